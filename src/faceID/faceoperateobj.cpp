@@ -17,6 +17,7 @@ namespace {
 const char kInitGroupMsgId[] = "FDGroup_getInitGroupConfig_ZEZ";
 const char kDataBase[] = "DataBase";
 constexpr int kDataBaseIndex = 104;
+constexpr int kHttpOk = 200;
 
 // The page families in the order the router tries them: the first name the
 // MsgId holds wins, so a reply of another family is never taken for a later
@@ -103,6 +104,11 @@ FaceOperateObj *FaceOperateObj::createForDevice(DeviceIteminfo *device)
 bool FaceOperateObj::replyFailed(const QJsonObject &reply, int res)
 {
     if (res != 0)
+        return true;
+    // An HTTP error page in JSON (the device's web server refusing, or
+    // failing) names no request and would be dropped without a word.
+    const QJsonValue status = reply.value(QLatin1String("htt_status"));
+    if (status.isDouble() && status.toInt() != kHttpOk)
         return true;
     const QJsonValue result = reply.value(QLatin1String("data")).toObject().value(QLatin1String("Result"));
     // Only a number counts: per-item answers ("Result" an array) and texts

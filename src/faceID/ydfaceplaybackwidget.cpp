@@ -41,6 +41,8 @@ constexpr int kFaceTipFullScreen = 99;
 constexpr int kFaceTextSingleFrame = 244;
 constexpr int kFaceToastNoRecord = 151;
 constexpr int kFaceToastNoAuthority = 180;
+constexpr int kFaceToastTooManyPlaybacks = 282;
+constexpr int kFaceToastOpenFailed = 895;
 constexpr int kFaceToastNoPlaybackRight = 252;
 constexpr int kFaceToastRelayLimit = 907;
 constexpr int kFaceToastDevicePlayback = 1038;
@@ -232,6 +234,11 @@ ydDev *YdFacePlaybackWidget::deviceObject() const
 
 void YdFacePlaybackWidget::setChannel(ydChannelData *channel)
 {
+    // A clip of the event before is closed on its own channel's device while
+    // that channel is still the pane's; afterwards its session could only be
+    // closed on the new channel's device, or on none.
+    if (m_playID || m_playing)
+        OnStopBtnClick();
     disconnect(m_logoutLink);
     m_logoutLink = QMetaObject::Connection();
     // A search of the range before would play its records over this one:
@@ -527,8 +534,12 @@ void YdFacePlaybackWidget::searchRecFile()
     p.json = QJsonDocument(playbackRequest(o)).toJson(QJsonDocument::Compact);
     p.window = reinterpret_cast<void *>(m_surface->winId());
     void *handle = dev->openRemotePlayback(p);
-    if (!handle)
-        return; // the video area stays without a session; stop brings the snapshot back
+    if (!handle) {
+        // No session: a black video area would look like a clip about to come.
+        env->showMessage(languageText(kFaceToastOpenFailed), false);
+        OnStopBtnClick();
+        return;
+    }
     m_playID = handle;
     m_playSerial = serial;
     FaceDrawGuard::admit(this);
@@ -572,7 +583,17 @@ void YdFacePlaybackWidget::playbackStatus(const QByteArray &payload)
             m_surface->setPlaying(true);
     } else if (status == QLatin1String("record no data")) {
         // The device has nothing to send after all: nothing would ever end
-        // this playback, so it ends here.
+        // this playback, so it ends here, and says why.
+        YdPlaybackEnv::instance()->showMessage(languageText(kFaceToastNoRecord), false);
+        OnStopBtnClick();
+    } else if (status == QLatin1String("open stream failed") || status == QLatin1String("no authority") ||
+               status == QLatin1String("max playback number")) {
+        // The recorder refused the playback: it will send nothing.
+        YdPlaybackEnv::instance()->showMessage(
+            languageText(status == QLatin1String("no authority")          ? kFaceToastNoAuthority
+                         : status == QLatin1String("max playback number") ? kFaceToastTooManyPlaybacks
+                                                                          : kFaceToastOpenFailed),
+            false);
         OnStopBtnClick();
     }
 }

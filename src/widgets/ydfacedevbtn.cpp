@@ -51,8 +51,27 @@ void YdFaceDevBtn::setSelected(bool selected, bool force)
     if (property("selected").toBool() == selected && !force)
         return;
     setProperty("selected", selected);
-    m_pLabName->setStyleSheet(QLatin1String(selected ? kSelectedColour : kUnselectedColour));
+    m_pLabName->setStyleSheet(selected ? m_selectedStyle : QLatin1String(kUnselectedColour));
     repolish();
+}
+
+QColor YdFaceDevBtn::selectedNameColor() const
+{
+    const QString s = m_selectedStyle;
+    return QColor(s.mid(s.indexOf(QLatin1Char('#'))).remove(QLatin1Char(';')).trimmed());
+}
+
+void YdFaceDevBtn::setSelectedNameColor(const QColor &colour)
+{
+    if (!colour.isValid())
+        return;
+    const QString style = QStringLiteral("color: %1;").arg(colour.name());
+    if (style == m_selectedStyle)
+        return;
+    m_selectedStyle = style;
+    // A selected tab takes the skin's colour at once.
+    if (property("selected").toBool())
+        m_pLabName->setStyleSheet(m_selectedStyle);
 }
 
 void YdFaceDevBtn::setLightStyle(bool light)

@@ -4,6 +4,7 @@
 // properties "hover", "selected" and "pressed", which the program's style
 // sheet matches.
 
+#include <QColor>
 #include <QFrame>
 
 class QLabel;
@@ -12,6 +13,9 @@ class YdClientSvgPushBtn;
 
 class YdFaceDevBtn : public QFrame {
     Q_OBJECT
+    // The selected label's colour; a skin whose tabs sit on another ground
+    // sets it from its style sheet (qproperty-selectedNameColor).
+    Q_PROPERTY(QColor selectedNameColor READ selectedNameColor WRITE setSelectedNameColor)
 public:
     explicit YdFaceDevBtn(QWidget *parent = nullptr);
 
@@ -28,9 +32,12 @@ public:
     QLabel *nameLabel() const { return m_pLabName; }
     YdClientSvgPushBtn *closeButton() const { return m_pBtnClose; }
 
-    // Label colours of the default scheme; the selected blue is light enough
-    // to read on the dark pages it sits on.
-    static constexpr const char *kSelectedColour = "color: #5b9bf0;";
+    QColor selectedNameColor() const;
+    void setSelectedNameColor(const QColor &colour);
+
+    // Label colours of the default scheme; the selected one is the blue of
+    // the selected tab's bottom line.
+    static constexpr const char *kSelectedColour = "color: #336ed3;";
     static constexpr const char *kUnselectedColour = "color: #9fc3dc;";
     static constexpr const char *kHoverColour = "color: #5c9ae0;";
 
@@ -51,6 +58,7 @@ private:
     void repolish();
 
     QString m_name;
+    QString m_selectedStyle = QLatin1String(kSelectedColour);
     bool m_selected = false;
     bool m_textHover = false;
     bool m_clicked = false;

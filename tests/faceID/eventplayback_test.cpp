@@ -323,6 +323,67 @@ TEST_F(EventPane, ClosingThePaneWhilePlayingEndsItsSessionAndLogsTheStop)
     EXPECT_TRUE(waitUntil([&] { return yd_dev_session_count() == sessions; })) << "the session closed";
 }
 
+// A new event given to the pane while a clip plays: the clip's session is
+// closed on its own device and its stop logged, whatever the new event is.
+TEST_F(EventPane, ANewEventWhilePlayingClosesTheOpenSessionFirst)
+{
+    struct Case {
+        const char *name;
+        bool withChannel;
+    } cases[] = {{"no channel", false}, {"the same channel, another window", true}};
+    const QString stop = QStringLiteral("remote stop %1").arg(channel(0)->row.ID);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        pbEnv.logs.clear();
+        const int sessions = yd_dev_session_count();
+        QSignalSpy stopped(pane.get(), &YdFacePlaybackWidget::OnStopPlaySignal);
+        ASSERT_TRUE(play("2026-12-01 10:03:00", "2026-12-01 10:03:40"));
+        ASSERT_GT(yd_dev_session_count(), sessions);
+        pane->setPlaybackInfo(c.withChannel ? channel(0) : nullptr, local("2026-12-01 10:05:00"),
+                              local("2026-12-01 10:05:10"), pictureBytes());
+        EXPECT_FALSE(pane->isPlaying());
+        EXPECT_EQ(stopped.count(), 1);
+        EXPECT_TRUE(pbEnv.logs.contains(stop)) << "a start without its stop";
+        EXPECT_TRUE(waitUntil([&] { return yd_dev_session_count() == sessions; })) << "the session closed";
+        EXPECT_TRUE(pane->snapshot()->isVisible());
+        EXPECT_FALSE(pane->surface()->isVisible());
+        EXPECT_EQ(pane->playButton()->isEnabled(), c.withChannel);
+        QTest::mouseClick(pane->stopButton(), Qt::LeftButton);
+        EXPECT_EQ(pbEnv.logs.count(stop), 1) << "one stop for one start";
+    }
+}
+
+// A recorder that refuses to play the clip, or cuts it after a second: the
+// pane says so, keeps no session and goes back to the snapshot, with no
+// playing state left.
+TEST_F(EventPane, ARefusedOrCutPlaybackLeavesNoSessionAndSaysSo)
+{
+    struct Case {
+        const char *name;
+        QJsonObject config;
+    } cases[] = {{"open failed", {{"play_open_code", QJsonObject{{"0", 305}}}}},
+                 {"no authority", {{"play_open_code", QJsonObject{{"0", 310}}}}},
+                 {"cut after a second", {{"play_status", QJsonObject{{"0", 301}}}}}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        sim.command("sdk", "set", QJsonObject{{"config", c.config}});
+        pbEnv.toasts.clear();
+        const int sessions = yd_dev_session_count();
+        pane->setPlaybackInfo(channel(0), local("2026-12-01 10:03:00"), local("2026-12-01 10:03:40"), pictureBytes());
+        QTest::mouseClick(pane->playButton(), Qt::LeftButton);
+        EXPECT_TRUE(waitUntil([&] { return !pbEnv.toasts.isEmpty(); }, 15000)) << "no word of the failure";
+        for (const auto &t : pbEnv.toasts)
+            EXPECT_FALSE(t.success) << t.text.toStdString();
+        EXPECT_TRUE(waitUntil([&] { return !pane->isPlaying() && yd_dev_session_count() == sessions; }, 10000));
+        EXPECT_TRUE(pane->snapshot()->isVisible());
+        EXPECT_FALSE(pane->surface()->isVisible());
+        EXPECT_TRUE(pane->playButton()->isEnabled());
+        EXPECT_FALSE(pane->stopButton()->isEnabled());
+        sim.command("sdk", "set", QJsonObject{{"config", QJsonObject{{"play_open_code", QJsonObject{}},
+                                                                    {"play_status", QJsonObject{}}}}});
+    }
+}
+
 TEST_F(EventPane, TheEndOfTheFileBringsTheSnapshotBack)
 {
     QSignalSpy ended(pane.get(), &YdFacePlaybackWidget::FilePlayEndSignal);

@@ -613,17 +613,19 @@ TEST_F(DeviceTabTest, TheNameCountSelectionAndCloseRequestFollowTheirRules)
 
     // The same state again re-colours only when forced: another colour put
     // on the label in between shows which calls re-coloured it.
+    // The default scheme's colours: the selected label in the blue of the
+    // selected tab's bottom line.
     struct Step {
         bool selected, force;
         const char *label;
     };
     const Step steps[] = {
-        {true, false, YdFaceDevBtn::kSelectedColour},
+        {true, false, "color: #336ed3;"},
         {true, false, "color: #dddddd;"},
-        {true, true, YdFaceDevBtn::kSelectedColour},
-        {false, false, YdFaceDevBtn::kUnselectedColour},
+        {true, true, "color: #336ed3;"},
+        {false, false, "color: #9fc3dc;"},
         {false, false, "color: #dddddd;"},
-        {false, true, YdFaceDevBtn::kUnselectedColour},
+        {false, true, "color: #9fc3dc;"},
     };
     for (const Step &s : steps) {
         SCOPED_TRACE(std::string(s.selected ? "select" : "unselect") + (s.force ? ", forced" : ""));
@@ -670,7 +672,7 @@ TEST_F(DeviceTabTest, TextHoverModeRecoloursTheLabelOfAnUnselectedTab)
         bool hover;
     };
     const QString hover = YdFaceDevBtn::kHoverColour, unselected = YdFaceDevBtn::kUnselectedColour,
-                  selected = YdFaceDevBtn::kSelectedColour;
+                  selected = "color: #336ed3;";
     EXPECT_EQ(hover, "color: #5c9ae0;");
     const Step steps[] = {
         {"enter, unselected", false, true, hover, false},
@@ -729,6 +731,32 @@ TEST_F(DeviceTabTest, TheProgramStyleSheetDrawsTheTabByItsProperties)
     button.setSelected(true);
     button.grab().save(screenshotDir() + "/face_device_tab.png");
     qApp->setStyleSheet(before);
+}
+
+// The skin decides the selected label's colour where it sets one; without
+// it the label keeps the blue of the selected tab's bottom line.
+TEST_F(DeviceTabTest, TheSkinMaySetTheSelectedLabelColour)
+{
+    const QString before = qApp->styleSheet();
+    struct Case {
+        const char *sheet;
+        const char *label;
+    } cases[] = {{"YdFaceDevBtn { qproperty-selectedNameColor: #5b9bf0; }", "color: #5b9bf0;"},
+                 {"YdFaceDevBtn { border: none; }", "color: #336ed3;"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.sheet);
+        YdFaceDevBtn tab;
+        tab.setName("Gate");
+        tab.show();
+        tab.setSelected(true);
+        qApp->setStyleSheet(QString::fromLatin1(c.sheet));
+        QApplication::processEvents();
+        EXPECT_EQ(tab.nameLabel()->styleSheet(), c.label) << "a tab selected before the skin came";
+        tab.setSelected(false);
+        tab.setSelected(true);
+        EXPECT_EQ(tab.nameLabel()->styleSheet(), c.label);
+        qApp->setStyleSheet(before);
+    }
 }
 
 } // namespace

@@ -71,6 +71,14 @@ TEST_F(FaceHubTest, RouterChecksTheResultThenPicksTheFirstFamily)
         {"index 104 is not checked", reply("EmapTracking_x_ZEZ", 1), 0, true, 104, false, false},
         {"an earlier family wins", reply("FaceID_EmapTracking_ZEZ", 0), 0, true, 273, false, false},
         {"unknown MsgId is dropped", reply("Other_ZEZ", 0), 0, true, 273, false, false},
+        {"HTTP error page in JSON", QJsonObject{{"result", "error"}, {"htt_status", 500}}, 0, true, 273, true, false},
+        {"HTTP 200 reply", [] {
+             QJsonObject r = reply("EmapTracking_x_ZEZ", 0);
+             r["htt_status"] = 200;
+             return r;
+         }(), 0, true, 273, false, true},
+        {"HTTP error page, check off", QJsonObject{{"result", "error"}, {"htt_status", 500}}, 0, false, 273, false,
+         false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

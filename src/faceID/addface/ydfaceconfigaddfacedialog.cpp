@@ -35,6 +35,7 @@
 namespace {
 
 enum Text {
+    TextChooseGroup = 193,
     TextPictureSource = 607,
     TextChooseDevicePictures = 610,
     TextSave = 221,
@@ -476,6 +477,14 @@ void YdFaceConfigAddFaceDialog::OnBtnSaveClick()
     }
     if (ui.m_pLineNameEditPage->text().isEmpty() || ui.m_pLineAgeEditPage->text().isEmpty()) {
         showFailure(languageText(TextNameAndAge));
+        return;
+    }
+    // No group chosen (the recorder has none that takes persons, or the
+    // person's group is not known here): looking it up by its empty name
+    // would make a nameless group on every recorder and move the person
+    // into it.
+    if (ui.m_pComboxGroup->currentText().isEmpty()) {
+        showFailure(languageText(TextChooseGroup));
         return;
     }
     bool sent = false;

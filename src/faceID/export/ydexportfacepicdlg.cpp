@@ -8,6 +8,7 @@
 #include "model_settings.h"
 #include "ydlineedit.h"
 #include "yddiskworkthread.h"
+#include "ydnetworkserial.h"
 #include "ydfiledialog.h"
 
 #include <QDateTime>
@@ -35,6 +36,8 @@ constexpr int kTextSomeFailed = 1301;
 constexpr int kTextDone = 222;
 constexpr int kTextStopped = 1302;
 constexpr int kTextDetailFailed = 2419;
+constexpr int kTextUnsupported = 1822;
+constexpr int kPortSdkOnly = 2;
 constexpr int kToastListPath = 3;
 constexpr int kToastPicturePath = 4;
 constexpr int kTimeout = 20;
@@ -88,6 +91,9 @@ YdExportFacePicDlg::~YdExportFacePicDlg()
 {
     // The job running finishes first; its queued reports die with the dialog.
     m_stopRequested = true;
+    // Fetches still queued would be asked for a dialog that is gone.
+    if (m_device && m_idRun && m_running && !m_cancelled)
+        m_device->removeQueuedRequests(kPictureIndex, pictureMsgId());
     m_worker->exitThread();
 }
 
@@ -268,9 +274,16 @@ void YdExportFacePicDlg::onStart()
         toast(languageText(kTextEmptyPath), false);
         return;
     }
+    if (fetchUnsupported()) {
+        toast(languageText(kTextUnsupported), false);
+        return;
+    }
     m_cancelled = false;
     m_ended = false;
     m_stopRequested = false;
+    // The notice tells how this run went: results of a cancelled run before
+    // it are not this run's failures.
+    m_resultCount = m_successCount = 0;
     QString base;
     if (m_exportKind == LibraryMember) {
         m_extension = QStringLiteral("png");
@@ -400,8 +413,27 @@ void YdExportFacePicDlg::run(const QString &base, const QString &extension, cons
         m_idRun = true;
         // Plate runs end with their last batch or their list.
         m_tickEnds = m_fetchKind != Plates;
+        if (m_staleReplies > 0 || m_staleDetails > 0) {
+            m_waitingForStale = true;
+            return;
+        }
         sendRequests();
     }
+}
+
+bool YdExportFacePicDlg::fetchUnsupported() const
+{
+    const bool idRun = m_records.isEmpty() && m_plateSnapshots.isEmpty() && m_files.isEmpty() && !m_ids.isEmpty();
+    return idRun && m_fetchKind != Plates && m_device && m_device->apiProtocol() == kPortSdkOnly;
+}
+
+void YdExportFacePicDlg::staleReplyDropped()
+{
+    if (m_staleReplies > 0 || m_staleDetails > 0 || !m_waitingForStale)
+        return;
+    m_waitingForStale = false;
+    if (!m_cancelled && m_running && !m_ended)
+        sendRequests();
 }
 
 void YdExportFacePicDlg::writePlateList(const QString &folder, const QString &base, bool xlsx)
@@ -463,6 +495,7 @@ void YdExportFacePicDlg::sendPlateBatch()
                            {"data", QJsonObject{{"Engine", 1}, {"MsgId", "LPD_GetById_ZEZ"}, {"WithBackgroud", 0},
                                                 {"WithObjectImage", m_pBtnCSV->isChecked() && !m_pBtnCSV->isHidden() ? 0 : 1},
                                                 {"UUIds", ids}}}};
+    m_plateBatchOut = true;
     if (!m_device->m_httpObj->postJson(QStringLiteral("/API/AI/SnapedObjects/GetById"), body, kPictureIndex, kTimeout,
                                        -1))
         handlePlates(QJsonObject());
@@ -481,13 +514,20 @@ void YdExportFacePicDlg::itemFailed(int count)
 
 void YdExportFacePicDlg::GetPicbyID(int index, QJsonObject obj, int res)
 {
-    if (index != kPictureIndex || !m_running || !m_idRun || m_cancelled || m_ended)
+    if (index != kPictureIndex)
         return;
     const QString msgId = obj.value(QLatin1String("data")).toObject().value(QLatin1String("MsgId")).toString();
     const QString mine = pictureMsgId();
     // Another page's reply on this request index is none of ours; a failed
     // request carries no MsgId and fails the item it was for.
     if (!msgId.isEmpty() && msgId != mine)
+        return;
+    if (m_staleReplies > 0) {
+        --m_staleReplies;
+        staleReplyDropped();
+        return;
+    }
+    if (!m_running || !m_idRun || m_cancelled || m_ended)
         return;
     const bool failed = res != 0 || msgId.isEmpty() || obj.value(QLatin1String("result")).toString() == QLatin1String("fail");
     if (m_fetchKind == Plates) {
@@ -529,6 +569,7 @@ void YdExportFacePicDlg::handlePictures(const QJsonObject &reply, const QString 
 
 void YdExportFacePicDlg::handlePlates(const QJsonObject &reply)
 {
+    m_plateBatchOut = false;
     const QJsonArray items = reply.value(QLatin1String("data")).toObject().value(QLatin1String("SnapedObjInfo")).toArray();
     const bool list = listChosen();
     if (reply.isEmpty()) {
@@ -590,6 +631,7 @@ void YdExportFacePicDlg::sendDetailBatch()
         if (!matched.isEmpty() && !plates.contains(matched))
             plates << matched;
     }
+    m_detailOut = true;
     if (!m_device->m_httpObj->postJson(QStringLiteral("/API/AI/AddedPlates/GetById"),
                                        QJsonObject{{"data", QJsonObject{{"PlatesId", plates}}}}, kPlateDetailIndex,
                                        kTimeout, -1))
@@ -598,6 +640,7 @@ void YdExportFacePicDlg::sendDetailBatch()
 
 void YdExportFacePicDlg::detailFailed()
 {
+    m_detailOut = false;
     // The snapshots stay: a new Start writes the short list from them.
     toast(languageText(kTextDetailFailed), false);
     m_pSelPath->setEnabled(true);
@@ -608,8 +651,16 @@ void YdExportFacePicDlg::detailFailed()
 
 void YdExportFacePicDlg::ParseLPHttpRes(int index, QJsonObject obj, int Res)
 {
-    if (index != kPlateDetailIndex || !m_running || !m_idRun || m_cancelled || m_ended)
+    if (index != kPlateDetailIndex)
         return;
+    if (m_staleDetails > 0) {
+        --m_staleDetails;
+        staleReplyDropped();
+        return;
+    }
+    if (!m_running || !m_idRun || m_cancelled || m_ended)
+        return;
+    m_detailOut = false;
     const QJsonValue status = obj.value(QLatin1String("htt_status"));
     const int http = status.isUndefined() || status.isNull() ? 0 : status.toInt();
     if (Res != 0 || http != 200) {
@@ -695,6 +746,22 @@ void YdExportFacePicDlg::stopEnding()
 
 void YdExportFacePicDlg::onCancel()
 {
+    // What of this run is on its way to the device answers later.
+    if (m_running && m_idRun && !m_cancelled && !m_ended && !m_waitingForStale) {
+        if (m_fetchKind == Plates) {
+            m_staleReplies += m_plateBatchOut ? 1 : 0;
+            m_staleDetails += m_detailOut ? 1 : 0;
+        } else if (m_device && m_device->serialQueue() && !m_device->serialQueue()->isEmpty()) {
+            // The queue sends one request at a time: only its head is out.
+            const YdNetworkSerial::Entry &head = m_device->serialQueue()->entries().first();
+            const QString headMsgId =
+                head.body.value(QLatin1String("data")).toObject().value(QLatin1String("MsgId")).toString();
+            if (head.index == kPictureIndex && headMsgId == pictureMsgId())
+                ++m_staleReplies;
+        }
+    }
+    m_plateBatchOut = m_detailOut = false;
+    m_waitingForStale = false;
     m_stopRequested = true;
     m_cancelled = true;
     // Requests still in the device's queue are not sent any more.

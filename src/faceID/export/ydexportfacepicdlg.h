@@ -84,6 +84,12 @@ private:
     void handlePictures(const QJsonObject &reply, const QString &arrayKey, const QString &pictureKey);
     void handlePlates(const QJsonObject &reply);
     void itemFailed(int count);
+    // Faces and objects are asked through the device's request queue, which
+    // a recorder reached only through its SDK session never sends.
+    bool fetchUnsupported() const;
+    // A reply of a cancelled run, dropped; once none is out any more, the
+    // run that waits for them sends its requests.
+    void staleReplyDropped();
     void onResult(bool ok);
     void tick();
     void finish();
@@ -144,6 +150,15 @@ private:
     bool m_idRun = false;
     // Set by Cancel: the id run sends nothing more.
     bool m_cancelled = false;
+    // A plate batch or a detail batch of this run is out.
+    bool m_plateBatchOut = false;
+    bool m_detailOut = false;
+    // Requests of cancelled runs still out (picture index, detail index):
+    // their replies carry nothing that tells them from a new run's, so they
+    // are dropped as they come, and a new id run sends only once they have.
+    int m_staleReplies = 0;
+    int m_staleDetails = 0;
+    bool m_waitingForStale = false;
     // A plate list writer runs: its report ends the run.
     bool m_listPending = false;
     bool m_running = false;

@@ -375,9 +375,15 @@ void PreViewFaceList::sendPlateRequest(const LPInfo &record, qint64 groupId, boo
 
 void PreViewFaceList::analysisDataInfo(int index, QJsonObject obj, int res)
 {
-    Q_UNUSED(res)
     if (index != kPlateAddIndex && index != kPlateModifyIndex)
         return;
+    // No answer, or one the device's web server failed: the plate was not
+    // stored, and the operator is told so.
+    const QJsonValue status = obj.value(QStringLiteral("htt_status"));
+    if (res != 0 || (status.isDouble() && status.toInt() != kHttpOk)) {
+        toast(1061, false);
+        return;
+    }
     const QJsonObject data = obj.value(QStringLiteral("data")).toObject();
     const int countOf = data.value(QStringLiteral("Count")).toInt();
     const QJsonArray result = data.value(QStringLiteral("Result")).toArray();

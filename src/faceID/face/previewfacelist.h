@@ -28,6 +28,7 @@ public:
     static constexpr int kPlateModifyIndex = 228;
     // Shortest event video searched, in seconds.
     static constexpr int kShortestEventVideo = 10;
+    static constexpr int kHttpOk = 200;
 
     // `hub` is the program's AI hub whose feed the list shows (may be null).
     explicit PreViewFaceList(QWidget *parent = nullptr, FaceOperateObj *hub = nullptr);

@@ -402,6 +402,8 @@ void ydPicSelwidget::setPicList(const QList<QJsonObject> &records, int kind, Dev
     bindHub(device);
     if (visitor)
         m_owner = visitor->object;
+    m_shownExtraFaces = records;
+    m_shownKind = kind;
     setBtnsDisabled(records.isEmpty());
     removeRepeatPics(true);
     for (const QJsonObject &record : records) {
@@ -603,8 +605,11 @@ void ydPicSelwidget::deleteExtraFace(YdRepeatVisitorsFaceImage *tile)
     const QJsonObject body{{"msgType", "AI_deleteExtraFaces"},
                            {"data", QJsonObject{{"MsgId", kDeleteMsgId},
                                                 {"ExtFaceInfo", QJsonArray{deletingExtraFace}}}}};
-    if (!send(QStringLiteral("/API/AI/ExtraFaces/Remove"), body))
+    if (!send(QStringLiteral("/API/AI/ExtraFaces/Remove"), body)) {
+        deleteFailed();
         return;
+    }
+    m_deleteOut = true;
     const QPoint corner = mapToGlobal(QPoint(0, 0));
     busy()->showAtPoint(QPoint(corner.x() + width() / 2, corner.y() + height()), kBusySecs);
 }
@@ -621,9 +626,9 @@ void ydPicSelwidget::RepeatVisitor_rspSlot(QJsonObject reply)
     const QString msgId = data.value(QLatin1String("MsgId")).toString();
     if (msgId == QLatin1String(kDeleteMsgId)) {
         const int code = data.value(QLatin1String("Result")).toArray().first().toInt(0);
+        m_deleteOut = false;
         if (code != 0) {
-            toast(TextDeleteFailed, false);
-            busy()->hideWaiting();
+            deleteFailed();
         } else {
             if (deletingExtraFace.contains(QLatin1String("Id")))
                 m_deletedExtraIds.insert(deletingExtraFace.value(QLatin1String("Id")).toVariant().toLongLong());
@@ -668,4 +673,22 @@ void ydPicSelwidget::onAddExtraFacesRsp(const QJsonObject &data)
     busy()->hideWaiting();
 }
 
-void ydPicSelwidget::On_Req_Failed_Slot(int) { busy()->hideWaiting(); }
+void ydPicSelwidget::On_Req_Failed_Slot(int)
+{
+    if (m_deleteOut) {
+        m_deleteOut = false;
+        deleteFailed();
+        return;
+    }
+    busy()->hideWaiting();
+}
+
+void ydPicSelwidget::deleteFailed()
+{
+    toast(TextDeleteFailed, false);
+    busy()->hideWaiting();
+    // The face is still on the device: its tile comes back.
+    const int at = m_shownExtraFaces.indexOf(deletingExtraFace);
+    if (at >= 0)
+        setPicList(m_shownExtraFaces, m_shownKind, device());
+}

@@ -122,6 +122,13 @@ private:
     void bindHub(DeviceIteminfo *device);
 
     QJsonObject m_owner;
+    // What the extra-face strip shows, so that a deletion the device did not
+    // take puts its tile back.
+    QList<QJsonObject> m_shownExtraFaces;
+    int m_shownKind = 2;
+    // A deletion is out: a failed request on the hub is its.
+    bool m_deleteOut = false;
+    void deleteFailed();
     QPointer<DeviceIteminfo> m_device;
     QPointer<FaceOperateObj> m_hub;
     QMap<YdFaceImageWidget *, QJsonObject> m_faceTiles;

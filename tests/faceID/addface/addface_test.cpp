@@ -251,6 +251,59 @@ TEST_F(AddFaceSim, SaveChecksAndPictureChoices)
     EXPECT_FALSE(paths().contains("/API/AI/Faces/Add")) << "nothing was sent";
 }
 
+// Save with no group chosen: the recorder has no group that takes persons,
+// or the modified person's group is not among the known ones. Nothing goes
+// to the recorder (no nameless group is made, nobody is moved into one).
+TEST_F(AddFaceSim, SaveWithNoGroupChosenIsRefusedAndMakesNoNamelessGroup)
+{
+    const qint64 id = storePerson(QJsonObject{{"Name", "Bo"}, {"Age", 40}, {"GrpId", 7}, {"Sex", 1},
+                                              {"Image1", pictureText(Qt::red)}});
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(query("SELECT Id FROM persons").size(), 1);
+    // The recorder has "Staff" (7); the cases give the dialog a cache
+    // without it.
+    struct Case {
+        const char *name;
+        int mode;
+        QMap<qint64, QJsonObject> groups;
+    } cases[] = {
+        {"add on a recorder with only the stranger group", 0,
+         QMap<qint64, QJsonObject>{{4, groupsJson().at(0).toObject()}}},
+        {"modify a person whose group is not known", 1,
+         QMap<qint64, QJsonObject>{{4, groupsJson().at(0).toObject()}, {9, groupsJson().at(2).toObject()}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        sim.command("http_api", "clear");
+        hideToast();
+        dev->m_faceGroups = c.groups;
+        open(c.mode);
+        if (c.mode == 0) {
+            pickHead(headFile(Qt::darkGreen));
+            fill("Ann", "7");
+        } else {
+            dialog->setFaceInfo(query("SELECT Id, Name, Age, GrpId, Sex, Image1 FROM persons").at(0).toObject());
+            ASSERT_TRUE(settle());
+            fill("Bo B", "41");
+        }
+        ASSERT_TRUE(dialog->form().m_pComboxGroup->currentText().isEmpty());
+        QTest::mouseClick(dialog->form().m_pBtnSaveEditPage, Qt::LeftButton);
+        EXPECT_EQ(toastText().toStdString(), languageText(193).toStdString());
+        QTest::qWait(300);
+        EXPECT_TRUE(settle());
+        for (const char *path : {"/API/AI/FDGroup/Add", "/API/AI/Faces/Add", "/API/AI/Faces/Modify"})
+            EXPECT_FALSE(paths().contains(path)) << path;
+        EXPECT_EQ(dev->m_faceGroups, c.groups);
+        const QJsonArray persons = query("SELECT Id, Name, GrpId FROM persons");
+        ASSERT_EQ(persons.size(), 1);
+        EXPECT_EQ(persons.at(0).toObject().value("Id").toVariant().toLongLong(), id);
+        EXPECT_EQ(persons.at(0).toObject().value("Name").toString(), "Bo");
+        EXPECT_EQ(persons.at(0).toObject().value("GrpId").toInt(), 7);
+        EXPECT_EQ(status(dev), QString()) << "no row waits for a reply";
+        dialog.reset();
+    }
+}
+
 TEST_F(AddFaceSim, APersonAddedToTwoRecordersTheGroupMadeWhereMissing)
 {
     open(0);
@@ -322,6 +375,38 @@ TEST_F(AddFaceSim, AModifyChangesTheOwnRecorderAndAddsToTheOther)
     EXPECT_EQ(add2.value("data").toObject().value("FaceInfo").toArray().first().toObject().value("GrpId").toInt(), 7);
     EXPECT_EQ(query2("SELECT Name FROM persons").at(0).toObject().value("Name").toString(), "Bo B");
     EXPECT_EQ(status(dev), languageText(1695));
+}
+
+// Two recorders, one of which gives no usable answer to the person: its row
+// says the add failed (no success shown, no busy indicator left), the other
+// recorder's row and person are as if it were alone.
+TEST_F(AddFaceSim, ARecorderThatGivesNoUsableAnswerFailsItsRowAlone)
+{
+    struct Case {
+        const char *name;
+        QJsonObject mode;
+    } cases[] = {{"not JSON", {{"mode", "nonjson"}}}, {"cut JSON", {{"mode", "badjson"}}}};
+    int added = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QJsonObject m = c.mode;
+        m["path"] = "/API/AI/Faces/Add";
+        sim2.command("http_api", "mode", m);
+        open(0);
+        choose(dev2);
+        pickHead(headFile(Qt::darkGreen));
+        fill("Ann", "7");
+        dialog->form().m_pComboxGroup->setCurrentIndex(dialog->form().m_pComboxGroup->findText("Staff"));
+        QTest::mouseClick(dialog->form().m_pBtnSaveEditPage, Qt::LeftButton);
+        ASSERT_TRUE(settleBoth());
+        ++added;
+        EXPECT_TRUE(yd::test::waitUntil([&] { return status(dev2) == "Failed to add"; })) << status(dev2).toStdString();
+        EXPECT_EQ(status(dev), languageText(1695));
+        EXPECT_EQ(query("SELECT Name FROM persons").size(), added);
+        EXPECT_TRUE(query2("SELECT Name FROM persons").isEmpty());
+        EXPECT_EQ(ydPicSelwidget::busy()->pendingWaits(), 0);
+        dialog.reset();
+    }
 }
 
 TEST_F(AddFaceSim, AFailedGroupOrPersonAndTheSingleDeviceMode)

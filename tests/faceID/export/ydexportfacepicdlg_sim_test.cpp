@@ -3,7 +3,9 @@
 // replies, and a recorder that fails every fetch.
 
 #include "deviceapi_test_support.h"
+#include "model_msghelper.h"
 #include "model_settings.h"
+#include "widget_popup.h"
 #include "ydexportfacepicdlg.h"
 
 #include <QProcess>
@@ -15,6 +17,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -42,6 +45,22 @@ protected:
         loadLanguageTable(yd::test::sourceDir() + "/src/core/data/Language/ENU.xml");
         dev->m_connStatus = 1;
         dev->m_loggedIn = true;
+        Model_MsgHelper::setInstance(&toasts);
+    }
+    void TearDown() override
+    {
+        Model_MsgHelper::setInstance(nullptr);
+        DeviceApiTest::TearDown();
+    }
+    QString toastText() const
+    {
+        return toasts.popup() && toasts.popup()->isVisible() ? toasts.popup()->messageText() : QString();
+    }
+    void setState(const QJsonObject &set) { sim.command("http_api", "device", {{"set", set}}); }
+    void hideToast()
+    {
+        if (toasts.popup())
+            toasts.popup()->hide();
     }
     void answer(const QString &path, const QJsonObject &body)
     {
@@ -73,8 +92,140 @@ protected:
         return yd::test::waitUntil([&] { return done.count() > 0; }, ms);
     }
     QStringList files() const { return QDir(dir.path()).entryList(QDir::Files, QDir::Name); }
+    QByteArray content(const QString &name) const
+    {
+        QFile f(dir.filePath(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    Model_MsgHelper toasts;
     QTemporaryDir dir;
 };
+
+// Faces and objects are asked through the device's request queue, which a
+// recorder reached only through its SDK session never sends: Start says so
+// and the dialog stays idle, instead of waiting at "0/N" for replies that
+// cannot come.
+TEST_F(ExportByIdTest, AnIdExportFromASdkOnlyRecorderIsRefusedWithAMessage)
+{
+    struct Case {
+        int fetchKind;
+        const char *path;
+    } cases[] = {{YdExportFacePicDlg::Faces, "/API/AI/SnapedFaces/GetById"},
+                 {YdExportFacePicDlg::Objects, "/API/AI/SnapedObjects/GetById"}};
+    dev->m_portType = 2;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
+        if (toasts.popup())
+            toasts.popup()->hide();
+        YdExportFacePicDlg dlg(dev, {QVariant("a"), QVariant("b"), QVariant("c")}, c.fetchKind);
+        dlg.setFolder(dir.path());
+        QSignalSpy done(&dlg, &Widget_DialogBase::doneRequest);
+        QSignalSpy results(&dlg, &YdExportFacePicDlg::exportPicPro);
+        QTest::mouseClick(dlg.startButton(), Qt::LeftButton);
+        EXPECT_EQ(toastText().toStdString(), languageText(1822).toStdString());
+        EXPECT_TRUE(dlg.startButton()->isEnabled());
+        EXPECT_TRUE(dlg.folderButton()->isEnabled());
+        EXPECT_FALSE(dlg.cancelButton()->isEnabled());
+        QTest::qWait(700); // a progress tick
+        EXPECT_EQ(done.count(), 0) << "no ending that reads as an export";
+        EXPECT_EQ(results.count(), 0);
+        EXPECT_EQ(dlg.resultCount(), 0);
+        EXPECT_TRUE(files().isEmpty());
+        EXPECT_TRUE(requested(c.path).isEmpty());
+    }
+}
+
+// A recorder that knows only some of the ids: the pictures it has are
+// saved, the run ends, and the notice says that some failed.
+TEST_F(ExportByIdTest, IdsTheRecorderNoLongerHasFailAloneAndTheNoticeSaysSo)
+{
+    const QString path = "/API/AI/SnapedFaces/GetById";
+    setState({{"ai_snapshots", QJsonObject{{"day", "2024-05-06"}, {"channels", QJsonArray{0}}, {"count", 3}}}});
+    YdExportFacePicDlg dlg(dev, {QVariant("S00000"), QVariant("gone"), QVariant("S00002")}, YdExportFacePicDlg::Faces);
+    ASSERT_TRUE(runToEnd(dlg, "png"));
+    EXPECT_EQ(files().size(), 2);
+    EXPECT_EQ(dlg.successCount(), 2);
+    EXPECT_EQ(dlg.resultCount(), 3);
+    EXPECT_EQ(toastText().toStdString(), languageText(1301).toStdString());
+    EXPECT_EQ(requested(path).size(), 3);
+}
+
+// The dialog closed while a fetch is on its way: the late reply writes no
+// file and reaches no freed dialog, and the fetches still queued go.
+TEST_F(ExportByIdTest, AReplyAfterTheDialogClosedLandsNowhere)
+{
+    const QString path = "/API/AI/SnapedFaces/GetById";
+    setState({{"ai_snapshots", QJsonObject{{"day", "2024-05-06"}, {"channels", QJsonArray{0}}, {"count", 2}}}});
+    sim.command("http_api", "mode", {{"path", path}, {"delay", 0.8}});
+    auto dlg = std::make_unique<YdExportFacePicDlg>(dev, QList<QVariant>{QVariant("S00000"), QVariant("S00001")},
+                                                    YdExportFacePicDlg::Faces);
+    dlg->setFolder(dir.path());
+    QTest::mouseClick(dlg->startButton(), Qt::LeftButton);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return requested(path).size() == 1; }, 5000));
+    dlg.reset();
+    EXPECT_TRUE(yd::test::waitUntil([&] { return dev->m_httpObj->pendingCount() == 0 && dev->m_serial->isEmpty(); },
+                                    8000));
+    QTest::qWait(1200);
+    EXPECT_TRUE(files().isEmpty());
+    EXPECT_EQ(requested(path).size(), 1) << "the closed dialog's queued fetches are not sent";
+}
+
+// A run cancelled after a failed fetch, then started again on a recorder
+// that now answers: the notice tells how the new run went.
+TEST_F(ExportByIdTest, TheNoticeOfARunAfterCancelCountsOnlyThatRun)
+{
+    const QString path = "/API/AI/SnapedFaces/GetById";
+    setState({{"ai_snapshots", QJsonObject{{"day", "2024-05-06"}, {"channels", QJsonArray{0}}, {"count", 2}}}});
+    sim.command("http_api", "mode", {{"path", path}, {"mode", "nonjson"}, {"delay", 0.5}});
+    YdExportFacePicDlg dlg(dev, {QVariant("S00000"), QVariant("S00001")}, YdExportFacePicDlg::Faces);
+    dlg.setFolder(dir.path());
+    QTest::mouseClick(dlg.startButton(), Qt::LeftButton);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return dlg.resultCount() == 1; }, 8000));
+    QTest::mouseClick(dlg.cancelButton(), Qt::LeftButton);
+    sim.command("http_api", "mode", {{"path", path}, {"mode", "auto"}});
+    hideToast();
+    QSignalSpy done(&dlg, &Widget_DialogBase::doneRequest);
+    QTest::mouseClick(dlg.startButton(), Qt::LeftButton);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return done.count() > 0; }, 15000));
+    EXPECT_EQ(files().size(), 2);
+    EXPECT_EQ(dlg.successCount(), 2);
+    EXPECT_EQ(dlg.resultCount(), 2);
+    EXPECT_EQ(toastText().toStdString(), dlg.lastPath().toStdString()) << "the success notice with the last file";
+}
+
+// Start again after Cancel while the reply to the second id is on its way:
+// that late reply belongs to the cancelled run. The new run fetches every
+// id once and saves each picture once.
+TEST_F(ExportByIdTest, ARunStartedAfterCancelDoesNotTakeTheCancelledRunsLateReply)
+{
+    const QString path = "/API/AI/SnapedFaces/GetById";
+    setState({{"ai_snapshots", QJsonObject{{"day", "2024-05-06"}, {"channels", QJsonArray{0}}, {"count", 3}}}});
+    sim.command("http_api", "mode", {{"path", path}, {"delay", 0.8}});
+    const QList<QVariant> ids{QVariant("S00000"), QVariant("S00001"), QVariant("S00002")};
+    YdExportFacePicDlg dlg(dev, ids, YdExportFacePicDlg::Faces);
+    dlg.setFolder(dir.path());
+    QTest::mouseClick(dlg.startButton(), Qt::LeftButton);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return requested(path).size() == 2; }, 8000));
+    QTest::mouseClick(dlg.cancelButton(), Qt::LeftButton);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return files().size() == 1; }, 5000)) << "the first id's picture";
+    const QStringList before = files();
+    QSignalSpy done(&dlg, &Widget_DialogBase::doneRequest);
+    QTest::mouseClick(dlg.startButton(), Qt::LeftButton);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return done.count() > 0; }, 15000));
+
+    const QList<QStringList> asked = requested(path).mid(2);
+    EXPECT_EQ(asked, (QList<QStringList>{{"S00000"}, {"S00001"}, {"S00002"}})) << "every id asked again, once";
+    QStringList added;
+    for (const QString &f : files())
+        if (!before.contains(f))
+            added << f;
+    ASSERT_EQ(added.size(), 3);
+    QSet<QByteArray> pictures;
+    for (const QString &f : added)
+        pictures.insert(content(f));
+    EXPECT_EQ(pictures.size(), 3) << "a picture saved twice, another missing";
+    EXPECT_EQ(dlg.countLabel()->text(), "3/3");
+}
 
 TEST_F(ExportByIdTest, FacesAreFetchedOneIdARequestAndSavedAtTheirSize)
 {

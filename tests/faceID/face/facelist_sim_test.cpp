@@ -317,6 +317,18 @@ TEST_F(FaceListSim, PlateAddAndModifyFromACardChangeTheRecordersPlateLibrary)
     faces.slotModifyInfo();
     ASSERT_TRUE(waitUntil([&] { return toast() == languageText(1061); }, 5000)) << toast().toStdString();
     EXPECT_EQ(storedPlates(sim)[0].toObject().value("Owner").toString(), "Cy");
+
+    // A recorder whose answer is of no use: a failure, never the success text.
+    sim.command("http_api", "device", QJsonObject{{"set", QJsonObject{{"ai_result", QJsonObject{}}}}});
+    for (const char *mode : {"nonjson", "badjson"}) {
+        SCOPED_TRACE(mode);
+        clearToast();
+        sim.command("http_api", "mode", {{"path", "/API/AI/Plates/Modify"}, {"mode", mode}});
+        owner = "Ed";
+        faces.slotModifyInfo();
+        EXPECT_TRUE(waitUntil([&] { return toast() == languageText(1061); }, 5000)) << toast().toStdString();
+        EXPECT_EQ(storedPlates(sim)[0].toObject().value("Owner").toString(), "Cy");
+    }
     Model_MsgHelper::setInstance(nullptr);
 }
 

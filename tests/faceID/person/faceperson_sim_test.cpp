@@ -119,6 +119,36 @@ TEST_F(PersonDialogSim, AddToGroupFromTheDetailsStoresThePerson)
     EXPECT_TRUE(body.value("data").toObject().value("MsgId").toString().startsWith("FaceItemInfo_addFaces_ZEZ"));
 }
 
+// A recorder whose answer to the add is broken: the dialog says the
+// request failed, stays open for another try and shows no success; nothing
+// was stored.
+TEST_F(PersonDialogSim, AnAddThatGetsNoUsableAnswerFailsAndKeepsTheDialog)
+{
+    struct Case {
+        const char *name;
+        QJsonObject mode;
+    } cases[] = {{"not JSON", {{"mode", "nonjson"}}},
+                 {"server error", {{"mode", "error"}, {"status", 500}}},
+                 {"cut JSON", {{"mode", "badjson"}}}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        hideToast();
+        QJsonObject m = c.mode;
+        m["path"] = "/API/AI/Faces/Add";
+        sim.command("http_api", "mode", m);
+        FaceItemInfo add(FaceItemInfo::AddPerson, dev, {{"Chn", 0}, {"Image2", pictureText(Qt::darkCyan)}});
+        add.setAddGroup(7);
+        QSignalSpy done(&add, &Widget_DialogBase::doneRequest);
+        QTest::keyClicks(add.form().m_EdtName, "Eve");
+        QTest::mouseClick(add.form().m_BtnOK, Qt::LeftButton);
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(toastText().toStdString(), languageText(1201).toStdString());
+        EXPECT_EQ(done.size(), 0);
+        EXPECT_TRUE(add.form().m_BtnOK->isEnabled());
+        EXPECT_TRUE(query("SELECT Id FROM persons").isEmpty());
+    }
+}
+
 TEST_F(PersonDialogSim, AddThatTheRecorderRefusesKeepsTheDialogOpen)
 {
     // A record without a picture: the recorder refuses the person.

@@ -518,6 +518,99 @@ TEST_F(PicStripSim, ExtraFacesAddedFromFilesAndDeletedOnTheRecorder)
     EXPECT_EQ(strip->extraTiles().size(), 1) << "the add tile";
 }
 
+// An add the recorder gives no usable answer to: the failure is told, the
+// busy indicator goes, no success is shown and no extra face appears.
+TEST_F(PicStripSim, AnAddWithoutAUsableAnswerFailsAndAddsNothing)
+{
+    yd::test::TempDir files;
+    QImage img(64, 80, QImage::Format_RGB32);
+    img.fill(Qt::green);
+    const QString path = files.file(QStringLiteral("extra.jpg"));
+    ASSERT_TRUE(img.save(path));
+    struct Case {
+        const char *name;
+        QJsonObject mode;
+    } cases[] = {{"not JSON", {{"mode", "nonjson"}}},
+                 {"server error", {{"mode", "error"}, {"status", 500}}},
+                 {"cut JSON", {{"mode", "badjson"}}}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        hideToast();
+        QJsonObject m = c.mode;
+        m["path"] = "/API/AI/ExtraFaces/Add";
+        sim.command("http_api", "mode", m);
+        strip->setRepeatVisitorPics({}, dev, QJsonObject{{"Id", person}, {"Name", "Ann"}});
+        const int before = sent("/API/AI/ExtraFaces/Add");
+        QSignalSpy added(strip.get(), &ydPicSelwidget::AddPicFinish);
+        bool answered = false;
+        addFromFiles({path}, true, &answered);
+        ASSERT_TRUE(yd::test::waitUntil([&] { return sent("/API/AI/ExtraFaces/Add") > before; }, 10000));
+        ASSERT_TRUE(settle());
+        EXPECT_TRUE(yd::test::waitUntil([&] { return toastText() == languageText(1201); }, 5000))
+            << toastText().toStdString();
+        EXPECT_TRUE(yd::test::waitUntil([&] { return ydPicSelwidget::busy()->pendingWaits() == 0; }, 5000));
+        EXPECT_EQ(added.count(), 0);
+        EXPECT_TRUE(extraFaces().isEmpty());
+        EXPECT_EQ(strip->extraTiles().size(), 1) << "the add tile only";
+    }
+}
+
+// A deletion the recorder refuses or gives no usable answer to: the face is
+// still on the device, so its tile comes back, with the failure told and no
+// busy indicator left.
+TEST_F(PicStripSim, ADeletionTheRecorderDoesNotTakeBringsTheTileBack)
+{
+    struct Case {
+        const char *name;
+        QJsonObject mode;   // of the remove path; empty: the device refuses
+    } cases[] = {{"refused", {}},
+                 {"not JSON", {{"mode", "nonjson"}}},
+                 {"server error", {{"mode", "error"}, {"status", 500}}}};
+    // One extra face stored on the device for the person.
+    QImage img(64, 80, QImage::Format_RGB32);
+    img.fill(Qt::blue);
+    yd::test::TempDir files;
+    const QString path = files.file(QStringLiteral("extra.jpg"));
+    ASSERT_TRUE(img.save(path));
+    const QJsonObject owner{{"Id", person}, {"Name", "Ann"}};
+    strip->setRepeatVisitorPics({}, dev, owner);
+    QSignalSpy added(strip.get(), &ydPicSelwidget::AddPicFinish);
+    addFromFiles({path}, true);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return added.count() > 0; }, 20000));
+    const QList<QJsonObject> stored = extraFaces();
+    ASSERT_EQ(stored.size(), 1);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        hideToast();
+        QJsonObject m = c.mode;
+        m["path"] = "/API/AI/ExtraFaces/Remove";
+        if (c.mode.isEmpty()) {
+            m["mode"] = "auto";
+            setDevice({{"ai_result", QJsonObject{{"/API/AI/ExtraFaces/Remove", 5}}}});
+        } else {
+            setDevice({{"ai_result", QJsonObject{}}});
+        }
+        sim.command("http_api", "mode", m);
+        strip->setRepeatVisitorPics(stored, dev, owner);
+        ASSERT_EQ(strip->extraTiles().size(), 2);
+        QSignalSpy deleted(strip.get(), &ydPicSelwidget::DelPicFinish);
+        const int before = sent("/API/AI/ExtraFaces/Remove");
+        answerConfirm(true, nullptr);
+        QTest::mouseClick(strip->extraTiles().at(0)->deleteButton(), Qt::LeftButton);
+        ASSERT_TRUE(yd::test::waitUntil([&] { return sent("/API/AI/ExtraFaces/Remove") > before; }, 10000));
+        ASSERT_TRUE(settle());
+        EXPECT_TRUE(yd::test::waitUntil([&] { return toastText() == languageText(1306); }, 5000))
+            << toastText().toStdString();
+        EXPECT_EQ(deleted.count(), 0);
+        EXPECT_EQ(extraFaces().size(), 1);
+        ASSERT_EQ(strip->extraTiles().size(), 2) << "the face's tile and the add tile";
+        EXPECT_EQ(strip->recordOf(strip->extraTiles().at(0)), stored.at(0));
+        EXPECT_TRUE(yd::test::waitUntil([&] { return ydPicSelwidget::busy()->pendingWaits() == 0; }, 5000));
+        EXPECT_FALSE(strip->deletedHere(stored.at(0)));
+    }
+    setDevice({{"ai_result", QJsonObject{}}});
+}
+
 TEST_F(PicStripSim, TooManyFilesOrACancelledAddSendNothing)
 {
     yd::test::TempDir files;
