@@ -140,6 +140,9 @@ public:
     const FaceDevTab *devTab(YdFaceDevBtn *button) const { return m_devBtnMap.value(button); }
     YdFaceDevBtn *buttonOf(const DeviceIteminfo *dev) const;
     QList<DeviceIteminfo *> devices() const;
+    // True while the buttons are rebuilt from the tree's ticks: the map then
+    // lacks the kept devices for a moment.
+    bool rebuildingDevBtns() const { return m_rebuildingDevBtns; }
 
     // ---- request and reply exchange ----
     // The message ids the tab handles, exactly as the devices echo them.
@@ -201,6 +204,8 @@ public:
 
 signals:
     void removeDevBtn(QWidget *sender);
+    // The buttons were rebuilt: devices without a button are gone.
+    void devBtnsRebuilt();
 
 public slots:
     // Exchange.
@@ -273,6 +278,7 @@ private:
     ydTreeModel *m_pTreeModel = nullptr;
     QPointer<DeviceIteminfo> m_pCurDev;
     QMap<YdFaceDevBtn *, FaceDevTab *> m_devBtnMap;
+    bool m_rebuildingDevBtns = false;
     QVariant m_curPicId = -1;
     int m_totalPages = 1;
     int m_curPage = 1;

@@ -140,6 +140,7 @@ YdFaceIDResults::YdFaceIDResults(YdFaceID *tab)
     YdFaceIDCompare::of(tab);
     // A closed device button takes its device's results with it.
     connect(tab, &YdFaceID::removeDevBtn, this, &YdFaceIDResults::forgetClosedDevices);
+    connect(tab, &YdFaceID::devBtnsRebuilt, this, &YdFaceIDResults::forgetClosedDevices);
     // After the tab stored the choice.
     if (AlarmGrpWidget *groups = tab->filterGroupWidget())
         connect(groups, &AlarmGrpWidget::clickedGroup, this, &YdFaceIDResults::onFaceGroupChosen);
@@ -161,6 +162,9 @@ bool YdFaceIDResults::videoPlaying() const { return m_tab->form().m_pVideo->isPl
 
 void YdFaceIDResults::forgetClosedDevices()
 {
+    // Mid-rebuild the tab lists only some of the devices it keeps.
+    if (m_tab->rebuildingDevBtns())
+        return;
     const QList<DeviceIteminfo *> open = m_tab->devices();
     for (DeviceIteminfo *d : m_faceSearchMap.keys())
         if (!open.contains(d))
