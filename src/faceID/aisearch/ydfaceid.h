@@ -158,6 +158,10 @@ public:
     // Requests a feature queued on the device itself: their replies are
     // awaited like those sendRequest sent.
     void expectReplies(DeviceIteminfo *dev, const QString &msgId, int count);
+    // Takes the tab's requests for `msgId` still queued on the device off
+    // its queue, and with them their waits: no answer comes for them. The
+    // one in flight stays awaited, as its answer still comes.
+    void dropQueuedRequests(DeviceIteminfo *dev, const QString &msgId);
     // The device whose hub delivered the reply being handled (null outside).
     DeviceIteminfo *replyDevice() const;
     int &faceRequestCount() { return m_faceReqCount; }
