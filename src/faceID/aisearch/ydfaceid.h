@@ -258,6 +258,8 @@ private:
     void initViews();
     void connectDevice(DeviceIteminfo *dev);
     void disconnectDevice(DeviceIteminfo *dev);
+    // Drops every wait of a device the tab no longer listens to.
+    void forgetWaits(DeviceIteminfo *dev);
     void onDevButtonClicked(YdFaceDevBtn *button);
     void enableDeviceActions();
     void clearDetailsOfCurrent();

@@ -167,14 +167,17 @@ void YdFaceID::rebuildDevBtns(const QList<DeviceIteminfo *> &devs)
     }
 
     DeviceIteminfo *previous = m_pCurDev.data();
-    m_pCurDev = devs.isEmpty() ? nullptr : devs.first();
+    DeviceIteminfo *next = devs.isEmpty() ? nullptr : devs.first();
     emit devBtnsRebuilt();
     const QList<YdFaceDevBtn *> row = devButtons();
-    if (previous && previous != m_pCurDev.data() && !row.isEmpty()) {
+    if (previous && previous != next && !row.isEmpty()) {
         // The first button is clicked, so that the switch loads its device.
+        // The page field still shows the previous device's page: the switch
+        // keeps it for that device, never for the new first one.
         row.first()->setSelected(false, true);
         emit row.first()->btnClicked();
     }
+    m_pCurDev = next;
     if (features.resultGridCount && features.resultGridCount(f.m_pSearchPic) > 0 && !f.m_pBtnFirst->isVisible())
         showResultPager(true);
 }
@@ -263,8 +266,11 @@ void YdFaceID::closeTabRespond(YdFaceDevBtn *faceDevBtn, int curCheckDevCount, b
     if (dev && !isSource && (m_pCompareSrcDev || curCheckDevCount > 1))
         for (auto &entry : m_comparePicMap)
             entry.second.erase(dev);
-    if (dev && !isSource)
+    if (dev && !isSource) {
         disconnectDevice(dev);
+        // Its answers no longer reach the tab.
+        forgetWaits(dev);
+    }
 
     if (bupdataTree && dev && m_pTreeModel) {
         QList<ydChannelData *> channels;

@@ -184,6 +184,13 @@ void YdFaceID::dropQueuedRequests(DeviceIteminfo *dev, const QString &msgId)
     }
 }
 
+void YdFaceID::forgetWaits(DeviceIteminfo *dev)
+{
+    for (auto *waits : {&m_awaited, &m_leftWaits})
+        for (auto it = waits->begin(); it != waits->end();)
+            it = it.key().first == dev ? waits->erase(it) : std::next(it);
+}
+
 void YdFaceID::onReplyFailed(int index, const QString &msgId, DeviceIteminfo *dev)
 {
     Q_UNUSED(index);

@@ -261,6 +261,9 @@ TEST_F(TabTest, UntickingADeviceLoadsTheDeviceTheTabEndsOn)
         if (k.selected > 0)
             QTest::mouseClick(tab->devButtons().at(k.selected), Qt::LeftButton);
         ASSERT_EQ(tab->currentDevice(), devs.*k.ticked.at(k.selected));
+        // The device unticked shows its third page: the one the tab ends on
+        // shows its own first page all the same.
+        tab->form().m_pEditPage->setText("3");
         log.pages.clear();
         tick(devs.*k.untick);
         EXPECT_EQ(tab->currentDevice(), devs.*k.current);

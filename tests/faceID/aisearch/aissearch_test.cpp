@@ -853,6 +853,42 @@ TEST_F(SearchSim, ARecorderFailingAStepTellsItAndDrawsWhatArrived)
             sim1.command("http_api", "mode", {{"path", QString(base) + step}, {"mode", "auto"}});
 }
 
+// The operator unticks the recorder whose page is loading: its pictures,
+// still coming, land nowhere, the recorder left on screen shows its own
+// page, and nothing of the unticked one stays awaited.
+TEST_F(SearchSim, PicturesOfAnUntickedRecorderLandNowhere)
+{
+    startSite();
+    setTunnel({{"ai_snapshots", hundredFaces()}});
+    setState(sim1, {{"ai_snapshots", QJsonObject{{"day", kDay}, {"channels", QJsonArray{0, 1}}, {"count", 20}}}});
+    openTab(true);
+    tick({device.get(), web1()});
+    const YdFaceID::Form &f = tab->form();
+    click(f.m_pBtnSearch);
+    ASSERT_TRUE(pageShown(28));
+    const QStringList tunnelPage = shownIds();
+    hooks->busyHidden = 0;
+    tab->buttonOf(web1())->btnClicked();
+    // Both recorders name their faces alike: the page is the one drawn
+    // after the switch.
+    ASSERT_TRUE(waitUntil([&] { return grid()->tiles().size() == 28 && hooks->busyHidden > 0; }, 20000));
+    // The web recorder's second page answers slowly; the operator unticks it.
+    sim1.command("http_api", "mode", {{"path", "/API/AI/SnapedFaces/GetById"}, {"mode", "auto"}, {"delay", 0.1}});
+    click(f.m_pBtnNext);
+    // Its second page is on its way (page one took 28 requests).
+    ASSERT_TRUE(waitUntil([&] { return httpState(sim1).value("ai_snap_asked").toArray().size() > 28; }, 5000));
+    tick({web1()});
+    ASSERT_EQ(buttonNames(*tab), QStringList{"NVR-Tunnel"});
+    ASSERT_EQ(tab->currentDevice(), device.get());
+    ASSERT_TRUE(waitUntil([&] { return shownIds() == tunnelPage; }, 20000)) << grid()->tiles().size();
+    // The web recorder's answers (its second page: 12) have come by now.
+    waitUntil([] { return false; }, 2000);
+    EXPECT_EQ(shownIds(), tunnelPage) << "the tunnel recorder's first page, alone";
+    EXPECT_EQ(f.m_pLabPage->text(), "/4");
+    EXPECT_EQ(tab->awaitedReplies(web1(), "FaceID_getSnapedFacesById_ZEZ"), 0);
+    sim1.command("http_api", "mode", {{"path", "/API/AI/SnapedFaces/GetById"}, {"mode", "auto"}});
+}
+
 TEST(ResultPageRules, TheLargeEventViewPlaysTenSecondsAtLeastAndSearchesTenMinutesAroundWithinTheDay)
 {
     const QDate day(2026, 12, 19);
