@@ -140,6 +140,9 @@ public:
     const FaceDevTab *devTab(YdFaceDevBtn *button) const { return m_devBtnMap.value(button); }
     YdFaceDevBtn *buttonOf(const DeviceIteminfo *dev) const;
     QList<DeviceIteminfo *> devices() const;
+    // True while the buttons are rebuilt from the tree's ticks: the map then
+    // lacks the kept devices for a moment.
+    bool rebuildingDevBtns() const { return m_rebuildingDevBtns; }
 
     // ---- request and reply exchange ----
     // The message ids the tab handles, exactly as the devices echo them.
@@ -155,6 +158,10 @@ public:
     // Requests a feature queued on the device itself: their replies are
     // awaited like those sendRequest sent.
     void expectReplies(DeviceIteminfo *dev, const QString &msgId, int count);
+    // Takes the tab's requests for `msgId` still queued on the device off
+    // its queue, and with them their waits: no answer comes for them. The
+    // one in flight stays awaited, as its answer still comes.
+    void dropQueuedRequests(DeviceIteminfo *dev, const QString &msgId);
     // The device whose hub delivered the reply being handled (null outside).
     DeviceIteminfo *replyDevice() const;
     int &faceRequestCount() { return m_faceReqCount; }
@@ -201,6 +208,8 @@ public:
 
 signals:
     void removeDevBtn(QWidget *sender);
+    // The buttons were rebuilt: devices without a button are gone.
+    void devBtnsRebuilt();
 
 public slots:
     // Exchange.
@@ -249,6 +258,8 @@ private:
     void initViews();
     void connectDevice(DeviceIteminfo *dev);
     void disconnectDevice(DeviceIteminfo *dev);
+    // Drops every wait of a device the tab no longer listens to.
+    void forgetWaits(DeviceIteminfo *dev);
     void onDevButtonClicked(YdFaceDevBtn *button);
     void enableDeviceActions();
     void clearDetailsOfCurrent();
@@ -273,6 +284,7 @@ private:
     ydTreeModel *m_pTreeModel = nullptr;
     QPointer<DeviceIteminfo> m_pCurDev;
     QMap<YdFaceDevBtn *, FaceDevTab *> m_devBtnMap;
+    bool m_rebuildingDevBtns = false;
     QVariant m_curPicId = -1;
     int m_totalPages = 1;
     int m_curPage = 1;

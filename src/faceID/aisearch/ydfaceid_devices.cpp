@@ -87,6 +87,10 @@ void YdFaceID::rebuildDevBtns(const QList<DeviceIteminfo *> &devs)
     Form &f = *ui;
     QList<quint64> shown;
     int remaining = m_devBtnMap.size();
+    // The closes below see a map without the kept buttons: what they would
+    // conclude from it alone (no device left, results to forget) waits for
+    // the new buttons.
+    m_rebuildingDevBtns = true;
     for (YdFaceDevBtn *b : devButtons()) {
         FaceDevTab *tab = m_devBtnMap.value(b);
         DeviceIteminfo *d = tab->dev.data();
@@ -107,6 +111,7 @@ void YdFaceID::rebuildDevBtns(const QList<DeviceIteminfo *> &devs)
     }
     qDeleteAll(m_devBtnMap);
     m_devBtnMap.clear();
+    m_rebuildingDevBtns = false;
 
     QList<DeviceIteminfo *> added;
     bool first = true;
@@ -162,13 +167,17 @@ void YdFaceID::rebuildDevBtns(const QList<DeviceIteminfo *> &devs)
     }
 
     DeviceIteminfo *previous = m_pCurDev.data();
-    m_pCurDev = devs.isEmpty() ? nullptr : devs.first();
+    DeviceIteminfo *next = devs.isEmpty() ? nullptr : devs.first();
+    emit devBtnsRebuilt();
     const QList<YdFaceDevBtn *> row = devButtons();
-    if (previous && previous != m_pCurDev.data() && !row.isEmpty()) {
+    if (previous && previous != next && !row.isEmpty()) {
         // The first button is clicked, so that the switch loads its device.
+        // The page field still shows the previous device's page: the switch
+        // keeps it for that device, never for the new first one.
         row.first()->setSelected(false, true);
         emit row.first()->btnClicked();
     }
+    m_pCurDev = next;
     if (features.resultGridCount && features.resultGridCount(f.m_pSearchPic) > 0 && !f.m_pBtnFirst->isVisible())
         showResultPager(true);
 }
@@ -235,7 +244,6 @@ void YdFaceID::clearDetailsOfCurrent()
 
 void YdFaceID::closeTabRespond(YdFaceDevBtn *faceDevBtn, int curCheckDevCount, bool bupdataTree)
 {
-    Q_UNUSED(curCheckDevCount);
     Form &f = *ui;
     FaceDevTab *tab = m_devBtnMap.value(faceDevBtn);
     if (!tab)
@@ -253,11 +261,16 @@ void YdFaceID::closeTabRespond(YdFaceDevBtn *faceDevBtn, int curCheckDevCount, b
         clearDetailsOfCurrent();
 
     const bool isSource = dev && dev == m_pCompareSrcDev.data();
-    if (dev && !isSource && (m_pCompareSrcDev || row.size() > 1))
+    // The count of buttons before the close, not the row: a rebuild has
+    // taken its kept buttons out of the row already.
+    if (dev && !isSource && (m_pCompareSrcDev || curCheckDevCount > 1))
         for (auto &entry : m_comparePicMap)
             entry.second.erase(dev);
-    if (dev && !isSource)
+    if (dev && !isSource) {
         disconnectDevice(dev);
+        // Its answers no longer reach the tab.
+        forgetWaits(dev);
+    }
 
     if (bupdataTree && dev && m_pTreeModel) {
         QList<ydChannelData *> channels;
@@ -276,7 +289,7 @@ void YdFaceID::closeTabRespond(YdFaceDevBtn *faceDevBtn, int curCheckDevCount, b
     m_devBtnMap.remove(faceDevBtn);
 
     enableDeviceActions();
-    if (m_devBtnMap.isEmpty()) {
+    if (curCheckDevCount <= 1 || (!m_rebuildingDevBtns && m_devBtnMap.isEmpty())) {
         // The tab holds no device: nothing is current.
         m_pCurDev = nullptr;
         m_checkedPicIds.clear();

@@ -11,6 +11,7 @@
 #include "faceoperateobj.h"
 #include "httpobj.h"
 #include "ydfacedevbtn.h"
+#include "ydnetworkserial.h"
 #include "ydtreemodel.h"
 
 #include "yd_clock.h"
@@ -151,6 +152,45 @@ void YdFaceID::expectReplies(DeviceIteminfo *dev, const QString &msgId, int coun
     }
 }
 
+void YdFaceID::dropQueuedRequests(DeviceIteminfo *dev, const QString &msgId)
+{
+    if (!dev)
+        return;
+    int unsent = 0;
+    if (const YdNetworkSerial *queue = dev->serialQueue()) {
+        const QList<YdNetworkSerial::Entry> &entries = queue->entries();
+        for (int i = 0; i < entries.size(); ++i) {
+            const YdNetworkSerial::Entry &e = entries.at(i);
+            const QString entryMsgId =
+                e.body.value(QLatin1String("data")).toObject().value(QLatin1String("MsgId")).toString();
+            // The head of the queue has gone out already.
+            unsent += i > 0 && e.index == kRequestIndex && entryMsgId == msgId;
+        }
+    }
+    dev->removeQueuedRequests(kRequestIndex, msgId);
+    const auto key = qMakePair(dev, msgId);
+    for (auto *waits : {&m_awaited, &m_leftWaits}) {
+        const auto it = waits->find(key);
+        if (it == waits->end())
+            continue;
+        QList<qint64> &list = it.value();
+        for (int i = list.size() - 1; i >= 0 && unsent > 0; --i)
+            if (list.at(i) < 0) {
+                list.removeAt(i);
+                --unsent;
+            }
+        if (list.isEmpty())
+            waits->erase(it);
+    }
+}
+
+void YdFaceID::forgetWaits(DeviceIteminfo *dev)
+{
+    for (auto *waits : {&m_awaited, &m_leftWaits})
+        for (auto it = waits->begin(); it != waits->end();)
+            it = it.key().first == dev ? waits->erase(it) : std::next(it);
+}
+
 void YdFaceID::onReplyFailed(int index, const QString &msgId, DeviceIteminfo *dev)
 {
     Q_UNUSED(index);
@@ -172,6 +212,13 @@ void YdFaceID::On_Req_Failed_Slot(int index)
             --m_hvReqCount;
         if (m_faceReqCount > 0)
             --m_faceReqCount;
+        // A failure that names no request (an answer that was no JSON) may
+        // have been the last one a page waited for.
+        auto *hub = qobject_cast<FaceOperateObj *>(sender());
+        DeviceIteminfo *dev = hub ? qobject_cast<DeviceIteminfo *>(hub->owner()) : nullptr;
+        const YdFaceIDFeatures &features = YdFaceIDFeatures::get();
+        if (dev && features.replyFailed)
+            features.replyFailed(this, QString(), dev);
     }
     AiSearchHooks::idle();
 }

@@ -60,6 +60,24 @@ QString idText(const QJsonValue &v)
     return v.isString() ? v.toString() : QString::number(v.toVariant().toLongLong());
 }
 
+// Whether a picture answer belongs to the page being filled: one with
+// records, none of them asked by this page and still missing from it, is a
+// repeat or a late answer of a page asked before (the operator paged or
+// sorted meanwhile). Counted, it would end the page before its own
+// pictures came. An empty answer is one of this page's requests that found
+// nothing.
+bool answersThisPage(const QJsonArray &records, const QSet<QString> &asked, const QSet<QString> &onPage)
+{
+    if (records.isEmpty())
+        return true;
+    for (const QJsonValue &v : records) {
+        const QString id = idText(v.toObject().value(QStringLiteral("UUId")));
+        if (asked.contains(id) && !onPage.contains(id))
+            return true;
+    }
+    return false;
+}
+
 QString idText(const QVariant &v) { return v.toString(); }
 
 } // namespace
@@ -140,6 +158,7 @@ YdFaceIDResults::YdFaceIDResults(YdFaceID *tab)
     YdFaceIDCompare::of(tab);
     // A closed device button takes its device's results with it.
     connect(tab, &YdFaceID::removeDevBtn, this, &YdFaceIDResults::forgetClosedDevices);
+    connect(tab, &YdFaceID::devBtnsRebuilt, this, &YdFaceIDResults::forgetClosedDevices);
     // After the tab stored the choice.
     if (AlarmGrpWidget *groups = tab->filterGroupWidget())
         connect(groups, &AlarmGrpWidget::clickedGroup, this, &YdFaceIDResults::onFaceGroupChosen);
@@ -161,6 +180,9 @@ bool YdFaceIDResults::videoPlaying() const { return m_tab->form().m_pVideo->isPl
 
 void YdFaceIDResults::forgetClosedDevices()
 {
+    // Mid-rebuild the tab lists only some of the devices it keeps.
+    if (m_tab->rebuildingDevBtns())
+        return;
     const QList<DeviceIteminfo *> open = m_tab->devices();
     for (DeviceIteminfo *d : m_faceSearchMap.keys())
         if (!open.contains(d))
@@ -242,7 +264,7 @@ bool YdFaceIDResults::postPictures(DeviceIteminfo *dev, const QString &path, con
 {
     const QString msgId = data.value(QStringLiteral("MsgId")).toString();
     counter = 0;
-    dev->removeQueuedRequests(YdFaceID::kRequestIndex, msgId);
+    m_tab->dropQueuedRequests(dev, msgId);
     if (dev->m_portType == YdFaceID::kAccessSdkOnly) {
         // The tunnel takes every id at once, as the index gave them.
         QJsonArray all;
@@ -413,8 +435,9 @@ bool YdFaceIDResults::requestFacePage(DeviceIteminfo *dev, int offset)
                            {QStringLiteral("WithBodyImage"), 0},
                            {QStringLiteral("WithBackgroud"), facePickFlag == 0 ? 1 : 0},
                            {QStringLiteral("WithFeature"), 1}};
-    return postPictures(dev, kFaceByIdPath, QStringLiteral("AI_getSnapedFacesById"), data, ids,
-                        m_tab->faceRequestCount());
+    m_facePageOpen = postPictures(dev, kFaceByIdPath, QStringLiteral("AI_getSnapedFacesById"), data, ids,
+                                  m_tab->faceRequestCount());
+    return m_facePageOpen;
 }
 
 void YdFaceIDResults::getSnapedFacesByIdRsp(const QJsonObject &data)
@@ -431,14 +454,7 @@ void YdFaceIDResults::getSnapedFacesByIdRsp(const QJsonObject &data)
     for (const QJsonObject &r : qAsConst(state.pageRecords))
         onPage.insert(idText(r.value(QStringLiteral("UUId"))));
     const QJsonArray records = data.value(QStringLiteral("SnapedFaceInfo")).toArray();
-    // An answer holding only faces the page has already (a repeated
-    // answer, or one of the same page asked again before it came) stands
-    // for no request of this page: counted, it would end the page before
-    // the faces still on their way.
-    bool onlyRepeats = !records.isEmpty();
-    for (const QJsonValue &v : records)
-        onlyRepeats = onlyRepeats && onPage.contains(idText(v.toObject().value(QStringLiteral("UUId"))));
-    if (onlyRepeats)
+    if (!answersThisPage(records, asked, onPage))
         return;
     --pending;
     QList<QJsonObject> added;
@@ -467,12 +483,39 @@ void YdFaceIDResults::getSnapedFacesByIdRsp(const QJsonObject &data)
     // Every face asked is on the page: what else comes is a repeat.
     if (!asked.isEmpty() && asked.size() <= onPage.size())
         pending = 0;
-    if (pending < 1) {
-        dev->removeQueuedRequests(YdFaceID::kRequestIndex, kFaceByIdId);
-        // Faces matched to library members are looked up first; the page
-        // shows on that answer.
-        if (!YdFaceIDCompare::of(m_tab)->requestMatchedFaces(dev, (m_tab->currentPage() - 1) * YdFaceID::kPageSize))
-            updatePicForPageRsp(dev);
+    if (pending < 1)
+        finishFacePage(dev);
+}
+
+void YdFaceIDResults::finishFacePage(DeviceIteminfo *dev)
+{
+    m_facePageOpen = false;
+    m_tab->dropQueuedRequests(dev, kFaceByIdId);
+    // Faces matched to library members are looked up first; the page
+    // shows on that answer.
+    if (!YdFaceIDCompare::of(m_tab)->requestMatchedFaces(dev, (m_tab->currentPage() - 1) * YdFaceID::kPageSize))
+        updatePicForPageRsp(dev);
+}
+
+void YdFaceIDResults::pictureRequestFailed(const QString &msgId, DeviceIteminfo *replying)
+{
+    // A failure without a message id (an answer that was no JSON) may be
+    // of either kind's pictures.
+    for (const bool faces : {true, false}) {
+        if (!msgId.isEmpty() && (msgId == kFaceByIdId) != faces)
+            continue;
+        DeviceIteminfo *dev = deviceOfFaceOperateObj(replying, faces ? 0 : 1);
+        const bool open = faces ? m_facePageOpen : m_objectPageOpen;
+        if (!open || !dev || dev != (faces ? m_facePageDev : m_objectPageDev))
+            continue;
+        // The failure was counted off the page's requests already: with
+        // none left, the page shows what did arrive.
+        if ((faces ? m_tab->faceRequestCount() : m_tab->objectRequestCount()) > 0)
+            continue;
+        if (faces)
+            finishFacePage(dev);
+        else
+            finishObjectPage(dev);
     }
 }
 
@@ -660,8 +703,9 @@ bool YdFaceIDResults::requestObjectPage(DeviceIteminfo *dev, int offset)
                            {QStringLiteral("Engine"), 0},
                            {QStringLiteral("WithObjectImage"), 1},
                            {QStringLiteral("WithBackgroud"), 1}};
-    return postPictures(dev, kObjectByIdPath, QStringLiteral("AI_getSnapedObjectsById"), data, ids,
-                        m_tab->objectRequestCount());
+    m_objectPageOpen = postPictures(dev, kObjectByIdPath, QStringLiteral("AI_getSnapedObjectsById"), data, ids,
+                                    m_tab->objectRequestCount());
+    return m_objectPageOpen;
 }
 
 void YdFaceIDResults::getSnapedObjectsByIdRsp(const QJsonObject &data)
@@ -672,13 +716,16 @@ void YdFaceIDResults::getSnapedObjectsByIdRsp(const QJsonObject &data)
     DeviceIteminfo *dev = deviceOfFaceOperateObj(m_tab->replyDevice(), 1);
     if (!dev || dev != m_objectPageDev || !m_hvSearchMap.contains(dev))
         return;
-    --pending;
     HvSearchState &state = m_hvSearchMap[dev];
     const QSet<QString> asked = m_askedObjectIds.value(dev);
     QSet<QString> onPage;
     for (const QJsonObject &r : qAsConst(state.pageRecords))
         onPage.insert(idText(r.value(QStringLiteral("UUId"))));
-    for (const QJsonValue &v : data.value(QStringLiteral("SnapedObjInfo")).toArray()) {
+    const QJsonArray records = data.value(QStringLiteral("SnapedObjInfo")).toArray();
+    if (!answersThisPage(records, asked, onPage))
+        return;
+    --pending;
+    for (const QJsonValue &v : records) {
         const QJsonObject record = v.toObject();
         const QString id = idText(record.value(QStringLiteral("UUId")));
         // Only what this page asked for, each record once: a repeated
@@ -692,10 +739,18 @@ void YdFaceIDResults::getSnapedObjectsByIdRsp(const QJsonObject &data)
                 break;
             }
     }
-    if (pending == 0) {
-        dev->removeQueuedRequests(YdFaceID::kRequestIndex, kObjectByIdId);
-        updateHVPicForPageRsp();
-    }
+    // Every object asked is on the page: what else comes is a repeat.
+    if (!asked.isEmpty() && asked.size() <= onPage.size())
+        pending = 0;
+    if (pending == 0)
+        finishObjectPage(dev);
+}
+
+void YdFaceIDResults::finishObjectPage(DeviceIteminfo *dev)
+{
+    m_objectPageOpen = false;
+    m_tab->dropQueuedRequests(dev, kObjectByIdId);
+    updateHVPicForPageRsp();
 }
 
 void YdFaceIDResults::updateHVPicForPageRsp()
@@ -1120,6 +1175,14 @@ void installFaceSearchFeatures()
         {kObjectByIdId, &YdFaceIDResults::getSnapedObjectsByIdRsp},
     };
     installComparePictureFeatures();
+    // A failed picture request may be the last the page waited for.
+    const auto compareFailed = f.replyFailed;
+    f.replyFailed = [compareFailed](YdFaceID *tab, const QString &msgId, DeviceIteminfo *dev) {
+        if (msgId.isEmpty() || msgId == kFaceByIdId || msgId == kObjectByIdId)
+            YdFaceIDResults::of(tab)->pictureRequestFailed(msgId, dev);
+        else if (compareFailed)
+            compareFailed(tab, msgId, dev);
+    };
     for (const auto &h : handlers) {
         const H method = h.second;
         f.replies.insert(h.first, [method](YdFaceID *tab, const QJsonObject &data, const QString &) {

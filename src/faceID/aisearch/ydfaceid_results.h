@@ -98,6 +98,9 @@ public:
     void getSnapedObjectsRsp(const QJsonObject &data);
     void getSnapedObjectsByIdRsp(const QJsonObject &data);
     void updateHVPicForPageRsp();
+    // A picture request of the page failed: once none is left, the page
+    // shows what arrived.
+    void pictureRequestFailed(const QString &msgId, DeviceIteminfo *replying);
 
     // ---- details, selection and export ----
     void picClickRsp(const QVariant &id);
@@ -155,6 +158,11 @@ private:
     // count down the new device's page.
     DeviceIteminfo *m_facePageDev = nullptr;
     DeviceIteminfo *m_objectPageDev = nullptr;
+    // A page's pictures were asked and the page is not drawn yet.
+    bool m_facePageOpen = false;
+    bool m_objectPageOpen = false;
+    void finishFacePage(DeviceIteminfo *dev);
+    void finishObjectPage(DeviceIteminfo *dev);
     // The groups the last search used per device (a new choice searches).
     QMap<DeviceIteminfo *, QList<qint64>> m_searchedGroups;
     bool m_bCompareSearch = false;

@@ -312,7 +312,8 @@ bool ydDataAnalysisCross::sendStatisticsQuery()
     asked.reportType = m_form->comboBox->currentIndex();
     asked.direction = m_form->comboBox_4->currentIndex();
     asked.date = m_form->dateTimeEdit->date();
-    const QJsonObject body = crossreport::statisticsBody(channelKey(), m_device->reportPageKind(), asked.direction,
+    asked.channelKey = channelKey();
+    const QJsonObject body = crossreport::statisticsBody(asked.channelKey, m_device->reportPageKind(), asked.direction,
                                                          asked.reportType, m_form->comboBox_3->currentData().toInt(),
                                                          m_device->isIpc(), asked.date);
     if (!m_device->httpClient()->postJson(crossreport::statisticsPath(m_device->reportPageKind()), body,
@@ -337,7 +338,7 @@ void ydDataAnalysisCross::handleStatisticsReply(const QJsonObject &obj)
                                   .toObject()
                                   .value(QLatin1String("channel_info"))
                                   .toObject()
-                                  .value(channelKey())
+                                  .value(m_asked.channelKey)
                                   .toObject()
                                   .value(QLatin1String("report"))
                                   .toArray();

@@ -124,6 +124,9 @@ private:
         int reportType = 0;
         int direction = 0;
         QDate date;
+        // The channel asked: the reply names its values by it, whichever
+        // channel is checked when it comes.
+        QString channelKey;
     };
     Query m_asked;
     Query m_shown;

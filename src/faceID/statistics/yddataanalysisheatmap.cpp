@@ -429,15 +429,16 @@ bool ydDataAnalysisHeatMap::sendStatisticsQuery()
                                                                              : QStringLiteral("Motion")},
         {QStringLiteral("heat_map_type"), f.comboBox_2->currentIndex() == 0 ? 1 : 0},
     };
+    const QString key = channelKey();
     const QJsonObject body{
-        {QStringLiteral("data"),
-         QJsonObject{{QStringLiteral("channel_info"), QJsonObject{{channelKey(), query}}}}}};
+        {QStringLiteral("data"), QJsonObject{{QStringLiteral("channel_info"), QJsonObject{{key, query}}}}}};
     if (!m_device->httpClient()->postJson(QStringLiteral("/API/AI/HeatMapStatistics/Set"), body, kStatisticsIndex,
                                           statistics::kRequestTimeoutSeconds, -1))
         return false;
     m_asked.reportType = f.comboBox->currentIndex();
     m_asked.date = f.dateTimeEdit->date();
     m_asked.labels = m_labels;
+    m_asked.channelKey = key;
     return true;
 }
 
@@ -454,7 +455,7 @@ void ydDataAnalysisHeatMap::handleStatisticsReply(const QJsonObject &obj)
                                   .toObject()
                                   .value(QLatin1String("channel_info"))
                                   .toObject()
-                                  .value(channelKey())
+                                  .value(m_asked.channelKey)
                                   .toObject();
     if (entry.value(QLatin1String("heat_map_type")).toInt(0) == 1) {
         ydHeatMapViewer *viewer = m_form->m_pheatMapWidget;

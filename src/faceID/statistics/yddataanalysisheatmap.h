@@ -127,6 +127,9 @@ private:
         int reportType = 0;
         QDate date;
         QStringList labels;
+        // The channel asked: the reply names its values by it, whichever
+        // channel is marked when it comes.
+        QString channelKey;
     };
     Query m_asked;
     QStringList m_shownLabels;

@@ -42,6 +42,11 @@ struct FeatureLog {
     QMap<DeviceIteminfo *, int> results;              // results per device
 };
 
+// The test's devices by name, for tables of cases.
+struct DevTest {
+    DeviceIteminfo *a, *b, *c;
+};
+
 class TabTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -226,6 +231,89 @@ TEST_F(TabTest, ARebuildReloadsOnlyWhenTheFirstDeviceChanges)
     tick(b);
     EXPECT_EQ(tab->currentDevice(), c);
     EXPECT_FALSE(log.pages.isEmpty()) << "the new first device loads";
+}
+
+// Unticking a device closes its button inside a rebuild, while the kept
+// buttons are being remade: the device the tab ends on is loaded, whichever
+// of them was selected and wherever it stood.
+TEST_F(TabTest, UntickingADeviceLoadsTheDeviceTheTabEndsOn)
+{
+    struct Case {
+        QList<DeviceIteminfo *DevTest::*> ticked;
+        int selected;                     // button selected before
+        DeviceIteminfo *DevTest::*untick; // device unticked
+        DeviceIteminfo *DevTest::*current;
+    };
+    const Case cases[] = {
+        {{&DevTest::a, &DevTest::c}, 1, &DevTest::c, &DevTest::a},
+        {{&DevTest::a, &DevTest::b, &DevTest::c}, 1, &DevTest::b, &DevTest::a},
+        {{&DevTest::a, &DevTest::b, &DevTest::c}, 2, &DevTest::c, &DevTest::a},
+        {{&DevTest::a, &DevTest::c}, 0, &DevTest::a, &DevTest::c},
+    };
+    DevTest devs{a, b, c};
+    for (const Case &k : cases) {
+        SCOPED_TRACE(::testing::Message() << k.ticked.size() << " devices, selected " << k.selected);
+        open();
+        for (auto m : k.ticked) {
+            log.results[devs.*m] = 40;
+            tick(devs.*m);
+        }
+        if (k.selected > 0)
+            QTest::mouseClick(tab->devButtons().at(k.selected), Qt::LeftButton);
+        ASSERT_EQ(tab->currentDevice(), devs.*k.ticked.at(k.selected));
+        // The device unticked shows its third page: the one the tab ends on
+        // shows its own first page all the same.
+        tab->form().m_pEditPage->setText("3");
+        log.pages.clear();
+        tick(devs.*k.untick);
+        EXPECT_EQ(tab->currentDevice(), devs.*k.current);
+        ASSERT_FALSE(log.pages.isEmpty()) << "the device the tab ends on loads";
+        EXPECT_EQ(log.pages.last(), qMakePair(devs.*k.current, 0));
+        ASSERT_NE(selectedButton(*tab), nullptr);
+        EXPECT_EQ(selectedButton(*tab)->name(), (devs.*k.current)->m_name);
+        tab.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        log = FeatureLog();
+    }
+}
+
+// A device unticked while others stay open takes its compare records with
+// it; the last device of a tab without a library source leaves them, so
+// that the strip keeps its pictures.
+TEST_F(TabTest, AnUntickedDeviceDropsItsCompareRecordsUnlessItWasTheLast)
+{
+    struct Case {
+        QList<DeviceIteminfo *DevTest::*> ticked;
+        DeviceIteminfo *DevTest::*untick;
+        bool recordsStay;
+    };
+    const Case cases[] = {
+        {{&DevTest::a, &DevTest::b}, &DevTest::b, false},
+        {{&DevTest::a, &DevTest::b}, &DevTest::a, false},
+        {{&DevTest::a, &DevTest::b, &DevTest::c}, &DevTest::c, false},
+        {{&DevTest::a, &DevTest::b, &DevTest::c}, &DevTest::b, false},
+        {{&DevTest::a}, &DevTest::a, true},
+    };
+    DevTest devs{a, b, c};
+    for (const Case &k : cases) {
+        SCOPED_TRACE(::testing::Message() << k.ticked.size() << " devices, unticking "
+                                          << (devs.*k.untick)->m_name.toStdString());
+        open();
+        int n = 0;
+        for (auto m : k.ticked) {
+            tick(devs.*m);
+            tab->putComparePicture("L:1", devs.*m, {{"Id", ++n}, {"FaceImage", jpeg(Qt::red)}});
+        }
+        tick(devs.*k.untick);
+        const auto it = tab->comparePicMap().find("L:1");
+        ASSERT_NE(it, tab->comparePicMap().end());
+        EXPECT_EQ(it->second.count(devs.*k.untick) > 0, k.recordsStay);
+        for (auto m : k.ticked)
+            if (m != k.untick)
+                EXPECT_EQ(it->second.count(devs.*m), 1u) << "an open device keeps its record";
+        tab.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 TEST_F(TabTest, ComparePicturesReachOnlyDevicesOpenedLater)

@@ -25,6 +25,8 @@
 #include "ydsearchpicwidget.h"
 #include "ydexportfacepicdlg.h"
 #include "ydfacesearch.h"
+#include "model_msghelper.h"
+#include "widget_popup.h"
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -637,6 +639,254 @@ TEST_F(SearchSim, ALatePageOfTheRecorderLeftNeitherCountsNorShowsOnTheNewOne)
     const QStringList shown = shownIds();
     EXPECT_EQ(shown.first(), "S00000") << "the web recorder's first page";
     EXPECT_EQ(QSet<QString>(shown.begin(), shown.end()).size(), 28);
+}
+
+// Unticking one recorder keeps the results of the recorders still ticked:
+// the one on screen pages on, and its selection spans its pages.
+TEST_F(SearchSim, UntickingOneRecorderKeepsTheOthersResults)
+{
+    startSite();
+    setTunnel({{"ai_snapshots", hundredFaces()}});
+    setState(sim1, {{"ai_snapshots", hundredFaces()}});
+    openTab(true);
+    tick({device.get(), web1()});
+    const YdFaceID::Form &f = tab->form();
+    click(f.m_pBtnSearch);
+    ASSERT_TRUE(pageShown(28));
+    ASSERT_EQ(tab->currentDevice(), device.get());
+    YdFaceIDResults *results = YdFaceIDResults::of(tab.get());
+    ASSERT_TRUE(waitUntil([&] { return results->faceStates().contains(web1()); }, 20000));
+    tick({web1()});
+    EXPECT_EQ(buttonNames(*tab), QStringList{"NVR-Tunnel"});
+    EXPECT_TRUE(results->faceStates().contains(device.get())) << "the kept recorder's results stay";
+    EXPECT_FALSE(results->faceStates().contains(web1())) << "the unticked one's go";
+    EXPECT_EQ(f.m_pLabPage->text(), "/4");
+    const QStringList page1 = shownIds();
+    hooks->busyHidden = 0;
+    click(f.m_pBtnNext);
+    ASSERT_TRUE(pageShown(28, page1)) << grid()->tiles().size();
+    EXPECT_EQ(f.m_pEditPage->text(), "2");
+}
+
+// The operator pages on while the first page's pictures are still on their
+// way: what the recorder still answers for the first page neither counts
+// for the second nor shows on it, the second page comes whole, and once
+// everything is answered the tab awaits nothing more.
+TEST_F(SearchSim, PagingWhileAPageLoadsShowsTheNextPageWhole)
+{
+    startSite();
+    const QJsonObject objects{{"day", kDay}, {"channels", QJsonArray{0, 1}}, {"count", 30}, {"types", QJsonArray{3, 4}}};
+    setTunnel({{"ai_snapshots", hundredFaces()}, {"ai_objects", objects}});
+    setState(sim1, {{"ai_snapshots", hundredFaces()}, {"ai_objects", objects}});
+    struct Case {
+        bool face;
+        bool tunnel;
+    };
+    const Case cases[] = {{true, true}, {true, false}, {false, true}, {false, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.face ? "faces" : "objects") + (c.tunnel ? " over the tunnel" : " on the web"));
+        DeviceIteminfo *dev = c.tunnel ? device.get() : web1();
+        const char *msgType = c.face ? "AI_getSnapedFacesById" : "AI_getSnapedObjectsById";
+        const char *path = c.face ? "/API/AI/SnapedFaces/GetById" : "/API/AI/SnapedObjects/GetById";
+        const QString msgId = c.face ? "FaceID_getSnapedFacesById_ZEZ" : "FaceID_GetSnapedObjectsById_ZEZ";
+        tab.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        openTab(c.face);
+        tick({dev});
+        const YdFaceID::Form &f = tab->form();
+        if (!c.face) {
+            // People and motor vehicles by intrusion detection: the recorders' kinds.
+            f.m_pChkHuman->setChecked(true);
+            f.m_pChkVehicle->setChecked(true);
+            f.m_pChkNoVehicle->setChecked(false);
+            f.radioPID->setChecked(true);
+        }
+        if (c.tunnel)
+            sim.command("sdk", "ai_tunnel", {{"delay", QJsonObject{{msgType, 1.0}}}});
+        else
+            sim1.command("http_api", "mode", {{"path", path}, {"mode", "auto"}, {"delay", 0.2}});
+        hooks->busyHidden = 0;
+        click(c.face ? f.m_pBtnSearch : f.m_pBtnSearchHV);
+        // The pager stands once the index came; the first page's pictures
+        // have not.
+        YdFaceIDResults *results = YdFaceIDResults::of(tab.get());
+        const auto indexed = [&] {
+            return c.face ? !results->faceStates().value(dev).indexRecords.isEmpty()
+                          : !results->objectStates().value(dev).indexRecords.isEmpty();
+        };
+        ASSERT_TRUE(waitUntil([&] { return indexed() && f.m_pBtnNext->isEnabled(); }, 20000));
+        ASSERT_TRUE(grid()->tiles().isEmpty());
+        click(f.m_pBtnNext);
+        const QList<QJsonObject> index = c.face ? results->faceStates().value(dev).indexRecords
+                                                : results->objectStates().value(dev).indexRecords;
+        const QStringList want = ids(cutResultPage(index, YdFaceID::kPageSize, 0));
+        ASSERT_EQ(want.size(), 28);
+        const QSet<QString> wantSet(want.begin(), want.end());
+        EXPECT_TRUE(waitUntil([&] {
+            const QStringList shown = shownIds();
+            return QSet<QString>(shown.begin(), shown.end()) == wantSet && shown.size() == 28;
+        }, 20000)) << grid()->tiles().size() << " tiles";
+        EXPECT_EQ(f.m_pEditPage->text(), "2");
+        // Whatever was still on its way has come by now.
+        EXPECT_TRUE(waitUntil([&] { return tab->awaitedReplies(dev, msgId) == 0; }, 5000))
+            << tab->awaitedReplies(dev, msgId) << " replies still awaited";
+        waitUntil([] { return false; }, c.tunnel ? 1500 : 500);
+        EXPECT_EQ(shownIds().size(), 28);
+        sim.command("sdk", "ai_tunnel", {{"delay", QJsonObject()}});
+        sim1.command("http_api", "mode", {{"path", path}, {"mode", "auto"}, {"delay", 0}});
+    }
+}
+
+// A web recorder that fails a step of the search, or some of a page's
+// pictures: the failure is told, the busy indicator comes down, nothing
+// else is shown, and of a page whose pictures failed in part the pictures
+// that did arrive are drawn.
+TEST_F(SearchSim, ARecorderFailingAStepTellsItAndDrawsWhatArrived)
+{
+    startSite();
+    const QJsonObject objects{{"day", kDay}, {"channels", QJsonArray{0, 1}}, {"count", 30}, {"types", QJsonArray{3, 4}}};
+    setState(sim1, {{"ai_snapshots", hundredFaces()}, {"ai_objects", objects}});
+    Model_MsgHelper toasts;
+    Model_MsgHelper::setInstance(&toasts);
+    struct Reset {
+        ~Reset() { Model_MsgHelper::setInstance(nullptr); }
+    } reset;
+    struct Case {
+        const char *what;
+        bool face;
+        const char *step;  // "Search", "GetByIndex" or "GetById"
+        const char *msgId; // that step's, for a refusal; none: no JSON
+        int failAfter;     // picture requests answered before the recorder fails
+    };
+    const Case cases[] = {
+        {"face search refused", true, "Search", "FaceID_searchSnapedFaces_ZEZ", 0},
+        {"face index unreadable", true, "GetByIndex", nullptr, 0},
+        {"face pictures refused", true, "GetById", "FaceID_getSnapedFacesById_ZEZ", 0},
+        {"face pictures refused after some", true, "GetById", "FaceID_getSnapedFacesById_ZEZ", 5},
+        {"face pictures unreadable after some", true, "GetById", nullptr, 5},
+        {"object search unreadable", false, "Search", nullptr, 0},
+        {"object index refused", false, "GetByIndex", "FaceID_GetSnapedObjects_ZEZ", 0},
+        {"object pictures unreadable", false, "GetById", nullptr, 0},
+        {"object pictures refused after some", false, "GetById", "FaceID_GetSnapedObjectsById_ZEZ", 5},
+    };
+    bool busy = false;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString base = c.face ? "/API/AI/SnapedFaces/" : "/API/AI/SnapedObjects/";
+        const QString path = base + c.step;
+        const QString byId = base + "GetById";
+        for (const char *step : {"Search", "GetByIndex", "GetById"})
+            sim1.command("http_api", "mode", {{"path", base + step}, {"mode", "auto"}});
+        sim1.command("http_api", "clear");
+        tab.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (toasts.popup())
+            toasts.popup()->hide();
+        openTab(c.face);
+        AiSearchHooks &h = AiSearchHooks::get();
+        h.showBusy = [&](QWidget *, int) { busy = true; ++hooks->busyShown; };
+        h.hideBusy = [&] { busy = false; ++hooks->busyHidden; };
+        tick({web1()});
+        const YdFaceID::Form &f = tab->form();
+        if (!c.face) {
+            f.m_pChkHuman->setChecked(true);
+            f.m_pChkVehicle->setChecked(true);
+            f.m_pChkNoVehicle->setChecked(false);
+            f.radioPID->setChecked(true);
+        }
+        // The recorder refuses in its own words, or answers no JSON.
+        QJsonObject failing{{"mode", "nonjson"}};
+        if (c.msgId)
+            failing = QJsonObject{{"mode", "reply"},
+                                  {"body", QJsonObject{{"result", "failed"},
+                                                       {"data", QJsonObject{{"MsgId", c.msgId}, {"Result", -1}}}}}};
+        if (c.failAfter == 0) {
+            QJsonObject m = failing;
+            m["path"] = path;
+            sim1.command("http_api", "mode", m);
+        } else {
+            sim1.command("http_api", "mode", {{"path", byId}, {"mode", "auto"}, {"delay", 0.2}});
+        }
+        hooks->busyHidden = 0;
+        click(c.face ? f.m_pBtnSearch : f.m_pBtnSearchHV);
+        QSet<QString> asked;
+        if (c.failAfter > 0) {
+            // The recorder fails once it has answered some of the page.
+            const auto pictureRequests = [&] {
+                int n = 0;
+                for (const QJsonValue &v : sim1.command("http_api", "requests").value("requests").toArray())
+                    n += v.toObject().value("path").toString() == byId;
+                return n;
+            };
+            ASSERT_TRUE(waitUntil([&] { return pictureRequests() >= c.failAfter; }, 20000));
+            QJsonObject m = failing;
+            m["path"] = byId;
+            sim1.command("http_api", "mode", m);
+            YdFaceIDResults *results = YdFaceIDResults::of(tab.get());
+            const QList<QJsonObject> index = c.face ? results->faceStates().value(web1()).indexRecords
+                                                    : results->objectStates().value(web1()).indexRecords;
+            for (const QString &id : ids(cutResultPage(index, 0, 0)))
+                asked.insert(id);
+        }
+        const QString failed = languageText(FaceOperateObj::kTextRequestFailed);
+        ASSERT_TRUE(waitUntil([&] {
+            return toasts.popup() && toasts.popup()->isVisible() && toasts.popup()->messageText() == failed;
+        }, 20000)) << "the failure is told: "
+                   << (toasts.popup() ? toasts.popup()->messageText().toStdString() : std::string("no toast"));
+        EXPECT_TRUE(waitUntil([&] { return hooks->busyHidden > 0 && !busy; }, 20000)) << "the busy indicator is down";
+        // What else the recorder still answers comes before the page ends.
+        EXPECT_TRUE(waitUntil([&] { return tab->faceRequestCount() == 0 && tab->objectRequestCount() == 0; }, 20000));
+        waitUntil([] { return false; }, 300);
+        EXPECT_FALSE(busy);
+        const QStringList shown = shownIds();
+        if (c.failAfter == 0) {
+            EXPECT_TRUE(shown.isEmpty()) << shown.size() << " tiles";
+        } else {
+            EXPECT_GE(shown.size(), c.failAfter - 1) << "the pictures that arrived are drawn";
+            EXPECT_LT(shown.size(), 28);
+            for (const QString &id : shown)
+                EXPECT_TRUE(asked.contains(id)) << id.toStdString();
+        }
+    }
+    for (const char *step : {"Search", "GetByIndex", "GetById"})
+        for (const char *base : {"/API/AI/SnapedFaces/", "/API/AI/SnapedObjects/"})
+            sim1.command("http_api", "mode", {{"path", QString(base) + step}, {"mode", "auto"}});
+}
+
+// The operator unticks the recorder whose page is loading: its pictures,
+// still coming, land nowhere, the recorder left on screen shows its own
+// page, and nothing of the unticked one stays awaited.
+TEST_F(SearchSim, PicturesOfAnUntickedRecorderLandNowhere)
+{
+    startSite();
+    setTunnel({{"ai_snapshots", hundredFaces()}});
+    setState(sim1, {{"ai_snapshots", QJsonObject{{"day", kDay}, {"channels", QJsonArray{0, 1}}, {"count", 20}}}});
+    openTab(true);
+    tick({device.get(), web1()});
+    const YdFaceID::Form &f = tab->form();
+    click(f.m_pBtnSearch);
+    ASSERT_TRUE(pageShown(28));
+    const QStringList tunnelPage = shownIds();
+    hooks->busyHidden = 0;
+    tab->buttonOf(web1())->btnClicked();
+    // Both recorders name their faces alike: the page is the one drawn
+    // after the switch.
+    ASSERT_TRUE(waitUntil([&] { return grid()->tiles().size() == 28 && hooks->busyHidden > 0; }, 20000));
+    // The web recorder's second page answers slowly; the operator unticks it.
+    sim1.command("http_api", "mode", {{"path", "/API/AI/SnapedFaces/GetById"}, {"mode", "auto"}, {"delay", 0.1}});
+    click(f.m_pBtnNext);
+    // Its second page is on its way (page one took 28 requests).
+    ASSERT_TRUE(waitUntil([&] { return httpState(sim1).value("ai_snap_asked").toArray().size() > 28; }, 5000));
+    tick({web1()});
+    ASSERT_EQ(buttonNames(*tab), QStringList{"NVR-Tunnel"});
+    ASSERT_EQ(tab->currentDevice(), device.get());
+    ASSERT_TRUE(waitUntil([&] { return shownIds() == tunnelPage; }, 20000)) << grid()->tiles().size();
+    // The web recorder's answers (its second page: 12) have come by now.
+    waitUntil([] { return false; }, 2000);
+    EXPECT_EQ(shownIds(), tunnelPage) << "the tunnel recorder's first page, alone";
+    EXPECT_EQ(f.m_pLabPage->text(), "/4");
+    EXPECT_EQ(tab->awaitedReplies(web1(), "FaceID_getSnapedFacesById_ZEZ"), 0);
+    sim1.command("http_api", "mode", {{"path", "/API/AI/SnapedFaces/GetById"}, {"mode", "auto"}});
 }
 
 TEST(ResultPageRules, TheLargeEventViewPlaysTenSecondsAtLeastAndSearchesTenMinutesAroundWithinTheDay)

@@ -358,6 +358,25 @@ TEST_F(CrossTabSim, ShownCountsKeepTheLabelsTheyWereAskedFor)
     EXPECT_EQ(xDraw->textAt(2), week.at(2));
 }
 
+// The operator checks another channel while the counts are out: the
+// counts that come are those of the channel asked, and are shown as such.
+TEST_F(CrossTabSim, CountsArrivingAfterAnotherChannelWasCheckedShowTheChannelAsked)
+{
+    ASSERT_TRUE(start());
+    check(0);
+    const QVector<qint64> counts = giveCounts(0, 24, 7);
+    setMode(kStatsPath, {{"mode", "auto"}, {"delay", 1.0}});
+    clearRequests();
+    const int hidden = busy.hidden;
+    QTest::mouseClick(form().m_SearchBtn, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !bodies(kStatsPath).isEmpty(); }, 10000));
+    check(2);
+    ASSERT_TRUE(waitUntil([&] { return busy.hidden > hidden; }, 10000));
+    EXPECT_EQ(page->reportValues(), counts);
+    EXPECT_EQ(tableValues(), counts);
+    EXPECT_TRUE(toast().isEmpty()) << toast().toStdString();
+}
+
 TEST_F(CrossTabSim, RefusalsAndBrokenRepliesEndTheWaitWithTheirMessage)
 {
     ASSERT_TRUE(start());

@@ -501,6 +501,59 @@ TEST_F(FaceStatsSim, GroupChoiceByNameAndRefusals)
     EXPECT_TRUE(asked("/API/AI/FaceStatistics/Search").isEmpty());
 }
 
+// A recorder whose answers come as no JSON, at once or after it answered
+// the first of several pages: the failure is told, the busy indicator
+// comes down, and no part of the count is shown as if it were whole.
+TEST_F(FaceStatsSim, AnswersThatAreNoJsonEndTheSearchWithoutAChart)
+{
+    ASSERT_TRUE(start());
+    check(0);
+    const QDate day(2024, 3, 5);
+    form().dateTimeEdit_Face->setDate(day);
+    const qint64 from = utcAt(2024, 3, 5, 1).toSecsSinceEpoch();
+    struct Case {
+        const char *name;
+        const char *path;
+        int pagesFirst; // pages answered before the recorder fails
+    };
+    const Case cases[] = {
+        {"search no JSON", "/API/AI/FaceStatistics/Search", 0},
+        {"first page no JSON", "/API/AI/FaceStatistics/Get", 0},
+        {"second page no JSON", "/API/AI/FaceStatistics/Get", 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char *path : {"/API/AI/FaceStatistics/Search", "/API/AI/FaceStatistics/Get"})
+            sim.command("http_api", "mode", {{"path", path}, {"mode", "auto"}});
+        // 15000 records: two pages.
+        setState({{"fs_records", QJsonArray{}},
+                  {"fs_generate", QJsonObject{{"count", 15000}, {"start", double(from)}, {"step", 3},
+                                              {"groups", QJsonArray{1, 2, 4}}}}});
+        clearRequests();
+        hideToast();
+        const int hidden = busy.hidden;
+        if (c.pagesFirst == 0) {
+            sim.command("http_api", "mode", {{"path", c.path}, {"mode", "nonjson"}});
+        } else {
+            sim.command("http_api", "mode", {{"path", c.path}, {"mode", "auto"}, {"delay", 0.3}});
+        }
+        QTest::mouseClick(form().m_FaceSearch, Qt::LeftButton);
+        if (c.pagesFirst > 0) {
+            ASSERT_TRUE(waitUntil([&] { return asked(c.path).size() >= c.pagesFirst; }, 20000));
+            sim.command("http_api", "mode", {{"path", c.path}, {"mode", "nonjson"}});
+        }
+        ASSERT_TRUE(waitUntil([&] { return busy.hidden > hidden; }, 20000));
+        EXPECT_EQ(toast(), languageText(1385));
+        if (c.pagesFirst > 0)
+            EXPECT_EQ(asked(c.path).size(), c.pagesFirst + 1) << "nothing is asked after the failure";
+        EXPECT_TRUE(form().m_pFaceChart->isHidden());
+        EXPECT_TRUE(form().m_ExportFace->isHidden());
+        EXPECT_TRUE(form().m_pieListWidget->isHidden());
+    }
+    for (const char *path : {"/API/AI/FaceStatistics/Search", "/API/AI/FaceStatistics/Get"})
+        sim.command("http_api", "mode", {{"path", path}, {"mode", "auto"}});
+}
+
 TEST_F(FaceStatsSim, APageNobodyAskedForIsNotCountedAndOtherTabsRepliesAreIgnored)
 {
     ASSERT_TRUE(start());

@@ -537,6 +537,30 @@ TEST_F(HeatMapSim, RefusalsAndBrokenRepliesEndTheWaitWithTheirText)
     EXPECT_EQ(busy.hidden, hidden);
 }
 
+// The operator marks another channel while the counts are out: what comes
+// is the channel asked's, and is charted as such.
+TEST_F(HeatMapSim, CountsArrivingAfterAnotherChannelWasMarkedShowTheChannelAsked)
+{
+    ASSERT_TRUE(start());
+    check(2);
+    form().comboBox_2->setCurrentIndex(1);
+    form().comboBox->setCurrentIndex(1);
+    form().dateTimeEdit->setDate(QDate(2024, 3, 5));
+    page->heatMapTimeChange(1);
+    setState({{"hms_counts", QJsonArray{4, 1, 0, 8, 2, 6, 5}}});
+    setMode(kHeatSet, {{"mode", "auto"}, {"delay", 1.0}});
+    clearRequests();
+    const int hidden = busy.hidden;
+    QTest::mouseClick(form().m_SearchHeatMapBtn, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !bodies(kHeatSet).isEmpty(); }, 10000));
+    check(0);
+    ASSERT_TRUE(waitUntil([&] { return busy.hidden > hidden; }, 10000));
+    EXPECT_EQ(page->bucketCounts(), (QVector<qint64>{4, 1, 0, 8, 2, 6, 5}));
+    EXPECT_FALSE(form().m_pheatMapChart->isHidden());
+    EXPECT_TRUE(toast().isEmpty()) << toast().toStdString();
+    setMode(kHeatSet, {{"mode", "auto"}});
+}
+
 TEST_F(HeatMapSim, OneChannelAtATimeAndNoChannelAsksForOne)
 {
     ASSERT_TRUE(start());
