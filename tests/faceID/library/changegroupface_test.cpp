@@ -410,8 +410,8 @@ TEST_F(MemberEditorTest, ChoosersOpenInTheProgramsLastFolder)
         };
         c.press();
         ASSERT_TRUE(settle());
-        EXPECT_EQ(openedIn, elsewhere);
-        EXPECT_EQ(lastUsedFolder(), c.after);
+        EXPECT_EQ(openedIn.toStdString(), elsewhere.toStdString());
+        EXPECT_EQ(lastUsedFolder().toStdString(), c.after.toStdString());
     }
     lastUsedFolder() = saved;
 }

@@ -246,7 +246,7 @@ TEST_F(PlateSnapSearchTest, AGroupNarrowsTheSearchAndOkHandsBackThePlates)
     ASSERT_TRUE(YdLpdPicDialog::pickPlates(r->device.get(), nullptr, plates));
     EXPECT_EQ(plates, QStringList({"B001"}));
     EXPECT_FALSE(languageText(2282).isEmpty());
-    EXPECT_EQ(frameTitle, languageText(2282)) << "the capture import's picker";
+    EXPECT_EQ(frameTitle.toStdString(), languageText(2282).toStdString()) << "the capture import's picker";
     EXPECT_EQ(r->bodies("/API/AI/SnapedObjects/SearchPlate").value(0).value("AlarmGroup").toArray(), QJsonArray({2}));
     EXPECT_TRUE(yd::test::waitUntil([&] { return r->paths().contains("/API/AI/SnapedObjects/StopSearch"); }, 10000))
         << "a closed picker stops the search";
@@ -297,7 +297,7 @@ TEST_F(PlateSnapSearchTest, ABadRecorderIsSaidAndWhatCameIsShown)
         grid->pages = 0;
         QTest::mouseClick(dialog->button("m_pBtnSearch"), Qt::LeftButton);
         ASSERT_TRUE(yd::test::waitUntil([&] { return r->paths().contains(c.path); }, 10000));
-        ASSERT_TRUE(yd::test::waitUntil([&] { return toasted(1397); }, 20000)) << "an error is shown";
+        EXPECT_TRUE(yd::test::waitUntil([&] { return toasted(1397); }, 20000)) << "an error is shown";
         ASSERT_TRUE(settle(r));
         EXPECT_EQ(dialog->outstanding(), 0);
         QStringList shown;

@@ -647,8 +647,8 @@ TEST_F(PlateListTest, ChoosersOpenInTheProgramsLastFolder)
         };
         QTest::mouseClick(page->button(c.button), Qt::LeftButton);
         ASSERT_TRUE(settle());
-        EXPECT_EQ(openedIn, elsewhere);
-        EXPECT_EQ(lastUsedFolder(), dir.filePath("plates"));
+        EXPECT_EQ(openedIn.toStdString(), elsewhere.toStdString());
+        EXPECT_EQ(lastUsedFolder().toStdString(), dir.filePath("plates").toStdString());
     }
     lastUsedFolder() = saved;
 }
