@@ -77,8 +77,8 @@ inline constexpr int kTextNoRight = 1752;
 inline constexpr int kTextDeleteAsk = 21;
 inline constexpr int kTextMissingFile = 3433;
 inline constexpr int kTextOnePicture = 1170;
-inline constexpr int kTextPictureTooLarge = 3472;
-inline constexpr int kTextImportRefused = 3473;
+inline constexpr int kTextPictureTooLarge = 3474;
+inline constexpr int kTextImportRefused = 3475;
 inline constexpr int kTextTemplateSaved = 2286;
 inline constexpr int kTextTemplateFailed = 2287;
 

@@ -359,11 +359,11 @@ TEST_F(MemberEditorTest, FacesRefusedOneByOneLeaveTheRestOfTheImportGoing)
         const int sent = std::accumulate(c.sent.begin(), c.sent.end(), 0);
         bool told = false;
         for (const Toast &t : toasts)
-            told = told || t.text == languageText(3473).arg(c.toldRefused).arg(sent);
+            told = told || t.text == languageText(3475).arg(c.toldRefused).arg(sent);
         EXPECT_EQ(told, c.toldRefused > 0);
         bool anyCount = false;
         for (const Toast &t : toasts)
-            anyCount = anyCount || t.text.startsWith(languageText(3473).section('%', 0, 0));
+            anyCount = anyCount || t.text.startsWith(languageText(3475).section('%', 0, 0));
         EXPECT_EQ(anyCount, c.toldRefused > 0) << "a count only when faces were refused";
     }
 }
@@ -1252,7 +1252,7 @@ TEST_F(MemberEditorTest, OversizedFilesAreRefusedAndNamed)
         EXPECT_EQ(forms, 0) << c.what << ": no form for a refused picture";
         bool named = false;
         for (const Toast &t : toasts)
-            named = named || t.text == languageText(3472).arg(c.named);
+            named = named || t.text == languageText(3474).arg(c.named);
         EXPECT_TRUE(named) << c.what;
         EXPECT_FALSE(toasted(3433)) << c.what << ": the file is there";
     }
@@ -1264,7 +1264,7 @@ TEST_F(MemberEditorTest, OversizedFilesAreRefusedAndNamed)
     emit editor->facePicture()->getLocalPicture();
     EXPECT_FALSE(toasted(1170));
     EXPECT_TRUE(std::any_of(toasts.begin(), toasts.end(),
-                            [](const Toast &t) { return t.text == languageText(3472).arg("big.png"); }));
+                            [](const Toast &t) { return t.text == languageText(3474).arg("big.png"); }));
     EXPECT_TRUE(editor->facePicture()->picture().isEmpty());
 }
 
