@@ -53,9 +53,11 @@ TEST(PlateFormRows, EachLabelStandsBesideItsOwnField)
     };
     const Row rows[] = {
         {947, &LPInfo::IdCode, "X-17"},      // id code
-        {948, &LPInfo::Job, "Courier"},      // occupation
+        // The plate pages pair the occupation label with the domicile and the
+        // residence label with the job, as the plate list and its files do.
+        {948, &LPInfo::Domicile, "Courier"}, // occupation
         {2236, &LPInfo::Phone, "555-0142"},  // phone
-        {1234, &LPInfo::Domicile, "Harbour"}, // residence
+        {1234, &LPInfo::Job, "Harbour"},     // residence
     };
     LPInfo r;
     r.Id = "AB12C";

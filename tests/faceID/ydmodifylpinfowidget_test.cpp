@@ -127,9 +127,11 @@ TEST_F(PlateFormTest, EveryLabelButtonAndChoiceHasItsText)
     EXPECT_EQ(w.groupId(), -1);
 }
 
-// Which line edit shows which text field of the record. Each label stands
-// beside its own field: the occupation label (948) beside the job, the
-// residence label (1234) beside the domicile.
+// Which line edit shows which text field of the record. On the plate pages the
+// occupation label (948) stands beside the domicile and the residence label
+// (1234) beside the job, as the plate list, its details panel and exported
+// files pair them; a form pairing them otherwise crosses the two values of
+// every stored plate.
 struct TextField {
     const char *name;
     QLineEdit *Form::*edit;
@@ -143,9 +145,9 @@ const std::vector<TextField> &textFields()
         {"type", &Form::m_EditCarType, &LPInfo::CarType},
         {"owner", &Form::m_EditOwner, &LPInfo::Owner},
         {"id code", &Form::m_EditIdCode, &LPInfo::IdCode},
-        {"occupation", &Form::m_EditOccupation, &LPInfo::Job},
+        {"occupation", &Form::m_EditOccupation, &LPInfo::Domicile},
         {"phone", &Form::m_EditPhone, &LPInfo::Phone},
-        {"residence", &Form::m_EditResidence, &LPInfo::Domicile},
+        {"residence", &Form::m_EditResidence, &LPInfo::Job},
         {"remark", &Form::m_EditRemark, &LPInfo::Remark},
     };
     return fields;

@@ -2,6 +2,7 @@
 
 #include "bounded_picture.h"
 #include "faceconfighooks.h"
+#include "ydfiledialog.h"
 #include "faceoperateobj.h"
 #include "httpobj.h"
 #include "language_text.h"
@@ -761,15 +762,16 @@ void ydChangeGroupFace::VoicePrompts()
 void ydChangeGroupFace::getLocalPicSLOT()
 {
     const QStringList files = LibraryHooks::choose(LibraryHooks::ExistingFiles,
-                                                   QStringLiteral("*.jpg *.jpeg *.png "), lastPictureFolder());
+                                                   QStringLiteral("*.jpg *.jpeg *.png "), lastUsedFolder());
     if (files.size() != 1) {
         toast(kTextOnePicture);
         return;
     }
-    lastPictureFolder() = QFileInfo(files.first()).absolutePath();
+    lastUsedFolder() = QFileInfo(files.first()).absolutePath();
     QByteArray bytes;
     if (readBounded(files.first(), kMaxPictureBytes, bytes) == ReadResult::TooLarge) {
-        toast(kTextOnePicture);
+        // One picture was chosen: the operator is told why it is not taken.
+        toastTooLarge({QFileInfo(files.first()).fileName()});
         return;
     }
     // The picture goes as read; an empty file leaves the face without one.

@@ -166,6 +166,9 @@ private:
     void hideBusy();
     void reload();
     void sendNextCsvBatch();
+    // A folder or CSV import has nothing more to send: the faces the recorder
+    // refused are counted to the operator, and the counts start again.
+    void endImport();
     void showFacePage(const QList<QJsonObject> &faces, const QList<qint64> &ids);
     void onSearchReply(const QJsonObject &obj, int res);
     void onFacesByIndexReply(const QJsonObject &obj, int res);
@@ -201,6 +204,11 @@ private:
     QList<QJsonObject> m_pendingCsvFaces;
     // A folder batch is out: only its reply sends the next one.
     bool m_batchOut = false;
+    // The faces of the batch out, and of the whole running import: sent, and
+    // refused one by one in the recorder's answers (told when it ends).
+    int m_batchFaces = 0;
+    int m_importSent = 0;
+    int m_importRefused = 0;
     // The hubs this editor listens to (its device's and every save target's).
     QList<QPointer<FaceOperateObj>> m_hubs;
 

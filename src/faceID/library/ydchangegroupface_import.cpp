@@ -4,6 +4,7 @@
 
 #include "bounded_picture.h"
 #include "faceconfighooks.h"
+#include "ydfiledialog.h"
 #include "faceoperateobj.h"
 #include "httpobj.h"
 #include "language_text.h"
@@ -77,18 +78,18 @@ void ydChangeGroupFace::OnImportBtnClick()
 void ydChangeGroupFace::OnImportLocalPic()
 {
     const QStringList chosen = LibraryHooks::choose(
-        LibraryHooks::ExistingFiles, QStringLiteral("*.csv;;*.png;;*.jpg;;*.jpeg;;*.bmp"), lastPictureFolder());
+        LibraryHooks::ExistingFiles, QStringLiteral("*.csv;;*.png;;*.jpg;;*.jpeg;;*.bmp"), lastUsedFolder());
     if (chosen.isEmpty())
         return;
     const QString path = chosen.first();
-    lastPictureFolder() = QFileInfo(path).absolutePath();
+    lastUsedFolder() = QFileInfo(path).absolutePath();
     // Told by the file's suffix, not by a word anywhere in its path.
     const QString suffix = QFileInfo(path).suffix().toLower();
     if (suffix == QLatin1String("csv")) {
         bool tooLarge = false;
         const QList<QStringList> rows = readFaceCsv(path, &tooLarge);
         if (tooLarge)
-            toastLeftOut({QFileInfo(path).fileName()});
+            toastTooLarge({QFileInfo(path).fileName()});
         else
             importFacesFromCsv(rows, path);
         return;
@@ -101,7 +102,7 @@ void ydChangeGroupFace::OnImportLocalPic()
     if (read == ReadResult::Unopened || !writeAllowed())
         return;
     if (read == ReadResult::TooLarge) {
-        toastLeftOut({QFileInfo(path).fileName()});
+        toastTooLarge({QFileInfo(path).fileName()});
         return;
     }
     auto *form = new ydImportDeviceImageInfo(picture);
@@ -168,14 +169,18 @@ void ydChangeGroupFace::importFacesFromCsv(const QList<QStringList> &rows, const
     // decodes: a list cannot make the program send any other file.
     const QString folder = QFileInfo(csvPath).canonicalPath();
     QStringList refused;
+    QStringList tooLarge;
     for (int i = 1; i < rows.size(); ++i) {
         const QStringList &f = rows.at(i);
         if (f.size() != 13)
             continue;
         const QFileInfo picture(QDir(folder).filePath(QFileInfo(f.at(3)).fileName()));
         QByteArray bytes;
-        if (picture.exists() && picture.canonicalPath() == folder)
-            readBounded(picture.canonicalFilePath(), kMaxPictureBytes, bytes);
+        if (picture.exists() && picture.canonicalPath() == folder &&
+            readBounded(picture.canonicalFilePath(), kMaxPictureBytes, bytes) == ReadResult::TooLarge) {
+            tooLarge << f.at(3);
+            continue;
+        }
         if (bytes.isEmpty() || boundedpicture::read(bytes, "face library picture").isNull()) {
             refused << f.at(3);
             continue;
@@ -199,8 +204,19 @@ void ydChangeGroupFace::importFacesFromCsv(const QList<QStringList> &rows, const
     }
     if (!refused.isEmpty())
         toastLeftOut(refused);
+    if (!tooLarge.isEmpty())
+        toastTooLarge(tooLarge);
     if (!m_batchOut)
         sendNextCsvBatch();
+}
+
+void ydChangeGroupFace::endImport()
+{
+    if (m_importRefused > 0)
+        toastText(languageText(kTextImportRefused).arg(m_importRefused).arg(m_importSent));
+    m_importSent = 0;
+    m_importRefused = 0;
+    m_batchFaces = 0;
 }
 
 void ydChangeGroupFace::sendNextCsvBatch()
@@ -216,19 +232,21 @@ void ydChangeGroupFace::sendNextCsvBatch()
     if (m_pDev && m_pDev->apiProtocol() != 2 &&
         post(m_pDev.data(), QStringLiteral("/API/AI/Faces/Add"), body, AiHub, kTimeoutSeconds)) {
         m_batchOut = true;
+        m_batchFaces = faces.size();
         showBusy(this, kBusySeconds);
     } else {
         m_pendingCsvFaces.clear();
+        endImport();
     }
 }
 
 void ydChangeGroupFace::OnDownTempBtnClick()
 {
     const QString source = QCoreApplication::applicationDirPath() + QStringLiteral("/import_template_enu.zip");
-    const QStringList chosen = LibraryHooks::choose(LibraryHooks::Folder, QString(), lastPictureFolder());
+    const QStringList chosen = LibraryHooks::choose(LibraryHooks::Folder, QString(), lastUsedFolder());
     if (chosen.isEmpty())
         return;
-    lastPictureFolder() = chosen.first();
+    lastUsedFolder() = chosen.first();
     if (!QFileInfo::exists(source))
         return;
     const QString target = chosen.first() + QStringLiteral("/import_template_enu.zip");
@@ -239,10 +257,10 @@ void ydChangeGroupFace::OnDownTempBtnClick()
 
 void ydChangeGroupFace::OnImportLocalDir()
 {
-    const QStringList chosen = LibraryHooks::choose(LibraryHooks::Folder, QString(), QString());
+    const QStringList chosen = LibraryHooks::choose(LibraryHooks::Folder, QString(), lastUsedFolder());
     if (chosen.isEmpty())
         return;
-    lastPictureFolder() = chosen.first();
+    lastUsedFolder() = chosen.first();
     importFolder(chosen.first());
 }
 
@@ -299,24 +317,32 @@ void ydChangeGroupFace::BulkAddFaces()
     m_pendingPicFiles = m_pendingPicFiles.mid(batch.size());
     QJsonArray faces;
     QStringList missing;
+    QStringList tooLarge;
     for (const QString &path : batch) {
         // A picture gone since the folder was read is named; the rest go.
         // So is one too large to read: it would be sent without its picture.
         const QFileInfo info(path);
-        if (!info.exists() || info.size() > kMaxPictureBytes) {
+        if (!info.exists()) {
             missing << info.fileName();
+            continue;
+        }
+        if (info.size() > kMaxPictureBytes) {
+            tooLarge << info.fileName();
             continue;
         }
         faces << faceFromFile(path, m_grpId);
     }
     if (!missing.isEmpty())
         toastLeftOut(missing);
+    if (!tooLarge.isEmpty())
+        toastTooLarge(tooLarge);
     if (faces.isEmpty()) {
         if (!m_pendingPicFiles.isEmpty()) {
             BulkAddFaces();
             return;
         }
         hideBusy();
+        endImport();
         return;
     }
     const QJsonObject body{{QStringLiteral("msgType"), QStringLiteral("AI_addFaces")},
@@ -325,8 +351,10 @@ void ydChangeGroupFace::BulkAddFaces()
     if (m_pDev && m_pDev->apiProtocol() != 2 &&
         post(m_pDev.data(), QStringLiteral("/API/AI/Faces/Add"), body, AiHub, kBulkTimeoutSeconds)) {
         m_batchOut = true;
+        m_batchFaces = faces.size();
         showBusy(this, kBulkTimeoutSeconds);
     } else {
         m_pendingPicFiles.clear(); // nothing can reach the recorder
+        endImport();
     }
 }

@@ -249,13 +249,24 @@ void ydChangeGroupFace::onModifyReply(const QJsonObject &data, DeviceIteminfo *d
     // Only the editor's own recorder is sent the import; another recorder's
     // answer is that of a save to it.
     if (batchReply) {
-        // The reply of a folder batch: the next batch only after a success,
-        // and a refused batch ends the import.
+        // The reply of a folder batch. A code per face: the faces refused
+        // (a picture without a face, say) are counted and the next batch
+        // goes. A single code for the whole request, no code at all, or a
+        // full library refuses every later batch as well: the import ends.
         m_batchOut = false;
-        bool allOk = !results.isEmpty();
-        for (int r : results)
-            allOk = allOk && r == 0;
-        if (!allOk) {
+        const bool perFace = data.value(QLatin1String("Result")).isArray() && !results.isEmpty();
+        bool goOn = perFace;
+        int accepted = 0;
+        for (int r : results) {
+            if (r == 0)
+                ++accepted;
+            if (r == -12 || r == -26 || r == -3 || r == -14)
+                goOn = false;
+        }
+        m_importSent += m_batchFaces;
+        m_importRefused += qMax(0, m_batchFaces - accepted);
+        m_batchFaces = 0;
+        if (!goOn) {
             m_pendingPicFiles.clear();
             m_pendingCsvFaces.clear();
         }
@@ -268,6 +279,7 @@ void ydChangeGroupFace::onModifyReply(const QJsonObject &data, DeviceIteminfo *d
             return;
         }
         hideBusy();
+        endImport();
         reload();
         return;
     }
@@ -292,6 +304,8 @@ void ydChangeGroupFace::OnSearchFail(int)
         m_batchOut = false;
         m_pendingPicFiles.clear();
         m_pendingCsvFaces.clear();
+        m_batchFaces = 0;
+        endImport();
     }
     hideBusy();
 }

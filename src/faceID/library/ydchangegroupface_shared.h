@@ -77,6 +77,8 @@ inline constexpr int kTextNoRight = 1752;
 inline constexpr int kTextDeleteAsk = 21;
 inline constexpr int kTextMissingFile = 3433;
 inline constexpr int kTextOnePicture = 1170;
+inline constexpr int kTextPictureTooLarge = 3474;
+inline constexpr int kTextImportRefused = 3475;
 inline constexpr int kTextTemplateSaved = 2286;
 inline constexpr int kTextTemplateFailed = 2287;
 
@@ -132,6 +134,12 @@ inline ReadResult readBounded(const QString &path, qint64 limit, QByteArray &byt
 inline void toastLeftOut(const QStringList &names)
 {
     toastText(languageText(kTextMissingFile).arg(names.join(QStringLiteral(", "))));
+}
+
+// Files refused for their size are told so, not as missing ones.
+inline void toastTooLarge(const QStringList &names)
+{
+    toastText(languageText(kTextPictureTooLarge).arg(names.join(QStringLiteral(", "))));
 }
 
 inline QJsonObject versioned(const QJsonObject &data)

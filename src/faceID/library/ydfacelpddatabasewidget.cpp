@@ -2,6 +2,7 @@
 
 #include "dialog_base.h"
 #include "faceconfighooks.h"
+#include "ydfiledialog.h"
 #include "language_text.h"
 #include "libraryhooks.h"
 #include "ydcombobox.h"
@@ -127,14 +128,14 @@ void YdFaceLpdDataBaseWidget::SelPath()
 {
     const bool import = m_comboBox->currentData().toInt() == Import;
     const QStringList chosen = LibraryHooks::choose(import ? LibraryHooks::ExistingFiles : LibraryHooks::Folder,
-                                                    import ? QStringLiteral("*.db") : QString(), lastPictureFolder());
+                                                    import ? QStringLiteral("*.db") : QString(), lastUsedFolder());
     if (chosen.size() != 1) {
         if (m_lineEdit->text().isEmpty())
             toast(kTextNotOneFile);
         return;
     }
     const QString path = chosen.first();
-    lastPictureFolder() = QFileInfo(path).absolutePath();
+    lastUsedFolder() = QFileInfo(path).absolutePath();
     m_lineEdit->setText(path);
     (import ? m_importPath : m_exportPath) = path;
 }

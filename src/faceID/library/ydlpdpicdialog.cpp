@@ -32,6 +32,8 @@ constexpr int kTextEnd = 77;
 constexpr int kTextChannels = 845;
 constexpr int kTextGroups = 2281;
 constexpr int kTextSearch = 475;
+// The frame of the picker, as the plate list's capture import opens it.
+constexpr int kTextCaptureTitle = 2282;
 constexpr int kTextAll = 227;
 constexpr int kTextOk = 715;
 constexpr int kTextCancel = 28;
@@ -105,7 +107,7 @@ bool YdLpdPicDialog::pickPlates(DeviceIteminfo *device, QWidget *parent, QString
         if (result == 1 && guard)
             picked = guard->chosen;
     });
-    if (LibraryHooks::run(dialog, QString(), parent) != 1)
+    if (LibraryHooks::run(dialog, languageText(kTextCaptureTitle), parent) != 1)
         return false;
     for (const SnapedObjRecord &r : qAsConst(picked))
         plates << r.Plate;
@@ -256,7 +258,10 @@ bool YdLpdPicDialog::post(const QString &path, const QJsonObject &body, int inde
 {
     if (!m_device || !m_device->httpClient())
         return false;
-    return m_device->httpClient()->postJson(path, body, index, kTimeoutSeconds, -1);
+    if (!m_device->httpClient()->postJson(path, body, index, kTimeoutSeconds, -1))
+        return false;
+    m_asked.insert(index);
+    return true;
 }
 
 void YdLpdPicDialog::GetPlateGroup()
@@ -328,6 +333,7 @@ void YdLpdPicDialog::GetById(int page)
     m_outstanding = 0;
     m_pageRecords.clear();
     m_pending.clear();
+    m_detailFailed = false;
     if (!m_device)
         return;
     for (int i = kPageSize * (page - 1); i < kPageSize * page && i < m_uuids.size(); ++i) {
@@ -364,18 +370,46 @@ void YdLpdPicDialog::RecLpdHttpRes(int index, QJsonObject obj, int res)
     // Plate texts only, no persons: the reply's size is enough to follow it.
     qDebug() << "YdLpdPicDialog::RecLpdHttpRes" << index << res << obj.size();
     const FaceConfigHooks &h = FaceConfigHooks::get();
+    if (index < PlateGroups || index > Stop)
+        return;
+    const QJsonObject data = obj.value(QLatin1String("data")).toObject();
+    const bool ours = data.value(QLatin1String("MsgId")).toString().contains(QLatin1String(kTag));
+    const bool httpFailed = obj.value(QLatin1String("result")).toString() != QLatin1String("success") ||
+                            obj.value(QLatin1String("htt_status")).toInt(200) != 200;
+    if (!ours) {
+        // Another window's answer, unless it is a failed one (which names no
+        // window) while a request of this one is out.
+        const bool asked = index == Details ? m_outstanding > 0 : m_asked.contains(index);
+        if (!asked || (res == 0 && !httpFailed))
+            return;
+        if (res == 0)
+            res = 1;
+    }
+    if (index != Details)
+        m_asked.remove(index);
     if (res != 0) {
-        qDebug() << "YdLpdPicDialog::RecLpdHttpRes" << "get plate group failed!";
+        qDebug() << "YdLpdPicDialog::RecLpdHttpRes" << index << "not answered";
+        // A detail that did not come leaves the page with the others: it is
+        // drawn once the last one is in, and the failure said then.
+        if (index == Details) {
+            if (m_outstanding > 0)
+                detailDone(nullptr);
+            return;
+        }
         if (h.hideBusy)
             h.hideBusy();
-        if (index == Details && m_outstanding > 0)
-            --m_outstanding;
+        if (index != Stop)
+            toast(kTextFailed);
         return;
     }
-    const QJsonObject data = obj.value(QLatin1String("data")).toObject();
-    if (!data.value(QLatin1String("MsgId")).toString().contains(QLatin1String(kTag)))
-        return;
     if (data.isEmpty() || data.value(QLatin1String("Result")).toInt(-1) != 0) {
+        if (index == Details) {
+            if (m_outstanding > 0)
+                detailDone(nullptr);
+            return;
+        }
+        if (h.hideBusy)
+            h.hideBusy();
         toast(kTextFailed);
         return;
     }
@@ -400,30 +434,45 @@ void YdLpdPicDialog::RecLpdHttpRes(int index, QJsonObject obj, int res)
     }
     case Details: {
         const QJsonArray info = data.value(QLatin1String("SnapedObjInfo")).toArray();
-        if (info.isEmpty())
+        if (info.isEmpty()) {
+            // The snapshot is gone from the recorder: the page goes without it.
+            if (m_outstanding > 0)
+                detailDone(nullptr);
             break;
+        }
         // The device answers the queued details in order, so those of a page
         // left before they all came arrive first: they are not this page's.
         const SnapedObjRecord record = SnapedObjRecord::fromJson(info.first().toObject());
         if (!m_pending.removeOne(record.UUId))
             break;
-        m_pageRecords << record;
-        if (--m_outstanding > 0)
-            break;
-        m_outstanding = 0;
-        if (h.hideBusy)
-            h.hideBusy();
-        std::stable_sort(m_pageRecords.begin(), m_pageRecords.end(),
-                         [](const SnapedObjRecord &a, const SnapedObjRecord &b) { return a.StartTime < b.StartTime; });
-        if (m_grid) {
-            m_grid->setDevice(m_device.data());
-            m_grid->addPlatePics(m_pageRecords);
-        }
+        detailDone(&record);
         break;
     }
     default:
         break;
     }
+}
+
+void YdLpdPicDialog::detailDone(const SnapedObjRecord *record)
+{
+    if (record)
+        m_pageRecords << *record;
+    else
+        m_detailFailed = true;
+    if (--m_outstanding > 0)
+        return;
+    m_outstanding = 0;
+    const FaceConfigHooks &h = FaceConfigHooks::get();
+    if (h.hideBusy)
+        h.hideBusy();
+    std::stable_sort(m_pageRecords.begin(), m_pageRecords.end(),
+                     [](const SnapedObjRecord &a, const SnapedObjRecord &b) { return a.StartTime < b.StartTime; });
+    if (m_grid) {
+        m_grid->setDevice(m_device.data());
+        m_grid->addPlatePics(m_pageRecords);
+    }
+    if (m_detailFailed)
+        toast(kTextFailed);
 }
 
 void YdLpdPicDialog::OnBtnAlarmGrpClicked()

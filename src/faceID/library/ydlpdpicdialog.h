@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QMap>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 
 #include <functional>
@@ -97,6 +98,13 @@ private:
     // The UUIds of the page on show still awaited: a detail of another page
     // (one asked before a page change) is not this page's.
     QStringList m_pending;
+    // The requests of this window still out (the details are counted apart):
+    // a failed HTTP answer, which names no window, is theirs.
+    QSet<int> m_asked;
+    // A detail of the page on show failed: said once the page is drawn.
+    bool m_detailFailed = false;
+    // One detail of the page has been answered (`record` when it came).
+    void detailDone(const SnapedObjRecord *record);
 
     YdDateTimeEdit *m_pDateStart = nullptr;
     YdDateTimeEdit *m_pDateEnd = nullptr;

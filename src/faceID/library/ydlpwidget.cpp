@@ -4,6 +4,7 @@
 
 #include "deviceiteminfo.h"
 #include "faceconfighooks.h"
+#include "ydfiledialog.h"
 #include "httpobj.h"
 #include "language_text.h"
 #include "libraryhooks.h"
@@ -49,7 +50,6 @@ constexpr int kTextLast = 2715;
 constexpr int kTextDetails = 2277;
 constexpr int kTextPlateInfo = 2608;
 constexpr int kTextCsvTitle = 2283;
-constexpr int kTextCaptureTitle = 2282;
 constexpr int kTextOffline = 1199;
 constexpr int kTextListFailed = 2418;
 constexpr int kTextPageFailed = 2419;
@@ -277,6 +277,9 @@ void ydLPwidget::fetchPage(int page)
     QJsonArray ids;
     for (int i = (page - 1) * YdLPTableModel::kPageSize; i < qMin(n, page * YdLPTableModel::kPageSize); ++i)
         ids.append(m_plateIds.at(i));
+    m_pageAsked.clear();
+    for (const QJsonValue &id : qAsConst(ids))
+        m_pageAsked.insert(id.toString());
     post(GetPage, "/API/AI/AddedPlates/GetById", {{QStringLiteral("PlatesId"), ids}});
 }
 
@@ -342,8 +345,13 @@ void ydLPwidget::RefreshPage(int ncount)
 
 void ydLPwidget::RefreshBtnStatus(int status)
 {
-    m_pBtnDelete->setEnabled(status != 0);
-    m_pBtnMoveTo->setEnabled(status != 0);
+    m_checkStatus = status;
+    // While a preview's batch is out its rows wait for the reply's codes, one
+    // per row in order: deleting one of them would put the later codes on
+    // the wrong rows.
+    const bool on = status != 0 && !m_importing;
+    m_pBtnDelete->setEnabled(on);
+    m_pBtnMoveTo->setEnabled(on);
 }
 
 void ydLPwidget::showDetails(const PlateRecord *r)
@@ -366,6 +374,7 @@ void ydLPwidget::setImportControlsEnabled(bool on)
     m_pBtnImport->setEnabled(on);
     m_pBtnImportAll->setEnabled(on);
     m_LPtableview->setEnabled(on);
+    RefreshBtnStatus(m_checkStatus);
 }
 
 // ---- sending ----------------------------------------------------------------
@@ -512,7 +521,8 @@ void ydLPwidget::ModifyLPInfo(int index)
 void ydLPwidget::DeleteSelLPInfo(QString LPNumber)
 {
     if (m_mode != DeviceList) {
-        m_model->deleteCheckedPlates();
+        if (!m_importing)
+            m_model->deleteCheckedPlates();
         return;
     }
     if (!LPNumber.isEmpty()) {
@@ -554,10 +564,10 @@ void ydLPwidget::ImportLPInfoByCSV()
     if (m_mode != DeviceList)
         return;
     const QStringList chosen = LibraryHooks::choose(LibraryHooks::ExistingFiles, QStringLiteral("*.csv"),
-                                                    lastPictureFolder());
+                                                    lastUsedFolder());
     if (chosen.size() != 1)
         return;
-    lastPictureFolder() = QFileInfo(chosen.first()).absolutePath();
+    lastUsedFolder() = QFileInfo(chosen.first()).absolutePath();
     auto *preview = new ydLPwidget(m_device.data(), m_groupId, m_otherGroups, chosen.first(), CsvPreview);
     LibraryHooks::run(preview, languageText(kTextCsvTitle), this);
     loadList();
@@ -582,10 +592,10 @@ void ydLPwidget::ExportCSV()
     if (m_mode != DeviceList)
         return;
     const QStringList chosen = LibraryHooks::choose(LibraryHooks::SaveFile, QStringLiteral("*.csv"),
-                                                    lastPictureFolder());
+                                                    lastUsedFolder());
     if (chosen.isEmpty())
         return;
-    lastPictureFolder() = QFileInfo(chosen.first()).absolutePath();
+    lastUsedFolder() = QFileInfo(chosen.first()).absolutePath();
     if (chosen.first().isNull())
         return;
     m_exportPath = chosen.first();
@@ -666,10 +676,17 @@ void ydLPwidget::ParseLPHttpRes(int index, QJsonObject obj, int Res)
         }
         return;
     }
-    case GetPage:
-        m_model->setPlateInfoList(data.value(QLatin1String("PlateInfo")).toArray());
+    case GetPage: {
+        // The plates of a page the operator has since left (answered late)
+        // are not drawn over the page on show.
+        const QJsonArray plates = data.value(QLatin1String("PlateInfo")).toArray();
+        for (const QJsonValue &p : plates)
+            if (!m_pageAsked.contains(p.toObject().value(QLatin1String("Id")).toString()))
+                return;
+        m_model->setPlateInfoList(plates);
         showDetails(m_model->getPlateInfo(0));
         return;
+    }
     case AddOne:
         for (int c : codes) {
             if (c == kCodeLimit || c == kCodeLibraryFull) {
@@ -740,12 +757,18 @@ void ydLPwidget::ParseLPHttpRes(int index, QJsonObject obj, int Res)
             ModifyLPInfo(QList<PlateRecord *>(m_pendingImport), false);
             return;
         }
-        if (m_importing) {
+        const bool was = m_importing;
+        m_importing = false;
+        if (was) {
             m_pLabInfo->setText(languageText(kTextImportDone));
-            toast(kTextSucceeded, true);
+            // Plates refused one by one (a number already stored, say) make
+            // the import no success: the operator is told how many went in.
+            if (m_importedCount < m_importTotal)
+                toastText(languageText(kTextBatchRefused).arg(m_importedCount).arg(m_importTotal));
+            else
+                toast(kTextSucceeded, true);
             setImportControlsEnabled(true);
         }
-        m_importing = false;
         return;
     }
     case GetExport:

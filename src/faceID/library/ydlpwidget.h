@@ -10,6 +10,7 @@
 #include "widget_dialogbase.h"
 
 #include <QJsonArray>
+#include <QSet>
 #include <QJsonObject>
 #include <QList>
 #include <QMap>
@@ -113,6 +114,10 @@ private:
     QString m_csvPath;
     QStringList m_plateNumbers;
     int m_curPage = 1;
+    // The check state of the page's rows, as the header last reported it.
+    int m_checkStatus = 0;
+    // The plate numbers of the page last asked for.
+    QSet<QString> m_pageAsked;
     int m_pageCount = 1;
     QJsonArray m_plateIds;
     // A renumbered plate: the edited record is added first, and only once

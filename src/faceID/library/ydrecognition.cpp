@@ -473,6 +473,7 @@ void ydRecognition::OnSingleClicked(QListWidgetItem *item)
     if (m_device)
         disconnect(m_device.data(), &DeviceIteminfo::sendHttpObjSigCognition, this, &ydRecognition::recHttpResp);
     m_device.clear();
+    m_plateLoadOut = false;
     const QList<DeviceIteminfo *> all = deviceSource() ? deviceSource()() : QList<DeviceIteminfo *>();
     for (DeviceIteminfo *d : all)
         if (d && d->m_name == item->text()) {
@@ -577,6 +578,8 @@ void ydRecognition::recHttpResp(int index, QJsonObject obj, int res)
         hideBusy();
         toast(kTextTransportFailed);
         m_silentReload = false;
+        if (index == PlateGroupGet)
+            m_plateLoadOut = false;
         return;
     }
     switch (index) {
@@ -742,17 +745,26 @@ void ydRecognition::loadPlateGroups(bool)
         toast(kTextOffline);
         return;
     }
-    post(QStringLiteral("/API/AI/PlateGroup/Get"),
-         versioned({{QStringLiteral("MsgId"), QLatin1String(kPlateTag)}, {QStringLiteral("DefaultVal"), 0},
-                    {QStringLiteral("SimpleInfo"), 0}}),
-         PlateGroupGet);
+    m_plateLoadOut = post(QStringLiteral("/API/AI/PlateGroup/Get"),
+                          versioned({{QStringLiteral("MsgId"), QLatin1String(kPlateTag)},
+                                     {QStringLiteral("DefaultVal"), 0},
+                                     {QStringLiteral("SimpleInfo"), 0}}),
+                          PlateGroupGet);
 }
 
 void ydRecognition::onGroupGet(const QJsonObject &obj, bool plate)
 {
     const QJsonObject data = obj.value(QLatin1String("data")).toObject();
-    if (plate && data.value(QLatin1String("MsgId")).toString() != QLatin1String(kPlateTag))
-        return;
+    if (plate && data.value(QLatin1String("MsgId")).toString() != QLatin1String(kPlateTag)) {
+        // Another window's plate groups; but a failed HTTP answer names no
+        // window, and while this page's load is out it is that load's.
+        const bool httpFailed = obj.value(QLatin1String("result")).toString() != QLatin1String("success") ||
+                                obj.value(QLatin1String("htt_status")).toInt(200) != 200;
+        if (!(httpFailed && m_plateLoadOut))
+            return;
+    }
+    if (plate)
+        m_plateLoadOut = false;
     if (data.isEmpty() || !resultOk(data)) {
         hideBusy();
         if (!m_silentReload)

@@ -137,6 +137,9 @@ private:
     QList<ModelConfigRow *> m_modelRows; // the table's rows
     int m_plateSaveStart = 0;
     bool m_silentReload = false;
+    // A plate group load of this page is out on m_device: an HTTP failure,
+    // which carries no "MsgId", is its answer.
+    bool m_plateLoadOut = false;
 
     QPushButton *m_pBtnModelPage = nullptr;
     QPushButton *m_pBtnGroupPage = nullptr;

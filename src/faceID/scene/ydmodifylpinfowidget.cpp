@@ -27,8 +27,8 @@ enum : int {
     TextOwner = 2228,
     TextGender = 1342,
     TextIdCode = 947,
-    // Each label beside its own field: occupation (948) beside the job,
-    // residence (1234) beside the domicile.
+    // As in the plate list: occupation (948) beside the domicile, residence
+    // (1234) beside the job.
     TextOccupation = 948,
     TextResidence = 1234,
     TextPhone = 2236,
@@ -292,8 +292,11 @@ void ydModifyLPInfoWidget::showRecord()
         m_form.m_EditCarType->setText(r.CarType);
         m_form.m_EditIdCode->setText(r.IdCode);
         m_form.m_EditCarBrand->setText(r.CarBrand);
-        m_form.m_EditOccupation->setText(r.Job);
-        m_form.m_EditResidence->setText(r.Domicile);
+        // The plate pages pair the occupation label with the domicile field and
+        // the residence label with the job field, as the plate list, its
+        // details panel and exported files do: plates on recorders hold them so.
+        m_form.m_EditOccupation->setText(r.Domicile);
+        m_form.m_EditResidence->setText(r.Job);
         m_form.m_EditRemark->setText(r.Remark);
     }
     // A caller may pre-fill the plate number of a new plate.
@@ -315,8 +318,8 @@ void ydModifyLPInfoWidget::writeRecord() const
     r.Remark = m_form.m_EditRemark->text();
     r.CarType = m_form.m_EditCarType->text();
     r.CarBrand = m_form.m_EditCarBrand->text();
-    r.Job = m_form.m_EditOccupation->text();
-    r.Domicile = m_form.m_EditResidence->text();
+    r.Domicile = m_form.m_EditOccupation->text();
+    r.Job = m_form.m_EditResidence->text();
 }
 
 void ydModifyLPInfoWidget::SaveLPInfo()

@@ -13,6 +13,7 @@
 #include "ydbatchimportpic.h"
 #include "ydchangegroupface.h"
 #include "ydcombobox.h"
+#include "ydfiledialog.h"
 #include "ydgroupfacegrid.h"
 #include "ydfaceconfigwidget.h"
 #include "ydimportdeviceimageinfo.h"
@@ -23,6 +24,10 @@
 #include "ydselectfacegroupdialog.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <numeric>
 
 #include <QBuffer>
 #include <QCheckBox>
@@ -292,6 +297,123 @@ TEST_F(MemberEditorTest, AMissingPictureIsNamedAndARefusedBatchEndsTheImport)
     a->set({{"ai_result", QJsonObject()}});
     // A later save's reply does not resume it either.
     EXPECT_TRUE(editor->pendingPicFiles().isEmpty());
+}
+
+// A recorder that refuses some faces of a batch (a picture without a face,
+// say) answers a code per face: the import goes on with the next batch, and
+// at its end the operator learns how many faces were refused. A full
+// library refuses every later batch too: the import ends there.
+TEST_F(MemberEditorTest, FacesRefusedOneByOneLeaveTheRestOfTheImportGoing)
+{
+    struct Case {
+        const char *what;
+        bool list;              // a face list instead of a folder
+        QJsonObject refused;    // name -> the recorder's code for that face
+        QList<int> sent;        // faces per request
+        int stored;
+        int toldRefused;        // 0: no refusal count told
+    };
+    const Case cases[] = {
+        {"a folder, one face refused in two batches", false, {{"p02", 2}, {"p40", 2}}, {28, 28, 4}, 58, 2},
+        {"a list, one face refused", true, {{"n05", 2}}, {28, 2}, 29, 1},
+        {"a folder into a full library", false, {{"p03", -26}}, {28}, 27, 1},
+        {"a folder, nothing refused", false, {}, {28, 28, 4}, 60, 0},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        editor.reset();
+        recorders.clear();
+        toasts.clear();
+        SimRecorder *a = recorder("Recorder A", kGroups);
+        a->set({{"ai_refused_faces", c.refused}});
+        open(a, 1);
+        ASSERT_TRUE(settle());
+        const int before = editor->totalFaces();
+        const QString folder = pictures(QString("partial%1").arg(n++), c.list ? 30 : 60, "p");
+        if (c.list) {
+            QStringList lines{"name,sex,age,picture,country,nation,native,id,job,phone,mail,domicile,remark"};
+            for (int i = 0; i < 30; ++i)
+                lines << QString("n%1,male,30,p%1.png,,,,,,,,,").arg(i, 2, 10, QChar('0'));
+            QFile list(folder + "/people.csv");
+            ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+            list.write(lines.join("\r\n").toUtf8());
+            list.close();
+            importSource = ydBatchImportPic::LocalFile;
+            const QString chosen = list.fileName();
+            LibraryHooks::get().choosePaths = [chosen](int, const QString &, const QString &) {
+                return QStringList{chosen};
+            };
+            QTest::mouseClick(editor->button("m_pBtnImport"), Qt::LeftButton);
+        } else {
+            editor->importFolder(folder);
+        }
+        ASSERT_TRUE(yd::test::waitUntil([&] { return addSizes(a).size() == c.sent.size(); }, 30000))
+            << addSizes(a).size();
+        ASSERT_TRUE(yd::test::waitUntil(
+            [&] { return editor->pendingPicFiles().isEmpty() && editor->pendingCsvFaces() == 0 && settle(); },
+            30000));
+        ASSERT_TRUE(yd::test::waitUntil([&] { return editor->totalFaces() == before + c.stored; }, 30000))
+            << editor->totalFaces() - before;
+        EXPECT_EQ(addSizes(a), c.sent);
+        const int sent = std::accumulate(c.sent.begin(), c.sent.end(), 0);
+        bool told = false;
+        for (const Toast &t : toasts)
+            told = told || t.text == languageText(3475).arg(c.toldRefused).arg(sent);
+        EXPECT_EQ(told, c.toldRefused > 0);
+        bool anyCount = false;
+        for (const Toast &t : toasts)
+            anyCount = anyCount || t.text.startsWith(languageText(3475).section('%', 0, 0));
+        EXPECT_EQ(anyCount, c.toldRefused > 0) << "a count only when faces were refused";
+    }
+}
+
+// The editor's file and folder choosers open in the folder last used by any
+// page of the program, and the folder of what was chosen becomes it.
+TEST_F(MemberEditorTest, ChoosersOpenInTheProgramsLastFolder)
+{
+    SimRecorder *a = recorder("Recorder A", kGroups);
+    open(a, 1);
+    ASSERT_TRUE(settle());
+    const QString elsewhere = dir.filePath("device list export");
+    const QString folder = pictures("chosen", 1, "c");
+    struct Case {
+        const char *what;
+        std::function<void()> press;
+        QString chosen;
+        QString after; // the program's last folder afterwards
+    };
+    const Case cases[] = {
+        {"the face picture", [&] { emit editor->facePicture()->getLocalPicture(); }, folder + "/c00.png", folder},
+        {"the import of a file",
+         [&] {
+             importSource = ydBatchImportPic::LocalFile;
+             QTest::mouseClick(editor->button("m_pBtnImport"), Qt::LeftButton);
+         },
+         folder + "/missing.csv", folder},
+        {"the import of a folder",
+         [&] {
+             importSource = ydBatchImportPic::Folder;
+             QTest::mouseClick(editor->button("m_pBtnImport"), Qt::LeftButton);
+         },
+         folder, folder},
+        {"the template", [&] { QTest::mouseClick(editor->button("m_pBtnDownTemp"), Qt::LeftButton); }, folder, folder},
+    };
+    const QString saved = lastUsedFolder();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        lastUsedFolder() = elsewhere; // as another page left it
+        QString openedIn = "(not asked)";
+        LibraryHooks::get().choosePaths = [&](int, const QString &, const QString &start) {
+            openedIn = start;
+            return QStringList{c.chosen};
+        };
+        c.press();
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(openedIn.toStdString(), elsewhere.toStdString());
+        EXPECT_EQ(lastUsedFolder().toStdString(), c.after.toStdString());
+    }
+    lastUsedFolder() = saved;
 }
 
 // A face clicked in the grid fills the form; Save modifies it on its own
@@ -1073,9 +1195,10 @@ TEST_F(MemberEditorTest, APartlyRefusedBatchIsNotReportedAsASuccess)
 }
 
 // A picture, a face list or a list's picture larger than the editor reads
-// is refused before it is read, and named in the page's left-out message;
-// the files beside it still go. The pictures decode: only their size is
-// wrong (a PNG followed by padding).
+// is refused before it is read, and named in a message that says it is too
+// large (not that it is missing, nor that no picture was chosen); the files
+// beside it still go. The pictures decode: only their size is wrong (a PNG
+// followed by padding).
 TEST_F(MemberEditorTest, OversizedFilesAreRefusedAndNamed)
 {
     SimRecorder *a = recorder("Recorder A", kGroups);
@@ -1129,15 +1252,19 @@ TEST_F(MemberEditorTest, OversizedFilesAreRefusedAndNamed)
         EXPECT_EQ(forms, 0) << c.what << ": no form for a refused picture";
         bool named = false;
         for (const Toast &t : toasts)
-            named = named || t.text.contains(c.named);
+            named = named || t.text == languageText(3474).arg(c.named);
         EXPECT_TRUE(named) << c.what;
+        EXPECT_FALSE(toasted(3433)) << c.what << ": the file is there";
     }
 
-    // The face picture of the form refuses it too, with its own message.
+    // The face picture of the form refuses it too, for its size: one picture
+    // was chosen, so "no picture is selected" would give the wrong reason.
     toasts.clear();
     chosen = big;
     emit editor->facePicture()->getLocalPicture();
-    EXPECT_TRUE(toasted(1170));
+    EXPECT_FALSE(toasted(1170));
+    EXPECT_TRUE(std::any_of(toasts.begin(), toasts.end(),
+                            [](const Toast &t) { return t.text == languageText(3474).arg("big.png"); }));
     EXPECT_TRUE(editor->facePicture()->picture().isEmpty());
 }
 

@@ -207,9 +207,11 @@ TEST_F(PlateSnapSearchTest, DetailsOfAPageLeftEarlyStayOffTheNextPage)
 }
 
 // The plate groups of the recorder fill the group pop-up; a checked group
-// narrows the search. OK hands back the checked snapshots' plates.
+// narrows the search. OK hands back the checked snapshots' plates. The
+// picker's frame says what it is for.
 TEST_F(PlateSnapSearchTest, AGroupNarrowsTheSearchAndOkHandsBackThePlates)
 {
+    QString frameTitle;
     SimRecorder *r = addRecorder("Recorder A");
     QJsonArray all = snaps(3, 0, 1, "A");
     for (const QJsonValue &v : snaps(2, 1, 2, "B"))
@@ -217,10 +219,11 @@ TEST_F(PlateSnapSearchTest, AGroupNarrowsTheSearchAndOkHandsBackThePlates)
     r->set({{"ai_plate_snaps", all},
             {"ai_plate_groups", QJsonArray{QJsonObject{{"Id", 1}, {"Name", "Staff"}},
                                            QJsonObject{{"Id", 2}, {"Name", "Guests"}}}}});
-    LibraryHooks::get().runDialog = [&](QWidget *content, const QString &, QWidget *) {
+    LibraryHooks::get().runDialog = [&](QWidget *content, const QString &title, QWidget *) {
         auto *d = qobject_cast<YdLpdPicDialog *>(content);
         if (!d)
             return -1;
+        frameTitle = title;
         d->show();
         EXPECT_TRUE(yd::test::waitUntil([&] { return d->groups()->findChildren<QListWidget *>().value(0) &&
                                                      d->groups()->findChildren<QListWidget *>().value(0)->count() == 3; },
@@ -242,9 +245,71 @@ TEST_F(PlateSnapSearchTest, AGroupNarrowsTheSearchAndOkHandsBackThePlates)
     QStringList plates;
     ASSERT_TRUE(YdLpdPicDialog::pickPlates(r->device.get(), nullptr, plates));
     EXPECT_EQ(plates, QStringList({"B001"}));
+    EXPECT_FALSE(languageText(2282).isEmpty());
+    EXPECT_EQ(frameTitle.toStdString(), languageText(2282).toStdString()) << "the capture import's picker";
     EXPECT_EQ(r->bodies("/API/AI/SnapedObjects/SearchPlate").value(0).value("AlarmGroup").toArray(), QJsonArray({2}));
     EXPECT_TRUE(yd::test::waitUntil([&] { return r->paths().contains("/API/AI/SnapedObjects/StopSearch"); }, 10000))
         << "a closed picker stops the search";
+}
+
+// The search under a bad recorder: a failed or refused step says so and
+// shows nothing; a page one of whose snapshots is refused shows the others
+// and says that one failed.
+TEST_F(PlateSnapSearchTest, ABadRecorderIsSaidAndWhatCameIsShown)
+{
+    struct Case {
+        const char *what;
+        const char *path; // the step answered badly
+        QJsonObject mode; // its HTTP answer, when not as the recorder's
+        QJsonObject state;
+        QStringList shown; // the snapshots on the page
+    };
+    const QJsonObject refused{{"mode", "reply"},
+                              {"body", QJsonObject{{"result", "success"},
+                                                   {"data", QJsonObject{{"MsgId", "YdLpdPicDialog_ZEZ"},
+                                                                        {"Result", -1}}}}}};
+    const Case cases[] = {
+        {"search HTTP error", "/API/AI/SnapedObjects/SearchPlate", {{"mode", "error"}, {"status", 500}}, {}, {}},
+        {"search not JSON", "/API/AI/SnapedObjects/SearchPlate", {{"mode", "nonjson"}}, {}, {}},
+        {"search refused", "/API/AI/SnapedObjects/SearchPlate", refused, {}, {}},
+        {"ids HTTP error", "/API/AI/SnapedObjects/GetByIndex", {{"mode", "error"}, {"status", 500}}, {}, {}},
+        {"ids refused", "/API/AI/SnapedObjects/GetByIndex", refused, {}, {}},
+        {"one snapshot refused", "/API/AI/SnapedObjects/GetById", {},
+         {{"ai_plate_snap_refused", QJsonArray{"A-1"}}}, {"A-0", "A-2"}},
+        {"every snapshot not JSON", "/API/AI/SnapedObjects/GetById", {{"mode", "nonjson"}}, {}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        dialog.reset();
+        recorders.clear();
+        toasts.clear();
+        SimRecorder *r = addRecorder("Recorder A");
+        QJsonObject state = c.state;
+        state.insert("ai_plate_snaps", snaps(3, 0, 1, "A"));
+        r->set(state);
+        if (!c.mode.isEmpty()) {
+            QJsonObject mode = c.mode;
+            mode.insert("path", c.path);
+            r->sim.command("http_api", "mode", mode);
+        }
+        open(r);
+        ASSERT_TRUE(settle(r));
+        grid->pages = 0;
+        QTest::mouseClick(dialog->button("m_pBtnSearch"), Qt::LeftButton);
+        ASSERT_TRUE(yd::test::waitUntil([&] { return r->paths().contains(c.path); }, 10000));
+        EXPECT_TRUE(yd::test::waitUntil([&] { return toasted(1397); }, 20000)) << "an error is shown";
+        ASSERT_TRUE(settle(r));
+        EXPECT_EQ(dialog->outstanding(), 0);
+        QStringList shown;
+        for (const SnapedObjRecord &rec : grid->records)
+            shown << rec.UUId;
+        std::sort(shown.begin(), shown.end());
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(grid->pages, c.path == QString("/API/AI/SnapedObjects/GetById") ? 1 : 0)
+            << "a page is drawn once all its snapshots were answered";
+        for (const Toast &t : toasts)
+            EXPECT_FALSE(t.success) << t.text.toStdString();
+    }
 }
 
 // What is refused before anything goes out, the day steps, and a reply of

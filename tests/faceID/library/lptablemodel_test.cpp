@@ -5,11 +5,15 @@
 #include "language_text.h"
 #include "platecsv.h"
 #include "ydlptablemodel.h"
+#include "ydmodifylpinfowidget.h"
 
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
 #include <QFile>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -140,6 +144,76 @@ TEST_F(LPTableModelTest, CaptureNumbersBecomeBarePlates)
     EXPECT_EQ(r->PlateColor, 0);
     EXPECT_TRUE(r->Owner.isEmpty());
     EXPECT_EQ(m.getPlateInfo(2), nullptr);
+}
+
+// The plate edit form and the plate list name each value with the same title:
+// a plate opened from the list shows, beside every label of the form, what the
+// list's column of that title shows, and saves it back into the same field.
+TEST_F(LPTableModelTest, TheEditFormShowsEachValueUnderTheListsTitle)
+{
+    YdLPTableModel list(nullptr, YdLPTableModel::DeviceList);
+    list.setPlateInfoList(QJsonArray{QJsonObject{
+        {"Id", "AB12C"}, {"CarBrand", "Brand"}, {"CarType", "Van"}, {"Owner", "Ann"}, {"IdCode", "X1"},
+        {"Phone", "555"}, {"Domicile", "Harbour"}, {"Job", "Courier"}, {"Remark", "Night"}}});
+    ASSERT_EQ(list.rowCount(), 1);
+    PlateRecord *stored = list.getPlateInfo(0);
+    ASSERT_NE(stored, nullptr);
+    LPInfo edited = *stored;
+    const LPInfo before = edited;
+    ydModifyLPInfoWidget form(&edited, nullptr, 1, false);
+    QGridLayout *grid = form.form().gridLayout;
+    ASSERT_NE(grid, nullptr);
+
+    // The line edit right of the label titled `title`, on the label's row.
+    auto fieldBeside = [grid](const QString &title) -> QLineEdit * {
+        int row = -1, col = -1, rs, cs;
+        for (int i = 0; i < grid->count(); ++i) {
+            auto *l = qobject_cast<QLabel *>(grid->itemAt(i)->widget());
+            if (l && l->text() == title)
+                grid->getItemPosition(i, &row, &col, &rs, &cs);
+        }
+        QLineEdit *out = nullptr;
+        int nearest = 1 << 20;
+        for (int i = 0; row >= 0 && i < grid->count(); ++i) {
+            auto *e = qobject_cast<QLineEdit *>(grid->itemAt(i)->widget());
+            int r, c;
+            grid->getItemPosition(i, &r, &c, &rs, &cs);
+            if (e && r == row && c > col && c < nearest) {
+                nearest = c;
+                out = e;
+            }
+        }
+        return out;
+    };
+
+    struct Title {
+        int text;
+        const char *typed;
+    };
+    // Titles of the form's rows of one label and one line edit.
+    const Title titles[] = {{947, "Y2"}, {948, "Town"}, {2236, "777"}, {1234, "Baker"}, {950, "Day"}};
+    QList<int> columns;
+    for (const Title &t : titles) {
+        SCOPED_TRACE(languageText(t.text).toStdString());
+        int column = -1;
+        for (int c = 0; c < list.columnCount(); ++c)
+            if (list.headerData(c, Qt::Horizontal).toString() == languageText(t.text))
+                column = c;
+        ASSERT_GE(column, 0) << "the list has a column of this title";
+        columns << column;
+        QLineEdit *e = fieldBeside(languageText(t.text));
+        ASSERT_NE(e, nullptr) << "the form has a field of this title";
+        EXPECT_EQ(e->text(), list.index(0, column).data().toString());
+        e->setText(QString::fromLatin1(t.typed));
+    }
+    form.writeRecord();
+    // What was typed under a title is what the list shows under it.
+    *stored = edited;
+    for (int i = 0; i < columns.size(); ++i)
+        EXPECT_EQ(list.index(0, columns.at(i)).data().toString(), QString::fromLatin1(titles[i].typed))
+            << languageText(titles[i].text).toStdString();
+    EXPECT_EQ(edited.PlateColor, before.PlateColor);
+    EXPECT_EQ(edited.Sex, before.Sex);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "ydaddlptogrpwidget.h"
 #include "ydcombobox.h"
 #include "ydequipmentheadview.h"
+#include "ydfiledialog.h"
 #include "ydlptablemodel.h"
 #include "ydlpwidget.h"
 #include "ydmodifylpinfowidget.h"
@@ -348,10 +349,13 @@ TEST_F(PlateListTest, AnEditSurvivesThePageRowsBeingReplaced)
     r->set({{"ai_plates", makePlates(2, 1)}});
     auto page = openList(r, 2);
     const QString opened = page->model()->getPlateInfo(0)->Id;
+    // The page's own plates come again, changed meanwhile: the rows are
+    // replaced under the open form. (A page of plates never asked for is a
+    // late answer of a page left and is not drawn at all.)
     const QJsonObject latePage{{"htt_status", 200},
                                {"data", QJsonObject{{"Result", 0},
-                                                    {"PlateInfo", QJsonArray{QJsonObject{{"Id", "LATE1"}},
-                                                                             QJsonObject{{"Id", "LATE2"}}}}}}};
+                                                    {"PlateInfo", QJsonArray{QJsonObject{{"Id", "P0001"}, {"Owner", "Late 1"}},
+                                                                             QJsonObject{{"Id", "P0002"}, {"Owner", "Late 2"}}}}}}};
     LibraryHooks::get().runDialog = [&](QWidget *content, const QString &, QWidget *) {
         auto *form = qobject_cast<ydModifyLPInfoWidget *>(content);
         if (!form)
@@ -364,8 +368,8 @@ TEST_F(PlateListTest, AnEditSurvivesThePageRowsBeingReplaced)
     page->ModifyLPInfo(0);
     ASSERT_EQ(page->model()->rowCount(), 2);
     for (int row = 0; row < 2; ++row) {
-        EXPECT_EQ(page->model()->getPlateInfo(row)->Id, QString("LATE%1").arg(row + 1));
-        EXPECT_TRUE(page->model()->getPlateInfo(row)->Owner.isEmpty());
+        EXPECT_EQ(page->model()->getPlateInfo(row)->Id, QString("P%1").arg(row + 1, 4, 10, QChar('0')));
+        EXPECT_EQ(page->model()->getPlateInfo(row)->Owner, QString("Late %1").arg(row + 1)) << "the rows were replaced";
     }
     ASSERT_TRUE(settle());
     EXPECT_EQ(r->paths().filter("/API/AI/Plates/"), QStringList{"/API/AI/Plates/Modify"});
@@ -570,6 +574,109 @@ TEST_F(PlateListTest, APreviewDeleteFallsBackToTheLastPage)
     EXPECT_EQ(preview.model()->rowCount(), 18);
     EXPECT_EQ(preview.model()->getPlateInfo(17)->Id, "P0036");
     EXPECT_TRUE(r->paths().isEmpty()) << "nothing goes to the device";
+}
+
+// While a preview's batch is out, its rows wait for one code each, in order:
+// Delete and Move are off until the reply came, so that no row is taken out
+// from under the codes; the reply's codes land on the rows they were sent for.
+TEST_F(PlateListTest, APreviewKeepsItsRowsWhileABatchIsOut)
+{
+    SimRecorder *r = addRecorder("Gate");
+    r->sim.command("http_api", "mode",
+                   {{"path", "/API/AI/Plates/Add"},
+                    {"mode", "reply"},
+                    {"delay", 1},
+                    {"body", QJsonObject{{"result", "success"},
+                                         {"data", QJsonObject{{"Count", 3}, {"Result", QJsonArray{0, 0, -1}}}}}}});
+    const QString path = writeCsv("three.csv", makePlates(3, 1));
+    ydLPwidget preview(r->device.get(), 1, {}, path, ydLPwidget::CsvPreview);
+    preview.show();
+    ASSERT_EQ(preview.model()->rowCount(), 3);
+    check(preview, 1);
+    EXPECT_TRUE(preview.button("m_pBtnDelete")->isEnabled()) << "a checked row can go before the import";
+    QTest::mouseClick(preview.button("m_pBtnImportAll"), Qt::LeftButton);
+    ASSERT_TRUE(preview.importing());
+    EXPECT_FALSE(preview.button("m_pBtnDelete")->isEnabled());
+    EXPECT_FALSE(preview.button("m_pBtnMoveTo")->isEnabled());
+    QTest::mouseClick(preview.button("m_pBtnDelete"), Qt::LeftButton);
+    preview.DeleteSelLPInfo(); // not even when called another way
+    EXPECT_EQ(preview.model()->allPlates().size(), 3);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !preview.importing(); }, 20000));
+    QStringList shown;
+    for (const PlateRecord *p : preview.model()->allPlates())
+        shown << QString("%1=%2").arg(p->Id).arg(p->importStatus);
+    EXPECT_EQ(shown.join(' ').toStdString(),
+              QString("P0001=%1 P0002=%1 P0003=%2")
+                  .arg(int(YdLPTableModel::Imported))
+                  .arg(int(YdLPTableModel::ImportFailed))
+                  .toStdString())
+        << "the refusal shows on the plate it was for";
+    EXPECT_TRUE(preview.button("m_pBtnDelete")->isEnabled()) << "the checked row can go again";
+    EXPECT_FALSE(toasted(923)) << "a refused plate is no success";
+    bool told = false;
+    for (const auto &t : toasts)
+        told = told || t.text == languageText(3464).arg(2).arg(3);
+    EXPECT_TRUE(told) << "how many went in";
+}
+
+// The plate list's import and export choosers open in the folder last used
+// by any page of the program, and the chosen file's folder becomes it.
+TEST_F(PlateListTest, ChoosersOpenInTheProgramsLastFolder)
+{
+    SimRecorder *r = addRecorder("Gate");
+    auto page = openList(r, 0);
+    const QString elsewhere = dir.filePath("device list export");
+    QDir().mkpath(dir.filePath("plates"));
+    struct Case {
+        const char *button;
+        QString chosen;
+    };
+    const Case cases[] = {
+        {"m_pBtnCSVImport", dir.filePath("plates/in.csv")},
+        {"m_pBtnExport", dir.filePath("plates/out.csv")},
+    };
+    LibraryHooks::get().runDialog = [](QWidget *, const QString &, QWidget *) { return -1; };
+    const QString saved = lastUsedFolder();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.button);
+        lastUsedFolder() = elsewhere; // as another page left it
+        QString openedIn = "(not asked)";
+        LibraryHooks::get().choosePaths = [&](int, const QString &, const QString &start) {
+            openedIn = start;
+            return QStringList{c.chosen};
+        };
+        QTest::mouseClick(page->button(c.button), Qt::LeftButton);
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(openedIn.toStdString(), elsewhere.toStdString());
+        EXPECT_EQ(lastUsedFolder().toStdString(), dir.filePath("plates").toStdString());
+    }
+    lastUsedFolder() = saved;
+}
+
+// A page that answers after the operator went on to the next one lands
+// nowhere: the rows on show stay those of the page the box names.
+TEST_F(PlateListTest, ALatePageLandsNowhere)
+{
+    SimRecorder *r = addRecorder("Gate");
+    r->set({{"ai_plates", makePlates(37, 1)}});
+    auto page = openList(r, 18);
+    QPushButton *next = nullptr;
+    for (QPushButton *b : page->findChildren<QPushButton *>())
+        if (b->toolTip() == languageText(959))
+            next = b;
+    ASSERT_NE(next, nullptr);
+    const int asked = r->bodies("/API/AI/AddedPlates/GetById").size();
+    r->sim.command("http_api", "mode", {{"path", "/API/AI/AddedPlates/GetById"}, {"mode", "auto"}, {"hold", 1.5}});
+    QTest::mouseClick(next, Qt::LeftButton); // page 2, answered late
+    ASSERT_TRUE(yd::test::waitUntil([&] { return r->bodies("/API/AI/AddedPlates/GetById").size() == asked + 1; }));
+    r->sim.command("http_api", "mode", {{"path", "/API/AI/AddedPlates/GetById"}, {"mode", "auto"}});
+    QTest::mouseClick(next, Qt::LeftButton); // page 3, answered at once
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(page->curPage(), 3);
+    ASSERT_EQ(page->model()->rowCount(), 1);
+    EXPECT_EQ(page->model()->getPlateInfo(0)->Id, "P0037");
+    EXPECT_EQ(page->detailFields().first()->text(), "P0037");
+    EXPECT_TRUE(toasts.isEmpty());
 }
 
 TEST_F(PlateListTest, WithoutTheRightNothingIsWritten)

@@ -356,6 +356,93 @@ TEST_F(RecognitionTest, RepliesThatAreNotThePagesChangeNothing)
     }
 }
 
+// Each table of the page under a bad recorder: a failed or refused load
+// shows an error, no rows and no success; a load that answers after the
+// operator chose another recorder lands nowhere, the other recorder's rows
+// stay.
+TEST_F(RecognitionTest, ABadRecorderLeavesNothingOfItsOwn)
+{
+    auto modelRow = [](int ch) {
+        return QJsonObject{{"channel", QString("CH%1").arg(ch)}, {"face_recognition", "A"}, {"face_detection", "det"},
+                           {"enable_face_recognition", false}};
+    };
+    struct Tab {
+        const char *button;
+        const char *path;
+        const char *stateKey;
+        std::function<int(ydRecognition &)> rows;
+        QJsonArray many; // the slow recorder's rows
+        QJsonArray one;  // the other recorder's row
+    };
+    const Tab tabs[] = {
+        {"m_pBtnGroupPage", "/API/AI/FDGroup/Get", "ai_face_groups",
+         [](ydRecognition &p) { return p.faceModel()->rowCount(); },
+         QJsonArray{group(1, "A1"), group(2, "A2"), group(3, "A3")}, QJsonArray{group(1, "B1")}},
+        {"m_pBtnLPPage", "/API/AI/PlateGroup/Get", "ai_plate_groups",
+         [](ydRecognition &p) { return p.plateModel()->rowCount(); },
+         QJsonArray{group(1, "A1"), group(2, "A2"), group(3, "A3")}, QJsonArray{group(1, "B1")}},
+        {"m_pBtnModelPage", "/API/AI/Model/Get", "ai_model_rows",
+         [](ydRecognition &p) { return p.modelTable()->rowCount(); },
+         QJsonArray{modelRow(1), modelRow(2), modelRow(3)}, QJsonArray{modelRow(1)}},
+    };
+    struct Fault {
+        const char *what;
+        QJsonObject mode; // the load path's answer on recorder A; empty: A refuses
+        bool late;        // B is chosen before A answers
+    };
+    const Fault faults[] = {
+        {"HTTP error", {{"mode", "error"}, {"status", 500}}, false},
+        {"not JSON", {{"mode", "nonjson"}}, false},
+        {"refused", {}, false},
+        {"late, after another recorder was chosen", {{"mode", "auto"}, {"hold", 1.5}}, true},
+    };
+    for (const Tab &tab : tabs) {
+        for (const Fault &f : faults) {
+            SCOPED_TRACE(std::string(tab.button) + ": " + f.what);
+            page.reset();
+            recorders.clear();
+            SimRecorder *a = addRecorder("Recorder A");
+            SimRecorder *b = addRecorder("Recorder B");
+            a->set({{tab.stateKey, tab.many}});
+            b->set({{tab.stateKey, tab.one}});
+            if (f.mode.isEmpty()) {
+                a->set({{"ai_result", QJsonObject{{tab.path, -1}}}}); // the recorder's own refusal
+            } else {
+                QJsonObject mode = f.mode;
+                mode.insert("path", tab.path);
+                a->sim.command("http_api", "mode", mode);
+            }
+            openPage();
+            click(tab.button);
+            toasts.clear();
+            choose("Recorder A");
+            if (f.late) {
+                ASSERT_TRUE(yd::test::waitUntil([&] { return a->paths().contains(tab.path); }, 10000));
+                choose("Recorder B");
+                ASSERT_TRUE(yd::test::waitUntil([&] { return tab.rows(*page) == 1; }, 10000));
+                ASSERT_TRUE(yd::test::waitUntil([&] { return b->device->m_httpObj->pendingCount() == 0; }));
+                toasts.clear(); // B's own load told its success
+            }
+            // A's answer has come (or failed) and been handled.
+            ASSERT_TRUE(yd::test::waitUntil([&] { return a->device->m_httpObj->pendingCount() == 0; }, 20000));
+            ASSERT_TRUE(settle());
+            QCoreApplication::processEvents();
+            if (f.late) {
+                EXPECT_EQ(tab.rows(*page), 1) << "only the chosen recorder's rows";
+                EXPECT_EQ(page->currentDevice(), b->device.get());
+            } else {
+                EXPECT_EQ(tab.rows(*page), 0);
+                bool error = false;
+                for (const Toast &t : toasts)
+                    error = error || (!t.success && (t.text == languageText(2506) || t.text == languageText(1397)));
+                EXPECT_TRUE(error) << "an error is shown";
+            }
+            for (const Toast &t : toasts)
+                EXPECT_FALSE(t.success) << t.text.toStdString();
+        }
+    }
+}
+
 // AI models: the reply's rows become switches; switching on a row of model B
 // switches off the rows of model A; the save carries the rows, and
 // "auto_select_enable" only when the recorder reported it.

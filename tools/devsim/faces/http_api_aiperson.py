@@ -26,6 +26,9 @@ State (the web API face's device state):
                with the sqlite3 tool
   ai_result    {path: number}: that path answers with this "Result" (shared
                with http_api_ai.py)
+  ai_refused_faces  {name: code}: an added person of that "Name" is refused
+               with that code in its own "Result" entry, the others of the
+               request go in (a picture without a detectable face, say)
   ai_face_groups  the face groups (http_api_ai.py)
 """
 import base64
@@ -101,6 +104,11 @@ def _add(state, db, data, msg_id):
     for e in entries:
         e = e if isinstance(e, dict) else {}
         grp = _int(e.get('GrpId'))
+        refused = state.get('ai_refused_faces') or {}
+        if isinstance(e.get('Name'), str) and e.get('Name') in refused:
+            results.append(int(refused[e['Name']]))
+            ids.append(-1)
+            continue
         if not _picture_ok(e.get('Image1')):
             results.append(ERR_PICTURE)
             ids.append(-1)

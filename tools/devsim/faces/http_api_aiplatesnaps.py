@@ -18,6 +18,8 @@ State: ai_plate_snaps  the snapshots [{"UUId", "Chn", "GrpId", "Plate",
                        as UTC), "ObjectImage" (Base64), ...}]
        ai_plate_snap_matches  the UUIds of the last search
        ai_result {path: number} forces that "Result" (http_api_ai.py).
+       ai_plate_snap_refused  UUIds whose GetById is refused ("Result" -1,
+                       no "SnapedObjInfo"), the others answered as usual
 """
 import copy
 from datetime import datetime, timezone
@@ -82,6 +84,9 @@ def answer(state, path, req):
         return _reply({'SnapedObjInfo': [{'UUId': u} for u in ids]}, msg_id)
     if path == BY_ID:
         wanted = data.get('UUIds') if isinstance(data.get('UUIds'), list) else []
+        refused = state.get('ai_plate_snap_refused') or []
+        if any(u in refused for u in wanted):
+            return _reply({}, msg_id, -1)
         out = []
         for s in snaps:
             if s.get('UUId') in wanted:
