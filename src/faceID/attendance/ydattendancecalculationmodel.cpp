@@ -161,7 +161,6 @@ void YdAttendanceCalculationModel::calculate()
 void YdAttendanceCalculationModel::calculateRows()
 {
     ydAttendanceConfigTable *table = config();
-    table->setPersianCalendar(uiLanguageIsPersian());
     const YdAttendanceBasicRules rules = table->basicRules();
     const YdRestPeriods rest(rules);
     m_rowCaptureTexts.clear();
