@@ -358,4 +358,64 @@ TEST_F(PersonnelSim, OpenForADeviceLoadsOnlyTheFirstTime)
     EXPECT_EQ(rec->bodies("/API/AI/AddedFaces/GetId").size(), asked);
 }
 
+// The shared person rows are always the shown device's: opening the page for
+// another device without a fetch empties them, and a delete never sends one
+// device's face to another.
+TEST_F(PersonnelSim, AnotherDevicesRowsAreNeverActedOn)
+{
+    SimRecorder *door = addRecorder("Door recorder");
+    door->device->m_faceGroups.insert(1, QJsonObject{{"Id", 1}, {"Name", "Staff"}});
+    door->set({{"ai_persons", QJsonArray{QJsonObject{{"Id", 900}, {"GrpId", 1}, {"Name", "Door person"}}}}});
+    list->addDevice(door->device.get(), false);
+    Attendance_PersonnelManagementWidget page(nullptr, &model());
+    page.show();
+    ASSERT_TRUE(obtain(page, 20)); // the gate recorder comes first
+    ASSERT_EQ(model().device(), rec->device.get());
+    Attendance_PersonnelManagementWidget::autoLoadDone() = true;
+    page.openForDevice(door->device.get());
+    EXPECT_EQ(page.currentDevice(), door->device.get());
+    EXPECT_EQ(model().device(), door->device.get());
+    EXPECT_EQ(model().rowCount(), 0);
+    page.deleteInfo(0);
+    EXPECT_EQ(confirmations, 0);
+    // Opened again for the device it holds, the rows stay.
+    EXPECT_EQ(page.deviceChooser()->currentText(), "Door recorder");
+    ASSERT_TRUE(obtain(page, 1));
+    page.openForDevice(door->device.get());
+    EXPECT_EQ(rowNames(), QStringList{"Door person"});
+
+    // Rows another page loaded for the gate recorder while this page shows
+    // the door recorder are not the door recorder's to delete.
+    model().setDevice(rec->device.get());
+    model().setPersonList({QJsonObject{{"Id", 101}, {"GrpId", 1}, {"Name", "Person 1"}}}, rec->device->m_id);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return model().rowCount() == 1 && model().personAt(0)->faceId == 101; }));
+    page.deleteInfo(0);
+    EXPECT_EQ(confirmations, 0);
+    QTest::qWait(100);
+    EXPECT_TRUE(door->bodies("/API/AI/Faces/Remove").isEmpty());
+    EXPECT_TRUE(rec->bodies("/API/AI/Faces/Remove").isEmpty());
+}
+
+// A person list that replaces the rows while the question is open frees the
+// asked row: the removal still names the face the operator was asked about.
+TEST_F(PersonnelSim, TheListReplacedDuringTheQuestionStillRemovesTheAskedFace)
+{
+    Attendance_PersonnelManagementWidget page(nullptr, &model());
+    page.show();
+    ASSERT_TRUE(obtain(page, 20));
+    const int faceId = model().personAt(3)->faceId;
+    FaceConfigHooks::get().runDialog = [this](QWidget *content, const QString &, QWidget *) {
+        delete content;
+        ++confirmations;
+        model().setPersonList({QJsonObject{{"Id", 555}, {"GrpId", 1}, {"Name", "Other"}}}, rec->device->m_id);
+        return 0;
+    };
+    page.deleteInfo(3);
+    EXPECT_EQ(confirmations, 1);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !rec->bodies("/API/AI/Faces/Remove").isEmpty(); }));
+    const QJsonArray sent = rec->bodies("/API/AI/Faces/Remove").last().value("FaceInfo").toArray();
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent.at(0).toObject().value("Id").toInt(), faceId);
+}
+
 } // namespace
