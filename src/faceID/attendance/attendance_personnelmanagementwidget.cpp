@@ -6,6 +6,7 @@
 #include "dialog_base.h"
 #include "ydaiattendancefillcheck.h"
 #include "faceconfighooks.h"
+#include "ydfiledialog.h"
 #include "faceoperateobj.h"
 #include "httpobj.h"
 #include "language_text.h"
@@ -431,7 +432,7 @@ void Attendance_PersonnelManagementWidget::exportFaceInfo()
     if (path.isEmpty())
         return;
     QFileInfo info(path);
-    lastPictureFolder() = info.absolutePath();
+    lastUsedFolder() = info.absolutePath();
     QString name = info.fileName();
     const int dot = name.indexOf(QLatin1Char('.'));
     if (dot >= 0)

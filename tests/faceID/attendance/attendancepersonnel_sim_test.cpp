@@ -13,6 +13,7 @@
 #include "model_settings.h"
 #include "ydcombobox.h"
 #include "ydequipmentmodel.h"
+#include "ydfiledialog.h"
 #include "ydpersondata.h"
 #include "ydpersonmanagementmodel.h"
 #include "ydtreemodel.h"
@@ -294,8 +295,11 @@ TEST_F(PersonnelSim, ExportOfTheCheckedPersons)
     QDir(dir.path()).mkpath("my.exports");
     saveTo = dir.filePath("my.exports/persons.old");
     toasts.clear();
+    lastUsedFolder().clear();
     QTest::mouseClick(page.exportButton(), Qt::LeftButton);
     const QString written = dir.filePath("my.exports/persons.xlsx");
+    // The program-wide folder the other file dialogs open in.
+    EXPECT_EQ(lastUsedFolder(), dir.filePath("my.exports"));
     ASSERT_FALSE(toasts.isEmpty());
     EXPECT_EQ(toasts.last().text, written);
     EXPECT_TRUE(toasts.last().success);
