@@ -185,13 +185,19 @@ void Attendance_PersonnelManagementWidget::OnSwitchDevslot(int index)
 
 void Attendance_PersonnelManagementWidget::bindDevice(DeviceIteminfo *device)
 {
-    if (m_device && m_device->m_faceOperate)
+    if (m_device && m_device->m_faceOperate) {
         disconnect(m_device->m_faceOperate, &FaceOperateObj::OnPersonnelManagementReq, this,
                    &Attendance_PersonnelManagementWidget::Personnel_rspSlot);
+        disconnect(m_device->m_faceOperate, &FaceOperateObj::Req_FailedReply, this,
+                   &Attendance_PersonnelManagementWidget::requestFailed);
+    }
     m_device = device;
-    if (device && device->m_faceOperate)
+    if (device && device->m_faceOperate) {
         connect(device->m_faceOperate, &FaceOperateObj::OnPersonnelManagementReq, this,
                 &Attendance_PersonnelManagementWidget::Personnel_rspSlot, Qt::UniqueConnection);
+        connect(device->m_faceOperate, &FaceOperateObj::Req_FailedReply, this,
+                &Attendance_PersonnelManagementWidget::requestFailed, Qt::UniqueConnection);
+    }
 }
 
 bool Attendance_PersonnelManagementWidget::send(const QString &path, const QJsonObject &body)
@@ -206,6 +212,7 @@ bool Attendance_PersonnelManagementWidget::send(const QString &path, const QJson
 
 void Attendance_PersonnelManagementWidget::busy()
 {
+    m_waiting = true;
     const FaceConfigHooks &h = FaceConfigHooks::get();
     if (h.showBusy)
         h.showBusy(this, kBusySeconds);
@@ -213,9 +220,19 @@ void Attendance_PersonnelManagementWidget::busy()
 
 void Attendance_PersonnelManagementWidget::idle()
 {
+    m_waiting = false;
     const FaceConfigHooks &h = FaceConfigHooks::get();
     if (h.hideBusy)
         h.hideBusy();
+}
+
+void Attendance_PersonnelManagementWidget::requestFailed(int index, const QString &msgId, DeviceIteminfo *device)
+{
+    // A transport failure carries no MsgId, only the request's index; other
+    // pages' failures on the device leave this page's wait alone.
+    const bool ours = msgId.isEmpty() ? index == kRequestIndex : msgId.startsWith(QLatin1String("PersonnelManagement_"));
+    if (m_waiting && device == m_device && ours)
+        idle();
 }
 
 void Attendance_PersonnelManagementWidget::toast(int text)
