@@ -4,7 +4,6 @@
 #include "date_text.h"
 #include "dbquery.h"
 
-#include <QCalendar>
 #include <QDebug>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -46,15 +45,6 @@ QString windowText(const QTime &start, const QTime &end)
 {
     return formatTime(start, QLatin1String(kTimeFormat)) + QLatin1Char('-') +
            formatTime(end, QLatin1String(kTimeFormat));
-}
-
-// A holiday starting on `start` covers `d` when d is its first day or one
-// of the days - 1 after it.
-bool covers(const QDate &start, int days, const QDate &d)
-{
-    if (!start.isValid())
-        return false;
-    return start == d || (start < d && start.daysTo(d) < days);
 }
 
 // Runs `body` inside one transaction on the "base" thread; false, with
@@ -255,42 +245,30 @@ bool ydAttendanceConfigTable::setHolidays(const QList<YdAttendanceHoliday> &list
     return ok;
 }
 
-QDate ydAttendanceConfigTable::occurrence(const YdAttendanceHoliday &h, int year) const
+QDate ydAttendanceConfigTable::moveToYear(const QDate &date, int year)
 {
-    const QCalendar cal(m_persian ? QCalendar::System::Jalali : QCalendar::System::Gregorian);
-    const QCalendar::YearMonthDay first = cal.partsFromDate(h.date);
-    const int length = cal.daysInMonth(first.month, year);
-    if (length <= 0)
-        return QDate();
-    if (h.holidayType == 2) {
-        // The same occurrence of the same weekday in that month; a fifth one
-        // the month lacks that year gives no holiday rather than another day.
-        const int weekday = h.date.dayOfWeek();
-        const int n = (first.day + 6) / 7;
-        const int f = cal.dateFromParts(year, first.month, 1).dayOfWeek();
-        const int day = (weekday - f + 7) % 7 + 1 + 7 * (n - 1);
-        return day <= length ? cal.dateFromParts(year, first.month, day) : QDate();
+    return date.isValid() ? QDate(year, date.month(), date.day()) : QDate();
+}
+
+bool ydAttendanceConfigTable::holidayCovers(const YdAttendanceHoliday &h, const QDate &date)
+{
+    if (!h.date.isValid() || !date.isValid())
+        return false;
+    QDate first = h.date;
+    if (h.annualCycle && date.year() >= h.date.year()) {
+        for (int i = 0; i < h.days; ++i)
+            if (!moveToYear(h.date.addDays(i), date.year()).isValid())
+                return false;
+        first = moveToYear(h.date, date.year());
     }
-    // A fixed day the month lacks that year (29 February, 30 Esfand) falls
-    // on the month's last day.
-    return cal.dateFromParts(year, first.month, qMin(first.day, length));
+    return first <= date && first.daysTo(date) < h.days;
 }
 
 YdAttendanceHoliday ydAttendanceConfigTable::findHoliday(const QDate &date) const
 {
-    const QCalendar cal(m_persian ? QCalendar::System::Jalali : QCalendar::System::Gregorian);
-    for (const YdAttendanceHoliday &h : m_holidays) {
-        if (covers(h.date, h.days, date))
+    for (const YdAttendanceHoliday &h : m_holidays)
+        if (holidayCovers(h, date))
             return h;
-        if (!h.annualCycle || !h.date.isValid() || !date.isValid())
-            continue;
-        const int ownYear = cal.partsFromDate(h.date).year;
-        const int year = cal.partsFromDate(date).year;
-        // A span may run into the next year, so the year before counts too.
-        for (int y = year - 1; y <= year; ++y)
-            if (y > ownYear && covers(occurrence(h, y), h.days, date))
-                return h;
-    }
     return YdAttendanceHoliday();
 }
 

@@ -76,12 +76,19 @@ public:
     QList<YdAttendanceHoliday> holidays() const { return m_holidays; }
     // Blocking, one transaction; false (cache unchanged) on a failure.
     bool setHolidays(const QList<YdAttendanceHoliday> &list);
-    // The first holiday of the list covering the date (a yearly one also in
-    // the years after its own), else the empty holiday.
+    // The first holiday of the list covering the date, else the empty
+    // holiday.
     YdAttendanceHoliday findHoliday(const QDate &date) const;
-    // Yearly holidays recur in the Persian calendar (a fixed holiday keeps
-    // its Persian month and day) while this is on.
-    void setPersianCalendar(bool on) { m_persian = on; }
+    // Whether `h` covers `date`. A yearly holiday comes back on the same
+    // month and day of each later year, for as many days; in a year that
+    // lacks one of its days (29 February) it does not come back, and only
+    // the span that starts in the date's own year counts. The holiday page
+    // and its calendar mark the same days, so what the operator sees marked
+    // is what the calculation treats as a holiday.
+    static bool holidayCovers(const YdAttendanceHoliday &h, const QDate &date);
+    // `date` with the year `year`, its own month and day; invalid for
+    // 29 February in a common year.
+    static QDate moveToYear(const QDate &date, int year);
 
     // The cached map; the records stay valid as long as the table lives.
     LevelMap overtimeLevels() const { return m_levels; }
@@ -113,9 +120,6 @@ private:
     void loadBasicRules();
     void loadHolidays();
     void loadLevels();
-    // Where a yearly holiday starts in the year `year` of the calendar in
-    // use; invalid when it has no day that year.
-    QDate occurrence(const YdAttendanceHoliday &h, int year) const;
 
     YdAttendanceBasicRules m_rules;
     QList<YdAttendanceHoliday> m_holidays;
@@ -124,5 +128,4 @@ private:
     // handed out may still point to replaced ones, so they live as long as
     // the table.
     QSet<YdOvertimeLevel *> m_ownedLevels;
-    bool m_persian = false;
 };

@@ -63,6 +63,8 @@ bool ydAttentdanceSceneTable::insertScene(YdAttendanceScene *row)
 {
     bool ok = false;
     yddb::baseDb()->sendSql([&](ydDataBase *db) {
+        if (!db)
+            return;
         QSqlQuery q(db->database());
         q.prepare(QStringLiteral("INSERT INTO TAttendanceScene(DeviceID,ThemeName,GroupIDList,ChannelIDList,Type,"
                                  "StartTime,EndTime,IndexTime) VALUES(:DeviceID,:ThemeName,:GroupIDList,"
@@ -82,6 +84,8 @@ bool ydAttentdanceSceneTable::updateScene(const YdAttendanceScene *row)
 {
     bool ok = false;
     yddb::baseDb()->sendSql([&](ydDataBase *db) {
+        if (!db)
+            return;
         QSqlQuery q(db->database());
         q.prepare(QStringLiteral("UPDATE TAttendanceScene SET DeviceID = :DeviceID, ThemeName = :ThemeName, "
                                  "GroupIDList = :GroupIDList, ChannelIDList = :ChannelIDList, Type = :Type, "

@@ -184,46 +184,41 @@ TEST_F(AttendanceTablesTest, HolidaysCoverTheirDaysInListOrder)
               QStringLiteral("2024-10-01"));
 }
 
-// Yearly holidays recur in every later year: a fixed one on its month and
-// day, a weekday rule on the same occurrence of its weekday, in the
-// Gregorian or the Persian calendar.
+// A yearly holiday comes back on its month and day, as the holiday page
+// marks it, in every year from its own on.
 TEST_F(AttendanceTablesTest, YearlyHolidaysRecurEveryYear)
 {
     auto table = reopen();
     struct Case {
         YdAttendanceHoliday h;
-        bool persian;
         QDate date;
         bool covered;
     } cases[] = {
-        {holiday("labour", QDate(2024, 5, 1), 3, 1, true), false, QDate(2027, 5, 2), true},
-        {holiday("labour", QDate(2024, 5, 1), 3, 1, true), false, QDate(2027, 5, 4), false},
-        {holiday("labour", QDate(2024, 5, 1), 3, 1, true), false, QDate(2023, 5, 1), false}, // before its first year
-        // Over the turn of the year: 31 December 2024 for 3 days covers 2 January 2026.
-        {holiday("turn", QDate(2024, 12, 31), 3, 1, true), false, QDate(2026, 1, 2), true},
-        {holiday("turn", QDate(2024, 12, 31), 3, 1, true), false, QDate(2026, 1, 3), false},
-        // 29 February falls on the 28th in a common year, on the 29th in a leap year.
-        {holiday("leap", QDate(2024, 2, 29), 1, 1, true), false, QDate(2025, 2, 28), true},
-        {holiday("leap", QDate(2024, 2, 29), 1, 1, true), false, QDate(2028, 2, 28), false},
-        {holiday("leap", QDate(2024, 2, 29), 1, 1, true), false, QDate(2028, 2, 29), true},
-        // Second Monday of May 2024 (the 13th): in 2025 the 12th, in 2026 the 11th.
-        {holiday("mother", QDate(2024, 5, 13), 1, 2, true), false, QDate(2025, 5, 12), true},
-        {holiday("mother", QDate(2024, 5, 13), 1, 2, true), false, QDate(2025, 5, 13), false},
-        {holiday("mother", QDate(2024, 5, 13), 1, 2, true), false, QDate(2026, 5, 11), true},
-        // Fifth Thursday of February 2024 (the 29th): February 2025 has none.
-        {holiday("fifth", QDate(2024, 2, 29), 1, 2, true), false, QDate(2025, 2, 27), false},
-        // Nowruz, 1 Farvardin 1403 = 20 March 2024; 1 Farvardin 1404 = 21 March 2025.
-        {holiday("nowruz", QDate(2024, 3, 20), 4, 1, true), true, QDate(2025, 3, 21), true},
-        {holiday("nowruz", QDate(2024, 3, 20), 4, 1, true), true, QDate(2025, 3, 20), false},
-        {holiday("nowruz", QDate(2024, 3, 20), 4, 1, true), true, QDate(2025, 3, 24), true},
-        {holiday("nowruz", QDate(2024, 3, 20), 4, 1, true), true, QDate(2025, 3, 25), false},
-        // In the Gregorian calendar the same holiday keeps 20 March.
-        {holiday("nowruz", QDate(2024, 3, 20), 4, 1, true), false, QDate(2025, 3, 20), true},
+        {holiday("labour", QDate(2024, 5, 1), 3, 1, true), QDate(2027, 5, 2), true},
+        {holiday("labour", QDate(2024, 5, 1), 3, 1, true), QDate(2027, 5, 3), true},
+        {holiday("labour", QDate(2024, 5, 1), 3, 1, true), QDate(2027, 5, 4), false},
+        {holiday("labour", QDate(2024, 5, 1), 3, 1, true), QDate(2023, 5, 1), false}, // before its first year
+        {holiday("labour", QDate(2024, 5, 1), 3, 1, false), QDate(2025, 5, 1), false}, // not yearly
+        // Only the span starting in the date's own year counts.
+        {holiday("turn", QDate(2024, 12, 31), 3, 1, true), QDate(2026, 12, 31), true},
+        {holiday("turn", QDate(2024, 12, 31), 3, 1, true), QDate(2026, 1, 2), false},
+        {holiday("turn", QDate(2024, 12, 31), 3, 1, true), QDate(2025, 1, 1), false},
+        // 29 February comes back only in leap years.
+        {holiday("leap", QDate(2024, 2, 29), 1, 1, true), QDate(2025, 2, 28), false},
+        {holiday("leap", QDate(2024, 2, 29), 1, 1, true), QDate(2025, 3, 1), false},
+        {holiday("leap", QDate(2024, 2, 29), 1, 1, true), QDate(2028, 2, 29), true},
+        {holiday("span", QDate(2024, 2, 28), 3, 1, true), QDate(2025, 2, 28), false}, // one day cannot move
+        // A weekday holiday keeps the day of the month it was entered on.
+        {holiday("mother", QDate(2024, 5, 13), 1, 2, true), QDate(2025, 5, 13), true},
+        {holiday("mother", QDate(2024, 5, 13), 1, 2, true), QDate(2025, 5, 12), false},
+        {holiday("nowruz", QDate(2024, 3, 20), 4, 1, true), QDate(2025, 3, 20), true},
+        {holiday("nowruz", QDate(2024, 3, 20), 4, 1, true), QDate(2025, 3, 24), false},
     };
     for (const Case &c : cases) {
-        table->setPersianCalendar(c.persian);
         ASSERT_TRUE(table->setHolidays({c.h}));
         EXPECT_EQ(table->findHoliday(c.date).holiday.isEmpty(), !c.covered)
+            << c.h.holiday.toStdString() << " " << c.date.toString(Qt::ISODate).toStdString();
+        EXPECT_EQ(ydAttendanceConfigTable::holidayCovers(c.h, c.date), c.covered)
             << c.h.holiday.toStdString() << " " << c.date.toString(Qt::ISODate).toStdString();
     }
 }

@@ -86,7 +86,7 @@ QList<HolidayRecord> calendarRecords(const QList<YdAttendanceHoliday> &list)
 
 QDate Attendance_HolidaySetupWidget::moveToYear(const QDate &date, int year)
 {
-    return date.isValid() ? QDate(year, date.month(), date.day()) : QDate();
+    return ydAttendanceConfigTable::moveToYear(date, year);
 }
 
 QList<YdAttendanceHoliday> Attendance_HolidaySetupWidget::holidaysOfYear(const QList<YdAttendanceHoliday> &list, int year)
@@ -105,18 +105,10 @@ QList<YdAttendanceHoliday> Attendance_HolidaySetupWidget::holidaysOnDate(const Q
                                                                         const QDate &date)
 {
     QList<YdAttendanceHoliday> out;
-    for (const YdAttendanceHoliday &h : list) {
-        if (!h.date.isValid())
-            continue;
-        QDate first = h.date;
-        if (h.annualCycle && date.year() >= h.date.year()) {
-            if (!movable(h, date.year()))
-                continue;
-            first = moveToYear(h.date, date.year());
-        }
-        if (date >= first && date <= first.addDays(h.days - 1))
+    // The calculation's own rule, so that the marked days are the counted ones.
+    for (const YdAttendanceHoliday &h : list)
+        if (ydAttendanceConfigTable::holidayCovers(h, date))
             out.append(h);
-    }
     return out;
 }
 

@@ -6,6 +6,7 @@
 #include "dialog_base.h"
 #include "ydaiattendancefillcheck.h"
 #include "faceconfighooks.h"
+#include "ydfiledialog.h"
 #include "faceoperateobj.h"
 #include "httpobj.h"
 #include "language_text.h"
@@ -184,13 +185,19 @@ void Attendance_PersonnelManagementWidget::OnSwitchDevslot(int index)
 
 void Attendance_PersonnelManagementWidget::bindDevice(DeviceIteminfo *device)
 {
-    if (m_device && m_device->m_faceOperate)
+    if (m_device && m_device->m_faceOperate) {
         disconnect(m_device->m_faceOperate, &FaceOperateObj::OnPersonnelManagementReq, this,
                    &Attendance_PersonnelManagementWidget::Personnel_rspSlot);
+        disconnect(m_device->m_faceOperate, &FaceOperateObj::Req_FailedReply, this,
+                   &Attendance_PersonnelManagementWidget::requestFailed);
+    }
     m_device = device;
-    if (device && device->m_faceOperate)
+    if (device && device->m_faceOperate) {
         connect(device->m_faceOperate, &FaceOperateObj::OnPersonnelManagementReq, this,
                 &Attendance_PersonnelManagementWidget::Personnel_rspSlot, Qt::UniqueConnection);
+        connect(device->m_faceOperate, &FaceOperateObj::Req_FailedReply, this,
+                &Attendance_PersonnelManagementWidget::requestFailed, Qt::UniqueConnection);
+    }
 }
 
 bool Attendance_PersonnelManagementWidget::send(const QString &path, const QJsonObject &body)
@@ -205,6 +212,7 @@ bool Attendance_PersonnelManagementWidget::send(const QString &path, const QJson
 
 void Attendance_PersonnelManagementWidget::busy()
 {
+    m_waiting = true;
     const FaceConfigHooks &h = FaceConfigHooks::get();
     if (h.showBusy)
         h.showBusy(this, kBusySeconds);
@@ -212,9 +220,19 @@ void Attendance_PersonnelManagementWidget::busy()
 
 void Attendance_PersonnelManagementWidget::idle()
 {
+    m_waiting = false;
     const FaceConfigHooks &h = FaceConfigHooks::get();
     if (h.hideBusy)
         h.hideBusy();
+}
+
+void Attendance_PersonnelManagementWidget::requestFailed(int index, const QString &msgId, DeviceIteminfo *device)
+{
+    // A transport failure carries no MsgId, only the request's index; other
+    // pages' failures on the device leave this page's wait alone.
+    const bool ours = msgId.isEmpty() ? index == kRequestIndex : msgId.startsWith(QLatin1String("PersonnelManagement_"));
+    if (m_waiting && device == m_device && ours)
+        idle();
 }
 
 void Attendance_PersonnelManagementWidget::toast(int text)
@@ -255,8 +273,19 @@ void Attendance_PersonnelManagementWidget::openForDevice(DeviceIteminfo *device)
     updataDevLogin();
     if (!device)
         return;
-    comDevList->setCurrentText(device->m_name);
+    // The chooser is editable: its text alone would show this device while
+    // Obtain still read the one chosen before.
+    const int i = comDevList->findData(QVariant::fromValue<quint64>(device->m_id));
+    if (i >= 0)
+        comDevList->setCurrentIndex(i);
+    else
+        comDevList->setCurrentText(device->m_name);
+    m_chosenId = device->m_id;
     bindDevice(device);
+    // The shared rows belong to the model's device: under another device
+    // they would be acted on (deleted, matched) as that device's persons.
+    if (m_model->device() != device)
+        m_model->clearData();
     m_model->setDevice(device);
     if (!autoLoadDone()) {
         autoLoadDone() = true;
@@ -371,22 +400,28 @@ void Attendance_PersonnelManagementWidget::FillCheckSetting(int row)
 void Attendance_PersonnelManagementWidget::deleteInfo(int row)
 {
     YdPersonData *p = m_model->personAt(row);
-    if (!p || !m_device)
+    // The rows of the shared model may be another device's (the data page
+    // loads its own): a face of theirs is never removed from this one.
+    if (!p || !m_device || m_model->device() != m_device)
         return;
     if (!FaceConfigHooks::aiConfigAllowed()) {
         toast(kNoRight);
         return;
     }
+    // The question runs a nested event loop in which a person list reply
+    // may replace the rows: what goes is the face the operator was asked
+    // about, from the device it was asked for.
+    const QJsonObject face = m_model->faceJson(p->faceId);
+    DeviceIteminfo *const asked = m_device;
     const FaceConfigHooks &h = FaceConfigHooks::get();
     const bool yes = h.runDialog
                          ? h.runDialog(new Widget_ConfirmBox(languageText(kAskDelete)), languageText(kDelete), this) == 0
                          : askConfirm(languageText(kAskDelete), languageText(kDelete), this, Qt::ApplicationModal);
-    if (!yes)
+    if (!yes || m_device != asked)
         return;
-    const QJsonObject body{
-        {"msgType", "AI_deleteFaces"},
-        {"version", "1.0"},
-        {"data", QJsonObject{{"FaceInfo", QJsonArray{m_model->faceJson(p->faceId)}}, {"Count", 1}, {"MsgId", kRemoveTag}}}};
+    const QJsonObject body{{"msgType", "AI_deleteFaces"},
+                           {"version", "1.0"},
+                           {"data", QJsonObject{{"FaceInfo", QJsonArray{face}}, {"Count", 1}, {"MsgId", kRemoveTag}}}};
     if (send(QStringLiteral("/API/AI/Faces/Remove"), body))
         busy();
 }
@@ -414,7 +449,7 @@ void Attendance_PersonnelManagementWidget::exportFaceInfo()
     if (path.isEmpty())
         return;
     QFileInfo info(path);
-    lastPictureFolder() = info.absolutePath();
+    lastUsedFolder() = info.absolutePath();
     QString name = info.fileName();
     const int dot = name.indexOf(QLatin1Char('.'));
     if (dot >= 0)

@@ -67,6 +67,9 @@ private:
     bool requestIds();
     void busy();
     void idle();
+    // A refused or broken answer to a request of this page (the request hub
+    // has shown the failure): the wait for it ends.
+    void requestFailed(int index, const QString &msgId, DeviceIteminfo *device);
     void toast(int text);
 
     YdPersonManagementModel *m_model = nullptr;
@@ -75,6 +78,7 @@ private:
     QJsonArray m_faceIds;
     QPointer<DeviceIteminfo> m_device;
     quint64 m_chosenId = 0;
+    bool m_waiting = false; // the busy indicator is up for a request of this page
     YdXPComboBox *comDevList = nullptr;
     QPushButton *btnObtain = nullptr;
     QPushButton *btnExport = nullptr;

@@ -211,17 +211,26 @@ void ydAIAttendanceFillCheck::refresh() { m_model->setDataList(m_records); }
 
 void ydAIAttendanceFillCheck::reload()
 {
+    // The records are read anew: the one being edited is found again by its
+    // stored id, and editing ends when it is no longer there.
+    const bool wasModifying = m_modifying != nullptr;
+    const int editedId = wasModifying ? m_modifying->id : 0;
+    m_modifying = nullptr;
     m_model->setDataList({});
     qDeleteAll(m_records);
     m_records.clear();
-    if (m_personId == 0)
-        return;
-    m_store->getFillChecks(&m_records, m_personId);
-    // Older rows hold display texts; built-in keys show in this language.
-    for (YdFillCheckInfo *r : qAsConst(m_records)) {
-        r->mainType = displayName(r->mainType);
-        r->subType = displayName(r->subType);
+    if (m_personId != 0) {
+        m_store->getFillChecks(&m_records, m_personId);
+        // Older rows hold display texts; built-in keys show in this language.
+        for (YdFillCheckInfo *r : qAsConst(m_records)) {
+            r->mainType = displayName(r->mainType);
+            r->subType = displayName(r->subType);
+            if (wasModifying && r->id == editedId)
+                m_modifying = r;
+        }
     }
+    if (wasModifying && !m_modifying)
+        toAddMode(false);
 }
 
 void ydAIAttendanceFillCheck::setPersonId(int id)

@@ -7,6 +7,7 @@
 #include "language_text.h"
 #include "settingreaders.h"
 #include "ydattendanceconfigtable.h"
+#include "ydattendancewidget.h"
 #include "ydfacedetailinfoobj.h"
 #include "ydpersondata.h"
 #include "ydpersonmanagementmodel.h"
@@ -161,7 +162,6 @@ void YdAttendanceCalculationModel::calculate()
 void YdAttendanceCalculationModel::calculateRows()
 {
     ydAttendanceConfigTable *table = config();
-    table->setPersianCalendar(uiLanguageIsPersian());
     const YdAttendanceBasicRules rules = table->basicRules();
     const YdRestPeriods rest(rules);
     m_rowCaptureTexts.clear();
@@ -180,10 +180,21 @@ void YdAttendanceCalculationModel::calculateRows()
             QList<YdAttendanceTimeEntry> entries = day->timeEntries;
             for (const YdFillCheckInfo *f : p->fillChecks) {
                 const QDateTime start = storedTime(f->startTime);
-                if (!start.isValid() || start.date() != date)
+                const QDateTime end = storedTime(f->endTime);
+                if (!start.isValid())
                     continue;
-                entries.append({start, storedTime(f->endTime), true});
-                row->makeUpType = f->subType;
+                // A correction saved for several days (a leave from Monday
+                // to Wednesday) holds the same hours on each of its days.
+                const bool span = end.isValid() && end.date() > start.date();
+                if (date < start.date() || date > (span ? end.date() : start.date()))
+                    continue;
+                if (span)
+                    entries.append({QDateTime(date, start.time(), Qt::UTC), QDateTime(date, end.time(), Qt::UTC), true});
+                else
+                    entries.append({start, end, true});
+                // Built-in types are stored by their key; the table shows
+                // them in the interface language, as the dialog does.
+                row->makeUpType = builtInLeaveTypeText(f->subType);
                 row->madeUp = true;
             }
             std::stable_sort(entries.begin(), entries.end(),

@@ -317,6 +317,8 @@ void YdAttendanceRecordOrCalculation::unbindDevice()
 {
     if (!m_device || !m_device->m_faceOperate)
         return;
+    disconnect(m_device->m_faceOperate, &FaceOperateObj::Req_FailedReply, this,
+               &YdAttendanceRecordOrCalculation::requestFailed);
     if (m_mode)
         disconnect(m_device->m_faceOperate, &FaceOperateObj::SendRecordObj, this,
                    &YdAttendanceRecordOrCalculation::RecordAnalysisRes);
@@ -331,6 +333,8 @@ void YdAttendanceRecordOrCalculation::bindDevice(DeviceIteminfo *device)
     m_device = device;
     if (!device || !device->m_faceOperate)
         return;
+    connect(device->m_faceOperate, &FaceOperateObj::Req_FailedReply, this,
+            &YdAttendanceRecordOrCalculation::requestFailed, Qt::UniqueConnection);
     if (m_mode)
         connect(device->m_faceOperate, &FaceOperateObj::SendRecordObj, this,
                 &YdAttendanceRecordOrCalculation::RecordAnalysisRes, Qt::UniqueConnection);
@@ -521,6 +525,23 @@ void YdAttendanceRecordOrCalculation::ParseRecord_GetSnapedFaces(QJsonObject dat
     if (m_remaining > 0)
         requestNextBatch();
     else
+        finishSearch();
+}
+
+void YdAttendanceRecordOrCalculation::requestFailed(int index, const QString &msgId, DeviceIteminfo *device)
+{
+    if (!m_searching || device != m_device)
+        return;
+    // A transport failure carries only the request's index; a refusal names
+    // the request. The pages index is the two tabs' own: only the searching
+    // one takes it.
+    const bool ours = msgId.isEmpty()
+                          ? index == kPageIndex || index == (m_mode ? kRecordSearchIndex : kCalculationSearchIndex)
+                          : msgId == QLatin1String(m_mode ? kRecordSearchTag : kCalcSearchTag)
+                                || msgId == QLatin1String(m_mode ? kRecordPageTag : kCalcPageTag);
+    // The router has shown the failure: the search ends now with what did
+    // arrive, and later pages of it are not taken.
+    if (ours)
         finishSearch();
 }
 

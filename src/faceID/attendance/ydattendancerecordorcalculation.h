@@ -127,6 +127,9 @@ private:
     void unbindDevice();
     bool send(const QString &path, const QJsonObject &body, int index);
     void requestNextBatch();
+    // A refused or broken answer to this tab's search (the reply router
+    // has shown it) ends the search with the records that did arrive.
+    void requestFailed(int index, const QString &msgId, DeviceIteminfo *device);
     void finishSearch();
     void endSearch();
     void closePlaybackDialog();

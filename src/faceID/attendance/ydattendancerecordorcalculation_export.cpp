@@ -8,6 +8,7 @@
 #include "language_text.h"
 #include "ydattendancecalculationmodel.h"
 #include "ydattendancedatamodel.h"
+#include "ydfiledialog.h"
 #include "ydpersonmanagementmodel.h"
 #include "ydviews.h"
 #include "ydxlsxdocument.h"
@@ -46,16 +47,26 @@ enum Texts {
     kLate = 1226,
     kLeftEarly = 1227,
     kAbsent = 1728,
-    kNormal = 1578,
     kLateAndLeftEarly = 1238,
     kRest = 1730,
 };
 
-// The result kind as the export writes it; unknown kinds read as absent.
-int resultText(int kind)
+// The result kind as the table shows it; unknown kinds read as absent.
+QString resultText(int kind)
 {
-    static const int texts[] = {kAbsent, kNormal, kLate, kLeftEarly, kLateAndLeftEarly, kOvertime, kRest};
-    return kind >= 0 && kind < 7 ? texts[kind] : kAbsent;
+    const QString shown = YdAttendanceCalculationModel::statusText(kind);
+    return shown.isEmpty() ? languageText(kAbsent) : shown;
+}
+
+// The rows the operator ticked, in table order.
+template <class Row>
+QList<const Row *> tickedRows(const QList<Row *> &rows)
+{
+    QList<const Row *> out;
+    for (const Row *r : rows)
+        if (r->checkState == Qt::Checked)
+            out.append(r);
+    return out;
 }
 
 } // namespace
@@ -78,7 +89,7 @@ QString YdAttendanceRecordOrCalculation::chooseFile(bool keepFolder)
         chosen = saveFileChooser()();
     } else {
         QFileDialog dialog(nullptr, QString(), QString(), QString());
-        dialog.setDirectory(lastPictureFolder());
+        dialog.setDirectory(lastUsedFolder());
         dialog.setFileMode(QFileDialog::AnyFile);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setNameFilter(QStringLiteral(".xlsx"));
@@ -90,7 +101,7 @@ QString YdAttendanceRecordOrCalculation::chooseFile(bool keepFolder)
     if (chosen.isEmpty())
         return QString();
     if (keepFolder)
-        lastPictureFolder() = QFileInfo(chosen).absolutePath();
+        lastUsedFolder() = QFileInfo(chosen).absolutePath();
     return workbookPath(chosen);
 }
 
@@ -109,9 +120,13 @@ bool YdAttendanceRecordOrCalculation::saveWorkbook(const YdXlsxDocument &doc, co
 
 void YdAttendanceRecordOrCalculation::exportTable()
 {
-    const bool empty = m_mode ? (!m_recordModel || m_recordModel->rows().isEmpty())
-                              : (!m_calcModel || m_calcModel->rows().isEmpty());
-    if (empty) {
+    // The ticked rows go into the workbook; with none ticked the operator is
+    // told to tick some, before any dialog.
+    auto nothingTicked = [this] {
+        return m_mode ? (!m_recordModel || tickedRows(m_recordModel->rows()).isEmpty())
+                      : (!m_calcModel || tickedRows(m_calcModel->rows()).isEmpty());
+    };
+    if (nothingTicked()) {
         toast(kNoRows);
         return;
     }
@@ -119,6 +134,11 @@ void YdAttendanceRecordOrCalculation::exportTable()
     const QString path = chooseFile(m_mode);
     if (path.isEmpty())
         return;
+    // A search that ended while the dialog was open replaced the rows.
+    if (nothingTicked()) {
+        toast(kNoRows);
+        return;
+    }
     if (m_mode)
         exportRecords(path);
     else
@@ -133,7 +153,7 @@ void YdAttendanceRecordOrCalculation::exportRecords(const QString &path)
         doc.write(1, c + 1, languageText(headers[c]));
     const QString form = QStringLiteral("yyyy-MM-dd hh:mm:ss");
     int n = 0;
-    for (const YdAttendanceRecordObj *r : m_recordModel->rows()) {
+    for (const YdAttendanceRecordObj *r : tickedRows(m_recordModel->rows())) {
         ++n;
         doc.write(n + 1, 1, QString::number(n));
         doc.write(n + 1, 2, r->name);
@@ -151,14 +171,14 @@ void YdAttendanceRecordOrCalculation::exportCalculation(const QString &path)
     for (int c = 0; c < 11; ++c)
         doc.write(1, c + 1, languageText(headers[c]));
     int n = 0;
-    for (const YdAttendanceCalculationObj *r : m_calcModel->rows()) {
+    for (const YdAttendanceCalculationObj *r : tickedRows(m_calcModel->rows())) {
         ++n;
         const int row = n + 1;
         doc.write(row, 1, QString::number(n));
         doc.write(row, 2, r->name);
         doc.write(row, 3, formatDateForLanguage(r->date, QStringLiteral("yyyy-MM-dd")));
         doc.write(row, 4, languageText(r->isWorkday ? kWorkday : kRestDay));
-        doc.write(row, 5, languageText(resultText(r->status)));
+        doc.write(row, 5, resultText(r->status));
         doc.write(row, 6, formatTime(r->signInTime, QString()));
         doc.write(row, 7, formatTime(r->signOutTime, QString()));
         doc.write(row, 8, r->makeUpType);
@@ -180,7 +200,7 @@ void YdAttendanceRecordOrCalculation::generateReport()
     QMap<QDate, Counts> byDate;
     QDate earliest, latest;
     const int members = m_matched.size();
-    for (const YdAttendanceCalculationObj *r : m_calcModel->rows()) {
+    for (const YdAttendanceCalculationObj *r : tickedRows(m_calcModel->rows())) {
         if (!earliest.isValid() || r->date < earliest)
             earliest = r->date;
         if (!latest.isValid() || r->date > latest)

@@ -3,6 +3,8 @@
 // read back from the saved workbooks.
 #include "attdata_support.h"
 #include "date_text.h"
+#include "ydequipmentheadview.h"
+#include "ydfiledialog.h"
 
 #include "ydattendancecalculationmodel.h"
 #include "ydattendancedataanalysis.h"
@@ -48,6 +50,12 @@ protected:
         zone.reset();
         AttDataSim::TearDown();
     }
+    // The header's box ticks every row of the tab, as the operator does.
+    static void tickAll(YdAttendanceRecordOrCalculation &tab)
+    {
+        YdEquipmentHeadView *header = tab.header();
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, header->checkBoxRect().center());
+    }
     YdAttendanceRecordOrCalculation &records() { return *page->recordPage(); }
     YdAttendanceRecordOrCalculation &calc() { return *page->calculationPage(); }
     std::unique_ptr<atttest::ScopedTimeZone> zone;
@@ -64,6 +72,51 @@ TEST_F(AttDataExport, NoRowsNoDialog)
     EXPECT_EQ(choices, 0);
 }
 
+// Export writes the ticked rows, in table order; rows shown but none
+// ticked are refused with the text that asks for a tick, before any dialog.
+TEST_F(AttDataExport, OnlyTheTickedRowsAreWritten)
+{
+    page->OnAttendanceDataCalculationClick();
+    ASSERT_TRUE(search(calc(), kFriday, kSaturday));
+    ASSERT_TRUE(search(records(), kFriday, kSaturday));
+    struct Case {
+        YdAttendanceRecordOrCalculation *tab;
+        QList<int> ticked; // in the order they are ticked
+    } cases[] = {
+        {&records(), {}},
+        {&calc(), {}},
+        {&records(), {3, 0}},
+        {&calc(), {5, 1, 2}},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        QAbstractItemModel *m = c.tab->table()->model();
+        ASSERT_GT(m->rowCount(), 5);
+        c.tab->header()->checkStateChange(0);
+        for (int r : c.ticked)
+            m->setData(m->index(r, 0), Qt::Checked, Qt::CheckStateRole);
+        toasts.clear();
+        const int dialogs = choices;
+        saveTo = dir.filePath(QStringLiteral("ticked%1").arg(++n));
+        QTest::mouseClick(c.tab->exportButton(), Qt::LeftButton);
+        if (c.ticked.isEmpty()) {
+            EXPECT_TRUE(toasted(1712)) << n;
+            EXPECT_EQ(choices, dialogs) << n;
+            EXPECT_FALSE(QFile::exists(saveTo + ".xlsx")) << n;
+            continue;
+        }
+        QList<int> inOrder = c.ticked;
+        std::sort(inOrder.begin(), inOrder.end());
+        const QJsonArray rows = workbookRows(saveTo + ".xlsx");
+        ASSERT_EQ(rows.size(), inOrder.size() + 1) << n;
+        for (int i = 0; i < inOrder.size(); ++i) {
+            EXPECT_EQ(cell(rows, i + 2, 1), QString::number(i + 1)) << n;
+            EXPECT_EQ(cell(rows, i + 2, 2), m->index(inOrder[i], 2).data().toString()) << n;
+            EXPECT_EQ(cell(rows, i + 2, 3), m->index(inOrder[i], 3).data().toString()) << n;
+        }
+    }
+}
+
 TEST_F(AttDataExport, TheRecordExportReadsBack)
 {
     ASSERT_TRUE(search(records(), kFriday, kSaturday, "Person 1"));
@@ -72,14 +125,15 @@ TEST_F(AttDataExport, TheRecordExportReadsBack)
     const QString folder = dir.filePath("exports.2026");
     QDir().mkpath(folder);
     saveTo = folder + "/records.2026-10";
-    lastPictureFolder().clear();
+    lastUsedFolder().clear();
+    tickAll(records());
     QTest::mouseClick(records().exportButton(), Qt::LeftButton);
     const QString path = folder + "/records.xlsx";
     ASSERT_TRUE(QFile::exists(path));
     EXPECT_EQ(toasts.last().text, path);
     EXPECT_TRUE(toasts.last().success);
     EXPECT_EQ(toasts.last().kind, 3);
-    EXPECT_EQ(lastPictureFolder(), folder);
+    EXPECT_EQ(lastUsedFolder(), folder);
 
     const QJsonArray rows = workbookRows(path);
     ASSERT_EQ(rows.size(), 3);
@@ -101,19 +155,19 @@ TEST_F(AttDataExport, TheCalculationExportAndTheReportReadBack)
     const auto &rowsShown = calc().calculationModel()->rows();
     ASSERT_EQ(rowsShown.size(), kPersons * 2);
 
-    lastPictureFolder() = "/nowhere/before";
+    lastUsedFolder() = "/nowhere/before";
     saveTo = dir.filePath("calc");
+    tickAll(calc());
     QTest::mouseClick(calc().exportButton(), Qt::LeftButton);
     const QString calcPath = dir.filePath("calc.xlsx");
     ASSERT_TRUE(QFile::exists(calcPath));
     // Only the record export and the report remember their folder.
-    EXPECT_EQ(lastPictureFolder(), "/nowhere/before");
+    EXPECT_EQ(lastUsedFolder(), "/nowhere/before");
     const QJsonArray rows = workbookRows(calcPath);
     ASSERT_EQ(rows.size(), rowsShown.size() + 1);
     const int headers[] = {154, 717, 1233, 1636, 1609, 1610, 1611, 1613, 1614, 1615, 2762};
     for (int c = 0; c < 11; ++c)
         EXPECT_EQ(cell(rows, 1, c + 1), languageText(headers[c])) << c;
-    const int kindTexts[] = {1728, 1578, 1226, 1227, 1238, 1615, 1730};
     for (int i = 0; i < rowsShown.size(); ++i) {
         const YdAttendanceCalculationObj *r = rowsShown.at(i);
         const int row = i + 2;
@@ -121,7 +175,12 @@ TEST_F(AttDataExport, TheCalculationExportAndTheReportReadBack)
         EXPECT_EQ(cell(rows, row, 2), r->name);
         EXPECT_EQ(cell(rows, row, 3), formatDate(r->date, "yyyy-MM-dd"));
         EXPECT_EQ(cell(rows, row, 4), languageText(r->isWorkday ? 2242 : 2243));
-        EXPECT_EQ(cell(rows, row, 5), languageText(kindTexts[r->status]));
+        // The result reads as the table shows it.
+        EXPECT_EQ(cell(rows, row, 5),
+                  calc().calculationModel()->index(i, YdAttendanceCalculationModel::StatusColumn).data().toString());
+        EXPECT_FALSE(cell(rows, row, 5).isEmpty());
+        EXPECT_EQ(cell(rows, row, 8),
+                  calc().calculationModel()->index(i, YdAttendanceCalculationModel::MakeUpTypeColumn).data().toString());
         EXPECT_EQ(cell(rows, row, 6), formatTime(r->signInTime, "hh:mm:ss"));
         EXPECT_EQ(cell(rows, row, 7), formatTime(r->signOutTime, "hh:mm:ss"));
         EXPECT_EQ(cell(rows, row, 9), languageText(r->madeUp ? 312 : 1731));
@@ -135,7 +194,7 @@ TEST_F(AttDataExport, TheCalculationExportAndTheReportReadBack)
     QTest::mouseClick(calc().reportButton(), Qt::LeftButton);
     const QString reportPath = dir.filePath("report.xlsx");
     ASSERT_TRUE(QFile::exists(reportPath));
-    EXPECT_EQ(lastPictureFolder(), QFileInfo(reportPath).absolutePath());
+    EXPECT_EQ(lastUsedFolder(), QFileInfo(reportPath).absolutePath());
     const QJsonArray report = workbookRows(reportPath);
     ASSERT_EQ(report.size(), 5);
     EXPECT_EQ(cell(report, 1, 5), "Gate recorder Attendance statistics report");
@@ -165,6 +224,7 @@ TEST_F(AttDataExport, AFailedSaveIsShownAndACancelDoesNothing)
 {
     ASSERT_TRUE(search(records(), kFriday, kFriday));
     saveTo = dir.filePath("missing/folder/records");
+    tickAll(records());
     toasts.clear();
     QTest::mouseClick(records().exportButton(), Qt::LeftButton);
     EXPECT_TRUE(toasted(691));
@@ -193,6 +253,7 @@ TEST_F(AttDataExport, PersianWorkbooksUseThePersianCalendar)
     setPersian(true);
     ASSERT_TRUE(search(records(), kFriday, kFriday, "Person 1"));
     saveTo = dir.filePath("fa");
+    tickAll(records());
     QTest::mouseClick(records().exportButton(), Qt::LeftButton);
     const QJsonArray rows = workbookRows(dir.filePath("fa.xlsx"));
     ASSERT_EQ(rows.size(), 3);
@@ -201,6 +262,7 @@ TEST_F(AttDataExport, PersianWorkbooksUseThePersianCalendar)
     page->OnAttendanceDataCalculationClick();
     ASSERT_TRUE(search(calc(), kFriday, kFriday));
     saveTo = dir.filePath("fa_calc");
+    tickAll(calc());
     QTest::mouseClick(calc().exportButton(), Qt::LeftButton);
     const QJsonArray calcRows = workbookRows(dir.filePath("fa_calc.xlsx"));
     ASSERT_GT(calcRows.size(), 1);

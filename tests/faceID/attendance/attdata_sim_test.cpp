@@ -3,6 +3,8 @@
 // pages, the verdicts of seeded punches, the name filter, the device
 // chooser, the quick open, and a device status change during a search.
 #include "attdata_support.h"
+#include "model_msghelper.h"
+#include "widget_popup.h"
 #include "date_text.h"
 
 #include "attendancehooks.h"
@@ -416,30 +418,67 @@ TEST_F(AttDataPage, AStatusChangeEndsTheSearchWithAMessage)
 // A refused page is reported by the reply router and never reaches the
 // tab: the search is over when the busy indicator times out, and a later
 // status change of some device does not speak of a search ending.
-TEST_F(AttDataPage, ASearchLeftUnansweredIsOverWithTheBusyTimeOut)
+// A recorder that refuses the search or one of its pages: the failure is
+// shown, the search is over at once (not at the busy time-out) with what did
+// arrive, nothing later of it is taken, and nothing reads as a success.
+TEST_F(AttDataPage, ARefusedSearchOrPageEndsTheSearchAtOnce)
 {
     seed(weekSeeds());
     ydAttendanceDataAnalysis &p = makePage();
     YdAttendanceRecordOrCalculation &records = *p.recordPage();
+    YdAttendanceRecordOrCalculation &calc = *p.calculationPage();
     ASSERT_TRUE(search(records, kFriday, kFriday)); // the persons are loaded
-    rec->set({{"ai_result", QJsonObject{{"/API/AI/SnapedFaces/GetByIndex", 5}}}, {"att_pages", QJsonArray()}});
-    toasts.clear();
-    QElapsedTimer clock;
-    clock.start();
-    QTest::mouseClick(records.searchButton(), Qt::LeftButton);
-    ASSERT_TRUE(yd::test::waitUntil([&] { return !pagesAsked().isEmpty(); }));
-    EXPECT_TRUE(records.isSearching());
-    ASSERT_TRUE(yd::test::waitUntil([&] { return !records.isSearching(); }, 45000));
-    EXPECT_GE(clock.elapsed(), 34000);
-    EXPECT_EQ(records.recordModel()->rowCount(), 0);
-    toasts.clear();
-    list->emitDevConnectStatusChange(4242);
-    EXPECT_FALSE(toasted(3466));
-    // A late page of it is not taken.
+    Model_MsgHelper hub;
+    Model_MsgHelper::setInstance(&hub);
+    struct Case {
+        const char *name;
+        YdAttendanceRecordOrCalculation *tab;
+        const char *path;
+        bool pageAsked;
+    } cases[] = {
+        {"record search refused", &records, "/API/AI/SnapedFaces/Search", false},
+        {"record page refused", &records, "/API/AI/SnapedFaces/GetByIndex", true},
+        {"calculation page refused", &calc, "/API/AI/SnapedFaces/GetByIndex", true},
+    };
+    for (const Case &c : cases) {
+        if (c.tab == &calc)
+            p.OnAttendanceDataCalculationClick();
+        rec->set({{"ai_result", QJsonObject{{c.path, 5}}}, {"att_pages", QJsonArray()}});
+        toasts.clear();
+        if (hub.popup())
+            hub.popup()->setMessage(QString(), 0);
+        const int hidden = busyHidden;
+        c.tab->startEdit()->setDate(kFriday);
+        c.tab->endEdit()->setDate(kFriday);
+        QElapsedTimer clock;
+        clock.start();
+        QTest::mouseClick(c.tab->searchButton(), Qt::LeftButton);
+        ASSERT_TRUE(yd::test::waitUntil([&] { return !c.tab->isSearching(); }, 45000)) << c.name;
+        EXPECT_LT(clock.elapsed(), 15000) << c.name;
+        EXPECT_GT(busyHidden, hidden) << c.name;
+        EXPECT_EQ(!pagesAsked().isEmpty(), c.pageAsked) << c.name;
+        ASSERT_TRUE(hub.popup()) << c.name;
+        EXPECT_EQ(hub.popup()->messageText(), languageText(1201)) << c.name;
+        for (const auto &t : toasts)
+            EXPECT_FALSE(t.success) << c.name;
+        // Nothing arrived: no records; the days of the calculation are judged
+        // with no captures.
+        if (c.tab == &records)
+            EXPECT_EQ(records.recordModel()->rowCount(), 0) << c.name;
+        else
+            for (const YdAttendanceCalculationObj *row : calc.calculationModel()->rows())
+                EXPECT_TRUE(row->status == S::Absent || row->status == S::Rest) << c.name;
+        toasts.clear();
+        list->emitDevConnectStatusChange(4242);
+        EXPECT_FALSE(toasted(3466)) << c.name;
+    }
+    // A late page of the ended search is not taken.
     const QJsonArray late{QJsonObject{{"MatchedFaceId", 101}}};
     records.ParseRecord_GetSnapedFaces(
         QJsonObject{{"MsgId", "Clock_GetSnapedFaces_ZEZ"}, {"Count", 1}, {"SnapedFaceInfo", late}});
     EXPECT_EQ(records.recordModel()->rowCount(), 0);
+    rec->set({{"ai_result", QJsonObject{}}});
+    Model_MsgHelper::setInstance(nullptr);
 }
 
 TEST_F(AttDataPage, TheQuickOpenLoadsThePersonsOnlyTheFirstTime)

@@ -278,6 +278,47 @@ TEST_F(FillCheck, DeletingAsksAndLeavesModifyMode)
     EXPECT_EQ(rows().size(), 1);
 }
 
+// A delete reads the list again; the correction being edited must survive
+// that as the same stored row (or leave modify mode when it went), so the
+// next Save writes that row and nothing else.
+TEST_F(FillCheck, SavingAfterADeleteStillWritesTheEditedRow)
+{
+    struct Case {
+        const char *name;
+        int edited;     // row opened for editing
+        int ticked;     // row ticked before Delete, -1 for none
+        bool modifying; // still editing after the delete
+        QStringList after; // remarks stored after Save
+    } cases[] = {
+        {"nothing ticked", 0, -1, true, {"edited", "r2"}},
+        {"the other row ticked", 0, 1, true, {"edited"}},
+        {"the edited row ticked", 1, 1, false, {"r1", "edited"}},
+    };
+    for (const Case &c : cases) {
+        ASSERT_TRUE(execBase("DELETE FROM TAttendanceFillCheck"));
+        for (int i = 0; i < 2; ++i)
+            ASSERT_TRUE(execBase(QStringLiteral("INSERT INTO TAttendanceFillCheck(personID, StartTime, EndTime, MainType, "
+                                                "SubType, Remark) VALUES (5, '2024-03-0%1 08:00:00', '2024-03-0%1 17:00:00', "
+                                                "'Own group', 'Custom', 'r%1')")
+                                     .arg(i + 1)));
+        ydAIAttendanceFillCheck d;
+        d.setPersonId(5);
+        d.modfiyRow(c.edited);
+        if (c.ticked >= 0)
+            d.model()->setData(d.model()->index(c.ticked, 0), 2, Qt::CheckStateRole);
+        answer = 0;
+        QTest::mouseClick(d.deleteButton(), Qt::LeftButton);
+        EXPECT_EQ(d.isModifying(), c.modifying) << c.name;
+        d.remark()->setPlainText("edited");
+        QTest::mouseClick(d.saveButton(), Qt::LeftButton);
+        QStringList remarks;
+        for (const QString &r : rows())
+            remarks.append(r.section('|', -1));
+        EXPECT_EQ(remarks, c.after) << c.name;
+        EXPECT_EQ(d.records().size(), c.after.size()) << c.name;
+    }
+}
+
 TEST_F(FillCheck, APersonWithoutARowStoresNothing)
 {
     ydAIAttendanceFillCheck d;

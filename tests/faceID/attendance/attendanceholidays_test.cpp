@@ -391,4 +391,33 @@ TEST_F(HolidayPage, TheSettingsPageStoresHolidaysOnClose)
     EXPECT_EQ(scalarBase("SELECT COUNT(*) FROM TAttendanceHolidaySetting").toInt(), 0);
 }
 
+// The days the page and its calendar mark for a holiday are the days the
+// attendance calculation treats as holidays, in its first year and later.
+TEST_F(HolidayPage, TheMarkedDaysAreTheCountedDays)
+{
+    const YdAttendanceHoliday cases[] = {
+        holiday("Mother", QDate(2024, 5, 13), 1, true, 0, 2), // the 2nd Monday of May
+        holiday("Leap", QDate(2024, 2, 29), 1, true),
+        holiday("Spring", QDate(2024, 3, 20), 4, true),
+        holiday("Turn", QDate(2024, 12, 30), 3, true),
+        holiday("Once", QDate(2025, 7, 4), 2),
+    };
+    ydAttendanceConfigTable *table = config.get();
+    Page page;
+    for (const YdAttendanceHoliday &h : cases) {
+        ASSERT_TRUE(table->setHolidays({h}));
+        page.setHolidayList({h});
+        int marked = 0;
+        for (QDate d(2023, 12, 1); d <= QDate(2028, 12, 31); d = d.addDays(1)) {
+            const bool shown = !page.calendar()->inner()->holidayName(d).isEmpty();
+            const bool listed = !Page::holidaysOnDate({h}, d).isEmpty();
+            const bool counted = !table->findHoliday(d).holiday.isEmpty();
+            marked += shown;
+            EXPECT_EQ(listed, shown) << h.holiday.toStdString() << " " << d.toString(Qt::ISODate).toStdString();
+            EXPECT_EQ(counted, shown) << h.holiday.toStdString() << " " << d.toString(Qt::ISODate).toStdString();
+        }
+        EXPECT_GT(marked, 0) << h.holiday.toStdString();
+    }
+}
+
 } // namespace

@@ -340,11 +340,11 @@ TEST_F(AttendanceVerdicts, HoursAreWeightedAndShownRounded)
     EXPECT_EQ(model.index(2, YdAttendanceCalculationModel::WeightedHoursColumn).data().toDouble(), 0.25f);
 }
 
-// In Persian a yearly holiday recurs on its Persian date: Nowruz of 1403
-// (20 March 2024, four days) covers 21 to 24 March 2025, so Monday the 24th
-// is a rest day; in the Gregorian calendar it recurs on 20 to 23 March and
-// the 24th stays a workday.
-TEST_F(AttendanceVerdicts, YearlyHolidaysFollowTheInterfacesCalendar)
+// A yearly holiday recurs on the days the holiday page marks, its month and
+// day, under either interface: Nowruz of 1403 (20 March 2024, four days)
+// covers 20 to 23 March 2025, so Thursday the 20th is a rest day and Monday
+// the 24th a workday, in Persian as well.
+TEST_F(AttendanceVerdicts, YearlyHolidaysAreTheDaysThePageMarks)
 {
     ASSERT_TRUE(config->setBasicRules(officeRules()));
     YdAttendanceHoliday nowruz = holidayOn(QDate(2024, 3, 20), 1);
@@ -356,25 +356,30 @@ TEST_F(AttendanceVerdicts, YearlyHolidaysFollowTheInterfacesCalendar)
     YdPersonData ann;
     ann.faceId = kFace;
     ann.faceName = "Ann";
-    const QDate monday(2025, 3, 24);
-    const QList<QJsonObject> punches = {capture(kFace, monday, QTime(10, 0)), capture(kFace, monday, QTime(15, 0))};
     struct Case {
         bool persian;
+        QDate day;
         bool workday;
         int status;
         const char *date;
-    } cases[] = {{true, false, RestDayWork, "1404-01-04"}, {false, true, Absent, "2025-03-24"}};
+    } cases[] = {
+        {true, QDate(2025, 3, 24), true, Absent, "1404-01-04"},
+        {false, QDate(2025, 3, 24), true, Absent, "2025-03-24"},
+        {true, QDate(2025, 3, 20), false, RestDayWork, "1403-12-30"},
+        {false, QDate(2025, 3, 20), false, RestDayWork, "2025-03-20"},
+    };
     for (const Case &c : cases) {
         setPersian(c.persian);
-        model.setPersonDays({kFace}, monday, monday);
+        const QList<QJsonObject> punches = {capture(kFace, c.day, QTime(10, 0)), capture(kFace, c.day, QTime(15, 0))};
+        model.setPersonDays({kFace}, c.day, c.day);
         model.SetCalculatData(punches, {{kFace, "Ann"}}, {{kFace, &ann}});
         ASSERT_EQ(model.rowCount(), 1);
-        EXPECT_EQ(model.rows()[0]->isWorkday, c.workday) << c.persian;
-        EXPECT_EQ(model.rows()[0]->status, c.status) << c.persian;
+        EXPECT_EQ(model.rows()[0]->isWorkday, c.workday) << c.date;
+        EXPECT_EQ(model.rows()[0]->status, c.status) << c.date;
         EXPECT_EQ(model.index(0, YdAttendanceCalculationModel::DateColumn).data().toString(), QString(c.date));
         // Judging again changes nothing.
         model.calculate();
         ASSERT_EQ(model.rowCount(), 1);
-        EXPECT_EQ(model.rows()[0]->status, c.status) << c.persian;
+        EXPECT_EQ(model.rows()[0]->status, c.status) << c.date;
     }
 }

@@ -396,6 +396,70 @@ TEST_F(AttendanceModels, AMadeUpDayReadsYesNotALeaveTypeName)
         EXPECT_NE(yes, builtInLeaveTypeText(type.first)) << type.first.toStdString();
 }
 
+// A correction shows its type in the interface language, as the dialog
+// does, and excuses every day it was saved for, not only its first.
+TEST_F(AttendanceModels, CorrectionsShowTheirTypeAndCoverEachOfTheirDays)
+{
+    YdPersonManagementModel persons;
+    ASSERT_TRUE(load(persons, {face(7, "Ann")}, 3));
+    struct Correction {
+        const char *subType;
+        QString shown;
+        const char *start, *end;
+    } corrections[] = {
+        {"Fill Check", languageText(1635), "2024-05-06 08:30:00", "2024-05-06 17:30:00"},
+        {"Be away on business", languageText(2201), "2024-05-07 08:30:00", "2024-05-09 17:30:00"},
+        {"Own type", "Own type", "2024-05-10 08:30:00", "2024-05-10 17:30:00"},
+    };
+    for (const Correction &c : corrections) {
+        YdFillCheckInfo f;
+        f.personId = storedId(3, 7);
+        f.mainType = "Leave";
+        f.subType = c.subType;
+        f.startTime = c.start;
+        f.endTime = c.end;
+        ASSERT_TRUE(ydPersonelFillCheckTable().addFillCheckInfos(&f));
+    }
+    ASSERT_TRUE(load(persons, {face(7, "Ann")}, 3));
+    YdAttendanceBasicRules rules;
+    rules.weekendSettings = 96;
+    rules.inEffectiveStart = QTime(7, 0);
+    rules.inEffectiveEnd = QTime(9, 0);
+    rules.outEffectiveStart = QTime(17, 30);
+    rules.outEffectiveEnd = QTime(23, 0);
+    ASSERT_TRUE(config->setBasicRules(rules));
+
+    YdAttendanceCalculationModel model;
+    model.setConfigTable(config.get());
+    model.setPersonModel(&persons);
+    const QDate monday(2024, 5, 6);
+    model.setPersonDays({7}, monday, monday.addDays(4));
+    model.SetCalculatData({}, {{7, "Ann"}}, persons.personsByName(""));
+    struct Day {
+        QDate date;
+        QString type;
+    } days[] = {
+        {monday, languageText(1635)},
+        {monday.addDays(1), languageText(2201)},
+        {monday.addDays(2), languageText(2201)},
+        {monday.addDays(3), languageText(2201)},
+        {monday.addDays(4), "Own type"},
+    };
+    ASSERT_EQ(model.rowCount(), int(std::size(days)));
+    for (int r = 0; r < model.rowCount(); ++r) {
+        const YdAttendanceCalculationObj *row = model.rows()[r];
+        const Day *want = nullptr;
+        for (const Day &d : days)
+            if (d.date == row->date)
+                want = &d;
+        ASSERT_TRUE(want) << r;
+        const std::string day = want->date.toString(Qt::ISODate).toStdString();
+        EXPECT_TRUE(row->madeUp) << day;
+        EXPECT_EQ(model.index(r, YdAttendanceCalculationModel::MakeUpTypeColumn).data().toString(), want->type) << day;
+        EXPECT_NE(row->status, YdAttendanceStatus::Absent) << day;
+    }
+}
+
 // On a table with the check-all header and the details delegate, as the
 // calculation tab shows it: a row's box tells the header "some", the header
 // box checks every row, and the row's details button opens its details.

@@ -10,12 +10,15 @@
 #include "attpages_support.h"
 #include "databasewrap.h"
 #include "library_support.h"
+#include "model_msghelper.h"
 #include "model_settings.h"
 #include "ydcombobox.h"
 #include "ydequipmentmodel.h"
+#include "ydfiledialog.h"
 #include "ydpersondata.h"
 #include "ydpersonmanagementmodel.h"
 #include "ydtreemodel.h"
+#include "widget_popup.h"
 #include "ydxlsxdocument.h"
 
 #include <QPushButton>
@@ -294,8 +297,11 @@ TEST_F(PersonnelSim, ExportOfTheCheckedPersons)
     QDir(dir.path()).mkpath("my.exports");
     saveTo = dir.filePath("my.exports/persons.old");
     toasts.clear();
+    lastUsedFolder().clear();
     QTest::mouseClick(page.exportButton(), Qt::LeftButton);
     const QString written = dir.filePath("my.exports/persons.xlsx");
+    // The program-wide folder the other file dialogs open in.
+    EXPECT_EQ(lastUsedFolder(), dir.filePath("my.exports"));
     ASSERT_FALSE(toasts.isEmpty());
     EXPECT_EQ(toasts.last().text, written);
     EXPECT_TRUE(toasts.last().success);
@@ -356,6 +362,150 @@ TEST_F(PersonnelSim, OpenForADeviceLoadsOnlyTheFirstTime)
     page.openForDevice(rec->device.get());
     QTest::qWait(100);
     EXPECT_EQ(rec->bodies("/API/AI/AddedFaces/GetId").size(), asked);
+}
+
+// The shared person rows are always the shown device's: opening the page for
+// another device without a fetch empties them, and a delete never sends one
+// device's face to another.
+TEST_F(PersonnelSim, AnotherDevicesRowsAreNeverActedOn)
+{
+    SimRecorder *door = addRecorder("Door recorder");
+    door->device->m_faceGroups.insert(1, QJsonObject{{"Id", 1}, {"Name", "Staff"}});
+    door->set({{"ai_persons", QJsonArray{QJsonObject{{"Id", 900}, {"GrpId", 1}, {"Name", "Door person"}}}}});
+    list->addDevice(door->device.get(), false);
+    Attendance_PersonnelManagementWidget page(nullptr, &model());
+    page.show();
+    ASSERT_TRUE(obtain(page, 20)); // the gate recorder comes first
+    ASSERT_EQ(model().device(), rec->device.get());
+    Attendance_PersonnelManagementWidget::autoLoadDone() = true;
+    page.openForDevice(door->device.get());
+    EXPECT_EQ(page.currentDevice(), door->device.get());
+    EXPECT_EQ(model().device(), door->device.get());
+    EXPECT_EQ(model().rowCount(), 0);
+    page.deleteInfo(0);
+    EXPECT_EQ(confirmations, 0);
+    // Opened again for the device it holds, the rows stay.
+    EXPECT_EQ(page.deviceChooser()->currentText(), "Door recorder");
+    ASSERT_TRUE(obtain(page, 1));
+    page.openForDevice(door->device.get());
+    EXPECT_EQ(rowNames(), QStringList{"Door person"});
+
+    // Rows another page loaded for the gate recorder while this page shows
+    // the door recorder are not the door recorder's to delete.
+    model().setDevice(rec->device.get());
+    model().setPersonList({QJsonObject{{"Id", 101}, {"GrpId", 1}, {"Name", "Person 1"}}}, rec->device->m_id);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return model().rowCount() == 1 && model().personAt(0)->faceId == 101; }));
+    page.deleteInfo(0);
+    EXPECT_EQ(confirmations, 0);
+    QTest::qWait(100);
+    EXPECT_TRUE(door->bodies("/API/AI/Faces/Remove").isEmpty());
+    EXPECT_TRUE(rec->bodies("/API/AI/Faces/Remove").isEmpty());
+}
+
+// A person list that replaces the rows while the question is open frees the
+// asked row: the removal still names the face the operator was asked about.
+TEST_F(PersonnelSim, TheListReplacedDuringTheQuestionStillRemovesTheAskedFace)
+{
+    Attendance_PersonnelManagementWidget page(nullptr, &model());
+    page.show();
+    ASSERT_TRUE(obtain(page, 20));
+    const int faceId = model().personAt(3)->faceId;
+    FaceConfigHooks::get().runDialog = [this](QWidget *content, const QString &, QWidget *) {
+        delete content;
+        ++confirmations;
+        model().setPersonList({QJsonObject{{"Id", 555}, {"GrpId", 1}, {"Name", "Other"}}}, rec->device->m_id);
+        return 0;
+    };
+    page.deleteInfo(3);
+    EXPECT_EQ(confirmations, 1);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !rec->bodies("/API/AI/Faces/Remove").isEmpty(); }));
+    const QJsonArray sent = rec->bodies("/API/AI/Faces/Remove").last().value("FaceInfo").toArray();
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent.at(0).toObject().value("Id").toInt(), faceId);
+}
+
+// A recorder that refuses or garbles one of the page's requests: the failure
+// is shown, the busy indicator ends at once, nothing reads as a success, and
+// neither the stored personnel rows nor the recorder's persons change.
+TEST_F(PersonnelSim, ARecorderThatFailsARequest)
+{
+    Model_MsgHelper hub;
+    Model_MsgHelper::setInstance(&hub);
+    Attendance_PersonnelManagementWidget page(nullptr, &model());
+    page.show();
+    ASSERT_TRUE(obtain(page, 20));
+    const QStringList stored = storedNames();
+    const char *const paths[] = {"/API/AI/AddedFaces/GetId", "/API/AI/AddedFaces/GetById", "/API/AI/Faces/Remove"};
+    struct Case {
+        const char *name;
+        const char *path;
+        int status;       // an answer that is no JSON, with this HTTP status, or
+        int result;       // a refusal in "Result"
+        bool obtain;      // Obtain, else Delete of the first row
+    } cases[] = {
+        {"ids refused", paths[0], 0, 5, true},
+        {"ids HTTP error", paths[0], 500, 0, true},
+        {"ids not JSON", paths[0], 200, 0, true},
+        {"faces refused", paths[1], 0, 5, true},
+        {"faces HTTP error", paths[1], 503, 0, true},
+        {"remove refused", paths[2], 0, 5, false},
+        {"remove HTTP error", paths[2], 500, 0, false},
+        {"remove not JSON", paths[2], 200, 0, false},
+    };
+    for (const Case &c : cases) {
+        rec->set({{"ai_result", QJsonObject{}}});
+        for (const char *path : paths)
+            rec->sim.command("http_api", "mode", {{"path", path}, {"mode", "auto"}});
+        ASSERT_TRUE(obtain(page, 20)) << c.name;
+        if (c.status)
+            rec->sim.command("http_api", "mode", {{"path", c.path}, {"mode", "nonjson"}, {"status", c.status}});
+        else
+            rec->set({{"ai_result", QJsonObject{{c.path, c.result}}}});
+        if (hub.popup())
+            hub.popup()->setMessage(QString(), 0);
+        toasts.clear();
+        const int hidden = busyHidden;
+        confirmAnswer = 0;
+        if (c.obtain)
+            QTest::mouseClick(page.obtainButton(), Qt::LeftButton);
+        else
+            page.deleteInfo(0);
+        EXPECT_TRUE(yd::test::waitUntil([&] { return busyHidden > hidden; }, 10000)) << c.name;
+        // The request hub's own failure text, or the page's.
+        const bool shown = (hub.popup() && hub.popup()->messageText() == languageText(1201)) || toasted(1417);
+        EXPECT_TRUE(shown) << c.name;
+        for (const auto &t : toasts)
+            EXPECT_FALSE(t.success) << c.name;
+        EXPECT_EQ(storedNames(), stored) << c.name;
+        EXPECT_EQ(recorderNames().size(), 20) << c.name;
+        if (!c.obtain)
+            EXPECT_EQ(model().rowCount(), 20) << c.name;
+    }
+    rec->set({{"ai_result", QJsonObject{}}});
+    Model_MsgHelper::setInstance(nullptr);
+}
+
+// A late answer of the recorder the operator has left lands nowhere: the
+// rows of the device now chosen stay, and no follow-up request goes out.
+TEST_F(PersonnelSim, ALateAnswerOfTheDeviceLeftLandsNowhere)
+{
+    SimRecorder *door = addRecorder("Door recorder");
+    door->device->m_faceGroups.insert(1, QJsonObject{{"Id", 1}, {"Name", "Staff"}});
+    door->set({{"ai_persons", QJsonArray{QJsonObject{{"Id", 900}, {"GrpId", 1}, {"Name", "Door person"}}}}});
+    list->addDevice(door->device.get(), false);
+    Attendance_PersonnelManagementWidget page(nullptr, &model());
+    page.show();
+    rec->sim.command("http_api", "mode", {{"path", "/API/AI/AddedFaces/GetId"}, {"mode", "auto"}, {"hold", 1.5}});
+    QTest::mouseClick(page.obtainButton(), Qt::LeftButton); // the gate recorder, answering late
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !rec->bodies("/API/AI/AddedFaces/GetId").isEmpty(); }));
+    Attendance_PersonnelManagementWidget::autoLoadDone() = false;
+    page.openForDevice(door->device.get());
+    ASSERT_TRUE(yd::test::waitUntil([&] { return model().rowCount() == 1; }));
+    QTest::qWait(2500); // the gate recorder's answer has come and gone
+    EXPECT_EQ(rowNames(), QStringList{"Door person"});
+    EXPECT_EQ(model().device(), door->device.get());
+    EXPECT_TRUE(rec->bodies("/API/AI/AddedFaces/GetById").isEmpty());
+    rec->sim.command("http_api", "mode", {{"path", "/API/AI/AddedFaces/GetId"}, {"mode", "auto"}});
 }
 
 } // namespace
