@@ -210,8 +210,8 @@ void httpObj::track(QNetworkReply *reply, PendingRequest req, bool connectErrors
         if (received > m_maxReplyBytes)
             failReply(reply, QStringLiteral("reply too large"));
     });
-    // Replies belong to their manager: one that goes with it (the program or
-    // a page closing its manager) must not stay here to be read later.
+    // Replies belong to their manager: one that goes with it (at the end of
+    // the program) must not stay here to be read later.
     connect(reply, &QObject::destroyed, this, [this, reply] { replyGone(reply); });
     m_pending.insert(reply, req);
     if (!m_timer.isActive())
@@ -227,8 +227,9 @@ void httpObj::replyGone(QNetworkReply *reply)
     m_pending.erase(it);
     if (m_pending.isEmpty())
         m_timer.stop();
+    // Managers go when the program or its test ends: the pages that asked
+    // may be going too, so nothing is told to them from here.
     freeCallerObject(p.index, p.param);
-    emit HttpResp(p.index, QJsonObject(), ResultFailed);
 }
 
 bool httpObj::postJson(const QString &path, const QJsonObject &body, int index, int timeout, int scheme)

@@ -143,7 +143,7 @@ private:
                               qint64 param, int scheme, bool jsonHeaders, const QString &upgradeToken);
     void track(QNetworkReply *reply, PendingRequest req, bool connectErrors);
     void discard(QNetworkReply *reply);
-    // A reply freed by its manager while it was pending: a failed request.
+    // A reply freed with its manager while it was pending: forgotten.
     void replyGone(QNetworkReply *reply);
     void checkPin(QNetworkReply *reply);
     void failReply(QNetworkReply *reply, const QString &why);

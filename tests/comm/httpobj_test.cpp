@@ -260,10 +260,11 @@ TEST_F(HttpObjTest, SilentDeviceTimesOutOnceAndLateRepliesAreIgnored)
     EXPECT_EQ(log.replies.size(), 3u);
 }
 
-// A manager that goes while requests wait (a page or the program closing it)
-// frees their replies: each request ends as failed at once, its caller value
-// freed, and the next scan reads nothing of them.
-TEST_F(HttpObjTest, RepliesFreedWithTheirManagerEndAsFailedAndAreNotReadAgain)
+// A manager that goes while requests wait (the program ending) frees their
+// replies: the requests are forgotten with their caller values, told to no
+// one (the pages that asked may be going too), and no later scan or abort
+// reads them.
+TEST_F(HttpObjTest, RepliesFreedWithTheirManagerAreForgottenAndNotReadAgain)
 {
     mode("/API/Silent", "silence");
     yd::ManualClock clock;
@@ -275,15 +276,14 @@ TEST_F(HttpObjTest, RepliesFreedWithTheirManagerEndAsFailedAndAreNotReadAgain)
     client.postJsonWithParam("/API/Silent", {}, 144, qint64(reinterpret_cast<quintptr>(new HttpCallerObject)), 20);
     ASSERT_EQ(client.pendingCount(), 2);
     manager.reset();
-    ASSERT_EQ(log.replies.size(), 2u);
-    for (const Reply &r : log.replies)
-        EXPECT_EQ(r.result, httpObj::ResultFailed);
     EXPECT_EQ(client.pendingCount(), 0);
+    EXPECT_FALSE(client.hasPendingRequest(144));
     EXPECT_FALSE(client.scanTimerActive());
     clock.advance(30000);
     client.httpTimeout();
     client.abortAll();
-    EXPECT_EQ(log.replies.size(), 2u);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(log.replies.empty());
 }
 
 // A device that answers after the request's time ran out: the caller was
