@@ -7,6 +7,7 @@
 
 #include "date_text.h"
 #include "playback.h"
+#include "stopped_searches.h"
 
 #include <QDateTime>
 
@@ -416,24 +417,7 @@ int dh_device::stop_record_search(dh_base_instance *search)
         if (!sessions.count(search))
             return 0;
         search->stop();
-        if (std::find(stopped_searches.begin(), stopped_searches.end(), search) == stopped_searches.end())
-            stopped_searches.push_back(search);
-        size_t kept = 0;
-        for (dh_base_instance *s : stopped_searches)
-            kept += s->found_count();
-        // A month search or one that found nothing has nothing to ask for.
-        for (auto it = stopped_searches.begin(); it != stopped_searches.end();) {
-            const bool drop = (*it)->found_count() == 0 ||
-                              (kept > kept_found_records && it + 1 != stopped_searches.end());
-            if (!drop) {
-                ++it;
-                continue;
-            }
-            kept -= (*it)->found_count();
-            sessions.erase(*it);
-            gone.push_back(*it);
-            it = stopped_searches.erase(it);
-        }
+        gone = wrapper::keepStoppedSearch(search, stopped_searches, sessions, kept_found_records.load());
     }
     for (dh_base_instance *s : gone)
         delete s;
