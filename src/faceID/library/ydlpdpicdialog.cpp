@@ -387,10 +387,9 @@ void YdLpdPicDialog::RecLpdHttpRes(int index, QJsonObject obj, int res)
     }
     if (index != Details)
         m_asked.remove(index);
-    if (res != 0) {
-        qDebug() << "YdLpdPicDialog::RecLpdHttpRes" << index << "not answered";
-        // A detail that did not come leaves the page with the others: it is
-        // drawn once the last one is in, and the failure said then.
+    // A detail that did not come leaves the page with the others: it is
+    // drawn once the last one is in, and the failure said then.
+    const auto failed = [&](bool tell) {
         if (index == Details) {
             if (m_outstanding > 0)
                 detailDone(nullptr);
@@ -398,19 +397,16 @@ void YdLpdPicDialog::RecLpdHttpRes(int index, QJsonObject obj, int res)
         }
         if (h.hideBusy)
             h.hideBusy();
-        if (index != Stop)
+        if (tell)
             toast(kTextFailed);
+    };
+    if (res != 0) {
+        qDebug() << "YdLpdPicDialog::RecLpdHttpRes" << index << "not answered";
+        failed(index != Stop);
         return;
     }
     if (data.isEmpty() || data.value(QLatin1String("Result")).toInt(-1) != 0) {
-        if (index == Details) {
-            if (m_outstanding > 0)
-                detailDone(nullptr);
-            return;
-        }
-        if (h.hideBusy)
-            h.hideBusy();
-        toast(kTextFailed);
+        failed(true);
         return;
     }
     switch (index) {
