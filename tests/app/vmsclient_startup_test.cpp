@@ -150,7 +150,8 @@ TEST(VmsclientStartup, MissingLanguageFileIsReportedNotFatal)
     Installation inst;
     QFile::remove(inst.program() + "/Language/ENU.xml");
     const auto r = inst.run();
-    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.status, QProcess::NormalExit) << r.errors.toStdString();
+    EXPECT_EQ(r.exitCode, 0) << r.errors.toStdString();
     EXPECT_TRUE(r.errors.contains("no texts loaded from the language file")) << r.errors.toStdString();
 }
 
