@@ -449,6 +449,42 @@ TEST_F(PlateSim, LateDuplicateEmptyAndUnreadableRecordRepliesStillCompleteTheRig
     EXPECT_TRUE(hooks->toasts.contains("Incomplete image search"));
 }
 
+// The device's queue drops what it still holds at logout without any answer:
+// those requests must not stand in for the next page's answers.
+TEST_F(PlateSim, RecordRequestsTheQueueDroppedDoNotStallTheNextPage)
+{
+    QJsonArray plates;
+    for (int i = 0; i < 40; ++i)
+        plates << snap(QString("Q%1").arg(i, 3, 10, QChar('0')), 0, base + 10 * i);
+    setPlates(plates);
+    openPage();
+    clickChannel(recorder, 0);
+
+    struct Case {
+        const char *what;
+        bool nextPage;   // the page asked after the drop: page 2, else a new search
+        int want;        // its tiles
+    };
+    const Case cases[] = {{"a new search", false, 28}, {"the next page", true, 12}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        mode(kById, "auto", {{"delay", 0.05}});
+        search(QString(), 0);
+        ASSERT_TRUE(waitUntil([&] { return page->pendingCount() > 0 && page->pendingCount() < 24; }, 10000));
+        recorder->m_serial->clear(); // what logout does to the queue
+        ASSERT_TRUE(waitUntil([&] { return recorder->m_httpObj->pendingCount() == 0; }, 5000));
+        mode(kById, "auto");
+        busyBefore = hooks->busyHidden;
+        if (c.nextPage)
+            QTest::mouseClick(page->form().m_pBtnNext, Qt::LeftButton);
+        else
+            search(QString(), 0);
+        ASSERT_TRUE(pageDone(20000)) << "the page after the drop completes";
+        EXPECT_EQ(shownUuids().size(), c.want);
+        EXPECT_FALSE(hooks->toasts.contains("Incomplete image search"));
+    }
+}
+
 // The page hears only the device whose channels are ticked: what a device
 // switched away from still owed must neither stall the next device's pages
 // nor, once that device is ticked again, land on its new page.
