@@ -376,6 +376,23 @@ void License_Plate_Dection::onDeviceChanged(DeviceIteminfo *device)
     m_indexesOut = 0;
     m_detailsOut = 0;
     m_pCurDev = device;
+    if (m_pSearchDev && device != m_pSearchDev) {
+        // The results on screen are the searched device's: play, download,
+        // details and export act on the device ticked now, which would then
+        // show or save another recorder's camera under these records.
+        ui->m_pSearchWidget->clearPics();
+        m_pageRecords.clear();
+        m_allUuids.clear();
+        m_checkedUuids.clear();
+        m_curUuid.clear();
+        m_pendingCount = 0;
+        m_curPage = 0;
+        {
+            const QSignalBlocker block(ui->checkAll);
+            ui->checkAll->setCheckState(Qt::Unchecked);
+        }
+        setPagerVisible(false);
+    }
     m_pGroupPopup->clearGroupList();
     if (!device)
         return;

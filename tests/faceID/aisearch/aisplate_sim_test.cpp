@@ -658,6 +658,50 @@ TEST_F(PlateSim, ActionsRefuseWithoutCheckedRecordsAnOfflineDeviceOrARecordingSe
     EXPECT_TRUE(dialogs.isEmpty());
 }
 
+// The results on screen are the searched recorder's: once a channel of
+// another recorder is ticked, no action may fetch, save or export that
+// recorder's camera under these records.
+TEST_F(PlateSim, ActionsNeverTakeTheResultsToAnotherRecorder)
+{
+    setPlates({snap("AA100", 0, base + 30, 2), snap("AA101", 0, base + 90, 2)});
+    ASSERT_TRUE(sim2.start({"http_api"})) << sim2.error().toStdString();
+    DeviceIteminfo *second = addRecorder("NVR-Second", sim2);
+    sim2.command("http_api", "device", {{"set", QJsonObject{{"ai_plate_snaps", QJsonArray{snap("BB200", 0, base + 40, 2)}}}}});
+    openPage();
+
+    struct Case {
+        const char *what;
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        {"details", [&] { page->ShowInfoDialog(); }},
+        {"recording download", [&] { QTest::mouseClick(page->form().m_pBtnRecordBackup, Qt::LeftButton); }},
+        {"picture export", [&] { QTest::mouseClick(page->form().m_pBtnExport, Qt::LeftButton); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (page->currentDevice() != recorder)
+            clickChannel(recorder, 0);
+        ASSERT_EQ(page->currentDevice(), recorder);
+        search(QString(), 0);
+        ASSERT_TRUE(pageDone());
+        ASSERT_EQ(page->form().m_pSearchWidget->tiles().size(), 2);
+        YdFaceImageWidget *tile = page->form().m_pSearchWidget->tiles().first();
+        QTest::mouseClick(tile, Qt::LeftButton);
+        tile->checkBox()->click();
+        // The other recorder's channel of the same number is ticked.
+        clickChannel(second, 0);
+        ASSERT_EQ(page->currentDevice(), second);
+        sim2.command("http_api", "clear");
+        dialogs.clear();
+        c.act();
+        ASSERT_TRUE(waitUntil([&] { return second->m_httpObj->pendingCount() == 0; }, 5000));
+        EXPECT_TRUE(dialogs.isEmpty()) << "no dialog on the other recorder";
+        EXPECT_TRUE(bodies(kById, sim2).isEmpty()) << "nothing asked of the other recorder";
+        EXPECT_TRUE(page->form().m_pSearchWidget->tiles().isEmpty()) << "no result left under the other recorder";
+    }
+}
+
 TEST_F(PlateSim, PlateHistoryKeepsTheLastTwentyDistinctTextsAndForgetsRemovedRows)
 {
     openPage();
