@@ -14,6 +14,7 @@
 #include "ydcombobox.h"
 #include "yddatetimeedit.h"
 #include "ydlineedit.h"
+#include "ydnetworkserial.h"
 #include "ydplatedelegates.h"
 #include "ydsearchpicwidget.h"
 #include "ydtreemodel.h"
@@ -375,6 +376,23 @@ void License_Plate_Dection::onDeviceChanged(DeviceIteminfo *device)
     m_indexesOut = 0;
     m_detailsOut = 0;
     m_pCurDev = device;
+    if (m_pSearchDev && device != m_pSearchDev) {
+        // The results on screen are the searched device's: play, download,
+        // details and export act on the device ticked now, which would then
+        // show or save another recorder's camera under these records.
+        ui->m_pSearchWidget->clearPics();
+        m_pageRecords.clear();
+        m_allUuids.clear();
+        m_checkedUuids.clear();
+        m_curUuid.clear();
+        m_pendingCount = 0;
+        m_curPage = 0;
+        {
+            const QSignalBlocker block(ui->checkAll);
+            ui->checkAll->setCheckState(Qt::Unchecked);
+        }
+        setPagerVisible(false);
+    }
     m_pGroupPopup->clearGroupList();
     if (!device)
         return;
@@ -475,6 +493,7 @@ void License_Plate_Dection::onBtnSearchClicked()
     // Whatever the earlier search still has out belongs to it, not to this one.
     ++m_searchSeq;
     ++m_pageSeq;
+    forgetUnqueuedAsks();
     const QDateTime start = ui->m_pStartTimeEdit->dateTime();
     const QDateTime end = ui->m_pEndTimeEdit->dateTime();
     if (!(start < end)) {
@@ -603,6 +622,7 @@ void License_Plate_Dection::requestPage(int page)
     ui->m_pEditPage->setText(QString::number(page + 1));
     m_bIncomplete = false;
     ++m_pageSeq;
+    forgetUnqueuedAsks();
     const int count = int(m_allUuids.size());
     const bool newestFirst = ui->m_pSortComboBox->currentIndex() == 0;
     for (int i = page * kPageSize; i < (page + 1) * kPageSize && i < count; ++i) {
@@ -627,6 +647,27 @@ void License_Plate_Dection::requestPage(int page)
     AiSearchHooks::busy(this, kBusySeconds);
     if (m_pendingCount == 0)
         completePage();
+}
+
+void License_Plate_Dection::forgetUnqueuedAsks()
+{
+    // The device's queue drops its requests without a word at logout and
+    // when one cannot be handed on; their asks would otherwise take the
+    // place of the next page's answers for good. A request still queued
+    // (the one in flight included) keeps its ask, so its late answer is
+    // still told apart from the new page's.
+    const QList<YdNetworkSerial::Entry> queued =
+        m_pCurDev && m_pCurDev->m_serial ? m_pCurDev->m_serial->entries() : QList<YdNetworkSerial::Entry>();
+    const auto stillQueued = [&](const RecordAsk &a) {
+        return std::any_of(queued.cbegin(), queued.cend(), [&](const YdNetworkSerial::Entry &e) {
+            const QJsonObject data = e.body.value(QLatin1String("data")).toObject();
+            return e.index == kSearchIndex && data.value(QLatin1String("MsgId")).toString() == kMsgById
+                   && data.value(QLatin1String("UUIds")).toArray() == QJsonArray{a.uuid};
+        });
+    };
+    m_recordAsks.erase(std::remove_if(m_recordAsks.begin(), m_recordAsks.end(),
+                                      [&](const RecordAsk &a) { return !stillQueued(a); }),
+                       m_recordAsks.end());
 }
 
 void License_Plate_Dection::recvGetPlateById(int, QJsonObject obj, int res)

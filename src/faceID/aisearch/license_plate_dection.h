@@ -159,6 +159,7 @@ private:
     void switchPage(QObject *button);
     void post(const QString &path, const QJsonObject &data, int index);
     YdDateTimeEdit *markedEdit() const;
+    void forgetUnqueuedAsks();
 
     // One record request of a page: the search and page it belongs to.
     struct RecordAsk {

@@ -689,6 +689,16 @@ void SelDevFacePicDialog::parseObj_GetSnapedFacesById(QJsonObject data)
             --pendingById;
         }
     }
+    if (!sdk && faces.isEmpty() && m_awaitingDetails && pendingById > 0 && fromAskedDevice()) {
+        // A record the recorder no longer holds (overwritten since the
+        // list was read) comes back as an empty answer: the queue answers
+        // in order, so it is the oldest detail request's, and the page
+        // still shows without it.
+        if (!m_pendingUuids.isEmpty())
+            m_pendingUuids.removeFirst();
+        --pendingById;
+        ours = true;
+    }
     if (!ours)
         return;
     for (const QJsonValue &v : faces) {

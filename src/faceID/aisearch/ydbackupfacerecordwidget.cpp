@@ -1,5 +1,6 @@
 #include "ydbackupfacerecordwidget.h"
 
+#include "aisearchhooks.h"
 #include "date_text.h"
 #include "devevents.h"
 #include "deviceiteminfo.h"
@@ -341,7 +342,7 @@ void YdBackupFaceRecordWidget::startSearch(qint64 channel, RecordBackupTask &rec
         m_channels.remove(channel);
         return;
     }
-    const bool sub = playbackControlFlags().customerKoral && m_device->m_aiPlaybackStreamType != 0;
+    const bool sub = AiSearchSwitches::get().customerReducedAi && m_device->m_aiPlaybackStreamType != 0;
     m_subStream = sub ? 1 : 0;
     QJsonObject o;
     o[QStringLiteral("channel")] = channel;

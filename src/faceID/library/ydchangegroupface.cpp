@@ -605,6 +605,11 @@ void ydChangeGroupFace::initDataByObj(QJsonObject record)
     const int at = m_pComGroup->findText(group);
     if (at >= 0)
         m_pComGroup->setCurrentIndex(at);
+    // A face of a group the choice leaves out (the strangers) stays in its
+    // own group: the choice would show, and save into, another group.
+    const bool offered = record.isEmpty() || at >= 0;
+    m_pComGroup->setVisible(offered);
+    m_pLabGroup->setVisible(offered);
     m_pLineName->setText(record.value(QLatin1String("Name")).toString());
     m_pLineAge->setText(QString::number(record.value(QLatin1String("Age")).toInt()));
     const int sex = record.value(QLatin1String("Sex")).toInt();

@@ -9,6 +9,7 @@
 
 #include "../../playback/playback_fixture.h"
 
+#include "aisearchhooks.h"
 #include "devevents.h"
 #include "deviceiteminfo.h"
 #include "language_text.h"
@@ -457,25 +458,46 @@ TEST_F(EventDownloadSim, LogoutCancelAndAMissingPlaybackPageEndWithoutTasks)
     EXPECT_TRUE(pbEnv.sawToast(languageText(151)));
 }
 
-// The customer edition whose device names its AI playback stream searches
-// and downloads that stream.
+// The reduced-AI edition, whose device names its AI playback stream,
+// searches and downloads that stream; the other customer switch does not.
 TEST_F(EventDownloadSim, TheDevicesAiPlaybackStreamIsSearchedInThatEdition)
 {
     ASSERT_TRUE(start());
     makePage();
     struct Restore {
-        ~Restore() { playbackControlFlags().customerKoral = false; }
+        ~Restore()
+        {
+            playbackControlFlags().customerKoral = false;
+            AiSearchSwitches::get().customerReducedAi = false;
+        }
     } restore;
+    struct Case {
+        const char *what;
+        bool reducedAi;
+        bool otherCustomer;
+        int streamType;   // the device's AI playback stream
+        int wantSub;
+    };
+    const Case cases[] = {
+        {"standard edition", false, false, 1, 0},
+        {"reduced-AI edition", true, false, 1, 1},
+        {"reduced-AI edition, no AI stream named", true, false, 0, 0},
+        {"the other customer switch", false, true, 1, 0},
+    };
     const qint64 a = dlEpoch("2026-12-01 10:05:00");
-    for (int edition : {0, 1}) {
-        playbackControlFlags().customerKoral = edition == 1;
-        device->m_aiPlaybackStreamType = 1;
-        open({item(0, double(a + edition * 60), double(a + edition * 60))});
-        ASSERT_TRUE(ended()) << edition;
-        EXPECT_EQ(result(), 1) << edition;
-        EXPECT_EQ(dialog->subStreamFlag(), edition) << edition;
-        ASSERT_EQ(dialog->handedTasks().size(), 1) << edition;
-        EXPECT_EQ(dialog->handedTasks().first().streamType, edition) << edition;
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        AiSearchSwitches::get().customerReducedAi = c.reducedAi;
+        playbackControlFlags().customerKoral = c.otherCustomer;
+        device->m_aiPlaybackStreamType = c.streamType;
+        open({item(0, double(a + n * 60), double(a + n * 60))});
+        ++n;
+        ASSERT_TRUE(ended());
+        EXPECT_EQ(result(), 1);
+        EXPECT_EQ(dialog->subStreamFlag(), c.wantSub);
+        ASSERT_EQ(dialog->handedTasks().size(), 1);
+        EXPECT_EQ(dialog->handedTasks().first().streamType, c.wantSub);
     }
 }
 

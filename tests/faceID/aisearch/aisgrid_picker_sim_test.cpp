@@ -363,6 +363,37 @@ TEST_F(PickerSim, ADuplicateInADetailAnswerIsDroppedAndThePageStillShows)
     EXPECT_FALSE(busy());
 }
 
+// Snapshots overwritten on the recorder between the list and the detail
+// requests come back as empty answers: the page shows the others.
+TEST_F(PickerSim, ADetailAnswerWithoutItsRecordStillEndsThePage)
+{
+    struct Case {
+        const char *what;
+        QStringList gone;
+        QStringList want;
+    };
+    const Case cases[] = {
+        {"the first of the page", {"S00000"}, {"S00001", "S00002"}},
+        {"the last of the page", {"S00002"}, {"S00000", "S00001"}},
+        {"every one", {"S00000", "S00001", "S00002"}, {}},
+    };
+    snapToday(3, {0});
+    SelDevFacePicDialog *p = open();
+    ASSERT_TRUE(waitUntil([&] { return grid()->tiles().size() == 3; }, 20000));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        setDevice({{"ai_snap_gone", QJsonArray::fromStringList(c.gone)}});
+        sim.command("http_api", "clear");
+        p->OnSearchBtnClick();
+        ASSERT_TRUE(waitUntil([&] { return bodies(kById).size() == 3 && p->pending() == 0 && !busy(); }, 20000));
+        QApplication::processEvents();
+        if (!c.want.isEmpty())
+            EXPECT_EQ(tileIds(), c.want);
+        else
+            EXPECT_TRUE(grid()->tiles().isEmpty()) << "no tile of the page before";
+    }
+}
+
 TEST_F(PickerSim, LateAnswersOfAnEarlierPageDoNotLandOnTheNextOne)
 {
     snapToday(15, {0, 1}); // 30 faces

@@ -449,6 +449,42 @@ TEST_F(PlateSim, LateDuplicateEmptyAndUnreadableRecordRepliesStillCompleteTheRig
     EXPECT_TRUE(hooks->toasts.contains("Incomplete image search"));
 }
 
+// The device's queue drops what it still holds at logout without any answer:
+// those requests must not stand in for the next page's answers.
+TEST_F(PlateSim, RecordRequestsTheQueueDroppedDoNotStallTheNextPage)
+{
+    QJsonArray plates;
+    for (int i = 0; i < 40; ++i)
+        plates << snap(QString("Q%1").arg(i, 3, 10, QChar('0')), 0, base + 10 * i);
+    setPlates(plates);
+    openPage();
+    clickChannel(recorder, 0);
+
+    struct Case {
+        const char *what;
+        bool nextPage;   // the page asked after the drop: page 2, else a new search
+        int want;        // its tiles
+    };
+    const Case cases[] = {{"a new search", false, 28}, {"the next page", true, 12}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        mode(kById, "auto", {{"delay", 0.05}});
+        search(QString(), 0);
+        ASSERT_TRUE(waitUntil([&] { return page->pendingCount() > 0 && page->pendingCount() < 24; }, 10000));
+        recorder->m_serial->clear(); // what logout does to the queue
+        ASSERT_TRUE(waitUntil([&] { return recorder->m_httpObj->pendingCount() == 0; }, 5000));
+        mode(kById, "auto");
+        busyBefore = hooks->busyHidden;
+        if (c.nextPage)
+            QTest::mouseClick(page->form().m_pBtnNext, Qt::LeftButton);
+        else
+            search(QString(), 0);
+        ASSERT_TRUE(pageDone(20000)) << "the page after the drop completes";
+        EXPECT_EQ(shownUuids().size(), c.want);
+        EXPECT_FALSE(hooks->toasts.contains("Incomplete image search"));
+    }
+}
+
 // The page hears only the device whose channels are ticked: what a device
 // switched away from still owed must neither stall the next device's pages
 // nor, once that device is ticked again, land on its new page.
@@ -620,6 +656,50 @@ TEST_F(PlateSim, ActionsRefuseWithoutCheckedRecordsAnOfflineDeviceOrARecordingSe
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(page->findChildren<Widget_Playback_Fisheye *>().isEmpty());
     EXPECT_TRUE(dialogs.isEmpty());
+}
+
+// The results on screen are the searched recorder's: once a channel of
+// another recorder is ticked, no action may fetch, save or export that
+// recorder's camera under these records.
+TEST_F(PlateSim, ActionsNeverTakeTheResultsToAnotherRecorder)
+{
+    setPlates({snap("AA100", 0, base + 30, 2), snap("AA101", 0, base + 90, 2)});
+    ASSERT_TRUE(sim2.start({"http_api"})) << sim2.error().toStdString();
+    DeviceIteminfo *second = addRecorder("NVR-Second", sim2);
+    sim2.command("http_api", "device", {{"set", QJsonObject{{"ai_plate_snaps", QJsonArray{snap("BB200", 0, base + 40, 2)}}}}});
+    openPage();
+
+    struct Case {
+        const char *what;
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        {"details", [&] { page->ShowInfoDialog(); }},
+        {"recording download", [&] { QTest::mouseClick(page->form().m_pBtnRecordBackup, Qt::LeftButton); }},
+        {"picture export", [&] { QTest::mouseClick(page->form().m_pBtnExport, Qt::LeftButton); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (page->currentDevice() != recorder)
+            clickChannel(recorder, 0);
+        ASSERT_EQ(page->currentDevice(), recorder);
+        search(QString(), 0);
+        ASSERT_TRUE(pageDone());
+        ASSERT_EQ(page->form().m_pSearchWidget->tiles().size(), 2);
+        YdFaceImageWidget *tile = page->form().m_pSearchWidget->tiles().first();
+        QTest::mouseClick(tile, Qt::LeftButton);
+        tile->checkBox()->click();
+        // The other recorder's channel of the same number is ticked.
+        clickChannel(second, 0);
+        ASSERT_EQ(page->currentDevice(), second);
+        sim2.command("http_api", "clear");
+        dialogs.clear();
+        c.act();
+        ASSERT_TRUE(waitUntil([&] { return second->m_httpObj->pendingCount() == 0; }, 5000));
+        EXPECT_TRUE(dialogs.isEmpty()) << "no dialog on the other recorder";
+        EXPECT_TRUE(bodies(kById, sim2).isEmpty()) << "nothing asked of the other recorder";
+        EXPECT_TRUE(page->form().m_pSearchWidget->tiles().isEmpty()) << "no result left under the other recorder";
+    }
 }
 
 TEST_F(PlateSim, PlateHistoryKeepsTheLastTwentyDistinctTextsAndForgetsRemovedRows)

@@ -486,6 +486,61 @@ TEST_F(MemberEditorTest, AnEditedFaceIsSavedToBothRecorders)
     EXPECT_TRUE(toasted(1205));
 }
 
+// The group choice leaves the strangers out: a stranger renamed here is
+// modified in its own group, not added as a new person to the first group.
+TEST_F(MemberEditorTest, ASavedFaceStaysInItsOwnGroupEvenWhenTheChoiceLeavesItOut)
+{
+    struct Case {
+        const char *what;
+        qint64 group;
+        bool choiceShown;
+    };
+    const Case cases[] = {{"a group of the choice", 2, true}, {"the strangers", 4, false}};
+    SimRecorder *a = recorder("Recorder A", kGroups);
+    const auto sql = [&](const QString &statement) {
+        const QString db =
+            a->sim.command("http_api", "device").value("device").toObject().value("ai_face_db").toString();
+        QProcess p;
+        p.start("sqlite3", {db, statement});
+        return p.waitForFinished(20000) && p.exitCode() == 0;
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        editor.reset();
+        // The recorder itself puts faces into the strangers: two persons are
+        // imported into a group that takes faces and then moved there.
+        open(a, 2);
+        ASSERT_TRUE(settle());
+        editor->importFolder(pictures(QString("own%1").arg(c.group), 2, "kim!@2"));
+        ASSERT_TRUE(yd::test::waitUntil([&] { return grid->records.size() == 2; }, 20000));
+        ASSERT_TRUE(settle());
+        ASSERT_TRUE(sql(QString("UPDATE persons SET GrpId=%1;").arg(c.group)));
+        editor.reset();
+        open(a, c.group);
+        ASSERT_TRUE(yd::test::waitUntil([&] { return grid->records.size() == 2; }, 20000));
+        ASSERT_TRUE(settle());
+        const int addsBefore = a->bodies("/API/AI/Faces/Add").size();
+        const int modifiesBefore = a->bodies("/API/AI/Faces/Modify").size();
+        grid->click(0);
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(editor->groupBox()->isVisible(), c.choiceShown);
+        editor->lineEdit("m_pLineName")->setText("Kim Renamed");
+        editor->lineEdit("m_pLineAge")->setText("41");
+        const qint64 id = qint64(grid->records.at(0).value("Id").toDouble());
+        QTest::mouseClick(editor->button("m_pBtnSave"), Qt::LeftButton);
+        ASSERT_TRUE(yd::test::waitUntil([&] { return a->bodies("/API/AI/Faces/Modify").size() > modifiesBefore; }, 10000))
+            << "the face is modified";
+        ASSERT_TRUE(settle());
+        const QJsonObject modified = lastBody(a, "/API/AI/Faces/Modify").value("FaceInfo").toArray().at(0).toObject();
+        EXPECT_EQ(qint64(modified.value("Id").toDouble()), id);
+        EXPECT_EQ(qint64(modified.value("GrpId").toDouble()), c.group);
+        EXPECT_EQ(modified.value("Name").toString(), "Kim Renamed");
+        EXPECT_EQ(a->bodies("/API/AI/Faces/Add").size(), addsBefore) << "no new person";
+        editor.reset();
+        ASSERT_TRUE(sql("DELETE FROM persons;"));
+    }
+}
+
 // The editor reads a face's extra faces again after each add; that read can
 // answer after a deletion that followed it (the requests go over connections
 // of their own): the deleted face stays gone.
