@@ -1,6 +1,5 @@
 #include "message_handler.h"
 
-#include "date_text.h"
 #include "yd_windows.h"
 
 #include <QDateTime>
@@ -10,6 +9,8 @@
 #include <QSettings>
 
 #include <atomic>
+#include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -22,6 +23,21 @@ bool readSwitch(QSettings &ini, const char *key)
 {
     const QString text = ini.value(key).toString().trimmed().toLower();
     return text == "true" || text == "1";
+}
+
+// The time of a line from the C library alone: a worker thread may still
+// write a line while the process ends, after Qt's calendar and locale
+// registries are gone (formatting through QLocale there read freed memory).
+QString lineTime()
+{
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    tm local{};
+    localtime_r(&now.tv_sec, &local);
+    char text[40];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03ld", local.tm_year + 1900, local.tm_mon + 1,
+                  local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, long(now.tv_nsec / 1000000));
+    return QString::fromLatin1(text);
 }
 
 } // namespace
@@ -40,7 +56,7 @@ void setLogLevels(bool debug, bool info, bool warning)
 
 void messageHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    const QString time = formatDateTime(QDateTime::currentDateTime(), "yyyy-MM-dd hh:mm:ss.zzz");
+    const QString time = lineTime();
     const QString file = context.file ? QString::fromLatin1(context.file) : QString();
     const QString function = context.function ? QString::fromLatin1(context.function) : QString();
     const QString line = QString::number(context.line);

@@ -1,12 +1,16 @@
 #include "message_handler.h"
 
+#include "date_text.h"
 #include "test_support.h"
 #include "yd_windows.h"
 
+#include <QDateTime>
 #include <QFile>
+#include <QLocale>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -69,6 +73,23 @@ TEST(MessageHandler, LineFormatsBySwitches)
             EXPECT_TRUE(QRegularExpression("^" + c.expected + "$").match(out).hasMatch())
                 << c.type << " " << out.toStdString();
     }
+}
+
+// A line's time is the local wall clock, in plain digits whatever the
+// program's locale.
+TEST(MessageHandler, TheLineTimeIsTheLocalClockInPlainDigits)
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::Persian, QLocale::Iran));
+    DebugCapture capture;
+    const QDateTime asked = QDateTime::currentDateTime();
+    messageHandler(QtCriticalMsg, QMessageLogContext(), "text");
+    QLocale::setDefault(before);
+    const QRegularExpressionMatch m = QRegularExpression("^Critical:\\[(" + kTime + ")\\] text\n$").match(capture.text());
+    ASSERT_TRUE(m.hasMatch()) << capture.text().toStdString();
+    const QDateTime written = parseDateTime(m.captured(1), QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
+    ASSERT_TRUE(written.isValid());
+    EXPECT_LE(std::abs(asked.msecsTo(written)), 2000);
 }
 
 TEST(MessageHandler, NoContextAndPercentMarkersStayAsTheyAre)
