@@ -120,20 +120,21 @@ recoverPswUsePage::recoverPswUsePage(QWidget *parent)
     // each with the eye that shows or hides what was typed.
     for (int way = 0; way < kWays; ++way) {
         QWidget *page = m_page[way];
-        auto *password = new ydLineEdit(page);
-        password->setShowPasswordEnabled(true);
-        password->setEchoMode(QLineEdit::Password);
-        password->setObjectName(QStringLiteral("m_pNewPwdEdit%1").arg(way + 1));
+        const auto passwordEdit = [page](const QString &name) {
+            auto *edit = new ydLineEdit(page);
+            edit->setShowPasswordEnabled(true);
+            edit->setEchoMode(QLineEdit::Password);
+            edit->setObjectName(name);
+            return edit;
+        };
+        auto *password = passwordEdit(QStringLiteral("m_pNewPwdEdit%1").arg(way + 1));
         m_password[way] = password;
         forms[way]->addRow(languageText(836), withTips(page, password, {passwordTips[way]}));
         m_strength[way] = new Widget_CipherStrength(page);
         m_strength[way]->setObjectName(QStringLiteral("m_pCipher%1").arg(way + 1));
         connect(password, &ydLineEdit::pwdChanged, m_strength[way], &Widget_CipherStrength::onPasswordEditTextChange);
         forms[way]->addRow(languageText(866), m_strength[way]);
-        auto *confirm = new ydLineEdit(page);
-        confirm->setShowPasswordEnabled(true);
-        confirm->setEchoMode(QLineEdit::Password);
-        confirm->setObjectName(QStringLiteral("m_pComfirmPwdEdit%1").arg(way + 1));
+        auto *confirm = passwordEdit(QStringLiteral("m_pComfirmPwdEdit%1").arg(way + 1));
         m_confirm[way] = confirm;
         forms[way]->addRow(languageText(837), withTips(page, confirm, {confirmTips[way]}));
     }

@@ -220,16 +220,10 @@ void httpObj::track(QNetworkReply *reply, PendingRequest req, bool connectErrors
 
 void httpObj::replyGone(QNetworkReply *reply)
 {
-    auto it = m_pending.find(reply);
-    if (it == m_pending.end())
-        return;
-    const PendingRequest p = it.value();
-    m_pending.erase(it);
-    if (m_pending.isEmpty())
-        m_timer.stop();
     // Managers go when the program or its test ends: the pages that asked
     // may be going too, so nothing is told to them from here.
-    freeCallerObject(p.index, p.param);
+    if (forget(reply) && m_pending.isEmpty())
+        m_timer.stop();
 }
 
 bool httpObj::postJson(const QString &path, const QJsonObject &body, int index, int timeout, int scheme)
@@ -308,14 +302,21 @@ void httpObj::freeCallerObject(int index, qint64 param)
         delete reinterpret_cast<HttpCallerObject *>(param);
 }
 
-void httpObj::discard(QNetworkReply *reply)
+bool httpObj::forget(QNetworkReply *reply)
 {
     auto it = m_pending.find(reply);
     if (it == m_pending.end())
-        return;
+        return false;
     const PendingRequest p = it.value();
     m_pending.erase(it);
     freeCallerObject(p.index, p.param);
+    return true;
+}
+
+void httpObj::discard(QNetworkReply *reply)
+{
+    if (!forget(reply))
+        return;
     disconnect(reply, nullptr, this, nullptr);
     reply->abort();
     reply->deleteLater();

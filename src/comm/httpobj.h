@@ -142,6 +142,9 @@ private:
     QNetworkReply *sendDevice(const QString &path, const QByteArray &body, int index, int timeout,
                               qint64 param, int scheme, bool jsonHeaders, const QString &upgradeToken);
     void track(QNetworkReply *reply, PendingRequest req, bool connectErrors);
+    // Takes a pending request out, freeing its caller value; false when it
+    // was not pending.
+    bool forget(QNetworkReply *reply);
     void discard(QNetworkReply *reply);
     // A reply freed with its manager while it was pending: forgotten.
     void replyGone(QNetworkReply *reply);
