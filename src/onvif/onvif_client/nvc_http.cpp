@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <strings.h>
 #include <string>
@@ -14,10 +15,17 @@
 
 namespace {
 
+// A picture larger than this is no snapshot a camera sends: a device that
+// keeps sending ends the transfer instead of filling memory.
+constexpr size_t kMaxSnapshotBytes = 16u << 20;
+
 size_t append_bytes(char *data, size_t size, size_t count, void *user) {
     auto *buf = static_cast<std::vector<uint8_t> *>(user);
-    buf->insert(buf->end(), data, data + size * count);
-    return size * count;
+    const size_t n = size * count;
+    if (n > kMaxSnapshotBytes - std::min(buf->size(), kMaxSnapshotBytes))
+        return 0; // curl ends the transfer with a write error: no picture
+    buf->insert(buf->end(), data, data + n);
+    return n;
 }
 
 struct answer_sink {

@@ -223,9 +223,11 @@ TEST(Exports, CaptureStoresOnlyAWholePictureOfTheCallersChannel) {
         {"error page", 0, {{"snapshot_status", 500}}, ""},
         {"not found", 0, {{"snapshot_status", 404}}, ""},
         {"cut transfer", 1, {{"snapshot_cut", true}}, ""},
+        {"endless picture", 0, {{"snapshots", QJsonObject{{"Profile_1", QString(17 << 20, QLatin1Char('x'))}}}}, ""},
         {"snapshot URI refused", 0, {{"fail", QJsonObject{{"GetSnapshotUri", QJsonArray{500, 500, 500}}}}}, ""},
     };
     const QJsonObject normal{{"snapshot_challenge", "digest"}, {"snapshot_status", 200}, {"snapshot_cut", false},
+                             {"snapshots", QJsonObject{{"Profile_1", "PICTURE-ONE"}, {"Profile_2", "PICTURE-TWO"}}},
                              {"fail", QJsonObject{}}};
     yd::test::TempDir dir;
     for (const Case &c : cases) {
