@@ -149,6 +149,24 @@ TEST_F(MsgWrap, QueryAndSetAnswerAsEvents)
     EXPECT_FALSE(wrap->isContextRegistered(context));
 }
 
+// The application's end stops the worker, so that no worker thread is left
+// running (and logging) while the process's statics are destroyed; a request
+// made afterwards (a second application in one process) starts it again.
+TEST_F(MsgWrap, TheWorkerStopsAtTheApplicationsEndAndStartsAgainOnUse)
+{
+    ASSERT_TRUE(wrap->workerRunning());
+    ydDevWrap::stopWorker();
+    EXPECT_FALSE(wrap->workerRunning());
+    ydDevWrap::stopWorker(); // a second end is harmless
+
+    ydDevWrap *again = ydDevWrap::instance();
+    ASSERT_EQ(again, wrap);
+    EXPECT_TRUE(again->workerRunning());
+    again->queryParam(0, context, 44, "{\"message\": 44}", &receiver);
+    ASSERT_TRUE(waitUntil([&] { return receiver.got.size() == 1; }));
+    EXPECT_EQ(receiver.got[0].messageId, 44);
+}
+
 // A query entry that answers the size of the buffer it was given.
 int answerBufferSize(void *, const char *, char *buffer, int size)
 {

@@ -81,6 +81,7 @@ QString redactSecrets(const QString &json)
 
 struct ydDevWrapHolder {
     std::once_flag once;
+    std::mutex threadLock; // the worker's start and stop
     ydDevWrap *wrap = nullptr;
     ydMsgWrap *worker = nullptr;
     bool destroyed = false;
@@ -109,12 +110,32 @@ ydDevWrap *ydDevWrap::instance()
         connect(wrap, &ydDevWrap::postSimpleMsg, worker, &ydMsgWrap::recvSimpleMsg);
         connect(wrap, &ydDevWrap::postSetSimpleMsg, worker, &ydMsgWrap::recvSetSimpleMsg);
         connect(wrap, &ydDevWrap::postQueryTemp, worker, &ydMsgWrap::recvQueryTemp);
-        wrap->m_thread->start();
         g_holder.worker = worker;
         g_holder.wrap = wrap;
         sdk_set_context_created_observer(&ydDevWrap::contextCreated);
     });
+    std::lock_guard<std::mutex> g(g_holder.threadLock);
+    if (!g_holder.wrap->m_thread->isRunning()) {
+        g_holder.wrap->m_thread->start();
+        qAddPostRoutine(&ydDevWrap::stopWorker);
+    }
     return g_holder.wrap;
+}
+
+void ydDevWrap::stopWorker()
+{
+    if (g_holder.destroyed || !g_holder.wrap)
+        return;
+    std::lock_guard<std::mutex> g(g_holder.threadLock);
+    ydDevWrap *wrap = g_holder.wrap;
+    wrap->m_direct->waitForDone();
+    wrap->m_thread->quit();
+    wrap->m_thread->wait();
+}
+
+bool ydDevWrap::workerRunning() const
+{
+    return m_thread->isRunning();
 }
 
 ydDevWrap::ydDevWrap() : m_thread(new QThread(this)), m_direct(new QThreadPool(this))

@@ -44,6 +44,11 @@ public:
     // The single worker front, made on first use; null once the program's
     // exit has destroyed it.
     static ydDevWrap *instance();
+    // Ends the worker thread once its running request returns. The
+    // application's end calls it, so that no worker is left logging while the
+    // process's statics go; a later request starts the worker again.
+    static void stopWorker();
+    bool workerRunning() const;
 
     void queryParam(qint32 loginType, void *context, qint32 messageId, const QString &json, QObject *receiver);
     // The same query beside the parameter worker, straight through the
