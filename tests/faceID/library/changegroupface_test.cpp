@@ -896,8 +896,11 @@ TEST_F(MemberEditorTest, AnotherRecordersAnswerLeavesTheImportAlone)
     int round = 0;
     for (const Case &c : cases) {
         b->set({{"ai_face_groups", c.groupsOnB}});
-        b->sim.command("http_api", "mode", {{"path", "/API/AI/Faces/Add"}, {"mode", c.modeOnB}, {"delay", 0.8}});
-        a->sim.command("http_api", "mode", {{"path", "/API/AI/Faces/Add"}, {"mode", "auto"}, {"delay", 2.5}});
+        // Both answers wait for the test: B's comes while A's first batch is
+        // out, then A's batches go on, whatever the machine's load.
+        const QString gateB = QString("b%1").arg(round), gateA = QString("a%1").arg(round);
+        b->sim.command("http_api", "mode", {{"path", "/API/AI/Faces/Add"}, {"mode", c.modeOnB}, {"gate", gateB}});
+        a->sim.command("http_api", "mode", {{"path", "/API/AI/Faces/Add"}, {"mode", "auto"}, {"gate", gateA}});
         grid->click(0);
         ASSERT_TRUE(settle());
         const int pages = grid->pages;
@@ -909,6 +912,12 @@ TEST_F(MemberEditorTest, AnotherRecordersAnswerLeavesTheImportAlone)
         ASSERT_NE(b->device->m_httpObj->pendingCount(), 0) << c.what << ": recorder B answered too early";
         const int total = editor->totalFaces();
         editor->importFolder(pictures(QString("batch%1").arg(round), 40, QString("r%1_").arg(round)));
+        ASSERT_TRUE(yd::test::waitUntil([&] { return addSizes(a).size() > before; }, 10000)) << c.what;
+        b->sim.command("http_api", "open_gate", {{"gate", gateB}});
+        ASSERT_TRUE(yd::test::waitUntil([&] { return b->device->m_httpObj->pendingCount() == 0; }, 10000))
+            << c.what;
+        EXPECT_EQ(addSizes(a).size(), before + 1) << c.what << ": B's answer moved the import on";
+        a->sim.command("http_api", "open_gate", {{"gate", gateA}});
         ASSERT_TRUE(yd::test::waitUntil([&] { return editor->totalFaces() == total + 40; }, 30000))
             << c.what << ": " << editor->totalFaces() - total << " of 40";
         ASSERT_TRUE(settle());

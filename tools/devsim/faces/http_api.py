@@ -28,7 +28,9 @@ the connection closes; "ctype" gives its content type, JSON by default),
 Any mode may carry "delay" (seconds): the answer is held that long (a
 device that answers late), or "hold" (seconds): the answer is made at once,
 from the state of that moment, and sent that much later (a late answer that
-says what the device knew when it was asked). Each received request's record gets "done"
+says what the device knew when it was asked), or "gate" (a name): the answer
+waits until the command {"cmd": "open_gate", "gate": NAME} (a late answer
+whose moment the test chooses, whatever the machine's load). Each received request's record gets "done"
 once its answer was written, or "write_failed" when the client had gone.
 PTZ paths ("/API/PreviewChannel/PTZ/...") are a camera's PTZ, see
 http_api_ptz.py; the command "ptz" reads and changes its state.
@@ -130,6 +132,7 @@ class Face:
             'answer_flag': True, 'questions': {'items': [{'items': [1, 2, 3]}]}})
         self.lock = threading.Lock()
         self.modes = {}
+        self.gates = {}  # gate name -> Event, set by "open_gate"
         self.requests = []
         self.decrypted = {}
         self.keys = {}    # seq -> X25519 private key
@@ -171,6 +174,11 @@ class Face:
         with self.lock:
             if cmd == 'mode':
                 self.modes[msg['path']] = msg
+                if msg.get('gate'):
+                    self.gates[msg['gate']] = threading.Event()
+                return {'ok': True}
+            if cmd == 'open_gate':
+                self.gates.setdefault(msg['gate'], threading.Event()).set()
                 return {'ok': True}
             if cmd == 'requests':
                 return {'requests': list(self.requests)}
@@ -227,6 +235,11 @@ class Face:
         delay = float(mode.get('delay', 0) or 0)
         if delay > 0:
             self.stop_event.wait(delay)
+        if mode.get('gate'):
+            with self.lock:
+                gate = self.gates.setdefault(mode['gate'], threading.Event())
+            while not gate.wait(0.05) and not self.stop_event.is_set():
+                pass
         hold = float(mode.get('hold', 0) or 0)
         try:
             if hold > 0:
