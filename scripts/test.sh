@@ -80,6 +80,15 @@ if [[ -n $sanitize ]]; then
 fi
 export QT_QPA_PLATFORM=offscreen
 cd "$build"
+# ctest starts the longest suites first when it knows their times; a fresh
+# build knows none and would start the two-minute suites last, with the other
+# cores idle behind them. tests/ctest_costs.txt holds times of an earlier run
+# (copy a full run's Testing/Temporary/CTestCostData.txt over it to refresh);
+# ctest keeps its own from then on.
+if [[ ! -f Testing/Temporary/CTestCostData.txt && -f $root/tests/ctest_costs.txt ]]; then
+  mkdir -p Testing/Temporary
+  cp "$root/tests/ctest_costs.txt" Testing/Temporary/CTestCostData.txt
+fi
 # Live tests against real servers (GStreamer, SMTP, the simulators) guard
 # their waits with real-time limits; on a loaded machine one may run out, so a
 # failed case gets one more run. A fault fails both. A case that passed only on
