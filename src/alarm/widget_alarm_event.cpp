@@ -578,11 +578,13 @@ void Widget_Alarm_Event::openPicture(QString path)
         toast(languageText(32).replace(QStringLiteral("%1"), path));
         return;
     }
+    // The viewer is sized to hold its 800 x 600 display whole before the
+    // frame takes its size; fixing it smaller afterwards cut the picture.
     auto *viewer = new Widget_Menu_OpenPicture;
+    viewer->setFixedSize(viewer->size());
     QWidget *owner = m_hooks.mainWindow ? m_hooks.mainWindow() : window();
     auto *dialog = new Dialog_Base(viewer, languageText(165), owner);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    viewer->setFixedSize(800, 600);
     viewer->addRecentFolder(QFileInfo(path).absoluteFilePath());
     dialog->show();
     m_viewer = dialog;

@@ -22,8 +22,6 @@ const QSize kDisplaySize(800, 600);
 Widget_Menu_OpenPicture::Widget_Menu_OpenPicture(QWidget *parent)
     : Widget_DialogBase(parent)
 {
-    resize(kViewerSize);
-    setMinimumSize(kViewerSize);
     auto *layout = new QVBoxLayout(this);
 
     auto *row = new QHBoxLayout;
@@ -46,6 +44,12 @@ Widget_Menu_OpenPicture::Widget_Menu_OpenPicture(QWidget *parent)
     m_display->setSizePolicy(labelPolicy);
     m_display->setFixedSize(kDisplaySize);
     layout->addWidget(m_display);
+    // The frame that shows the viewer takes the viewer's size when it is
+    // made; the fixed display and the box above it need more than the
+    // viewer's nominal size, so the viewer grows to hold them whole.
+    const QSize size = layout->sizeHint().expandedTo(kViewerSize);
+    resize(size);
+    setMinimumSize(size);
 
     m_pSelectPicture->setFileMode(1); // one existing file
     m_pSelectPicture->setDialogTitle(languageText(kChooserCaptionText));

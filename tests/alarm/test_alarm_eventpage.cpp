@@ -477,7 +477,14 @@ TEST_F(EventPageTest, PicturesOpenInTheViewerWhileDockedAndAMissingOneIsNamed)
     EXPECT_TRUE(page->pictureViewer()->isVisible());
     auto *frame = qobject_cast<Dialog_Base *>(page->pictureViewer());
     ASSERT_NE(frame, nullptr);
-    EXPECT_EQ(frame->content()->size(), QSize(800, 600));
+    // The whole 800 x 600 display lies inside the frame (it was cut at the
+    // bottom and the right when the viewer was fixed after the frame).
+    auto *display = frame->findChild<QLabel *>(QStringLiteral("showPictureLabel"));
+    ASSERT_NE(display, nullptr);
+    EXPECT_EQ(display->size(), QSize(800, 600));
+    const QRect inFrame(display->mapTo(frame, QPoint(0, 0)), display->size());
+    EXPECT_TRUE(frame->rect().contains(inFrame)) << inFrame.x() << "," << inFrame.y() << " in " << frame->width()
+                                                 << "x" << frame->height();
     page->pictureViewer()->close();
 }
 

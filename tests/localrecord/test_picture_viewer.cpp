@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QImage>
 #include <QLabel>
+#include <QLayout>
 #include <QPainter>
 #include <QPixmap>
 
@@ -131,7 +132,9 @@ TEST_F(PictureViewerTest, TheFileChooserStartsInThePictureFolderAndOffersPicture
     EXPECT_EQ(viewer.fileCombo()->dialogTitle(), QStringLiteral("t649"));
     EXPECT_EQ(viewer.fileCombo()->nameFilter(), QStringLiteral("*.jpg *.png *.bmp *.tiff *.jpeg "));
     EXPECT_EQ(viewer.fileCombo()->width(), 550);
-    EXPECT_EQ(viewer.minimumSize(), QSize(630, 570));
+    // At least its nominal 630 x 570, and as much as its display needs.
+    EXPECT_EQ(viewer.minimumSize().expandedTo(QSize(630, 570)), viewer.minimumSize());
+    EXPECT_EQ(viewer.minimumSize().expandedTo(viewer.layout()->sizeHint()), viewer.minimumSize());
     // A fresh viewer holds no picture and shows nothing.
     EXPECT_EQ(viewer.fileCombo()->count(), 0);
     EXPECT_TRUE(!viewer.display()->pixmap() || viewer.display()->pixmap()->isNull());
