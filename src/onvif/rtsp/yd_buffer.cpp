@@ -256,12 +256,21 @@ void stream_base::force_share(asyn_read_mid &reader) { force_share(reader.name, 
 
 void stream_base::force_share(const std::string &name, std::shared_ptr<void> &token)
 {
-    std::lock_guard<std::mutex> g(g_force_lock);
-    token = std::shared_ptr<void>(static_cast<void *>(nullptr), [name](void *) {
-        std::lock_guard<std::mutex> g2(g_force_lock);
-        g_force_slots.erase(name);
+    // A token given again lets its old one go after the lock: the old one's
+    // end takes the lock itself.
+    std::shared_ptr<void> old = std::move(token);
+    std::shared_ptr<void> fresh(static_cast<void *>(nullptr), [name](void *) {
+        std::lock_guard<std::mutex> g(g_force_lock);
+        // A newer token of the same reader keeps its slot.
+        auto it = g_force_slots.find(name);
+        if (it != g_force_slots.end() && it->second.expired())
+            g_force_slots.erase(it);
     });
-    g_force_slots[name] = token;
+    {
+        std::lock_guard<std::mutex> g(g_force_lock);
+        g_force_slots[name] = fresh;
+    }
+    token = std::move(fresh);
 }
 
 void stream_base::latest_frames(const std::string &, std::vector<weak_buffer> &) {}

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+#include <thread>
+
 #include <boost/asio/io_context.hpp>
 
 #include <cstring>
@@ -217,6 +220,35 @@ TEST(FrameStreams, StreamGoesWithItsLastReader)
     auto again = asyn_read_mid::create_read(io, req("dualtalk", "life", "a"), "");
     EXPECT_EQ(again->stream->frame_count(), 0u) << "a fresh, empty stream";
     EXPECT_FALSE(asyn_read_mid::create_read(io, req("video", "x", "a"), "")) << "unknown stream kind";
+}
+
+// A reader's force-share token given again (a second seek set-up) lets its
+// old token go without taking the registry's lock twice.
+struct share_probe : stream_base {
+    using stream_base::force_share;
+};
+
+TEST(FrameStreams, AForceShareTokenGivenAgainReplacesTheOldOne)
+{
+    std::shared_ptr<void> token;
+    share_probe::force_share("again", token);
+    std::weak_ptr<void> first = token;
+    // On a thread of its own, so that a deadlock fails the case instead of
+    // hanging the suite.
+    auto shared = std::make_shared<std::promise<void>>();
+    std::future<void> done = shared->get_future();
+    auto *held = new std::shared_ptr<void>(token);
+    token.reset();
+    first = *held;
+    std::thread([held, shared] {
+        share_probe::force_share("again", *held);
+        shared->set_value();
+    }).detach();
+    ASSERT_EQ(done.wait_for(std::chrono::seconds(5)), std::future_status::ready) << "the second share deadlocked";
+    token = *held;
+    delete held;
+    EXPECT_TRUE(first.expired());
+    EXPECT_EQ(token.use_count(), 1) << "the reader holds the new token";
 }
 
 // What a new viewer is shown first, and the newest key and audio frames.
