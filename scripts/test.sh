@@ -79,6 +79,12 @@ if [[ -n $sanitize ]]; then
   [[ -f $root/scripts/tsan.supp ]] && TSAN_OPTIONS+=":suppressions=$root/scripts/tsan.supp"
 fi
 export QT_QPA_PLATFORM=offscreen
+# The real peers some tests start (nginx, ip, tc) live in the system folders a
+# normal user's PATH leaves out.
+for d in /usr/sbin /sbin; do
+  [[ ":$PATH:" == *":$d:"* ]] || PATH="$PATH:$d"
+done
+export PATH
 cd "$build"
 # ctest starts the longest suites first when it knows their times; a fresh
 # build knows none and would start the two-minute suites last, with the other
