@@ -379,8 +379,11 @@ int32_t client_impl::start_private(const Json::Value &json, const std::string &r
                          : m_cloud_net->start_download(json, play, k_app_start);
         if (r == 0)
             return 0;
-        release_stream(m_play);
-        release_stream(m_download);
+        // Only the stream this start installed goes: a download already
+        // running on the handle keeps its stream and its engine (releasing
+        // its stream alone would end it without a word to the caller while
+        // its engine went on fetching for nobody).
+        release_stream(playback ? m_play : m_download);
         return k_err_failed;
     }
     put(m_play, play);

@@ -431,13 +431,37 @@ TEST_F(FacadeTest, CloudStorageHandleRunsSearchesPlaybacksAndDownloads)
     EXPECT_TRUE(f->download()->params().by_file);
     EXPECT_TRUE(f->download()->params().cloud_storage);
 
-    // A playback the transport refuses takes the installed download with it.
+    // A playback the transport refuses (or whose stream does not start)
+    // goes alone: the download running beside it keeps its stream, its
+    // link to the handle and its engine.
     auto download = std::static_pointer_cast<fake_stream>(f->download());
-    cloud->playback_result = -30;
-    EXPECT_EQ(f->start_playback(&play), -1);
-    EXPECT_FALSE(f->play());
-    EXPECT_FALSE(f->download());
+    struct refusal {
+        const char *what;
+        int32_t stream_result, transport_result;
+    } refusals[] = {{"transport refuses", 0, -30}, {"stream does not start", -9, 0}};
+    for (const auto &row : refusals) {
+        SCOPED_TRACE(row.what);
+        const size_t calls_before = cloud->calls.size();
+        next_start_result = row.stream_result;
+        cloud->playback_result = row.transport_result;
+        EXPECT_EQ(f->start_playback(&play), -1);
+        auto refused = last;
+        EXPECT_FALSE(f->play());
+        EXPECT_EQ(refused->stops, 1) << "the refused playback is stopped";
+        EXPECT_EQ(refused->owner(), nullptr);
+        EXPECT_EQ(f->download(), download);
+        EXPECT_EQ(download->stops, 0);
+        EXPECT_EQ(download->owner(), f);
+        const std::vector<std::string> since(cloud->calls.begin() + long(calls_before), cloud->calls.end());
+        EXPECT_EQ(std::count(since.begin(), since.end(), "stop_download"), 0);
+    }
+    next_start_result = 0;
+    cloud->playback_result = 0;
+    // The download ends when the caller stops it.
+    EXPECT_EQ(f->stop_download(), 0);
     EXPECT_EQ(download->stops, 1);
+    EXPECT_FALSE(f->download());
+    EXPECT_EQ(cloud->calls.back(), "stop_download");
 
     auto net = cloud;
     EXPECT_EQ(f->stop(), 0);
