@@ -800,34 +800,40 @@ TEST_F(IotTest, RegistryLearnsTheAccountsDevicesAndTheirOnlineStateFromTheSubscr
     ASSERT_TRUE(yd::test::waitUntil([&] { return reg.device_count() == 0; }));
 }
 
-// A step of the sign-in that the server answers with a failure. An init
-// refused is sent again at its resend time, as an unanswered one is, and
-// the session then signs in; a login refused is told to its caller, is not
-// sent again, and leaves the session waiting at "inited" with the requests
-// queued behind it waiting for their own time-outs. The session for
-// requests without an account (the once session) retries its init alike.
+// A step of the sign-in that the server answers with a failure. An init or
+// a device subscription refused is sent again at its resend time, as an
+// unanswered one is, and the session then signs in; a login refused is
+// told to its caller, is not sent again, and leaves the session waiting at
+// "inited" with the requests queued behind it waiting for their own
+// time-outs. The session for requests without an account (the once
+// session) retries its init alike.
 TEST_F(IotTest, SignInStepsTheServerRefuses)
 {
     struct row {
         const char *what;
         const char *refused_url; // answered with a failure once; nullptr: none
         const char *url, *body;  // the caller's request
-        int answered_after_s;    // manual seconds until the caller hears back
-        const char *ret;         // what the caller hears
+        int held_status;         // of the signed-in session until the resend; -1: not checked
+        bool caller_waits;       // the caller hears back only after the resend
+        const char *ret;         // what the caller hears first
         int final_status;        // of the signed-in session; -1: the once session
-        int init_sends, request_sends;
+        int refused_sends, request_sends;
     } rows[] = {
-        {"init refused", "/iot/get_base_info", "/usr/auth_pwd", R"({"usr":"a","pwd":"secret"})", 10, "ok",
-         status_subscribed, 2, 1},
-        {"init of the once session refused", "/iot/get_base_info", "/usr/reg", R"({"mail":"x@y"})", 10, "ok", -1, 2,
-         1},
-        {"login refused", nullptr, "/usr/auth_pwd", R"({"usr":"a","pwd":"wrong"})", 0, "e_pwd", status_inited, 1, 1},
+        {"init refused", "/iot/get_base_info", "/usr/auth_pwd", R"({"usr":"a","pwd":"secret"})", status_success, true,
+         "ok", status_subscribed, 2, 1},
+        {"init of the once session refused", "/iot/get_base_info", "/usr/reg", R"({"mail":"x@y"})", -1, true, "ok", -1,
+         2, 1},
+        {"device subscription refused", "/usr/sub_dev_state", "/usr/auth_pwd", R"({"usr":"a","pwd":"secret"})",
+         status_logined, false, "ok", status_subscribed, 2, 1},
+        {"login refused", nullptr, "/usr/auth_pwd", R"({"usr":"a","pwd":"wrong"})", -1, false, "e_pwd", status_inited,
+         0, 1},
     };
     for (const row &r : rows) {
         SCOPED_TRACE(r.what);
+        const QString refused = r.refused_url ? r.refused_url : "/iot/get_base_info";
         if (r.refused_url)
-            sim.command("set_behaviour", {{"url", r.refused_url}, {"mode", "fail"}, {"count", 1}});
-        const int inits_before = heads_for("/iot/get_base_info").size();
+            sim.command("set_behaviour", {{"url", refused}, {"mode", "fail"}, {"count", 1}});
+        const int refused_before = heads_for(refused).size();
         const int requests_before = heads_for(r.url).size();
         const int account_requests_before = heads_for("/usr/get_terminals").size();
         Recorder<std::string> told;
@@ -841,14 +847,16 @@ TEST_F(IotTest, SignInStepsTheServerRefuses)
         const bool signed_in_session = r.final_status >= 0;
         if (signed_in_session)
             call(m, "/usr/get_terminals", "{}", queued, 25);
-        ASSERT_TRUE(yd::test::waitUntil([&] { return int(heads_for("/iot/get_base_info").size()) > inits_before; }));
-        if (r.answered_after_s > 0) {
+        if (r.refused_url) {
+            ASSERT_TRUE(yd::test::waitUntil([&] { return int(heads_for(refused).size()) > refused_before; }));
             drain_net_pool();
-            advance_seconds(*clk, r.answered_after_s - 1);
-            EXPECT_EQ(rec.size(), 0u) << "answered before the init was sent again";
-            EXPECT_EQ(int(heads_for("/iot/get_base_info").size()), inits_before + 1);
-            if (signed_in_session) {
-                EXPECT_EQ(m->take_snapshot().iot_status, status_success);
+            advance_seconds(*clk, 9);
+            if (r.caller_waits) {
+                EXPECT_EQ(rec.size(), 0u) << "answered before the refused step was sent again";
+            }
+            EXPECT_EQ(int(heads_for(refused).size()), refused_before + 1);
+            if (r.held_status >= 0) {
+                EXPECT_EQ(m->take_snapshot().iot_status, r.held_status);
             }
             advance_seconds(*clk, 1);
         }
@@ -861,7 +869,9 @@ TEST_F(IotTest, SignInStepsTheServerRefuses)
 
         // Half a minute on: nothing more is sent for what was settled.
         advance_seconds(*clk, 30);
-        EXPECT_EQ(int(heads_for("/iot/get_base_info").size()), inits_before + r.init_sends);
+        if (r.refused_url) {
+            EXPECT_EQ(int(heads_for(refused).size()), refused_before + r.refused_sends);
+        }
         EXPECT_EQ(int(heads_for(r.url).size()), requests_before + r.request_sends);
         if (signed_in_session) {
             EXPECT_EQ(m->take_snapshot().iot_status, r.final_status);
