@@ -993,3 +993,54 @@ TEST_F(IotTest, FailedRouteRefreshKeepsTheListAndIsAskedForAgainAtMostOnceASecon
                m->take_snapshot().iot_status == status_subscribed;
     }, 5000));
 }
+
+// A reply that comes after the library is done with its request (timed
+// out, cancelled by the caller, or answered already on a resend) lands
+// nowhere: the caller is told nothing more and the session carries on.
+TEST_F(IotTest, LateRepliesLandNowhere)
+{
+    Recorder<result_rec> login;
+    auto m = signed_in(login);
+    const struct {
+        const char *what;
+        int timeout_s;     // of the request; 0: none
+        int held;          // sends held unanswered; -1: all of them
+        bool cancel;       // the caller cancels it
+        int advance_s;     // manual time before the held replies come
+        const char *told;  // what the caller was told before ("" the reply itself)
+    } rows[] = {
+        {"after its time-out", 3, -1, false, 3, "yd_cloud_timeout"},
+        {"after the caller cancelled it", 0, -1, true, 0, nullptr},
+        {"after a resend was answered", 0, 1, false, 10, ""},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.what);
+        sim.command("set_behaviour", {{"url", "/usr/get_terminals"}, {"mode", "hold"}, {"count", r.held}});
+        const int sent_before = heads_for("/usr/get_terminals").size();
+        Recorder<result_rec> rec;
+        const int seq = call(m, "/usr/get_terminals", R"({"late":1})", rec, r.timeout_s);
+        ASSERT_TRUE(yd::test::waitUntil([&] { return int(heads_for("/usr/get_terminals").size()) > sent_before; }));
+        if (r.cancel)
+            m->cancel(seq);
+        advance_seconds(*clk, r.advance_s);
+        if (r.told) {
+            ASSERT_TRUE(yd::test::waitUntil([&] { return rec.size() == 1; }));
+            EXPECT_EQ(rec.all()[0].seq, seq);
+            EXPECT_EQ(rec.all()[0].reason, r.told);
+        } else {
+            drain_net_pool();
+            EXPECT_EQ(rec.size(), 0u) << "a cancelled request is not answered";
+        }
+        const size_t told_before = rec.size();
+        sim.command("set_behaviour", {{"url", "/usr/get_terminals"}, {"mode", "none"}, {"count", 0}});
+        EXPECT_GE(sim.command("release", {{"url", "/usr/get_terminals"}}).value("released").toInt(), 1);
+        // The next request's answer comes after the late one on the same
+        // connection: by then the late one has been dealt with.
+        Recorder<result_rec> after;
+        call(m, "/usr/get_terminals", R"({"after":1})", after);
+        ASSERT_TRUE(yd::test::waitUntil([&] { return after.size() == 1; }));
+        EXPECT_EQ(after.all()[0].reason, "");
+        EXPECT_EQ(rec.size(), told_before) << "the late reply reached the caller";
+        EXPECT_EQ(m->take_snapshot().iot_status, status_subscribed);
+    }
+}
