@@ -882,6 +882,14 @@ TEST_F(IotTest, SignInStepsTheServerRefuses)
                 EXPECT_EQ(queued.all()[0].reason, "yd_cloud_timeout") << "it waited for its own time-out";
                 EXPECT_EQ(int(heads_for("/usr/get_terminals").size()), account_requests_before)
                     << "nothing of the account's went out";
+                // The caller gives the refused login up and signs in anew.
+                m->cancel(seq);
+                Recorder<result_rec> again;
+                call(m, "/usr/auth_pwd", R"({"usr":"a","pwd":"secret"})", again);
+                ASSERT_TRUE(advance_until(*clk, [&] { return m->take_snapshot().iot_status == status_subscribed; },
+                                          3000));
+                ASSERT_TRUE(yd::test::waitUntil([&] { return again.size() >= 1; }));
+                EXPECT_EQ(obj(again.all()[0].head).value("ret").toString(), "ok");
             }
         }
         m->stop();
