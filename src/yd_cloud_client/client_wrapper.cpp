@@ -126,6 +126,19 @@ std::string local_text_as_utc(const std::string &text)
     return utc.empty() ? text : utc;
 }
 
+// The times of a cloud-storage request as the engine reads them. The
+// application gives every cloud-storage time (create, playback, download
+// and seek) as a local time, the form the library tells it play and file
+// times in; a text that is no time goes on as it is.
+void cloud_times_as_utc(Json::Value &root)
+{
+    if (!root.isObject())
+        return;
+    for (const char *key : {"begin time", "end time"})
+        if (root.isMember(key) && root[key].isString())
+            root[key] = local_text_as_utc(root[key].asString());
+}
+
 } // namespace
 
 stream_factory set_stream_factory(stream_factory f)
@@ -275,6 +288,7 @@ int32_t client_impl::start(void *caller, const yd_cloud_start_param *block)
     put(m_cloud_net, make_cloud_storage_net(net_pool().next(), caller));
     if (!m_cloud_net)
         return k_err_no_object;
+    cloud_times_as_utc(root);
     const int32_t r = m_cloud_net->start(root);
     if (r == 0)
         m_running = 1;
@@ -326,6 +340,7 @@ int32_t client_impl::start_playback(const yd_cloud_start_param *block)
     auto stream = make_stream(m_ctx, param, kind_remote_cs);
     if (!stream || !m_cloud_net)
         return k_err_no_object;
+    cloud_times_as_utc(root);
     return start_private(root, k_app_start, stream, nullptr, dev, true);
 }
 
@@ -354,6 +369,7 @@ int32_t client_impl::start_download(const yd_cloud_start_param *block, bool by_f
     auto stream = make_stream(m_ctx, param, by_file ? kind_download_file : kind_download_time);
     if (!stream || !m_cloud_net)
         return k_err_no_object;
+    cloud_times_as_utc(root);
     return start_private(root, k_app_start, stream, nullptr, dev, true);
 }
 
@@ -379,8 +395,11 @@ int32_t client_impl::start_private(const Json::Value &json, const std::string &r
                          : m_cloud_net->start_download(json, play, k_app_start);
         if (r == 0)
             return 0;
-        release_stream(m_play);
-        release_stream(m_download);
+        // Only the stream this start installed goes: a download already
+        // running on the handle keeps its stream and its engine (releasing
+        // its stream alone would end it without a word to the caller while
+        // its engine went on fetching for nobody).
+        release_stream(playback ? m_play : m_download);
         return k_err_failed;
     }
     put(m_play, play);

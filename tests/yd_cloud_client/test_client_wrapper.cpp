@@ -85,6 +85,7 @@ struct fake_cloud : cloud_storage_net {
     int32_t start(const Json::Value &json) override
     {
         calls.push_back("start:" + ydjson::text_or(ydjson::at(json, "cloud_id")));
+        created = json;
         return start_result;
     }
     int32_t start_search(void *cb, void *user) override
@@ -102,9 +103,10 @@ struct fake_cloud : cloud_storage_net {
         requests.push_back(json);
         return playback_result;
     }
-    int32_t start_download(const Json::Value &, const std::shared_ptr<stream_base> &, const std::string &) override
+    int32_t start_download(const Json::Value &json, const std::shared_ptr<stream_base> &, const std::string &) override
     {
         calls.push_back("download");
+        downloads.push_back(json);
         return 0;
     }
     int32_t stop_playback(const std::string &reason) override
@@ -133,6 +135,8 @@ struct fake_cloud : cloud_storage_net {
     void *search_user = nullptr;
     std::vector<std::string> calls;
     std::vector<Json::Value> requests;
+    Json::Value created;                // the create's request
+    std::vector<Json::Value> downloads; // each download's request
 };
 
 int g_caller;
@@ -431,13 +435,37 @@ TEST_F(FacadeTest, CloudStorageHandleRunsSearchesPlaybacksAndDownloads)
     EXPECT_TRUE(f->download()->params().by_file);
     EXPECT_TRUE(f->download()->params().cloud_storage);
 
-    // A playback the transport refuses takes the installed download with it.
+    // A playback the transport refuses (or whose stream does not start)
+    // goes alone: the download running beside it keeps its stream, its
+    // link to the handle and its engine.
     auto download = std::static_pointer_cast<fake_stream>(f->download());
-    cloud->playback_result = -30;
-    EXPECT_EQ(f->start_playback(&play), -1);
-    EXPECT_FALSE(f->play());
-    EXPECT_FALSE(f->download());
+    struct refusal {
+        const char *what;
+        int32_t stream_result, transport_result;
+    } refusals[] = {{"transport refuses", 0, -30}, {"stream does not start", -9, 0}};
+    for (const auto &row : refusals) {
+        SCOPED_TRACE(row.what);
+        const size_t calls_before = cloud->calls.size();
+        next_start_result = row.stream_result;
+        cloud->playback_result = row.transport_result;
+        EXPECT_EQ(f->start_playback(&play), -1);
+        auto refused = last;
+        EXPECT_FALSE(f->play());
+        EXPECT_EQ(refused->stops, 1) << "the refused playback is stopped";
+        EXPECT_EQ(refused->owner(), nullptr);
+        EXPECT_EQ(f->download(), download);
+        EXPECT_EQ(download->stops, 0);
+        EXPECT_EQ(download->owner(), f);
+        const std::vector<std::string> since(cloud->calls.begin() + long(calls_before), cloud->calls.end());
+        EXPECT_EQ(std::count(since.begin(), since.end(), "stop_download"), 0);
+    }
+    next_start_result = 0;
+    cloud->playback_result = 0;
+    // The download ends when the caller stops it.
+    EXPECT_EQ(f->stop_download(), 0);
     EXPECT_EQ(download->stops, 1);
+    EXPECT_FALSE(f->download());
+    EXPECT_EQ(cloud->calls.back(), "stop_download");
 
     auto net = cloud;
     EXPECT_EQ(f->stop(), 0);
@@ -785,6 +813,57 @@ TEST_F(FacadeTest, CloudPlaybackRestartsHandTheEngineUtcTimes)
     last->now_ms = 1709287200000;
     ASSERT_EQ(f->set_play_mode(R"({"operation type":"8 times faster"})"), 0);
     EXPECT_EQ(c->requests.back()["begin time"].asString(), "2024-03-01 10:00:00");
+    f->stop();
+}
+
+// Every cloud-storage time the application gives is a local time, the form
+// it is told play and file times in: the create's range (which the search
+// and the playbacks default to), a playback's and a download's range and a
+// seek all reach the engine as the same moments in UTC, so a caller that
+// creates, plays and seeks by one clock lands where it asked.
+TEST_F(FacadeTest, CloudStorageTimesOfEveryRequestReachTheEngineInUtc)
+{
+    ZoneScope tokyo("Asia/Tokyo"); // UTC+9, no summer time
+    auto f = client_impl::create();
+    yd_cloud_start_param create{R"({"cloud_id":"cloud-7","begin time":"2027-01-15 17:00:00",)"
+                                R"("end time":"2027-01-15 18:00:00","record type":1})",
+                                {}};
+    ASSERT_EQ(f->start(caller, &create), 0);
+    auto c = cloud;
+    yd_cloud_start_param play{R"({"begin time":"2027-01-15 17:10:00","end time":"2027-01-15 17:20:00"})",
+                              {nullptr, member(2)}};
+    ASSERT_EQ(f->start_playback(&play), 0);
+    ASSERT_EQ(f->seek_by_time("2027-01-15 17:30:00"), 0);
+    ASSERT_EQ(f->stop_playback(), 0); // a download waits for the playback to end
+    yd_cloud_start_param dl{R"({"begin time":"2027-01-15 17:40:00","end time":"soon","file name":"x.mp4"})",
+                            {member(1), member(2)}};
+    ASSERT_EQ(f->start_download(&dl, false), 0);
+    ASSERT_EQ(c->requests.size(), 2u);
+    ASSERT_EQ(c->downloads.size(), 1u);
+
+    const struct {
+        const char *what;
+        Json::Value got;
+        const char *begin, *end; // nullptr: no such key
+    } rows[] = {
+        {"create", c->created, "2027-01-15 08:00:00", "2027-01-15 09:00:00"},
+        {"playback", c->requests[0], "2027-01-15 08:10:00", "2027-01-15 08:20:00"},
+        {"seek", c->requests[1], "2027-01-15 08:30:00", nullptr},
+        // A text that is no time goes on as it is, for the engine to refuse.
+        {"download", c->downloads[0], "2027-01-15 08:40:00", "soon"},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.what);
+        EXPECT_EQ(r.got["begin time"].asString(), r.begin);
+        if (r.end)
+            EXPECT_EQ(r.got["end time"].asString(), r.end);
+        else
+            EXPECT_FALSE(r.got.isMember("end time"));
+    }
+    // What is not a time is handed on untouched.
+    EXPECT_EQ(c->created["record type"].asInt(), 1);
+    EXPECT_EQ(c->created["cloud_id"].asString(), "cloud-7");
+    EXPECT_EQ(c->downloads[0]["file name"].asString(), "x.mp4");
     f->stop();
 }
 

@@ -799,3 +799,256 @@ TEST_F(IotTest, RegistryLearnsTheAccountsDevicesAndTheirOnlineStateFromTheSubscr
     m->stop();
     ASSERT_TRUE(yd::test::waitUntil([&] { return reg.device_count() == 0; }));
 }
+
+// A step of the sign-in that the server answers with a failure. An init or
+// a device subscription refused is sent again at its resend time, as an
+// unanswered one is, and the session then signs in; a login refused is
+// told to its caller, is not sent again, and leaves the session waiting at
+// "inited" with the requests queued behind it waiting for their own
+// time-outs. The session for requests without an account (the once
+// session) retries its init alike.
+TEST_F(IotTest, SignInStepsTheServerRefuses)
+{
+    struct row {
+        const char *what;
+        const char *refused_url; // answered with a failure once; nullptr: none
+        const char *url, *body;  // the caller's request
+        int held_status;         // of the signed-in session until the resend; -1: not checked
+        bool caller_waits;       // the caller hears back only after the resend
+        const char *ret;         // what the caller hears first
+        int final_status;        // of the signed-in session; -1: the once session
+        int refused_sends, request_sends;
+    } rows[] = {
+        {"init refused", "/iot/get_base_info", "/usr/auth_pwd", R"({"usr":"a","pwd":"secret"})", status_success, true,
+         "ok", status_subscribed, 2, 1},
+        {"init of the once session refused", "/iot/get_base_info", "/usr/reg", R"({"mail":"x@y"})", -1, true, "ok", -1,
+         2, 1},
+        {"device subscription refused", "/usr/sub_dev_state", "/usr/auth_pwd", R"({"usr":"a","pwd":"secret"})",
+         status_logined, false, "ok", status_subscribed, 2, 1},
+        {"login refused", nullptr, "/usr/auth_pwd", R"({"usr":"a","pwd":"wrong"})", -1, false, "e_pwd", status_inited,
+         0, 1},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.what);
+        const QString refused = r.refused_url ? r.refused_url : "/iot/get_base_info";
+        if (r.refused_url)
+            sim.command("set_behaviour", {{"url", refused}, {"mode", "fail"}, {"count", 1}});
+        const int refused_before = heads_for(refused).size();
+        const int requests_before = heads_for(r.url).size();
+        const int account_requests_before = heads_for("/usr/get_terminals").size();
+        Recorder<std::string> told;
+        auto m = make_manager("DE:iot.test", &on_queue, &told);
+        ASSERT_TRUE(m);
+        Recorder<result_rec> rec, queued;
+        const int seq = call(m, r.url, r.body, rec);
+        ASSERT_GT(seq, 0);
+        // A request of the account's, queued behind the login, with a
+        // time-out of its own.
+        const bool signed_in_session = r.final_status >= 0;
+        if (signed_in_session)
+            call(m, "/usr/get_terminals", "{}", queued, 25);
+        if (r.refused_url) {
+            ASSERT_TRUE(yd::test::waitUntil([&] { return int(heads_for(refused).size()) > refused_before; }));
+            drain_net_pool();
+            advance_seconds(*clk, 9);
+            if (r.caller_waits) {
+                EXPECT_EQ(rec.size(), 0u) << "answered before the refused step was sent again";
+            }
+            EXPECT_EQ(int(heads_for(refused).size()), refused_before + 1);
+            if (r.held_status >= 0) {
+                EXPECT_EQ(m->take_snapshot().iot_status, r.held_status);
+            }
+            advance_seconds(*clk, 1);
+        }
+        ASSERT_TRUE(yd::test::waitUntil([&] { return rec.size() >= 1; })) << "the caller never heard back";
+        EXPECT_EQ(rec.all()[0].seq, seq);
+        EXPECT_EQ(obj(rec.all()[0].head).value("ret").toString().toStdString(), r.ret);
+        if (signed_in_session) {
+            ASSERT_TRUE(wait_status(m, r.final_status));
+        }
+
+        // Half a minute on: nothing more is sent for what was settled.
+        advance_seconds(*clk, 30);
+        if (r.refused_url) {
+            EXPECT_EQ(int(heads_for(refused).size()), refused_before + r.refused_sends);
+        }
+        EXPECT_EQ(int(heads_for(r.url).size()), requests_before + r.request_sends);
+        if (signed_in_session) {
+            EXPECT_EQ(m->take_snapshot().iot_status, r.final_status);
+            ASSERT_EQ(queued.size(), 1u);
+            if (r.final_status == status_subscribed) {
+                EXPECT_EQ(queued.all()[0].reason, "") << "the queued request went out once signed in";
+            } else {
+                EXPECT_EQ(queued.all()[0].reason, "yd_cloud_timeout") << "it waited for its own time-out";
+                EXPECT_EQ(int(heads_for("/usr/get_terminals").size()), account_requests_before)
+                    << "nothing of the account's went out";
+                // The caller gives the refused login up and signs in anew.
+                m->cancel(seq);
+                Recorder<result_rec> again;
+                call(m, "/usr/auth_pwd", R"({"usr":"a","pwd":"secret"})", again);
+                ASSERT_TRUE(advance_until(*clk, [&] { return m->take_snapshot().iot_status == status_subscribed; },
+                                          3000));
+                ASSERT_TRUE(yd::test::waitUntil([&] { return again.size() >= 1; }));
+                EXPECT_EQ(obj(again.all()[0].head).value("ret").toString(), "ok");
+            }
+        }
+        m->stop();
+    }
+}
+
+// The route list cannot be fetched while a session looks for the server.
+// With a list kept from before (the region file had expired, so discovery
+// asks again) the session connects to the kept address; without one it
+// closes and tries again a second later, until the list comes.
+TEST_F(IotTest, RouteListThatCannotBeFetchedFallsBackToTheKeptListOrIsAskedForAgain)
+{
+    const QJsonObject route_down{{"area", "eu"}, {"country", "DE"}, {"status", 404}, {"body", "not found"}};
+    const QJsonObject route_up{{"area", "eu"}, {"country", "DE"}, {"status", 200}, {"body", route_body({"127.0.0.1"})}};
+    const struct {
+        const char *what;
+        bool kept_list;
+    } rows[] = {{"no list kept", false}, {"a list kept from before", true}};
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.what);
+        if (r.kept_list) {
+            sim.command("set_route", route_up);
+            sign_in_once_and_stop();
+            clk->shift_system(25 * 3600); // the region file says 24 hours
+            start_library();
+        } else {
+            ASSERT_TRUE(cache_files().isEmpty());
+        }
+        sim.command("set_route", route_down);
+        const int route_gets = http_gets("routeeu.iot.test");
+        const int connections = sim.command("stats").value("connections_total").toInt();
+        notices.clear();
+        auto m = make_manager("DE:iot.test", &on_queue, &notices);
+        ASSERT_TRUE(m);
+        Recorder<result_rec> login;
+        call(m, "/usr/auth_pwd", R"({"usr":"a","pwd":"secret"})", login);
+        if (r.kept_list) {
+            ASSERT_TRUE(wait_status(m, status_subscribed));
+            EXPECT_GT(http_gets("routeeu.iot.test"), route_gets) << "the list was asked for";
+            EXPECT_EQ(sim.command("stats").value("connections_total").toInt(), connections + 1);
+        } else {
+            ASSERT_TRUE(yd::test::waitUntil([&] {
+                const auto s = statuses();
+                return std::count(s.begin(), s.end(), "close") >= 1;
+            }));
+            drain_net_pool();
+            EXPECT_EQ(http_gets("routeeu.iot.test"), route_gets + 1);
+            EXPECT_EQ(sim.command("stats").value("connections_total").toInt(), connections) << "nowhere to connect";
+            EXPECT_EQ(m->take_snapshot().iot_status, status_close);
+            // A second later it asks again; once the list comes, it signs in.
+            advance_seconds(*clk, 1);
+            ASSERT_TRUE(yd::test::waitUntil([&] { return http_gets("routeeu.iot.test") == route_gets + 2; }));
+            sim.command("set_route", route_up);
+            ASSERT_TRUE(advance_until(*clk, [&] { return m->take_snapshot().iot_status == status_subscribed; }, 3000));
+            EXPECT_EQ(sim.command("stats").value("connections_total").toInt(), connections + 1);
+        }
+        ASSERT_TRUE(yd::test::waitUntil([&] { return login.size() >= 1; }));
+        EXPECT_EQ(obj(login.all()[0].head).value("ret").toString(), "ok");
+        m->stop();
+    }
+}
+
+// A background refresh of the route list that fails keeps the list in use
+// (and in the cache); the next address handed out at the end of the list
+// asks again, at most once a second.
+TEST_F(IotTest, FailedRouteRefreshKeepsTheListAndIsAskedForAgainAtMostOnceASecond)
+{
+    Recorder<result_rec> login;
+    auto m = signed_in(login);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return http_gets("routeeu.iot.test") >= 2; }));
+    auto routes = domain_search::instance().find(k_host, k_app)->second("eu", "DE");
+    ASSERT_TRUE(routes);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !routes->refresh_in_flight(); }));
+    const auto list = routes->endpoints();
+    ASSERT_EQ(list.size(), 1u);
+    QFile cached(cache.file("+1+eu-DE.iot.test.app1"));
+    ASSERT_TRUE(cached.open(QIODevice::ReadOnly));
+    const QByteArray cached_text = cached.readAll();
+    cached.close();
+
+    sim.command("set_route", {{"area", "eu"}, {"country", "DE"}, {"status", 500}, {"body", "down"}});
+    const struct {
+        const char *what;
+        int after_ms; // manual time since the step before
+        int asked;    // fetches this address caused
+    } steps[] = {
+        {"a second after the last fetch", 1000, 1},
+        {"at once again", 0, 0},
+        {"half a second on", 500, 0},
+        {"a second after the failed fetch", 500, 1},
+    };
+    for (const auto &st : steps) {
+        SCOPED_TRACE(st.what);
+        clk->advance(uint64_t(st.after_ms));
+        const int before = http_gets("routeeu.iot.test");
+        EXPECT_EQ(routes->get_one(), list[0]);
+        ASSERT_TRUE(yd::test::waitUntil([&] { return !routes->refresh_in_flight(); }));
+        EXPECT_EQ(http_gets("routeeu.iot.test"), before + st.asked);
+        EXPECT_EQ(routes->endpoints(), list) << "the list in use is kept";
+    }
+    ASSERT_TRUE(cached.open(QIODevice::ReadOnly));
+    EXPECT_EQ(cached.readAll(), cached_text) << "the cached list is kept";
+
+    // A session lost now comes back to the kept address and signs in again.
+    const int connections = sim.command("stats").value("connections_total").toInt();
+    sim.command("kill_connections");
+    ASSERT_TRUE(advance_until(*clk, [&] {
+        return sim.command("stats").value("connections_total").toInt() > connections &&
+               m->take_snapshot().iot_status == status_subscribed;
+    }, 5000));
+}
+
+// A reply that comes after the library is done with its request (timed
+// out, cancelled by the caller, or answered already on a resend) lands
+// nowhere: the caller is told nothing more and the session carries on.
+TEST_F(IotTest, LateRepliesLandNowhere)
+{
+    Recorder<result_rec> login;
+    auto m = signed_in(login);
+    const struct {
+        const char *what;
+        int timeout_s;     // of the request; 0: none
+        int held;          // sends held unanswered; -1: all of them
+        bool cancel;       // the caller cancels it
+        int advance_s;     // manual time before the held replies come
+        const char *told;  // what the caller was told before ("" the reply itself)
+    } rows[] = {
+        {"after its time-out", 3, -1, false, 3, "yd_cloud_timeout"},
+        {"after the caller cancelled it", 0, -1, true, 0, nullptr},
+        {"after a resend was answered", 0, 1, false, 10, ""},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.what);
+        sim.command("set_behaviour", {{"url", "/usr/get_terminals"}, {"mode", "hold"}, {"count", r.held}});
+        const int sent_before = heads_for("/usr/get_terminals").size();
+        Recorder<result_rec> rec;
+        const int seq = call(m, "/usr/get_terminals", R"({"late":1})", rec, r.timeout_s);
+        ASSERT_TRUE(yd::test::waitUntil([&] { return int(heads_for("/usr/get_terminals").size()) > sent_before; }));
+        if (r.cancel)
+            m->cancel(seq);
+        advance_seconds(*clk, r.advance_s);
+        if (r.told) {
+            ASSERT_TRUE(yd::test::waitUntil([&] { return rec.size() == 1; }));
+            EXPECT_EQ(rec.all()[0].seq, seq);
+            EXPECT_EQ(rec.all()[0].reason, r.told);
+        } else {
+            drain_net_pool();
+            EXPECT_EQ(rec.size(), 0u) << "a cancelled request is not answered";
+        }
+        const size_t told_before = rec.size();
+        sim.command("set_behaviour", {{"url", "/usr/get_terminals"}, {"mode", "none"}, {"count", 0}});
+        EXPECT_GE(sim.command("release", {{"url", "/usr/get_terminals"}}).value("released").toInt(), 1);
+        // The next request's answer comes after the late one on the same
+        // connection: by then the late one has been dealt with.
+        Recorder<result_rec> after;
+        call(m, "/usr/get_terminals", R"({"after":1})", after);
+        ASSERT_TRUE(yd::test::waitUntil([&] { return after.size() == 1; }));
+        EXPECT_EQ(after.all()[0].reason, "");
+        EXPECT_EQ(rec.size(), told_before) << "the late reply reached the caller";
+        EXPECT_EQ(m->take_snapshot().iot_status, status_subscribed);
+    }
+}

@@ -598,9 +598,11 @@ TEST(SharedLibraryProgram, SearchesPlaysCapturesAndDownloadsACloudStorageChannel
     ASSERT_GT(prog.command(R"(call /usr/auth_pwd {"usr":"a","pwd":"secret"})").value("ret").toInt(), 0);
     ASSERT_FALSE(prog.take_event(result_of("/usr/auth_pwd")).isEmpty()) << "no answer to the sign-in";
 
-    // The search lists both recordings of the channel.
-    ASSERT_TRUE(prog.command(R"(cs_create {"cloud_id":"cid7","channel":0,"begin time":"2027-01-15 08:00:00",)"
-                             R"("end time":"2027-01-15 09:00:00","record type":1})")
+    // The search lists both recordings of the channel. Every time the
+    // application gives is on its own clock: 17:00 in Tokyo is 08:00 UTC,
+    // when the recordings begin.
+    ASSERT_TRUE(prog.command(R"(cs_create {"cloud_id":"cid7","channel":0,"begin time":"2027-01-15 17:00:00",)"
+                             R"("end time":"2027-01-15 18:00:00","record type":1})")
                     .value("ok")
                     .toBool());
     ASSERT_EQ(prog.command("cs_search").value("ret"), 0);
@@ -697,8 +699,8 @@ TEST(SharedLibraryProgram, SearchesPlaysCapturesAndDownloadsACloudStorageChannel
 
     // A download of both recordings into an MP4 file: every frame reads back.
     const std::string file = media.path("cloud.mp4");
-    const QJsonObject down{{"begin time", "2027-01-15 08:00:00"},
-                           {"end time", "2027-01-15 09:00:00"},
+    const QJsonObject down{{"begin time", "2027-01-15 17:00:00"},
+                           {"end time", "2027-01-15 18:00:00"},
                            {"file name", QString::fromStdString(file)}};
     ASSERT_EQ(prog.command("cs_download " + QJsonDocument(down).toJson(QJsonDocument::Compact)).value("ret"), 0);
     EXPECT_NE(prog.command("cs_download " + QJsonDocument(down).toJson(QJsonDocument::Compact)).value("ret"), 0)
@@ -728,7 +730,7 @@ TEST(SharedLibraryProgram, SearchesPlaysCapturesAndDownloadsACloudStorageChannel
     // never says "download ok".
     const QString taken = QString::fromStdString(media.path("taken.mp4"));
     QDir().mkpath(taken);
-    const QJsonObject blocked{{"begin time", "2027-01-15 08:00:00"}, {"end time", "2027-01-15 09:00:00"}, {"file name", taken}};
+    const QJsonObject blocked{{"begin time", "2027-01-15 17:00:00"}, {"end time", "2027-01-15 18:00:00"}, {"file name", taken}};
     ASSERT_EQ(prog.command("cs_download " + QJsonDocument(blocked).toJson(QJsonDocument::Compact)).value("ret"), 0);
     EXPECT_FALSE(prog.take_event(stream_status("download", "download failed"), 30000).isEmpty());
     EXPECT_EQ(prog.command("cs_stop_download").value("ret"), 0);

@@ -10,6 +10,8 @@ It serves, on 127.0.0.1 with free ports:
     a body; heartbeats; the init / login / subscription sequence; replies
     carrying "ret"; pushes on subscriptions; "e_service_unreachable"; gzip
     bodies;
+  * requests held unanswered (behaviour "hold") until command "release"
+    answers them: replies that come late;
   * the punch service's answers to "/iot/p2p/punch" (settings, candidates,
     "try later", in the order a test sets them) and the recording of the
     "/iot/p2p/punch/log" result reports; on command "punch_reply", one more
@@ -69,6 +71,7 @@ class State:
         self.token = cfg.get('token', 'tok-1')
         self.uid = cfg.get('uid', 'u-100')
         self.behaviour = {}  # url -> {"mode": ..., "count": n}
+        self.held = []       # (connection, head, body) of requests held unanswered
         self.heads = []      # every received head, in order
         self.conns = []
         self.connections_total = 0
@@ -194,6 +197,15 @@ class IotConn:
                 mode = beh['mode']
                 if beh.get('count', -1) > 0:
                     beh['count'] -= 1
+        if mode == 'hold':
+            # Answered only when a test releases it ("release"): a reply that
+            # comes late, after the library gave up on the request.
+            with STATE.lock:
+                STATE.held.append((self, head, body))
+            return
+        self.answer(req, body, url, mode)
+
+    def answer(self, req, body, url, mode):
         if mode == 'drop':
             return
         if mode == 'unreachable':
@@ -397,6 +409,17 @@ def command(msg):
             module, cls = SITE_KINDS[cmd]
             SITES[cmd] = getattr(importlib.import_module(module), cls)()
         return SITES[cmd].command(msg)
+    if cmd == 'release':
+        # The held requests to one URL (all when none is named) are answered
+        # now, in the order they came, as their URL would be answered.
+        with STATE.lock:
+            due = [h for h in STATE.held if 'url' not in msg or json.loads(h[1]).get('msg') == msg['url']]
+            STATE.held = [h for h in STATE.held if h not in due]
+        for conn, head, body in due:
+            req = json.loads(head)
+            req['body'] = body.decode('utf-8', 'replace')
+            conn.answer(req, body, req.get('msg', ''), None)
+        return {'released': len(due)}
     if cmd == 'kill_connections':
         for c in conns:
             c.close()

@@ -128,6 +128,12 @@ bool io_context::take_sync(sync_entry *e, uint64_t id)
     return false;
 }
 
+bool io_context::ended()
+{
+    std::lock_guard<std::mutex> lock(m_sync_mutex);
+    return stopped() && m_loop_threads == 0;
+}
+
 void io_context::loop_entered()
 {
     std::lock_guard<std::mutex> lock(m_sync_mutex);

@@ -37,6 +37,9 @@ public:
                       [](void *f) { (*static_cast<fn_t *>(f))(); }, fun, line);
     }
     bool on_own_thread();
+    // The loop has ended: stopped, and no pool thread is still inside it.
+    // Nothing posted to it runs any more.
+    bool ended();
     template <class F> void post_fn(F &&f) { boost::asio::post(*this, std::forward<F>(f)); }
     template <class F> void dispatch_fn(F &&f) { boost::asio::dispatch(*this, std::forward<F>(f)); }
 

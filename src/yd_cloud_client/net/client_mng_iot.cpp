@@ -861,9 +861,16 @@ int client_mng_iot::dispatch_msg(const std::shared_ptr<session_iot> &s, const io
         cancel_in_loop(seq, cancel_reason::iot_callback, ret != "ok");
         break;
     case req_kind::init: {
+        // An init the server answers with a failure stays queued for its
+        // resend, as an unanswered one does: dropping it would leave the
+        // session connected, beating its heart, and never signed in.
+        if (ret != "ok") {
+            YDC_WARN(net, "[{}] <dispatch_msg>, init_failed_resend_later, ret:{}, seq_{}", m_log_prefix, ret, seq);
+            break;
+        }
         m_deadline_queue.erase(seq);
         (s == m_iot ? m_iot_init_queue : m_once_init_queue).erase(seq);
-        if (ret == "ok") {
+        {
             int64_t hb = 0, to = 0;
             if (!read_iot_init_reply(body, frame.body_len, &hb, &to))
                 return -4;
@@ -911,9 +918,17 @@ int client_mng_iot::dispatch_msg(const std::shared_ptr<session_iot> &s, const io
     case req_kind::sub:
         if (s != m_iot || m_iot_status == status_subscribed)
             break;
+        // Refused, it is sent again at its resend time, as the init is: the
+        // session would otherwise stay signed in but never subscribed, with
+        // every request of the account's held back behind it.
+        if (ret != "ok") {
+            YDC_WARN(net, "[{}] <dispatch_msg>, sub_failed_resend_later, url:{}, ret:{}, seq_{}", m_log_prefix, url,
+                     ret, seq);
+            break;
+        }
         m_deadline_queue.erase(seq);
         m_sub_queue.erase(seq);
-        if (ret == "ok" && url == m_last_sub_url)
+        if (url == m_last_sub_url)
             s->process_net_status(status_subscribed);
         break;
     }

@@ -95,16 +95,16 @@ void stream_play::stop()
         return;
     }
     // The caller may take the recording the moment we return: the stop step
-    // (which closes it) has run by then.
-    auto stopped = std::make_shared<std::atomic<bool>>(false);
-    post_step([this, stopped] {
-        stop_step();
-        stopped->store(true);
-    });
+    // (which closes it) has run by then. On a loop that has ended (the
+    // library was shut down, or the loop stopped by force) it runs here, as
+    // nothing posted there runs any more.
+    auto me = self<stream_play>();
+    sync_step([me] { me->stop_step(); }, __func__, __LINE__);
     // The steps already on the pool end quickly once the flag is clear; the
-    // group lock is taken once to wait for a draw still in progress.
+    // group lock is taken once to wait for a draw still in progress. A loop
+    // that has ended finishes no decode or draw it had scheduled.
     for (;;) {
-        if (stopped->load() && !m_decoding.load() && !m_render_scheduled.load()) {
+        if (ctx().ended() || (!m_decoding.load() && !m_render_scheduled.load())) {
             std::lock_guard<std::mutex> wait_draw(m_render_group.lock());
             return;
         }

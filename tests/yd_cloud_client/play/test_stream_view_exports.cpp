@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -545,4 +546,23 @@ TEST_F(StreamViewExports, FileInfoWithoutACoverToDecodeOrWithoutAFile)
     EXPECT_EQ(none.calls, 0) << "no callback for a file that gives no times";
     const yd_cloud_callback_param no_callback{"{}", nullptr, nullptr};
     EXPECT_EQ(yd_cloud_get_file_info(&no_callback), -8);
+}
+
+// An application that shuts the library down before it stops a playback
+// still gets its stop back: the stream's loop has ended, and the stop runs
+// on the application's thread.
+TEST_F(StreamViewExports, StoppingAPlaybackAfterTheLibraryWasShutDownReturns)
+{
+    ASSERT_TRUE(start_local());
+    yd_cloud_client_uninit(nullptr);
+    auto done = std::make_shared<std::promise<int32_t>>();
+    std::future<int32_t> returned = done->get_future();
+    std::thread([h = play, done] { done->set_value(yd_cloud_stop_playback(h)); }).detach();
+    ASSERT_EQ(returned.wait_for(std::chrono::seconds(5)), std::future_status::ready) << "stop hangs";
+    EXPECT_EQ(returned.get(), 0);
+    play = nullptr;
+    // The library starts again for the fixture's own end.
+    const std::string init = "{\"cache_directory\": \"" + dir.dir + "\"}";
+    const yd_cloud_init_param p{init.c_str()};
+    ASSERT_EQ(yd_cloud_client_init(&p), 0);
 }

@@ -43,6 +43,8 @@
 #include "memory_window.h"
 #include "test_stream_loop.h"
 #include "yd_cloud_window.h"
+#include "yd_cloud_lifecycle.h"
+#include "io_pool.h"
 
 using namespace yd_cloud;
 using cloud_test::eventually;
@@ -1233,6 +1235,61 @@ TEST_F(StreamCore, StopFromTheStatusCallbackDoesNotHang)
     loop.drain();
     EXPECT_FALSE(s->is_running());
     app.stream.reset();
+}
+
+// An application that stops its streams after shutting the library down:
+// the stream's loop has ended (at once when it had nothing to do, by force
+// after the grace time when the stream was drawing), and the stop must
+// still finish, on the caller's thread, without waiting for the loop.
+TEST(StreamStopAfterShutDown, StopReturnsWhenTheStreamLoopHasEnded)
+{
+    h264_units();
+    struct row {
+        const char *what;
+        size_t frames;   // fed before the shut-down
+        bool forced;     // the loop had to be stopped by force
+    } rows[] = {{"idle stream", 0, false}, {"stream drawing pictures", 8, true}};
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.what);
+        status_log log;
+        memory_window window;
+        // The next picture's wait on the manual clock keeps the drawing
+        // stream's loop busy through the grace time.
+        manual_time mt;
+        set_uninit_grace_ms(200);
+        ASSERT_EQ(client_init(nullptr), 0);
+        auto s = std::make_shared<stream_live>(play_pool().next(), kind_live, params_with(&log, &window.rec));
+        ASSERT_EQ(s->start(Json::Value(Json::objectValue), p2p_device_info()), 0);
+        ASSERT_TRUE(eventually([&] { return s->is_running(); }));
+        for (size_t i = 0; i < r.frames; ++i)
+            s->input_frame(video(i));
+        if (r.frames) {
+            ASSERT_TRUE(eventually([&] { return window.presented() > 0 && mt.clock->pending() > 0; }))
+                << "nothing drawn";
+        }
+        EXPECT_EQ(client_uninit(nullptr), 0);
+        EXPECT_EQ(last_uninit_forced() > 0, r.forced);
+
+        // Stopped from another thread; a stop that never returns leaves that
+        // thread behind, holding the stream.
+        auto done = std::make_shared<std::promise<void>>();
+        std::future<void> returned = done->get_future();
+        std::thread([s, done]() mutable {
+            s->stop(Json::Value());
+            s.reset();
+            done->set_value();
+        }).detach();
+        ASSERT_EQ(returned.wait_for(std::chrono::seconds(5)), std::future_status::ready) << "stop hangs";
+        EXPECT_FALSE(s->is_running());
+        EXPECT_EQ(s->get_current_time_millisecond(), 0) << "the stop step ran";
+
+        // The next start of the library runs what the ended loop still held.
+        set_uninit_grace_ms(2000);
+        ASSERT_EQ(client_init(nullptr), 0);
+        s.reset();
+        EXPECT_EQ(client_uninit(nullptr), 0);
+        EXPECT_EQ(last_uninit_forced(), 0);
+    }
 }
 
 TEST_F(StreamCore, PlayResumesAfterAPauseThatCameBeforeTheFirstPicture)
