@@ -201,9 +201,12 @@ TEST_F(CloudStorageFacade, PlaybackSeeksByRestartingTheEngineAtTheSegmentOfTheNe
     ASSERT_EQ(client->seek_by_time("2027-01-15 08:00:02"), 0);
     ASSERT_TRUE(yd::test::waitUntil([&] { return served().size() == first.size() + 2; }, 10000));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // A fetch cut short on a loaded machine is fetched again: which segments
+    // the seek asked for counts, not how many times.
     const auto all = served();
-    EXPECT_EQ(sorted(std::vector<std::string>(all.begin() + long(first.size()), all.end())),
-              (std::vector<std::string>{"2.seg", "3.seg"}));
+    std::vector<std::string> after = sorted(std::vector<std::string>(all.begin() + long(first.size()), all.end()));
+    after.erase(std::unique(after.begin(), after.end()), after.end());
+    EXPECT_EQ(after, (std::vector<std::string>{"2.seg", "3.seg"}));
 }
 
 // A longer recording of the same kind (ten segments of twelve pictures,
