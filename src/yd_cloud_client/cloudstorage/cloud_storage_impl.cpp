@@ -414,6 +414,20 @@ void cloud_storage_impl::handle_sign(int64_t first, int64_t last, int32_t id)
     }
 }
 
+void cloud_storage_impl::tell_loss()
+{
+    m_end_reported = true;
+    m_reads.clear();
+    m_retry.clear();
+    if (!m_stream)
+        return;
+    // The frames went to the stream's loop as posted steps: the status goes
+    // the same way, so the application hears it on the thread of its other
+    // statuses and after the frames before the loss.
+    std::shared_ptr<stream_base> s = m_stream;
+    s->ctx().post_fn([s] { s->notify_play_status(k_fetch_failed, -1, k_status_error); });
+}
+
 bool cloud_storage_impl::extend_files()
 {
     if (!is_running() || m_ext_tried || !m_ext.empty() || m_files.empty())
@@ -681,11 +695,7 @@ void cloud_storage_impl::deliver_frames()
             break;
         if (r.failed) {
             // The application hears of the loss; the frames before it went out.
-            m_end_reported = true;
-            m_reads.clear();
-            m_retry.clear();
-            if (m_stream)
-                m_stream->notify_play_status(k_fetch_failed, -1, k_status_error);
+            tell_loss();
             return;
         }
         if (!m_first_data) {

@@ -157,6 +157,9 @@ private:
     void send_event(int32_t type, int32_t value = 0);
     void maybe_end();
     void give_up(uint32_t read_index, int32_t code);
+    // Tells the application that the data could not be had, on the
+    // stream's own loop, behind the frames already handed to it.
+    void tell_loss();
     bool ask_fresh_address(uint32_t read_index);
     bool take_fresh_address(int64_t first, int32_t id);
     void refetch(uint32_t read_index);

@@ -273,7 +273,10 @@ http {
         return out;
     }
 
-    std::shared_ptr<recording_stream> stream(int32_t kind)
+    // `own_loop`: the stream runs on a loop of its own and takes its frames
+    // there as posted steps, as the real streams do; otherwise frames land
+    // at once and the stream's posted steps never run.
+    std::shared_ptr<recording_stream> stream(int32_t kind, bool own_loop = false)
     {
         auto out = std::make_shared<sink>();
         sinks.push_back(out);
@@ -281,7 +284,7 @@ http {
         p.cloud_storage = true;
         p.status_callback = reinterpret_cast<void *>(&sink::status_cb);
         p.user = out.get();
-        auto s = std::make_shared<recording_stream>(stream_ctx, kind, p, out);
+        auto s = std::make_shared<recording_stream>(own_loop ? stream_loop.ctx : stream_ctx, kind, p, out, own_loop);
         s->start(Json::Value(), p2p_device_info());
         // Resumed when it reports its quota, as the streams do.
         auto n = net;
@@ -313,6 +316,7 @@ http {
     using work_guard = boost::asio::executor_work_guard<boost::asio::io_context::executor_type>;
     io_context ctx;
     io_context stream_ctx; // the streams' posted steps are never run here
+    cloud_test::loop stream_loop;
     std::unique_ptr<work_guard> guard;
     std::thread loop;
     std::vector<record_def> records;
@@ -584,7 +588,7 @@ TEST_F(CloudStorageEngine, AFailingSegmentIsAskedAgainLaterEachTimeUpToItsLimitO
     const std::string failing = records[0].folder + "3.seg";
     fault[failing] = "status503";
     search();
-    auto s = stream(kind_download_time);
+    auto s = stream(kind_download_time, true);
     ASSERT_EQ(net->start_download(js(range_text(text_at(1), text_at(1, 10))), s, "t"), 0);
     const std::string path = "/status503/" + failing;
     auto tries = [&] {
@@ -610,9 +614,13 @@ TEST_F(CloudStorageEngine, AFailingSegmentIsAskedAgainLaterEachTimeUpToItsLimitO
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         EXPECT_EQ(tries(), want[t]) << "no try before its time";
     }
-    ASSERT_TRUE(s->wait_for([](const seen &x) { return !x.statuses.empty(); }, 10000));
+    // The stream's first status is the success of its first data.
+    ASSERT_TRUE(s->wait_for([](const seen &x) { return x.statuses.size() >= 2; }, 10000));
+    stream_loop.drain();
     const seen got = s->snapshot();
+    EXPECT_EQ(got.statuses.front(), "success");
     EXPECT_EQ(got.statuses.back(), "cloud storage fetch failed");
+    EXPECT_EQ(got.statuses.size(), 2u);
     EXPECT_EQ(got.frames.size(), frames_of(0, 0, 2).size()) << "what came before the loss stays, nothing after it";
     EXPECT_FALSE(ended(got));
     // No further try, however long the engine waits.
@@ -626,15 +634,28 @@ TEST_F(CloudStorageEngine, ASegmentThatKeepsFailingIsToldAndWhatCameBeforeStays)
 {
     redirect[records[0].folder + "3.seg"] = "fail/3.seg";
     search();
-    auto s = stream(kind_remote_cs);
+    // The stream takes its frames on its own loop, as the real ones do.
+    auto s = stream(kind_remote_cs, true);
     ASSERT_EQ(net->start_playback(js(range_text(text_at(1), text_at(1, 10))), s, "t"), 0);
-    ASSERT_TRUE(s->wait_for([](const seen &x) { return !x.statuses.empty(); }, 30000));
+    const std::string lost = "status: cloud storage fetch failed";
+    auto told = [&](const seen &x) {
+        return std::any_of(x.trail.begin(), x.trail.end(), [&](const auto &e) { return e.first == lost; });
+    };
+    ASSERT_TRUE(s->wait_for(told, 30000));
+    stream_loop.drain();
     const seen got = s->snapshot();
     EXPECT_EQ(got.statuses.back(), "cloud storage fetch failed");
     const std::vector<bytes> want = frames_of(0, 0, 2);
     ASSERT_NO_FATAL_FAILURE(
         expect_frames(got.frames, want, "segments before the lost one are delivered, nothing after"));
     EXPECT_FALSE(ended(got)) << "a lost segment is no end of data";
+    // The loss is told on the stream's loop, like its other statuses, and
+    // after every frame that came before it.
+    const std::thread::id stream_thread = stream_loop.thread.get_id();
+    ASSERT_FALSE(got.trail.empty());
+    EXPECT_EQ(got.trail.back().first, lost) << "nothing after the loss";
+    for (const auto &[what, thread] : got.trail)
+        EXPECT_EQ(thread, stream_thread) << what;
 }
 
 TEST_F(CloudStorageEngine, AnExpiredAddressIsSignedAgainAndTheSegmentFetched)
