@@ -176,8 +176,11 @@ http {
     int32_t answer(const std::string &path, const std::string &body, uint64_t u1, uint64_t u2)
     {
         std::lock_guard<std::mutex> lock(iot_mutex);
-        const int32_t seq = ++next_seq;
         paths.push_back(path);
+        // A request the request manager could not send: no reply follows.
+        if (auto r = unsent.find(path); r != unsent.end())
+            return r->second;
+        const int32_t seq = ++next_seq;
         Json::Value req;
         ydjson::parse_object(body, req);
         Json::Value out(Json::objectValue);
@@ -217,7 +220,9 @@ http {
                 }
         }
         cs_iot_reply reply;
-        reply.head = R"({"ret":"ok"})";
+        auto refused = refuse.find(path);
+        reply.head = refused == refuse.end() ? std::string(R"({"ret":"ok"})")
+                                             : R"({"ret":")" + refused->second + R"("})";
         reply.body = Json::writeString(Json::StreamWriterBuilder(), out);
         reply.seq = seq;
         reply.user1 = u1;
@@ -335,6 +340,8 @@ http {
     std::mutex iot_mutex;
     int32_t next_seq = 0;
     bool drop_next = false;
+    std::map<std::string, int32_t> unsent;      // path -> what sending it returns
+    std::map<std::string, std::string> refuse;  // path -> the "ret" the platform answers
     std::vector<std::string> paths;
     std::vector<std::shared_ptr<sink>> sinks;
 };
@@ -656,6 +663,88 @@ TEST_F(CloudStorageEngine, ASegmentThatKeepsFailingIsToldAndWhatCameBeforeStays)
     EXPECT_EQ(got.trail.back().first, lost) << "nothing after the loss";
     for (const auto &[what, thread] : got.trail)
         EXPECT_EQ(thread, stream_thread) << what;
+}
+
+TEST_F(CloudStorageEngine, IndexAndAddressRequestsThatFailAreAskedAgainLaterEachTimeThenToldAsALoss)
+{
+    // A request the request manager cannot send (0, or -14 for a path it
+    // does not know) fails at once, one the platform refuses a moment
+    // later. Either way the engine asks again on its retry timer one, two,
+    // then three seconds after each failure, never at once, and after the
+    // fourth failure the application hears of the loss.
+    struct row {
+        const char *what;
+        const char *path;
+        int32_t unsent; // what sending returns; 1: sent, and refused by the platform
+        int32_t kind;
+    } rows[] = {
+        {"index request not sent", "/usr/get_msg_index", 0, kind_remote_cs},
+        {"index request of an unknown path", "/usr/get_msg_index", -14, kind_download_time},
+        {"index request refused", "/usr/get_msg_index", 1, kind_download_time},
+        {"address request not sent", "/usr/get_presigned_url", 0, kind_download_time},
+        {"address request refused", "/usr/get_presigned_url", 1, kind_remote_cs},
+    };
+    search();
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.what);
+        const cloud_test::manual_time manual;
+        const auto clk = manual.clock;
+        {
+            std::lock_guard<std::mutex> lock(iot_mutex);
+            unsent.clear();
+            refuse.clear();
+            if (r.unsent == 1)
+                refuse[r.path] = "e_busy";
+            else
+                unsent[r.path] = r.unsent;
+            paths.clear();
+        }
+        auto tries = [&] {
+            std::lock_guard<std::mutex> lock(iot_mutex);
+            return size_t(std::count(paths.begin(), paths.end(), r.path));
+        };
+        auto engine = [&] { return r.kind == kind_remote_cs ? net->playback_engine() : net->download_engine(); };
+        auto s = stream(r.kind, true);
+        const std::string range = range_text(text_at(1), text_at(1, 10));
+        ASSERT_EQ(r.kind == kind_remote_cs ? net->start_playback(js(range), s, "t") : net->start_download(js(range), s, "t"),
+                  0);
+        // What the failure set off has run: a refusal's reply, and anything
+        // the engine would do at once about it.
+        for (int k = 0; k < 4; ++k)
+            on_loop([] { return 0; });
+        EXPECT_EQ(tries(), 1u) << "asked again before any pause";
+        const size_t want[] = {2, 2, 3, 3, 3, 4, 4}; // tries after seconds 1 to 7
+        for (size_t t = 0; t < sizeof want / sizeof want[0]; ++t) {
+            SCOPED_TRACE("second " + std::to_string(t + 1));
+            clk->advance(1000);
+            ASSERT_TRUE(yd::test::waitUntil(
+                [&] { return on_loop([&] { return engine() ? engine()->timer_ticks() : 0; }) == t + 1; }, 5000));
+            for (int k = 0; k < 4; ++k)
+                on_loop([] { return 0; });
+            EXPECT_EQ(tries(), want[t]);
+        }
+        ASSERT_TRUE(s->wait_for([](const seen &x) { return !x.statuses.empty(); }, 10000));
+        stream_loop.drain();
+        const seen got = s->snapshot();
+        ASSERT_EQ(got.statuses.size(), 1u);
+        EXPECT_EQ(got.statuses.back(), "cloud storage fetch failed");
+        EXPECT_EQ(got.trail.back().second, stream_loop.thread.get_id()) << "told on the stream's loop";
+        EXPECT_TRUE(got.frames.empty());
+        EXPECT_FALSE(ended(got)) << "a loss is no end of data";
+        // Nothing more is asked for, however long the engine runs.
+        for (int t = 0; t < 5; ++t) {
+            clk->advance(1000);
+            ASSERT_TRUE(yd::test::waitUntil(
+                [&] { return on_loop([&] { return engine() ? engine()->timer_ticks() : 0; }) == 8u + t; }, 5000));
+        }
+        for (int k = 0; k < 4; ++k)
+            on_loop([] { return 0; });
+        EXPECT_EQ(tries(), 4u);
+        if (r.kind == kind_remote_cs)
+            ASSERT_EQ(net->stop_playback("t"), 0);
+        else
+            ASSERT_EQ(net->stop_download(), 0);
+    }
 }
 
 TEST_F(CloudStorageEngine, AnExpiredAddressIsSignedAgainAndTheSegmentFetched)
