@@ -222,6 +222,11 @@ struct fixture : ::testing::Test {
     void start_with_records(size_t n = 3)
     {
         start_net();
+        search_records(n);
+    }
+    // A search that finds those records (none of them indexed yet).
+    void search_records(size_t n)
+    {
         ASSERT_EQ(net->start_search(nullptr, nullptr), 0);
         Json::Value msgs(Json::arrayValue);
         for (size_t i = n; i-- > 0;) {
@@ -673,6 +678,73 @@ TEST_F(CloudStorageNet, LateSearchReplyLeavesTheListUnderARunningEngine)
         EXPECT_EQ(net->records()[0].id, 1u);
         return 0;
     });
+}
+
+TEST_F(CloudStorageNet, AReplyForAStoppedPlaybackMovesNoOtherEngine)
+{
+    // The operator leaves a playback while its index or address request is
+    // under way and starts another one; the first one's reply comes late.
+    // It must not be taken as the new engine's answer.
+    struct row {
+        const char *what;
+        bool sign; // the late reply answers an address request
+    } rows[] = {{"a late index reply", false}, {"a late address reply", true}};
+    start_net();
+    const Json::Value second =
+        js(R"({"begin time":"2026-01-01 00:10:00","end time":"2026-01-01 00:14:00"})"); // record 11 only
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.what);
+        search_records(3);
+        ASSERT_EQ(net->start_playback(times, play_stream(), "t"), 0);
+        sent early = last_call();
+        ASSERT_EQ(early.path, "/usr/get_msg_index");
+        if (r.sign) {
+            reply(early.seq, R"({"indexs":[{"id":10,"index":{"0.seg":"100_1767225600_0"}}]})", R"({"ret":"ok"})",
+                  early.user1, early.user2);
+            early = last_call();
+            ASSERT_EQ(early.path, "/usr/get_presigned_url");
+        }
+        ASSERT_EQ(net->stop_playback("moved on"), 0);
+        ASSERT_EQ(net->start_playback(second, play_stream(), "t"), 0);
+        sent own = last_call();
+        ASSERT_EQ(own.path, "/usr/get_msg_index");
+        EXPECT_EQ(own.body, js(R"({"ids":[11]})"));
+        if (r.sign) {
+            reply(own.seq, R"({"indexs":[{"id":11,"index":{"0.seg":"100_1767226200_0"}}]})", R"({"ret":"ok"})",
+                  own.user1, own.user2);
+            own = last_call();
+            ASSERT_EQ(own.path, "/usr/get_presigned_url");
+        }
+        auto e = engine(true);
+        const int32_t waits_for = loop.on_loop([&] { return r.sign ? e->sign_request_id() : e->seg_request_id(); });
+        const size_t seen = call_count();
+        if (r.sign)
+            reply(early.seq, R"({"files":{"10":["https://127.0.0.1:9/f0/0.seg"]}})", R"({"ret":"ok"})", early.user1,
+                  early.user2);
+        else
+            reply(early.seq, R"({"indexs":[{"id":10,"index":{"0.seg":"100_1767225600_0"}}]})", R"({"ret":"ok"})",
+                  early.user1, early.user2);
+        loop.on_loop([&] {
+            EXPECT_EQ(r.sign ? e->sign_request_id() : e->seg_request_id(), waits_for) << "still waits for its own";
+            EXPECT_EQ(e->read_requests(), 0u) << "nothing fetched";
+            const cloud_storage_msg &own_record = net->records()[1];
+            EXPECT_FALSE(r.sign ? own_record.urls_present : own_record.index_present);
+            return 0;
+        });
+        EXPECT_EQ(call_count(), seen) << "the late reply set nothing off";
+        // Its own reply moves it on.
+        if (r.sign)
+            reply(own.seq, R"({"files":{"11":["https://127.0.0.1:9/f1/0.seg"]}})", R"({"ret":"ok"})", own.user1,
+                  own.user2);
+        else
+            reply(own.seq, R"({"indexs":[{"id":11,"index":{"0.seg":"100_1767226200_0"}}]})", R"({"ret":"ok"})",
+                  own.user1, own.user2);
+        if (r.sign)
+            EXPECT_GT(loop.on_loop([&] { return e->read_requests(); }), 0u);
+        else
+            EXPECT_EQ(last_call().path, "/usr/get_presigned_url");
+        ASSERT_EQ(net->stop_playback("next row"), 0);
+    }
 }
 
 TEST_F(CloudStorageNet, ASecondSearchReplyLeavesNothingOfTheFirstUnderItsPositions)
