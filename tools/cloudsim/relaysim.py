@@ -35,7 +35,10 @@ Commands (through cloudsim's "relay_site" command, field "op"):
   "pair_requests": [...]}]}; close {"server": i}; device {"server": i};
   device_log {"device": n} -> {"received": [types]}.
 Options: "pair" ("ok", "silent", "drop"), "pair_delay_ms", "echo_heartbeats", "end_ack", "two_legs",
-"frames_per_batch", "batches", "business_error" (a "ret" text), "frame_size".
+"frames_per_batch", "batches", "business_error" (a "ret" text), "frame_size", "gop" (frames from one key
+frame to the next, 25), "frame_key" (hex of a stream key: key frames go out encrypted under it, as "J"),
+"wrong_key" and "wrong_key_frames" (the first that many key frames are encrypted under "wrong_key"
+instead: a device whose stream key is not the one the client was given).
 """
 import json
 import socket
@@ -44,6 +47,7 @@ import threading
 import time
 
 import simnet
+import ydframe
 
 HEADER = 40
 PAIR_OK, PAIR_REQ, READY, HEART_BEAT = 102, 101, 103, 100
@@ -108,18 +112,31 @@ class DeviceBrain:
         self.options = options
         self.batches_sent = 0
         self.frame_no = 0
+        self.key_frames = 0
         self.kind = 0
+
+    def key_frame(self, frame):
+        """A clear key frame as the device sends it: encrypted when it has a key."""
+        o = self.options
+        key = o.get('frame_key')
+        if self.key_frames < int(o.get('wrong_key_frames', 0)):
+            key = o.get('wrong_key')
+        self.key_frames += 1
+        return ydframe.encrypt_frame(frame, bytes.fromhex(key), 'J') if key else frame
 
     def batch(self):
         o = self.options
         out = []
         for _ in range(int(o.get('frames_per_batch', 5))):
-            mark = 'I' if self.frame_no % 25 == 0 else 'P'
+            mark = 'I' if self.frame_no % int(o.get('gop', 25)) == 0 else 'P'
             stamp = 1700000000000000 + self.frame_no * 40000
             # An Annex B start code leads every H.264 payload.
             body = b'\x00\x00\x00\x01' + bytes((self.frame_no + i) & 0xFF
                                                  for i in range(int(o.get('frame_size', 64))))
-            out.append(msg(9, media_frame(mark, self.frame_no, stamp, body)))
+            frame = media_frame(mark, self.frame_no, stamp, body)
+            if mark == 'I':
+                frame = self.key_frame(frame)
+            out.append(msg(9, frame))
             self.frame_no += 1
         self.batches_sent += 1
         if self.kind == 1:

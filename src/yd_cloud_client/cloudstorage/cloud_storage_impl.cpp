@@ -183,7 +183,7 @@ template <class F> void cloud_storage_impl::post_self(F f)
 void cloud_storage_impl::start_get_seg()
 {
     if (m_index_ahead >= m_look_limit || !is_running() || m_seg_out || m_next_index > m_last || !m_ext.empty() ||
-        !m_net)
+        !m_net || m_seg_retry_at != 0 || m_failed)
         return;
     uint64_t j = m_next_index;
     while (j <= m_last && j < m_files.size() && m_files[j].index_present)
@@ -218,11 +218,12 @@ void cloud_storage_impl::handle_seg(int64_t first, int64_t last, int32_t id)
         return;
     m_seg_out = false;
     if (first == -1 && last == -1) {
-        start_get_seg();
+        request_failed(false);
         return;
     }
     if (first < 0 || last < 0 || uint64_t(first) > m_next_index || m_next_index > uint64_t(last))
         return;
+    m_seg_failures = 0;
     for (uint64_t f = m_next_index; f <= std::min<uint64_t>(m_last, uint64_t(last)) && f < m_files.size(); ++f)
         m_index_ahead += int64_t(m_files[f].segs.size()) * m_files[f].avg_seg_ms;
     m_next_index = uint64_t(last) + 1;
@@ -261,7 +262,8 @@ void cloud_storage_impl::handle_seg(int64_t first, int64_t last, int32_t id)
 
 void cloud_storage_impl::start_get_sign()
 {
-    if (m_sign_ahead >= m_look_limit || !is_running() || m_sign_out || m_next_sign > m_last || !m_net)
+    if (m_sign_ahead >= m_look_limit || !is_running() || m_sign_out || m_next_sign > m_last || !m_net ||
+        m_sign_retry_at != 0 || m_failed)
         return;
     if (m_next_sign >= m_next_index) {
         start_get_seg();
@@ -398,11 +400,12 @@ void cloud_storage_impl::handle_sign(int64_t first, int64_t last, int32_t id)
         return;
     m_sign_out = false;
     if (first == -1 && last == -1) {
-        start_get_sign();
+        request_failed(true);
         return;
     }
     if (first < 0 || last < 0 || uint64_t(first) > m_next_sign || m_next_sign > uint64_t(last))
         return;
+    m_sign_failures = 0;
     cs_record_list &l = list();
     for (uint64_t f = m_next_sign; f <= std::min<uint64_t>(m_last, uint64_t(last)) && f < l.size(); ++f)
         m_sign_ahead += int64_t(l[f].segs.size()) * l[f].avg_seg_ms;
@@ -412,6 +415,43 @@ void cloud_storage_impl::handle_sign(int64_t first, int64_t last, int32_t id)
         start_get_sign();
         start_get_seg();
     }
+}
+
+void cloud_storage_impl::request_failed(bool sign)
+{
+    uint32_t &failures = sign ? m_sign_failures : m_seg_failures;
+    ++failures;
+    if (failures < k_max_request_failures) {
+        // Asked again by the retry timer, one tick later for each failure.
+        (sign ? m_sign_retry_at : m_seg_retry_at) = m_ticks + failures;
+        return;
+    }
+    YDC_ERROR(cloud, "[{}] <{}>, but_request_failed, tries:{}", m_log_prefix,
+              sign ? "start_get_sign" : "start_get_seg", failures);
+    m_seg_retry_at = m_sign_retry_at = 0;
+    // Nothing more is asked for; what was fetched already still goes out.
+    // Addresses of the guessed continuation are a guess the platform may
+    // not sign: past the real records that is the end of the data, not a
+    // loss.
+    if (!(sign && !m_ext.empty()))
+        m_failed = true;
+    m_eod_found = true;
+    start_get_file();
+    maybe_end();
+}
+
+void cloud_storage_impl::tell_loss()
+{
+    m_end_reported = true;
+    m_reads.clear();
+    m_retry.clear();
+    if (!m_stream)
+        return;
+    // The frames went to the stream's loop as posted steps: the status goes
+    // the same way, so the application hears it on the thread of its other
+    // statuses and after the frames before the loss.
+    std::shared_ptr<stream_base> s = m_stream;
+    s->ctx().post_fn([s] { s->notify_play_status(k_fetch_failed, -1, k_status_error); });
 }
 
 bool cloud_storage_impl::extend_files()
@@ -667,6 +707,10 @@ void cloud_storage_impl::send_event(int32_t type, int32_t value)
 void cloud_storage_impl::maybe_end()
 {
     if (m_all_requested && m_reads.empty() && m_clients.empty() && m_retry.empty() && !m_end_reported) {
+        if (m_failed) {
+            tell_loss();
+            return;
+        }
         m_end_reported = true;
         send_event(end_of_data);
     }
@@ -681,11 +725,7 @@ void cloud_storage_impl::deliver_frames()
             break;
         if (r.failed) {
             // The application hears of the loss; the frames before it went out.
-            m_end_reported = true;
-            m_reads.clear();
-            m_retry.clear();
-            if (m_stream)
-                m_stream->notify_play_status(k_fetch_failed, -1, k_status_error);
+            tell_loss();
             return;
         }
         if (!m_first_data) {
@@ -754,6 +794,14 @@ void cloud_storage_impl::handle_timer(const boost::system::error_code &ec)
         }
         if (!start_get_frame(index))
             break;
+    }
+    if (m_seg_retry_at != 0 && m_ticks >= m_seg_retry_at) {
+        m_seg_retry_at = 0;
+        start_get_seg();
+    }
+    if (m_sign_retry_at != 0 && m_ticks >= m_sign_retry_at) {
+        m_sign_retry_at = 0;
+        start_get_sign();
     }
     arm_timer();
 }

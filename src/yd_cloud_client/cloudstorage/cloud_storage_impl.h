@@ -96,6 +96,11 @@ public:
     // Failures of one fetch after which the engine gives up and tells the
     // application (a refused address is asked afresh before that).
     static constexpr uint32_t k_max_fetch_failures = 4;
+    // Index or address requests in a row that failed (not sent, refused or
+    // lost on the way) after which the engine gives up the same way. Each
+    // is asked again on the retry timer, later each time, never at once:
+    // a request that fails at once would otherwise be re-asked in a loop.
+    static constexpr uint32_t k_max_request_failures = 4;
     static constexpr size_t k_max_clients = 20;
 
     cloud_storage_impl(io_context &ctx, std::shared_ptr<cs_net> net, std::shared_ptr<stream_base> stream,
@@ -136,6 +141,7 @@ public:
     size_t read_requests() const { return m_reads.size(); }
     size_t active_clients() const { return m_clients.size(); }
     bool end_reported() const { return m_end_reported; }
+    uint64_t timer_ticks() const { return m_ticks; }
 
 private:
     cs_record_list &list() { return m_ext.empty() ? m_files : m_ext; }
@@ -157,6 +163,12 @@ private:
     void send_event(int32_t type, int32_t value = 0);
     void maybe_end();
     void give_up(uint32_t read_index, int32_t code);
+    // A failed index (`sign` clear) or address batch request: asked again
+    // after a pause, or given up once it failed too often in a row.
+    void request_failed(bool sign);
+    // Tells the application that the data could not be had, on the
+    // stream's own loop, behind the frames already handed to it.
+    void tell_loss();
     bool ask_fresh_address(uint32_t read_index);
     bool take_fresh_address(int64_t first, int32_t id);
     void refetch(uint32_t read_index);
@@ -185,7 +197,13 @@ private:
     int64_t m_look_limit = 5000, m_batch = 10000, m_flight_limit = 10000, m_quota = 1000;
     bool m_all_frames = true;
     bool m_all_requested = false, m_end_reported = false, m_paused = false, m_first_data = false,
-         m_eod_found = false, m_ext_tried = false, m_failed = false;
+         m_eod_found = false, m_ext_tried = false;
+    // Given up on a segment or a request: the end is told as a loss.
+    bool m_failed = false;
+    // Index and address batch requests failed in a row, and the timer tick
+    // before which the next one waits (0: none waits).
+    uint32_t m_seg_failures = 0, m_sign_failures = 0;
+    uint64_t m_seg_retry_at = 0, m_sign_retry_at = 0;
     uint64_t m_total_segs = 0, m_delivered_reqs = 0;
     std::map<uint32_t, cs_read_request> m_reads;
     std::map<uint32_t, std::weak_ptr<client_base>> m_clients;

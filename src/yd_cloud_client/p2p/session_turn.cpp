@@ -40,6 +40,11 @@ yd_frame relay_event_frame(int32_t kind)
 
 // Frame type bytes of audio frames: their numbers are counted apart.
 bool relay_is_audio_mark(uint8_t m) { return m == 'A' || m == 'B' || m == 'C'; }
+// Key frames, in clear and encrypted.
+bool relay_is_key_mark(uint8_t m) { return m == 'I' || m == 'J' || m == 'K'; }
+
+// Told to the application when the relayed frames cannot be read.
+constexpr const char *k_frames_unreadable = "relay frames unreadable";
 
 // Offsets in a media frame payload (its YDFm header) that the session reads.
 constexpr size_t k_relay_mark_offset = 4;
@@ -387,10 +392,12 @@ int32_t session_turn::dispatch_msg(uint8_t type, const uint8_t *payload, uint32_
                 m_last_v_no = marks.number;
         }
         // A frame the business state cannot take is dropped there; the
-        // relay goes on with the next one.
-        if (m_business.handle_frame(payload, length) != 0)
+        // relay goes on with the next one, up to a bound.
+        const int32_t handled = m_business.handle_frame(payload, length);
+        if (handled != 0)
             YDC_WARN(p2p, "[{}] <dispatch_msg>, frame_dropped, type:{}, length:{}", m_log_prefix,
                      int(marks.frame_type), length);
+        ret = count_frame_outcome(marks.has_type && relay_is_key_mark(marks.frame_type), handled);
         break;
     }
     case channel_msg_type::packet_end:
@@ -439,6 +446,24 @@ int32_t session_turn::dispatch_msg(uint8_t type, const uint8_t *payload, uint32_
     return ret;
 }
 
+int32_t session_turn::count_frame_outcome(bool key_frame, int32_t handled)
+{
+    m_refused_frames = handled != 0 ? m_refused_frames + 1 : 0;
+    // A key frame that was refused, or left the business state waiting for
+    // the next one (its picture was not a picture: decrypted with a key
+    // that does not fit, or damaged), was not read.
+    if (key_frame)
+        m_unread_key_frames = handled != 0 || m_business.wait_for_key_frame() ? m_unread_key_frames + 1 : 0;
+    if (m_unread_key_frames < k_max_unread_key_frames && m_refused_frames < k_max_refused_frames)
+        return 0;
+    YDC_ERROR(p2p, "[{}] <dispatch_msg>, frames_unreadable, key_frames_in_a_row:{}, refused_in_a_row:{}",
+              m_log_prefix, m_unread_key_frames, m_refused_frames);
+    if (m_business.stream())
+        m_business.post_play_status(k_frames_unreadable, 4);
+    m_close_status = pm_fail;
+    return -1;
+}
+
 void session_turn::after_return_foreground()
 {
     if (m_paired)
@@ -473,6 +498,7 @@ void session_turn::start_business_in_loop(const p2p_task &task)
     b.net = task.net_ref;
     b.stream = resolve_channel_stream(task.stream_ref);
     m_business.bind_stream(info, b, m_log_prefix);
+    m_unread_key_frames = m_refused_frames = 0;
     if (!info.stream_key.empty())
         OPENSSL_cleanse(&info.stream_key[0], info.stream_key.size());
     send(m_business.build_business_req());

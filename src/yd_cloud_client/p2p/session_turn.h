@@ -91,6 +91,15 @@ public:
 
     static constexpr uint64_t k_heartbeat_log_ms = 15000;
     static constexpr uint32_t k_need_frame_num = 200;
+    // A stream whose frames keep coming to nothing is ended, not carried on
+    // as a black picture. A key frame that cannot be read costs one group
+    // of pictures (the frames behind it wait for the next key frame): one
+    // is a passing fault, three in a row mean the stream key does not fit
+    // the device's. Frames the business state refuses outright (broken,
+    // not frames at all) end it after this many in a row, a few seconds of
+    // a stream: a short burst of damage passes.
+    static constexpr uint32_t k_max_unread_key_frames = 3;
+    static constexpr uint32_t k_max_refused_frames = 100;
 
     session_turn(io_context &ctx, const std::string &did, std::weak_ptr<turn_status_sink> manager,
                  uint64_t start_ms);
@@ -140,6 +149,9 @@ private:
     void apply_time_outs(uint32_t conn, uint32_t heart_beat, uint32_t recv);
     void cancel_timers();
     int32_t on_pair_ok();
+    // Counts what became of one media frame; non-zero once the stream's
+    // frames have come to nothing for too long.
+    int32_t count_frame_outcome(bool key_frame, int32_t handled);
     int32_t report(const turn_session_status &st);
 
     std::weak_ptr<turn_status_sink> m_manager;
@@ -158,6 +170,8 @@ private:
     bool m_end_sent = false;
     uint64_t m_heartbeat_log_ms;
     int32_t m_frame_count = 0;
+    uint32_t m_unread_key_frames = 0; // in a row
+    uint32_t m_refused_frames = 0;    // in a row
     int32_t m_last_msg_type = 0;
     uint8_t m_last_frame_type = '0';
     uint32_t m_last_v_no = 0;

@@ -8,6 +8,8 @@
 #include <mutex>
 #include <random>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -64,6 +66,9 @@ struct seen {
     std::vector<bytes> frames;    // media frame bytes
     std::vector<int32_t> percent; // values of the progress events
     std::vector<std::string> statuses;
+    // Media frames ("frame") and statuses ("status: ...") in the order the
+    // stream took them, each with the thread it was taken on.
+    std::vector<std::pair<std::string, std::thread::id>> trail;
 };
 
 // Whether the stream was handed the end of the data.
@@ -101,6 +106,7 @@ struct sink {
         {
             std::lock_guard<std::mutex> lock(me->m);
             me->s.statuses.push_back(ydjson::text_or(v["status"]));
+            me->s.trail.emplace_back("status: " + me->s.statuses.back(), std::this_thread::get_id());
         }
         me->cv.notify_all();
     }
@@ -111,8 +117,11 @@ struct sink {
 
 class recording_stream : public stream_base {
 public:
-    recording_stream(io_context &ctx, int32_t kind, const stream_params &p, std::shared_ptr<sink> out)
-        : stream_base(ctx, kind, "rec", p), m_out(std::move(out))
+    // `posted`: frames are taken on the stream's loop as posted steps, as the
+    // real streams take them; otherwise at once on the caller's thread.
+    recording_stream(io_context &ctx, int32_t kind, const stream_params &p, std::shared_ptr<sink> out,
+                     bool posted = false)
+        : stream_base(ctx, kind, "rec", p), m_out(std::move(out)), m_posted(posted)
     {
     }
     int32_t start(const Json::Value &, const p2p_device_info &) override
@@ -128,12 +137,29 @@ public:
     void input_frame(yd_frame &&frame) override
     {
         yd_frame f(std::move(frame));
+        if (m_posted) {
+            auto me = std::static_pointer_cast<recording_stream>(shared_from_this());
+            ctx().post_fn([me, f = std::move(f)]() mutable { me->take(std::move(f)); });
+            return;
+        }
+        take(std::move(f));
+    }
+    template <class P> bool wait_for(P pred, int ms = 20000) { return m_out->wait_for(pred, ms); }
+    seen snapshot() { return m_out->snapshot(); }
+    std::function<void()> on_quota;
+
+private:
+    void take(yd_frame &&frame)
+    {
+        yd_frame f(std::move(frame));
         {
             std::lock_guard<std::mutex> lock(m_out->m);
             seen &s = m_out->s;
             s.events.push_back(f.type);
-            if (f.type == media)
+            if (f.type == media) {
                 s.frames.emplace_back(reinterpret_cast<const char *>(f.data()), size_t(f.size));
+                s.trail.emplace_back("frame", std::this_thread::get_id());
+            }
             if (f.type == progress)
                 s.percent.push_back(f.value);
         }
@@ -141,12 +167,9 @@ public:
         if (f.type == batch_done && on_quota)
             on_quota();
     }
-    template <class P> bool wait_for(P pred, int ms = 20000) { return m_out->wait_for(pred, ms); }
-    seen snapshot() { return m_out->snapshot(); }
-    std::function<void()> on_quota;
 
-private:
     std::shared_ptr<sink> m_out;
+    const bool m_posted;
 };
 
 } // namespace cs_test

@@ -176,8 +176,11 @@ http {
     int32_t answer(const std::string &path, const std::string &body, uint64_t u1, uint64_t u2)
     {
         std::lock_guard<std::mutex> lock(iot_mutex);
-        const int32_t seq = ++next_seq;
         paths.push_back(path);
+        // A request the request manager could not send: no reply follows.
+        if (auto r = unsent.find(path); r != unsent.end())
+            return r->second;
+        const int32_t seq = ++next_seq;
         Json::Value req;
         ydjson::parse_object(body, req);
         Json::Value out(Json::objectValue);
@@ -217,7 +220,9 @@ http {
                 }
         }
         cs_iot_reply reply;
-        reply.head = R"({"ret":"ok"})";
+        auto refused = refuse.find(path);
+        reply.head = refused == refuse.end() ? std::string(R"({"ret":"ok"})")
+                                             : R"({"ret":")" + refused->second + R"("})";
         reply.body = Json::writeString(Json::StreamWriterBuilder(), out);
         reply.seq = seq;
         reply.user1 = u1;
@@ -273,7 +278,10 @@ http {
         return out;
     }
 
-    std::shared_ptr<recording_stream> stream(int32_t kind)
+    // `own_loop`: the stream runs on a loop of its own and takes its frames
+    // there as posted steps, as the real streams do; otherwise frames land
+    // at once and the stream's posted steps never run.
+    std::shared_ptr<recording_stream> stream(int32_t kind, bool own_loop = false)
     {
         auto out = std::make_shared<sink>();
         sinks.push_back(out);
@@ -281,7 +289,7 @@ http {
         p.cloud_storage = true;
         p.status_callback = reinterpret_cast<void *>(&sink::status_cb);
         p.user = out.get();
-        auto s = std::make_shared<recording_stream>(stream_ctx, kind, p, out);
+        auto s = std::make_shared<recording_stream>(own_loop ? stream_loop.ctx : stream_ctx, kind, p, out, own_loop);
         s->start(Json::Value(), p2p_device_info());
         // Resumed when it reports its quota, as the streams do.
         auto n = net;
@@ -313,6 +321,7 @@ http {
     using work_guard = boost::asio::executor_work_guard<boost::asio::io_context::executor_type>;
     io_context ctx;
     io_context stream_ctx; // the streams' posted steps are never run here
+    cloud_test::loop stream_loop;
     std::unique_ptr<work_guard> guard;
     std::thread loop;
     std::vector<record_def> records;
@@ -331,6 +340,8 @@ http {
     std::mutex iot_mutex;
     int32_t next_seq = 0;
     bool drop_next = false;
+    std::map<std::string, int32_t> unsent;      // path -> what sending it returns
+    std::map<std::string, std::string> refuse;  // path -> the "ret" the platform answers
     std::vector<std::string> paths;
     std::vector<std::shared_ptr<sink>> sinks;
 };
@@ -584,7 +595,7 @@ TEST_F(CloudStorageEngine, AFailingSegmentIsAskedAgainLaterEachTimeUpToItsLimitO
     const std::string failing = records[0].folder + "3.seg";
     fault[failing] = "status503";
     search();
-    auto s = stream(kind_download_time);
+    auto s = stream(kind_download_time, true);
     ASSERT_EQ(net->start_download(js(range_text(text_at(1), text_at(1, 10))), s, "t"), 0);
     const std::string path = "/status503/" + failing;
     auto tries = [&] {
@@ -610,9 +621,13 @@ TEST_F(CloudStorageEngine, AFailingSegmentIsAskedAgainLaterEachTimeUpToItsLimitO
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         EXPECT_EQ(tries(), want[t]) << "no try before its time";
     }
-    ASSERT_TRUE(s->wait_for([](const seen &x) { return !x.statuses.empty(); }, 10000));
+    // The stream's first status is the success of its first data.
+    ASSERT_TRUE(s->wait_for([](const seen &x) { return x.statuses.size() >= 2; }, 10000));
+    stream_loop.drain();
     const seen got = s->snapshot();
+    EXPECT_EQ(got.statuses.front(), "success");
     EXPECT_EQ(got.statuses.back(), "cloud storage fetch failed");
+    EXPECT_EQ(got.statuses.size(), 2u);
     EXPECT_EQ(got.frames.size(), frames_of(0, 0, 2).size()) << "what came before the loss stays, nothing after it";
     EXPECT_FALSE(ended(got));
     // No further try, however long the engine waits.
@@ -626,15 +641,110 @@ TEST_F(CloudStorageEngine, ASegmentThatKeepsFailingIsToldAndWhatCameBeforeStays)
 {
     redirect[records[0].folder + "3.seg"] = "fail/3.seg";
     search();
-    auto s = stream(kind_remote_cs);
+    // The stream takes its frames on its own loop, as the real ones do.
+    auto s = stream(kind_remote_cs, true);
     ASSERT_EQ(net->start_playback(js(range_text(text_at(1), text_at(1, 10))), s, "t"), 0);
-    ASSERT_TRUE(s->wait_for([](const seen &x) { return !x.statuses.empty(); }, 30000));
+    const std::string lost = "status: cloud storage fetch failed";
+    auto told = [&](const seen &x) {
+        return std::any_of(x.trail.begin(), x.trail.end(), [&](const auto &e) { return e.first == lost; });
+    };
+    ASSERT_TRUE(s->wait_for(told, 30000));
+    stream_loop.drain();
     const seen got = s->snapshot();
     EXPECT_EQ(got.statuses.back(), "cloud storage fetch failed");
     const std::vector<bytes> want = frames_of(0, 0, 2);
     ASSERT_NO_FATAL_FAILURE(
         expect_frames(got.frames, want, "segments before the lost one are delivered, nothing after"));
     EXPECT_FALSE(ended(got)) << "a lost segment is no end of data";
+    // The loss is told on the stream's loop, like its other statuses, and
+    // after every frame that came before it.
+    const std::thread::id stream_thread = stream_loop.thread.get_id();
+    ASSERT_FALSE(got.trail.empty());
+    EXPECT_EQ(got.trail.back().first, lost) << "nothing after the loss";
+    for (const auto &[what, thread] : got.trail)
+        EXPECT_EQ(thread, stream_thread) << what;
+}
+
+TEST_F(CloudStorageEngine, IndexAndAddressRequestsThatFailAreAskedAgainLaterEachTimeThenToldAsALoss)
+{
+    // A request the request manager cannot send (0, or -14 for a path it
+    // does not know) fails at once, one the platform refuses a moment
+    // later. Either way the engine asks again on its retry timer one, two,
+    // then three seconds after each failure, never at once, and after the
+    // fourth failure the application hears of the loss.
+    struct row {
+        const char *what;
+        const char *path;
+        int32_t unsent; // what sending returns; 1: sent, and refused by the platform
+        int32_t kind;
+    } rows[] = {
+        {"index request not sent", "/usr/get_msg_index", 0, kind_remote_cs},
+        {"index request of an unknown path", "/usr/get_msg_index", -14, kind_download_time},
+        {"index request refused", "/usr/get_msg_index", 1, kind_download_time},
+        {"address request not sent", "/usr/get_presigned_url", 0, kind_download_time},
+        {"address request refused", "/usr/get_presigned_url", 1, kind_remote_cs},
+    };
+    search();
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.what);
+        const cloud_test::manual_time manual;
+        const auto clk = manual.clock;
+        {
+            std::lock_guard<std::mutex> lock(iot_mutex);
+            unsent.clear();
+            refuse.clear();
+            if (r.unsent == 1)
+                refuse[r.path] = "e_busy";
+            else
+                unsent[r.path] = r.unsent;
+            paths.clear();
+        }
+        auto tries = [&] {
+            std::lock_guard<std::mutex> lock(iot_mutex);
+            return size_t(std::count(paths.begin(), paths.end(), r.path));
+        };
+        auto engine = [&] { return r.kind == kind_remote_cs ? net->playback_engine() : net->download_engine(); };
+        auto s = stream(r.kind, true);
+        const std::string range = range_text(text_at(1), text_at(1, 10));
+        ASSERT_EQ(r.kind == kind_remote_cs ? net->start_playback(js(range), s, "t") : net->start_download(js(range), s, "t"),
+                  0);
+        // What the failure set off has run: a refusal's reply, and anything
+        // the engine would do at once about it.
+        for (int k = 0; k < 4; ++k)
+            on_loop([] { return 0; });
+        EXPECT_EQ(tries(), 1u) << "asked again before any pause";
+        const size_t want[] = {2, 2, 3, 3, 3, 4, 4}; // tries after seconds 1 to 7
+        for (size_t t = 0; t < sizeof want / sizeof want[0]; ++t) {
+            SCOPED_TRACE("second " + std::to_string(t + 1));
+            clk->advance(1000);
+            ASSERT_TRUE(yd::test::waitUntil(
+                [&] { return on_loop([&] { return engine() ? engine()->timer_ticks() : 0; }) == t + 1; }, 5000));
+            for (int k = 0; k < 4; ++k)
+                on_loop([] { return 0; });
+            EXPECT_EQ(tries(), want[t]);
+        }
+        ASSERT_TRUE(s->wait_for([](const seen &x) { return !x.statuses.empty(); }, 10000));
+        stream_loop.drain();
+        const seen got = s->snapshot();
+        ASSERT_EQ(got.statuses.size(), 1u);
+        EXPECT_EQ(got.statuses.back(), "cloud storage fetch failed");
+        EXPECT_EQ(got.trail.back().second, stream_loop.thread.get_id()) << "told on the stream's loop";
+        EXPECT_TRUE(got.frames.empty());
+        EXPECT_FALSE(ended(got)) << "a loss is no end of data";
+        // Nothing more is asked for, however long the engine runs.
+        for (int t = 0; t < 5; ++t) {
+            clk->advance(1000);
+            ASSERT_TRUE(yd::test::waitUntil(
+                [&] { return on_loop([&] { return engine() ? engine()->timer_ticks() : 0; }) == 8u + t; }, 5000));
+        }
+        for (int k = 0; k < 4; ++k)
+            on_loop([] { return 0; });
+        EXPECT_EQ(tries(), 4u);
+        if (r.kind == kind_remote_cs)
+            ASSERT_EQ(net->stop_playback("t"), 0);
+        else
+            ASSERT_EQ(net->stop_download(), 0);
+    }
 }
 
 TEST_F(CloudStorageEngine, AnExpiredAddressIsSignedAgainAndTheSegmentFetched)

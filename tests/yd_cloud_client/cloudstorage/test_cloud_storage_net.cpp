@@ -60,14 +60,28 @@ private:
     std::thread m_thread;
 };
 
-// A stream that only keeps what it is handed; these tests look at the
-// client's routing, not at delivery.
+// A stream that keeps only the types of what it is handed; these tests
+// look at the client's routing, not at delivery.
 class quiet_stream : public stream_base {
 public:
     quiet_stream(io_context &ctx, int32_t kind) : stream_base(ctx, kind, "quiet", stream_params()) {}
     int32_t start(const Json::Value &, const p2p_device_info &) override { return 0; }
     int32_t stop(const Json::Value &) override { return 0; }
-    void input_frame(yd_frame &&frame) override { yd_frame gone(std::move(frame)); }
+    void input_frame(yd_frame &&frame) override
+    {
+        yd_frame gone(std::move(frame));
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_types.push_back(gone.type);
+    }
+    std::vector<int32_t> types()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_types;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<int32_t> m_types;
 };
 
 io_context &stream_loop()
@@ -208,6 +222,11 @@ struct fixture : ::testing::Test {
     void start_with_records(size_t n = 3)
     {
         start_net();
+        search_records(n);
+    }
+    // A search that finds those records (none of them indexed yet).
+    void search_records(size_t n)
+    {
         ASSERT_EQ(net->start_search(nullptr, nullptr), 0);
         Json::Value msgs(Json::arrayValue);
         for (size_t i = n; i-- > 0;) {
@@ -661,6 +680,73 @@ TEST_F(CloudStorageNet, LateSearchReplyLeavesTheListUnderARunningEngine)
     });
 }
 
+TEST_F(CloudStorageNet, AReplyForAStoppedPlaybackMovesNoOtherEngine)
+{
+    // The operator leaves a playback while its index or address request is
+    // under way and starts another one; the first one's reply comes late.
+    // It must not be taken as the new engine's answer.
+    struct row {
+        const char *what;
+        bool sign; // the late reply answers an address request
+    } rows[] = {{"a late index reply", false}, {"a late address reply", true}};
+    start_net();
+    const Json::Value second =
+        js(R"({"begin time":"2026-01-01 00:10:00","end time":"2026-01-01 00:14:00"})"); // record 11 only
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.what);
+        search_records(3);
+        ASSERT_EQ(net->start_playback(times, play_stream(), "t"), 0);
+        sent early = last_call();
+        ASSERT_EQ(early.path, "/usr/get_msg_index");
+        if (r.sign) {
+            reply(early.seq, R"({"indexs":[{"id":10,"index":{"0.seg":"100_1767225600_0"}}]})", R"({"ret":"ok"})",
+                  early.user1, early.user2);
+            early = last_call();
+            ASSERT_EQ(early.path, "/usr/get_presigned_url");
+        }
+        ASSERT_EQ(net->stop_playback("moved on"), 0);
+        ASSERT_EQ(net->start_playback(second, play_stream(), "t"), 0);
+        sent own = last_call();
+        ASSERT_EQ(own.path, "/usr/get_msg_index");
+        EXPECT_EQ(own.body, js(R"({"ids":[11]})"));
+        if (r.sign) {
+            reply(own.seq, R"({"indexs":[{"id":11,"index":{"0.seg":"100_1767226200_0"}}]})", R"({"ret":"ok"})",
+                  own.user1, own.user2);
+            own = last_call();
+            ASSERT_EQ(own.path, "/usr/get_presigned_url");
+        }
+        auto e = engine(true);
+        const int32_t waits_for = loop.on_loop([&] { return r.sign ? e->sign_request_id() : e->seg_request_id(); });
+        const size_t seen = call_count();
+        if (r.sign)
+            reply(early.seq, R"({"files":{"10":["https://127.0.0.1:9/f0/0.seg"]}})", R"({"ret":"ok"})", early.user1,
+                  early.user2);
+        else
+            reply(early.seq, R"({"indexs":[{"id":10,"index":{"0.seg":"100_1767225600_0"}}]})", R"({"ret":"ok"})",
+                  early.user1, early.user2);
+        loop.on_loop([&] {
+            EXPECT_EQ(r.sign ? e->sign_request_id() : e->seg_request_id(), waits_for) << "still waits for its own";
+            EXPECT_EQ(e->read_requests(), 0u) << "nothing fetched";
+            const cloud_storage_msg &own_record = net->records()[1];
+            EXPECT_FALSE(r.sign ? own_record.urls_present : own_record.index_present);
+            return 0;
+        });
+        EXPECT_EQ(call_count(), seen) << "the late reply set nothing off";
+        // Its own reply moves it on.
+        if (r.sign)
+            reply(own.seq, R"({"files":{"11":["https://127.0.0.1:9/f1/0.seg"]}})", R"({"ret":"ok"})", own.user1,
+                  own.user2);
+        else
+            reply(own.seq, R"({"indexs":[{"id":11,"index":{"0.seg":"100_1767226200_0"}}]})", R"({"ret":"ok"})",
+                  own.user1, own.user2);
+        if (r.sign)
+            EXPECT_GT(loop.on_loop([&] { return e->read_requests(); }), 0u);
+        else
+            EXPECT_EQ(last_call().path, "/usr/get_presigned_url");
+        ASSERT_EQ(net->stop_playback("next row"), 0);
+    }
+}
+
 TEST_F(CloudStorageNet, ASecondSearchReplyLeavesNothingOfTheFirstUnderItsPositions)
 {
     start_net();
@@ -868,12 +954,12 @@ protected:
     }
     // Starts an engine and answers its platform requests until it asks for
     // the addresses of guessed records: that request, unanswered.
-    sent start_until_guessed(bool playback)
+    sent start_until_guessed(bool playback, std::shared_ptr<stream_base> s = nullptr)
     {
         size_t seen = call_count();
-        EXPECT_EQ(playback ? net->start_playback(times, play_stream(), "t")
-                           : net->start_download(times, down_stream(), "t"),
-                  0);
+        if (!s)
+            s = playback ? play_stream() : down_stream();
+        EXPECT_EQ(playback ? net->start_playback(times, s, "t") : net->start_download(times, s, "t"), 0);
         while (yd::test::waitUntil([&] { return call_count() > seen; }, 3000)) {
             std::vector<sent> fresh;
             {
@@ -1017,12 +1103,56 @@ TEST_F(CloudStorageNetGuessed, AReplyThatSignsNoneOfTheGuessedRecordsAsksForThem
             body.replace(hole, 2, ask.body["files"].getMemberNames()[0]);
         const size_t seen = call_count();
         reply(ask.seq, body, R"({"ret":"ok"})", ask.user1, ask.user2);
+        // Asked again after a pause on the retry timer, not at once.
+        for (int k = 0; k < 3; ++k)
+            loop.on_loop([] { return 0; });
+        EXPECT_EQ(call_count(), seen);
+        clk->advance(1000);
         const sent again = next_call(seen);
         EXPECT_EQ(again.body, ask.body);
         auto play = engine(true);
         EXPECT_EQ(first_guessed(play), std::vector<std::string>(10));
         ASSERT_EQ(net->stop_playback("t"), 0);
     }
+}
+
+TEST_F(CloudStorageNetGuessed, GuessedRecordsThatAreNeverSignedEndTheDataAfterTheLastTry)
+{
+    // The platform keeps refusing to sign the guessed continuation: it is
+    // asked again after one, two and three seconds, and after the fourth
+    // refusal the data ends where the found records ended (the guess is no
+    // recording that was lost).
+    auto s = std::make_shared<quiet_stream>(stream_loop(), kind_remote_cs);
+    sent ask = start_until_guessed(true, s);
+    ASSERT_TRUE(asks_for_guessed(ask));
+    auto play = engine(true);
+    auto tick = [&] {
+        const uint64_t before = loop.on_loop([&] { return play->timer_ticks(); });
+        clk->advance(1000);
+        EXPECT_TRUE(yd::test::waitUntil([&] { return loop.on_loop([&] { return play->timer_ticks(); }) > before; }));
+    };
+    for (uint32_t k = 1; k <= cloud_storage_impl::k_max_request_failures; ++k) {
+        SCOPED_TRACE(k);
+        const size_t seen = call_count();
+        reply(ask.seq, R"({"files":{}})", R"({"ret":"ok"})", ask.user1, ask.user2);
+        if (k == cloud_storage_impl::k_max_request_failures)
+            break;
+        for (uint32_t t = 1; t < k; ++t)
+            tick();
+        loop.on_loop([] { return 0; });
+        EXPECT_EQ(call_count(), seen) << "no try before its time";
+        tick();
+        ask = next_call(seen);
+        ASSERT_TRUE(asks_for_guessed(ask));
+    }
+    const size_t seen = call_count();
+    ASSERT_TRUE(yd::test::waitUntil([&] { return loop.on_loop([&] { return play->end_reported(); }); }));
+    const std::vector<int32_t> types = s->types();
+    ASSERT_FALSE(types.empty());
+    EXPECT_EQ(types.back(), end_of_data);
+    for (int t = 0; t < 5; ++t)
+        tick();
+    EXPECT_EQ(call_count(), seen) << "nothing more is asked for";
 }
 
 TEST(CloudStorageNetEndedLoop, WaitingOperationsDoNotHangOnAnEndedLoop)

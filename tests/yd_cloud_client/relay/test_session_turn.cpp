@@ -297,6 +297,103 @@ TEST_F(TurnSessionTest, BadFramesAreDroppedAndAnEmptyOneEndsTheSession)
     });
 }
 
+TEST_F(TurnSessionTest, KeyFramesUnderAnotherKeyEndTheSessionAndTellTheStream)
+{
+    // The device encrypts its key frames; the first few of them, or all,
+    // under a key that is not the one the client was given. One group of
+    // pictures lost to an unreadable key frame passes; three in a row end
+    // the session instead of a black picture that nothing reports.
+    const QString own_key = QString::fromLatin1(QByteArray(40, 'k').toHex()); // the task's stream key
+    const QString other_key = QString::fromLatin1(QByteArray(40, 'w').toHex());
+    struct row {
+        const char *what;
+        int wrong_key_frames;
+        bool ends;
+        uint32_t first_shown; // number of the first frame that reaches the stream
+    } rows[] = {
+        {"every key frame under another key", 1000, true, 0},
+        {"every key frame under the stream's key", 0, false, 0},
+        {"two key frames under another key, then the stream's", 2, false, 10},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.what);
+        sink->reports.clear();
+        stream->frames.clear();
+        stream->statuses.clear();
+        // A live view of 40 frames, a key frame every 5; payloads long
+        // enough that the cipher covers the start of the picture.
+        const std::vector<int> ports = start_relays(QJsonArray{
+            QJsonObject{{"frames_per_batch", 40}, {"gop", 5}, {"frame_size", 400}, {"frame_key", own_key},
+                        {"wrong_key", other_key}, {"wrong_key_frames", r.wrong_key_frames}}});
+        auto s = make_session(ports[0], relay_config(ports));
+        ASSERT_TRUE(paired(s));
+        on_loop(s, [&] { s->start_business_in_loop(business_task(21, 1)); });
+        if (r.ends) {
+            ASSERT_TRUE(yd::test::waitUntil([&] { return sink->reports.size() >= 2; }));
+            const auto reports = sink->reports.all();
+            EXPECT_EQ(reports[1].status, pm_fail);
+            EXPECT_EQ(reports[1].conn_id, 21u);
+            ASSERT_TRUE(yd::test::waitUntil([&] { return stream->statuses.size() >= 1; }));
+            EXPECT_EQ(stream->statuses.all()[0], "relay frames unreadable/4");
+            on_loop(s, [&] {
+                EXPECT_FALSE(s->is_running());
+                EXPECT_EQ(s->last_stop_reason(), "<unpacker> err");
+                EXPECT_EQ(s->frame_count(), 11) << "ended at the third key frame (frame 10)";
+            });
+            EXPECT_EQ(stream->frames.size(), 0u) << "nothing readable reached the stream";
+        } else {
+            const size_t shown = 40 - r.first_shown;
+            ASSERT_TRUE(yd::test::waitUntil([&] { return stream->frames.size() >= shown; }));
+            on_loop(s, [] {});
+            const auto frames = stream->frames.all();
+            ASSERT_EQ(frames.size(), shown);
+            EXPECT_EQ(frames[0].number, r.first_shown);
+            EXPECT_EQ(frames[0].mark, 'I') << "decrypted";
+            on_loop(s, [&] { EXPECT_TRUE(s->is_running()); });
+            EXPECT_EQ(sink->reports.size(), 1u) << "only the pairing";
+            EXPECT_EQ(stream->statuses.size(), 0u);
+        }
+        s->stop("next row");
+        on_loop(s, [] {});
+    }
+}
+
+TEST_F(TurnSessionTest, ARunOfRefusedFramesEndsTheSessionAndATakenFrameStartsTheCountAgain)
+{
+    const std::vector<int> ports = start_relays(QJsonArray{QJsonObject{{"frames_per_batch", 0}}});
+    auto s = make_session(ports[0], relay_config(ports));
+    ASSERT_TRUE(paired(s));
+    on_loop(s, [&] { s->start_business_in_loop(business_task(8, 1)); });
+    // Messages of type 9 whose payload is no frame, each refused.
+    auto message = [](const QString &payload_hex) {
+        QByteArray head(5, '\0');
+        head[0] = char(channel_msg_type::frame);
+        const uint32_t n = uint32_t(payload_hex.size() / 2);
+        for (int i = 0; i < 4; ++i)
+            head[1 + i] = char(n >> (8 * i));
+        return QString::fromLatin1(head.toHex()) + payload_hex;
+    };
+    auto junk = [&](int n) {
+        QString out;
+        for (int i = 0; i < n; ++i)
+            out += message("00112233445566778899");
+        return out;
+    };
+    // One short of the bound, then a frame that is taken: twice over.
+    for (uint32_t k = 1; k <= 2; ++k) {
+        relay_send_raw(0, junk(int(session_turn::k_max_refused_frames) - 1) + message(frame_msg_hex('I', k, 20)));
+        ASSERT_TRUE(yd::test::waitUntil([&] { return stream->frames.size() >= k; })) << k;
+        on_loop(s, [&] { EXPECT_TRUE(s->is_running()); });
+    }
+    EXPECT_EQ(sink->reports.size(), 1u);
+    relay_send_raw(0, junk(int(session_turn::k_max_refused_frames)));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return sink->reports.size() >= 2; }));
+    EXPECT_EQ(sink->reports.all()[1].status, pm_fail);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return stream->statuses.size() >= 1; }));
+    EXPECT_EQ(stream->statuses.all()[0], "relay frames unreadable/4");
+    on_loop(s, [&] { EXPECT_FALSE(s->is_running()); });
+}
+
 TEST_F(TurnSessionTest, EndingMessagesSetTheCloseStatus)
 {
     struct row {
