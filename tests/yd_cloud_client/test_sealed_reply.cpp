@@ -22,6 +22,8 @@
 #include <condition_variable>
 #include <mutex>
 #include <future>
+#include <set>
+#include <cstdio>
 #include <thread>
 #include "x25519.h"
 
@@ -792,6 +794,42 @@ TEST_F(SearchSession, WindowEndRacingStopGivesOneEndNotice)
         drain();
         EXPECT_EQ(rec.end_count(), round + 1);
     }
+}
+
+// Without an address source the search goes out through every interface
+// that is up, multicast-capable and not loopback, as `ip` lists them here;
+// the host's name (a loopback address on Debian hosts) has no say. Only the
+// list is compared: a search from this namespace would leave the machine.
+TEST(SearchAddresses, TheDefaultListIsTheHostsMulticastInterfaces)
+{
+    FILE *p = popen("ip -j -4 addr show up 2>/dev/null", "r");
+    ASSERT_NE(p, nullptr);
+    std::string text;
+    char chunk[4096];
+    for (size_t n; (n = fread(chunk, 1, sizeof chunk, p)) > 0;)
+        text.append(chunk, n);
+    if (pclose(p) != 0 || text.empty())
+        GTEST_SKIP() << "no \"ip -j\" on this machine";
+    Json::Value links;
+    ASSERT_TRUE(Json::Reader().parse(text, links) && links.isArray()) << text;
+    std::multiset<std::string> expected;
+    for (const Json::Value &link : links) {
+        std::set<std::string> flags;
+        for (const Json::Value &f : link["flags"])
+            flags.insert(f.asString());
+        if (!flags.count("MULTICAST") || flags.count("LOOPBACK"))
+            continue;
+        for (const Json::Value &a : link["addr_info"])
+            if (a["family"].asString() == "inet")
+                expected.insert(a["local"].asString());
+    }
+    std::multiset<std::string> got;
+    for (const auto &a : session_multi::default_addresses()) {
+        EXPECT_TRUE(a.is_v4()) << a.to_string();
+        EXPECT_FALSE(a.is_loopback()) << a.to_string();
+        got.insert(a.to_string());
+    }
+    EXPECT_EQ(got, expected) << text;
 }
 
 } // namespace

@@ -191,48 +191,69 @@ protected:
     if (!(cond))                                                                                            \
     GTEST_SKIP() << "network namespaces are not permitted here"
 
+// Once with the addresses given by the test, once with what the session
+// finds on its own: the client namespace's interfaces. The host's name is no
+// guide to them (it resolves to a loopback address on Debian hosts), so a
+// search that went by it left on loopback alone and found nothing.
 TEST_F(SearchOverNetns, FindsDevicesBehindEveryInterface)
 {
-    netns_lab lab(2);
-    REQUIRE_NETNS(lab.ok());
-    yd::test::DevSimProcess left, right;
-    ASSERT_TRUE(start_responder(left, lab.device_ns(1), "10.214.1.2",
-                                {device("nvr-a", "00:11:22:33:44:01", true), device("ipc-b", "00:11:22:33:44:02")},
-                                "twice"))
-        << left.error().toStdString();
-    ASSERT_TRUE(start_responder(right, lab.device_ns(2), "10.214.2.2", {device("nvr-c", "00:11:22:33:44:03")}))
-        << right.error().toStdString();
-    netns_io loop(lab.client());
-    REQUIRE_NETNS(loop.ok());
+    for (const bool own_interfaces : {false, true}) {
+        SCOPED_TRACE(own_interfaces ? "the host's interfaces" : "addresses given");
+        if (own_interfaces)
+            session_multi::set_address_source(nullptr);
+        netns_lab lab(2);
+        REQUIRE_NETNS(lab.ok());
+        yd::test::DevSimProcess left, right;
+        ASSERT_TRUE(start_responder(left, lab.device_ns(1), "10.214.1.2",
+                                    {device("nvr-a", "00:11:22:33:44:01", true), device("ipc-b", "00:11:22:33:44:02")},
+                                    "twice"))
+            << left.error().toStdString();
+        ASSERT_TRUE(start_responder(right, lab.device_ns(2), "10.214.2.2", {device("nvr-c", "00:11:22:33:44:03")}))
+            << right.error().toStdString();
+        netns_io loop(lab.client());
+        REQUIRE_NETNS(loop.ok());
+        if (own_interfaces) {
+            // The namespace's loopback is down and would not count anyway:
+            // the two veth ends, in the order they were made.
+            std::vector<std::string> seen;
+            loop.io.sync_post(
+                [&] {
+                    for (const auto &a : session_multi::default_addresses())
+                        seen.push_back(a.to_string());
+                },
+                __func__, __LINE__);
+            EXPECT_EQ(seen, (std::vector<std::string>{"10.214.1.1", "10.214.2.1"}));
+        }
 
-    search_recorder rec;
-    auto session = std::make_shared<session_multi>(loop.io, "239.255.255.250");
-    multi_search_param p{R"({"delay": 3, "time": 60000})", &search_recorder::cb, &rec};
-    ASSERT_EQ(session->start(&p), 0);
-    EXPECT_EQ(session->local_ports().size(), 2u);
-    // The first device of the left side answers twice: four reports in all.
-    ASSERT_TRUE(rec.wait(4, 0));
-    session->stop_search();
-    ASSERT_TRUE(rec.wait(4, 1));
+        search_recorder rec;
+        auto session = std::make_shared<session_multi>(loop.io, "239.255.255.250");
+        multi_search_param p{R"({"delay": 3, "time": 60000})", &search_recorder::cb, &rec};
+        ASSERT_EQ(session->start(&p), 0);
+        EXPECT_EQ(session->local_ports().size(), 2u);
+        // The first device of the left side answers twice: four reports in all.
+        EXPECT_TRUE(rec.wait(4, 0));
+        session->stop_search();
+        ASSERT_TRUE(rec.wait(4, 1));
 
-    std::multiset<std::string> names;
-    for (const Json::Value &r : rec.reports) {
-        names.insert(r["dev name"].asString());
-        EXPECT_EQ(r.size(), 34u);
-        EXPECT_EQ(r["dev channel num"].asUInt(), 8u);
-        EXPECT_EQ(r["dev category"].asInt(), 1);
-        EXPECT_TRUE(r["dev activated"].asBool());
-        EXPECT_EQ(r["dev media port"].asUInt(), 9000u);
-        EXPECT_EQ(r["dev rtsp port"].asUInt(), 554u);
+        std::multiset<std::string> names;
+        for (const Json::Value &r : rec.reports) {
+            names.insert(r["dev name"].asString());
+            EXPECT_EQ(r.size(), 34u);
+            EXPECT_EQ(r["dev channel num"].asUInt(), 8u);
+            EXPECT_EQ(r["dev category"].asInt(), 1);
+            EXPECT_TRUE(r["dev activated"].asBool());
+            EXPECT_EQ(r["dev media port"].asUInt(), 9000u);
+            EXPECT_EQ(r["dev rtsp port"].asUInt(), 554u);
+        }
+        EXPECT_EQ(names, (std::multiset<std::string>{"nvr-a", "nvr-a", "ipc-b", "nvr-c"}));
+        // One request left on each interface, carrying the raw 33-byte key.
+        for (yd::test::DevSimProcess *sim : {&left, &right}) {
+            const QJsonObject s = sim->command("discovery", "searches");
+            EXPECT_EQ(s.value("searches").toInt(), 1);
+            EXPECT_EQ(s.value("keys").toArray(), (QJsonArray{"raw"}));
+        }
+        EXPECT_EQ(rec.ends, 1);
     }
-    EXPECT_EQ(names, (std::multiset<std::string>{"nvr-a", "nvr-a", "ipc-b", "nvr-c"}));
-    // One request left on each interface, carrying the raw 33-byte key.
-    for (yd::test::DevSimProcess *sim : {&left, &right}) {
-        const QJsonObject s = sim->command("discovery", "searches");
-        EXPECT_EQ(s.value("searches").toInt(), 1);
-        EXPECT_EQ(s.value("keys").toArray(), (QJsonArray{"raw"}));
-    }
-    EXPECT_EQ(rec.ends, 1);
 }
 
 } // namespace

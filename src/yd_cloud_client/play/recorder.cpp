@@ -79,22 +79,6 @@ std::string recorder::file_extension(const std::string &path)
     return name.substr(dot);
 }
 
-std::string recorder::part_path(const std::string &path, int n)
-{
-    if (n <= 0)
-        return path;
-    const std::string suffix = "_" + std::to_string(n);
-    const std::string ext = file_extension(path);
-    const size_t start = name_start(path);
-    if (ext.empty())
-        return path + suffix;
-    // The extension sits at the end of the name, before any ":stream" part.
-    const size_t colon = path.find(':', start);
-    const size_t name_end = colon == std::string::npos ? path.size() : colon;
-    const size_t dot = name_end - ext.size();
-    return path.substr(0, dot) + suffix + path.substr(dot);
-}
-
 int32_t recorder::check_write_target(const char *path)
 {
     if (!path)
@@ -142,9 +126,6 @@ int32_t recorder::open(const char *path, const char *cover_path, int32_t max_fil
     if (rc != ok)
         return rc;
     m_path = p;
-    m_current_path = p;
-    m_part = 0;
-    m_file_bytes = 0;
     m_cover_path = cover_path ? cover_path : "";
     m_max_file_mib = max_file_mib;
     return ok;
@@ -177,8 +158,6 @@ int32_t recorder::write_frame(const yd_frame &frame)
     if (progress_callback && key_like(h.frame_type()))
         report_progress(h);
     take_cover_picture(frame);
-    if (split_if_full(h) != ok)
-        return error_write;
     if (m_is_mp4 && h.is_audio() && h.codec() != frame_codec::aac)
         return transcode_to_aac(frame);
     return write_record(frame.data(), yd_frame_header::size + h.payload_length());
@@ -191,20 +170,7 @@ int32_t recorder::write_record(const uint8_t *record, size_t length)
     // frame is in the file.
     if (rc != 0 && rc != CBaseRecordFile::day_changed)
         return error_write;
-    m_file_bytes += length;
     return ok;
-}
-
-int32_t recorder::split_if_full(const yd_frame_header &h)
-{
-    if (m_max_file_mib <= 0 || h.frame_type() != yd_frame_header::type_key ||
-        m_file_bytes < (uint64_t(m_max_file_mib) << 20))
-        return ok;
-    m_file->close();
-    m_file.reset();
-    m_current_path = part_path(m_path, ++m_part);
-    m_file_bytes = 0;
-    return open_file(m_current_path);
 }
 
 void recorder::report_progress(const yd_frame_header &h)
@@ -374,7 +340,6 @@ void recorder::close()
     m_kept_frame = yd_frame();
     m_path.clear();
     m_cover_path.clear();
-    m_current_path.clear();
     m_is_mp4 = m_read_mode = m_cover_taken = m_aac_sequence_taken = false;
     m_max_file_mib = 0;
     m_aac_input_size = 0;
@@ -385,8 +350,6 @@ void recorder::close()
     m_progress_last = m_progress_total = 0;
     progress_callback = nullptr;
     progress_user = nullptr;
-    m_part = 0;
-    m_file_bytes = 0;
 }
 
 } // namespace yd_cloud

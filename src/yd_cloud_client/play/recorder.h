@@ -43,10 +43,11 @@ public:
     recorder(const recorder &) = delete;
     recorder &operator=(const recorder &) = delete;
 
-    // `cover_path` null or empty for no cover picture; `max_file_mib` the
-    // largest size of one file in MiB (0 or less: no limit). Once a file has
-    // reached it the recording goes on at the next key frame in a new file
-    // named after the first one with "_1", "_2", ... before its extension.
+    // `cover_path` null or empty for no cover picture. `max_file_mib` is
+    // kept as the owner gave it and nothing acts on it: a recording is one
+    // file under the name the owner chose, whatever its size, so that none
+    // of it ends up in a file the owner does not know of (or over a file
+    // that was there before).
     int32_t open(const char *path, const char *cover_path, int32_t max_file_mib, bool read_mode);
     // What `open` for writing checks before it makes the file: the name's
     // extension and its folder (made when missing). 0 or open's code.
@@ -58,8 +59,6 @@ public:
 
     CBaseRecordFile *file() const { return m_file.get(); }
     bool is_mp4() const { return m_is_mp4; }
-    // The file being written now (differs from the opened path after a split).
-    const std::string &current_path() const { return m_current_path; }
 
     record_progress_callback progress_callback = nullptr;
     void *progress_user = nullptr;
@@ -68,13 +67,10 @@ public:
     // `open`: a trailing ":stream" part is not part of the name, and a dot
     // that begins the name does not begin an extension.
     static std::string file_extension(const std::string &path);
-    // The name of part `n` of a split recording (n 0: `path` itself).
-    static std::string part_path(const std::string &path, int n);
 
 private:
     int32_t open_file(const std::string &path);
     int32_t write_record(const uint8_t *record, size_t length);
-    int32_t split_if_full(const yd_frame_header &h);
     void report_progress(const yd_frame_header &h);
     void take_cover_picture(const yd_frame &frame);
     int32_t transcode_to_aac(const yd_frame &frame);
@@ -106,11 +102,6 @@ private:
 
     uint64_t m_progress_last = 0;
     uint64_t m_progress_total = 0;
-
-    // Splitting by size.
-    std::string m_current_path;
-    int m_part = 0;
-    uint64_t m_file_bytes = 0;
 };
 
 } // namespace yd_cloud

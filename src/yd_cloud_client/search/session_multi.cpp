@@ -4,7 +4,10 @@
 #include <chrono>
 #include <mutex>
 
-#include <unistd.h>
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
 
 #include <boost/asio/ip/multicast.hpp>
 #include <boost/asio/ip/udp.hpp>
@@ -23,27 +26,36 @@ namespace ip = boost::asio::ip;
 std::mutex g_source_lock;
 session_multi::address_source g_source;
 
-// The host's addresses: its own name through the system resolver, asking
-// for UDP endpoints of any family, with no flags (non-IPv4 ones are skipped
-// by the caller).
-bool host_addresses(io_context &io, std::vector<ip::address> *out)
+// The host's IPv4 addresses on interfaces that are up, carry multicast and
+// are not loopback, in the order the system lists them. The host's name is
+// no guide: a Debian host maps it to 127.0.1.1 in /etc/hosts, and one
+// resolved by DNS gives a single address, so a search through the resolver's
+// answer would leave on loopback alone and find nothing.
+bool interface_addresses(std::vector<ip::address> *out)
+{
+    ifaddrs *list = nullptr;
+    if (getifaddrs(&list) != 0)
+        return false;
+    for (const ifaddrs *i = list; i; i = i->ifa_next) {
+        if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET)
+            continue;
+        if (!(i->ifa_flags & IFF_UP) || !(i->ifa_flags & IFF_MULTICAST) || (i->ifa_flags & IFF_LOOPBACK))
+            continue;
+        const auto *sin = reinterpret_cast<const sockaddr_in *>(i->ifa_addr);
+        out->push_back(ip::address_v4(ntohl(sin->sin_addr.s_addr)));
+    }
+    freeifaddrs(list);
+    return true;
+}
+
+bool host_addresses(std::vector<ip::address> *out)
 {
     {
         std::lock_guard<std::mutex> lock(g_source_lock);
         if (g_source)
             return g_source(out);
     }
-    char name[1024] = {};
-    if (gethostname(name, sizeof name - 1) != 0)
-        return false;
-    ip::udp::resolver resolver(io);
-    boost::system::error_code ec;
-    auto results = resolver.resolve(std::string(name), std::string(), ip::udp::resolver::flags(0), ec);
-    if (ec)
-        return false;
-    for (const auto &r : results)
-        out->push_back(r.endpoint().address());
-    return true;
+    return interface_addresses(out);
 }
 
 // An unsigned 32-bit member: absent or null reads as 0, a boolean as 0 or 1,
@@ -66,6 +78,13 @@ bool read_unsigned(const Json::Value &root, const char *key, uint32_t *out)
 }
 
 } // namespace
+
+std::vector<boost::asio::ip::address> session_multi::default_addresses()
+{
+    std::vector<ip::address> out;
+    interface_addresses(&out);
+    return out;
+}
 
 void session_multi::set_address_source(address_source src)
 {
@@ -112,7 +131,7 @@ int32_t session_multi::start_search()
 int32_t session_multi::init()
 {
     std::vector<ip::address> addresses;
-    if (!host_addresses(m_io, &addresses))
+    if (!host_addresses(&addresses))
         return -1;
     for (const ip::address &a : addresses) {
         if (!a.is_v4())

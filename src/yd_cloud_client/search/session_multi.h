@@ -30,10 +30,14 @@ public:
     static constexpr uint16_t k_group_port = 9555;
     static constexpr size_t k_recv_size = 2048;
 
-    // Where the host's IPv4 addresses come from; empty = the host name as the
-    // system resolver answers it. Tests put their own list here.
+    // Where the host's IPv4 addresses come from; empty = the addresses of
+    // the interfaces that are up, multicast-capable and not loopback (see
+    // `default_addresses`). Tests put their own list here.
     using address_source = std::function<bool(std::vector<boost::asio::ip::address> *out)>;
     static void set_address_source(address_source src);
+    // The addresses a search uses when no source is set, as the calling
+    // thread's network sees them.
+    static std::vector<boost::asio::ip::address> default_addresses();
 
     session_multi(io_context &io, const std::string &group_address);
     ~session_multi();

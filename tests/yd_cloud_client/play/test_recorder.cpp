@@ -1,7 +1,8 @@
 // The recorder: choosing the file kind, making directories, progress texts,
 // cover pictures, G.711 turned into AAC for MP4 files (checked with ffprobe
-// and ffmpeg), splitting by size, a recording across midnight, records too
-// large for the usual read buffer; and the audio converter on its own.
+// and ffmpeg), one file whatever the size setting, a recording across
+// midnight, records too large for the usual read buffer; and the audio
+// converter on its own.
 
 #include <gtest/gtest.h>
 
@@ -334,77 +335,66 @@ TEST(Recorder, AFrameWrittenAcrossMidnightSucceedsAndStaysInTheFile) {
   }
 }
 
-TEST(Recorder, MaxSingleFileSizeSplitsAtTheNextKeyFrame) {
+// The size setting names no limit the recorder acts on: whatever its value,
+// the recording is one whole file under the name given, and a file or folder
+// named like a "next part" of it is neither touched nor in the way.
+TEST(Recorder, AnySingleFileSizeKeepsTheRecordingWholeInOneFile) {
+  enum class in_way { nothing, file, folder };
   const struct {
     const char *name;
     int32_t mib;
-    std::vector<std::string> parts;
+    in_way neighbour;
   } cases[] = {
-      {"no limit", 0, {"s.yd"}},
-      {"one MiB", 1, {"s.yd", "s_1.yd", "s_2.yd"}},
+      {"no limit", 0, in_way::nothing},
+      {"one MiB", 1, in_way::nothing},
+      {"one MiB, an earlier recording named s_1.yd", 1, in_way::file},
+      {"one MiB, a folder named s_1.yd", 1, in_way::folder},
+      {"a negative size", -1, in_way::file},
   };
   for (const auto &c : cases) {
     temp_dir dir;
+    const std::vector<uint8_t> earlier = pattern(5000, 77);
+    if (c.neighbour == in_way::file) write_bytes(dir.path("s_1.yd"), earlier);
+    if (c.neighbour == in_way::folder) fs::create_directory(dir.path("s_1.yd"));
     recorder r;
-    ASSERT_EQ(r.open(dir.path("s.yd").c_str(), nullptr, c.mib, false), 0);
-    // Groups of a 300 KiB key frame and three 100 KiB frames: 600 KiB each.
+    ASSERT_EQ(r.open(dir.path("s.yd").c_str(), nullptr, c.mib, false), 0) << c.name;
+    // Groups of a 300 KiB key frame and three 100 KiB frames: 600 KiB each,
+    // 3000 KiB in all, several times the size given.
     std::vector<std::vector<uint8_t>> written;
+    std::vector<int32_t> results;
     uint32_t seq = 0;
     for (int g = 0; g < 5; ++g)
       for (int i = 0; i < 4; ++i) {
         written.push_back(opaque(i == 0 ? 'I' : 'P', t0 + uint64_t(seq) * 40000, i == 0 ? 300 << 10 : 100 << 10, seq));
         ++seq;
-        ASSERT_EQ(r.write_frame(to_frame(written.back())), 0) << c.name;
+        results.push_back(r.write_frame(to_frame(written.back())));
       }
-    EXPECT_EQ(r.current_path(), dir.path(c.parts.back())) << c.name;
     r.close();
+    EXPECT_EQ(results, std::vector<int32_t>(written.size(), 0)) << c.name;
     std::vector<std::string> files;
     for (const auto &e : fs::directory_iterator(dir.dir)) files.push_back(e.path().filename().string());
     std::sort(files.begin(), files.end());
-    EXPECT_EQ(files, c.parts) << c.name;
-    // Every part begins at a key frame, and together they hold every frame in order.
-    std::vector<std::vector<uint8_t>> all;
-    for (const auto &p : c.parts) {
-      const read_back got = read_all(dir.path(p));
-      ASSERT_FALSE(got.records.empty()) << p;
-      EXPECT_EQ(got.records.front()[H::off_frame_type], 'I') << p;
-      EXPECT_LE(got.records.size(), c.mib ? 8u : 20u) << p;
-      all.insert(all.end(), got.records.begin(), got.records.end());
-    }
-    EXPECT_TRUE(all == written) << c.name;
+    const std::vector<std::string> alone{"s.yd"}, beside{"s.yd", "s_1.yd"};
+    EXPECT_EQ(files, c.neighbour == in_way::nothing ? alone : beside) << c.name;
+    const read_back got = read_all(dir.path("s.yd"));
+    EXPECT_TRUE(got.ended) << c.name;
+    EXPECT_TRUE(got.records == written) << c.name << ": " << got.records.size() << " of " << written.size();
+    if (c.neighbour == in_way::file) EXPECT_EQ(record_test::read_file(dir.path("s_1.yd")), earlier) << c.name;
+    if (c.neighbour == in_way::folder) EXPECT_TRUE(fs::is_empty(dir.path("s_1.yd"))) << c.name;
   }
 }
 
-TEST(Recorder, ANextPartThatCannotBeCreatedEndsTheRecordingWithTheFirstPartWhole) {
-  temp_dir dir;
-  fs::create_directory(dir.path("s_1.yd"));  // in the way of the next part
-  recorder r;
-  ASSERT_EQ(r.open(dir.path("s.yd").c_str(), nullptr, 1, false), 0);
-  std::vector<std::vector<uint8_t>> first_part;
-  std::vector<int32_t> results;
-  for (uint32_t seq = 0; seq < 12; ++seq) {
-    const bool key = seq % 4 == 0;
-    const auto rec = opaque(key ? 'I' : 'P', t0 + uint64_t(seq) * 40000, key ? 800 << 10 : 100 << 10, seq);
-    results.push_back(r.write_frame(to_frame(rec)));
-    if (seq < 4) first_part.push_back(rec);
-  }
-  r.close();
-  // The second key frame finds the file full and no next part: refused, and
-  // with no file left every later frame is refused as well.
-  EXPECT_EQ(results, (std::vector<int32_t>{0, 0, 0, 0, -23, -21, -21, -21, -21, -21, -21, -21}));
-  const read_back got = read_all(dir.path("s.yd"));
-  EXPECT_TRUE(got.ended);
-  EXPECT_TRUE(got.records == first_part);
-}
-
-TEST(Recorder, MaxSingleFileSizeSplitsMp4RecordingsIntoPlayableParts) {
+TEST(Recorder, AnMp4RecordingPastTheSingleFileSizeIsOnePlayableFile) {
   temp_dir dir;
   const auto video = record_test::make_video(dir, "libx264", 20, 4, 160, 120);
   const std::string path = dir.path("s.mp4");
+  const std::vector<uint8_t> earlier = pattern(5000, 78);
+  write_bytes(dir.path("s_1.mp4"), earlier);
   recorder r;
   ASSERT_EQ(r.open(path.c_str(), nullptr, 1, false), 0);
   for (size_t i = 0; i < video.size(); ++i) {
-    // Filler data (NAL type 12) brings every frame to about 100 KiB.
+    // Filler data (NAL type 12) brings every frame to about 100 KiB: 2 MiB
+    // in all, twice the size given.
     std::vector<uint8_t> payload = video[i].payload;
     payload.insert(payload.end(), {0, 0, 0, 1, 0x0C});
     payload.insert(payload.end(), 100 << 10, 0xFF);
@@ -415,32 +405,13 @@ TEST(Recorder, MaxSingleFileSizeSplitsMp4RecordingsIntoPlayableParts) {
         << i;
   }
   r.close();
-  // 4-frame groups of 400 KiB: three groups reach 1 MiB, the fourth begins the next part.
-  const struct {
-    const char *name;
-    size_t frames;
-  } parts[] = {{"s.mp4", 12}, {"s_1.mp4", 8}};
-  for (const auto &p : parts) {
-    const std::string file = dir.path(p.name);
-    const auto packets = record_test::probe_packets(file, "v");
-    ASSERT_EQ(packets.size(), p.frames) << p.name;
-    EXPECT_TRUE(packets.front().key) << p.name;
-    EXPECT_NEAR(packets.front().pts_time, 0.0, 1e-6) << p.name;
-    EXPECT_EQ(decode_errors(file), "") << p.name;
-  }
+  const auto packets = record_test::probe_packets(path, "v");
+  ASSERT_EQ(packets.size(), video.size());
+  for (size_t i = 0; i < packets.size(); ++i) EXPECT_EQ(packets[i].key, video[i].key) << i;
+  EXPECT_NEAR(packets.front().pts_time, 0.0, 1e-6);
+  EXPECT_EQ(decode_errors(path), "");
+  EXPECT_EQ(record_test::read_file(dir.path("s_1.mp4")), earlier);
   EXPECT_FALSE(fs::exists(dir.path("s_2.mp4")));
-}
-
-TEST(Recorder, PartPathsKeepTheExtensionLast) {
-  const struct {
-    const char *path;
-    int n;
-    const char *part;
-  } cases[] = {
-      {"/r/a.mp4", 0, "/r/a.mp4"}, {"/r/a.mp4", 2, "/r/a_2.mp4"}, {"/r.x/a.", 1, "/r.x/a_1."},
-      {"/r/a.b.yd", 1, "/r/a.b_1.yd"}, {"/r/a.mp4:s", 1, "/r/a_1.mp4:s"},
-  };
-  for (const auto &c : cases) EXPECT_EQ(recorder::part_path(c.path, c.n), c.part) << c.path;
 }
 
 // ------------------------------------------------------------ MP4 audio
