@@ -365,6 +365,56 @@ TEST_F(SessionStunTest, TheDevicesAnswerDecidesWhetherAndWithWhichSocketThePathP
     site_log({{"device_mode", "echo"}, {"synack_form", "uuid"}});
 }
 
+// Punch servers that do not answer (one of the two, or both): the device's
+// listed address still pairs, the report tells which servers answered, and
+// a single answer gives no stun candidate (nothing to compare it with).
+TEST_F(SessionStunTest, PunchServersThatDoNotAnswerLeaveThePairingToTheListedAddress)
+{
+    const QJsonArray servers = site.value("servers").toArray();
+    const struct {
+        const char *name;
+        bool first, second;
+    } rows[] = {
+        {"the second silent", true, false},
+        {"the first silent", false, true},
+        {"both silent", false, false},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.name);
+        statuses.clear();
+        const int reports_before = heads_for("/iot/p2p/punch/log").size();
+        site_log({{"device_mode", "echo"}, {"server_answer", QJsonArray{r.first, r.second}}});
+        set_site_punch();
+        auto m = make_stun(false, true, true);
+        m->start("test");
+        ASSERT_TRUE(run_until_status(4000));
+        ASSERT_EQ(statuses.all()[0].status, pm_success) << statuses.all()[0].msg;
+        on_loop(m, [&] {
+            auto *w = dynamic_cast<session_stun *>(m->winner());
+            ASSERT_TRUE(w);
+            for (const auto &c : w->candidates())
+                EXPECT_NE(c.second.kind, addr_stun_candidate) << c.second.ip << ":" << c.second.port;
+        });
+        ASSERT_TRUE(
+            yd::test::waitUntil([&] { return int(heads_for("/iot/p2p/punch/log").size()) == reports_before + 1; }));
+        const QJsonObject status = body_of(heads_for("/iot/p2p/punch/log").last()).value("status").toObject();
+        EXPECT_EQ(status.value("p2p").toObject().value("summary").toArray()[0].toObject().value("type").toString(),
+                  "local_candidate");
+        const QJsonArray stun = status.value("stun").toArray();
+        ASSERT_EQ(stun.size(), 2);
+        for (const auto &e : stun) {
+            const QString host = e.toObject().value("host").toString();
+            const bool answering = host == QString("127.0.0.1:%1").arg(servers[0].toInt()) ? r.first : r.second;
+            EXPECT_TRUE(e.toObject().contains("send_verify_code")) << host.toStdString();
+            EXPECT_EQ(e.toObject().contains("recv_ok"), answering) << host.toStdString();
+            EXPECT_EQ(e.toObject().contains("recv_candidate"), answering) << host.toStdString();
+        }
+        m->stop("next", 0);
+        on_loop(m, [] {});
+    }
+    site_log({{"server_answer", true}});
+}
+
 TEST_F(SessionStunTest, TheSelectedPeerIsReadInBatchesIntoTheReceiveBufferTheSettingsAsk)
 {
     // The receive buffer option a plain UDP socket of this machine reads
