@@ -671,15 +671,13 @@ int32_t session_stun::handle_synack(const stun_msg::view &v, const udp::endpoint
     const bool known_candidate = echoed != 0 && m_candidates.count(echoed) != 0;
     const bool known_batch = echoed != 0 && m_batch_candidates.count(echoed) != 0;
     const int32_t heard = m_is_fd0 ? addr_fd0_synack : addr_fdx_synack;
-    if (s.socket_id != socket_id()) {
-        if (!known_candidate && !known_batch)
-            add_sender(sender, heard);
-        return 0;
-    }
+    // An answer about an address nobody listed: its sender is probed.
     if (!known_candidate && !known_batch) {
         add_sender(sender, heard);
         return 0;
     }
+    if (s.socket_id != socket_id())
+        return 0; // another socket's syn to a known address
     // The answer to one of our syns. From the probed address itself it is
     // the peer. From another address (a NAT that maps the device's answer
     // elsewhere) the sender is taken when the synack proves the attempt

@@ -383,10 +383,24 @@ TEST_F(SessionStunTest, PunchServersThatDoNotAnswerLeaveThePairingToTheListedAdd
         SCOPED_TRACE(r.name);
         statuses.clear();
         const int reports_before = heads_for("/iot/p2p/punch/log").size();
-        site_log({{"device_mode", "echo"}, {"server_answer", QJsonArray{r.first, r.second}}});
+        // The device answers once the answering servers' candidates are in,
+        // so that the report does not hang on which comes first.
+        site_log({{"device_mode", "silent"}, {"server_answer", QJsonArray{r.first, r.second}}});
         set_site_punch();
         auto m = make_stun(false, true, true);
         m->start("test");
+        ASSERT_TRUE(advance_until(
+            [&] {
+                bool in = false;
+                on_loop(m, [&] {
+                    const auto cfg = m->config();
+                    in = cfg && cfg->marks.size() == 2 && (!r.first || cfg->marks[0].candidate) &&
+                         (!r.second || cfg->marks[1].candidate);
+                });
+                return in;
+            },
+            1000));
+        site_log({{"device_mode", "echo"}});
         ASSERT_TRUE(run_until_status(4000));
         ASSERT_EQ(statuses.all()[0].status, pm_success) << statuses.all()[0].msg;
         on_loop(m, [&] {
