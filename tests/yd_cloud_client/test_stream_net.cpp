@@ -297,6 +297,78 @@ TEST(StreamTransport, StatusesTellTheCallerWhichPathCarriesTheStream)
     }
 }
 
+namespace {
+
+// Whether the transport's lock was free when a manager it let go ended.
+// The look comes from another thread, as the registry's holder would call
+// into the transport; it is waited for a while only, and its own end is
+// left to the test's end, so that a lock held for good shows as a failure
+// instead of hanging here.
+struct end_probe {
+    stream_net *net = nullptr;
+    std::atomic<int> seen{-1}; // -1 not ended yet, 0 lock free, 1 lock held
+    std::vector<std::future<void>> looks;
+    void look()
+    {
+        stream_net *n = net;
+        auto f = std::async(std::launch::async, [n] { (void)n->info(); });
+        seen = f.wait_for(std::chrono::seconds(5)) == std::future_status::ready ? 0 : 1;
+        looks.push_back(std::move(f));
+    }
+};
+
+struct probing_stun : ydc_test::idle_stun_mng {
+    explicit probing_stun(end_probe &p) : probe(p) {}
+    ~probing_stun() override { probe.look(); }
+    end_probe &probe;
+};
+
+struct probing_turn : routed_turn {
+    probing_turn(transport_route_log &log, end_probe &p) : routed_turn(log), probe(p) {}
+    ~probing_turn() override { probe.look(); }
+    end_probe &probe;
+};
+
+} // namespace
+
+// A manager may end while the transport lets it go; it must end outside
+// the transport's lock, since its end may take the registry's lock, which
+// is held around calls into the transport.
+TEST(StreamTransport, AManagerLetGoEndsOutsideTheTransportsLock)
+{
+    struct row {
+        const char *name;
+        bool relay;
+        std::function<void(started_transport_case &)> let_go;
+    } rows[] = {
+        {"unbound", false, [](started_transport_case &s) { s.net->unbind_p2p(false); }},
+        {"replaced by another punched path", false, [](started_transport_case &s) { s.net->bind_p2p(s.stun, 1); }},
+        {"transport stopped", false, [](started_transport_case &s) { s.net->stop("app call <stop>"); }},
+        {"relay unbound", true, [](started_transport_case &s) { s.net->unbind_p2p(false); }},
+        {"relay left for the punched path", true, [](started_transport_case &s) { s.net->turn_switch_to_stun(); }},
+        {"relay replaced", true, [](started_transport_case &s) { s.net->bind_p2p(s.turn, 0); }},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.name);
+        end_probe probe;
+        {
+            started_transport_case s(kind_live);
+            probe.net = s.net.get();
+            if (r.relay) {
+                auto turn = std::make_shared<probing_turn>(s.log, probe);
+                s.net->bind_p2p(turn, 0);
+            } else {
+                s.net->bind_p2p(std::make_shared<probing_stun>(probe), 0);
+            }
+            s.settle();
+            ASSERT_TRUE(s.net->current_binding().bound);
+            r.let_go(s);
+            s.settle();
+            EXPECT_EQ(probe.seen.load(), 0) << (probe.seen < 0 ? "the manager is still held" : "ended under the lock");
+        }
+    }
+}
+
 TEST(StreamTransport, RequestsAndTalkFramesFollowTheBoundPathPunchedFirst)
 {
     struct row {

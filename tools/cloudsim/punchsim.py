@@ -7,8 +7,11 @@ message (203: the client's address and the device's address as this server
 sees them, IPv4 in network order, then both ports as u16 little-endian); the
 client acknowledges the candidate message (204: mark 0x43, u64 random). The
 device peer answers a syn (152: u32 socket id, IPv4 in network order, u16
-port, the attempt's uuid) with a synack (153) echoing those fields, and a
-heartbeat (150) with a heartbeat. Every datagram received is recorded.
+port, the attempt's uuid) with a synack (153) echoing those fields (or, in
+its short form, the socket id, address and port alone: 10 bytes), and a
+heartbeat (150) with a heartbeat. The device has a second socket, which
+stands for another mapping of a NAT: it answers in the same way from
+there. Every datagram received is recorded.
 
 Once paired, the device carries pseudo-TCP conversations in type 154
 datagrams (prefix, then the segment). A segment starts with a 24-byte header,
@@ -68,22 +71,26 @@ class UdpPeer:
         self.received = []
         threading.Thread(target=self.serve, daemon=True).start()
 
-    def record(self, data, addr):
+    def record(self, data, addr, at=None):
         with self.lock:
             self.received.append({'type': data[0] if data else -1, 'from': '%s:%d' % addr,
-                                  'hex': data.hex()})
+                                  'at': at or self.port, 'hex': data.hex()})
 
-    def serve(self):
+    def serve(self, sock=None):
+        sock = sock or self.sock
         while True:
             try:
-                data, addr = self.sock.recvfrom(65536)
+                data, addr = sock.recvfrom(65536)
             except OSError:
                 return
-            self.record(data, addr)
+            self.record(data, addr, sock.getsockname()[1])
             try:
-                self.handle(data, addr)
+                self.handle_on(sock, data, addr)
             except Exception:  # a bad datagram or plan must not end the peer
                 pass
+
+    def handle_on(self, sock, data, addr):
+        self.handle(data, addr)
 
     def handle(self, data, addr):
         pass
@@ -117,11 +124,16 @@ class DevicePeer(UdpPeer):
     def __init__(self, name):
         super().__init__(name, on_device=True)
         # "echo": a proper synack; "wrong_uuid": another attempt's uuid;
-        # "other_sender": a proper synack sent from another socket;
+        # "other_sender": a proper synack sent from the second socket;
         # "silent": no answer.
         self.mode = 'echo'
+        # "uuid": the synack echoes the syn's uuid; "short": it ends at the
+        # port.
+        self.synack_form = 'uuid'
         self.other = simnet.device_socket(socket.SOCK_DGRAM)
         self.other.bind((simnet.device_bind_address(), 0))
+        self.other_port = self.other.getsockname()[1]
+        threading.Thread(target=self.serve, args=(self.other,), daemon=True).start()
         self.convs = {}
         self.closed = []
         self.plan = ChannelPlan()
@@ -137,13 +149,14 @@ class DevicePeer(UdpPeer):
                     except OSError:
                         pass
 
-    def ptcp(self, seg, addr):
+    def ptcp(self, seg, addr, sock=None):
         if len(seg) < PTCP_HEADER:
             return
         conv_id = struct.unpack_from('>I', seg)[0]
+        sock = sock or self.sock
 
         def out(b):
-            self.sock.sendto(prefix(154, b), addr)
+            sock.sendto(prefix(154, b), addr)
 
         with self.lock:
             conv = self.convs.get(conv_id)
@@ -165,15 +178,17 @@ class DevicePeer(UdpPeer):
                              'reset': c.reset, 'rcv_nxt': c.rcv_nxt, 'snd_nxt': c.snd_nxt}
                     for k, c in self.convs.items()}
 
-    def handle(self, data, addr):
+    def handle_on(self, sock, data, addr):
+        # What comes to either socket is answered from that socket, as a
+        # NAT's mapping answers for itself.
         if len(data) < 5:
             return
         t = data[0]
         if t == 154:
-            self.ptcp(data[5:], addr)
+            self.ptcp(data[5:], addr, sock)
             return
         if t == 150:
-            self.sock.sendto(prefix(150, b''), addr)
+            sock.sendto(prefix(150, b''), addr)
             return
         if t != 152 or len(data) < 15 or self.mode == 'silent':
             return
@@ -181,8 +196,10 @@ class DevicePeer(UdpPeer):
         uuid = data[15:]
         if self.mode == 'wrong_uuid':
             uuid = b'other-attempt'
+        if self.synack_form == 'short':
+            uuid = b''
         out = prefix(153, sock_id + ip4 + port + uuid)
-        (self.other if self.mode == 'other_sender' else self.sock).sendto(out, addr)
+        (self.other if self.mode == 'other_sender' else sock).sendto(out, addr)
 
 
 def now_ms():
@@ -342,7 +359,8 @@ class PunchSite:
             time.sleep(0.01)
 
     def describe(self):
-        return {'device': self.device.port, 'servers': [s.port for s in self.servers],
+        return {'device': self.device.port, 'device_other': self.device.other_port,
+                'servers': [s.port for s in self.servers],
                 'device_outside': ['%s:%d' % s.device for s in self.servers]}
 
     def command(self, msg):
@@ -350,6 +368,8 @@ class PunchSite:
             self.announce()
         if 'device_mode' in msg:
             self.device.mode = msg['device_mode']
+        if 'synack_form' in msg:
+            self.device.synack_form = msg['synack_form']
         if 'server_answer' in msg:
             # One flag for every server, or a list with one per server.
             flags = msg['server_answer']

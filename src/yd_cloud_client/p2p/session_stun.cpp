@@ -391,12 +391,11 @@ int32_t session_stun::unpacker_udp_msg(const uint8_t *data, size_t size, const u
         return 0;
     }
     case stun_msg::null_probe:
-        // Only the sender matters; an address nobody listed is noted for the
-        // report but never probed.
+        // Only the sender matters: a device whose NAT maps it elsewhere than
+        // the punch servers saw shows up here, and is probed from now on.
         if (m_success || m_candidates.count(endpoint_key(sender)))
             return 0;
-        if (endpoint_key(sender) != 0 && records.size() < k_max_candidates * 4)
-            report(addr_text(sender), m_is_fd0 ? addr_fd0_null : addr_fdx_null);
+        add_sender(sender, m_is_fd0 ? addr_fd0_null : addr_fdx_null);
         YDC_INFO(net, "[{}] <dispatch_msg> recv_null", m_log_prefix);
         return 0;
     case stun_msg::synack: {
@@ -630,10 +629,20 @@ int32_t session_stun::check_stop_batch()
 int32_t session_stun::add_candidate(const std::string &ip, uint16_t port, int32_t kind)
 {
     const uint64_t key = stun_msg::address_key(ip, port);
-    if (key == 0 || m_candidates.size() >= k_max_candidates)
+    if (key == 0)
         return 0;
-    m_candidates.emplace(key, candidate_info{ip, port, kind, 0, 0, 0});
-    report(addr_text(ip, port), kind);
+    if (!m_candidates.count(key) && m_candidates.size() >= k_max_candidates) {
+        // Past the bound an address is only noted: strangers cannot make
+        // the socket probe any number of addresses.
+        const std::string text = addr_text(ip, port);
+        if (records.size() < k_max_candidates * 4 && !records.count(text))
+            report(text, kind);
+        return 0;
+    }
+    // A known address keeps its record and its report (its kind says how
+    // it was first learned).
+    if (m_candidates.emplace(key, candidate_info{ip, port, kind, 0, 0, 0}).second)
+        report(addr_text(ip, port), kind);
     if (m_syn_armed)
         return 0;
     const int32_t r = send_syn();
@@ -642,29 +651,46 @@ int32_t session_stun::add_candidate(const std::string &ip, uint16_t port, int32_
     return r;
 }
 
+void session_stun::add_sender(const udp::endpoint &sender, int32_t kind)
+{
+    if (sender.address().is_v4())
+        add_candidate(sender.address().to_string(), sender.port(), kind);
+}
+
 int32_t session_stun::handle_synack(const stun_msg::view &v, const udp::endpoint &sender)
 {
     stun_msg::synack_body s;
     if (!stun_msg::read_synack(v, s))
         return 0; // too short: ignored
+    // A device may answer with the bare 10 bytes; one that echoes a uuid
+    // must echo this attempt's, else it answers another attempt.
+    if (!s.uuid.empty() && (!m_config || s.uuid != m_config->uuid))
+        return 0;
+    const bool proven = m_config && !m_config->uuid.empty() && s.uuid == m_config->uuid;
     const uint64_t echoed = stun_msg::address_key(s.ipv4_le, s.port);
-    const bool known_candidate = m_candidates.count(echoed) != 0;
-    const bool known_batch = m_batch_candidates.count(echoed) != 0;
-    // The peer is the probed address itself: the synack must come from the
-    // address it echoes, answer this socket's syn and carry this attempt's
-    // uuid. Anything else is noted in the report and never selected.
-    const bool genuine = s.socket_id == socket_id() && echoed != 0 && endpoint_key(sender) == echoed &&
-                         m_config && s.uuid == m_config->uuid;
-    if (genuine && (known_candidate || known_batch)) {
-        const char *tag = m_is_fd0 ? (known_candidate ? "fd0_candidate_recv_syn_ack" : "fd0_batch_port_recv_syn_ack")
-                                   : (known_candidate ? "fdx_candidate_recv_syn_ack" : "fdx_batch_fd_recv_syn_ack");
-        select_this_stun(sender, tag, known_candidate);
+    const bool known_candidate = echoed != 0 && m_candidates.count(echoed) != 0;
+    const bool known_batch = echoed != 0 && m_batch_candidates.count(echoed) != 0;
+    const int32_t heard = m_is_fd0 ? addr_fd0_synack : addr_fdx_synack;
+    // An answer about an address nobody listed: its sender is probed.
+    if (!known_candidate && !known_batch) {
+        add_sender(sender, heard);
         return 0;
     }
-    const uint64_t from = endpoint_key(sender);
-    if (from != 0 && !m_candidates.count(from) && !m_batch_candidates.count(from) &&
-        records.size() < k_max_candidates * 4 && !records.count(addr_text(sender)))
-        report(addr_text(sender), m_is_fd0 ? addr_fd0_synack : addr_fdx_synack);
+    if (s.socket_id != socket_id())
+        return 0; // another socket's syn to a known address
+    // The answer to one of our syns. From the probed address itself it is
+    // the peer. From another address (a NAT that maps the device's answer
+    // elsewhere) the sender is taken when the synack proves the attempt
+    // with its uuid; a bare synack from there could be anybody's, so the
+    // sender is probed instead and pairs once it answers from where it was
+    // probed.
+    if (endpoint_key(sender) != echoed && !proven) {
+        add_sender(sender, heard);
+        return 0;
+    }
+    const char *tag = m_is_fd0 ? (known_candidate ? "fd0_candidate_recv_syn_ack" : "fd0_batch_port_recv_syn_ack")
+                               : (known_candidate ? "fdx_candidate_recv_syn_ack" : "fdx_batch_fd_recv_syn_ack");
+    select_this_stun(sender, tag, known_candidate);
     return 0;
 }
 

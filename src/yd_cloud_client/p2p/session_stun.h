@@ -1,11 +1,13 @@
 #pragma once
 // One UDP punching session: one local socket that registers at the punch
 // servers (the first session of an attempt), learns the device's addresses
-// and probes them with syn messages every 50 ms until a synack from a probed
-// address echoes this socket's id, that address and the attempt's uuid. That
-// address becomes the peer: the socket carries heartbeats and pseudo-TCP
-// segments to and from it alone, and the session reports its success to its
-// manager, which keeps it as the winner or refuses it (then it stops).
+// and probes them with syn messages every 50 ms until a synack echoes this
+// socket's id and a probed address, from that address or (with the
+// attempt's uuid echoed) from another one; addresses that send null probes
+// or unexpected synacks are probed too. The synack's sender becomes the
+// peer: the socket carries heartbeats and pseudo-TCP segments to and from
+// it alone, and the session reports its success to its manager, which
+// keeps it as the winner or refuses it (then it stops).
 // Everything runs on the manager's io context.
 
 #include <atomic>
@@ -159,6 +161,8 @@ private:
     void send_to(const std::vector<uint8_t> &bytes, const udp::endpoint &to);
     void report(const std::string &address, int32_t kind);
     int32_t add_candidate(const std::string &ip, uint16_t port, int32_t kind);
+    // A datagram's sender as a candidate of `kind` (IPv4 senders only).
+    void add_sender(const udp::endpoint &sender, int32_t kind);
     int32_t send_verify_code();
     int32_t send_syn();
     uint32_t next_retransmit();

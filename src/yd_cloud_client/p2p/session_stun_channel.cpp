@@ -631,6 +631,12 @@ void session_stun::stop_cache_msg(uint32_t conn_id)
     }
     YDC_INFO(net, "[{}] conn_id:{}, <turn_switch_to_stun>, <stop_cache_msg> end, had_err:{}, frame:{}, other:{}, size:{}",
              m_log_prefix, conn_id, had_err, frames, other, size);
+    // A cached message that fails ends the channel as it would have on
+    // arrival: the manager learns of it (a business error as one) and the
+    // stream does not wait for data that will not come.
+    if (had_err)
+        if (stun_channel *c = channel_of_conv(conv))
+            fail_from_self(*c);
 }
 
 } // namespace yd_cloud

@@ -159,12 +159,7 @@ p2p_task stream_net::make_task()
 
 int32_t stream_net::start_p2p_tunnel(const std::string &reason)
 {
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_binding.bound = false;
-        m_binding.stun.reset();
-        m_binding.turn.reset();
-    }
+    release_paths();
     YDC_INFO(p2p, "[{}] <start_p2p_tunnel>, msg:{}", m_log_prefix, reason);
     p2p_util::instance().add_task(reason, make_task());
     return 0;
@@ -172,15 +167,25 @@ int32_t stream_net::start_p2p_tunnel(const std::string &reason)
 
 int32_t stream_net::stop_p2p_tunnel(const std::string &reason)
 {
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_binding.bound = false;
-        m_binding.stun.reset();
-        m_binding.turn.reset();
-    }
+    release_paths();
     YDC_INFO(p2p, "[{}] <stop_p2p_tunnel>, msg:{}", m_log_prefix, reason);
     p2p_util::instance().remove_task(reason, make_task());
     return 0;
+}
+
+void stream_net::release_paths()
+{
+    // Taken out under the lock, let go after it: a manager whose last
+    // reference this is may take other locks while it ends (the registry's
+    // among them, which is held around calls into this transport). Every
+    // place that unbinds a manager does the same.
+    binding gone;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_binding.bound = false;
+        gone.stun.swap(m_binding.stun);
+        gone.turn.swap(m_binding.turn);
+    }
 }
 
 int32_t stream_net::set_stream_net_info(const stream_net_info &record)
@@ -266,8 +271,11 @@ const void *transport_addr(const void *p) { return p; }
 std::string stream_net::record_binding(int32_t code, const char *type, const std::function<void(binding &)> &attach)
 {
     const bool send = !half_duplex();
+    binding before; // the paths it replaces end after the lock
     {
         std::lock_guard<std::mutex> lock(m_lock);
+        before.stun = m_binding.stun;
+        before.turn = m_binding.turn;
         attach(m_binding);
         m_binding.bound = true;
         m_binding.code = code;
@@ -338,10 +346,11 @@ void stream_net::unbind_p2p(bool business_failed)
     m_ctx.post_fn([me, business_failed] {
         stream_hooks s;
         const bool attached = me->stream(&s);
+        binding gone; // its managers end after the lock
         {
             std::lock_guard<std::mutex> lock(me->m_lock);
-            me->m_binding.stun.reset();
-            me->m_binding.turn.reset();
+            gone.stun.swap(me->m_binding.stun);
+            gone.turn.swap(me->m_binding.turn);
             me->m_binding.bound = false;
             me->m_binding.code = -1;
             me->m_binding.switched = false;
@@ -364,9 +373,10 @@ void stream_net::turn_switch_to_stun()
 {
     auto me = self<stream_net>();
     m_ctx.post_fn([me] {
+        std::shared_ptr<session_turn_mng> gone; // ends after the lock
         {
             std::lock_guard<std::mutex> lock(me->m_lock);
-            me->m_binding.turn.reset();
+            gone.swap(me->m_binding.turn);
             me->m_binding.switched = true;
         }
         stream_hooks s;

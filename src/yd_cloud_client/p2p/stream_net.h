@@ -132,6 +132,8 @@ private:
     // The stream's hooks when a stream is attached.
     bool stream(stream_hooks *out) const;
     bool half_duplex() const;
+    // Unbinds both paths, letting their managers go outside the lock.
+    void release_paths();
     // Records a won session under the lock and returns the head of its log line.
     std::string record_binding(int32_t code, const char *type, const std::function<void(binding &)> &attach);
 

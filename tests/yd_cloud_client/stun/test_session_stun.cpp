@@ -294,40 +294,139 @@ TEST_F(SessionStunTest, PunchesToTheDeviceThroughTheServersAndReportsTheWinner)
     EXPECT_TRUE(probed_second);
 }
 
-TEST_F(SessionStunTest, ASynackThatIsNotTheProbedPeersOwnSelectsNothing)
+// How the device answers the syns decides the peer: a synack in its bare
+// 10 bytes pairs as one that echoes the uuid; one with another attempt's
+// uuid never pairs; one that comes from another socket of the device (a NAT
+// that maps the answer elsewhere) pairs with that socket at once when it
+// echoes the uuid, and otherwise once that socket, probed in its turn,
+// answers from where it was probed.
+TEST_F(SessionStunTest, TheDevicesAnswerDecidesWhetherAndWithWhichSocketThePathPairs)
 {
+    const int other_port = site.value("device_other").toInt();
+    ASSERT_GT(other_port, 0);
     const struct {
-        const char *mode;
-        const char *noted_type; // what the report notes of the sender, if anything
+        const char *mode, *form;
+        bool pairs;
+        bool from_other;   // the peer is the device's second socket
+        const char *type;  // the selected candidate's kind, or what the report notes of the sender
     } rows[] = {
-        {"wrong_uuid", nullptr},
-        {"other_sender", "fd0_synack_addr"},
+        {"echo", "short", true, false, "local_candidate"},
+        {"wrong_uuid", "uuid", false, false, nullptr},
+        {"other_sender", "uuid", true, true, "unknown"},
+        {"other_sender", "short", true, true, "fd0_synack_addr"},
     };
     for (const auto &r : rows) {
-        SCOPED_TRACE(r.mode);
+        SCOPED_TRACE(std::string(r.mode) + " " + r.form);
         statuses.clear();
         const int reports_before = heads_for("/iot/p2p/punch/log").size();
-        site_log({{"device_mode", r.mode}});
+        site_log({{"device_mode", r.mode}, {"synack_form", r.form}});
         set_site_punch();
         auto m = make_stun(false, true, true);
         m->start("test");
         ASSERT_TRUE(run_until_status(6000));
         const auto st = statuses.all();
         ASSERT_EQ(st.size(), 1u);
-        EXPECT_EQ(st[0].status, pm_fail);
-        EXPECT_EQ(st[0].msg, "timer_create_time_timeout:5000");
         EXPECT_FALSE(of_type(site_log().value("device_log").toArray(), 152).empty()) << "the device was probed";
+        const int peer_port = r.from_other ? other_port : device_port;
+        if (r.pairs) {
+            EXPECT_EQ(st[0].status, pm_success) << st[0].msg;
+            on_loop(m, [&] {
+                auto *w = dynamic_cast<session_stun *>(m->winner());
+                ASSERT_TRUE(w);
+                EXPECT_EQ(w->remote_endpoint(), ep("127.0.0.1", uint16_t(peer_port)));
+            });
+            // The winner greets the peer's own socket.
+            ASSERT_TRUE(yd::test::waitUntil([&] {
+                for (const auto &e : site_log().value("device_log").toArray())
+                    if (e.toObject().value("type").toInt() == 150 && e.toObject().value("at").toInt() == peer_port)
+                        return true;
+                return false;
+            }));
+        } else {
+            EXPECT_EQ(st[0].status, pm_fail);
+            EXPECT_EQ(st[0].msg, "timer_create_time_timeout:5000");
+        }
         ASSERT_TRUE(
             yd::test::waitUntil([&] { return int(heads_for("/iot/p2p/punch/log").size()) == reports_before + 1; }));
         const QJsonObject status = body_of(heads_for("/iot/p2p/punch/log").last()).value("status").toObject();
-        bool noted = false;
-        for (const auto &e : status.value("p2p").toObject().value("resend_list").toArray())
-            noted |= e.toObject().value("type").toString() == r.noted_type;
-        EXPECT_EQ(noted, r.noted_type != nullptr);
+        if (r.pairs) {
+            const QJsonObject summary = status.value("p2p").toObject().value("summary").toArray()[0].toObject();
+            EXPECT_EQ(summary.value("choose_candidate").toString(), QString("127.0.0.1:%1").arg(peer_port));
+            EXPECT_EQ(summary.value("type").toString(), r.type);
+        } else {
+            bool noted = false;
+            for (const auto &e : status.value("p2p").toObject().value("resend_list").toArray())
+                noted |= e.toObject().value("type").toString().startsWith("fd0_synack");
+            EXPECT_FALSE(noted) << "another attempt's answer is nobody to probe";
+        }
         m->stop("next", 0);
         on_loop(m, [] {});
     }
-    site_log({{"device_mode", "echo"}});
+    site_log({{"device_mode", "echo"}, {"synack_form", "uuid"}});
+}
+
+// Punch servers that do not answer (one of the two, or both): the device's
+// listed address still pairs, the report tells which servers answered, and
+// a single answer gives no stun candidate (nothing to compare it with).
+TEST_F(SessionStunTest, PunchServersThatDoNotAnswerLeaveThePairingToTheListedAddress)
+{
+    const QJsonArray servers = site.value("servers").toArray();
+    const struct {
+        const char *name;
+        bool first, second;
+    } rows[] = {
+        {"the second silent", true, false},
+        {"the first silent", false, true},
+        {"both silent", false, false},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.name);
+        statuses.clear();
+        const int reports_before = heads_for("/iot/p2p/punch/log").size();
+        // The device answers once the answering servers' candidates are in,
+        // so that the report does not hang on which comes first.
+        site_log({{"device_mode", "silent"}, {"server_answer", QJsonArray{r.first, r.second}}});
+        set_site_punch();
+        auto m = make_stun(false, true, true);
+        m->start("test");
+        ASSERT_TRUE(advance_until(
+            [&] {
+                bool in = false;
+                on_loop(m, [&] {
+                    const auto cfg = m->config();
+                    in = cfg && cfg->marks.size() == 2 && (!r.first || cfg->marks[0].candidate) &&
+                         (!r.second || cfg->marks[1].candidate);
+                });
+                return in;
+            },
+            1000));
+        site_log({{"device_mode", "echo"}});
+        ASSERT_TRUE(run_until_status(4000));
+        ASSERT_EQ(statuses.all()[0].status, pm_success) << statuses.all()[0].msg;
+        on_loop(m, [&] {
+            auto *w = dynamic_cast<session_stun *>(m->winner());
+            ASSERT_TRUE(w);
+            for (const auto &c : w->candidates())
+                EXPECT_NE(c.second.kind, addr_stun_candidate) << c.second.ip << ":" << c.second.port;
+        });
+        ASSERT_TRUE(
+            yd::test::waitUntil([&] { return int(heads_for("/iot/p2p/punch/log").size()) == reports_before + 1; }));
+        const QJsonObject status = body_of(heads_for("/iot/p2p/punch/log").last()).value("status").toObject();
+        EXPECT_EQ(status.value("p2p").toObject().value("summary").toArray()[0].toObject().value("type").toString(),
+                  "local_candidate");
+        const QJsonArray stun = status.value("stun").toArray();
+        ASSERT_EQ(stun.size(), 2);
+        for (const auto &e : stun) {
+            const QString host = e.toObject().value("host").toString();
+            const bool answering = host == QString("127.0.0.1:%1").arg(servers[0].toInt()) ? r.first : r.second;
+            EXPECT_TRUE(e.toObject().contains("send_verify_code")) << host.toStdString();
+            EXPECT_EQ(e.toObject().contains("recv_ok"), answering) << host.toStdString();
+            EXPECT_EQ(e.toObject().contains("recv_candidate"), answering) << host.toStdString();
+        }
+        m->stop("next", 0);
+        on_loop(m, [] {});
+    }
+    site_log({{"server_answer", true}});
 }
 
 TEST_F(SessionStunTest, TheSelectedPeerIsReadInBatchesIntoTheReceiveBufferTheSettingsAsk)
@@ -484,7 +583,8 @@ TEST(SessionStunCandidates, OnlyListedAddressesAreProbedAndTheirNumberIsBounded)
         }
         const size_t listed = s->candidates().size();
 
-        // Strangers' null probes and synacks are noted, never probed or chosen.
+        // With the list full, strangers' null probes and synacks are noted,
+        // never probed or chosen.
         bool arrived = false;
         const bytes null_probe = {151, 0, 0, 0, 0};
         EXPECT_EQ(s->unpacker_udp_msg(null_probe.data(), null_probe.size(), ep("198.51.100.7", 4000), arrived), 0);
@@ -501,6 +601,134 @@ TEST(SessionStunCandidates, OnlyListedAddressesAreProbedAndTheirNumberIsBounded)
         EXPECT_EQ(s->records["198.51.100.8:4001"].json["type"].asString(), "fd0_synack_addr");
         s->force_close_socket();
     });
+}
+
+namespace {
+
+// A loopback socket standing for one address of the device.
+struct loopback_peer {
+    int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    uint16_t port = 0;
+    loopback_peer()
+    {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof(a)) == 0) {
+            socklen_t len = sizeof(a);
+            ::getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len);
+            port = ntohs(a.sin_port);
+        }
+    }
+    ~loopback_peer() { ::close(fd); }
+    udp_ep endpoint() const { return ep("127.0.0.1", port); }
+    // The syns that have arrived here, each checked to name this address.
+    int syns()
+    {
+        int n = 0;
+        uint8_t buf[64];
+        pollfd p{fd, POLLIN, 0};
+        while (::poll(&p, 1, 20) > 0) {
+            const ssize_t got = ::recv(fd, buf, sizeof(buf), 0);
+            if (got <= 0)
+                break;
+            if (got >= 15 && buf[0] == 152 && (buf[13] | buf[14] << 8) == port && buf[9] == 127 && buf[12] == 1)
+                ++n;
+        }
+        return n;
+    }
+};
+
+} // namespace
+
+// What a null probe or a synack does before the session pairs, on the main
+// session and on a batch session: a sender nobody listed is probed from
+// then on (its kind says how it was heard), and a synack that answers this
+// socket's syn to a listed address selects its sender when it comes from
+// that address or proves the attempt with its uuid.
+TEST(SessionStunReceive, SendersOfProbesAndSynacksBecomeCandidatesOrThePeer)
+{
+    enum echo { echo_listed, echo_elsewhere };
+    const struct {
+        const char *name;
+        uint8_t type;
+        bool own_id;          // the synack carries this socket's id
+        echo echoed;          // the address the synack echoes
+        bool from_listed;     // sent from the listed address (else from the stranger)
+        const char *uuid;     // what follows the port
+        int32_t fd0_kind;     // the stranger's kind on the main session afterwards (0: not a candidate)
+        const char *selected; // the selection's kind, when the sender was selected
+    } rows[] = {
+        {"null probe from a stranger", 151, false, echo_listed, false, "", addr_fd0_null, nullptr},
+        {"null probe from the listed address", 151, false, echo_listed, true, "", 0, nullptr},
+        {"own synack echoing an unknown address", 153, true, echo_elsewhere, false, "", addr_fd0_synack, nullptr},
+        {"foreign synack echoing an unknown address", 153, false, echo_elsewhere, false, "", addr_fd0_synack, nullptr},
+        {"foreign synack echoing the listed address", 153, false, echo_listed, false, "", 0, nullptr},
+        {"bare synack from the probed address", 153, true, echo_listed, true, "", 0, "local_candidate"},
+        {"synack with the uuid from the probed address", 153, true, echo_listed, true, "att", 0, "local_candidate"},
+        {"bare synack from elsewhere", 153, true, echo_listed, false, "", addr_fd0_synack, nullptr},
+        {"synack with the uuid from elsewhere", 153, true, echo_listed, false, "att", 0, "unknown"},
+        {"another attempt's synack from elsewhere", 153, true, echo_listed, false, "old", 0, nullptr},
+        {"another attempt's synack from the probed address", 153, true, echo_listed, true, "old", 0, nullptr},
+    };
+    auto clk = std::make_shared<manual_clock>();
+    clock::set_instance(clk);
+    for (const auto &r : rows) {
+        for (const bool fd0 : {true, false}) {
+            SCOPED_TRACE(std::string(r.name) + (fd0 ? " (main)" : " (batch)"));
+            loopback_peer listed, stranger;
+            ASSERT_NE(listed.port, 0);
+            ASSERT_NE(stranger.port, 0);
+            own_loop l;
+            auto s = std::make_shared<session_stun>(l.ctx, "D", std::weak_ptr<session_stun_mng_impl>(), 0, fd0,
+                                                    false);
+            l.run([&] {
+                ASSERT_NE(s->bind(0), 0);
+                s->set_stun_config(two_servers());
+                s->start("t", true);
+            });
+            l.run([&] {
+                Json::Value body;
+                body["candidate"][0]["ip"] = "127.0.0.1";
+                body["candidate"][0]["port"] = listed.port;
+                ASSERT_EQ(s->set_local_candidate(body), 0);
+            });
+            EXPECT_GE(listed.syns(), 1);
+            EXPECT_EQ(stranger.syns(), 0);
+            const udp_ep echoed = r.echoed == echo_listed ? listed.endpoint() : ep("127.0.0.9", 4242);
+            const udp_ep from = r.from_listed ? listed.endpoint() : stranger.endpoint();
+            const std::string uuid = r.uuid;
+            uint32_t echoed_ip = 0;
+            ASSERT_TRUE(stun_msg::parse_ipv4(echoed.address().to_string(), echoed_ip));
+            const uint32_t id = s->socket_id() + (r.own_id ? 0 : 1);
+            const bytes datagram = r.type == 151 ? bytes{151, 0, 0, 0, 0}
+                                                 : cat({{153}, le(10 + uuid.size(), 4), le(id, 4), le(echoed_ip, 4),
+                                                        le(echoed.port(), 2), bytes(uuid.begin(), uuid.end())});
+            l.run([&] {
+                bool arrived = false;
+                EXPECT_EQ(s->unpacker_udp_msg(datagram.data(), datagram.size(), from, arrived), 0);
+                auto it = s->candidates().find(stun_msg::address_key("127.0.0.1", stranger.port));
+                const int32_t want = r.fd0_kind == 0 ? 0 : (fd0 ? r.fd0_kind : r.fd0_kind + 2);
+                EXPECT_EQ(it == s->candidates().end() ? 0 : it->second.kind, want);
+                EXPECT_EQ(s->candidates().size(), want ? 2u : 1u);
+                if (r.selected) {
+                    EXPECT_EQ(s->selection()["choose_candidate"].asString(), "127.0.0.1:" + std::to_string(from.port()));
+                    EXPECT_EQ(s->selection()["type"].asString(), r.selected);
+                    EXPECT_EQ(s->remote_endpoint(), from);
+                } else {
+                    EXPECT_TRUE(s->selection().isNull() || s->selection().empty()) << s->selection().toStyledString();
+                }
+            });
+            // The next pass of syns (50 ms on) goes to the new candidate too.
+            if (!r.selected) {
+                clk->advance(60);
+                l.run([] {});
+                EXPECT_EQ(stranger.syns() > 0, r.fd0_kind != 0);
+            }
+            l.run([&] { s->force_close_socket(); });
+        }
+    }
+    clock::set_instance(nullptr);
 }
 
 TEST(SessionStunReceive, ServersAppendedByALaterSettingsReplyAreAnsweredSafely)

@@ -687,6 +687,59 @@ TEST_F(StunChannelTest, ASwitchingChannelCachesTheDevicesMessagesUntilItIsToldTo
     });
 }
 
+// A message held back during the switch that fails when the cache is
+// replayed ends the channel as it would have on arrival: the manager is
+// told (a business error as one), the conversation is reset and what came
+// after it is not played.
+TEST_F(StunChannelTest, ACachedMessageThatFailsOnReplayEndsTheChannel)
+{
+    const struct {
+        const char *name;
+        QJsonObject item;
+        int32_t kind;
+        std::string play; // the business error text the stream is told, if any
+    } rows[] = {
+        {"business error", msg_item(10, {{"ret", "no_record"}}), pm_business_error, "no_record"},
+        {"unknown type", msg_item(77), pm_fail, ""},
+    };
+    uint32_t conn_id = 40;
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.name);
+        ++conn_id;
+        stream = std::make_shared<recording_stream>(p2p_pool().at(0));
+        site_cmd({{"channel_plan", QJsonObject{{"12", QJsonArray{msg_item(14), frame_item("I", 5, 2000000), r.item,
+                                                                 frame_item("P", 6, 2040000, "06")}}}}});
+        const uint32_t conv = open(conn_id, make_net(), std::string("relay-7"));
+        ASSERT_NE(conv, 0u);
+        size_t cached = 0;
+        ASSERT_TRUE(advance_until(
+            [&] {
+                on_loop(m, [&] {
+                    auto it = w->channels().find(conn_id);
+                    cached = it == w->channels().end() ? 0 : it->second.switch_cache.size();
+                });
+                return cached == 3;
+            },
+            3000));
+        ASSERT_EQ(channel_statuses(conn_id).size(), 2u);
+        EXPECT_EQ(channel_statuses(conn_id)[1].status, pm_change_ack);
+
+        on_loop(m, [&] { w->stop_cache_msg(conn_id); });
+        ASSERT_TRUE(advance_until([&] { return channel_statuses(conn_id).size() >= 3; }, 2000));
+        const auto st = channel_statuses(conn_id);
+        EXPECT_EQ(st[2].status, r.kind) << st[2].msg;
+        EXPECT_EQ(st[2].ptcp, conv);
+        EXPECT_FALSE(has_channel(conn_id));
+        ASSERT_TRUE(advance_until([&] { return device_conv(conv).value("reset").toBool(); }, 2000));
+        ASSERT_TRUE(yd::test::waitUntil([&] { return !stream->media().empty(); }));
+        EXPECT_EQ(stream->media().size(), 1u) << "the frame after the failed message is not played";
+        if (!r.play.empty()) {
+            ASSERT_TRUE(yd::test::waitUntil([&] { return !stream->plays().empty(); }));
+            EXPECT_EQ(stream->plays().back(), std::make_pair(r.play, int32_t(4)));
+        }
+    }
+}
+
 TEST_F(StunChannelTest, ClosingTheSessionReportsTheResumePointOfEveryStreamThatHadFrames)
 {
     site_cmd({{"channel_plan", QJsonObject{{"2", QJsonArray{frame_item("I", 9, 3000000), msg_item(5)}},

@@ -265,6 +265,69 @@ TEST_F(StunMngTest, NoReplyWithinFifteenSecondsFails)
     });
 }
 
+// The platform answers only after the attempt has ended (stopped by its
+// stream, or failed on the 15 s timer): the answer lands nowhere. A second
+// attempt's answer on the same connection shows that the late one was read.
+TEST_F(StunMngTest, APlatformAnswerAfterTheAttemptEndedLandsNowhere)
+{
+    const struct {
+        const char *name;
+        bool timed_out; // else stopped
+        QString ret, body;
+    } rows[] = {
+        {"settings after the stop", false, "ok", settings()},
+        {"candidates after the stop", false, "ok", candidates()},
+        {"refusal after the stop", false, "e_busy", R"({"x":1})"},
+        {"settings after the time-out", true, "ok", settings()},
+        {"try later after the time-out", true, "ok", R"({"after_try":30})"},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.name);
+        statuses.clear();
+        const int requests = heads_for("/iot/p2p/punch").size();
+        set_punch({});
+        auto a = make_stun();
+        a->start("a");
+        ASSERT_TRUE(yd::test::waitUntil([&] { return heads_for("/iot/p2p/punch").size() == requests + 1; }));
+        on_loop(a, [] {});
+        size_t ended_with = 0;
+        if (r.timed_out) {
+            clk->advance(15000);
+            ASSERT_EQ(wait_statuses(1).size(), 1u);
+            EXPECT_EQ(statuses.all()[0].msg, "timer_get_list_time_timeout:15000");
+            ended_with = 1;
+        } else {
+            a->stop("stream gone", 0);
+            on_loop(a, [] {});
+        }
+        sim.command("punch_reply", QJsonObject{{"ret", r.ret}, {"body", r.body}});
+
+        // An easy attempt: the ended one may hold the normal token until it
+        // is let go.
+        set_punch({{"ok", settings()}});
+        auto b = make_stun(true);
+        b->start("b");
+        ASSERT_TRUE(yd::test::waitUntil([&] {
+            bool started = false;
+            on_loop(b, [&] { started = first_of(b) && first_of(b)->called("start:start_pair"); });
+            return started;
+        }));
+        on_loop(a, [] {});
+        EXPECT_EQ(statuses.size(), ended_with) << "no second outcome for the ended attempt";
+        on_loop(a, [&] {
+            EXPECT_FALSE(a->is_running());
+            EXPECT_EQ(a->first(), nullptr) << "no session for an ended attempt";
+            EXPECT_EQ(a->iot_events().size(), ended_with) << "only the time-out is an event of the attempt";
+        });
+        b->stop("next", 0);
+        on_loop(b, [] {});
+        stun_managers.clear();
+        a.reset();
+        b.reset();
+        EXPECT_TRUE(yd::test::waitUntil([] { return p2p_util::instance().complex_free_slots() == 1; }));
+    }
+}
+
 TEST_F(StunMngTest, EasyPunchingThatIsNotSupportedFailsAtOnceAndGivesTheTokenBack)
 {
     {
