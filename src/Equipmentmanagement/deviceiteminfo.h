@@ -491,6 +491,13 @@ public:
     static HttpParamReplyHandler httpParamRouteFor(int index);
     void postHttpRequest(const QString &path, const QJsonObject &body, int index, int timeout = 20);
     void removeQueuedRequests(int index, const QString &msgId = QString());
+    // A queued request the HTTP client refused to send: its poster gets the
+    // failure reply (empty, transport result 2) it would get from a time-out,
+    // from the event loop, without advancing the queue.
+    void answerRefusedRequest(int index, const QJsonObject &body);
+    // Whether replies of `index` go to an AI request hub: their failures
+    // carry the request that failed, so the hub can name it.
+    static bool routesToAiHub(int index);
     void resetConnection();
     // The record's own AI request hub as far as reply routing is concerned.
     void setAiReplyReceiver(DeviceAiReplyReceiver *receiver) { m_aiReplyReceiver = receiver; }
@@ -573,6 +580,8 @@ public slots:
     // Result of the channel OSD parameter page of the maker's SDK.
     void channelOsdQueryResult(QByteArray payload, int result);
     void recHttpResp(int index, QJsonObject obj, int res);
+    // The routing of recHttpResp without the queue's advance.
+    void routeHttpReply(int index, const QJsonObject &obj, int res);
     void recHttpRespWithParam(int index, QJsonObject obj, int res, qlonglong param);
     void recvStopHttpClientOnvifParam(QJsonObject obj);
     void queryDevStatusReq();

@@ -11,6 +11,8 @@
 
 #include <QDebug>
 #include <QMetaMethod>
+#include <QPointer>
+#include <QTimer>
 
 namespace {
 // Text numbers of the toasts shown here.
@@ -38,6 +40,18 @@ void DeviceIteminfo::removeQueuedRequests(int index, const QString &msgId)
         m_serial->removeQueued(index, msgId);
 }
 
+void DeviceIteminfo::answerRefusedRequest(int index, const QJsonObject &body)
+{
+    QJsonObject reply;
+    if (routesToAiHub(index))
+        reply.insert(QLatin1String(httpObj::kEchoedRequestKey), body);
+    QPointer<DeviceIteminfo> self(this);
+    QTimer::singleShot(0, this, [self, index, reply] {
+        if (self && !DeviceRecordEnv::quitting())
+            self->routeHttpReply(index, reply, httpObj::ResultFailed);
+    });
+}
+
 void DeviceIteminfo::resetConnection()
 {
     if (m_conn)
@@ -50,6 +64,11 @@ void DeviceIteminfo::recHttpResp(int index, QJsonObject obj, int res)
         return;
     if (m_serial)
         m_serial->onHttpReply(index);
+    routeHttpReply(index, obj, res);
+}
+
+void DeviceIteminfo::routeHttpReply(int index, const QJsonObject &obj, int res)
+{
     if (index >= 1000) {
         emit sendGetPreviewTimeSeq(index, obj, res);
         return;

@@ -111,6 +111,7 @@ void DeviceIteminfo::login(bool reserved, bool needQueryInfo, const QString &id)
     Q_UNUSED(reserved);
     if (!m_httpObj) {
         m_httpObj = new httpObj(this, this);
+        m_httpObj->setFailureEcho(&DeviceIteminfo::routesToAiHub);
         m_serial = new YdNetworkSerial(this, m_httpObj);
         m_serial->setHoldCheck([] { return DeviceRecordEnv::quitting(); });
         connect(m_httpObj, &httpObj::HttpResp, this, &DeviceIteminfo::recHttpResp);

@@ -136,6 +136,12 @@ DeviceIteminfo::HttpReplyHandler DeviceIteminfo::httpRouteFor(int index)
     return index <= it->last ? it->handler : nullptr;
 }
 
+bool DeviceIteminfo::routesToAiHub(int index)
+{
+    const HttpReplyHandler h = httpRouteFor(index);
+    return h == &D::routeOwnAi || h == &D::routeGlobalAiReported || h == &D::routeGlobalAiSilent;
+}
+
 namespace {
 // Replies of requests posted with a caller value (never through the queue).
 struct ParamRoute {

@@ -1,5 +1,6 @@
 #include "ydnetworkserial.h"
 
+#include "deviceiteminfo.h"
 #include "httpobj.h"
 
 #include <QDebug>
@@ -16,22 +17,39 @@ bool YdNetworkSerial::enqueue(const QString &path, const QJsonObject &body, int 
 
 void YdNetworkSerial::sendHead()
 {
-    if (m_hold && m_hold())
+    if (m_awaiting || (m_hold && m_hold()))
         return;
     while (!m_entries.isEmpty()) {
         const Entry &e = m_entries.first();
-        if (m_client && m_client->postJson(e.path, e.body, e.index, e.timeout, -1))
+        if (m_client && m_client->postJson(e.path, e.body, e.index, e.timeout, -1)) {
+            m_awaiting = true;
+            m_headAwaited = true;
+            m_awaitedIndex = e.index;
             return;
+        }
         qWarning() << "YdNetworkSerial::sendHead" << "not sent, dropped:" << e.path << "index" << e.index;
-        m_entries.removeFirst();
+        refused(m_entries.takeFirst());
     }
+}
+
+void YdNetworkSerial::refused(const Entry &entry)
+{
+    if (m_refused) {
+        m_refused(entry);
+        return;
+    }
+    if (auto *record = qobject_cast<DeviceIteminfo *>(parent()))
+        record->answerRefusedRequest(entry.index, entry.body);
 }
 
 void YdNetworkSerial::onHttpReply(int index)
 {
-    if (m_entries.isEmpty() || m_entries.first().index != index)
+    if (!m_awaiting || index != m_awaitedIndex)
         return;
-    m_entries.removeFirst();
+    if (m_headAwaited && !m_entries.isEmpty())
+        m_entries.removeFirst();
+    m_awaiting = false;
+    m_headAwaited = false;
     sendHead();
 }
 
@@ -49,8 +67,16 @@ void YdNetworkSerial::removeQueued(int index, const QString &msgId)
             ++i;
         }
     }
-    if (headRemoved)
-        sendHead();
+    if (!headRemoved)
+        return;
+    // The dropped head's answer, when it is out, still releases the next.
+    m_headAwaited = false;
+    sendHead();
 }
 
-void YdNetworkSerial::clear() { m_entries.clear(); }
+void YdNetworkSerial::clear()
+{
+    m_entries.clear();
+    m_awaiting = false;
+    m_headAwaited = false;
+}

@@ -394,7 +394,9 @@ void httpObj::networkResp(QNetworkReply *reply)
     if (m_pending.isEmpty())
         m_timer.stop();
     if (echoesRequestBody(p.index))
-        obj.insert("vmssendobj", QJsonDocument::fromJson(p.body).object());
+        obj.insert(kEchoedRequestKey, QJsonDocument::fromJson(p.body).object());
+    else if (result != ResultOk || status != 200)
+        echoOnFailure(p, obj);
     reply->deleteLater();
     if (p.param != 0)
         emit httpRespWithParam(p.index, obj, result, p.param);
@@ -418,7 +420,15 @@ void httpObj::onErrorOccurred(QNetworkReply::NetworkError e)
     m_pending.erase(it);
     freeCallerObject(p.index, p.param);
     reply->deleteLater();
-    emit HttpResp(p.index, QJsonObject(), ResultFailed);
+    QJsonObject obj;
+    echoOnFailure(p, obj);
+    emit HttpResp(p.index, obj, ResultFailed);
+}
+
+void httpObj::echoOnFailure(const PendingRequest &p, QJsonObject &obj) const
+{
+    if (m_failureEcho && m_failureEcho(p.index) && !obj.contains(QLatin1String(kEchoedRequestKey)))
+        obj.insert(kEchoedRequestKey, QJsonDocument::fromJson(p.body).object());
 }
 
 void httpObj::httpTimeout()
@@ -438,7 +448,9 @@ void httpObj::httpTimeout()
         r->abort();
         r->deleteLater();
         freeCallerObject(p.index, p.param);
-        emit HttpResp(p.index, QJsonObject(), ResultFailed);
+        QJsonObject obj;
+        echoOnFailure(p, obj);
+        emit HttpResp(p.index, obj, ResultFailed);
     }
     if (m_pending.isEmpty())
         m_timer.stop();

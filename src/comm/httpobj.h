@@ -74,6 +74,8 @@ public:
     // A reply body above this many bytes (before or after gzip decoding) is
     // dropped with ResultFailed instead of filling memory.
     static constexpr qint64 kDefaultMaxReplyBytes = 64LL * 1024 * 1024;
+    // Key of the request body handed back inside a reply.
+    static constexpr const char *kEchoedRequestKey = "vmssendobj";
 
     // `manager` defaults to the program-wide one (setSharedNetworkManager).
     httpObj(QObject *parent, HttpSessionOwner *owner);
@@ -103,6 +105,11 @@ public:
     void abortAll();
 
     void setMaxReplyBytes(qint64 bytes) { m_maxReplyBytes = bytes; }
+    // Indices whose failed replies (not JSON, time-out, network error, an
+    // HTTP status other than 200) carry the request body that was sent, so
+    // that a receiver shared by many requests of one index can tell which
+    // one failed. None by default.
+    void setFailureEcho(std::function<bool(int index)> echoes) { m_failureEcho = std::move(echoes); }
     // Certificate pins of devices; the process-wide store by default.
     void setCertPins(DeviceCertPins *pins) { m_pins = pins; }
     int pendingCount() const { return m_pending.size(); }
@@ -150,6 +157,8 @@ private:
     void replyGone(QNetworkReply *reply);
     void checkPin(QNetworkReply *reply);
     void failReply(QNetworkReply *reply, const QString &why);
+    // Adds the request body to a failed reply of an index set to carry it.
+    void echoOnFailure(const PendingRequest &p, QJsonObject &obj) const;
 
     HttpSessionOwner *m_owner = nullptr;
     QPointer<QNetworkAccessManager> m_manager;
@@ -160,4 +169,5 @@ private:
     QDateTime m_lastChallenge;
     qint64 m_maxReplyBytes = kDefaultMaxReplyBytes;
     DeviceCertPins *m_pins = nullptr;
+    std::function<bool(int)> m_failureEcho;
 };

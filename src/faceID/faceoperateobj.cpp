@@ -52,6 +52,16 @@ const FamilyRow kFamilies[] = {
 };
 
 constexpr int kGroupTimeout = 20;
+
+QString echoedMsgId(const QJsonObject &reply)
+{
+    return reply.value(QLatin1String(httpObj::kEchoedRequestKey))
+        .toObject()
+        .value(QLatin1String("data"))
+        .toObject()
+        .value(QLatin1String("MsgId"))
+        .toString();
+}
 constexpr int kPortMedia = 2; // reachable only through the SDK
 
 } // namespace
@@ -132,7 +142,11 @@ void FaceOperateObj::routeReply(const QJsonObject &reply, DeviceIteminfo *device
                          && !msgId.contains(QLatin1String(kDataBase));
     if (checked && replyFailed(reply, res)) {
         reportFailure(index);
-        emit Req_FailedReply(index, msgId, device);
+        // A time-out, a reply that was no JSON or an error page of the web
+        // server names no request; the client hands back the request it
+        // answers, so the page that asked (and not another one sharing the
+        // index) learns of it.
+        emit Req_FailedReply(index, msgId.isEmpty() ? echoedMsgId(reply) : msgId, device);
         return;
     }
     const Family *family = nullptr;

@@ -182,8 +182,10 @@ signals:
     // The AI scene board's count replies that came through the tunnel.
     void AISceneCount_Rsp(QJsonObject obj);
     void Req_Failed(int index = 0);
-    // The same failure with the MsgId of the failed reply and its device, for
-    // pages whose requests share an index (the SDK tunnel's) with others.
+    // The same failure with the MsgId of the failed request and its device,
+    // for pages whose requests share an index with others: the reply's own,
+    // or, when the reply names none (time-out, not JSON, an HTTP error page),
+    // that of the request the client handed back with it.
     void Req_FailedReply(int index, const QString &msgId, DeviceIteminfo *device);
     void SwitchBroadcastInfo_Req(QJsonObject obj, DeviceIteminfo *dev, int res);
     // The live AI intake: the face list's feed (global hub), the AI boards'

@@ -171,6 +171,7 @@ protected:
         d->m_webPort = sim.port("http_api");
         d->m_password = "Admin123!";
         d->m_httpObj = new httpObj(d, d, &nam);
+        d->m_httpObj->setFailureEcho(&DeviceIteminfo::routesToAiHub);
         d->m_serial = new YdNetworkSerial(d, d->m_httpObj);
         QObject::connect(d->m_httpObj, &httpObj::HttpResp, d, &DeviceIteminfo::recHttpResp);
         QObject::connect(d->m_httpObj, &httpObj::httpRespWithParam, d, &DeviceIteminfo::recHttpRespWithParam);

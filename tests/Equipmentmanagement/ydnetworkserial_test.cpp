@@ -130,24 +130,41 @@ TEST_F(SerialQueueTest, RemovingByIndexAndMessageId)
     }
 }
 
-TEST_F(SerialQueueTest, RemovingTheInFlightHeadSendsTheNextAtOnce)
+// The page drops the request that is out: the device still answers it, so
+// the next entry waits for that answer (or the time-out) instead of going
+// out beside it, and the late answer does not release the next entry.
+TEST_F(SerialQueueTest, RemovingTheInFlightHeadKeepsOneRequestInFlight)
 {
+    yd::ManualClock clock;
+    yd::ScopedClock guard(clock);
     sim.command("http_api", "mode", {{"path", "/API/Search"}, {"mode", "silence"}});
-    post("/API/Search", 100);
+    post("/API/Search", 100, "A");
+    post("/API/Queued", 100, "B");
     post("/API/Next", 8);
     ASSERT_TRUE(yd::test::waitUntil([&] { return receivedPaths().size() == 1; }));
-    queue->removeQueued(100, QString());
-    ASSERT_TRUE(yd::test::waitUntil([&] { return replies.size() == 1; }));
-    EXPECT_EQ(replies.at(0).first, 8);
+    queue->removeQueued(100, "A");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(client->pendingCount(), 1);
+    EXPECT_EQ(queuedIndexes(), (QList<int>{100, 8}));
+    EXPECT_FALSE(queue->headOut());
+
+    clock.advance(21000);
+    client->httpTimeout();
+    ASSERT_TRUE(yd::test::waitUntil([&] { return replies.size() == 3; }));
+    EXPECT_EQ(replies, (QList<QPair<int, int>>{{100, 2}, {100, 0}, {8, 0}}));
+    EXPECT_EQ(receivedPaths(), (QStringList{"/API/Search", "/API/Queued", "/API/Next"}));
     EXPECT_TRUE(queue->isEmpty());
 }
 
 TEST_F(SerialQueueTest, HeadTheClientRefusesIsDroppedInsteadOfBlockingTheQueue)
 {
+    QList<int> refused;
+    queue->setRefusedHandler([&](const YdNetworkSerial::Entry &e) { refused << e.index; });
     session.info.kind = 2; // no usable web API: the client sends nothing and never answers
     post("/API/A", 1);
     post("/API/B", 2);
     EXPECT_TRUE(queue->isEmpty());
+    EXPECT_EQ(refused, (QList<int>{1, 2}));
     session.info.kind = 0;
     post("/API/C", 3);
     ASSERT_TRUE(yd::test::waitUntil([&] { return replies.size() == 1; }));

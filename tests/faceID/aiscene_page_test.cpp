@@ -478,22 +478,25 @@ TEST_F(AIScenePageTest, AFailedReplyHidesBusyAndShowsTheDevicesReason)
         int index;
         const char *reply;
         int res;
-        bool toast;
+        QString toast; // empty: none, and the busy indicator stays
     } cases[] = {
-        {ydAIScene::ConfigRange, R"({"reason":"busy now"})", 1, true},
-        {ydAIScene::ConfigGet, "{}", 2, true},
-        {ydAIScene::ImageList, R"({"reason":"no json"})", 1, true},
+        {ydAIScene::ConfigRange, R"({"reason":"busy now"})", 1, "busy now"},
+        // No reason to show: what went wrong on the way.
+        {ydAIScene::ConfigGet, "{}", 2, languageText(1387)},
+        {ydAIScene::ConfigGet, R"({"htt_status":200,"currentIndex":117})", 1, languageText(226)},
+        {ydAIScene::ConfigGet, R"({"result":"failed"})", 0, languageText(226)},
+        {ydAIScene::ImageList, R"({"reason":"no json"})", 1, "no json"},
         // The poll and today's figures go to the pages whatever came.
-        {ydAIScene::RealTimeGet, "{}", 2, false},
-        {ydAIScene::TodayStatistics, R"({"reason":"x"})", 1, false},
+        {ydAIScene::RealTimeGet, "{}", 2, QString()},
+        {ydAIScene::TodayStatistics, R"({"reason":"x"})", 1, QString()},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.index);
+        SCOPED_TRACE(std::string(c.reply) + " " + std::to_string(c.index));
         hideToast(toasts);
         const int hidden = busy.hidden;
         page->recHttpResp(c.index, json(c.reply), c.res);
-        EXPECT_EQ(busy.hidden > hidden, c.toast);
-        EXPECT_EQ(toastOf(toasts), c.toast ? json(c.reply).value("reason").toString() : QString());
+        EXPECT_EQ(busy.hidden > hidden, !c.toast.isEmpty());
+        EXPECT_EQ(toastOf(toasts), c.toast);
     }
     EXPECT_TRUE(form().m_pSetupScene->rangeStore().isEmpty());
 }

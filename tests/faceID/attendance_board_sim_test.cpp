@@ -475,6 +475,35 @@ TEST_F(AttendanceSim, TwoBoardsOfOneRecorderEachFillTheirOwn)
     second.reset();
 }
 
+// Two boards of one recorder share the request index: an error page that
+// names no request ends at once the cycle of the board whose request it
+// answers, while the other board's slow request is still out, and that
+// board goes on loading.
+TEST_F(AttendanceSim, AnErrorPageEndsOnlyTheCycleOfTheBoardThatAsked)
+{
+    using Step = ydAISceneAttendance::Step;
+    ASSERT_TRUE(start());
+    setUpRecorder();
+    sim.command("http_api", "mode", {{"path", "/API/AI/AddedFaces/GetById"}, {"mode", "auto"}, {"delay", 4.0}});
+    makeBoard();
+    ASSERT_TRUE(waitUntil([&] { return board->awaitedStep() == Step::Persons; }, 60000));
+    sim.command("http_api", "mode",
+                {{"path", "/API/AI/AddedFaces/GetId"}, {"mode", "error"}, {"status", 500},
+                 {"body", QJsonObject{{"result", "error"}}}});
+    const int asked = requestsOf("/API/AI/AddedFaces/GetId").size();
+    auto second = std::make_unique<ydAISceneAttendance>();
+    second->setTodaySource([this] { return today; });
+    second->curDeviceChange(device.get());
+    second->onRefreshClicked();
+    ASSERT_TRUE(waitUntil([&] { return requestsOf("/API/AI/AddedFaces/GetId").size() > asked; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return second->awaitedStep() == Step::Idle; }, 10000));
+    EXPECT_EQ(board->awaitedStep(), Step::Persons);
+    EXPECT_TRUE(second->cards().isEmpty());
+    ASSERT_TRUE(loaded());
+    EXPECT_EQ(board->cards().size(), 55);
+    second.reset();
+}
+
 TEST_F(AttendanceSim, RecordersThatRefuseOrStaySilentLeaveAClearBoard)
 {
     ASSERT_TRUE(start());

@@ -9,6 +9,7 @@
 #include "faceoperateobj.h"
 #include "model_msghelper.h"
 #include "widget_popup.h"
+#include "yd_clock.h"
 #include "yddev.h"
 
 #include <QSignalSpy>
@@ -249,6 +250,70 @@ TEST_F(DeviceApiTest, FaceRepliesReachTheDevicesHub)
     ASSERT_TRUE(yd::test::waitUntil([&] { return failed.size() == 1; }));
     EXPECT_EQ(failed.first().first().toInt(), 273);
     EXPECT_EQ(recEnv.count("toast"), 0); // the hub's toast is the program's, not the record's
+}
+
+// A failure that names no request (an HTTP error page in JSON, a reply that
+// is no JSON, a time-out, a queued request the client could not send any
+// more) reaches the pages with the MsgId of the request it answers, so that
+// of two pages sharing the index only the one that asked takes it.
+TEST_F(DeviceApiTest, AFailedFaceRequestNamesTheRequestItAnswers)
+{
+    yd::ManualClock clock;
+    yd::ScopedClock guard(clock);
+    FaceOperateObj *hub = FaceOperateObj::createForDevice(dev);
+    dev->m_faceOperate = hub;
+    QSignalSpy failed(hub, &FaceOperateObj::Req_FailedReply);
+    struct Case {
+        const char *what;
+        QJsonObject mode; // of the request's path
+        bool queuedAndRefused;
+    };
+    const Case cases[] = {
+        {"HTTP error page in JSON", {{"mode", "error"}, {"status", 500}, {"body", QJsonObject{{"result", "error"}}}},
+         false},
+        {"not JSON", {{"mode", "nonjson"}}, false},
+        {"time-out", {{"mode", "silence"}}, false},
+        {"refused after waiting in the queue", {}, true},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        failed.clear();
+        const QString path = QStringLiteral("/API/AI/Case%1").arg(++n);
+        const QString msgId = QStringLiteral("Attendance_Case%1_ZEZ").arg(n);
+        const QJsonObject body{{"msgType", "AI_x"}, {"data", QJsonObject{{"MsgId", msgId}}}};
+        if (c.queuedAndRefused) {
+            // Behind a slow request; the record then logs in again through
+            // the SDK alone, so the client sends nothing more.
+            mode("/API/Slow", "silence");
+            dev->postHttpRequest("/API/Slow", QJsonObject(), 102, 20);
+            dev->postHttpRequest(path, body, 102, 20);
+            ASSERT_TRUE(yd::test::waitUntil([&] { return paths().contains("/API/Slow"); }));
+            dev->m_portType = 2;
+        } else {
+            QJsonObject m = c.mode;
+            m.insert("path", path);
+            sim.command("http_api", "mode", m);
+            ASSERT_TRUE(dev->m_httpObj->postJson(path, body, 102, 20));
+            ASSERT_TRUE(yd::test::waitUntil([&] { return paths().contains(path); }));
+        }
+        QCoreApplication::processEvents();
+        clock.advance(21000);
+        dev->m_httpObj->httpTimeout();
+        const bool named = yd::test::waitUntil([&] {
+            for (const QList<QVariant> &f : failed)
+                if (f.at(1).toString() == msgId)
+                    return true;
+            return false;
+        });
+        dev->m_portType = 0;
+        EXPECT_TRUE(named) << failed.size() << " failures, none naming " << msgId.toStdString();
+        if (!named)
+            continue;
+        EXPECT_EQ(failed.last().at(0).toInt(), 102);
+        EXPECT_EQ(failed.last().at(2).value<DeviceIteminfo *>(), dev);
+        EXPECT_FALSE(paths().contains(path) && c.queuedAndRefused);
+    }
 }
 
 // Every family of pages gets its replies, the first name in the router's

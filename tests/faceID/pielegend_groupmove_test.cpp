@@ -11,6 +11,8 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QListWidget>
+#include <QMap>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
@@ -95,6 +97,50 @@ TEST_F(SmallFormsTest, LongGroupNameIsCutToItsLabelAndShownWholeAsTip)
     // The swatch-and-name row never cuts.
     YdPieProportionItem plain(QColor(1, 2, 3), longName);
     EXPECT_EQ(plain.form().labGroupName->text(), longName);
+}
+
+// Legend rows as the face statistics page lists them: in a list whose
+// items are 30 high and as wide as the list. Each label shows its text whole
+// or, for a long name, cut to the room the row gives it, and no label runs
+// into the next one.
+TEST_F(SmallFormsTest, ALegendRowInItsListShowsNoTextCutOrOverlapping)
+{
+    const QString longName = QStringLiteral("Visitors of the north entrance and the car park");
+    const QString names[] = {QStringLiteral("Hall"), longName};
+    QMap<int, int> longNameShown; // characters of the long name shown, by list width
+    for (int listWidth : {220, 320, 600}) {
+        for (const QString &name : names) {
+            SCOPED_TRACE(QString("%1 wide, %2").arg(listWidth).arg(name).toStdString());
+            QListWidget list;
+            list.resize(listWidth, 120);
+            auto *row = new YdPieProportionItem(QColor(1, 2, 3), name, 1.0, 123456);
+            auto *item = new QListWidgetItem(&list);
+            item->setSizeHint(QSize(0, 30));
+            list.setItemWidget(item, row);
+            list.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+            QCoreApplication::processEvents();
+            const auto &f = row->form();
+            const QLabel *labels[] = {f.labColor, f.labGroupName, f.labPercentage, f.labCount};
+            for (const QLabel *l : labels)
+                EXPECT_GE(l->width(), l->fontMetrics().horizontalAdvance(l->text())) << l->objectName().toStdString();
+            for (int i = 1; i < 4; ++i)
+                EXPECT_LE(labels[i - 1]->geometry().right(), labels[i]->geometry().left())
+                    << labels[i]->objectName().toStdString();
+            EXPECT_LE(row->geometry().right(), list.viewport()->width());
+            EXPECT_EQ(f.labPercentage->text(), "100.00%");
+            EXPECT_EQ(f.labCount->text(), "123456");
+            // A name is cut only when the row has no room for it.
+            const bool fits = f.labGroupName->fontMetrics().horizontalAdvance(name) <= f.labGroupName->width();
+            EXPECT_EQ(f.labGroupName->text() == name, fits);
+            EXPECT_EQ(f.labGroupName->toolTip().isEmpty(), fits);
+            if (name == longName)
+                longNameShown[listWidth] = f.labGroupName->text().size();
+        }
+    }
+    // The wider row shows more of the name; past the row's 300 no more.
+    EXPECT_LT(longNameShown[220], longNameShown[320]);
+    EXPECT_EQ(longNameShown[320], longNameShown[600]);
 }
 
 TEST_F(SmallFormsTest, SwatchAndNameRowHidesShareAndCount)

@@ -11,6 +11,7 @@
 #include "model_msghelper.h"
 #include "ydapplytodevicemodel.h"
 #include "ydcombobox.h"
+#include "ydfiledialog.h"
 #include "ydlineedit.h"
 #include "ydpicselwidget.h"
 #include "ydwaitingdialog.h"
@@ -404,7 +405,7 @@ bool YdFaceConfigAddFaceDialog::chooseLocalPicture(QList<QJsonObject> &out)
         showFailure(languageText(TextNoPictureChosen));
         return false;
     }
-    lastPictureFolder = QFileInfo(files.first()).absolutePath();
+    lastUsedFolder() = QFileInfo(files.first()).absolutePath();
     // A file that cannot be read, or is far larger than a picture, gives no picture.
     const QByteArray bytes = facepic::boundedFileBytes(files.first());
     out.append(QJsonObject{{"Image1", QString::fromLatin1(bytes.toBase64())}});

@@ -21,6 +21,7 @@
 #include "ydfaceid.h"
 #include "ydfaceid_results.h"
 #include "ydfaceplaybackwidget.h"
+#include "ydfiledialog.h"
 #include "ydlineedit.h"
 #include "ydsearchpicwidget.h"
 
@@ -220,7 +221,7 @@ void YdFaceIDCompare::getLocalComparePics(QList<QJsonObject> &out)
         AiSearchHooks::showToast(languageText(kTextBadFiles));
         return;
     }
-    lastPictureFolder = QFileInfo(files.first()).absolutePath();
+    lastUsedFolder() = QFileInfo(files.first()).absolutePath();
     for (const QString &path : files) {
         const QByteArray bytes = comparePictureBytes(path);
         // A file gone or unreadable meanwhile is no picture: the recorder

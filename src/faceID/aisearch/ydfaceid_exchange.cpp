@@ -163,8 +163,9 @@ void YdFaceID::dropQueuedRequests(DeviceIteminfo *dev, const QString &msgId)
             const YdNetworkSerial::Entry &e = entries.at(i);
             const QString entryMsgId =
                 e.body.value(QLatin1String("data")).toObject().value(QLatin1String("MsgId")).toString();
-            // The head of the queue has gone out already.
-            unsent += i > 0 && e.index == kRequestIndex && entryMsgId == msgId;
+            // The head of the queue has gone out already, unless the answer
+            // of a head dropped before is still due.
+            unsent += (i > 0 || !queue->headOut()) && e.index == kRequestIndex && entryMsgId == msgId;
         }
     }
     dev->removeQueuedRequests(kRequestIndex, msgId);

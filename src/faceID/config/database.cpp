@@ -6,6 +6,7 @@
 #include "faceoperateobj.h"
 #include "httpobj.h"
 #include "language_text.h"
+#include "ydfiledialog.h"
 
 #include <QCryptographicHash>
 #include <QDebug>
@@ -134,14 +135,14 @@ void DataBase::OnBtnSelPathClick(const QString &password, const QString &path)
     if (m_opType == Import) {
         QString source = path;
         if (source.isEmpty()) {
-            const QStringList files = h.chooseFiles ? h.chooseFiles(QStringLiteral("*.db"), lastPictureFolder())
+            const QStringList files = h.chooseFiles ? h.chooseFiles(QStringLiteral("*.db"), lastUsedFolder())
                                                     : QStringList();
             if (files.size() != 1) {
                 message(kTextNotOneFile, false);
                 return;
             }
             source = files.first();
-            lastPictureFolder() = QFileInfo(source).absolutePath();
+            lastUsedFolder() = QFileInfo(source).absolutePath();
         }
         m_SelPath = source;
         startUpLoad();
@@ -151,7 +152,7 @@ void DataBase::OnBtnSelPathClick(const QString &password, const QString &path)
         m_SelPath = freeFileName(backupFileName(path, m_pDev->m_name, QDateTime::currentDateTime()));
         qDebug() << "DataBase::OnBtnSelPathClick" << __LINE__ << "export path:" << path;
     } else {
-        const QString target = h.chooseSaveFile ? h.chooseSaveFile(QStringLiteral("*.db")) : QString();
+        const QString target = FaceConfigHooks::chooseSaveFileRemembered(QStringLiteral("*.db"));
         if (target.isEmpty()) {
             message(kTextNoPath, false);
             return;

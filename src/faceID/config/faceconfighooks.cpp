@@ -5,15 +5,9 @@
 #include "ydfiledialog.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 
-QString &lastPictureFolder()
-{
-    static QString folder;
-    return folder;
-}
-
-namespace {
-FaceConfigHooks programHooks()
+FaceConfigHooks FaceConfigHooks::programDefaults()
 {
     FaceConfigHooks h;
     h.chooseFiles = [](const QString &filter, const QString &folder) {
@@ -26,16 +20,31 @@ FaceConfigHooks programHooks()
         return dialog.selectedFiles;
     };
     h.chooseSaveFile = [](const QString &filter) {
-        return QFileDialog::getSaveFileName(nullptr, QString(), QString(), filter);
+        YdFileDialog dialog;
+        dialog.fileMode = QFileDialog::AnyFile;
+        dialog.acceptMode = QFileDialog::AcceptSave;
+        dialog.nameFilter = filter;
+        if (!lastUsedFolder().isEmpty())
+            dialog.directory = lastUsedFolder();
+        dialog.exec();
+        return dialog.selectedFile;
     };
     return h;
 }
-} // namespace
 
 FaceConfigHooks &FaceConfigHooks::get()
 {
-    static FaceConfigHooks hooks = programHooks();
+    static FaceConfigHooks hooks = programDefaults();
     return hooks;
+}
+
+QString FaceConfigHooks::chooseSaveFileRemembered(const QString &filter)
+{
+    const FaceConfigHooks &h = get();
+    const QString path = h.chooseSaveFile ? h.chooseSaveFile(filter) : QString();
+    if (!path.isEmpty())
+        lastUsedFolder() = QFileInfo(path).absolutePath();
+    return path;
 }
 
 YdFaceConfigModel *FaceConfigHooks::faceModel()

@@ -42,7 +42,8 @@ struct FaceConfigHooks {
     // A toast (`kind` 3: the text is a file path shown as a link).
     std::function<void(const QString &text, bool success, int kind)> message;
     // File choosers: the files picked by a filter in a folder, and a file
-    // to save to; unset: the program's choosers.
+    // to save to (the program's opens in the program's last-used folder);
+    // unset: no chooser.
     std::function<QStringList(const QString &filter, const QString &folder)> chooseFiles;
     std::function<QString(const QString &filter)> chooseSaveFile;
     // The device password a database transfer is confirmed with; empty:
@@ -54,9 +55,12 @@ struct FaceConfigHooks {
     static bool aiConfigAllowed() { return get().canConfigureAI && get().canConfigureAI(); }
 
     static FaceConfigHooks &get();
+    // The program's own hooks, as get() holds them before anyone changes them.
+    static FaceConfigHooks programDefaults();
+    // A file to save to through chooseSaveFile; the chosen file's folder
+    // becomes the program's last-used folder. Empty: nothing chosen.
+    static QString chooseSaveFileRemembered(const QString &filter);
     static YdFaceConfigModel *faceModel();
     static YdApplyToDeviceModel *deviceModel();
 };
 
-// The folder picture and file choosers open in (process-wide).
-QString &lastPictureFolder();

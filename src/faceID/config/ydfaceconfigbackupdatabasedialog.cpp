@@ -119,9 +119,7 @@ void YdFaceConfigBackupDataBaseDialog::OnBtnSelPathClick()
 {
     const FaceConfigHooks &h = FaceConfigHooks::get();
     if (m_operateType == Backup) {
-        const QString target =
-            h.chooseSaveFile ? h.chooseSaveFile(QStringLiteral("*.db"))
-                             : QFileDialog::getSaveFileName(this, QString(), QString(), QStringLiteral("*.db"));
+        const QString target = FaceConfigHooks::chooseSaveFileRemembered(QStringLiteral("*.db"));
         if (target.isEmpty()) {
             message(kTextNoPath, false);
             return;
@@ -138,12 +136,12 @@ void YdFaceConfigBackupDataBaseDialog::OnBtnSelPathClick()
     }
     QStringList files;
     if (h.chooseFiles) {
-        files = h.chooseFiles(QStringLiteral("*.db"), lastPictureFolder());
+        files = h.chooseFiles(QStringLiteral("*.db"), lastUsedFolder());
     } else {
         YdFileDialog chooser;
         chooser.fileMode = kMultiFileMode;
         chooser.nameFilter = QStringLiteral("*.db");
-        chooser.directory = lastPictureFolder();
+        chooser.directory = lastUsedFolder();
         chooser.exec();
         files = chooser.selectedFiles;
     }
@@ -151,7 +149,7 @@ void YdFaceConfigBackupDataBaseDialog::OnBtnSelPathClick()
         message(kTextNotOneFile, false);
         return;
     }
-    lastPictureFolder() = QFileInfo(files.first()).absolutePath();
+    lastUsedFolder() = QFileInfo(files.first()).absolutePath();
     m_count = 0;
     m_pUploadSize = 0;
     m_ProgressBar->setValue(0);

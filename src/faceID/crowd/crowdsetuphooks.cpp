@@ -53,12 +53,6 @@ QString chooseOnePicture(QWidget *parent, const QString &folder, const QString &
     return h.choosePicture ? h.choosePicture(parent, folder, filter) : QString();
 }
 
-QString &lastPictureFolder()
-{
-    static QString folder;
-    return folder;
-}
-
 void toastText(const QString &text, bool success)
 {
     if (Model_MsgHelper *h = Model_MsgHelper::instance())

@@ -42,8 +42,6 @@ void hideBusy();
 // The one file the operator chose; empty without a chooser or when cancelled.
 QString chooseOnePicture(QWidget *parent, const QString &folder, const QString &filter);
 
-// The program-wide folder in which picture pickers start; empty at start.
-QString &lastPictureFolder();
 
 // 3000 ms toasts, by text number or with a text of their own.
 void toast(int textNumber, bool success);

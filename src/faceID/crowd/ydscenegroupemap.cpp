@@ -5,6 +5,7 @@
 #include "skin_paths.h"
 #include "ydclientsvgpushbtn.h"
 #include "ydeditscenegroupemapwidget.h"
+#include "ydfiledialog.h"
 #include "ydscenesingleemap.h"
 
 #include <QFile>
@@ -99,10 +100,10 @@ void ydSceneGroupEmap::addPicture()
     // before the operator picks a file.
     if (!crowdsetup::requireAiConfig())
         return;
-    const QString file = crowdsetup::chooseOnePicture(this, crowdsetup::lastPictureFolder(), pictureFilter());
+    const QString file = crowdsetup::chooseOnePicture(this, lastUsedFolder(), pictureFilter());
     if (file.isEmpty())
         return;
-    crowdsetup::lastPictureFolder() = QFileInfo(file).absolutePath();
+    lastUsedFolder() = QFileInfo(file).absolutePath();
     QFile picture(file);
     if (!picture.open(QIODevice::ReadOnly))
         return;

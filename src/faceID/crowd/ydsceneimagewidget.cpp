@@ -4,6 +4,7 @@
 #include "crowdsetuphooks.h"
 #include "language_text.h"
 #include "skin_paths.h"
+#include "ydfiledialog.h"
 
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -243,10 +244,10 @@ void ydSceneImageWidget::addBtnClicked()
     const crowdsetup::Hooks &h = crowdsetup::Hooks::get();
     if (!h.choosePictures)
         return;
-    const QStringList files = h.choosePictures(this, crowdsetup::lastPictureFolder(), fileFilters());
+    const QStringList files = h.choosePictures(this, lastUsedFolder(), fileFilters());
     if (files.isEmpty())
         return;
-    crowdsetup::lastPictureFolder() = QFileInfo(files.first()).absolutePath();
+    lastUsedFolder() = QFileInfo(files.first()).absolutePath();
     if (files.first().isEmpty())
         return;
     for (const QString &f : files)

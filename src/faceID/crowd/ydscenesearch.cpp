@@ -732,6 +732,7 @@ void ydSceneSearch::onStatisticsReply(const QJsonObject &reply)
     };
     // The reply answers the tab the search was sent from.
     QString sliceWord;
+    QMap<quint64, QString> sliceNames;
     if (m_searchTab == 1) {
         for (const QJsonValue &g : groups) {
             const QJsonObject group = g.toObject();
@@ -769,6 +770,7 @@ void ydSceneSearch::onStatisticsReply(const QJsonObject &reply)
             enter[key] = e;
             exit[key] = x;
             inside[key] = i;
+            sliceNames.insert(key, shownChannelText(id));
             enterTotal += e;
             exitTotal += x;
             insideTotal += i;
@@ -777,8 +779,10 @@ void ydSceneSearch::onStatisticsReply(const QJsonObject &reply)
         f.m_pLabSelect->setText(languageText(TextChannel));
         sliceWord = languageText(TextChannel);
     }
-    for (ydHollowPieChart *d : {f.m_pWidEnter, f.m_pWidExit, f.m_pWidInside})
+    for (ydHollowPieChart *d : {f.m_pWidEnter, f.m_pWidExit, f.m_pWidInside}) {
         d->m_sliceWord = sliceWord;
+        d->setSliceNames(sliceNames);
+    }
     f.m_pWidEnter->setPieData(enter, enterTotal, true);
     f.m_pWidExit->setPieData(exit, exitTotal, true);
     f.m_pWidInside->setPieData(inside, insideTotal, true);

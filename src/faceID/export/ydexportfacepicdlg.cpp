@@ -752,11 +752,13 @@ void YdExportFacePicDlg::onCancel()
             m_staleReplies += m_plateBatchOut ? 1 : 0;
             m_staleDetails += m_detailOut ? 1 : 0;
         } else if (m_device && m_device->serialQueue() && !m_device->serialQueue()->isEmpty()) {
-            // The queue sends one request at a time: only its head is out.
-            const YdNetworkSerial::Entry &head = m_device->serialQueue()->entries().first();
+            // The queue sends one request at a time: only its head can be
+            // out, and not while the answer of a head dropped before is due.
+            const YdNetworkSerial *queue = m_device->serialQueue();
+            const YdNetworkSerial::Entry &head = queue->entries().first();
             const QString headMsgId =
                 head.body.value(QLatin1String("data")).toObject().value(QLatin1String("MsgId")).toString();
-            if (head.index == kPictureIndex && headMsgId == pictureMsgId())
+            if (queue->headOut() && head.index == kPictureIndex && headMsgId == pictureMsgId())
                 ++m_staleReplies;
         }
     }

@@ -414,7 +414,7 @@ QJsonObject FaceItemInfo::pictureFileRecord(const QString &path)
 
 void FaceItemInfo::chooseLocalPictures(QList<QJsonObject> &pictures)
 {
-    YdMacFileDialog dialog(this, QString(), lastPictureFolder, facepic::pictureFileFilter());
+    YdMacFileDialog dialog(this, QString(), lastUsedFolder(), facepic::pictureFileFilter());
     dialog.setObjectName(QStringLiteral("FaceItemInfoFileDialog"));
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
@@ -422,6 +422,6 @@ void FaceItemInfo::chooseLocalPictures(QList<QJsonObject> &pictures)
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     const QString path = dialog.selectedFiles().first();
-    lastPictureFolder = QFileInfo(path).absolutePath();
+    lastUsedFolder() = QFileInfo(path).absolutePath();
     pictures.append(pictureFileRecord(path));
 }

@@ -10,7 +10,6 @@
 #include <QImage>
 #include <QImageReader>
 
-QString lastPictureFolder;
 // One flag with the AI search's picker flag.
 int &selDevPicEngine = facePickFlag;
 
@@ -37,7 +36,7 @@ QString pictureFileFilter()
 
 QStringList choosePictureFiles(QWidget *parent, const QString &objectName)
 {
-    YdMacFileDialog dialog(parent, QString(), lastPictureFolder, pictureFileFilter());
+    YdMacFileDialog dialog(parent, QString(), lastUsedFolder(), pictureFileFilter());
     dialog.setObjectName(objectName);
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);

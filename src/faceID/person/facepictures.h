@@ -15,8 +15,6 @@
 class DeviceIteminfo;
 class QWidget;
 
-// The folder in which the picture choosers open (empty at start).
-extern QString lastPictureFolder;
 // Sent as "Engine" by the snapshot searches: 1 while a face dialog's
 // snapshot picker runs on behalf of an add-face flow (the same flag as the
 // AI search's facePickFlag).

@@ -29,6 +29,8 @@ namespace {
 
 enum Text {
     TextSaved = 222,
+    TextRequestFailed = 226,
+    TextTimedOut = 1387,
     TextSaveFailed = 1061,
     TextDeviceNotReady = 1199,
     TextImagesLoaded = 1642,
@@ -65,6 +67,17 @@ bool succeeded(const QJsonObject &obj)
 }
 
 QJsonObject dataOf(const QJsonObject &obj) { return obj.value(QStringLiteral("data")).toObject(); }
+
+// The device's own reason when it gave one; otherwise what went wrong on the
+// way (a reply that was no JSON, or none at all within the time-out).
+QString failureText(const QJsonObject &obj, int res)
+{
+    const QString reason = obj.value(QStringLiteral("reason")).toString();
+    if (!reason.isEmpty())
+        return reason;
+    return languageText(res == httpObj::ResultFailed && !obj.contains(QStringLiteral("htt_status")) ? TextTimedOut
+                                                                                                   : TextRequestFailed);
+}
 
 } // namespace
 
@@ -213,7 +226,7 @@ void ydAIScene::recHttpResp(int index, QJsonObject obj, int res)
         hideBusy();
         if (index == RealTimeSet)
             f.m_pGroupChanelScene->forgetClearRequest();
-        sceneToastText(obj.value(QStringLiteral("reason")).toString(), false);
+        sceneToastText(failureText(obj, res), false);
         return;
     }
     // A refusal in the setup chain ends it as a broken reply does: the
@@ -221,7 +234,7 @@ void ydAIScene::recHttpResp(int index, QJsonObject obj, int res)
     if ((index == ConfigRange || index == ConfigGet) &&
         obj.value(QStringLiteral("result")).toString() == QLatin1String("failed")) {
         hideBusy();
-        sceneToastText(obj.value(QStringLiteral("reason")).toString(), false);
+        sceneToastText(failureText(obj, res), false);
         return;
     }
     switch (index) {
@@ -248,6 +261,13 @@ void ydAIScene::recHttpResp(int index, QJsonObject obj, int res)
     case MapConfigSet:
         hideBusy();
         qDebug() << "ydAIScene::recHttpResp" << 978 << "Set_CC_GroupEmap index :" << index << "recv obj:" << statistics::loggable(obj);
+        // The operator saved the map: say whether the recorder kept it.
+        if (succeeded(obj))
+            sceneToast(TextSaved, true);
+        else if (obj.value(QStringLiteral("reason")).toString().isEmpty())
+            sceneToast(TextSaveFailed, false);
+        else
+            sceneToastText(obj.value(QStringLiteral("reason")).toString(), false);
         break;
     case ConfigRange:
         if (deviceReady()) {

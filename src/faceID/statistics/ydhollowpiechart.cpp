@@ -173,7 +173,10 @@ ydHollowPieChart::Layout ydHollowPieChart::layoutFor(const QRect &area) const
             line.colour = colour;
             line.swatch = QRect(x + d + 10, ly, 10, 10);
             line.textRect = QRect(x + d + 22, ly, 130, 16);
-            line.text = m_sliceWord + QStringLiteral("%1(%2)").arg(quint64(it.key()) + 1).arg(v);
+            const auto named = m_sliceNames.constFind(it.key());
+            line.text = named != m_sliceNames.cend()
+                            ? QStringLiteral("%1(%2)").arg(named.value()).arg(v)
+                            : m_sliceWord + QStringLiteral("%1(%2)").arg(quint64(it.key()) + 1).arg(v);
             out.legend.append(line);
             ly += 20;
         }

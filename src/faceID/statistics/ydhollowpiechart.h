@@ -36,6 +36,10 @@ public:
     void setColors(const QList<QColor> &colours) { m_colors = colours; }
     void setTitle(const QString &text);
     void setLegendVisible(bool on) { m_showLegend = on; }
+    // Legend names of single slices by key; a slice without one reads the
+    // slice word and its key + 1 (a channel's name is no number: an IP
+    // channel of a hybrid recorder is not the channel of its index).
+    void setSliceNames(const QMap<quint64, QString> &names) { m_sliceNames = names; }
     void applyStaticStyle();
     void showAverageOnly();
 
@@ -68,7 +72,7 @@ public:
     static QColor emptyColour() { return QColor(102, 102, 153); }
     static QColor fallbackColour() { return QColor(66, 233, 125); }
 
-    // Text put in front of every legend line.
+    // Text put in front of every legend line without a slice name.
     QString m_sliceWord;
 
 signals:
@@ -92,4 +96,5 @@ private:
     QList<QColor> m_colors;
     QMap<quint64, double> m_storedValues;
     bool m_showLegend = true;
+    QMap<quint64, QString> m_sliceNames;
 };

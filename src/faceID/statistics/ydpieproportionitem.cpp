@@ -1,6 +1,7 @@
 #include "ydpieproportionitem.h"
 #include "outside_text.h"
 
+#include <QEvent>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QLabel>
@@ -56,17 +57,41 @@ YdPieProportionItem::YdPieProportionItem(const QColor &colour, const QString &gr
     : QWidget(parent)
 {
     fillCommon(colour, groupName);
-    // A long group name must not push the share and count out of the row:
-    // it is cut to the label's width and shown whole as the tool tip.
-    const QFontMetrics fm(m_form.labGroupName->font());
-    const int width = m_form.labGroupName->width();
-    if (fm.horizontalAdvance(groupName) > width) {
-        m_form.labGroupName->setText(
-            fm.elidedText(groupName, Qt::ElideRight, width - fm.horizontalAdvance(QStringLiteral("..."))));
-        m_form.labGroupName->setToolTip(plainToolTip(groupName));
-    }
+    // A long group name must not push the share and count out of the row,
+    // nor be cut more than the row needs: the name takes the room the share
+    // and count leave (asking for none of its own), and is cut to that room
+    // whenever the row is laid out again.
+    m_name = groupName;
+    m_cutsName = true;
+    QSizePolicy namePolicy = m_form.labGroupName->sizePolicy();
+    namePolicy.setHorizontalPolicy(QSizePolicy::Ignored);
+    m_form.labGroupName->setSizePolicy(namePolicy);
+    m_form.gridLayout->setColumnStretch(1, 1);
+    m_form.labGroupName->installEventFilter(this);
     m_form.labPercentage->setText(shareText(share));
     m_form.labCount->setText(QString::number(count));
+    fitName();
+}
+
+void YdPieProportionItem::fitName()
+{
+    QLabel *label = m_form.labGroupName;
+    const QFontMetrics fm(label->font());
+    const int width = label->width();
+    if (fm.horizontalAdvance(m_name) <= width) {
+        setPlainLabelText(label, m_name);
+        label->setToolTip(QString());
+        return;
+    }
+    label->setText(fm.elidedText(m_name, Qt::ElideRight, width - fm.horizontalAdvance(QStringLiteral("..."))));
+    label->setToolTip(plainToolTip(m_name));
+}
+
+bool YdPieProportionItem::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_cutsName && watched == m_form.labGroupName && event->type() == QEvent::Resize)
+        fitName();
+    return QWidget::eventFilter(watched, event);
 }
 
 YdPieProportionItem::YdPieProportionItem(const QColor &colour, const QString &groupName, QWidget *parent)

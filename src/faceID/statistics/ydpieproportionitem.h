@@ -37,8 +37,16 @@ public:
     // The swatch's style sheet for `colour`.
     static QString swatchStyle(const QColor &colour);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void fillCommon(const QColor &colour, const QString &groupName);
+    // Shows the full name, or the name cut to the label's present width
+    // with the full name as tool tip.
+    void fitName();
 
     Form m_form;
+    QString m_name;
+    bool m_cutsName = false;
 };

@@ -11,6 +11,7 @@
 #include "skin_paths.h"
 #include "widget_dialogbase.h"
 #include "ydfaceimagewidget.h"
+#include "ydfiledialog.h"
 #include "ydrepeatvisitorsfaceimage.h"
 #include "ydwaitingdialog.h"
 
@@ -499,7 +500,7 @@ bool ydPicSelwidget::chooseLocalPics(QList<QJsonObject> &out)
         toast(TextPictureCount, false);
         return false;
     }
-    lastPictureFolder = QFileInfo(files.first()).absolutePath();
+    lastUsedFolder() = QFileInfo(files.first()).absolutePath();
     const QJsonValue owner = m_owner.value(QLatin1String("Id"));
     for (const QString &path : files) {
         // A file that cannot be read, or is far larger than a picture, is sent empty.

@@ -6,6 +6,8 @@
 // and are searched by, each recorder gets its own records, late and failed
 // add answers, and the library members matched on a result page.
 #include "crafted_png.h"
+
+#include "ydfiledialog.h"
 #include "aissite_support.h"
 
 #include "aisearchstate.h"
@@ -206,7 +208,7 @@ TEST_F(CompareSim, PicturesFromFilesReachEveryRecorderAlsoOneTickedLater)
         << strip()->count();
     EXPECT_EQ(stripKeys().toSet(), (QSet<QString>{"L:1", "L:2", "L:3"}));
     EXPECT_EQ(tab->comparePicKeys(), (QStringList{"L:1", "L:2", "L:3"}));
-    EXPECT_EQ(lastPictureFolder, pics.path());
+    EXPECT_EQ(lastUsedFolder(), pics.path());
     for (DeviceIteminfo *d : {device.get(), web1()}) {
         const QJsonArray adds = stateList(d, "ai_cmp_adds");
         ASSERT_EQ(adds.size(), 1) << d->m_name.toStdString();

@@ -4,6 +4,8 @@
 // ways a transfer ends badly.
 
 #include "deviceapi_test_support.h"
+
+#include "ydfiledialog.h"
 #include "faceconfighooks.h"
 #include "faceoperateobj.h"
 #include "../facepage_support.h"
@@ -15,7 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -23,6 +27,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -217,7 +222,55 @@ TEST_F(BackupDialogTest, AChangedFileImportsBackAndTheGroupsAreAskedAgain)
     }
     ASSERT_FALSE(progress.isEmpty());
     EXPECT_EQ(progress.last(), 100);
-    EXPECT_EQ(QDir(lastPictureFolder()), QDir(dir.path()));
+    EXPECT_EQ(QDir(lastUsedFolder()), QDir(dir.path()));
+}
+
+// The database choosers open where the operator last chose a file in any
+// of the program's choosers (a picture of another page included), and the
+// folder of a backup's file is where the next chooser opens.
+TEST_F(BackupDialogTest, ChoosersOpenInAndKeepTheProgramsLastFolder)
+{
+    QTemporaryDir pictures, backups;
+    ASSERT_TRUE(pictures.isValid() && backups.isValid());
+    QString askedIn = "not asked";
+    FaceConfigHooks::get().chooseFiles = [&](const QString &, const QString &folder) {
+        askedIn = folder;
+        return QStringList();
+    };
+    lastUsedFolder() = pictures.path();
+    {
+        YdFaceConfigBackupDataBaseDialog dialog(dev, 2);
+        dialog.setOperateType(YdFaceConfigBackupDataBaseDialog::Import);
+        QTest::mouseClick(dialog.pathButton(), Qt::LeftButton);
+        EXPECT_EQ(askedIn, pictures.path());
+    }
+
+    saveAnswer = backups.filePath("backup.db");
+    {
+        YdFaceConfigBackupDataBaseDialog dialog(dev, 2);
+        dialog.setOperateType(YdFaceConfigBackupDataBaseDialog::Backup);
+        QList<int> done;
+        QObject::connect(&dialog, &Widget_DialogBase::doneRequest, [&](int r, QObject *) { done << r; });
+        QTest::mouseClick(dialog.pathButton(), Qt::LeftButton);
+        ASSERT_TRUE(yd::test::waitUntil([&] { return !done.isEmpty(); }, 20000));
+        EXPECT_EQ(QDir(lastUsedFolder()), QDir(backups.path()));
+    }
+
+    // The program's own save chooser starts in that folder.
+    const auto chooseSave = FaceConfigHooks::programDefaults().chooseSaveFile;
+    ASSERT_TRUE(chooseSave);
+    QString shownFolder;
+    QTimer::singleShot(0, [&] {
+        auto *chooser = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!chooser)
+            return;
+        shownFolder = chooser->directory().absolutePath();
+        chooser->selectFile(backups.filePath("again.db"));
+        QMetaObject::invokeMethod(chooser, "accept");
+    });
+    const QString chosen = chooseSave(QStringLiteral("*.db"));
+    EXPECT_EQ(QDir(shownFolder), QDir(backups.path()));
+    EXPECT_EQ(QFileInfo(chosen).fileName(), "again.db");
 }
 
 // A dialog closed half-way leaves no import open on the device.

@@ -702,6 +702,44 @@ TEST_F(CrowdLive, AnalogAndIpChannelsOfOneNumberKeepTheirOwnSlices)
     search.setCurDevice(nullptr);
 }
 
+// The donuts' legends name each channel as the channel list does: on a
+// hybrid recorder the IP channels are not the channels of their indices.
+TEST_F(CrowdLive, DonutLegendsNameTheChannelsAsTheListDoes)
+{
+    ydSceneSearch search;
+    DeviceIteminfo device(false);
+    device.m_channelNum = 3;
+    device.m_analogNum = 1;
+    search.setCurDevice(&device);
+    search.onRealtimeInfo(realtimeWith({0, 1, 2}));
+    QStringList listed;
+    for (int i = 0; i < search.form().m_pListWidgetChannel->count(); ++i)
+        if (search.form().m_pListWidgetChannel->item(i)->type() >= 0)
+            listed << search.form().m_pListWidgetChannel->item(i)->text();
+    ASSERT_EQ(listed.size(), 3);
+    const QJsonObject reply{{"data", QJsonObject{{"Channels", QJsonArray{
+        QJsonObject{{"ChnId", 0}, {"Num", buckets({{5, 1, 2}})}},
+        QJsonObject{{"ChnId", 1}, {"Num", buckets({{7, 2, 4}})}},
+        QJsonObject{{"ChnId", 2}, {"Num", buckets({{9, 3, 6}})}}}}}}};
+    search.onStatisticsReply(reply);
+    const struct {
+        const char *what;
+        ydHollowPieChart *donut;
+        QList<int> shown;
+    } donuts[] = {{"enter", search.form().m_pWidEnter, {5, 7, 9}},
+                  {"exit", search.form().m_pWidExit, {1, 2, 3}},
+                  {"inside", search.form().m_pWidInside, {2, 4, 6}}};
+    for (const auto &d : donuts) {
+        SCOPED_TRACE(d.what);
+        d.donut->resize(600, 300);
+        const auto legend = d.donut->layoutFor(d.donut->rect()).legend;
+        ASSERT_EQ(legend.size(), 3);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(legend.at(i).text, QString("%1(%2)").arg(listed.at(i)).arg(d.shown.at(i)));
+    }
+    search.setCurDevice(nullptr);
+}
+
 TEST_F(CrowdLive, BucketLabelsFollowTheSearchedDate)
 {
     yd::ManualClock clock(QDateTime(QDate(2024, 6, 12), QTime(10, 0)));

@@ -5,6 +5,8 @@
 // refused replies; and the map window's buttons, rights and full screen
 // on the live page, fed the replies the scene window routes to it.
 #include "../aiscene_page_support.h"
+
+#include "ydfiledialog.h"
 #include "crowdmap_support.h"
 
 #include "crowdmapexchange.h"
@@ -483,11 +485,11 @@ TEST_F(CrowdMapWindow, EditingAndAddingAPictureNeedTheRightAndStartInTheLastFold
     EXPECT_TRUE(saves.isEmpty());
 
     hooks.allowed = true;
-    crowdsetup::lastPictureFolder() = "/start/here";
+    lastUsedFolder() = "/start/here";
     QTest::mouseClick(mapForm().m_BtnAddEmap, Qt::LeftButton);
     EXPECT_EQ(hooks.startFolder, "/start/here");
     EXPECT_EQ(hooks.filter, "*.png *.jpg *.bmp ");
-    EXPECT_EQ(crowdsetup::lastPictureFolder(), QFileInfo(file).absolutePath());
+    EXPECT_EQ(lastUsedFolder(), QFileInfo(file).absolutePath());
     EXPECT_EQ(saves.size(), 1);
     EXPECT_EQ(live->emap()->picture, bytes.toBase64());
     EXPECT_TRUE(live->emap()->pictureChanged);

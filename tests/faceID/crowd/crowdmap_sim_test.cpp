@@ -8,6 +8,7 @@
 #include "crowd_sim_support.h"
 #include "crowdmap_support.h"
 
+#include "language_text.h"
 #include "scenetabbutton.h"
 #include "ydclientsvgpushbtn.h"
 #include "ydcombobox.h"
@@ -396,7 +397,7 @@ TEST_F(CrowdMapSim, FailedAndBrokenMapRepliesLeaveTheWindowDisabled)
     } cases[] = {
         {"the device refuses", [&] { setState({{"cc_failed", QJsonObject{{kMapGet, "Map storage busy"}}}}); },
          "Map storage busy"},
-        {"a reply that is not JSON", [&] { setMode(kMapGet, {{"mode", "nonjson"}}); }, ""},
+        {"a reply that is not JSON", [&] { setMode(kMapGet, {{"mode", "nonjson"}}); }, languageText(226)},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -413,12 +414,44 @@ TEST_F(CrowdMapSim, FailedAndBrokenMapRepliesLeaveTheWindowDisabled)
         EXPECT_FALSE(map()->editable());
         EXPECT_FALSE(map()->form().m_BtnEditEmap->isEnabled());
         EXPECT_TRUE(editor()->hotspots().isEmpty());
-        if (!c.toast.isEmpty())
-            EXPECT_EQ(toastOf(toasts), c.toast);
+        EXPECT_EQ(toastOf(toasts), c.toast);
         // Nothing can be saved over the recorder's map.
         live()->SetCCGroupEmap();
         QTest::qWait(100);
         EXPECT_TRUE(requests(kMapSet).isEmpty());
+    }
+}
+
+// Saving the map tells the operator whether the recorder kept it.
+TEST_F(CrowdMapSim, SavingTheMapSaysWhetherItWorked)
+{
+    ASSERT_TRUE(start());
+    makeGroupPage();
+    chooseGroup(1);
+    openMap();
+    ASSERT_TRUE(mapShown());
+    const struct Case {
+        const char *name;
+        std::function<void()> fault;
+        QString toast;
+    } cases[] = {
+        {"saved", [] {}, languageText(222)},
+        {"the device refuses", [&] { setState({{"cc_failed", QJsonObject{{kMapSet, "Map storage full"}}}}); },
+         "Map storage full"},
+        {"a reply that is not JSON", [&] { setMode(kMapSet, {{"mode", "nonjson"}}); }, languageText(226)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        setState({{"cc_failed", QJsonObject{}}});
+        setMode(kMapSet, {{"mode", "auto"}});
+        c.fault();
+        hideToast(toasts);
+        const int asked = requests(kMapSet).size();
+        const int hidden = busy.hidden;
+        live()->SetCCGroupEmap();
+        ASSERT_TRUE(waitUntil([&] { return requests(kMapSet).size() > asked && finished(kMapSet); }, 10000));
+        ASSERT_TRUE(waitUntil([&] { return busy.hidden > hidden; }, 5000));
+        EXPECT_EQ(toastOf(toasts), c.toast);
     }
 }
 

@@ -2,6 +2,8 @@
 // channel and group models with their keys and shown texts, the alarm
 // linkage dialog and the advertising picture list driven by mouse events.
 #include "crafted_png.h"
+
+#include "ydfiledialog.h"
 #include "crowdsetup_support.h"
 
 #include "crossgeometry.h"
@@ -799,7 +801,7 @@ TEST_F(PictureListTest, AddingChecksTheCountOnTheRecorderAndEachFilesSize)
         SCOPED_TRACE(c.what);
         list.setPictures(c.onRecorder);
         hooks.files = c.chosen;
-        crowdsetup::lastPictureFolder().clear();
+        lastUsedFolder().clear();
         hideToast(toasts);
         QSignalSpy added(&list, &ydSceneImageWidget::addImages);
         QTest::mouseClick(list.addButton(), Qt::LeftButton);
@@ -808,7 +810,7 @@ TEST_F(PictureListTest, AddingChecksTheCountOnTheRecorderAndEachFilesSize)
         if (c.sent)
             EXPECT_EQ(added.at(0).at(0).toStringList(), c.chosen);
         // The folder of an accepted choice is where the next picker starts.
-        EXPECT_EQ(crowdsetup::lastPictureFolder(),
+        EXPECT_EQ(lastUsedFolder(),
                   c.chosen.isEmpty() || c.toast == 1298 ? QString() : QFileInfo(c.chosen.first()).absolutePath());
     }
 }

@@ -11,6 +11,7 @@
 #include "language_text.h"
 #include "ydcombobox.h"
 #include "ydcomparepicwidget.h"
+#include "ydfiledialog.h"
 #include "ydlineedit.h"
 
 #include <QCheckBox>
@@ -200,7 +201,7 @@ TEST_F(PersonDialogSim, ModifyChangesThePersonAndItsMainPicture)
     pickLocalFile(file);
     QTest::mouseClick(modify->form().m_BtnBroswer, Qt::LeftButton);
     ASSERT_EQ(modify->browsedPictures().size(), 1);
-    EXPECT_EQ(lastPictureFolder, files.path());
+    EXPECT_EQ(lastUsedFolder(), files.path());
     modify->form().m_EdtName->clear();
     QTest::keyClicks(modify->form().m_EdtName, "Eli Stone");
     modify->form().m_EdtAge->clear();

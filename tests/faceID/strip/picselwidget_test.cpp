@@ -14,6 +14,7 @@
 #include "skin_paths.h"
 #include "ydclientsvgpushbtn.h"
 #include "ydfaceimagewidget.h"
+#include "ydfiledialog.h"
 #include "ydpicselwidget.h"
 #include "ydrepeatvisitorsfaceimage.h"
 #include "ydwaitingdialog.h"
@@ -460,7 +461,7 @@ TEST_F(PicStripSim, ExtraFacesAddedFromFilesAndDeletedOnTheRecorder)
     EXPECT_EQ(strip->pendingExtraFaces.at(0).value("FaceId").toVariant().toLongLong(), person);
     EXPECT_EQ(lastBody("/API/AI/ExtraFaces/Add").value("msgType").toString(), "AI_addExtraFaces");
     EXPECT_EQ(lastBody("/API/AI/ExtraFaces/Add").value("data").toObject().value("Count").toInt(), 2);
-    EXPECT_EQ(lastPictureFolder, QFileInfo(paths.first()).absolutePath());
+    EXPECT_EQ(lastUsedFolder(), QFileInfo(paths.first()).absolutePath());
     QList<QJsonObject> stored = extraFaces();
     ASSERT_EQ(stored.size(), 2);
     QFile first(paths.first());
