@@ -217,6 +217,24 @@ void ydGraphicsView::toast(int textId)
         m->showMessage(languageText(textId), false, 0, false, 3000, true);
 }
 
+ydGraphicsView::~ydGraphicsView()
+{
+    abandonRequests();
+}
+
+bool ydGraphicsView::takeReply(DeviceIteminfo *device)
+{
+    return device && m_waiting.removeOne(QPointer<DeviceIteminfo>(device));
+}
+
+void ydGraphicsView::abandonRequests()
+{
+    for (const QPointer<DeviceIteminfo> &d : qAsConst(m_waiting))
+        if (d && d->httpClient())
+            d->httpClient()->abortRequests(kBroadcastIndex);
+    m_waiting.clear();
+}
+
 bool ydGraphicsView::countReply()
 {
     ++m_replies;
@@ -226,6 +244,7 @@ bool ydGraphicsView::countReply()
 void ydGraphicsView::reGetTopology()
 {
     emit clearScene();
+    abandonRequests();
     m_asked.clear();
     m_sent = 0;
     m_replies = 0;
@@ -237,11 +256,15 @@ void ydGraphicsView::reGetTopology()
         if (!d || !d->isOnline() || !d->httpClient() || d->m_portType != kSessionHttps
             || d->m_devType != kDeviceKindSwitch)
             continue;
+        // A request that could not go out gets no reply: counted, it would
+        // keep the drawing waiting for it.
+        if (!d->httpClient()->postJson(QStringLiteral("/API/switch/broadcast/Get"),
+                                       QJsonObject{{QStringLiteral("version"), QStringLiteral("1.0")}},
+                                       kBroadcastIndex, kBroadcastTimeoutS, -1))
+            continue;
         ++m_sent;
         m_asked << d;
-        d->httpClient()->postJson(QStringLiteral("/API/switch/broadcast/Get"),
-                                  QJsonObject{{QStringLiteral("version"), QStringLiteral("1.0")}}, kBroadcastIndex,
-                                  kBroadcastTimeoutS, -1);
+        m_waiting << d;
     }
     repaintAll();
     const TopologyHooks &h = TopologyHooks::get();

@@ -108,31 +108,32 @@ QMap<int, YdTopoPortDevice> YdNetTopology::portDevices(const QString &mac, int c
 
 void YdNetTopology::OnAnalyseSwitchRes(QJsonObject obj, DeviceIteminfo *pdev, int)
 {
-    if (pdev) {
-        const QString mac = topoMacKey(pdev->m_mac);
-        ydRectItem *node = newNode(SwitchNodeSwitch, pdev->m_name, pdev->m_address, mac);
-        node->setDevice(pdev);
-        const YdTopoBroadcastReport report = topoParseBroadcast(obj);
-        for (const YdTopoOtherDevice &o : report.others)
-            node->deviceList().append(ownOther(o));
-        YdTopoSwitchEntry entry{mac, node, {}};
-        for (const YdTopoPortDevice &p : report.ports) {
-            YdTopoPortDevice *r = ownPort(p);
-            m_portDevices[{mac, p.index}].append(r);
-            entry.ports[p.index].append(r);
-            node->addPortDevice(p.index, ownPort(p));
-        }
-        if (m_awaitingFirst) {
-            m_root = node;
-            m_topNode->show();
-            m_awaitingFirst = false;
-        }
-        m_switches.insert(mac, entry);
-        // The switch the operator chose as root wins, whatever the order of
-        // the replies.
-        if (!m_rootKey.isEmpty() && m_rootKey == node->key())
-            m_root = node;
+    // Only the replies this refresh waits for are drawn.
+    if (!m_view->takeReply(pdev))
+        return;
+    const QString mac = topoMacKey(pdev->m_mac);
+    ydRectItem *node = newNode(SwitchNodeSwitch, pdev->m_name, pdev->m_address, mac);
+    node->setDevice(pdev);
+    const YdTopoBroadcastReport report = topoParseBroadcast(obj);
+    for (const YdTopoOtherDevice &o : report.others)
+        node->deviceList().append(ownOther(o));
+    YdTopoSwitchEntry entry{mac, node, {}};
+    for (const YdTopoPortDevice &p : report.ports) {
+        YdTopoPortDevice *r = ownPort(p);
+        m_portDevices[{mac, p.index}].append(r);
+        entry.ports[p.index].append(r);
+        node->addPortDevice(p.index, ownPort(p));
     }
+    if (m_awaitingFirst) {
+        m_root = node;
+        m_topNode->show();
+        m_awaitingFirst = false;
+    }
+    m_switches.insert(mac, entry);
+    // The switch the operator chose as root wins, whatever the order of
+    // the replies.
+    if (!m_rootKey.isEmpty() && m_rootKey == node->key())
+        m_root = node;
     if (m_view->countReply()) {
         if (const auto &hide = TopologyHooks::get().hideBusy)
             hide();
