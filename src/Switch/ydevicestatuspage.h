@@ -89,6 +89,7 @@ private:
     SwitchPortStatusMap m_ports;
     int m_replies = 0;
     bool m_clearPending = false;
+    bool m_pollFailureShown = false;
     QTimer *m_timer = nullptr;
     ydDeviceStatusModel *m_listModel = nullptr;
     ydDeviceStatusDelegate *m_listDelegate = nullptr;

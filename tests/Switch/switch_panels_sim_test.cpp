@@ -404,14 +404,12 @@ TEST_F(SwitchPanels, StatusRepliesOfTheWrongFormChangeNothing)
         QJsonObject body;
     } cases[] = {
         {"status not JSON", kStatusGet, "nonjson", {}},
-        {"short port_info", kStatusGet, "reply",
-         {{"data", QJsonObject{{"poe_power", "99W"}, {"port_info", QJsonArray{QJsonObject{{"index", 1}}}}}}}},
         {"counter of the wrong type", kStatusGet, "reply",
          {{"data", QJsonObject{{"poe_power", "99W"},
                                {"port_info", QJsonArray{QJsonObject{{"index", 1}, {"send_bytes", QJsonArray()}},
                                                         QJsonObject{{"index", 2}}, QJsonObject{{"index", 3}},
                                                         QJsonObject{{"index", 4}}, QJsonObject{{"index", 5}}}}}}}},
-        {"short port record", kInfoGet, "reply", {{"data", QJsonObject{{"port", QJsonArray{}}}}}},
+        {"port record of the wrong form", kInfoGet, "reply", {{"data", QJsonObject{{"port", "all"}}}}},
     };
     for (const auto &c : cases) {
         mode(c.path, c.mode, {{"body", c.body}}, "small");
@@ -428,6 +426,54 @@ TEST_F(SwitchPanels, StatusRepliesOfTheWrongFormChangeNothing)
         EXPECT_EQ(page.detailsPanel()->powerLabel()->text(), before) << c.what;
         mode(c.path, "auto", {}, "small");
     }
+}
+
+TEST_F(SwitchPanels, AShortPortListShowsThePortsThatCame)
+{
+    // The 4-port switch (five ports) lists three of them in both records.
+    QJsonArray status, records;
+    for (int p : {1, 2, 5}) {
+        const QString name = p == 5 ? QStringLiteral("G1") : QStringLiteral("Eth%1").arg(p);
+        status.append(QJsonObject{{"index", p}, {"send_messages", 100 + p}, {"multi_channel", 1},
+                                  {"alias", "cam" + QString::number(p)}, {"ip", "10.0.0." + QString::number(p)},
+                                  {"device_type", double(qint64(4) << 40)}});
+        records.append(QJsonObject{{"index", p}, {"port_name", name}, {"port_category", p == 5 ? "uplink" : "poe"},
+                                   {"link_state", "online"}, {"port_rate", 3}, {"poe_switch", true}});
+    }
+    mode(kStatusGet, "reply",
+         {{"body", QJsonObject{{"data", QJsonObject{{"poe_max", "60W"}, {"poe_power", "7W"}, {"port_info", status}}}}}},
+         "small");
+    mode(kInfoGet, "reply", {{"body", QJsonObject{{"data", QJsonObject{{"port", records}}}}}}, "small");
+    clearToast();
+    YdDeviceStatusPage page(device("small"));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return page.portModel()->rowCount() == 3; }, 30000));
+    EXPECT_EQ(cellText(page.portModel(), 0, 0), "Eth1");
+    EXPECT_EQ(cellText(page.portModel(), 1, 0), "Eth2");
+    EXPECT_EQ(cellText(page.portModel(), 2, 0), "G1");
+    EXPECT_EQ(cellText(page.portModel(), 2, 1), "1000M");
+    EXPECT_EQ(cellText(page.statisticsModel(), 2, 1), "105");
+    EXPECT_EQ(page.poeModel()->rowCount(), 2);
+    EXPECT_EQ(page.detailsPanel()->powerLabel()->text(), "7W/60W");
+    // The next polls are taken the same way, with no failure shown.
+    QTest::mouseClick(page.refreshButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitCount(kStatusGet, 2, "small"));
+    ASSERT_TRUE(waitCount(kInfoGet, 2, "small"));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return page.refreshTimer()->isActive(); }, 30000));
+    QTest::qWait(200);
+    EXPECT_NE(toast(), languageText(2384));
+    EXPECT_EQ(page.portStatus().size(), 3);
+
+    // The stand-alone details panel lists the same three ports.
+    ydDevicedetails::setTopologyFinder([] { return nullptr; });
+    ydDevicedetails panel(true);
+    panel.InitDevice(device("small"));
+    panel.getDevicedetails();
+    ASSERT_TRUE(yd::test::waitUntil([&] { return panel.portTable()->rowCount() == 3; }, 30000));
+    EXPECT_EQ(panel.portTable()->item(2, 0)->text(), "G1");
+    EXPECT_EQ(panel.portTable()->item(2, 3)->text(), "cam5");
+    EXPECT_EQ(panel.powerLabel()->text(), "7W/60W");
+    EXPECT_NE(toast(), languageText(2384));
+    ydDevicedetails::setTopologyFinder(nullptr);
 }
 
 TEST_F(SwitchPanels, DetailsPanelShowsPowerRunTimeAndTheDeviceOnEachPort)

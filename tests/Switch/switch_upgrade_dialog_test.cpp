@@ -125,7 +125,7 @@ TEST_F(UpgradeDialog, RefreshTakesTheVersionsOfTheBroadcastByMac)
         QJsonObject mode;
         int toast; // -1 none
     } bad[] = {
-        {"refused", {{"mode", "error"}, {"status", 500}}, -1},
+        {"refused", {{"mode", "error"}, {"status", 500}}, 1397},
         {"not JSON", {{"mode", "nonjson"}}, 2384},
         {"port devices not a list", wrongList, 2384},
         {"a port device not an object", wrongElement, 2384},
@@ -157,13 +157,13 @@ TEST_F(UpgradeDialog, StatusRepliesThatAreNoListChangeNothing)
         const char *name;
         QJsonObject mode; // of the status path; empty: the switch's own answer
         bool mainWindow;
-        bool toast;
+        int toast; // 0 none
     } cases[] = {
-        {"port index not a number", replyWith(QJsonArray{QJsonObject{{"index", "one"}}}), true, true},
-        {"port list not a list", replyWith(7), true, true},
-        {"not JSON", {{"mode", "nonjson"}}, true, true},
-        {"refused", {{"mode", "error"}, {"status", 403}}, true, false},
-        {"no main window", {}, false, false},
+        {"port index not a number", replyWith(QJsonArray{QJsonObject{{"index", "one"}}}), true, 2384},
+        {"port list not a list", replyWith(7), true, 2384},
+        {"not JSON", {{"mode", "nonjson"}}, true, 2384},
+        {"refused", {{"mode", "error"}, {"status", 403}}, true, 1397},
+        {"no main window", {}, false, 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -189,7 +189,7 @@ TEST_F(UpgradeDialog, StatusRepliesThatAreNoListChangeNothing)
         EXPECT_EQ(w->model()->rowCount(), 0);
         EXPECT_EQ(replies.value(183), 0) << "no version request without a list";
         EXPECT_TRUE(w->refreshButton()->isEnabled());
-        EXPECT_EQ(lastToast(), c.toast ? languageText(2384) : QString());
+        EXPECT_EQ(lastToast(), c.toast ? languageText(c.toast) : QString());
         frame.reset();
     }
 }
