@@ -235,10 +235,16 @@ void ydGraphicsView::abandonRequests()
     m_waiting.clear();
 }
 
-bool ydGraphicsView::countReply()
+bool ydGraphicsView::countReply(int failureText)
 {
+    if (failureText)
+        m_failureText = failureText;
     ++m_replies;
-    return m_replies == m_sent;
+    const bool last = m_replies == m_sent;
+    // The drawing lacks what the failed switches would have shown.
+    if (last && m_failureText)
+        toast(m_failureText);
+    return last;
 }
 
 void ydGraphicsView::reGetTopology()
@@ -248,6 +254,7 @@ void ydGraphicsView::reGetTopology()
     m_asked.clear();
     m_sent = 0;
     m_replies = 0;
+    m_failureText = 0;
     m_current = nullptr;
 
     const QList<DeviceIteminfo *> devices =

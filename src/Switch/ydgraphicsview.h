@@ -89,7 +89,10 @@ public:
     int requestsSent() const { return m_sent; }
     int repliesCounted() const { return m_replies; }
 
-    bool countReply();
+    // Counts a reply of the refresh under way (`failureText`: the text of
+    // what went wrong with it, 0 when it was good); true for the last one,
+    // which also tells the operator of the last failure of the refresh.
+    bool countReply(int failureText = 0);
     // True, once, for a switch asked by the refresh under way whose reply is
     // still awaited: a reply of an earlier refresh, or of another page's
     // request, is not this drawing's.
@@ -161,6 +164,7 @@ private:
     bool m_dragging = false;
     int m_sent = 0;
     int m_replies = 0;
+    int m_failureText = 0;
     QList<DeviceIteminfo *> m_asked;
     // The switches asked whose replies are still awaited.
     QList<QPointer<DeviceIteminfo>> m_waiting;

@@ -476,6 +476,117 @@ TEST_F(SwitchPanels, AShortPortListShowsThePortsThatCame)
     ydDevicedetails::setTopologyFinder(nullptr);
 }
 
+TEST_F(SwitchPanels, OneOfThePollsRepliesFailingShowsAnErrorAndKeepsTheTables)
+{
+    const auto counters = [&](int sent) {
+        switchStatus({{"ports", QJsonArray{QJsonObject{{"index", 1}, {"send_messages", sent}}}}}, "small");
+    };
+    counters(500);
+    YdDeviceStatusPage page(device("small"));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return cellText(page.statisticsModel(), 0, 1) == "500"; }, 30000));
+    const QString power = page.detailsPanel()->powerLabel()->text();
+    const struct {
+        const char *what;
+        QString path;
+        int status;
+        int sent; // the counter the switch holds meanwhile
+    } cases[] = {
+        {"port record refused", kInfoGet, 500, 600},
+        {"port status refused", kStatusGet, 403, 700},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        counters(c.sent);
+        mode(c.path, "error", {{"status", c.status}}, "small");
+        const int polls = count(c.path, "small");
+        clearToast();
+        QTest::mouseClick(page.refreshButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitCount(c.path, polls + 1, "small"));
+        EXPECT_TRUE(waitToast(1397));
+        // Half a poll changes no table.
+        EXPECT_NE(cellText(page.statisticsModel(), 0, 1), QString::number(c.sent));
+        EXPECT_EQ(page.portModel()->rowCount(), 5);
+        // The next whole poll shows what the switch holds.
+        mode(c.path, "auto", {}, "small");
+        clearToast();
+        QTest::mouseClick(page.refreshButton(), Qt::LeftButton);
+        ASSERT_TRUE(yd::test::waitUntil(
+            [&] { return cellText(page.statisticsModel(), 0, 1) == QString::number(c.sent); }, 30000));
+        EXPECT_TRUE(toast().isEmpty());
+    }
+    EXPECT_EQ(page.detailsPanel()->powerLabel()->text(), power);
+
+    // The stand-alone details panel says so too, and keeps its figures.
+    ydDevicedetails::setTopologyFinder([] { return nullptr; });
+    ydDevicedetails panel(true);
+    panel.InitDevice(device("small"));
+    panel.getDevicedetails();
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !panel.powerLabel()->text().isEmpty(); }, 30000));
+    const QString shown = panel.powerLabel()->text();
+    mode(kStatusGet, "error", {{"status", 500}}, "small");
+    switchStatus({{"poe_power", "77W"}}, "small");
+    clearToast();
+    panel.getDevicedetails();
+    EXPECT_TRUE(waitToast(1397));
+    EXPECT_EQ(panel.powerLabel()->text(), shown);
+    ydDevicedetails::setTopologyFinder(nullptr);
+}
+
+TEST_F(SwitchPanels, RepliesThatComeAfterTheDialogClosedLandNowhere)
+{
+    // Whether the face has written (or failed to write) the answer to the
+    // n-th request of `path`.
+    const auto answered = [&](const QString &path, int n) {
+        int seen = 0;
+        for (const QJsonValue &v : sim.command("http_api_switch", "requests", {{"switch", "small"}}).value("requests").toArray()) {
+            const QJsonObject r = v.toObject();
+            if (r.value("path").toString() == path && seen++ == n)
+                return r.contains("done") || r.contains("write_failed");
+        }
+        return false;
+    };
+    ydDevicedetails::setTopologyFinder([] { return nullptr; });
+    const struct {
+        const char *what;
+        QString path;
+        std::function<QWidget *()> open; // the small switch's window, sending its request
+    } cases[] = {
+        {"status dialog, port status", kStatusGet, [&] { return new YdDeviceStatusPage(device("small")); }},
+        {"status dialog, port record", kInfoGet, [&] { return new YdDeviceStatusPage(device("small")); }},
+        {"details panel", kStatusGet,
+         [&] {
+             auto *p = new ydDevicedetails(true);
+             p->InitDevice(device("small"));
+             p->getDevicedetails();
+             return p;
+         }},
+    };
+    // The operator has moved on to the big switch's status.
+    YdDeviceStatusPage other(device("big"));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return other.portModel()->rowCount() == 18; }, 30000));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString gate = QString("late-") + c.what;
+        mode(c.path, "auto", {{"gate", gate}}, "small");
+        const int held = count(c.path, "small");
+        std::unique_ptr<QWidget> window(c.open());
+        ASSERT_TRUE(waitCount(c.path, held + 1, "small"));
+        window.reset();
+        const int before = other.portStatus().size();
+        const QString power = other.detailsPanel()->powerLabel()->text();
+        clearToast();
+        sim.command("http_api_switch", "open_gate", {{"gate", gate}});
+        ASSERT_TRUE(yd::test::waitUntil([&] { return answered(c.path, held); }, 30000));
+        QTest::qWait(200);
+        EXPECT_TRUE(toast().isEmpty());
+        EXPECT_EQ(other.portStatus().size(), before);
+        EXPECT_EQ(other.portModel()->rowCount(), 18);
+        EXPECT_EQ(other.detailsPanel()->powerLabel()->text(), power);
+        mode(c.path, "auto", {}, "small");
+    }
+    ydDevicedetails::setTopologyFinder(nullptr);
+}
+
 TEST_F(SwitchPanels, DetailsPanelShowsPowerRunTimeAndTheDeviceOnEachPort)
 {
     switchStatus({{"poe_max", "120W"}, {"poe_power", "130W"}, {"poe_peak", "60W"}, {"poe_min", "5.9W"},

@@ -194,6 +194,32 @@ TEST_F(UpgradeDialog, StatusRepliesThatAreNoListChangeNothing)
     }
 }
 
+TEST_F(UpgradeDialog, AVersionReplyAfterTheDialogClosedLandsNowhere)
+{
+    startAll(false);
+    ASSERT_FALSE(HasFatalFailure());
+    YdDevUpgradeWidget *w = openDialog();
+    const QString path = "/API/switch/broadcast/Get";
+    const auto asked = [&] {
+        int n = 0;
+        for (const QJsonValue &v : sim.command("http_api_switch", "requests", {{"switch", "core"}}).value("requests").toArray())
+            n += v.toObject().value("path").toString() == path;
+        return n;
+    };
+    sim.command("http_api_switch", "mode", {{"switch", "core"}, {"path", path}, {"mode", "auto"}, {"gate", "late-versions"}});
+    const int before = asked();
+    replies.clear();
+    QTest::mouseClick(w->refreshButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return asked() == before + 1; }, 30000));
+    frame.reset();
+    clearToast();
+    sim.command("http_api_switch", "open_gate", {{"gate", "late-versions"}});
+    // The switch's answer reaches its device record, and no window.
+    ASSERT_TRUE(waitUntil([&] { return replies.value(183) == 1; }, 30000));
+    QTest::qWait(50);
+    EXPECT_TRUE(lastToast().isEmpty());
+}
+
 TEST_F(UpgradeDialog, ALaterStatusReplyKeepsTheSessions)
 {
     startAll(false);

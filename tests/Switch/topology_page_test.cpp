@@ -213,16 +213,21 @@ TEST_F(TopologyPage, BrokenRepliesLeaveTheSwitchWithoutPorts)
     const struct {
         const char *mode;
         QJsonObject body;
+        int toast; // what the operator is told once the refresh is in
     } cases[] = {
-        {"nonjson", {}},
-        {"reply", QJsonObject{{"data", QJsonArray{1, 2}}}},
-        {"reply", QJsonObject{{"data", QJsonObject{{"port_dev", QJsonArray{1, "x", QJsonArray()}}}}}},
-        {"reply", QJsonObject{{"data", QJsonObject{{"port_dev", "Eth1"}, {"other_dev", 5}}}}},
+        {"nonjson", {}, 2384},
+        {"error", QJsonObject{{"result", "error"}}, 1397},
+        {"reply", QJsonObject{{"data", QJsonArray{1, 2}}}, 2384},
+        {"reply", QJsonObject{{"data", QJsonObject{{"port_dev", QJsonArray{1, "x", QJsonArray()}}}}}, 2384},
+        {"reply", QJsonObject{{"data", QJsonObject{{"port_dev", "Eth1"}, {"other_dev", 5}}}}, 2384},
     };
     openPage();
+    EXPECT_TRUE(toasts.isEmpty());
     for (const auto &c : cases) {
         mode("edge", c.mode, c.body);
+        toasts.clear();
         refresh();
+        EXPECT_EQ(toasts, QStringList{languageText(c.toast)}) << c.mode;
         page->ResettoMap(page->switches().value(kCore).node);
         ASSERT_EQ(page->root()->key(), kCore) << c.mode;
         ydRectItem *edge = page->placedNode(kEdge);
@@ -234,10 +239,12 @@ TEST_F(TopologyPage, BrokenRepliesLeaveTheSwitchWithoutPorts)
         EXPECT_TRUE(drawn(page->placedNode("CC-00-00-00-00-01")));
         EXPECT_TRUE(drawn(page->placedNode(kCore + "_4_UNKNOWN")));
     }
-    // A good reply again restores everything.
+    // A good reply again restores everything, and says nothing.
     mode("edge", "auto");
+    toasts.clear();
     refresh();
     EXPECT_TRUE(drawn(page->placedNode("CC-00-00-00-00-02")));
+    EXPECT_TRUE(toasts.isEmpty());
 }
 
 TEST_F(TopologyPage, AJunctionDrawsFourOfItsDevicesAndListsAll)
