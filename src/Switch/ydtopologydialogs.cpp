@@ -335,10 +335,14 @@ void ydShowPath::onOkclicked()
 
 void ydShowPath::getDevChannInfo(int index, QJsonObject obj, int)
 {
-    if (!obj.value(QStringLiteral("result")).toString().contains(QStringLiteral("success")))
-        return;
     if (index != kChannelIndex)
         return;
+    // Refused, not answered or not a list: the path is not confirmed. The
+    // dialog stays, so that the operator may ask again or give up.
+    if (!obj.value(QStringLiteral("result")).toString().contains(QStringLiteral("success"))) {
+        toast(kTextUnconfirmed, m_nvr ? m_nvr->text() : QString());
+        return;
+    }
     if (m_asked)
         disconnect(m_asked.data(), &DeviceIteminfo::getDevChannelInfo, this, &ydShowPath::getDevChannInfo);
     const QJsonObject channels =

@@ -311,13 +311,19 @@ TEST_F(TopologyDialogs, PathDialogWaitsOutAFailedReplyWithOneConnection)
     };
     QTest::mouseClick(dialog.okButton(), Qt::LeftButton);
     ASSERT_TRUE(yd::test::waitUntil([&] { return asked() == 1; }, 10000));
-    QTest::qWait(300);
+    // The operator is told the path is not confirmed; the dialog stays.
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !toasts.isEmpty(); }, 10000));
+    EXPECT_EQ(toasts, QStringList{languageText(1831).arg("192.168.1.200")});
+    ASSERT_FALSE(successes.isEmpty());
+    EXPECT_FALSE(successes.last());
     EXPECT_TRUE(results.isEmpty());
-    EXPECT_TRUE(toasts.isEmpty());
-    // A reply of another request index passes by.
+    toasts.clear();
+    // A reply of another request index passes by, whatever it says.
     emit device("nvr1")->getDevChannelInfo(
         161, QJsonObject{{"result", "success"}, {"data", QJsonObject{{"channel_info", QJsonObject()}}}}, 0);
+    emit device("nvr1")->getDevChannelInfo(161, QJsonObject{{"result", "error"}}, 0);
     EXPECT_TRUE(results.isEmpty());
+    EXPECT_TRUE(toasts.isEmpty());
 
     // Asked again, now answered: accepted once.
     sim.command("http_api_switch", "mode",
@@ -332,6 +338,35 @@ TEST_F(TopologyDialogs, PathDialogWaitsOutAFailedReplyWithOneConnection)
         182, QJsonObject{{"result", "success"}, {"data", QJsonObject{{"channel_info", QJsonObject()}}}}, 0);
     EXPECT_EQ(results, QList<int>{1});
     EXPECT_TRUE(dialog.pathFlag());
+
+    // The recorder answers after the operator gave up: nothing is told or
+    // accepted.
+    sim.command("http_api_switch", "mode",
+                {{"switch", "nvr1"}, {"path", "/API/ChannelConfig/IPChannel/Get"}, {"mode", "auto"}, {"gate", "late-path"}});
+    int answers = 0;
+    QObject::connect(device("nvr1"), &DeviceIteminfo::getDevChannelInfo, [&](int index, QJsonObject, int) {
+        answers += index == ydShowPath::kChannelIndex;
+    });
+    results.clear();
+    toasts.clear();
+    {
+        ydShowPath late;
+        watch(&late);
+        late.addNodes(page->view()->otherNodes());
+        late.addNodes(page->view()->cameraNodes());
+        late.cameraBox()->setCurrentIndex(late.cameraBox()->findText("192.168.1.101"));
+        late.recorderBox()->setCurrentIndex(late.recorderBox()->findText("192.168.1.200"));
+        const int before = asked();
+        QTest::mouseClick(late.okButton(), Qt::LeftButton);
+        ASSERT_TRUE(yd::test::waitUntil([&] { return asked() == before + 1; }, 10000));
+        QTest::mouseClick(late.cancelButton(), Qt::LeftButton);
+    }
+    results.clear();
+    sim.command("http_api_switch", "open_gate", {{"gate", "late-path"}});
+    ASSERT_TRUE(yd::test::waitUntil([&] { return answers == 1; }, 25000));
+    QTest::qWait(50);
+    EXPECT_TRUE(results.isEmpty());
+    EXPECT_TRUE(toasts.isEmpty());
 }
 
 // Page size and rendering of a PDF by poppler's own tools.
