@@ -553,6 +553,12 @@ TEST_F(SwitchPanels, RepliesThatComeAfterTheDialogClosedLandNowhere)
     } cases[] = {
         {"status dialog, port status", kStatusGet, [&] { return new YdDeviceStatusPage(device("small")); }},
         {"status dialog, port record", kInfoGet, [&] { return new YdDeviceStatusPage(device("small")); }},
+        {"status dialog, statistics reset", kStatusClear,
+         [&] {
+             auto *p = new YdDeviceStatusPage(device("small"));
+             QTest::mouseClick(p->clearButton(), Qt::LeftButton);
+             return p;
+         }},
         {"details panel", kStatusGet,
          [&] {
              auto *p = new ydDevicedetails(true);
