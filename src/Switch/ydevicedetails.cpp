@@ -202,7 +202,7 @@ void ydDevicedetails::getDevicedetails()
     httpObj *http = m_device ? m_device->httpClient() : nullptr;
     if (http)
         http->postJson(QStringLiteral("/API/switch/portConfig/status/Get"), QJsonObject(), yd::sw::kStatusGetIndex,
-                       yd::sw::kStatusTimeoutS, -1);
+                       m_timeout, -1);
 }
 
 void ydDevicedetails::AnalyseStatusInfo(int index, const QJsonObject &obj, int res)

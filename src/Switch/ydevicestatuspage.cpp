@@ -251,7 +251,7 @@ void YdDeviceStatusPage::SwitchDevInfoPage(int Row) { m_stack->setCurrentIndex(R
 bool YdDeviceStatusPage::post(const QString &path, int index)
 {
     httpObj *http = m_device ? m_device->httpClient() : nullptr;
-    return http && http->postJson(path, QJsonObject(), index, yd::sw::kStatusTimeoutS, -1);
+    return http && http->postJson(path, QJsonObject(), index, m_timeout, -1);
 }
 
 void YdDeviceStatusPage::GetDevStatusInfo()

@@ -483,26 +483,30 @@ TEST_F(SwitchPanels, OneOfThePollsRepliesFailingShowsAnErrorAndKeepsTheTables)
     };
     counters(500);
     YdDeviceStatusPage page(device("small"));
+    page.setRequestTimeout(1);
     ASSERT_TRUE(yd::test::waitUntil([&] { return cellText(page.statisticsModel(), 0, 1) == "500"; }, 30000));
     const QString power = page.detailsPanel()->powerLabel()->text();
     const struct {
         const char *what;
         QString path;
-        int status;
-        int sent; // the counter the switch holds meanwhile
+        QJsonObject mode;
+        int sent;  // the counter the switch holds meanwhile
+        int toast; // what the operator is told
     } cases[] = {
-        {"port record refused", kInfoGet, 500, 600},
-        {"port status refused", kStatusGet, 403, 700},
+        {"port record refused", kInfoGet, {{"mode", "error"}, {"status", 500}}, 600, 1397},
+        {"port status refused", kStatusGet, {{"mode", "error"}, {"status", 403}}, 700, 1397},
+        {"port record not answered", kInfoGet, {{"mode", "silence"}}, 800, 2405},
+        {"port status not answered", kStatusGet, {{"mode", "silence"}}, 900, 2405},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         counters(c.sent);
-        mode(c.path, "error", {{"status", c.status}}, "small");
+        mode(c.path, c.mode.value("mode").toString(), c.mode, "small");
         const int polls = count(c.path, "small");
         clearToast();
         QTest::mouseClick(page.refreshButton(), Qt::LeftButton);
         ASSERT_TRUE(waitCount(c.path, polls + 1, "small"));
-        EXPECT_TRUE(waitToast(1397));
+        EXPECT_TRUE(waitToast(c.toast));
         // Half a poll changes no table.
         EXPECT_NE(cellText(page.statisticsModel(), 0, 1), QString::number(c.sent));
         EXPECT_EQ(page.portModel()->rowCount(), 5);
@@ -519,16 +523,28 @@ TEST_F(SwitchPanels, OneOfThePollsRepliesFailingShowsAnErrorAndKeepsTheTables)
     // The stand-alone details panel says so too, and keeps its figures.
     ydDevicedetails::setTopologyFinder([] { return nullptr; });
     ydDevicedetails panel(true);
+    panel.setRequestTimeout(1);
     panel.InitDevice(device("small"));
     panel.getDevicedetails();
     ASSERT_TRUE(yd::test::waitUntil([&] { return !panel.powerLabel()->text().isEmpty(); }, 30000));
     const QString shown = panel.powerLabel()->text();
-    mode(kStatusGet, "error", {{"status", 500}}, "small");
     switchStatus({{"poe_power", "77W"}}, "small");
-    clearToast();
-    panel.getDevicedetails();
-    EXPECT_TRUE(waitToast(1397));
-    EXPECT_EQ(panel.powerLabel()->text(), shown);
+    const struct {
+        const char *what;
+        QJsonObject mode;
+        int toast;
+    } panelCases[] = {
+        {"refused", {{"mode", "error"}, {"status", 500}}, 1397},
+        {"not answered", {{"mode", "silence"}}, 2405},
+    };
+    for (const auto &c : panelCases) {
+        SCOPED_TRACE(c.what);
+        mode(kStatusGet, c.mode.value("mode").toString(), c.mode, "small");
+        clearToast();
+        panel.getDevicedetails();
+        EXPECT_TRUE(waitToast(c.toast));
+        EXPECT_EQ(panel.powerLabel()->text(), shown);
+    }
     ydDevicedetails::setTopologyFinder(nullptr);
 }
 
