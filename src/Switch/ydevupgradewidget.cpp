@@ -258,7 +258,7 @@ bool YdDevUpgradeWidget::askVersions()
     if (!m_device || !m_device->m_httpObj)
         return false;
     m_device->m_httpObj->postJson(QStringLiteral("/API/switch/broadcast/Get"), QJsonObject{{"version", "1.0"}},
-                                  kVersionIndex, kRequestTimeoutS, -1);
+                                  kVersionIndex, m_timeout, -1);
     m_refresh->setEnabled(false);
     m_refreshTimer->start();
     return true;

@@ -126,10 +126,12 @@ TEST_F(UpgradeDialog, RefreshTakesTheVersionsOfTheBroadcastByMac)
         int toast; // -1 none
     } bad[] = {
         {"refused", {{"mode", "error"}, {"status", 500}}, 1397},
+        {"not answered", {{"mode", "silence"}}, 2405},
         {"not JSON", {{"mode", "nonjson"}}, 2384},
         {"port devices not a list", wrongList, 2384},
         {"a port device not an object", wrongElement, 2384},
     };
+    w->setRequestTimeout(1);
     for (const auto &b : bad) {
         SCOPED_TRACE(b.name);
         QJsonObject m = b.mode;
