@@ -1,7 +1,7 @@
 // The check of a switch's port record before the settings pages take it:
 // any reply text. Whatever it holds, a record that passes has a "port"
-// array of at least the switch's ports, each an object whose known keys
-// have their types, so the pages never read a value of the wrong kind.
+// array (as many ports as the switch lists), each an object whose known
+// keys have their types, so the pages never read a value of the wrong kind.
 // Input: the reply text (an object when it parses, else an empty reply).
 
 #include "switchportrecord.h"
@@ -25,14 +25,12 @@ void check(bool ok)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    constexpr int kPorts = 18;
     const QJsonDocument doc = QJsonDocument::fromJson(QByteArray(reinterpret_cast<const char *>(data), int(size)));
     const QJsonObject reply = doc.isObject() ? doc.object() : QJsonObject();
-    if (!yd::sw::portRecordProblem(reply, kPorts).isEmpty())
+    if (!yd::sw::portRecordProblem(reply).isEmpty())
         return 0;
     const QJsonObject record = reply.value(QLatin1String("data")).toObject();
     const QJsonArray ports = record.value(QLatin1String("port")).toArray();
-    check(ports.size() >= kPorts);
     for (const QJsonValue &v : ports) {
         check(v.isObject());
         const QJsonObject p = v.toObject();

@@ -1,7 +1,7 @@
 // The check of a switch's port status reply before the status pages take it:
-// any reply text. A reply that passes has a "port_info" array of at least
-// the switch's ports, each an object; its counters read as numbers and their
-// texts are made without a fault, whatever the values.
+// any reply text. A reply that passes has a "port_info" array (as many
+// ports as the switch lists), each an object; its counters read as numbers
+// and their texts are made without a fault, whatever the values.
 // Input: the reply text (an object when it parses, else an empty reply).
 
 #include "switchportstatus.h"
@@ -24,13 +24,11 @@ void check(bool ok)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    constexpr int kPorts = 5;
     const QJsonDocument doc = QJsonDocument::fromJson(QByteArray(reinterpret_cast<const char *>(data), int(size)));
     const QJsonObject reply = doc.isObject() ? doc.object() : QJsonObject();
-    if (!yd::sw::statusReplyProblem(reply, kPorts).isEmpty())
+    if (!yd::sw::statusReplyProblem(reply).isEmpty())
         return 0;
     const yd::sw::SwitchStatusReply r = yd::sw::parseStatusReply(reply);
-    check(r.ports.size() >= kPorts);
     for (const yd::sw::SwitchPortStatusElement &e : r.ports) {
         for (quint64 n : {e.sendBytes, e.sendRate, e.sendRatePeak, e.sendMessages, e.receiveMessages, e.receiveBytes,
                           e.receiveRate, e.receiveRatePeak}) {

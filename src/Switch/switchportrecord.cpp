@@ -46,7 +46,7 @@ QString badKey(const QJsonObject &o, const KeyType (&keys)[N], const QString &wh
 
 } // namespace
 
-QString portRecordProblem(const QJsonObject &reply, int minPorts)
+QString portRecordProblem(const QJsonObject &reply)
 {
     const QJsonValue data = reply.value(QLatin1String("data"));
     if (!data.isObject())
@@ -55,8 +55,6 @@ QString portRecordProblem(const QJsonObject &reply, int minPorts)
     if (!ports.isArray())
         return QStringLiteral("no \"port\" array");
     const QJsonArray list = ports.toArray();
-    if (list.size() < minPorts)
-        return QStringLiteral("%1 ports reported, the switch has %2").arg(list.size()).arg(minPorts);
     for (int i = 0; i < list.size(); ++i) {
         if (!list.at(i).isObject())
             return QStringLiteral("port %1 is not an object").arg(i);

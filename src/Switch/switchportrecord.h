@@ -9,8 +9,8 @@
 
 namespace yd::sw {
 
-// Empty when `reply` is a port record with at least `minPorts` ports; else
-// the reason it is refused.
-QString portRecordProblem(const QJsonObject &reply, int minPorts);
+// Empty when `reply` is a port record whose keys have their types; else the
+// reason it is refused. A record of fewer ports than the switch has is taken.
+QString portRecordProblem(const QJsonObject &reply);
 
 } // namespace yd::sw

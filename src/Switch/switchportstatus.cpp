@@ -1,8 +1,5 @@
 #include "switchportstatus.h"
 
-#include "deviceiteminfo.h"
-#include "switchmodels.h"
-
 #include <QJsonArray>
 
 #include <limits>
@@ -49,7 +46,7 @@ quint64 u64(const QJsonValue &v)
 
 } // namespace
 
-QString statusReplyProblem(const QJsonObject &reply, int minPorts)
+QString statusReplyProblem(const QJsonObject &reply)
 {
     const QJsonValue data = reply.value(QLatin1String("data"));
     if (!data.isObject())
@@ -64,8 +61,6 @@ QString statusReplyProblem(const QJsonObject &reply, int minPorts)
     if (!ports.isArray())
         return QStringLiteral("no \"port_info\" array");
     const QJsonArray list = ports.toArray();
-    if (list.size() < minPorts)
-        return QStringLiteral("%1 ports reported, the switch has %2").arg(list.size()).arg(minPorts);
     for (int i = 0; i < list.size(); ++i) {
         if (!list.at(i).isObject())
             return QStringLiteral("port %1 is not an object").arg(i);
@@ -115,19 +110,6 @@ SwitchStatusReply parseStatusReply(const QJsonObject &reply)
         r.ports << e;
     }
     return r;
-}
-
-int switchPortCount(const DeviceIteminfo *device)
-{
-    if (!device)
-        return 0;
-    switch (switchModelOf(quint64(device->m_devTypeCode))) {
-    case SwitchModel::Ports4: return 5;
-    case SwitchModel::Ports8: return 9;
-    case SwitchModel::Ports16: return 18;
-    case SwitchModel::Other: break;
-    }
-    return int(device->m_channelNum);
 }
 
 QString portDeviceTypeText(quint64 type)

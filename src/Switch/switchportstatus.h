@@ -9,7 +9,6 @@
 #include <QString>
 #include <QtGlobal>
 
-class DeviceIteminfo;
 
 namespace yd::sw {
 
@@ -35,16 +34,13 @@ struct SwitchStatusReply {
     QList<SwitchPortStatusElement> ports;
 };
 
-// Empty when `reply` is a port status reply of at least `minPorts` ports
-// whose keys have their types (counters a number or a decimal text); else
-// the reason it is refused.
-QString statusReplyProblem(const QJsonObject &reply, int minPorts);
+// Empty when `reply` is a port status reply whose keys have their types
+// (counters a number or a decimal text); else the reason it is refused. A
+// switch may list fewer ports than it has (only those it could read): the
+// ports listed are still shown.
+QString statusReplyProblem(const QJsonObject &reply);
 // The reply's content; keys that are missing take "", 0.
 SwitchStatusReply parseStatusReply(const QJsonObject &reply);
-
-// The ports the switch reports: 5, 9 and 18 for the known models, else the
-// device's channel count.
-int switchPortCount(const DeviceIteminfo *device);
 
 // "Unknown" for 0, else by the kind bits (40 to 43): "SWITCH", "IPC", "NVR",
 // any other "DVR".

@@ -6,6 +6,7 @@
 #include "ydevicedetails.h"
 #include "ydevicestatuspage.h"
 #include "ydgraphicsview.h"
+#include "ydnettopology.h"
 #include "ydrectitem.h"
 
 namespace yd::sw {
@@ -44,13 +45,18 @@ void runSwitchDetailsPanel(DeviceIteminfo *device, QWidget *parent)
 
 void installSwitchStatusDialogs(std::function<YdNetTopology *()> findTopology)
 {
-    ydDevicedetails::setTopologyFinder(std::move(findTopology));
+    ydDevicedetails::setTopologyFinder(findTopology);
     TopologyHooks &h = TopologyHooks::get();
     h.statusDialog = [](QWidget *parent, ydRectItem *node) {
         if (node && node->device())
             runSwitchStatusDialog(node->device(), parent);
     };
-    h.detailsPanel = [](DeviceIteminfo *device) { runSwitchDetailsPanel(device, nullptr); };
+    // The panel opens over the window that holds the topology page (the main
+    // window), so that it centres on the program, on the program's screen.
+    h.detailsPanel = [findTopology](DeviceIteminfo *device) {
+        YdNetTopology *page = findTopology ? findTopology() : nullptr;
+        runSwitchDetailsPanel(device, page ? page->window() : nullptr);
+    };
 }
 
 } // namespace yd::sw

@@ -25,7 +25,7 @@ namespace {
 constexpr int kBaseTitle = 1915, kTypeText = 695, kAddressText = 1919, kUsageTitle = 3265, kPowerText = 1920,
               kPeakText = 1921, kRunTimeText = 2565, kRunTimeFormat = 2566, kPanelTitle = 1917, kElectricText = 1922,
               kAlarmText = 1, kNormalText = 156, kNotConnectedText = 1923, kPortTitle = 1849, kPortColumnText = 1924,
-              kNameText = 1925, kBadReplyText = 2384;
+              kNameText = 1925, kBadReplyText = 2384, kNoAnswerText = 2405, kReadFailedText = 1397;
 constexpr int kStatusOk = 200;
 constexpr int kSixteenPortPanelHeight = 160;
 
@@ -202,18 +202,27 @@ void ydDevicedetails::getDevicedetails()
     httpObj *http = m_device ? m_device->httpClient() : nullptr;
     if (http)
         http->postJson(QStringLiteral("/API/switch/portConfig/status/Get"), QJsonObject(), yd::sw::kStatusGetIndex,
-                       yd::sw::kStatusTimeoutS, -1);
+                       m_timeout, -1);
 }
 
 void ydDevicedetails::AnalyseStatusInfo(int index, const QJsonObject &obj, int res)
 {
-    if (index != yd::sw::kStatusGetIndex || obj.value(QLatin1String("htt_status")).toInt() != kStatusOk)
+    if (index != yd::sw::kStatusGetIndex)
         return;
+    if (obj.value(QLatin1String("htt_status")).toInt() != kStatusOk) {
+        // Embedded, the status dialog says so itself. The figures shown stay
+        // those of the last reply; the panel polls again at its interval.
+        if (m_standalone && m_device) {
+            const bool timedOut = !obj.contains(QLatin1String("htt_status"));
+            yd::sw::switchToast(languageText(timedOut ? kNoAnswerText : kReadFailedText), false);
+        }
+        return;
+    }
     qDebug() << "switch details reply, result" << res;
     if (!m_device)
         return;
     // A reply of the wrong form changes nothing on the panel.
-    const QString problem = yd::sw::statusReplyProblem(obj, yd::sw::switchPortCount(m_device));
+    const QString problem = yd::sw::statusReplyProblem(obj);
     if (!problem.isEmpty()) {
         qWarning() << "switch port status refused:" << problem;
         if (m_standalone)

@@ -43,6 +43,8 @@ public:
     static double powerValue(const QString &text);
 
     QTimer *pollTimer() const { return m_timer; }
+    // Seconds a request waits for its reply (tests shorten it).
+    void setRequestTimeout(int seconds) { m_timeout = seconds; }
     QGroupBox *baseGroup() const { return m_baseGroup; }
     QLabel *typeValue() const { return m_typeValue; }
     QLabel *addressValue() const { return m_addressValue; }
@@ -63,6 +65,7 @@ private:
     bool m_standalone = false;
     QPointer<DeviceIteminfo> m_device;
     QTimer *m_timer = nullptr;
+    int m_timeout = yd::sw::kStatusTimeoutS;
     QGroupBox *m_baseGroup = nullptr;
     QLabel *m_typeValue = nullptr;
     QLabel *m_addressValue = nullptr;

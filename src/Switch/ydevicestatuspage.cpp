@@ -28,7 +28,7 @@ namespace {
 
 constexpr int kPortColumnText = 1924, kAutoText = 1943, kOnText = 75, kOffText = 70, kIntervalText = 1926,
               kRefreshText = 1231, kClearText = 969, kBadReplyText = 2384, kNoAnswerText = 2405,
-              kClearFailedText = 691;
+              kClearFailedText = 691, kReadFailedText = 1397;
 constexpr int kStatusOk = 200;
 constexpr int kCentred = Qt::AlignCenter;
 const char *const kStatusPath = "/API/switch/portConfig/status/Get";
@@ -251,12 +251,13 @@ void YdDeviceStatusPage::SwitchDevInfoPage(int Row) { m_stack->setCurrentIndex(R
 bool YdDeviceStatusPage::post(const QString &path, int index)
 {
     httpObj *http = m_device ? m_device->httpClient() : nullptr;
-    return http && http->postJson(path, QJsonObject(), index, yd::sw::kStatusTimeoutS, -1);
+    return http && http->postJson(path, QJsonObject(), index, m_timeout, -1);
 }
 
 void YdDeviceStatusPage::GetDevStatusInfo()
 {
     m_replies = 0;
+    m_pollFailureShown = false;
     post(QLatin1String(kStatusPath), yd::sw::kStatusGetIndex);
     post(QLatin1String(kPortInfoPath), yd::sw::kPortInfoGetIndex);
 }
@@ -302,13 +303,20 @@ void YdDeviceStatusPage::AnalyseStatusInfo(int index, const QJsonObject &obj, in
         return;
     }
     if (obj.value(QLatin1String("htt_status")).toInt() != kStatusOk) {
-        if (index == yd::sw::kStatusGetIndex || index == yd::sw::kPortInfoGetIndex)
+        if (index == yd::sw::kStatusGetIndex || index == yd::sw::kPortInfoGetIndex) {
             qDebug() << "switch status reply" << index << "not taken, result" << res;
+            // The tables keep the last poll's state; the operator is told
+            // they are not the switch's present one, once a poll.
+            if (!m_pollFailureShown) {
+                m_pollFailureShown = true;
+                const bool timedOut = !obj.contains(QLatin1String("htt_status"));
+                yd::sw::switchToast(languageText(timedOut ? kNoAnswerText : kReadFailedText), false);
+            }
+        }
         return;
     }
-    const int ports = yd::sw::switchPortCount(m_device);
     if (index == yd::sw::kStatusGetIndex) {
-        const QString problem = yd::sw::statusReplyProblem(obj, ports);
+        const QString problem = yd::sw::statusReplyProblem(obj);
         if (!problem.isEmpty()) {
             qWarning() << "switch port status refused:" << problem;
             yd::sw::switchToast(languageText(kBadReplyText), false);
@@ -330,7 +338,7 @@ void YdDeviceStatusPage::AnalyseStatusInfo(int index, const QJsonObject &obj, in
             s.receiveRatePeak = e.receiveRatePeak;
         }
     } else if (index == yd::sw::kPortInfoGetIndex) {
-        const QString problem = yd::sw::portRecordProblem(obj, ports);
+        const QString problem = yd::sw::portRecordProblem(obj);
         if (!problem.isEmpty()) {
             qWarning() << "switch port record refused:" << problem;
             yd::sw::switchToast(languageText(kBadReplyText), false);

@@ -72,6 +72,8 @@ public:
     ydDevStatusModel *statisticsModel() const { return m_statModel; }
     ydDevStatusModel *poeModel() const { return m_poeModel; }
     bool clearPending() const { return m_clearPending; }
+    // Seconds a request waits for its reply (tests shorten it).
+    void setRequestTimeout(int seconds) { m_timeout = seconds; }
 
 public slots:
     void SwitchDevInfoPage(int Row);
@@ -89,6 +91,8 @@ private:
     SwitchPortStatusMap m_ports;
     int m_replies = 0;
     bool m_clearPending = false;
+    bool m_pollFailureShown = false;
+    int m_timeout = yd::sw::kStatusTimeoutS;
     QTimer *m_timer = nullptr;
     ydDeviceStatusModel *m_listModel = nullptr;
     ydDeviceStatusDelegate *m_listDelegate = nullptr;

@@ -41,7 +41,7 @@ constexpr int kFileText = 1858, kOpenText = 1857, kUserText = 728, kPasswordText
               kUpgradeText = 1661, kHintText = 1856;
 constexpr int kNoDeviceText = 1847, kNoFileText = 1833, kNoUserText = 576, kNoPasswordText = 1671,
               kNotChosenText = 1665, kRefreshedText = 209, kTooLargeText = 2394, kBadReplyText = 2384,
-              kStopUpgradeText = 2368;
+              kStopUpgradeText = 2368, kNoAnswerText = 2405, kReadFailedText = 1397;
 constexpr int kColumnWidths[] = {20, 30, 200, 110, 100, 250, 100};
 
 std::function<YdNetTopology *()> &topologyFinder()
@@ -182,8 +182,15 @@ void YdDevUpgradeWidget::AnalyseSubDevInfo(int index, const QJsonObject &obj, in
         m_refreshTimer->stop();
         m_refresh->setEnabled(true);
     }
-    if (obj.value(QLatin1String("htt_status")).toInt() != 200)
+    if (obj.value(QLatin1String("htt_status")).toInt() != 200) {
+        // Refused or not answered: the list or the versions stay as they
+        // were, and the operator is told why nothing changed.
+        if (index == kVersionIndex || !m_listBuilt) {
+            const bool timedOut = !obj.contains(QLatin1String("htt_status"));
+            yd::sw::switchToast(languageText(timedOut ? kNoAnswerText : kReadFailedText), false);
+        }
         return;
+    }
     // An answer that is no JSON is no list and no report: saying nothing
     // would look like an empty switch, saying "refreshed" like success.
     if (res != httpObj::ResultOk) {
@@ -207,7 +214,7 @@ void YdDevUpgradeWidget::buildList(const QJsonObject &obj)
     const auto &find = topologyFinder();
     if (!find || !m_device)
         return;
-    const QString problem = yd::sw::statusReplyProblem(obj, 0);
+    const QString problem = yd::sw::statusReplyProblem(obj);
     if (!problem.isEmpty()) {
         qWarning() << "sub-device upgrade: port status refused:" << problem;
         yd::sw::switchToast(languageText(kBadReplyText), false);
@@ -251,7 +258,7 @@ bool YdDevUpgradeWidget::askVersions()
     if (!m_device || !m_device->m_httpObj)
         return false;
     m_device->m_httpObj->postJson(QStringLiteral("/API/switch/broadcast/Get"), QJsonObject{{"version", "1.0"}},
-                                  kVersionIndex, kRequestTimeoutS, -1);
+                                  kVersionIndex, m_timeout, -1);
     m_refresh->setEnabled(false);
     m_refreshTimer->start();
     return true;

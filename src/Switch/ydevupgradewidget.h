@@ -62,6 +62,8 @@ public:
     QPushButton *refreshButton() const { return m_refresh; }
     QPushButton *upgradeButton() const { return m_upgrade; }
     QTimer *refreshTimer() const { return m_refreshTimer; }
+    // Seconds a version request waits for its reply (tests shorten it).
+    void setRequestTimeout(int seconds) { m_timeout = seconds; }
     const QString &fileName() const { return m_fileName; }
     qint64 fileSize() const { return m_fileSize; }
     const QByteArray &fileContent() const { return m_fileContent; }
@@ -98,6 +100,7 @@ private:
     QPushButton *m_upgrade = nullptr;
     QLabel *m_hint = nullptr;
     bool m_listBuilt = false;
+    int m_timeout = kRequestTimeoutS;
     FrameCloseGuard *m_closeGuard = nullptr;
 
     QString m_fileName;

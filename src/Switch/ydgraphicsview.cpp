@@ -217,18 +217,44 @@ void ydGraphicsView::toast(int textId)
         m->showMessage(languageText(textId), false, 0, false, 3000, true);
 }
 
-bool ydGraphicsView::countReply()
+ydGraphicsView::~ydGraphicsView()
 {
+    abandonRequests();
+}
+
+bool ydGraphicsView::takeReply(DeviceIteminfo *device)
+{
+    return device && m_waiting.removeOne(QPointer<DeviceIteminfo>(device));
+}
+
+void ydGraphicsView::abandonRequests()
+{
+    for (const QPointer<DeviceIteminfo> &d : qAsConst(m_waiting))
+        if (d && d->httpClient())
+            d->httpClient()->abortRequests(kBroadcastIndex);
+    m_waiting.clear();
+}
+
+bool ydGraphicsView::countReply(int failureText)
+{
+    if (failureText)
+        m_failureText = failureText;
     ++m_replies;
-    return m_replies == m_sent;
+    const bool last = m_replies == m_sent;
+    // The drawing lacks what the failed switches would have shown.
+    if (last && m_failureText)
+        toast(m_failureText);
+    return last;
 }
 
 void ydGraphicsView::reGetTopology()
 {
     emit clearScene();
+    abandonRequests();
     m_asked.clear();
     m_sent = 0;
     m_replies = 0;
+    m_failureText = 0;
     m_current = nullptr;
 
     const QList<DeviceIteminfo *> devices =
@@ -237,11 +263,15 @@ void ydGraphicsView::reGetTopology()
         if (!d || !d->isOnline() || !d->httpClient() || d->m_portType != kSessionHttps
             || d->m_devType != kDeviceKindSwitch)
             continue;
+        // A request that could not go out gets no reply: counted, it would
+        // keep the drawing waiting for it.
+        if (!d->httpClient()->postJson(QStringLiteral("/API/switch/broadcast/Get"),
+                                       QJsonObject{{QStringLiteral("version"), QStringLiteral("1.0")}},
+                                       kBroadcastIndex, kBroadcastTimeoutS, -1))
+            continue;
         ++m_sent;
         m_asked << d;
-        d->httpClient()->postJson(QStringLiteral("/API/switch/broadcast/Get"),
-                                  QJsonObject{{QStringLiteral("version"), QStringLiteral("1.0")}}, kBroadcastIndex,
-                                  kBroadcastTimeoutS, -1);
+        m_waiting << d;
     }
     repaintAll();
     const TopologyHooks &h = TopologyHooks::get();

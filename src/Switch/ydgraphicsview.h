@@ -78,6 +78,7 @@ public:
     static constexpr int kDefaultLevels = 7;
 
     explicit ydGraphicsView(QWidget *parent = nullptr);
+    ~ydGraphicsView() override;
 
     // The node lists the page fills while it draws (cameras apart).
     QList<ydRectItem *> &otherNodes() { return m_others; }
@@ -88,7 +89,14 @@ public:
     int requestsSent() const { return m_sent; }
     int repliesCounted() const { return m_replies; }
 
-    bool countReply();
+    // Counts a reply of the refresh under way (`failureText`: the text of
+    // what went wrong with it, 0 when it was good); true for the last one,
+    // which also tells the operator of the last failure of the refresh.
+    bool countReply(int failureText = 0);
+    // True, once, for a switch asked by the refresh under way whose reply is
+    // still awaited: a reply of an earlier refresh, or of another page's
+    // request, is not this drawing's.
+    bool takeReply(DeviceIteminfo *device);
     int levelCount() const { return m_levelCount; }
     void setLevelCount(int count) { m_levelCount = count; }
     ydRectItem *currentNode() const { return m_current; }
@@ -156,7 +164,12 @@ private:
     bool m_dragging = false;
     int m_sent = 0;
     int m_replies = 0;
+    int m_failureText = 0;
     QList<DeviceIteminfo *> m_asked;
+    // The switches asked whose replies are still awaited.
+    QList<QPointer<DeviceIteminfo>> m_waiting;
+    // Drops the requests still awaited, so that their replies never come.
+    void abandonRequests();
     ydPopMenuWidget *m_menu = nullptr;
     QList<YdWidgetAction *> m_actions;
     ydRectItem *m_current = nullptr;

@@ -106,34 +106,51 @@ QMap<int, YdTopoPortDevice> YdNetTopology::portDevices(const QString &mac, int c
     return out;
 }
 
-void YdNetTopology::OnAnalyseSwitchRes(QJsonObject obj, DeviceIteminfo *pdev, int)
+int YdNetTopology::broadcastFailure(const QJsonObject &reply, int res)
 {
-    if (pdev) {
-        const QString mac = topoMacKey(pdev->m_mac);
-        ydRectItem *node = newNode(SwitchNodeSwitch, pdev->m_name, pdev->m_address, mac);
-        node->setDevice(pdev);
-        const YdTopoBroadcastReport report = topoParseBroadcast(obj);
-        for (const YdTopoOtherDevice &o : report.others)
-            node->deviceList().append(ownOther(o));
-        YdTopoSwitchEntry entry{mac, node, {}};
-        for (const YdTopoPortDevice &p : report.ports) {
-            YdTopoPortDevice *r = ownPort(p);
-            m_portDevices[{mac, p.index}].append(r);
-            entry.ports[p.index].append(r);
-            node->addPortDevice(p.index, ownPort(p));
-        }
-        if (m_awaitingFirst) {
-            m_root = node;
-            m_topNode->show();
-            m_awaitingFirst = false;
-        }
-        m_switches.insert(mac, entry);
-        // The switch the operator chose as root wins, whatever the order of
-        // the replies.
-        if (!m_rootKey.isEmpty() && m_rootKey == node->key())
-            m_root = node;
+    if (!reply.contains(QLatin1String("htt_status")))
+        return kTextNoAnswer;
+    if (reply.value(QLatin1String("htt_status")).toInt() != 200)
+        return kTextReadFailed;
+    const QJsonValue data = reply.value(QLatin1String("data"));
+    bool wrongForm = res != 0 || !data.isObject();
+    for (const char *list : {"other_dev", "port_dev"}) {
+        const QJsonValue v = data.toObject().value(QLatin1String(list));
+        wrongForm = wrongForm || (!v.isUndefined() && !v.isArray());
     }
-    if (m_view->countReply()) {
+    return wrongForm || topoParseBroadcast(reply).dropped > 0 ? kTextBadReply : 0;
+}
+
+void YdNetTopology::OnAnalyseSwitchRes(QJsonObject obj, DeviceIteminfo *pdev, int res)
+{
+    // Only the replies this refresh waits for are drawn.
+    if (!m_view->takeReply(pdev))
+        return;
+    const int failure = broadcastFailure(obj, res);
+    const QString mac = topoMacKey(pdev->m_mac);
+    ydRectItem *node = newNode(SwitchNodeSwitch, pdev->m_name, pdev->m_address, mac);
+    node->setDevice(pdev);
+    const YdTopoBroadcastReport report = topoParseBroadcast(obj);
+    for (const YdTopoOtherDevice &o : report.others)
+        node->deviceList().append(ownOther(o));
+    YdTopoSwitchEntry entry{mac, node, {}};
+    for (const YdTopoPortDevice &p : report.ports) {
+        YdTopoPortDevice *r = ownPort(p);
+        m_portDevices[{mac, p.index}].append(r);
+        entry.ports[p.index].append(r);
+        node->addPortDevice(p.index, ownPort(p));
+    }
+    if (m_awaitingFirst) {
+        m_root = node;
+        m_topNode->show();
+        m_awaitingFirst = false;
+    }
+    m_switches.insert(mac, entry);
+    // The switch the operator chose as root wins, whatever the order of
+    // the replies.
+    if (!m_rootKey.isEmpty() && m_rootKey == node->key())
+        m_root = node;
+    if (m_view->countReply(failure)) {
         if (const auto &hide = TopologyHooks::get().hideBusy)
             hide();
         if (!m_awaitingFirst && m_root)

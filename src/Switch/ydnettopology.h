@@ -25,6 +25,12 @@ public:
     using PortKey = QPair<QString, int>; // (switch MAC, port number)
     static constexpr int kFirstRequestMs = 500;
     static constexpr int kZoomStart = 50, kZoomMin = 43, kZoomMax = 75;
+    // What the operator is told when a switch's broadcast reply did not come,
+    // was refused, or was not a report.
+    static constexpr int kTextNoAnswer = 2405, kTextReadFailed = 1397, kTextBadReply = 2384;
+    // The failure text of one broadcast reply (`res` its transport result),
+    // 0 for a good report.
+    static int broadcastFailure(const QJsonObject &reply, int res);
 
     explicit YdNetTopology(QWidget *parent = nullptr);
     ~YdNetTopology() override;

@@ -2,6 +2,7 @@
 
 #include "deviceiteminfo.h"
 #include "language_text.h"
+#include "model_settings.h"
 #include "outside_text.h"
 #include "skin_paths.h"
 #include "switchmodels.h"
@@ -21,8 +22,6 @@ constexpr int kTextNetwork = 1969, kTextSwitch = 1968, kTextUnknown = 648, kText
 constexpr int kTextPort = 708;
 constexpr int kTipMs = 5000;
 
-bool g_alternateTheme = false;
-
 const char *const kAlarmColour = "#ff0000";
 const char *const kOfflineColour = "#666666";
 
@@ -30,12 +29,9 @@ const char *const kOfflineColour = "#666666";
 
 QColor topoNormalColour()
 {
-    return QColor(g_alternateTheme ? "#932900" : "#6e95fa");
-}
-
-void setTopoAlternateTheme(bool on)
-{
-    g_alternateTheme = on;
+    // Start-up sets the customer's look on the record before any page exists.
+    const Model_Settings *record = Model_Settings::instance();
+    return QColor(record && record->maroonLook ? "#932900" : "#6e95fa");
 }
 
 ydRectItem::ydRectItem(int kind, const QString &name, const QString &text, const QString &key, QGraphicsItem *parent)

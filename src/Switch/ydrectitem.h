@@ -16,9 +16,8 @@
 class DeviceIteminfo;
 
 // The colour of nodes and links in normal state: "#6e95fa", or "#932900"
-// under the alternate colour theme of the build.
+// in the builds whose settings record has the maroon customer look.
 QColor topoNormalColour();
-void setTopoAlternateTheme(bool on);
 
 class ydRectItem : public QObject, public QGraphicsItem {
     Q_OBJECT

@@ -45,7 +45,8 @@ constexpr int kInfoText = 107, kSystemText = 1911, kNetworkText = 1910, kAttribu
               kLogText = 1909, kUserText = 734, kAdvancedText = 2437, kDeviceItemText = 761, kPortItemText = 708;
 constexpr int kRefreshedText = 209, kSetText = 222, kResetDoneText = 1974, kNoPermissionText = 1972,
               kFarSwitchText = 1973, kNetworkChangedText = 1976, kSaveFailedText = 691, kNoAnswerText = 2405,
-              kBadReplyText = 2384, kUnbuiltText = 3400, kStopUpgradeText = 2368;
+              kBadReplyText = 2384, kUnbuiltText = 3400, kStopUpgradeText = 2368, kExportFailedText = 1300,
+              kNotWrittenText = 1854;
 constexpr int kStatusOk = 200;
 constexpr int kPasswordEntryTitle = 1664, kNotConfirmedText = 853;
 // The upgrade token request carries the file's first bytes.
@@ -447,7 +448,7 @@ void ydRemoteSwitchSetting::SaveAdvanceConfig(const QJsonObject &obj) { send(Adv
 
 void ydRemoteSwitchSetting::showPortRecord(const QJsonObject &obj)
 {
-    const QString problem = yd::sw::portRecordProblem(obj, m_device ? portsOf(m_device) : 0);
+    const QString problem = yd::sw::portRecordProblem(obj);
     if (!problem.isEmpty()) {
         qWarning() << "switch port record refused:" << problem;
         switchToast(languageText(kBadReplyText), false);
@@ -521,12 +522,18 @@ void ydRemoteSwitchSetting::AnalyseSwitchInfo(int index, const QJsonObject &obj,
         if (chosen.isEmpty())
             break;
         QFile f(logFileName(chosen));
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
-            break;
         const QByteArray text = obj.value(QLatin1String("download text")).toString().toUtf8();
-        if (f.write(text) == text.size() && Model_MsgHelper::instance())
-            Model_MsgHelper::instance()->showMessage(f.fileName(), true, 3, false, 3000, true);
+        // The switch's log is gone once this reply is: a file that did not
+        // take it is said so, not left to be found empty.
+        const bool written = f.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)
+                             && f.write(text) == text.size() && f.flush();
         f.close();
+        if (!written) {
+            qWarning() << "switch log not written:" << f.fileName() << f.errorString();
+            switchToast(languageText(kNotWrittenText), false);
+        } else if (Model_MsgHelper::instance()) {
+            Model_MsgHelper::instance()->showMessage(f.fileName(), true, 3, false, 3000, true);
+        }
         break;
     }
     case TransKey: AnalyseMainTransKey(obj); break;
@@ -608,6 +615,11 @@ void ydRemoteSwitchSetting::handleError(int index, const QJsonObject &obj, int r
         qWarning() << "switch request" << index << (timedOut ? "timed out" : "refused") << "result" << res;
         switchToast(languageText(timedOut ? kNoAnswerText : kSaveFailedText), false);
     }
+    // The operator asked for the log: a download that ends here failed.
+    if ((index == LogToken || index == LogDownload) && !shown) {
+        qWarning() << "switch log download" << index << (timedOut ? "timed out" : "refused") << "result" << res;
+        switchToast(languageText(timedOut ? kNoAnswerText : kExportFailedText), false);
+    }
     if (index == ResetSet || index == RebootSet || index == UserSet)
         emit protectedOperationDone(index, false);
     if (index == TransKey) {
@@ -663,7 +675,13 @@ void ydRemoteSwitchSetting::GetBoardEndLog(const QJsonObject &obj)
 {
     const QString token = obj.value(QLatin1String("x-download-token")).toString();
     httpObj *http = m_device ? m_device->httpClient() : nullptr;
-    if (token.isEmpty() || !http)
+    if (token.isEmpty()) {
+        // Without its token the switch sends no log.
+        qWarning() << "switch log token reply carries no token";
+        switchToast(languageText(kBadReplyText), false);
+        return;
+    }
+    if (!http)
         return;
     QTextCodec *local = QTextCodec::codecForLocale();
     const QString text = QStringLiteral("x-download-token:") + token;

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGraphicsScene>
+#include <QGuiApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -24,6 +25,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QSlider>
 #include <QTableView>
@@ -113,7 +115,8 @@ bool runFramed(Widget_DialogBase *content, const QString &title, QWidget *parent
 ydSwitchConfig::ydSwitchConfig(QWidget *parent) : Widget_DialogBase(parent)
 {
     setObjectName(QStringLiteral("ydSwitchConfig"));
-    setWindowFlags(Qt::Popup);
+    // A popup has no frame of its own (some platforms would draw one).
+    setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
     resize(498, 149);
     auto *grid = new QGridLayout(this);
     m_pLabSetLevel = label(QStringLiteral("m_pLabSetLevel"), languageText(kTextLevels), this);
@@ -176,6 +179,37 @@ void ydSwitchConfig::refresh()
 {
     m_pSliderLevel->setValue(m_levelCount);
     m_pLabLevelNum->setText(QString::number(m_levelCount));
+}
+
+QPoint ydSwitchConfig::placeBeside(const QWidget *anchor, const QSize &size)
+{
+    const QPoint topLeft = anchor->mapToGlobal(QPoint(0, 0));
+    QPoint at(topLeft.x(), topLeft.y() + anchor->height() - size.height());
+    // A popup partly off the screen cannot be used: it is pushed back inside.
+    QScreen *screen = QGuiApplication::screenAt(topLeft + QPoint(anchor->width() / 2, anchor->height() / 2));
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (screen) {
+        const QRect room = screen->availableGeometry();
+        at.setX(qMax(room.left(), qMin(at.x(), room.right() + 1 - size.width())));
+        at.setY(qMax(room.top(), qMin(at.y(), room.bottom() + 1 - size.height())));
+    }
+    return at;
+}
+
+void ydSwitchConfig::toggleBeside(QWidget *anchor)
+{
+    if (isVisible()) {
+        hide();
+        return;
+    }
+    refresh();
+    if (layout())
+        layout()->activate();
+    if (anchor)
+        move(placeBeside(anchor, size()));
+    show();
+    raise();
 }
 
 void ydSwitchConfig::LevelNumChange(int value)
@@ -301,10 +335,14 @@ void ydShowPath::onOkclicked()
 
 void ydShowPath::getDevChannInfo(int index, QJsonObject obj, int)
 {
-    if (!obj.value(QStringLiteral("result")).toString().contains(QStringLiteral("success")))
-        return;
     if (index != kChannelIndex)
         return;
+    // Refused, not answered or not a list: the path is not confirmed. The
+    // dialog stays, so that the operator may ask again or give up.
+    if (!obj.value(QStringLiteral("result")).toString().contains(QStringLiteral("success"))) {
+        toast(kTextUnconfirmed, m_nvr ? m_nvr->text() : QString());
+        return;
+    }
     if (m_asked)
         disconnect(m_asked.data(), &DeviceIteminfo::getDevChannelInfo, this, &ydShowPath::getDevChannInfo);
     const QJsonObject channels =
@@ -596,11 +634,7 @@ void installTopologyDialogs()
                 emit view->updataLevelNum();
             });
         }
-        popup->refresh();
-        const QPoint at = button ? button->mapToGlobal(QPoint(0, button->height())) : view->mapToGlobal(QPoint());
-        popup->move(at);
-        popup->show();
-        popup->raise();
+        popup->toggleBeside(button ? button : view);
     };
     h.pathDialog = [](QWidget *parent, const QList<ydRectItem *> &others, const QList<ydRectItem *> &cameras,
                       ydRectItem **nvr, ydRectItem **ipc, bool *flag) {

@@ -32,6 +32,12 @@ public:
     static int storedLevelCount();
     int levelCount() const { return m_levelCount; }
     void refresh();
+    // Shows the popup over `anchor` (its left edge at the anchor's left, its
+    // bottom level with the anchor's bottom, kept inside the anchor's
+    // screen), or hides it when it is showing: the anchor's button toggles it.
+    void toggleBeside(QWidget *anchor);
+    // Where the popup goes for `anchor`, for a popup of `size`.
+    static QPoint placeBeside(const QWidget *anchor, const QSize &size);
     QSlider *levelSlider() const { return m_pSliderLevel; }
     QLabel *levelLabel() const { return m_pLabLevelNum; }
     QPushButton *okButton() const { return m_pBtnOK; }

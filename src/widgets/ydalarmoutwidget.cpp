@@ -1,5 +1,6 @@
 #include "ydalarmoutwidget.h"
 
+#include "model_settings.h"
 #include "widgets_env.h"
 
 #include <QCheckBox>
@@ -24,6 +25,28 @@ const char kWhiteText[] = "color:#ffffff";
 void ydAlarmOutWidget::setButtonTheme(ButtonTheme theme)
 {
     currentTheme() = theme;
+}
+
+ydAlarmOutWidget::ButtonTheme ydAlarmOutWidget::themeOf(const Model_Settings &record)
+{
+    // The record names its customer looks by their colours.
+    const struct {
+        bool Model_Settings::*flag;
+        ButtonTheme theme;
+    } looks[] = {
+        {&Model_Settings::lightOrangeLook, ButtonTheme::RedOrange}, // #fa4616
+        {&Model_Settings::whiteGreenLook, ButtonTheme::Green},      // #00b450
+        {&Model_Settings::greyLook, ButtonTheme::Gray},
+        {&Model_Settings::amberLook, ButtonTheme::Gold},            // #D2AF1F
+        {&Model_Settings::maroonLook, ButtonTheme::DarkRed},        // #932900
+        {&Model_Settings::violetLook, ButtonTheme::Purple},
+        {&Model_Settings::tangerineLook, ButtonTheme::Orange},      // #f36c21
+        {&Model_Settings::tealLook, ButtonTheme::Teal},             // #23a3a4
+    };
+    for (const auto &look : looks)
+        if (record.*look.flag)
+            return look.theme;
+    return ButtonTheme::Default;
 }
 
 QString ydAlarmOutWidget::buttonStyle(ButtonTheme theme)
@@ -116,7 +139,11 @@ void ydAlarmOutWidget::build(const QList<Entry> &entries, bool keyed, const QStr
     buttons->addStretch();
     m_btnOk = new QPushButton(wText(715), this);
     m_btnCancel = new QPushButton(wText(28), this);
-    const QString style = buttonStyle(currentTheme());
+    ButtonTheme theme = currentTheme();
+    if (theme == ButtonTheme::Default)
+        if (const Model_Settings *record = Model_Settings::instance())
+            theme = themeOf(*record);
+    const QString style = buttonStyle(theme);
     for (QPushButton *b : {m_btnOk, m_btnCancel}) {
         b->setMinimumSize(60, 30);
         if (!style.isEmpty())

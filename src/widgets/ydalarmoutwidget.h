@@ -11,6 +11,7 @@
 #include <QMap>
 #include <QStringList>
 
+class Model_Settings;
 class QCheckBox;
 class QGridLayout;
 class QPushButton;
@@ -19,11 +20,14 @@ class QScrollArea;
 class ydAlarmOutWidget : public Widget_DialogBase {
     Q_OBJECT
 public:
-    // The customer look of the OK and Cancel buttons; at most one is chosen
-    // at start-up.
+    // The customer look of the OK and Cancel buttons. The widget takes it
+    // from the customer look flags of the settings record (at most one is set,
+    // at start-up); setButtonTheme puts another in its place, Default giving
+    // the record's back.
     enum class ButtonTheme { Default, RedOrange, Green, Gray, Gold, DarkRed, Purple, Orange, Teal };
     static void setButtonTheme(ButtonTheme theme);
     static QString buttonStyle(ButtonTheme theme);
+    static ButtonTheme themeOf(const Model_Settings &record);
 
     // Keyed form: entries laid out in ascending key order.
     ydAlarmOutWidget(QMap<int, QString> entries, QStringList checkedNames, bool whiteText, QWidget *parent = nullptr);

@@ -73,6 +73,7 @@ TEST_F(DetailsBesideTopology, DoubleClickOnASwitchNodeOpensItsDetails)
     QString title;
     QStringList first;
     bool standalone = false;
+    QWidget *parent = nullptr;
     auto *timer = new QTimer;
     QObject::connect(timer, &QTimer::timeout, [&, timer] {
         auto *frame = qobject_cast<Dialog_Base *>(QApplication::activeModalWidget());
@@ -81,6 +82,7 @@ TEST_F(DetailsBesideTopology, DoubleClickOnASwitchNodeOpensItsDetails)
         timer->stop();
         timer->deleteLater();
         title = frame->titleBar()->titleLabel()->text();
+        parent = frame->parentWidget();
         auto *panel = frame->findChild<ydDevicedetails *>();
         if (panel && yd::test::waitUntil([&] { return panel->portTable()->rowCount() == 9; }, 30000)) {
             standalone = panel->standalone() && !panel->baseGroup()->isHidden();
@@ -94,6 +96,8 @@ TEST_F(DetailsBesideTopology, DoubleClickOnASwitchNodeOpensItsDetails)
     QTest::mouseDClick(page->view()->viewport(), Qt::LeftButton, Qt::NoModifier, viewPosOf(core, QPointF(0, 0)));
     EXPECT_TRUE(yd::test::waitUntil([&] { return !title.isEmpty(); }, 30000));
     EXPECT_EQ(title, languageText(1971));
+    // Over the window that holds the page, not a free window of its own.
+    EXPECT_EQ(parent, page->window());
     EXPECT_TRUE(standalone);
     EXPECT_EQ(first, (QStringList{"Eth1", "IPC", "192.168.1.101", "cam1"}));
 }

@@ -404,14 +404,12 @@ TEST_F(SwitchPanels, StatusRepliesOfTheWrongFormChangeNothing)
         QJsonObject body;
     } cases[] = {
         {"status not JSON", kStatusGet, "nonjson", {}},
-        {"short port_info", kStatusGet, "reply",
-         {{"data", QJsonObject{{"poe_power", "99W"}, {"port_info", QJsonArray{QJsonObject{{"index", 1}}}}}}}},
         {"counter of the wrong type", kStatusGet, "reply",
          {{"data", QJsonObject{{"poe_power", "99W"},
                                {"port_info", QJsonArray{QJsonObject{{"index", 1}, {"send_bytes", QJsonArray()}},
                                                         QJsonObject{{"index", 2}}, QJsonObject{{"index", 3}},
                                                         QJsonObject{{"index", 4}}, QJsonObject{{"index", 5}}}}}}}},
-        {"short port record", kInfoGet, "reply", {{"data", QJsonObject{{"port", QJsonArray{}}}}}},
+        {"port record of the wrong form", kInfoGet, "reply", {{"data", QJsonObject{{"port", "all"}}}}},
     };
     for (const auto &c : cases) {
         mode(c.path, c.mode, {{"body", c.body}}, "small");
@@ -428,6 +426,187 @@ TEST_F(SwitchPanels, StatusRepliesOfTheWrongFormChangeNothing)
         EXPECT_EQ(page.detailsPanel()->powerLabel()->text(), before) << c.what;
         mode(c.path, "auto", {}, "small");
     }
+}
+
+TEST_F(SwitchPanels, AShortPortListShowsThePortsThatCame)
+{
+    // The 4-port switch (five ports) lists three of them in both records.
+    QJsonArray status, records;
+    for (int p : {1, 2, 5}) {
+        const QString name = p == 5 ? QStringLiteral("G1") : QStringLiteral("Eth%1").arg(p);
+        status.append(QJsonObject{{"index", p}, {"send_messages", 100 + p}, {"multi_channel", 1},
+                                  {"alias", "cam" + QString::number(p)}, {"ip", "10.0.0." + QString::number(p)},
+                                  {"device_type", double(qint64(4) << 40)}});
+        records.append(QJsonObject{{"index", p}, {"port_name", name}, {"port_category", p == 5 ? "uplink" : "poe"},
+                                   {"link_state", "online"}, {"port_rate", 3}, {"poe_switch", true}});
+    }
+    mode(kStatusGet, "reply",
+         {{"body", QJsonObject{{"data", QJsonObject{{"poe_max", "60W"}, {"poe_power", "7W"}, {"port_info", status}}}}}},
+         "small");
+    mode(kInfoGet, "reply", {{"body", QJsonObject{{"data", QJsonObject{{"port", records}}}}}}, "small");
+    clearToast();
+    YdDeviceStatusPage page(device("small"));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return page.portModel()->rowCount() == 3; }, 30000));
+    EXPECT_EQ(cellText(page.portModel(), 0, 0), "Eth1");
+    EXPECT_EQ(cellText(page.portModel(), 1, 0), "Eth2");
+    EXPECT_EQ(cellText(page.portModel(), 2, 0), "G1");
+    EXPECT_EQ(cellText(page.portModel(), 2, 1), "1000M");
+    EXPECT_EQ(cellText(page.statisticsModel(), 2, 1), "105");
+    EXPECT_EQ(page.poeModel()->rowCount(), 2);
+    EXPECT_EQ(page.detailsPanel()->powerLabel()->text(), "7W/60W");
+    // The next polls are taken the same way, with no failure shown.
+    QTest::mouseClick(page.refreshButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitCount(kStatusGet, 2, "small"));
+    ASSERT_TRUE(waitCount(kInfoGet, 2, "small"));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return page.refreshTimer()->isActive(); }, 30000));
+    QTest::qWait(200);
+    EXPECT_NE(toast(), languageText(2384));
+    EXPECT_EQ(page.portStatus().size(), 3);
+
+    // The stand-alone details panel lists the same three ports.
+    ydDevicedetails::setTopologyFinder([] { return nullptr; });
+    ydDevicedetails panel(true);
+    panel.InitDevice(device("small"));
+    panel.getDevicedetails();
+    ASSERT_TRUE(yd::test::waitUntil([&] { return panel.portTable()->rowCount() == 3; }, 30000));
+    EXPECT_EQ(panel.portTable()->item(2, 0)->text(), "G1");
+    EXPECT_EQ(panel.portTable()->item(2, 3)->text(), "cam5");
+    EXPECT_EQ(panel.powerLabel()->text(), "7W/60W");
+    EXPECT_NE(toast(), languageText(2384));
+    ydDevicedetails::setTopologyFinder(nullptr);
+}
+
+TEST_F(SwitchPanels, OneOfThePollsRepliesFailingShowsAnErrorAndKeepsTheTables)
+{
+    const auto counters = [&](int sent) {
+        switchStatus({{"ports", QJsonArray{QJsonObject{{"index", 1}, {"send_messages", sent}}}}}, "small");
+    };
+    counters(500);
+    YdDeviceStatusPage page(device("small"));
+    page.setRequestTimeout(1);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return cellText(page.statisticsModel(), 0, 1) == "500"; }, 30000));
+    const QString power = page.detailsPanel()->powerLabel()->text();
+    const struct {
+        const char *what;
+        QString path;
+        QJsonObject mode;
+        int sent;  // the counter the switch holds meanwhile
+        int toast; // what the operator is told
+    } cases[] = {
+        {"port record refused", kInfoGet, {{"mode", "error"}, {"status", 500}}, 600, 1397},
+        {"port status refused", kStatusGet, {{"mode", "error"}, {"status", 403}}, 700, 1397},
+        {"port record not answered", kInfoGet, {{"mode", "silence"}}, 800, 2405},
+        {"port status not answered", kStatusGet, {{"mode", "silence"}}, 900, 2405},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        counters(c.sent);
+        mode(c.path, c.mode.value("mode").toString(), c.mode, "small");
+        const int polls = count(c.path, "small");
+        clearToast();
+        QTest::mouseClick(page.refreshButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitCount(c.path, polls + 1, "small"));
+        EXPECT_TRUE(waitToast(c.toast));
+        // Half a poll changes no table.
+        EXPECT_NE(cellText(page.statisticsModel(), 0, 1), QString::number(c.sent));
+        EXPECT_EQ(page.portModel()->rowCount(), 5);
+        // The next whole poll shows what the switch holds.
+        mode(c.path, "auto", {}, "small");
+        clearToast();
+        QTest::mouseClick(page.refreshButton(), Qt::LeftButton);
+        ASSERT_TRUE(yd::test::waitUntil(
+            [&] { return cellText(page.statisticsModel(), 0, 1) == QString::number(c.sent); }, 30000));
+        EXPECT_TRUE(toast().isEmpty());
+    }
+    EXPECT_EQ(page.detailsPanel()->powerLabel()->text(), power);
+
+    // The stand-alone details panel says so too, and keeps its figures.
+    ydDevicedetails::setTopologyFinder([] { return nullptr; });
+    ydDevicedetails panel(true);
+    panel.setRequestTimeout(1);
+    panel.InitDevice(device("small"));
+    panel.getDevicedetails();
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !panel.powerLabel()->text().isEmpty(); }, 30000));
+    const QString shown = panel.powerLabel()->text();
+    switchStatus({{"poe_power", "77W"}}, "small");
+    const struct {
+        const char *what;
+        QJsonObject mode;
+        int toast;
+    } panelCases[] = {
+        {"refused", {{"mode", "error"}, {"status", 500}}, 1397},
+        {"not answered", {{"mode", "silence"}}, 2405},
+    };
+    for (const auto &c : panelCases) {
+        SCOPED_TRACE(c.what);
+        mode(kStatusGet, c.mode.value("mode").toString(), c.mode, "small");
+        clearToast();
+        panel.getDevicedetails();
+        EXPECT_TRUE(waitToast(c.toast));
+        EXPECT_EQ(panel.powerLabel()->text(), shown);
+    }
+    ydDevicedetails::setTopologyFinder(nullptr);
+}
+
+TEST_F(SwitchPanels, RepliesThatComeAfterTheDialogClosedLandNowhere)
+{
+    // Whether the face has written (or failed to write) the answer to the
+    // n-th request of `path`.
+    const auto answered = [&](const QString &path, int n) {
+        int seen = 0;
+        for (const QJsonValue &v : sim.command("http_api_switch", "requests", {{"switch", "small"}}).value("requests").toArray()) {
+            const QJsonObject r = v.toObject();
+            if (r.value("path").toString() == path && seen++ == n)
+                return r.contains("done") || r.contains("write_failed");
+        }
+        return false;
+    };
+    ydDevicedetails::setTopologyFinder([] { return nullptr; });
+    const struct {
+        const char *what;
+        QString path;
+        std::function<QWidget *()> open; // the small switch's window, sending its request
+    } cases[] = {
+        {"status dialog, port status", kStatusGet, [&] { return new YdDeviceStatusPage(device("small")); }},
+        {"status dialog, port record", kInfoGet, [&] { return new YdDeviceStatusPage(device("small")); }},
+        {"status dialog, statistics reset", kStatusClear,
+         [&] {
+             auto *p = new YdDeviceStatusPage(device("small"));
+             QTest::mouseClick(p->clearButton(), Qt::LeftButton);
+             return p;
+         }},
+        {"details panel", kStatusGet,
+         [&] {
+             auto *p = new ydDevicedetails(true);
+             p->InitDevice(device("small"));
+             p->getDevicedetails();
+             return p;
+         }},
+    };
+    // The operator has moved on to the big switch's status.
+    YdDeviceStatusPage other(device("big"));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return other.portModel()->rowCount() == 18; }, 30000));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString gate = QString("late-") + c.what;
+        mode(c.path, "auto", {{"gate", gate}}, "small");
+        const int held = count(c.path, "small");
+        std::unique_ptr<QWidget> window(c.open());
+        ASSERT_TRUE(waitCount(c.path, held + 1, "small"));
+        window.reset();
+        const int before = other.portStatus().size();
+        const QString power = other.detailsPanel()->powerLabel()->text();
+        clearToast();
+        sim.command("http_api_switch", "open_gate", {{"gate", gate}});
+        ASSERT_TRUE(yd::test::waitUntil([&] { return answered(c.path, held); }, 30000));
+        QTest::qWait(200);
+        EXPECT_TRUE(toast().isEmpty());
+        EXPECT_EQ(other.portStatus().size(), before);
+        EXPECT_EQ(other.portModel()->rowCount(), 18);
+        EXPECT_EQ(other.detailsPanel()->powerLabel()->text(), power);
+        mode(c.path, "auto", {}, "small");
+    }
+    ydDevicedetails::setTopologyFinder(nullptr);
 }
 
 TEST_F(SwitchPanels, DetailsPanelShowsPowerRunTimeAndTheDeviceOnEachPort)

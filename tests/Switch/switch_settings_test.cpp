@@ -348,7 +348,6 @@ TEST_F(SwitchSettings, BadPortRecordShowsAnErrorAndChangesNothing)
         {"not json", "nonjson", {}},
         {"port not an array", "reply", {{"data", QJsonObject{{"port", "all"}}}}},
         {"no data", "reply", {{"result", "success"}}},
-        {"short port array", "reply", {{"data", QJsonObject{{"port", shortPorts}}}}},
         {"flag of the wrong type", "reply", {{"data", QJsonObject{{"port", wrongFlag}}}}},
         {"index of the wrong type", "reply", {{"data", QJsonObject{{"port", wrongIndex}}}}},
         {"mirror settings of the wrong type", "reply",
@@ -375,6 +374,15 @@ TEST_F(SwitchSettings, BadPortRecordShowsAnErrorAndChangesNothing)
     clearToast();
     QTest::mouseClick(dialog->poePage()->refreshButton(), Qt::LeftButton);
     ASSERT_TRUE(waitToast(209));
+
+    // A record of fewer ports than the switch has is no wrong form: the
+    // pages show the ports it lists.
+    mode(kGet, "reply", {{"body", QJsonObject{{"data", QJsonObject{{"port", shortPorts}}}}}});
+    clearToast();
+    QTest::mouseClick(dialog->poePage()->refreshButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitToast(209));
+    ASSERT_EQ(dialog->attributePage()->rows().size(), shortPorts.size());
+    EXPECT_EQ(dialog->attributePage()->rows().at(2).portName, "Eth3");
 }
 
 TEST_F(SwitchSettings, ProtectedOperationCarriesTheProofOfTheTypedPassword)

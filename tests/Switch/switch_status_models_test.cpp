@@ -95,23 +95,23 @@ TEST(SwitchStatusReply, WrongFormsAreRefusedAndGoodOnesRead)
     const struct {
         const char *what;
         QJsonObject reply;
-        int minPorts;
         bool refused;
     } cases[] = {
-        {"good", statusReplyWith({port}), 1, false},
-        {"no data", QJsonObject{{"htt_status", 200}}, 0, true},
-        {"port_info not an array", statusReplyWith({}, {{"port_info", "x"}}), 0, true},
-        {"short port array", statusReplyWith({port}), 2, true},
-        {"element not an object", statusReplyWith({1}), 1, true},
-        {"power as number", statusReplyWith({port}, {{"poe_power", 12}}), 1, true},
-        {"index as text", statusReplyWith({QJsonObject{{"index", "1"}}}), 1, true},
-        {"counter not a number", statusReplyWith({QJsonObject{{"index", 1}, {"send_bytes", "many"}}}), 1, true},
-        {"negative counter", statusReplyWith({QJsonObject{{"index", 1}, {"send_rate", -3}}}), 1, true},
-        {"alias as number", statusReplyWith({QJsonObject{{"index", 1}, {"alias", 5}}}), 1, true},
-        {"type as bool", statusReplyWith({QJsonObject{{"index", 1}, {"device_type", true}}}), 1, true},
+        {"good", statusReplyWith({port}), false},
+        // However few ports a switch lists, the form is right.
+        {"no ports at all", statusReplyWith({}), false},
+        {"no data", QJsonObject{{"htt_status", 200}}, true},
+        {"port_info not an array", statusReplyWith({}, {{"port_info", "x"}}), true},
+        {"element not an object", statusReplyWith({1}), true},
+        {"power as number", statusReplyWith({port}, {{"poe_power", 12}}), true},
+        {"index as text", statusReplyWith({QJsonObject{{"index", "1"}}}), true},
+        {"counter not a number", statusReplyWith({QJsonObject{{"index", 1}, {"send_bytes", "many"}}}), true},
+        {"negative counter", statusReplyWith({QJsonObject{{"index", 1}, {"send_rate", -3}}}), true},
+        {"alias as number", statusReplyWith({QJsonObject{{"index", 1}, {"alias", 5}}}), true},
+        {"type as bool", statusReplyWith({QJsonObject{{"index", 1}, {"device_type", true}}}), true},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(!yd::sw::statusReplyProblem(c.reply, c.minPorts).isEmpty(), c.refused) << c.what;
+        EXPECT_EQ(!yd::sw::statusReplyProblem(c.reply).isEmpty(), c.refused) << c.what;
 
     const yd::sw::SwitchStatusReply r = yd::sw::parseStatusReply(statusReplyWith({port}));
     ASSERT_EQ(r.ports.size(), 1);

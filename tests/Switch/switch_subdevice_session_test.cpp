@@ -9,6 +9,7 @@
 #include "ydswsubhttpobj.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTcpServer>
 
@@ -310,6 +311,43 @@ TEST_F(SubDeviceSession, SessionGoneWhileItsDeviceStillReports)
                 return false;
         return true;
     }));
+}
+
+TEST_F(SubDeviceSession, AnAnswerThatComesAfterTheSessionWentGoesNowhere)
+{
+    // The operator closes the upgrade dialog while the device still thinks:
+    // its late answer must not carry the upgrade on.
+    const struct {
+        const char *what;
+        const char *held; // the request whose answer comes late
+        const char *next; // what that answer would have led to
+    } cases[] = {
+        {"key", "/API/Maintenance/TransKey/Get", "/API/Maintenance/SystemUpgrade/Token"},
+        {"token", "/API/Maintenance/SystemUpgrade/Token", "/API/Maintenance/SystemUpgrade/Upgrade"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(startWeb());
+        ASSERT_TRUE(startSdk(151, {false, true, false}));
+        const QString gate = QString("late-") + c.what;
+        webMode(c.held, {{"mode", "auto"}, {"gate", gate}});
+        auto s = session(sdkPort());
+        QPointer<YdSubDevInfo> watched(s.get());
+        upgrade(*s, subFirmware(8 * 1024));
+        ASSERT_TRUE(waitUntil([&] { return webRequests(c.held).size() == 1; }));
+        s.reset();
+        web.command("http_api", "open_gate", {{"gate", gate}});
+        ASSERT_TRUE(waitUntil([&] {
+            const QJsonObject r = webRequests(c.held).value(0);
+            return r.contains("done") || r.contains("write_failed");
+        }));
+        QTest::qWait(200);
+        EXPECT_TRUE(webRequests(c.next).isEmpty());
+        EXPECT_TRUE(upgradeState().value("uploads").toArray().isEmpty());
+        EXPECT_FALSE(watched);
+        sdk.stop();
+        web.stop();
+    }
 }
 
 TEST_F(SubDeviceSession, UpgradesThroughTheSdkWithoutWebAccess)

@@ -125,11 +125,13 @@ TEST_F(UpgradeDialog, RefreshTakesTheVersionsOfTheBroadcastByMac)
         QJsonObject mode;
         int toast; // -1 none
     } bad[] = {
-        {"refused", {{"mode", "error"}, {"status", 500}}, -1},
+        {"refused", {{"mode", "error"}, {"status", 500}}, 1397},
+        {"not answered", {{"mode", "silence"}}, 2405},
         {"not JSON", {{"mode", "nonjson"}}, 2384},
         {"port devices not a list", wrongList, 2384},
         {"a port device not an object", wrongElement, 2384},
     };
+    w->setRequestTimeout(1);
     for (const auto &b : bad) {
         SCOPED_TRACE(b.name);
         QJsonObject m = b.mode;
@@ -157,13 +159,13 @@ TEST_F(UpgradeDialog, StatusRepliesThatAreNoListChangeNothing)
         const char *name;
         QJsonObject mode; // of the status path; empty: the switch's own answer
         bool mainWindow;
-        bool toast;
+        int toast; // 0 none
     } cases[] = {
-        {"port index not a number", replyWith(QJsonArray{QJsonObject{{"index", "one"}}}), true, true},
-        {"port list not a list", replyWith(7), true, true},
-        {"not JSON", {{"mode", "nonjson"}}, true, true},
-        {"refused", {{"mode", "error"}, {"status", 403}}, true, false},
-        {"no main window", {}, false, false},
+        {"port index not a number", replyWith(QJsonArray{QJsonObject{{"index", "one"}}}), true, 2384},
+        {"port list not a list", replyWith(7), true, 2384},
+        {"not JSON", {{"mode", "nonjson"}}, true, 2384},
+        {"refused", {{"mode", "error"}, {"status", 403}}, true, 1397},
+        {"no main window", {}, false, 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -189,9 +191,35 @@ TEST_F(UpgradeDialog, StatusRepliesThatAreNoListChangeNothing)
         EXPECT_EQ(w->model()->rowCount(), 0);
         EXPECT_EQ(replies.value(183), 0) << "no version request without a list";
         EXPECT_TRUE(w->refreshButton()->isEnabled());
-        EXPECT_EQ(lastToast(), c.toast ? languageText(2384) : QString());
+        EXPECT_EQ(lastToast(), c.toast ? languageText(c.toast) : QString());
         frame.reset();
     }
+}
+
+TEST_F(UpgradeDialog, AVersionReplyAfterTheDialogClosedLandsNowhere)
+{
+    startAll(false);
+    ASSERT_FALSE(HasFatalFailure());
+    YdDevUpgradeWidget *w = openDialog();
+    const QString path = "/API/switch/broadcast/Get";
+    const auto asked = [&] {
+        int n = 0;
+        for (const QJsonValue &v : sim.command("http_api_switch", "requests", {{"switch", "core"}}).value("requests").toArray())
+            n += v.toObject().value("path").toString() == path;
+        return n;
+    };
+    sim.command("http_api_switch", "mode", {{"switch", "core"}, {"path", path}, {"mode", "auto"}, {"gate", "late-versions"}});
+    const int before = asked();
+    replies.clear();
+    QTest::mouseClick(w->refreshButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return asked() == before + 1; }, 30000));
+    frame.reset();
+    clearToast();
+    sim.command("http_api_switch", "open_gate", {{"gate", "late-versions"}});
+    // The switch's answer reaches its device record, and no window.
+    ASSERT_TRUE(waitUntil([&] { return replies.value(183) == 1; }, 30000));
+    QTest::qWait(50);
+    EXPECT_TRUE(lastToast().isEmpty());
 }
 
 TEST_F(UpgradeDialog, ALaterStatusReplyKeepsTheSessions)

@@ -10,14 +10,17 @@
 #include "ydwidgetaction.h"
 
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSlider>
 #include <QTableView>
+#include <QWindow>
 
 namespace {
 
@@ -111,6 +114,75 @@ TEST_F(TopologyDialogs, LevelPopupOnTheToolbarExpandsThatManyLevels)
     EXPECT_EQ(page->view()->levelCount(), 3);
     EXPECT_TRUE(page->placedNode("AA-00-00-00-00-02")->isVisible());
     EXPECT_FALSE(page->placedNode("CC-00-00-00-00-02")->isVisible());
+}
+
+TEST_F(TopologyDialogs, LevelPopupSitsOnItsButtonInsideTheScreenAndTheButtonTogglesIt)
+{
+    start();
+    openPage(kCore);
+    ydGraphicsView *view = page->view();
+    QPushButton *config = view->button("m_pBtnConfig");
+    page->resize(640, 420);
+    QTest::qWait(50);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const auto buttonRect = [&] { return QRect(config->mapToGlobal(QPoint(0, 0)), config->size()); };
+    // Moves the page so that the button's top-left corner lands on `at`
+    // (the platform may put a frame around the page: moved again until so).
+    const auto putButtonAt = [&](QPoint at) {
+        for (int i = 0; i < 5 && buttonRect().topLeft() != at; ++i) {
+            page->move(page->pos() + at - buttonRect().topLeft());
+            yd::test::waitUntil([&] { return buttonRect().topLeft() == at; }, 1000);
+        }
+        ASSERT_EQ(buttonRect().topLeft(), at);
+    };
+    const struct {
+        const char *what;
+        QPoint button;     // where the button's top-left corner is put
+        bool onButton;     // the popup fits with its bottom at the button's bottom
+    } cases[] = {
+        {"room above the button", QPoint(screen.left() + 40, screen.top() + 300), true},
+        {"button near the screen's top", QPoint(screen.left() + 40, screen.top() + 10), false},
+        {"button near the screen's right", QPoint(screen.right() - 60, screen.top() + 300), false},
+    };
+    ydSwitchConfig *popup = nullptr;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        putButtonAt(c.button);
+        QTest::mouseClick(config, Qt::LeftButton);
+        popup = view->findChild<ydSwitchConfig *>();
+        ASSERT_TRUE(popup);
+        ASSERT_TRUE(popup->isVisible());
+        const QRect shown = popup->frameGeometry(), button = buttonRect();
+        EXPECT_TRUE(screen.contains(shown)) << shown.x() << "," << shown.y() << " " << shown.width() << "x"
+                                            << shown.height();
+        if (c.onButton) {
+            EXPECT_EQ(shown.left(), button.left());
+            EXPECT_EQ(shown.bottom(), button.bottom());
+        } else {
+            // Pushed inside the screen, as near the button as it can be.
+            EXPECT_EQ(shown.left(), qMin(button.left(), screen.right() + 1 - shown.width()));
+            EXPECT_EQ(shown.top(), qMax(screen.top(), button.bottom() + 1 - shown.height()));
+        }
+        // The same button hides it again.
+        QTest::mouseClick(config, Qt::LeftButton);
+        EXPECT_FALSE(popup->isVisible());
+    }
+
+    // A press elsewhere closes it (a popup), and the next press on the
+    // button opens it again.
+    putButtonAt(cases[0].button);
+    QTest::mouseClick(config, Qt::LeftButton);
+    ASSERT_TRUE(popup->isVisible());
+    QWindow *popupWindow = popup->windowHandle();
+    ASSERT_TRUE(popupWindow);
+    QWindow *pageWindow = page->window()->windowHandle();
+    const QPoint elsewhere = popup->frameGeometry().topLeft() + QPoint(popup->width() / 2, -20);
+    QTest::mousePress(popupWindow, Qt::LeftButton, {}, popupWindow->mapFromGlobal(elsewhere));
+    QTest::mouseRelease(pageWindow, Qt::LeftButton, {}, pageWindow->mapFromGlobal(elsewhere));
+    EXPECT_FALSE(popup->isVisible());
+    QTest::mouseClick(config, Qt::LeftButton);
+    EXPECT_TRUE(popup->isVisible());
+    popup->hide();
 }
 
 TEST_F(TopologyDialogs, PathDialogListsRecordersAndCamerasByAddress)
@@ -239,13 +311,19 @@ TEST_F(TopologyDialogs, PathDialogWaitsOutAFailedReplyWithOneConnection)
     };
     QTest::mouseClick(dialog.okButton(), Qt::LeftButton);
     ASSERT_TRUE(yd::test::waitUntil([&] { return asked() == 1; }, 10000));
-    QTest::qWait(300);
+    // The operator is told the path is not confirmed; the dialog stays.
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !toasts.isEmpty(); }, 10000));
+    EXPECT_EQ(toasts, QStringList{languageText(1831).arg("192.168.1.200")});
+    ASSERT_FALSE(successes.isEmpty());
+    EXPECT_FALSE(successes.last());
     EXPECT_TRUE(results.isEmpty());
-    EXPECT_TRUE(toasts.isEmpty());
-    // A reply of another request index passes by.
+    toasts.clear();
+    // A reply of another request index passes by, whatever it says.
     emit device("nvr1")->getDevChannelInfo(
         161, QJsonObject{{"result", "success"}, {"data", QJsonObject{{"channel_info", QJsonObject()}}}}, 0);
+    emit device("nvr1")->getDevChannelInfo(161, QJsonObject{{"result", "error"}}, 0);
     EXPECT_TRUE(results.isEmpty());
+    EXPECT_TRUE(toasts.isEmpty());
 
     // Asked again, now answered: accepted once.
     sim.command("http_api_switch", "mode",
@@ -260,6 +338,35 @@ TEST_F(TopologyDialogs, PathDialogWaitsOutAFailedReplyWithOneConnection)
         182, QJsonObject{{"result", "success"}, {"data", QJsonObject{{"channel_info", QJsonObject()}}}}, 0);
     EXPECT_EQ(results, QList<int>{1});
     EXPECT_TRUE(dialog.pathFlag());
+
+    // The recorder answers after the operator gave up: nothing is told or
+    // accepted.
+    sim.command("http_api_switch", "mode",
+                {{"switch", "nvr1"}, {"path", "/API/ChannelConfig/IPChannel/Get"}, {"mode", "auto"}, {"gate", "late-path"}});
+    int answers = 0;
+    QObject::connect(device("nvr1"), &DeviceIteminfo::getDevChannelInfo, [&](int index, QJsonObject, int) {
+        answers += index == ydShowPath::kChannelIndex;
+    });
+    results.clear();
+    toasts.clear();
+    {
+        ydShowPath late;
+        watch(&late);
+        late.addNodes(page->view()->otherNodes());
+        late.addNodes(page->view()->cameraNodes());
+        late.cameraBox()->setCurrentIndex(late.cameraBox()->findText("192.168.1.101"));
+        late.recorderBox()->setCurrentIndex(late.recorderBox()->findText("192.168.1.200"));
+        const int before = asked();
+        QTest::mouseClick(late.okButton(), Qt::LeftButton);
+        ASSERT_TRUE(yd::test::waitUntil([&] { return asked() == before + 1; }, 10000));
+        QTest::mouseClick(late.cancelButton(), Qt::LeftButton);
+    }
+    results.clear();
+    sim.command("http_api_switch", "open_gate", {{"gate", "late-path"}});
+    ASSERT_TRUE(yd::test::waitUntil([&] { return answers == 1; }, 25000));
+    QTest::qWait(50);
+    EXPECT_TRUE(results.isEmpty());
+    EXPECT_TRUE(toasts.isEmpty());
 }
 
 // Page size and rendering of a PDF by poppler's own tools.

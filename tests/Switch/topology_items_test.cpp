@@ -2,6 +2,7 @@
 // that folds a subtree, and the link's geometry and arrow.
 #include "deviceiteminfo.h"
 #include "language_text.h"
+#include "model_settings.h"
 #include "test_support.h"
 #include "ydequipmentmodel.h"
 #include "ydlineitem.h"
@@ -9,6 +10,8 @@
 
 #include <QGraphicsScene>
 #include <QGraphicsView>
+#include <QImage>
+#include <QPainter>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -154,6 +157,39 @@ TEST_F(TopologyItems, LongNamesAreElidedAndShownWhole)
     EXPECT_TRUE(longName->ShowCompleteName());
     EXPECT_FALSE(shortName->nameElided());
     EXPECT_FALSE(shortName->ShowCompleteName());
+}
+
+TEST_F(TopologyItems, TheMaroonLookOfTheSettingsRecordColoursNodesAndLinks)
+{
+    Model_Settings *record = Model_Settings::instance();
+    ASSERT_TRUE(record);
+    // The colour of the vertical link's line, drawn on white.
+    const auto linkColour = [] {
+        QGraphicsScene scene;
+        scene.addItem(new ydLineItem(QPoint(0, 0), QPoint(0, 100)));
+        QImage image(20, 100, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        scene.render(&painter, QRectF(0, 0, 20, 100), QRectF(-10, 0, 20, 100));
+        painter.end();
+        return QColor(image.pixel(9, 50));
+    };
+    const struct {
+        bool maroon;
+        const char *colour;
+    } cases[] = {{true, "#932900"}, {false, "#6e95fa"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.colour);
+        record->maroonLook = c.maroon;
+        ydRectItem node(SwitchNodeSwitch, "sw", "10.0.0.1", "AA-01");
+        EXPECT_EQ(node.colour(), QColor(c.colour));
+        // Back to normal after an alarm: the look's colour again.
+        node.setCurStatus(1);
+        node.setCurStatus(0);
+        EXPECT_EQ(node.colour(), QColor(c.colour));
+        EXPECT_EQ(linkColour(), QColor(c.colour));
+    }
+    record->maroonLook = false;
 }
 
 TEST_F(TopologyItems, LinkGeometryAndArrow)

@@ -213,16 +213,21 @@ TEST_F(TopologyPage, BrokenRepliesLeaveTheSwitchWithoutPorts)
     const struct {
         const char *mode;
         QJsonObject body;
+        int toast; // what the operator is told once the refresh is in
     } cases[] = {
-        {"nonjson", {}},
-        {"reply", QJsonObject{{"data", QJsonArray{1, 2}}}},
-        {"reply", QJsonObject{{"data", QJsonObject{{"port_dev", QJsonArray{1, "x", QJsonArray()}}}}}},
-        {"reply", QJsonObject{{"data", QJsonObject{{"port_dev", "Eth1"}, {"other_dev", 5}}}}},
+        {"nonjson", {}, 2384},
+        {"error", QJsonObject{{"result", "error"}}, 1397},
+        {"reply", QJsonObject{{"data", QJsonArray{1, 2}}}, 2384},
+        {"reply", QJsonObject{{"data", QJsonObject{{"port_dev", QJsonArray{1, "x", QJsonArray()}}}}}, 2384},
+        {"reply", QJsonObject{{"data", QJsonObject{{"port_dev", "Eth1"}, {"other_dev", 5}}}}, 2384},
     };
     openPage();
+    EXPECT_TRUE(toasts.isEmpty());
     for (const auto &c : cases) {
         mode("edge", c.mode, c.body);
+        toasts.clear();
         refresh();
+        EXPECT_EQ(toasts, QStringList{languageText(c.toast)}) << c.mode;
         page->ResettoMap(page->switches().value(kCore).node);
         ASSERT_EQ(page->root()->key(), kCore) << c.mode;
         ydRectItem *edge = page->placedNode(kEdge);
@@ -234,10 +239,12 @@ TEST_F(TopologyPage, BrokenRepliesLeaveTheSwitchWithoutPorts)
         EXPECT_TRUE(drawn(page->placedNode("CC-00-00-00-00-01")));
         EXPECT_TRUE(drawn(page->placedNode(kCore + "_4_UNKNOWN")));
     }
-    // A good reply again restores everything.
+    // A good reply again restores everything, and says nothing.
     mode("edge", "auto");
+    toasts.clear();
     refresh();
     EXPECT_TRUE(drawn(page->placedNode("CC-00-00-00-00-02")));
+    EXPECT_TRUE(toasts.isEmpty());
 }
 
 TEST_F(TopologyPage, AJunctionDrawsFourOfItsDevicesAndListsAll)
@@ -500,6 +507,87 @@ TEST_F(TopologyPage, OnlyOnlineHttpsSwitchesAreAsked)
     EXPECT_TRUE(busy.isEmpty());
     EXPECT_FALSE(page->topNode()->isVisible());
     EXPECT_TRUE(page->levels().isEmpty());
+}
+
+TEST_F(TopologyPage, ARequestThatCannotGoOutIsNotWaitedFor)
+{
+    startSwitches();
+    // The edge switch's client has no network to send on.
+    DeviceIteminfo *edge = device("edge");
+    edge->m_httpObj = new httpObj(edge, edge, nullptr);
+    openPage();
+    EXPECT_EQ(page->view()->requestsSent(), 1);
+    EXPECT_EQ(busy, QList<int>{35});
+    EXPECT_GE(hidden, 1);
+    EXPECT_EQ(page->root()->key(), kCore);
+    EXPECT_TRUE(drawn(page->placedNode(kCore)));
+
+    // Neither can send: the refresh ends at once, with no busy indicator.
+    DeviceIteminfo *core = device("core");
+    core->m_httpObj = new httpObj(core, core, nullptr);
+    busy.clear();
+    QTest::mouseClick(page->view()->button("m_pBtnRefresh"), Qt::LeftButton);
+    EXPECT_EQ(page->view()->requestsSent(), 0);
+    EXPECT_TRUE(busy.isEmpty());
+    EXPECT_TRUE(page->levels().isEmpty());
+}
+
+TEST_F(TopologyPage, ABroadcastReplyThatComesLateLandsNowhere)
+{
+    startSwitches();
+    openPage();
+    const QString path = "/API/switch/broadcast/Get";
+    // The face's records of the broadcast requests `sw` received.
+    const auto records = [&](const QString &sw) {
+        QList<QJsonObject> found;
+        for (const QJsonValue &v : sim.command("http_api_switch", "requests", {{"switch", sw}}).value("requests").toArray())
+            if (v.toObject().value("path").toString() == path)
+                found << v.toObject();
+        return found;
+    };
+    const auto answerMode = [&](const QString &sw, const QString &gate) {
+        QJsonObject args{{"switch", sw}, {"path", path}, {"mode", "auto"}};
+        if (!gate.isEmpty())
+            args.insert("gate", gate);
+        sim.command("http_api_switch", "mode", args);
+    };
+    const struct {
+        const char *what;
+        bool closePage; // the operator closes the page (else refreshes again)
+    } cases[] = {{"page closed and opened again", true}, {"refreshed again", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString gate = QString("edge-") + (c.closePage ? "closed" : "refreshed");
+        answerMode("edge", gate);
+        const int held = records("edge").size();
+        QTest::mouseClick(page->view()->button("m_pBtnRefresh"), Qt::LeftButton);
+        ASSERT_TRUE(yd::test::waitUntil([&] { return page->view()->repliesCounted() == 1; }, 30000));
+        ASSERT_TRUE(yd::test::waitUntil([&] { return records("edge").size() == held + 1; }, 30000));
+        answerMode("edge", {});
+        if (c.closePage) {
+            page.reset();
+            openPage();
+        } else {
+            refresh();
+        }
+        const QStringList keys = placedKeys();
+        ASSERT_EQ(page->view()->repliesCounted(), 2);
+        // The edge switch's first answer comes now (the face says when it
+        // was written, or that the client had gone): nothing counts it or
+        // draws it.
+        sim.command("http_api_switch", "open_gate", {{"gate", gate}});
+        ASSERT_TRUE(yd::test::waitUntil(
+            [&] {
+                const QJsonObject r = records("edge").value(held);
+                return r.contains("done") || r.contains("write_failed");
+            },
+            30000));
+        QTest::qWait(200);
+        EXPECT_EQ(page->view()->requestsSent(), 2);
+        EXPECT_EQ(page->view()->repliesCounted(), 2);
+        EXPECT_EQ(placedKeys(), keys);
+        EXPECT_EQ(page->switches().size(), 2);
+    }
 }
 
 TEST_F(TopologyPage, RenameReachesNodeRecordAndStoreAndCurrentNodeSurvivesRefresh)

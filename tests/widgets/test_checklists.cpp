@@ -4,6 +4,7 @@
 #include "test_env.h"
 
 #include "dialog_base.h"
+#include "model_settings.h"
 #include "ydalarmoutwidget.h"
 #include "ydscenepopupwidget.h"
 
@@ -354,6 +355,42 @@ TEST(AlarmOutDialog, ButtonLookFollowsTheCustomerTheme)
     ydAlarmOutWidget teal(names(1), {}, false);
     ydAlarmOutWidget::setButtonTheme(T::Default);
     EXPECT_EQ(teal.cancelButton()->styleSheet(), QStringLiteral("background-color:#23a3a4"));
+    ydAlarmOutWidget plain(names(1), {}, false);
+    EXPECT_EQ(plain.okButton()->styleSheet(), QStringLiteral("background-color:#336ED3"));
+}
+
+TEST(AlarmOutDialog, ButtonLookComesFromTheCustomerLookOfTheSettingsRecord)
+{
+    TestWidgetsEnv env;
+    Model_Settings *record = Model_Settings::instance();
+    ASSERT_TRUE(record);
+    const struct {
+        bool Model_Settings::*look;
+        const char *style;
+    } cases[] = {
+        {&Model_Settings::lightOrangeLook, "background-color:#fa4616"},
+        {&Model_Settings::whiteGreenLook, "background-color:#00b450; color:#ffffff"},
+        {&Model_Settings::greyLook, ""},
+        {&Model_Settings::amberLook, "background-color:#D2AF1F;"},
+        {&Model_Settings::maroonLook, "background-color:#932900;"},
+        {&Model_Settings::violetLook, "background-color:#9604fb;"},
+        {&Model_Settings::tangerineLook, "background-color:#f36c21;"},
+        {&Model_Settings::tealLook, "background-color:#23a3a4"},
+        // A look the dialog has no colour for keeps the default blue.
+        {&Model_Settings::navyLook, "background-color:#336ED3"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.style);
+        record->*c.look = true;
+        ydAlarmOutWidget keyed(QMap<int, QString>{{0, QStringLiteral("Local")}}, {}, false);
+        ydAlarmOutWidget listed(names(3), {}, true);
+        record->*c.look = false;
+        for (const ydAlarmOutWidget *w : {&keyed, &listed}) {
+            EXPECT_EQ(w->okButton()->styleSheet().toStdString(), c.style);
+            EXPECT_EQ(w->cancelButton()->styleSheet().toStdString(), c.style);
+        }
+    }
+    // No look set: the default blue.
     ydAlarmOutWidget plain(names(1), {}, false);
     EXPECT_EQ(plain.okButton()->styleSheet(), QStringLiteral("background-color:#336ED3"));
 }

@@ -43,7 +43,13 @@ A device with "channels" (names of cameras) is a recorder with its own
 listener that answers "/API/ChannelConfig/IPChannel/Get" with those cameras
 as its IP channels.
   {"cmd": "mode", "switch": NAME, "path": P, "mode": M, ...}: M is "auto",
-      "reply" (with "body"), "nonjson", "error" (with "status"), "silence"
+      "reply" (with "body"), "nonjson", "error" (with "status"), "silence";
+      any mode may carry "gate" (a name): the answer waits until
+      {"cmd": "open_gate", "gate": NAME} (a late answer whose moment the
+      test chooses)
+  {"cmd": "log_download", "switch": NAME, "text": T}: the log file that
+      "/API/switch/Maintenance/Log/Download" sends for the token that
+      ".../Log/Token" gave last (in its "x-download-token" header)
   {"cmd": "requests", "switch": NAME}: what that switch received
   {"cmd": "clear"}
 """
@@ -446,6 +452,49 @@ COMMANDS['switch_log'] = switch_log_command
 # ---- end of switch log
 
 
+# ---- log download: a token in a reply header, then the file for that token
+class Raw:
+    """A path function's answer sent as it is: status, bytes, content type
+    and extra headers."""
+
+    def __init__(self, status, data, ctype, headers=None):
+        self.status, self.data, self.ctype, self.headers = status, data, ctype, headers or {}
+
+
+def _log_file(face, switch):
+    return face.__dict__.setdefault('log_downloads', {}).setdefault(
+        switch, {'text': 'log of %s\n' % switch, 'issued': 0, 'token': None})
+
+
+def log_token(face, switch, req):
+    entry = _log_file(face, switch)
+    entry['issued'] += 1
+    entry['token'] = 'dl-%s-%d' % (switch, entry['issued'])
+    return Raw(200, json.dumps({'result': 'success'}).encode(), 'application/json',
+               {'x-download-token': entry['token']})
+
+
+def log_download(face, switch, req):
+    entry = _log_file(face, switch)
+    sent = (CURRENT.body or b'').decode('latin-1')
+    if not entry['token'] or sent != 'x-download-token:' + entry['token']:
+        return refuse('no_permission', 401)
+    return Raw(200, entry['text'].encode('utf-8'), 'text/plain;charset=UTF-8')
+
+
+def log_download_command(face, msg):
+    entry = _log_file(face, msg['switch'])
+    if 'text' in msg:
+        entry['text'] = msg['text']
+    return {'text': entry['text'], 'token': entry['token'], 'issued': entry['issued']}
+
+
+PATHS['/API/switch/Maintenance/Log/Token'] = log_token
+PATHS['/API/switch/Maintenance/Log/Download'] = log_download
+COMMANDS['log_download'] = log_download_command
+# ---- end of log download
+
+
 def login_commands():
     from . import sdk_switch
     return sdk_switch.COMMANDS
@@ -458,6 +507,7 @@ class Face:
         self.scenario = Scenario(copy.deepcopy(config.get('scenario', DEFAULT)))
         self.lock = threading.Lock()
         self.modes = {}      # (switch, path) -> mode message
+        self.gates = {}      # gate name -> Event, set by "open_gate"
         self.requests = {}   # switch -> list of records
         self.servers = {}    # switch -> server
         self.logins = {}     # switch -> the SDK face answering its login
@@ -551,6 +601,11 @@ class Face:
                                       for n, d in self.scenario.devices.items() if n in self.servers]}
             if cmd == 'mode':
                 self.modes[(msg['switch'], msg['path'])] = msg
+                if msg.get('gate'):
+                    self.gates[msg['gate']] = threading.Event()
+                return {'ok': True}
+            if cmd == 'open_gate':
+                self.gates.setdefault(msg['gate'], threading.Event()).set()
                 return {'ok': True}
             if cmd == 'requests':
                 return {'requests': list(self.requests.get(msg.get('switch'), []))}
@@ -573,12 +628,28 @@ class Face:
             req = json.loads(body) if body else {}
         except ValueError:
             req = None
+        record = {'path': parts.path, 'query': parts.query, 'body': body.decode('utf-8', 'replace'),
+                  'headers': {k: v for k, v in h.headers.items()}, 'local': h.connection.getsockname()[0]}
         with self.lock:
-            self.requests.setdefault(switch, []).append(
-                {'path': parts.path, 'query': parts.query, 'body': body.decode('utf-8', 'replace'),
-                 'headers': {k: v for k, v in h.headers.items()}, 'local': h.connection.getsockname()[0]})
+            self.requests.setdefault(switch, []).append(record)
             mode = self.modes.get((switch, parts.path), {})
+        # The record says when the answer was written ("done"), or that the
+        # client had gone ("write_failed").
+        try:
+            self.respond(switch, h, parts, mode, body, req)
+            with self.lock:
+                record['done'] = True
+        except (BrokenPipeError, ConnectionResetError, ssl.SSLError, OSError):
+            with self.lock:
+                record['write_failed'] = True
+
+    def respond(self, switch, h, parts, mode, body, req):
         name = mode.get('mode', 'auto')
+        if mode.get('gate'):
+            with self.lock:
+                gate = self.gates.setdefault(mode['gate'], threading.Event())
+            while not gate.wait(0.05) and not self.stop_event.is_set():
+                pass
         if name == 'silence':
             self.stop_event.wait(60)
             return
@@ -595,6 +666,8 @@ class Face:
             return wire.reply(h, 404, b'{"result": "error", "error_code": "unknown_path"}', 'application/json')
         with self.lock:
             answer = fn(self, switch, req)
+        if isinstance(answer, Raw):
+            return wire.reply(h, answer.status, answer.data, answer.ctype, answer.headers)
         status = 200
         if isinstance(answer, tuple):   # (status, body): a refusal
             status, answer = answer
