@@ -43,7 +43,12 @@ A device with "channels" (names of cameras) is a recorder with its own
 listener that answers "/API/ChannelConfig/IPChannel/Get" with those cameras
 as its IP channels.
   {"cmd": "mode", "switch": NAME, "path": P, "mode": M, ...}: M is "auto",
-      "reply" (with "body"), "nonjson", "error" (with "status"), "silence"
+      "reply" (with "body"), "nonjson", "error" (with "status"), "silence",
+      "drop" (the connection closes without an answer, as a switch that
+      restarts at once); any mode may carry "gate" (a name): the answer
+      waits until {"cmd": "open_gate", "gate": NAME} (a late answer whose
+      moment the test chooses) and is made then. A request's record gets
+      "done" once its answer was written.
   {"cmd": "requests", "switch": NAME}: what that switch received
   {"cmd": "clear"}
 """
@@ -462,6 +467,7 @@ class Face:
         self.servers = {}    # switch -> server
         self.logins = {}     # switch -> the SDK face answering its login
         self.stop_event = threading.Event()
+        self.gates = {}      # gate name -> Event, set by "open_gate"
 
     def start(self):
         tls = None
@@ -551,6 +557,11 @@ class Face:
                                       for n, d in self.scenario.devices.items() if n in self.servers]}
             if cmd == 'mode':
                 self.modes[(msg['switch'], msg['path'])] = msg
+                if msg.get('gate'):
+                    self.gates[msg['gate']] = threading.Event()
+                return {'ok': True}
+            if cmd == 'open_gate':
+                self.gates.setdefault(msg['gate'], threading.Event()).set()
                 return {'ok': True}
             if cmd == 'requests':
                 return {'requests': list(self.requests.get(msg.get('switch'), []))}
@@ -573,12 +584,28 @@ class Face:
             req = json.loads(body) if body else {}
         except ValueError:
             req = None
+        record = {'path': parts.path, 'query': parts.query, 'body': body.decode('utf-8', 'replace'),
+                  'headers': {k: v for k, v in h.headers.items()}, 'local': h.connection.getsockname()[0], 'done': False}
         with self.lock:
-            self.requests.setdefault(switch, []).append(
-                {'path': parts.path, 'query': parts.query, 'body': body.decode('utf-8', 'replace'),
-                 'headers': {k: v for k, v in h.headers.items()}, 'local': h.connection.getsockname()[0]})
+            self.requests.setdefault(switch, []).append(record)
             mode = self.modes.get((switch, parts.path), {})
+        if mode.get('gate'):
+            with self.lock:
+                gate = self.gates.setdefault(mode['gate'], threading.Event())
+            while not gate.wait(0.05) and not self.stop_event.is_set():
+                pass
+        try:
+            self.respond(switch, h, parts, mode, body, req)
+        except OSError:   # the client has gone
+            return
+        with self.lock:
+            record['done'] = True
+
+    def respond(self, switch, h, parts, mode, body, req):
         name = mode.get('mode', 'auto')
+        if name == 'drop':
+            h.close_connection = True
+            return
         if name == 'silence':
             self.stop_event.wait(60)
             return
