@@ -456,20 +456,33 @@ TEST_F(SwitchPages, RebootAnswersEndTheWaitOfTheMaintenancePage)
     QTest::mouseClick(dialog->tab("tabSystem"), Qt::LeftButton);
     QSignalSpy login(page, &ydRemoteSwitchSettingSysMain::loginDevice);
     const QString reboot = "/API/switch/Maintenance/DeviceReboot/Set";
+    const auto refusal = [](const char *code) {
+        return QJsonObject{{"status", 400}, {"body", QJsonObject{{"result", "error"}, {"error_code", code}}}};
+    };
     const struct {
         const char *name;
-        const char *code;
+        const char *mode;
+        QJsonObject extra;
         bool countsDown; // the page counts down and asks for the new login
     } cases[] = {
         // The switch says its session is gone: it restarts.
-        {"param_changed", "param_changed", true},
-        {"refused", "no_permission", false},
+        {"param_changed", "error", refusal("param_changed"), true},
+        {"refused", "error", refusal("no_permission"), false},
+        // A switch that restarts at once answers nothing, drops the
+        // connection, or answers in a way that is not its JSON: it is
+        // restarting all the same.
+        {"no answer", "silence", {}, true},
+        {"connection dropped", "drop", {}, true},
+        {"answer that is not JSON", "nonjson", {}, true},
+        {"error without a code", "error", QJsonObject{{"status", 500}}, true},
     };
+    dialog->setRequestTimeout(1);
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         login.clear();
+        clearToast();
         const int sent = count(reboot);
-        mode(reboot, "error", {{"status", 400}, {"body", QJsonObject{{"result", "error"}, {"error_code", c.code}}}});
+        mode(reboot, c.mode, c.extra);
         {
             EntryTyper typer({kFacePassword});
             QTest::mouseClick(page->rebootButton(), Qt::LeftButton);
@@ -479,6 +492,14 @@ TEST_F(SwitchPages, RebootAnswersEndTheWaitOfTheMaintenancePage)
         // Either way the page does not stay busy waiting.
         ASSERT_TRUE(yd::test::waitUntil([&] { return !page->busy(); }, 30000));
         EXPECT_EQ(login.size(), c.countsDown ? 1 : 0);
+        // A restart is not reported as a failure; a refusal says why.
+        if (c.countsDown) {
+            EXPECT_NE(toast(), languageText(2405));
+            EXPECT_NE(toast(), languageText(691));
+            EXPECT_NE(toast(), languageText(2384));
+        } else {
+            EXPECT_EQ(toast(), languageText(1972));
+        }
         EXPECT_TRUE(dialog->tab("tabInformation")->isEnabled());
         mode(reboot, "auto");
         reachAgain();
