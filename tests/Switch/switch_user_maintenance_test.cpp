@@ -145,6 +145,49 @@ TEST_F(SwitchPageUnit, UserSetBodyNeedsBothKeysAndCarriesTheSwitchsPermissions)
     }
 }
 
+TEST_F(SwitchPageUnit, UserSetKeepsTheRightsTheSwitchDidNotName)
+{
+    // A password change must not take rights away that the switch never
+    // reported: only what it named goes back as it was read.
+    DevAuthContext device;
+    const QJsonArray keys{QJsonObject{{"type", "base_salt"}, {"key", QString(QByteArray(32, 's').toBase64())},
+                                      {"seq", 1}, {"iter", 1000}},
+                          QJsonObject{{"type", "base_x_public"}, {"key", QString::fromLatin1(device.publicKey())},
+                                      {"seq", 2}}};
+    const QJsonObject allOn{{"log_search", true}, {"parameter", true}, {"remote_reboot", true},
+                            {"remote_upgrade", true}, {"remote_reset", true}};
+    const QJsonObject allOff{{"log_search", false}, {"parameter", false}, {"remote_reboot", false},
+                             {"remote_upgrade", false}, {"remote_reset", false}};
+    const struct {
+        const char *name;
+        QJsonValue permission; // undefined: the reply has no permission record
+        QJsonObject sent;
+    } cases[] = {
+        {"no permission record", QJsonValue(QJsonValue::Undefined), allOn},
+        {"an empty permission record", QJsonObject{}, allOn},
+        {"permissions under other names", QJsonObject{{"log", false}, {"reboot", false}}, allOn},
+        {"every right withdrawn by the switch", allOff, allOff},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ydRemoteSwitchSettingUser page;
+        page.setPassword("login-pw-1");
+        QJsonObject data{{"user_info", QJsonObject{{"username", "admin"}}}};
+        if (!c.permission.isUndefined())
+            data.insert("permission", c.permission);
+        page.setUserInfo(QJsonObject{{"data", data}});
+        ASSERT_TRUE(page.saveButton()->isEnabled());
+        page.passwordEdit()->setText("New-pass-12");
+        page.confirmEdit()->setText("New-pass-12");
+        QSignalSpy asked(&page, &ydRemoteSwitchSettingUser::UserSettingOperateSig);
+        page.onSaveClicked();
+        ASSERT_EQ(asked.size(), 1);
+        const QJsonObject body = page.buildUserSetRequest(keyReply(keys), "login-pw-1");
+        ASSERT_FALSE(body.isEmpty());
+        EXPECT_EQ(body.value("data").toObject().value("permission").toObject(), c.sent);
+    }
+}
+
 TEST_F(SwitchPageUnit, UserSaveChecksConfirmationAndRulesBeforeAsking)
 {
     ydRemoteSwitchSettingUser page;
