@@ -6,12 +6,15 @@
 #include "switch_pages_fixture.h"
 
 #include "widget_cipherstrength.h"
+#include "ydfiledialog.h"
 #include "ydlineedit.h"
+#include "ydremoteswitchsettinglog.h"
 #include "ydremoteswitchsettingsysmain.h"
 #include "ydremoteswitchsettinguser.h"
 
 #include <QCheckBox>
 #include <QFile>
+#include <QFileDialog>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
@@ -410,6 +413,61 @@ TEST_F(SwitchPageUnit, MaintenanceUpgradeFileIsReadOnEveryChoiceWithinTheLimit)
             EXPECT_EQ(toastText(), languageText(1665));
         }
     }
+}
+
+namespace {
+
+// Runs `open`, which shows a file dialog, and returns the folder that
+// dialog opened in; the dialog is then cancelled.
+QString folderOfFileDialog(const std::function<void()> &open)
+{
+    QString folder;
+    QTimer watch;
+    watch.setInterval(20);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto *d = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!d)
+            return;
+        folder = d->directory().absolutePath();
+        d->reject();
+    });
+    watch.start();
+    open();
+    return folder;
+}
+
+} // namespace
+
+TEST_F(SwitchPageUnit, SwitchFileChoicesStartWhereTheProgramLastChoseAFile)
+{
+    QTemporaryDir a, b, c;
+    ydRemoteSwitchSettingSysMain maintenance;
+    ydRemoteSwitchSettingLog log;
+    log.setPorts(quint64(switch_settings::kType16));
+    log.AnalysisSwitchLog(QJsonObject{
+        {"data", QJsonObject{{"log", QJsonArray{QJsonObject{{"main_type", "Account"}, {"sub_type", "Login"},
+                                                            {"start_date", "2026:12:10"}, {"start_time", "10:00:00"},
+                                                            {"ip", "192.168.1.9"}}}}}}});
+    const auto openUpgradeFile = [&] { maintenance.onOpenFileClicked(); };
+    const auto openExport = [&] { log.exportSwitchLog(); };
+
+    // A folder chosen elsewhere in the program is where both open.
+    lastUsedFolder() = a.path();
+    EXPECT_EQ(folderOfFileDialog(openUpgradeFile), QDir(a.path()).absolutePath());
+    EXPECT_EQ(folderOfFileDialog(openExport), QDir(a.path()).absolutePath());
+    // The firmware's folder is where the log export opens next.
+    const QString fw = b.path() + "/switch.sw";
+    writeFile(fw, firmware(100, 1));
+    maintenance.setFileChooser([&](QWidget *) { return fw; });
+    maintenance.onOpenFileClicked();
+    EXPECT_EQ(lastUsedFolder(), QDir(b.path()).absolutePath());
+    EXPECT_EQ(folderOfFileDialog(openExport), QDir(b.path()).absolutePath());
+    // And the export's folder is where the firmware is looked for next.
+    log.setExportPathChooser([&](QWidget *) { return c.path() + "/switch-log"; });
+    log.exportSwitchLog();
+    EXPECT_EQ(lastUsedFolder(), QDir(c.path()).absolutePath());
+    maintenance.setFileChooser(nullptr);
+    EXPECT_EQ(folderOfFileDialog(openUpgradeFile), QDir(c.path()).absolutePath());
 }
 
 TEST_F(SwitchPages, ResetRebootAndUpgradeCountDownAndLogInAgain)
