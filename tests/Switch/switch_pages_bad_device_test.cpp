@@ -50,6 +50,19 @@ protected:
         return m && m->popup() && !toast().isEmpty() &&
                m->popup()->messageLabel()->styleSheet().contains(QLatin1String("E43333"), Qt::CaseInsensitive);
     }
+    // Waits until the switch has written its answer to every request of
+    // `path` it received (or found the client gone).
+    bool waitAnswered(const QString &path)
+    {
+        return yd::test::waitUntil(
+            [&] {
+                for (const QJsonObject &r : records(path))
+                    if (!r.value("done").toBool() && !r.value("write_failed").toBool())
+                        return false;
+                return true;
+            },
+            30000);
+    }
     void openGate(const QString &gate) { sim.command("http_api_switch", "open_gate", {{"gate", gate}}); }
     // The switch has logged one login, on a day the log page is then set
     // to search.
@@ -183,7 +196,11 @@ TEST_F(SwitchPagesBadDevice, AnswersAfterTheOperatorMovedOnLandOnThePageThatAske
     const Late cases[] = {
         {"PoE save refused", kPortSet, refused,
          [&] {
+             const int reads = count(kPortGet);
              pressItem(ydRemoteSwitchSetting::PortItem);
+             // The page's own read is over before the save goes.
+             ASSERT_TRUE(waitCount(kPortGet, reads + 1));
+             ASSERT_TRUE(waitAnswered(kPortGet));
              portReads = count(kPortGet);
              QTest::mouseClick(dialog->poePage()->saveButton(), Qt::LeftButton);
          },

@@ -48,7 +48,8 @@ as its IP channels.
       restarts at once); any mode may carry "gate" (a name): the answer
       waits until {"cmd": "open_gate", "gate": NAME} (a late answer whose
       moment the test chooses) and is made then. A request's record gets
-      "done" once its answer was written.
+      "done" once its answer was written, "write_failed" when the client
+      had gone.
   {"cmd": "requests", "switch": NAME}: what that switch received
   {"cmd": "clear"}
 """
@@ -585,7 +586,8 @@ class Face:
         except ValueError:
             req = None
         record = {'path': parts.path, 'query': parts.query, 'body': body.decode('utf-8', 'replace'),
-                  'headers': {k: v for k, v in h.headers.items()}, 'local': h.connection.getsockname()[0], 'done': False}
+                  'headers': {k: v for k, v in h.headers.items()}, 'local': h.connection.getsockname()[0], 'done': False,
+                  'write_failed': False}
         with self.lock:
             self.requests.setdefault(switch, []).append(record)
             mode = self.modes.get((switch, parts.path), {})
@@ -597,6 +599,8 @@ class Face:
         try:
             self.respond(switch, h, parts, mode, body, req)
         except OSError:   # the client has gone
+            with self.lock:
+                record['write_failed'] = True
             return
         with self.lock:
             record['done'] = True
