@@ -63,6 +63,12 @@ protected:
             },
             30000);
     }
+    // The switch's client waits for no answer any more: every reply has
+    // been handled, with whatever it made the dialog send.
+    bool clientIdle()
+    {
+        return yd::test::waitUntil([&] { return device("big")->httpClient()->pendingCount() == 0; }, 30000);
+    }
     void openGate(const QString &gate) { sim.command("http_api_switch", "open_gate", {{"gate", gate}}); }
     // The switch has logged one login, on a day the log page is then set
     // to search.
@@ -152,7 +158,7 @@ TEST_F(SwitchPagesBadDevice, ReadsThatFailKeepWhatThePageShows)
         ASSERT_TRUE(yd::test::waitUntil([&] { return !r.shown().isEmpty() && r.shown() != "0" && r.shown() != "0|0"; },
                                         30000))
             << r.name;
-        QTest::qWait(100);
+        ASSERT_TRUE(clientIdle());
         for (const auto &f : faults) {
             SCOPED_TRACE(std::string(r.name) + ": " + f.name);
             const QString before = r.shown();
@@ -162,8 +168,7 @@ TEST_F(SwitchPagesBadDevice, ReadsThatFailKeepWhatThePageShows)
             r.ask();
             ASSERT_TRUE(waitCount(r.path, asked + 1));
             // The read has ended once the client waits for nothing more.
-            ASSERT_TRUE(yd::test::waitUntil([&] { return device("big")->httpClient()->pendingCount() == 0; }, 30000));
-            QTest::qWait(100);
+            ASSERT_TRUE(clientIdle());
             if (!r.second) {
                 EXPECT_NE(toast(), languageText(209));
             }
