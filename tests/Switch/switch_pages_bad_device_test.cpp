@@ -276,7 +276,8 @@ TEST_F(SwitchPagesBadDevice, ChangesThatFailShowAnErrorAndChangeNothing)
     maintenance->setTickIntervals(60000, 60000);
     maintenance->setFileChooser([&](QWidget *) { return fw; });
     const QString upgradeToken = "/API/switch/Maintenance/SystemUpgrade/Token",
-                  userSet = "/API/switch/SystemConfig/User/Set";
+                  userSet = "/API/switch/SystemConfig/User/Set", reset = "/API/switch/Maintenance/Reset/Set",
+                  generalSet = "/API/switch/SystemConfig/General/Set";
 
     struct Change {
         const char *name;
@@ -300,6 +301,17 @@ TEST_F(SwitchPagesBadDevice, ChangesThatFailShowAnErrorAndChangeNothing)
         QTest::mouseClick(maintenance->openFileButton(), Qt::LeftButton);
     };
     const Change changes[] = {
+        // The switch's name (the page's hidden save).
+        {"name", generalSet, ydRemoteSwitchSetting::DeviceItem,
+         [&] { dialog->infoPage()->nameEdit()->setText("renamed"); },
+         [&] { dialog->infoPage()->saveButton()->click(); }, &kGeneralGet},
+        {"factory reset", reset, ydRemoteSwitchSetting::DeviceItem,
+         [&] { QTest::mouseClick(dialog->tab("tabSystem"), Qt::LeftButton); },
+         [&] {
+             EntryTyper typer({kFacePassword});
+             QTest::mouseClick(maintenance->restoreButton(), Qt::LeftButton);
+         },
+         nullptr},
         {"PoE", kPortSet, ydRemoteSwitchSetting::PortItem, [] {},
          [&] { QTest::mouseClick(dialog->poePage()->saveButton(), Qt::LeftButton); }, &kPortGet},
         {"advanced", kAdvSet, ydRemoteSwitchSetting::AdvancedItem,
@@ -356,6 +368,9 @@ TEST_F(SwitchPagesBadDevice, ChangesThatFailShowAnErrorAndChangeNothing)
             EXPECT_TRUE(stored.isEmpty());
             EXPECT_EQ(system().value("password"), before.value("password"));
             EXPECT_EQ(system().value("upgrades"), before.value("upgrades"));
+            EXPECT_EQ(system().value("resets"), before.value("resets"));
+            EXPECT_EQ(system().value("general").toObject().value("device_name"),
+                      before.value("general").toObject().value("device_name"));
             mode(c.path, "auto");
         }
     }
