@@ -474,6 +474,12 @@ void ydRemoteSwitchSetting::AnalyseSwitchInfo(int index, const QJsonObject &obj,
     // answered so is not known to have been taken.
     if (res == httpObj::ResultNotJson || res == httpObj::ResultFailed) {
         qWarning() << "switch reply" << index << "is not valid JSON";
+        // The reboot was taken at least as far as an answer: the switch
+        // restarts, and the maintenance page counts down and logs in again.
+        if (index == RebootSet) {
+            emit protectedOperationDone(RebootSet, true);
+            return;
+        }
         switchToast(languageText(kBadReplyText), false);
         // The operation waiting on this reply has ended: it failed.
         if (index == ResetSet || index == RebootSet || index == UserSet)
@@ -584,6 +590,16 @@ void ydRemoteSwitchSetting::handleError(int index, const QJsonObject &obj, int r
             upgradeCheck(index);
             return;
         }
+    }
+    // A switch often restarts before it answers a reboot: the connection
+    // drops or the answer never comes. Only a refusal in the switch's own
+    // words says it stays up; otherwise the page counts down and logs in
+    // again, as after an answer.
+    if (index == RebootSet && code.isEmpty()) {
+        qWarning() << "switch reboot" << (timedOut ? "not answered" : "answered without a code") << "result" << res
+                   << ": counted as restarting";
+        emit protectedOperationDone(RebootSet, true);
+        return;
     }
     for (const ErrorText &e : kErrorTexts) {
         if (code == QLatin1String(e.code)) {

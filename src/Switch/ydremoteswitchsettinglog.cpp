@@ -8,6 +8,7 @@
 #include "switchtoast.h"
 #include "ydclientsvgpushbtn.h"
 #include "ydcombobox.h"
+#include "ydfiledialog.h"
 #include "yddatetimeedit.h"
 #include "ydlineedit.h"
 #include "ydviews.h"
@@ -81,12 +82,6 @@ constexpr int kExportTitles[] = {154, 1985, 1638, 1639, 708, 736};
 
 // Rows the hidden filter leaves out: the switch logs its own clock changes.
 const char *const kClockSubs[] = {"ChangeTime", "DateTime Setting"};
-
-QString &lastDialogFolder()
-{
-    static QString folder;
-    return folder;
-}
 
 QString text(int id) { return languageText(id); }
 
@@ -580,7 +575,7 @@ void ydRemoteSwitchSettingLog::exportSwitchLog()
     if (m_chooser) {
         chosen = m_chooser(this);
     } else {
-        QFileDialog dialog(this, QString(), lastDialogFolder());
+        QFileDialog dialog(this, QString(), lastUsedFolder());
         dialog.setFileMode(QFileDialog::AnyFile);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setNameFilter(QStringLiteral(".xlsx"));
@@ -590,7 +585,7 @@ void ydRemoteSwitchSettingLog::exportSwitchLog()
     }
     if (chosen.isEmpty())
         return;
-    lastDialogFolder() = QFileInfo(chosen).absolutePath();
+    lastUsedFolder() = QFileInfo(chosen).absolutePath();
     const QString path = exportFileName(chosen);
 
     YdXlsxDocument doc;

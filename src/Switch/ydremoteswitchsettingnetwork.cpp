@@ -48,20 +48,6 @@ bool ipv4(const QString &text, quint32 *value = nullptr)
     return true;
 }
 
-// A host address: neither 0.x, multicast nor reserved.
-bool hostAddress(const QString &text, quint32 *value = nullptr)
-{
-    quint32 v = 0;
-    if (!ipv4(text, &v))
-        return false;
-    const quint32 first = v >> 24;
-    if (first == 0 || first >= 224)
-        return false;
-    if (value)
-        *value = v;
-    return true;
-}
-
 bool maskValue(const QString &text, quint32 *value)
 {
     quint32 v = 0;
@@ -194,21 +180,21 @@ void ydRemoteSwitchSettingNetWork::setNetworkInfo(const QJsonObject &reply)
 
 int ydRemoteSwitchSettingNetWork::problem() const
 {
+    // Only what is not an address at all is held back: where an address
+    // fits its network, and whether there is a gateway (a switch on a
+    // management LAN of its own has none, empty or 0.0.0.0), is the
+    // switch's to judge.
     if (m_dhcp->getStatus())
         return 0;
-    quint32 ip = 0, mask = 0, gateway = 0;
-    if (!hostAddress(m_ip->text(), &ip))
+    quint32 mask = 0;
+    if (!ipv4(m_ip->text()))
         return kBadAddressText;
     if (!maskValue(m_mask->text(), &mask))
         return kBadMaskText;
-    // The host part may be neither all zeros (the network) nor all ones
-    // (its broadcast).
-    if ((ip & ~mask) == 0 || (ip & ~mask) == ~mask)
-        return kBadAddressText;
-    if (!hostAddress(m_gateway->text(), &gateway) || (gateway & mask) != (ip & mask) || gateway == ip)
+    if (!m_gateway->text().isEmpty() && !ipv4(m_gateway->text()))
         return kBadGatewayText;
     for (const ydBaseLineEdit *dns : {m_dns1, m_dns2})
-        if (!dns->text().isEmpty() && !hostAddress(dns->text()))
+        if (!dns->text().isEmpty() && !ipv4(dns->text()))
             return kBadAddressText;
     return 0;
 }

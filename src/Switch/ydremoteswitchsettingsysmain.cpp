@@ -31,12 +31,6 @@ constexpr int kTitleText = 1659, kRestoreText = 358, kRebootText = 356, kDownloa
               kBadFileText = 2377;
 constexpr int kResetSet = 154, kRebootSet = 155, kUpgradeToken = 156;
 
-QString &lastDialogFolder()
-{
-    static QString folder = QDir::homePath();
-    return folder;
-}
-
 QPushButton *pageButton(const QString &text, QWidget *parent)
 {
     auto *b = new QPushButton(text, parent);
@@ -217,7 +211,7 @@ void ydRemoteSwitchSettingSysMain::onOpenFileClicked()
     } else {
         YdFileDialog d(this);
         d.fileMode = QFileDialog::ExistingFiles;
-        d.directory = lastDialogFolder();
+        d.directory = lastUsedFolder();
         d.nameFilter = QStringLiteral("*.sw");
         d.exec();
         path = d.selectedFiles.value(0);
@@ -226,7 +220,7 @@ void ydRemoteSwitchSettingSysMain::onOpenFileClicked()
         yd::sw::switchToast(languageText(kNoFileText), false);
         return;
     }
-    lastDialogFolder() = QFileInfo(path).absolutePath();
+    lastUsedFolder() = QFileInfo(path).absolutePath();
     upgradeFileName = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
     m_path->setText(path);
     // The file is read on every choice: one chosen again may have been

@@ -130,10 +130,16 @@ void ydRemoteSwitchSettingUser::setUserInfo(const QJsonObject &reply)
     const QJsonObject data = reply.value(QLatin1String("data")).toObject();
     m_user->setText(data.value(QLatin1String("user_info")).toObject().value(QLatin1String("username")).toString());
     // The account keeps the permissions the switch gave it: a Set sends
-    // them back as they were read.
+    // them back as they were read. A switch that names none of them (no
+    // permission record, or one under other names) says nothing about the
+    // account's rights; sending them all off would strip the account of
+    // every right it has, so they go as granted.
     const QJsonObject permission = data.value(QLatin1String("permission")).toObject();
+    bool named = false;
+    for (const Permission &p : kPermissions)
+        named = named || permission.contains(QLatin1String(p.key));
     for (int i = 0; i < m_permissions.size(); ++i)
-        m_permissions[i]->setChecked(permission.value(QLatin1String(kPermissions[i].key)).toBool());
+        m_permissions[i]->setChecked(!named || permission.value(QLatin1String(kPermissions[i].key)).toBool());
     m_save->setEnabled(true);
 }
 

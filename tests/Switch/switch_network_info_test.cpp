@@ -109,13 +109,19 @@ TEST_F(SwitchPageUnit, NetworkSaveWaitsForAReplyAndChecksTheTypedValues)
         {"valid", false, "192.168.1.30", "255.255.255.0", "192.168.1.1", "8.8.4.4", 0},
         {"address out of range", false, "192.168.1.300", "255.255.255.0", "192.168.1.1", "", 2410},
         {"address with three parts", false, "192.168.1", "255.255.255.0", "192.168.1.1", "", 2410},
-        {"network address itself", false, "192.168.1.0", "255.255.255.0", "192.168.1.1", "", 2410},
-        {"broadcast address", false, "192.168.1.255", "255.255.255.0", "192.168.1.1", "", 2410},
-        {"multicast address", false, "224.0.0.5", "255.255.255.0", "224.0.0.1", "", 2410},
+        // Where an address sits in its network is the switch's to judge.
+        {"network address itself", false, "192.168.1.0", "255.255.255.0", "192.168.1.1", "", 0},
+        {"broadcast address", false, "192.168.1.255", "255.255.255.0", "192.168.1.1", "", 0},
+        {"multicast address", false, "224.0.0.5", "255.255.255.0", "224.0.0.1", "", 0},
         {"mask with a hole", false, "192.168.1.30", "255.0.255.0", "192.168.1.1", "", 3414},
         {"empty mask", false, "192.168.1.30", "", "192.168.1.1", "", 3414},
-        {"gateway in another network", false, "192.168.1.30", "255.255.255.0", "192.168.2.1", "", 3415},
-        {"gateway equal to the address", false, "192.168.1.30", "255.255.255.0", "192.168.1.30", "", 3415},
+        {"gateway in another network", false, "192.168.1.30", "255.255.255.0", "192.168.2.1", "", 0},
+        {"gateway equal to the address", false, "192.168.1.30", "255.255.255.0", "192.168.1.30", "", 0},
+        // A switch without a gateway reports it empty or as 0.0.0.0, and
+        // must still take a change of its other fields.
+        {"no gateway", false, "192.168.1.30", "255.255.255.0", "", "8.8.4.4", 0},
+        {"gateway 0.0.0.0", false, "192.168.1.30", "255.255.255.0", "0.0.0.0", "", 0},
+        {"gateway that is no address", false, "192.168.1.30", "255.255.255.0", "gw", "", 3415},
         {"bad DNS", false, "192.168.1.30", "255.255.255.0", "192.168.1.1", "8.8.8", 2410},
         // A part is digits only: no sign, no blanks around it.
         {"address part with a sign", false, "192.168.+1.30", "255.255.255.0", "192.168.1.1", "", 2410},
@@ -155,6 +161,7 @@ TEST_F(SwitchPageUnit, NetworkSaveWaitsForAReplyAndChecksTheTypedValues)
         const QJsonObject sent = data.value("wan").toObject();
         EXPECT_EQ(sent.value("dhcp").toBool(), c.dhcp);
         EXPECT_EQ(sent.value("ip_address").toString(), c.ip);
+        EXPECT_EQ(sent.value("gateway").toString(), c.gateway);
         // The hidden IPv6 values and the port list go back as read.
         EXPECT_EQ(sent.value("ipv6_address").toString(), "fe80::5");
         EXPECT_TRUE(sent.value("ipv6_prefixlen").isDouble());
@@ -269,8 +276,8 @@ TEST_F(SwitchPages, NetworkPageReadsSetsAndFollowsTheSwitchToItsNewAddress)
     EXPECT_TRUE(net->field("m_pLineIpv6Address")->isHidden());
     screenshot("network");
 
-    // A value the page refuses never reaches the switch.
-    typeInto(net->field("m_pLineGateway"), "10.9.9.9");
+    // A value the page refuses (no address at all) never reaches the switch.
+    typeInto(net->field("m_pLineGateway"), "10.9.9");
     QTest::mouseClick(net->saveButton(), Qt::LeftButton);
     EXPECT_TRUE(waitToast(3415));
     EXPECT_EQ(count(kNetSet), 0);

@@ -6,12 +6,15 @@
 #include "switch_pages_fixture.h"
 
 #include "widget_cipherstrength.h"
+#include "ydfiledialog.h"
 #include "ydlineedit.h"
+#include "ydremoteswitchsettinglog.h"
 #include "ydremoteswitchsettingsysmain.h"
 #include "ydremoteswitchsettinguser.h"
 
 #include <QCheckBox>
 #include <QFile>
+#include <QFileDialog>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
@@ -142,6 +145,49 @@ TEST_F(SwitchPageUnit, UserSetBodyNeedsBothKeysAndCarriesTheSwitchsPermissions)
         EXPECT_EQ(data.value("permission").toObject(),
                   (QJsonObject{{"log_search", true}, {"parameter", false}, {"remote_reboot", true},
                                {"remote_upgrade", false}, {"remote_reset", false}}));
+    }
+}
+
+TEST_F(SwitchPageUnit, UserSetKeepsTheRightsTheSwitchDidNotName)
+{
+    // A password change must not take rights away that the switch never
+    // reported: only what it named goes back as it was read.
+    DevAuthContext device;
+    const QJsonArray keys{QJsonObject{{"type", "base_salt"}, {"key", QString(QByteArray(32, 's').toBase64())},
+                                      {"seq", 1}, {"iter", 1000}},
+                          QJsonObject{{"type", "base_x_public"}, {"key", QString::fromLatin1(device.publicKey())},
+                                      {"seq", 2}}};
+    const QJsonObject allOn{{"log_search", true}, {"parameter", true}, {"remote_reboot", true},
+                            {"remote_upgrade", true}, {"remote_reset", true}};
+    const QJsonObject allOff{{"log_search", false}, {"parameter", false}, {"remote_reboot", false},
+                             {"remote_upgrade", false}, {"remote_reset", false}};
+    const struct {
+        const char *name;
+        QJsonValue permission; // undefined: the reply has no permission record
+        QJsonObject sent;
+    } cases[] = {
+        {"no permission record", QJsonValue(QJsonValue::Undefined), allOn},
+        {"an empty permission record", QJsonObject{}, allOn},
+        {"permissions under other names", QJsonObject{{"log", false}, {"reboot", false}}, allOn},
+        {"every right withdrawn by the switch", allOff, allOff},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ydRemoteSwitchSettingUser page;
+        page.setPassword("login-pw-1");
+        QJsonObject data{{"user_info", QJsonObject{{"username", "admin"}}}};
+        if (!c.permission.isUndefined())
+            data.insert("permission", c.permission);
+        page.setUserInfo(QJsonObject{{"data", data}});
+        ASSERT_TRUE(page.saveButton()->isEnabled());
+        page.passwordEdit()->setText("New-pass-12");
+        page.confirmEdit()->setText("New-pass-12");
+        QSignalSpy asked(&page, &ydRemoteSwitchSettingUser::UserSettingOperateSig);
+        page.onSaveClicked();
+        ASSERT_EQ(asked.size(), 1);
+        const QJsonObject body = page.buildUserSetRequest(keyReply(keys), "login-pw-1");
+        ASSERT_FALSE(body.isEmpty());
+        EXPECT_EQ(body.value("data").toObject().value("permission").toObject(), c.sent);
     }
 }
 
@@ -369,6 +415,61 @@ TEST_F(SwitchPageUnit, MaintenanceUpgradeFileIsReadOnEveryChoiceWithinTheLimit)
     }
 }
 
+namespace {
+
+// Runs `open`, which shows a file dialog, and returns the folder that
+// dialog opened in; the dialog is then cancelled.
+QString folderOfFileDialog(const std::function<void()> &open)
+{
+    QString folder;
+    QTimer watch;
+    watch.setInterval(20);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto *d = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!d)
+            return;
+        folder = d->directory().absolutePath();
+        d->reject();
+    });
+    watch.start();
+    open();
+    return folder;
+}
+
+} // namespace
+
+TEST_F(SwitchPageUnit, SwitchFileChoicesStartWhereTheProgramLastChoseAFile)
+{
+    QTemporaryDir a, b, c;
+    ydRemoteSwitchSettingSysMain maintenance;
+    ydRemoteSwitchSettingLog log;
+    log.setPorts(quint64(switch_settings::kType16));
+    log.AnalysisSwitchLog(QJsonObject{
+        {"data", QJsonObject{{"log", QJsonArray{QJsonObject{{"main_type", "Account"}, {"sub_type", "Login"},
+                                                            {"start_date", "2026:12:10"}, {"start_time", "10:00:00"},
+                                                            {"ip", "192.168.1.9"}}}}}}});
+    const auto openUpgradeFile = [&] { maintenance.onOpenFileClicked(); };
+    const auto openExport = [&] { log.exportSwitchLog(); };
+
+    // A folder chosen elsewhere in the program is where both open.
+    lastUsedFolder() = a.path();
+    EXPECT_EQ(folderOfFileDialog(openUpgradeFile), QDir(a.path()).absolutePath());
+    EXPECT_EQ(folderOfFileDialog(openExport), QDir(a.path()).absolutePath());
+    // The firmware's folder is where the log export opens next.
+    const QString fw = b.path() + "/switch.sw";
+    writeFile(fw, firmware(100, 1));
+    maintenance.setFileChooser([&](QWidget *) { return fw; });
+    maintenance.onOpenFileClicked();
+    EXPECT_EQ(lastUsedFolder(), QDir(b.path()).absolutePath());
+    EXPECT_EQ(folderOfFileDialog(openExport), QDir(b.path()).absolutePath());
+    // And the export's folder is where the firmware is looked for next.
+    log.setExportPathChooser([&](QWidget *) { return c.path() + "/switch-log"; });
+    log.exportSwitchLog();
+    EXPECT_EQ(lastUsedFolder(), QDir(c.path()).absolutePath());
+    maintenance.setFileChooser(nullptr);
+    EXPECT_EQ(folderOfFileDialog(openUpgradeFile), QDir(c.path()).absolutePath());
+}
+
 TEST_F(SwitchPages, ResetRebootAndUpgradeCountDownAndLogInAgain)
 {
     QTemporaryDir dir;
@@ -456,20 +557,33 @@ TEST_F(SwitchPages, RebootAnswersEndTheWaitOfTheMaintenancePage)
     QTest::mouseClick(dialog->tab("tabSystem"), Qt::LeftButton);
     QSignalSpy login(page, &ydRemoteSwitchSettingSysMain::loginDevice);
     const QString reboot = "/API/switch/Maintenance/DeviceReboot/Set";
+    const auto refusal = [](const char *code) {
+        return QJsonObject{{"status", 400}, {"body", QJsonObject{{"result", "error"}, {"error_code", code}}}};
+    };
     const struct {
         const char *name;
-        const char *code;
+        const char *mode;
+        QJsonObject extra;
         bool countsDown; // the page counts down and asks for the new login
     } cases[] = {
         // The switch says its session is gone: it restarts.
-        {"param_changed", "param_changed", true},
-        {"refused", "no_permission", false},
+        {"param_changed", "error", refusal("param_changed"), true},
+        {"refused", "error", refusal("no_permission"), false},
+        // A switch that restarts at once answers nothing, drops the
+        // connection, or answers in a way that is not its JSON: it is
+        // restarting all the same.
+        {"no answer", "silence", {}, true},
+        {"connection dropped", "drop", {}, true},
+        {"answer that is not JSON", "nonjson", {}, true},
+        {"error without a code", "error", QJsonObject{{"status", 500}}, true},
     };
+    dialog->setRequestTimeout(1);
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         login.clear();
+        clearToast();
         const int sent = count(reboot);
-        mode(reboot, "error", {{"status", 400}, {"body", QJsonObject{{"result", "error"}, {"error_code", c.code}}}});
+        mode(reboot, c.mode, c.extra);
         {
             EntryTyper typer({kFacePassword});
             QTest::mouseClick(page->rebootButton(), Qt::LeftButton);
@@ -479,6 +593,14 @@ TEST_F(SwitchPages, RebootAnswersEndTheWaitOfTheMaintenancePage)
         // Either way the page does not stay busy waiting.
         ASSERT_TRUE(yd::test::waitUntil([&] { return !page->busy(); }, 30000));
         EXPECT_EQ(login.size(), c.countsDown ? 1 : 0);
+        // A restart is not reported as a failure; a refusal says why.
+        if (c.countsDown) {
+            EXPECT_NE(toast(), languageText(2405));
+            EXPECT_NE(toast(), languageText(691));
+            EXPECT_NE(toast(), languageText(2384));
+        } else {
+            EXPECT_EQ(toast(), languageText(1972));
+        }
         EXPECT_TRUE(dialog->tab("tabInformation")->isEnabled());
         mode(reboot, "auto");
         reachAgain();

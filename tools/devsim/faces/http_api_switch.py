@@ -43,10 +43,13 @@ A device with "channels" (names of cameras) is a recorder with its own
 listener that answers "/API/ChannelConfig/IPChannel/Get" with those cameras
 as its IP channels.
   {"cmd": "mode", "switch": NAME, "path": P, "mode": M, ...}: M is "auto",
-      "reply" (with "body"), "nonjson", "error" (with "status"), "silence";
-      any mode may carry "gate" (a name): the answer waits until
-      {"cmd": "open_gate", "gate": NAME} (a late answer whose moment the
-      test chooses)
+      "reply" (with "body"), "nonjson", "error" (with "status"), "silence",
+      "drop" (the connection closes without an answer, as a switch that
+      restarts at once); any mode may carry "gate" (a name): the answer
+      waits until {"cmd": "open_gate", "gate": NAME} (a late answer whose
+      moment the test chooses) and is made then. A request's record gets
+      "done" once its answer was written, "write_failed" when the client
+      had gone.
   {"cmd": "log_download", "switch": NAME, "text": T}: the log file that
       "/API/switch/Maintenance/Log/Download" sends for the token that
       ".../Log/Token" gave last (in its "x-download-token" header)
@@ -629,27 +632,30 @@ class Face:
         except ValueError:
             req = None
         record = {'path': parts.path, 'query': parts.query, 'body': body.decode('utf-8', 'replace'),
-                  'headers': {k: v for k, v in h.headers.items()}, 'local': h.connection.getsockname()[0]}
+                  'headers': {k: v for k, v in h.headers.items()}, 'local': h.connection.getsockname()[0], 'done': False,
+                  'write_failed': False}
         with self.lock:
             self.requests.setdefault(switch, []).append(record)
             mode = self.modes.get((switch, parts.path), {})
-        # The record says when the answer was written ("done"), or that the
-        # client had gone ("write_failed").
-        try:
-            self.respond(switch, h, parts, mode, body, req)
-            with self.lock:
-                record['done'] = True
-        except (BrokenPipeError, ConnectionResetError, ssl.SSLError, OSError):
-            with self.lock:
-                record['write_failed'] = True
-
-    def respond(self, switch, h, parts, mode, body, req):
-        name = mode.get('mode', 'auto')
         if mode.get('gate'):
             with self.lock:
                 gate = self.gates.setdefault(mode['gate'], threading.Event())
             while not gate.wait(0.05) and not self.stop_event.is_set():
                 pass
+        try:
+            self.respond(switch, h, parts, mode, body, req)
+        except OSError:   # the client has gone
+            with self.lock:
+                record['write_failed'] = True
+            return
+        with self.lock:
+            record['done'] = True
+
+    def respond(self, switch, h, parts, mode, body, req):
+        name = mode.get('mode', 'auto')
+        if name == 'drop':
+            h.close_connection = True
+            return
         if name == 'silence':
             self.stop_event.wait(60)
             return
