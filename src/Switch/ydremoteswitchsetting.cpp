@@ -46,7 +46,7 @@ constexpr int kInfoText = 107, kSystemText = 1911, kNetworkText = 1910, kAttribu
 constexpr int kRefreshedText = 209, kSetText = 222, kResetDoneText = 1974, kNoPermissionText = 1972,
               kFarSwitchText = 1973, kNetworkChangedText = 1976, kSaveFailedText = 691, kNoAnswerText = 2405,
               kBadReplyText = 2384, kUnbuiltText = 3400, kStopUpgradeText = 2368, kExportFailedText = 1300,
-              kNotWrittenText = 1854;
+              kNotWrittenText = 1854, kRequestFailedText = 226;
 constexpr int kStatusOk = 200;
 constexpr int kPasswordEntryTitle = 1664, kNotConfirmedText = 853;
 // The upgrade token request carries the file's first bytes.
@@ -357,7 +357,10 @@ bool ydRemoteSwitchSetting::send(int index, const QJsonObject &body)
     const QString path = pathOf(index);
     if (!http || path.isEmpty())
         return false;
-    return http->postJson(path, body, index, m_timeout, -1);
+    if (!http->postJson(path, body, index, m_timeout, -1))
+        return false;
+    ++m_asked[index];
+    return true;
 }
 
 void ydRemoteSwitchSetting::requestPageData(int code)
@@ -465,6 +468,13 @@ void ydRemoteSwitchSetting::showPortRecord(const QJsonObject &obj)
 void ydRemoteSwitchSetting::AnalyseSwitchInfo(int index, const QJsonObject &obj, int res)
 {
     qDebug() << "switch settings reply" << index << "result" << res;
+    const auto asked = m_asked.find(index);
+    if (asked == m_asked.end()) {
+        qDebug() << "switch reply" << index << "answers no request of this dialog: dropped";
+        return;
+    }
+    if (--*asked <= 0)
+        m_asked.erase(asked);
     const int status = obj.value(QLatin1String("htt_status")).toInt();
     if (status != kStatusOk) {
         handleError(index, obj, res);
@@ -630,11 +640,15 @@ void ydRemoteSwitchSetting::handleError(int index, const QJsonObject &obj, int r
     if (operation && !shown) {
         qWarning() << "switch request" << index << (timedOut ? "timed out" : "refused") << "result" << res;
         switchToast(languageText(timedOut ? kNoAnswerText : kSaveFailedText), false);
-    }
-    // The operator asked for the log: a download that ends here failed.
-    if ((index == LogToken || index == LogDownload) && !shown) {
+    } else if ((index == LogToken || index == LogDownload) && !shown) {
+        // The operator asked for the log: a download that ends here failed.
         qWarning() << "switch log download" << index << (timedOut ? "timed out" : "refused") << "result" << res;
         switchToast(languageText(timedOut ? kNoAnswerText : kExportFailedText), false);
+    } else if (!shown) {
+        // A read that failed leaves its page as it was; the operator is
+        // told, so that what the page shows is not taken for fresh.
+        qWarning() << "switch read" << index << (timedOut ? "timed out" : "refused") << "result" << res;
+        switchToast(languageText(timedOut ? kNoAnswerText : kRequestFailedText), false);
     }
     if (index == ResetSet || index == RebootSet || index == UserSet)
         emit protectedOperationDone(index, false);
@@ -683,6 +697,7 @@ void ydRemoteSwitchSetting::AnalyseSwitchUpgrade(const QJsonObject &obj)
         return;
     }
     http->postUpgrade(pathOf(UpgradeUpload), m_upgradeFile, token, UpgradeUpload, kUploadTimeout);
+    ++m_asked[UpgradeUpload];
 }
 
 void ydRemoteSwitchSetting::DownLoadLogSlot() { send(LogToken); }
@@ -702,6 +717,7 @@ void ydRemoteSwitchSetting::GetBoardEndLog(const QJsonObject &obj)
     QTextCodec *local = QTextCodec::codecForLocale();
     const QString text = QStringLiteral("x-download-token:") + token;
     http->postData(pathOf(LogDownload), local ? local->fromUnicode(text) : text.toLocal8Bit(), LogDownload, m_timeout);
+    ++m_asked[LogDownload];
 }
 
 void ydRemoteSwitchSetting::setVisitTree(bool b)

@@ -11,6 +11,7 @@
 
 #include "widget_dialogbase.h"
 
+#include <QHash>
 #include <QJsonObject>
 #include <QPointer>
 
@@ -161,6 +162,10 @@ private:
     ydRemoteSwitchSettingAdvancedConfig *m_advanced = nullptr;
     ydRemoteSwitchSettingLog *m_log = nullptr;
     int m_pending = -1;
+    // This dialog's requests on their way, by request number: an answer
+    // to none of them (one a dialog closed since had sent, or another page
+    // of the switch's) is not this dialog's to show.
+    QHash<int, int> m_asked;
     bool m_advancedReRead = false;
     int m_timeout = 20;
     // The typed password of the pending protected operation; cleared once

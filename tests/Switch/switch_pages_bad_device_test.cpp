@@ -1,7 +1,8 @@
 // The switch settings pages against a switch that misbehaves: a read or a
 // change that is refused, never answered or cut off; one of two reads of a
 // page that fails while the other arrives; and answers that come after the
-// operator moved on to another page.
+// operator moved on to another page, or closed the dialog (they must not
+// land in the dialog opened next).
 #include "switch_pages_fixture.h"
 
 #include "yddatetimeedit.h"
@@ -88,9 +89,9 @@ protected:
 };
 
 // Every read of the pages: the switch refuses it without saying why, never
-// answers, or drops the connection. The page keeps what it showed and
-// shows no refresh success.
-TEST_F(SwitchPagesBadDevice, ReadsThatFailKeepWhatThePageShows)
+// answers, or drops the connection. The page keeps what it showed, says it
+// failed, and shows no refresh success.
+TEST_F(SwitchPagesBadDevice, ReadsThatFailShowAnErrorAndKeepWhatThePageShows)
 {
     openPagesDialog("big");
     dialog->setRequestTimeout(1);
@@ -169,6 +170,7 @@ TEST_F(SwitchPagesBadDevice, ReadsThatFailKeepWhatThePageShows)
             ASSERT_TRUE(waitCount(r.path, asked + 1));
             // The read has ended once the client waits for nothing more.
             ASSERT_TRUE(clientIdle());
+            EXPECT_TRUE(failureShown()) << toast().toStdString();
             if (!r.second) {
                 EXPECT_NE(toast(), languageText(209));
             }
@@ -251,6 +253,101 @@ TEST_F(SwitchPagesBadDevice, AnswersAfterTheOperatorMovedOnLandOnThePageThatAske
             EXPECT_EQ(log->model()->rowCount(), rows);
         }
         mode(c.path, "auto");
+    }
+}
+
+// Answers that come once the dialog was closed: the dialog opened next for
+// the same switch shows nothing of them and does nothing because of them.
+TEST_F(SwitchPagesBadDevice, AnswersAfterTheDialogClosedLandNowhere)
+{
+    struct Late {
+        const char *name;
+        const QString &path;
+        QJsonObject answer;              // the face's mode when the gate opens
+        std::function<void()> ask;       // the operator's action in the first dialog
+    };
+    const QJsonObject accepted{{"mode", "auto"}};
+    const QJsonObject refused{{"mode", "error"}, {"status", 400},
+                              {"body", QJsonObject{{"result", "error"}, {"error_code", "param_error"}}}};
+    const auto saveNetwork = [&] {
+        pressItem(ydRemoteSwitchSetting::NetworkItem);
+        ASSERT_TRUE(yd::test::waitUntil([&] { return dialog->networkPage()->saveButton()->isEnabled(); }, 30000));
+        QTest::mouseClick(dialog->networkPage()->saveButton(), Qt::LeftButton);
+    };
+    const auto savePoe = [&] {
+        const int reads = count(kPortGet);
+        pressItem(ydRemoteSwitchSetting::PortItem);
+        // The page's own read is over before the save goes.
+        ASSERT_TRUE(waitCount(kPortGet, reads + 1));
+        ASSERT_TRUE(waitAnswered(kPortGet));
+        QTest::mouseClick(dialog->poePage()->saveButton(), Qt::LeftButton);
+    };
+    const auto saveAdvanced = [&] {
+        pressItem(ydRemoteSwitchSetting::AdvancedItem);
+        ASSERT_TRUE(yd::test::waitUntil([&] { return dialog->advancedPage()->portPvids().size() == 18; }, 30000));
+        QTest::mouseClick(dialog->advancedPage()->saveButton(), Qt::LeftButton);
+    };
+    const auto searchLog = [&] {
+        pressItem(ydRemoteSwitchSetting::LogItem);
+        searchTheLoggedDay(dialog->logPage());
+        QTest::mouseClick(dialog->logPage()->m_pBtnSearch, Qt::LeftButton);
+    };
+    const auto readUser = [&] { pressItem(ydRemoteSwitchSetting::UserItem); };
+    const Late cases[] = {
+        {"network saved", kNetSet, accepted, saveNetwork},
+        {"network refused", kNetSet, refused, saveNetwork},
+        {"PoE saved", kPortSet, accepted, savePoe},
+        {"PoE refused", kPortSet, refused, savePoe},
+        {"advanced saved", kAdvSet, accepted, saveAdvanced},
+        {"advanced refused", kAdvSet, refused, saveAdvanced},
+        {"log rows", kLogSearch, accepted, searchLog},
+        {"user read", kUserGet, accepted, readUser},
+    };
+    logOneRow();
+    int n = 0;
+    for (const Late &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString gate = QString("late-%1").arg(++n);
+        openPagesDialog("big");
+        ASSERT_FALSE(HasFatalFailure());
+        QJsonObject held = c.answer;
+        held.insert("gate", gate);
+        const int asked = count(c.path);
+        mode(c.path, held.value("mode").toString(), held);
+        c.ask();
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(waitCount(c.path, asked + 1));
+        // The operator closes the dialog and opens it again.
+        dialog.reset();
+        openPagesDialog("big");
+        ASSERT_FALSE(HasFatalFailure());
+        ydRemoteSwitchSettingUser *user = dialog->userPage();
+        const int logins = sim.command("http_api_switch", "switches").value("switches").toArray().at(0)
+                               .toObject().value("logins").toInt();
+        const int netGets = count(kNetGet), portGets = count(kPortGet), advGets = count(kAdvGet),
+                  rules = count(kRules);
+        stored.clear();
+        clearToast();
+        openGate(gate);
+        ASSERT_TRUE(waitAnswered(c.path));
+        ASSERT_TRUE(clientIdle());
+        EXPECT_EQ(toast(), QString()) << toast().toStdString();
+        EXPECT_TRUE(stored.isEmpty());
+        EXPECT_EQ(dialog->logPage()->model()->rowCount(), 0);
+        EXPECT_EQ(user->userEdit()->text(), QString());
+        EXPECT_FALSE(user->saveButton()->isEnabled());
+        // Nothing read back, nothing logged in again on the old answer's
+        // account.
+        EXPECT_EQ(count(kNetGet), netGets);
+        EXPECT_EQ(count(kPortGet), portGets);
+        EXPECT_EQ(count(kAdvGet), advGets);
+        EXPECT_EQ(count(kRules), rules);
+        EXPECT_EQ(sim.command("http_api_switch", "switches").value("switches").toArray().at(0)
+                      .toObject().value("logins").toInt(),
+                  logins);
+        mode(c.path, "auto");
+        dialog.reset();
+        reachAgain();
     }
 }
 
