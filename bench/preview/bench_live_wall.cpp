@@ -8,8 +8,12 @@
 //
 // For each wall: CPU seconds per displayed frame (getrusage of this process
 // over a steady window, frames counted by the cells' draw callbacks), the
-// same for `ffmpeg -f null` decoding the same clip in the same run (children
-// rusage, start-up subtracted), the time to the first picture of each cell,
+// same for `ffmpeg -threads 1 -f null` decoding the same clip in the same run
+// (children rusage, start-up subtracted; one thread, as every other video
+// benchmark holds its decoders against, since a frame-threaded decoder
+// spends more CPU per frame than a single-threaded one), and beside it the
+// figure of the threaded ffmpeg the wall was held against before, so that
+// the change of method shows; the time to the first picture of each cell,
 // and the longest GUI-thread stall while the wall fills (gaps of a 1 ms timer).
 #include "bench_sim_wall.h"
 #include "devicerecordenv.h"
@@ -154,15 +158,17 @@ WallFigures runWall(BenchEnv &env, int count, const char *size, int stream, doub
 
 // ffmpeg decoding `frames` frames of the clip in each of `processes`; CPU
 // seconds of them all less a batch decoding one frame each (start-up).
-double ffmpegPerFrame(const QString &clip, int processes, long frames)
+// `decoderArgs` go before the input (e.g. "-threads 1"; none: ffmpeg's
+// own choice of threads).
+double ffmpegPerFrame(const QString &clip, int processes, long frames, const QStringList &decoderArgs)
 {
     auto batch = [&](long n, long *decoded) {
         const double c0 = cpu(RUSAGE_CHILDREN);
         std::vector<std::unique_ptr<QProcess>> procs;
         for (int i = 0; i < processes; ++i) {
             auto p = std::make_unique<QProcess>();
-            p->start("ffmpeg", {"-nostdin", "-loglevel", "error", "-i", clip, "-frames:v",
-                                QString::number(n), "-f", "null", "-"});
+            p->start("ffmpeg", QStringList{"-nostdin", "-loglevel", "error"} + decoderArgs +
+                                   QStringList{"-i", clip, "-frames:v", QString::number(n), "-f", "null", "-"});
             procs.push_back(std::move(p));
         }
         for (auto &p : procs)
@@ -202,7 +208,7 @@ int main(int argc, char **argv)
         int stream;
     } runs[] = {{16, "1920x1080", 0}, {64, "640x360", 1}};
     QTemporaryDir dir;
-    QStringList ours, theirs, ratios, firsts;
+    QStringList ours, theirs, ratios, firsts, oldTheirs, oldRatios;
     for (const Run &r : runs) {
         const WallFigures w = runWall(env, r.cells, r.size, r.stream, seconds);
         if (!w.ok) {
@@ -220,21 +226,27 @@ int main(int argc, char **argv)
             std::printf("ffmpeg could not make the reference clip\n");
             return 1;
         }
-        const double ref = ffmpegPerFrame(clip, std::min(r.cells, 16), perProcess);
+        const double ref = ffmpegPerFrame(clip, std::min(r.cells, 16), perProcess, {"-threads", "1"});
+        const double threaded = ffmpegPerFrame(clip, std::min(r.cells, 16), perProcess, {});
         std::printf("%d-cell wall (%s H.264, stream %d): %ld frames displayed (%ld draw calls) in %.1f s, "
-                    "%.5f CPU s/frame; ffmpeg -f null %.5f CPU s/frame; ratio %.2f\n",
-                    r.cells, r.size, r.stream, w.frames, w.draws, seconds, w.cpuPerFrame, ref, w.cpuPerFrame / ref);
+                    "%.5f CPU s/frame; ffmpeg -threads 1 -f null %.5f CPU s/frame; ratio %.2f (before: against "
+                    "threaded ffmpeg -f null %.5f CPU s/frame, ratio %.2f)\n",
+                    r.cells, r.size, r.stream, w.frames, w.draws, seconds, w.cpuPerFrame, ref, w.cpuPerFrame / ref,
+                    threaded, w.cpuPerFrame / threaded);
         std::printf("  first picture: median %.0f ms, last cell %.0f ms; longest GUI-thread stall while filling %.1f ms\n",
                     w.firstPictureMedianMs, w.firstPictureMaxMs, w.maxStallMs);
         ours << QString("%1 cells %2").arg(r.cells).arg(w.cpuPerFrame, 0, 'f', 5);
         theirs << QString("%1").arg(ref, 0, 'f', 5);
         ratios << QString("%1 cells %2").arg(r.cells).arg(w.cpuPerFrame / ref, 0, 'f', 2);
+        oldTheirs << QString("%1").arg(threaded, 0, 'f', 5);
+        oldRatios << QString("%1 cells %2").arg(r.cells).arg(w.cpuPerFrame / threaded, 0, 'f', 2);
         firsts << QString("%1 cells median %2 ms, last %3 ms").arg(r.cells).arg(w.firstPictureMedianMs, 0, 'f', 0).arg(w.firstPictureMaxMs, 0, 'f', 0);
     }
-    std::printf("bench_live_wall: CPU s per displayed frame %s; first picture %s; reference ffmpeg -f null decoding "
-                "the same streams %s CPU s per frame; ratio %s\n",
+    std::printf("bench_live_wall: CPU s per displayed frame %s; first picture %s; reference ffmpeg -threads 1 -f null "
+                "decoding the same streams %s CPU s per frame; ratio %s (the reference before, threaded ffmpeg -f "
+                "null: %s CPU s per frame, ratio %s)\n",
                 qPrintable(ours.join(", ")), qPrintable(firsts.join("; ")), qPrintable(theirs.join(" / ")),
-                qPrintable(ratios.join(", ")));
+                qPrintable(ratios.join(", ")), qPrintable(oldTheirs.join(" / ")), qPrintable(oldRatios.join(", ")));
     YdPreviewEnv::install(nullptr);
     DeviceRecordEnv::install(nullptr);
     return 0;
