@@ -2,7 +2,9 @@
 # Builds the benchmarks in an optimised tree of their own and runs every one
 # to its end (never part of ctest). Each benchmark measures its reference in
 # the same run and ends with one line of its figures and ratios naming that
-# reference; those lines are repeated at the end. Pass names to run only some.
+# reference, or with several such lines each starting with its name (one
+# per path or case); those lines are repeated at the end. Pass names to run
+# only some.
 # Exits non-zero when a benchmark failed (the others still run).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -26,7 +28,13 @@ for b in "$build"/bin/bench_*; do
   "$b" 2>&1 | tee "$log"
   rc=${PIPESTATUS[0]}
   set -e
-  summary+=("$(tail -n 1 "$log")")
+  # The trailing lines that start with the benchmark's name, else its last line.
+  mapfile -t own < <(tac "$log" | awk -v p="$name:" 'index($0, p) == 1 { print; next } { exit }' | tac)
+  if ((${#own[@]})); then
+    summary+=("${own[@]}")
+  else
+    summary+=("$(tail -n 1 "$log")")
+  fi
   if ((rc != 0)); then
     failed+=("$name (exit $rc)")
   fi

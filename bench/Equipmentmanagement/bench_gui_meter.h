@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QObject>
 #include <QTimer>
 
@@ -107,16 +108,32 @@ private:
     qint64 m_lastWait = -1, m_worstWait = -1;
 };
 
+// Runs the event loop, as the program's own does, until `done` or
+// `timeoutMs` passed. The thread sleeps between events; `done` is looked at
+// on a 1 ms timer, so that the wait neither spins (a spinning wait counts
+// its own CPU in the meter's busy figure and takes a core from the
+// program's other threads) nor answers late.
 inline bool waitFor(const std::function<bool()> &done, int timeoutMs)
 {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
+    if (done())
+        return true;
+    QEventLoop loop;
+    QTimer check, limit;
+    check.setTimerType(Qt::PreciseTimer);
+    limit.setSingleShot(true);
+    bool timedOut = false;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    QObject::connect(&limit, &QTimer::timeout, &loop, [&] {
+        timedOut = true;
+        loop.quit();
+    });
+    check.start(1);
+    limit.start(timeoutMs);
+    loop.exec();
+    return !timedOut || done();
 }
 
 } // namespace benchgui

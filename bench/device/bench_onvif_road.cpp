@@ -8,6 +8,7 @@
 #include "sdk_facade.h"
 #include "ydplay.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QFile>
 #include <QJsonArray>
@@ -15,6 +16,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <atomic>
 #include <chrono>
@@ -40,13 +42,30 @@ double now()
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+// The main thread's event dispatcher, woken by the SDK's callbacks (they
+// come on its own threads) when a state the main thread waits for changes.
+QAbstractEventDispatcher *g_main_dispatcher = nullptr;
+
+void wake_main()
+{
+    if (g_main_dispatcher)
+        g_main_dispatcher->wakeUp();
+}
+
+// Runs the event loop until `done` or `seconds` passed. The thread sleeps
+// in the loop between events (a timer for the limit, the callbacks' wake-ups,
+// the helpers' output), so that the CPU this process spends in a window is
+// the road's own and not a polling loop's.
 bool pump_until(const std::function<bool()> &done, double seconds)
 {
-    const double until = now() + seconds;
+    QTimer limit;
+    limit.setSingleShot(true);
+    limit.setTimerType(Qt::PreciseTimer);
+    limit.start(int(seconds * 1000));
     while (!done()) {
-        if (now() > until)
+        if (!limit.isActive())
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return true;
 }
@@ -89,12 +108,20 @@ std::atomic<long> pictures{0};
 
 void on_login(const char *json, void *)
 {
-    if (json && std::string(json).find("\"success\"") != std::string::npos)
+    if (json && std::string(json).find("\"success\"") != std::string::npos) {
         logged_in = true;
+        wake_main();
+    }
 }
 void on_message(const char *, const char *, void *) {}
 void on_status(const char *, void *) {}
-void on_picture(const YdPlayPicture *, void *) { ++pictures; }
+void on_picture(const YdPlayPicture *, void *)
+{
+    // Only the first picture is waited for; the steady window counts the
+    // others without waking the main thread for each.
+    if (++pictures == 1)
+        wake_main();
+}
 
 struct road_result {
     double first_picture_ms = -1;
@@ -145,6 +172,7 @@ road_result run_road(int loginType, const std::string &login)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    g_main_dispatcher = QAbstractEventDispatcher::instance();
     const QString src = QString(ZEZ_SOURCE_DIR);
     const QString size = QString("%1x%2").arg(kWidth).arg(kHeight);
 

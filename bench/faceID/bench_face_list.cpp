@@ -134,6 +134,10 @@ Phase run(int rate, int seconds, const std::function<void(int)> &deliver)
 
 int main(int argc, char **argv)
 {
+    // Runs without a display (CI, a server), as the other GUI benchmarks do;
+    // a platform named by the caller still wins.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int rate = argc > 1 ? qMax(1, atoi(argv[1])) : 50;
     const int seconds = argc > 2 ? qMax(1, atoi(argv[2])) : 600;

@@ -5,8 +5,11 @@
 //
 // Figures: CPU seconds per displayed frame (getrusage of this process over a
 // steady window, frames counted by the cells' per-frame draw callbacks)
-// against `ffmpeg -threads 1 -f null` decoding the same sixteen files in the
-// same run (children rusage, start-up subtracted); how far apart the cells'
+// against `ffmpeg -threads 1 -vf scale=W:H:flags=... -f null` decoding the
+// same sixteen files and scaling them to the cells' size with the scaler
+// flags the player uses for it, as the cells draw them, in the same run
+// (children rusage, start-up subtracted), the figure of decoding alone (the
+// reference before) beside it; how far apart the cells'
 // played seconds are at the end of the window and after a seek of the
 // group; the longest GUI-thread stall (gaps of a 1 ms timer) while playing.
 #include "deviceiteminfo.h"
@@ -16,6 +19,7 @@
 #include "widget_localplayback.h"
 #include "widget_localplayback_timectrl.h"
 #include "widget_localplayback_video.h"
+#include "widget_playback_video.h"
 #include "ydchanneldata.h"
 #include "ydclientsvgpushbtn.h"
 #include "ydlocalrecordfileinfo.h"
@@ -114,10 +118,20 @@ bool makeClip(const QString &path)
     return p.waitForFinished(600000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
+// ffmpeg's scale filter for a picture of `source` drawn at `cell`, with the
+// flags the player's scaler takes for it: fast bilinear for a picture shrunk
+// to half or less each way, bilinear otherwise.
+QString scaleFilter(const QSize &source, const QSize &cell)
+{
+    const bool shrunk = cell.width() * 2 <= source.width() && cell.height() * 2 <= source.height();
+    return QString("scale=%1:%2:flags=%3").arg(cell.width()).arg(cell.height()).arg(shrunk ? "fast_bilinear" : "bilinear");
+}
+
 // CPU seconds per frame of one single-threaded ffmpeg decoder per file, each
-// decoding `frames` frames (looping its file), less a batch decoding one
-// frame each (start-up); -1 when a decoder reported an error.
-double ffmpegPerFrame(const QStringList &files, long frames)
+// decoding `frames` frames (looping its file; through `outputArgs`, e.g. a
+// scale filter), less a batch decoding one frame each (start-up); -1 when a
+// decoder reported an error.
+double ffmpegPerFrame(const QStringList &files, long frames, const QStringList &outputArgs = {})
 {
     bool complained = false;
     auto batch = [&](long n) {
@@ -125,8 +139,9 @@ double ffmpegPerFrame(const QStringList &files, long frames)
         std::vector<std::unique_ptr<QProcess>> procs;
         for (const QString &f : files) {
             auto p = std::make_unique<QProcess>();
-            p->start("ffmpeg", {"-nostdin", "-loglevel", "error", "-threads", "1", "-stream_loop", "-1", "-i", f,
-                                "-frames:v", QString::number(n), "-f", "null", "-"});
+            p->start("ffmpeg", QStringList{"-nostdin", "-loglevel", "error", "-threads", "1", "-stream_loop", "-1",
+                                           "-i", f, "-frames:v", QString::number(n)} +
+                                   outputArgs + QStringList{"-f", "null", "-"});
             procs.push_back(std::move(p));
         }
         for (auto &p : procs) {
@@ -177,6 +192,7 @@ struct Figures {
     double seekMs = 0;
     double stallMs = 0;
     double wallSeconds = 0;   // the measured window as it ran
+    QSize cellSize;           // the surface each cell's player draws into
 };
 
 Figures run(const QStringList &files, double seconds)
@@ -263,6 +279,7 @@ Figures run(const QStringList &files, double seconds)
     f.wallSeconds = window.nsecsElapsed() / 1e9;
     f.frames = Widget_LocalPlayback_Video::drawCallbacksReached() - n0;
     f.cpuPerFrame = f.frames ? used / double(f.frames) : 0;
+    f.cellSize = cells.value(0) ? cells.value(0)->renderWidget()->size() : QSize();
     {
         StallProbe probe;
         pump(2000);
@@ -342,8 +359,14 @@ int main(int argc, char **argv)
     // As many frames per decoder as each cell showed, at least 1000, so
     // that the start-up taken off is small beside what is measured.
     const long perProcess = std::max<long>(1000, long(f.frames / kCells));
-    const double ref = ffmpegPerFrame(files, perProcess);
-    if (ref <= 0) {
+    if (f.cellSize.isEmpty()) {
+        std::printf("bench_localplayback_sync: the cells have no size\n");
+        return 1;
+    }
+    const QString scale = scaleFilter(QSize(1920, 1080), f.cellSize);
+    const double ref = ffmpegPerFrame(files, perProcess, {"-filter_threads", "1", "-vf", scale});
+    const double decodeOnly = ffmpegPerFrame(files, perProcess);
+    if (ref <= 0 || decodeOnly <= 0) {
         std::printf("bench_localplayback_sync: the reference decoders failed\n");
         return 1;
     }
@@ -352,8 +375,11 @@ int main(int argc, char **argv)
                 "seek; longest GUI-thread stall %.1f ms\n",
                 static_cast<unsigned long long>(f.frames), f.wallSeconds, f.frames / f.wallSeconds, kCells * 25,
                 f.spreadPlaying, f.spreadAfterSeek, f.seekMs, f.stallMs);
-    std::printf("bench_localplayback_sync: CPU s per displayed frame %.5f; reference ffmpeg -threads 1 -f null "
-                "decoding the same 16 files %.5f CPU s per frame; ratio %.2f (target <= 1.25); %llu frames in %.1f s\n",
-                f.cpuPerFrame, ref, f.cpuPerFrame / ref, static_cast<unsigned long long>(f.frames), f.wallSeconds);
+    std::printf("bench_localplayback_sync: CPU s per displayed frame %.5f; reference ffmpeg -threads 1 -filter_threads 1 -vf %s -f null "
+                "decoding the same 16 files and scaling them to the cells %.5f CPU s per frame; ratio %.2f (target <= "
+                "1.25); decoding alone (the reference before), ffmpeg -threads 1 -f null %.5f, ratio %.2f; %llu "
+                "frames in %.1f s\n",
+                f.cpuPerFrame, qPrintable(scale), ref, f.cpuPerFrame / ref, decodeOnly, f.cpuPerFrame / decodeOnly,
+                static_cast<unsigned long long>(f.frames), f.wallSeconds);
     return 0;
 }

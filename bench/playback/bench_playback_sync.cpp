@@ -4,8 +4,11 @@
 //
 // Figures: CPU seconds per displayed frame (getrusage of this process over a
 // steady window, frames counted by the windows' draw callbacks) against
-// `ffmpeg -threads 1 -f null` decoding the same stream in the same run
-// (children rusage, start-up subtracted); the time from a seek of the whole
+// `ffmpeg -threads 1 -vf scale=W:H:flags=... -f null` decoding the same
+// stream and scaling it to the windows' size with the scaler flags the
+// player uses for it, as the windows draw it, in the same run (children
+// rusage, start-up subtracted), the figure of decoding alone (the reference
+// before) beside it; the time from a seek of the whole
 // session to the first picture of the sought second in each window (median
 // and worst); the time from the start to each window's first picture; and
 // the longest GUI-thread stall (gaps of a 1 ms timer) over start, steady
@@ -118,6 +121,7 @@ struct Figures {
     double stallMs = 0;       // steady play and the seek
     double startStallCpuMs = 0, stallCpuMs = 0; // the GUI thread's CPU time in those gaps
     double seekCallMs = 0, seekCallCpuMs = 0;   // the seek call itself on the GUI thread
+    QSize windowSize; // the surface each window's player draws into
 };
 
 Figures run(BenchEnv &env, double seconds)
@@ -220,6 +224,7 @@ Figures run(BenchEnv &env, double seconds)
         const double used = cpu(RUSAGE_SELF) - c0;
         f.frames = drawn() - n0;
         f.cpuPerFrame = f.frames ? used / double(f.frames) : 0;
+        f.windowSize = windows[0]->videoSurface()->size();
 
         // A seek of the whole session, five minutes on: each window's first
         // picture of the sought second.
@@ -277,9 +282,19 @@ bool makeClip(const QString &path, int seconds)
     return p.waitForFinished(300000) && p.exitCode() == 0;
 }
 
+// ffmpeg's scale filter for a picture of `source` drawn at `window`, with
+// the flags the player's scaler takes for it: fast bilinear for a picture
+// shrunk to half or less each way, bilinear otherwise.
+QString scaleFilter(const QSize &source, const QSize &window)
+{
+    const bool shrunk = window.width() * 2 <= source.width() && window.height() * 2 <= source.height();
+    return QString("scale=%1:%2:flags=%3").arg(window.width()).arg(window.height()).arg(shrunk ? "fast_bilinear" : "bilinear");
+}
+
 // CPU seconds per frame of `processes` single-threaded ffmpeg decoders, each
-// decoding `frames` frames, less a batch decoding one frame each (start-up).
-double ffmpegPerFrame(const QString &clip, int processes, long frames)
+// decoding `frames` frames (through `outputArgs`, e.g. a scale filter), less
+// a batch decoding one frame each (start-up).
+double ffmpegPerFrame(const QString &clip, int processes, long frames, const QStringList &outputArgs = {})
 {
     bool complained = false;
     auto batch = [&](long n) {
@@ -287,8 +302,9 @@ double ffmpegPerFrame(const QString &clip, int processes, long frames)
         std::vector<std::unique_ptr<QProcess>> procs;
         for (int i = 0; i < processes; ++i) {
             auto p = std::make_unique<QProcess>();
-            p->start("ffmpeg", {"-nostdin", "-loglevel", "error", "-threads", "1", "-stream_loop", "-1", "-i", clip,
-                                "-frames:v", QString::number(n), "-f", "null", "-"});
+            p->start("ffmpeg", QStringList{"-nostdin", "-loglevel", "error", "-threads", "1", "-stream_loop", "-1",
+                                           "-i", clip, "-frames:v", QString::number(n)} +
+                                   outputArgs + QStringList{"-f", "null", "-"});
             procs.push_back(std::move(p));
         }
         for (auto &p : procs) {
@@ -333,25 +349,35 @@ int main(int argc, char **argv)
     // start-up of sixteen decoders, measured apart and taken off, varies
     // on a loaded machine by as much as 250 frames cost.
     const long perProcess = std::max<long>(1000, long(f.frames / kWindows));
-    const double ref = ffmpegPerFrame(clip, kWindows, perProcess);
-    if (ref <= 0) {
+    if (f.windowSize.isEmpty()) {
+        std::printf("bench_playback_sync: the windows have no size\n");
+        return 1;
+    }
+    const QString scale = scaleFilter(QSize(1920, 1080), f.windowSize);
+    const double ref = ffmpegPerFrame(clip, kWindows, perProcess, {"-filter_threads", "1", "-vf", scale});
+    const double decodeOnly = ffmpegPerFrame(clip, kWindows, perProcess);
+    if (ref <= 0 || decodeOnly <= 0) {
         std::printf("bench_playback_sync: the reference decoders failed\n");
         return 1;
     }
-    std::printf("16 synchronous windows (1920x1080 H.264): %llu frames displayed in %.1f s, %.5f CPU s/frame; "
-                "ffmpeg -threads 1 -f null %.5f CPU s/frame; ratio %.2f (target <= 1.25)\n",
-                static_cast<unsigned long long>(f.frames), seconds, f.cpuPerFrame, ref, f.cpuPerFrame / ref);
+    std::printf("16 synchronous windows (1920x1080 H.264, windows %dx%d): %llu frames displayed in %.1f s, %.5f CPU "
+                "s/frame; ffmpeg -threads 1 -filter_threads 1 -vf %s -f null %.5f CPU s/frame; ratio %.2f (target <= 1.25); decoding "
+                "alone (the reference before), ffmpeg -threads 1 -f null %.5f CPU s/frame, ratio %.2f\n",
+                f.windowSize.width(), f.windowSize.height(), static_cast<unsigned long long>(f.frames), seconds,
+                f.cpuPerFrame, qPrintable(scale), ref, f.cpuPerFrame / ref, decodeOnly, f.cpuPerFrame / decodeOnly);
     std::printf("  first picture after start: median %.0f ms, worst %.0f ms; after a seek: median %.0f ms, worst "
                 "%.0f ms; longest GUI-thread stall while playing and seeking %.1f ms (target < 50, the thread's "
                 "own CPU in it %.1f ms), while the sessions open %.1f ms (own CPU %.1f ms); the seek call itself %.1f ms "
                 "(own CPU %.1f ms)\n",
                 f.startMedianMs, f.startMaxMs, f.seekMedianMs, f.seekMaxMs, f.stallMs, f.stallCpuMs, f.startStallMs,
                 f.startStallCpuMs, f.seekCallMs, f.seekCallCpuMs);
-    std::printf("bench_playback_sync: CPU s per displayed frame %.5f; reference ffmpeg -threads 1 -f null decoding the "
-                "same stream %.5f CPU s per frame; ratio %.2f; seek to first picture median %.0f ms, worst %.0f ms; "
+    std::printf("bench_playback_sync: CPU s per displayed frame %.5f; reference ffmpeg -threads 1 -filter_threads 1 -vf %s -f null "
+                "decoding the same stream and scaling it to the windows %.5f CPU s per frame; ratio %.2f (decoding "
+                "alone, the reference before: %.5f, ratio %.2f); seek to first picture median %.0f ms, worst %.0f ms; "
                 "longest GUI-thread stall %.1f ms, of it %.1f ms the thread's own CPU (%.1f ms, own CPU %.1f ms, "
                 "while the sessions open)\n",
-                f.cpuPerFrame, ref, f.cpuPerFrame / ref, f.seekMedianMs, f.seekMaxMs, f.stallMs, f.stallCpuMs,
+                f.cpuPerFrame, qPrintable(scale), ref, f.cpuPerFrame / ref, decodeOnly, f.cpuPerFrame / decodeOnly,
+                f.seekMedianMs, f.seekMaxMs, f.stallMs, f.stallCpuMs,
                 f.startStallMs, f.startStallCpuMs);
     YdPreviewEnv::install(nullptr);
     DeviceRecordEnv::install(nullptr);

@@ -8,8 +8,15 @@
 //
 // For each wall: CPU seconds per displayed frame (getrusage of this process
 // over a steady window, frames counted by the cells' draw callbacks), the
-// same for `ffmpeg -f null` decoding the same clip in the same run (children
-// rusage, start-up subtracted), the time to the first picture of each cell,
+// same for `ffmpeg -threads 1 -f null` decoding the same clip in the same run
+// (children rusage, start-up subtracted; one thread, as every other video
+// benchmark holds its decoders against, since a frame-threaded decoder
+// spends more CPU per frame than a single-threaded one) and scaling each
+// picture to the cells' size with the scaler flags the player uses for it
+// (`-vf scale=W:H:flags=...`), as the cells draw it; beside it the figures
+// of ffmpeg decoding alone, single-threaded and threaded (the reference the
+// wall was held against before), so that the change of method shows; the
+// time to the first picture of each cell,
 // and the longest GUI-thread stall while the wall fills (gaps of a 1 ms timer).
 #include "bench_sim_wall.h"
 #include "devicerecordenv.h"
@@ -51,6 +58,7 @@ struct WallFigures {
     long draws = 0;
     double firstPictureMedianMs = 0, firstPictureMaxMs = 0;
     double maxStallMs = 0;
+    QSize cellSize; // the surface each cell's player draws into
     bool ok = false;
 };
 
@@ -115,6 +123,8 @@ WallFigures runWall(BenchEnv &env, int count, const char *size, int stream, doub
         f.ok = sorted.first() >= 0;
         f.firstPictureMedianMs = sorted[count / 2];
         f.firstPictureMaxMs = sorted.last();
+        if (PreviewVideoFrame *c = page.wall()->cells().value(0))
+            f.cellSize = c->video()->surface()->size();
         // Steady window.
         pump(1000);
         auto drawn = [&] {
@@ -154,15 +164,19 @@ WallFigures runWall(BenchEnv &env, int count, const char *size, int stream, doub
 
 // ffmpeg decoding `frames` frames of the clip in each of `processes`; CPU
 // seconds of them all less a batch decoding one frame each (start-up).
-double ffmpegPerFrame(const QString &clip, int processes, long frames)
+// `decoderArgs` go before the input (e.g. "-threads 1"; none: ffmpeg's
+// own choice of threads), `outputArgs` after it (e.g. a scale filter).
+double ffmpegPerFrame(const QString &clip, int processes, long frames, const QStringList &decoderArgs,
+                      const QStringList &outputArgs = {})
 {
     auto batch = [&](long n, long *decoded) {
         const double c0 = cpu(RUSAGE_CHILDREN);
         std::vector<std::unique_ptr<QProcess>> procs;
         for (int i = 0; i < processes; ++i) {
             auto p = std::make_unique<QProcess>();
-            p->start("ffmpeg", {"-nostdin", "-loglevel", "error", "-i", clip, "-frames:v",
-                                QString::number(n), "-f", "null", "-"});
+            p->start("ffmpeg", QStringList{"-nostdin", "-loglevel", "error"} + decoderArgs +
+                                   QStringList{"-i", clip, "-frames:v", QString::number(n)} + outputArgs +
+                                   QStringList{"-f", "null", "-"});
             procs.push_back(std::move(p));
         }
         for (auto &p : procs)
@@ -175,6 +189,15 @@ double ffmpegPerFrame(const QString &clip, int processes, long frames)
     const double a = batch(frames, &full);
     const double b = batch(1, &one);
     return (a - b) / double(full - one);
+}
+
+// ffmpeg's scale filter for a picture of `source` drawn at `cell`, with the
+// flags the player's scaler takes for it: fast bilinear for a picture shrunk
+// to half or less each way, bilinear otherwise.
+QString scaleFilter(const QSize &source, const QSize &cell)
+{
+    const bool shrunk = cell.width() * 2 <= source.width() && cell.height() * 2 <= source.height();
+    return QString("scale=%1:%2:flags=%3").arg(cell.width()).arg(cell.height()).arg(shrunk ? "fast_bilinear" : "bilinear");
 }
 
 bool makeClip(const QString &path, const char *size, int seconds)
@@ -202,7 +225,7 @@ int main(int argc, char **argv)
         int stream;
     } runs[] = {{16, "1920x1080", 0}, {64, "640x360", 1}};
     QTemporaryDir dir;
-    QStringList ours, theirs, ratios, firsts;
+    QStringList ours, theirs, ratios, firsts, oldTheirs, oldRatios, decodeTheirs, decodeRatios, scales;
     for (const Run &r : runs) {
         const WallFigures w = runWall(env, r.cells, r.size, r.stream, seconds);
         if (!w.ok) {
@@ -220,21 +243,42 @@ int main(int argc, char **argv)
             std::printf("ffmpeg could not make the reference clip\n");
             return 1;
         }
-        const double ref = ffmpegPerFrame(clip, std::min(r.cells, 16), perProcess);
-        std::printf("%d-cell wall (%s H.264, stream %d): %ld frames displayed (%ld draw calls) in %.1f s, "
-                    "%.5f CPU s/frame; ffmpeg -f null %.5f CPU s/frame; ratio %.2f\n",
-                    r.cells, r.size, r.stream, w.frames, w.draws, seconds, w.cpuPerFrame, ref, w.cpuPerFrame / ref);
+        if (w.cellSize.isEmpty()) {
+            std::printf("%d-cell wall: the cells have no size\n", r.cells);
+            return 1;
+        }
+        const QString scale = scaleFilter(QSize(wh.value(0).toInt(), wh.value(1).toInt()), w.cellSize);
+        const double ref = ffmpegPerFrame(clip, std::min(r.cells, 16), perProcess, {"-threads", "1"}, {"-filter_threads", "1", "-vf", scale});
+        const double decodeOnly = ffmpegPerFrame(clip, std::min(r.cells, 16), perProcess, {"-threads", "1"});
+        const double threaded = ffmpegPerFrame(clip, std::min(r.cells, 16), perProcess, {});
+        std::printf("%d-cell wall (%s H.264, stream %d, cells %dx%d): %ld frames displayed (%ld draw calls) in %.1f s, "
+                    "%.5f CPU s/frame; ffmpeg -threads 1 -filter_threads 1 -vf %s -f null %.5f CPU s/frame; ratio %.2f (decoding "
+                    "alone: ffmpeg -threads 1 -f null %.5f, ratio %.2f; before: threaded ffmpeg -f null %.5f CPU "
+                    "s/frame, ratio %.2f)\n",
+                    r.cells, r.size, r.stream, w.cellSize.width(), w.cellSize.height(), w.frames, w.draws, seconds,
+                    w.cpuPerFrame, qPrintable(scale), ref, w.cpuPerFrame / ref, decodeOnly, w.cpuPerFrame / decodeOnly,
+                    threaded, w.cpuPerFrame / threaded);
         std::printf("  first picture: median %.0f ms, last cell %.0f ms; longest GUI-thread stall while filling %.1f ms\n",
                     w.firstPictureMedianMs, w.firstPictureMaxMs, w.maxStallMs);
         ours << QString("%1 cells %2").arg(r.cells).arg(w.cpuPerFrame, 0, 'f', 5);
         theirs << QString("%1").arg(ref, 0, 'f', 5);
         ratios << QString("%1 cells %2").arg(r.cells).arg(w.cpuPerFrame / ref, 0, 'f', 2);
+        decodeTheirs << QString("%1").arg(decodeOnly, 0, 'f', 5);
+        decodeRatios << QString("%1 cells %2").arg(r.cells).arg(w.cpuPerFrame / decodeOnly, 0, 'f', 2);
+        scales << QString("%1 cells %2").arg(r.cells).arg(scale);
+        oldTheirs << QString("%1").arg(threaded, 0, 'f', 5);
+        oldRatios << QString("%1 cells %2").arg(r.cells).arg(w.cpuPerFrame / threaded, 0, 'f', 2);
         firsts << QString("%1 cells median %2 ms, last %3 ms").arg(r.cells).arg(w.firstPictureMedianMs, 0, 'f', 0).arg(w.firstPictureMaxMs, 0, 'f', 0);
     }
-    std::printf("bench_live_wall: CPU s per displayed frame %s; first picture %s; reference ffmpeg -f null decoding "
-                "the same streams %s CPU s per frame; ratio %s\n",
-                qPrintable(ours.join(", ")), qPrintable(firsts.join("; ")), qPrintable(theirs.join(" / ")),
-                qPrintable(ratios.join(", ")));
+    std::printf("bench_live_wall: CPU s per displayed frame %s; first picture %s; reference ffmpeg -threads 1 "
+                "-filter_threads 1 decoding the same streams and scaling them to the cells (%s) %s CPU s per frame; "
+                "ratio %s "
+                "(decoding alone, ffmpeg -threads 1 -f null: %s, ratio %s; the reference before, threaded ffmpeg "
+                "-f null: %s CPU s per frame, ratio %s)\n",
+                qPrintable(ours.join(", ")), qPrintable(firsts.join("; ")), qPrintable(scales.join(", ")),
+                qPrintable(theirs.join(" / ")), qPrintable(ratios.join(", ")), qPrintable(decodeTheirs.join(" / ")),
+                qPrintable(decodeRatios.join(", ")), qPrintable(oldTheirs.join(" / ")),
+                qPrintable(oldRatios.join(", ")));
     YdPreviewEnv::install(nullptr);
     DeviceRecordEnv::install(nullptr);
     return 0;

@@ -2,13 +2,19 @@
 // cloud-storage range client on one kept connection, and the same ranges of
 // the same files read by curl on one kept connection (the reference), in the
 // same run. Reports both throughputs and their ratio (library / curl); each
-// side's best of k_rounds rounds counts.
+// side's best of k_rounds rounds counts. curl's start-up (process, command
+// line, TLS handshake on its new connection) is taken off its time: the
+// same curl commands, each reading one byte of one file, timed apart (best
+// of k_rounds) and subtracted with their bytes, as the library's client
+// reuses its kept connection.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <future>
+#include <iterator>
 #include <random>
 #include <sstream>
 #include <string>
@@ -97,13 +103,15 @@ uint64_t library_round(io_context &ctx, const std::shared_ptr<cloud_storage_http
     return total;
 }
 
-uint64_t curl_round(const std::string &dir, uint16_t port)
+// One curl process per range end, each reading that range of `files`
+// files on one kept connection: bytes read, or 0 on a fault.
+uint64_t curl_round(const std::string &dir, uint16_t port, const std::vector<uint64_t> &ends, int files)
 {
     uint64_t total = 0;
-    for (uint64_t end : k_range_ends) {
+    for (uint64_t end : ends) {
         std::string cmd = "curl -s --cacert " + dir + "/ca.pem --resolve " + k_host + ":" + std::to_string(port) +
                           ":127.0.0.1 -r 0-" + std::to_string(end) + " -w '%{size_download}\\n'";
-        for (int f = 0; f < k_files; ++f)
+        for (int f = 0; f < files; ++f)
             cmd += " -o /dev/null " + url(port, f);
         FILE *p = popen(cmd.c_str(), "r");
         if (!p)
@@ -118,7 +126,7 @@ uint64_t curl_round(const std::string &dir, uint16_t port)
             total += n;
             ++lines;
         }
-        if (pclose(p) != 0 || lines != k_files)
+        if (pclose(p) != 0 || lines != files)
             return 0;
     }
     return total;
@@ -182,19 +190,28 @@ int main()
             });
             made.get_future().wait();
         }
-        double best_lib = 0, best_ref = 0;
+        const std::vector<uint64_t> ends(std::begin(k_range_ends), std::end(k_range_ends));
+        // The start-up round: the same processes, one byte of one file each.
+        const std::vector<uint64_t> first_bytes(ends.size(), 0);
+        double lib_s = 1e9, ref_s = 1e9, startup_s = 1e9;
+        uint64_t bytes = 0, startup_bytes = 0;
         bool ok = true;
         for (int r = 0; r < k_rounds && ok; ++r) {
             auto t0 = clk::now();
             const uint64_t lib = library_round(ctx, pool, port);
-            const double lib_s = std::chrono::duration<double>(clk::now() - t0).count();
+            const double lib_t = std::chrono::duration<double>(clk::now() - t0).count();
             t0 = clk::now();
-            const uint64_t ref = curl_round(dir, port);
-            const double ref_s = std::chrono::duration<double>(clk::now() - t0).count();
-            ok = lib && ref && lib == ref;
+            const uint64_t ref = curl_round(dir, port, ends, k_files);
+            const double ref_t = std::chrono::duration<double>(clk::now() - t0).count();
+            t0 = clk::now();
+            startup_bytes = curl_round(dir, port, first_bytes, 1);
+            const double startup_t = std::chrono::duration<double>(clk::now() - t0).count();
+            ok = lib && ref && lib == ref && startup_bytes == first_bytes.size();
             if (ok) {
-                best_lib = std::max(best_lib, lib / lib_s / 1048576.0);
-                best_ref = std::max(best_ref, ref / ref_s / 1048576.0);
+                bytes = lib;
+                lib_s = std::min(lib_s, lib_t);
+                ref_s = std::min(ref_s, ref_t);
+                startup_s = std::min(startup_s, startup_t);
             }
         }
         {
@@ -209,9 +226,23 @@ int main()
         guard.reset();
         ctx.stop();
         loop.join();
-        if (ok) {
-            std::printf("library range client: %.1f MiB/s\ncurl: %.1f MiB/s\nratio: %.2f (target >= 0.90)\n", best_lib,
-                        best_ref, best_lib / best_ref);
+        if (ok && startup_s >= ref_s) {
+            std::fprintf(stderr, "curl's start-up (%.3f s) not below its whole round (%.3f s): no reference\n",
+                         startup_s, ref_s);
+        } else if (ok) {
+            const double best_lib = bytes / lib_s / 1048576.0;
+            const double with_startup = bytes / ref_s / 1048576.0;
+            const double best_ref = (bytes - startup_bytes) / (ref_s - startup_s) / 1048576.0;
+            std::printf("library range client: %.1f MiB/s (%.3f s)\n", best_lib, lib_s);
+            std::printf("curl: %.1f MiB/s with its start-up (%.3f s; the figure before it was taken off)\n",
+                        with_startup, ref_s);
+            std::printf("curl's start-up: %.3f s for %zu processes reading one byte each\n", startup_s,
+                        first_bytes.size());
+            std::printf("curl: %.1f MiB/s without its start-up\n", best_ref);
+            std::printf("bench_cs_range: library range client %.1f MiB/s; reference curl on one kept connection "
+                        "%.1f MiB/s, its start-up taken off (%.1f MiB/s with it, ratio %.2f); ratio %.2f "
+                        "(target >= 0.90)\n",
+                        best_lib, best_ref, with_startup, best_lib / with_startup, best_lib / best_ref);
             rc = 0;
         } else {
             std::fprintf(stderr, "a read failed or gave the wrong length\n");

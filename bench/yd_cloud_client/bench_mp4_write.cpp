@@ -3,8 +3,11 @@
 // file, against `ffmpeg -c copy` writing the same stream to MP4 (the
 // reference). Each side writes k_rounds times to a file on the same disk;
 // the fastest round counts (the machine's other load only ever slows one
-// down). The headline is throughput in MB/s and its ratio to the
-// reference's; the target is at least 0.8.
+// down). ffmpeg's own start-up (process, libraries, probing the input,
+// writing the file's head and tail) is taken off its time: the fastest of
+// k_rounds runs copying a one-frame cut of the same stream is subtracted,
+// and its bytes with it. The headline is throughput in MB/s and its ratio
+// to the reference's; the target is at least 0.8.
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -99,8 +102,16 @@ int main() {
   }
   double bytes = 0;
   for (auto &f : frames) bytes += double(f.size() - yd_cloud::yd_frame_header::size);
+  // The reference's start-up: the same copy of a cut holding the first
+  // frame alone.
+  std::string tiny = dir + "/tiny.h264";
+  if (run("ffmpeg -v error -y -i '" + raw + "' -frames:v 1 -c copy -f h264 '" + tiny + "'") != 0) {
+    std::fprintf(stderr, "ffmpeg could not cut the one-frame stream\n");
+    return 1;
+  }
+  const double tiny_bytes = double(frames.front().size() - yd_cloud::yd_frame_header::size);
 
-  double ours = 1e9, theirs = 1e9;
+  double ours = 1e9, theirs = 1e9, startup = 1e9;
   for (int r = 0; r < k_rounds; ++r) {
     std::string out = dir + "/ours.mp4";
     auto t0 = clk::now();
@@ -115,14 +126,32 @@ int main() {
     t0 = clk::now();
     if (run("ffmpeg -v error -y -r 25 -i '" + raw + "' -c copy '" + ref + "'") != 0) return 1;
     theirs = std::min(theirs, std::chrono::duration<double>(clk::now() - t0).count());
+
+    std::string ref_tiny = dir + "/ref_tiny.mp4";
+    t0 = clk::now();
+    if (run("ffmpeg -v error -y -r 25 -i '" + tiny + "' -c copy '" + ref_tiny + "'") != 0) return 1;
+    startup = std::min(startup, std::chrono::duration<double>(clk::now() - t0).count());
   }
   run("rm -rf '" + dir + "'");
   double mb = bytes / 1e6;
   std::printf("stream: %d frames, %.1f MB\n", k_frames, mb);
   std::printf("library MP4 writer: best %.3f s, %.0f MB/s\n", ours, mb / ours);
-  std::printf("ffmpeg -c copy:     best %.3f s, %.0f MB/s\n", theirs, mb / theirs);
-  double ratio = (mb / ours) / (mb / theirs);
-  std::printf("bench_mp4_write: %.0f MB/s vs ffmpeg -c copy %.0f MB/s, ratio %.2fx (target >= 0.8x) %s\n",
-              mb / ours, mb / theirs, ratio, ratio >= 0.8 ? "met" : "MISSED");
+  std::printf("ffmpeg -c copy:     best %.3f s, %.0f MB/s with its start-up (the figure before it was taken off)\n",
+              theirs, mb / theirs);
+  std::printf("ffmpeg start-up:    best %.3f s copying the first frame alone (%.0f KB)\n", startup,
+              tiny_bytes / 1e3);
+  // The start-up is a few tens of ms beside the whole copy; on a machine
+  // so loaded that it is not, no rate is given rather than a wrong one.
+  if (startup >= theirs) {
+    std::printf("bench_mp4_write: ffmpeg's start-up (%.3f s) not below its whole copy (%.3f s): no reference\n",
+                startup, theirs);
+    return 1;
+  }
+  const double ref_rate = (bytes - tiny_bytes) / 1e6 / (theirs - startup);
+  std::printf("ffmpeg -c copy:     %.3f s, %.0f MB/s without its start-up\n", theirs - startup, ref_rate);
+  double ratio = (mb / ours) / ref_rate;
+  std::printf("bench_mp4_write: %.0f MB/s vs ffmpeg -c copy %.0f MB/s (its start-up taken off; %.0f MB/s with it, "
+              "ratio %.2fx), ratio %.2fx (target >= 0.8x) %s\n",
+              mb / ours, ref_rate, mb / theirs, (mb / ours) / (mb / theirs), ratio, ratio >= 0.8 ? "met" : "MISSED");
   return 0;
 }

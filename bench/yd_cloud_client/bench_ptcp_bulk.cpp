@@ -1,16 +1,35 @@
 // bench_ptcp_bulk: bulk data over one pseudo-TCP conversation between two
-// UDP sockets on loopback, against kernel TCP on the same path in the same
-// run: throughput and CPU per MB, at 0 % loss and at 1 % loss. The lossy
-// case runs in a network namespace of its own (made here with unshare),
-// where one nftables rule drops 1 % of the packets in both directions.
+// UDP sockets on loopback, against libnice's PseudoTcpSocket carrying the
+// same bytes over the same kind of path in the same run, and against kernel
+// TCP on plain loopback. Both pseudo-TCPs have a 61,440-byte receive window
+// without scaling and the same MTU. Three paths:
 //
-// Each side's socket is the punched path's UDP client in its batch mode, as
+//   - plain loopback;
+//   - a relay of our own in this process, holding every datagram 10 ms in
+//     each direction (20 ms round trips), without loss;
+//   - the same relay dropping 1 % of the datagrams by a seeded draw (the
+//     same datagrams, by their order, for both stacks).
+//
+// For each: throughput and CPU per MiB of each stack, ours/libnice's, and on
+// the relay the window/RTT bound (61,440 B / 20 ms) with each stack's share
+// of it. Without libnice (pkg-config did not find it at build time) only
+// ours runs, and a line says so.
+//
+// Besides, as before, the lossy case also runs in a network namespace of its
+// own (made here with unshare), where one nftables rule drops 1 % of the
+// packets in both directions, ours against kernel TCP.
+//
+// Our side's socket is the punched path's UDP client in its batch mode, as
 // the punching session runs it once a peer is chosen: every waiting
 // datagram read per wake-up (recvmmsg) and handed to the multiplexer as one
 // batch, and what a handler queued sent together at its end (sendmmsg, runs
-// of one size as segmented sends).
+// of one size as segmented sends). libnice's side is driven as its API asks:
+// a thread per socket reading every waiting datagram into
+// pseudo_tcp_socket_notify_packet, its clock called when it is due, and its
+// packets sent one sendto each.
 //
-// Every byte is checked at the receiver, on both transports.
+// The relay's own CPU is taken off both stacks' figures. Every byte is
+// checked at the receiver, on every transport.
 
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -18,15 +37,21 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <arpa/inet.h>
+#include <poll.h>
+#include <pthread.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <future>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -37,6 +62,11 @@
 #include "client_net_udp.h"
 #include "io_pool.h"
 #include "ptcp.h"
+
+#if ZEZ_HAVE_LIBNICE
+// By its folder: our own protocol header has the same name.
+#include <nice/pseudotcp.h>
+#endif
 
 namespace {
 
@@ -60,11 +90,175 @@ double cpu_seconds()
     return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
+double mono_ns()
+{
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return double(t.tv_sec) * 1e9 + double(t.tv_nsec);
+}
+
 struct result {
     bool ok = false;
     double mib_s = 0;
     double cpu_ms_per_mib = 0;
+    uint32_t max_datagram = 0; // the largest datagram the sender sent
+    uint64_t forwarded = 0;    // through the relay, both directions
+    uint64_t dropped = 0;
 };
+
+// Both pseudo-TCPs' receive window (ours is fixed, without scaling; libnice's
+// is set to the same) and the relay's round trip.
+constexpr uint32_t k_window = yd_ptcp::PTCP_RBUF_SIZE;
+constexpr int k_hold_us = 10000; // each direction
+constexpr double k_rtt_s = 2 * k_hold_us / 1e6;
+
+sockaddr_in loopback(uint16_t port)
+{
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(port);
+    return a;
+}
+
+// A UDP socket on 127.0.0.1 with a free port and 8 MiB buffers; -1 on a fault.
+int udp_socket(sockaddr_in &bound)
+{
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    if (fd < 0)
+        return -1;
+    bound = loopback(0);
+    socklen_t len = sizeof bound;
+    const int size = 8 << 20;
+    if (bind(fd, reinterpret_cast<sockaddr *>(&bound), sizeof bound) ||
+        getsockname(fd, reinterpret_cast<sockaddr *>(&bound), &len)) {
+        close(fd);
+        return -1;
+    }
+    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+    setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+    return fd;
+}
+
+// A userspace UDP relay between side A and side B on loopback: each side
+// sends to its face of the relay, which holds every datagram `hold_us` and
+// sends it on from the other face, dropping `loss_per_10000` of them by a
+// draw seeded per direction, so that every round of either stack loses the
+// same datagrams by their order. One thread; its CPU is read apart, so that
+// the stacks' figures leave it out.
+class relay {
+public:
+    relay(uint32_t loss_per_10000, uint32_t seed, int hold_us)
+        : m_loss(loss_per_10000), m_seed(seed), m_hold_ns(hold_us * 1000.0)
+    {
+    }
+    ~relay()
+    {
+        stop();
+        for (int fd : m_fd)
+            if (fd >= 0)
+                close(fd);
+    }
+    bool open()
+    {
+        m_fd[0] = udp_socket(m_face[0]);
+        m_fd[1] = udp_socket(m_face[1]);
+        return m_fd[0] >= 0 && m_fd[1] >= 0;
+    }
+    // Where side A, and side B, send.
+    const sockaddr_in &face_a() const { return m_face[0]; }
+    const sockaddr_in &face_b() const { return m_face[1]; }
+    void start(const sockaddr_in &a, const sockaddr_in &b)
+    {
+        m_peer[0] = a;
+        m_peer[1] = b;
+        m_thread = std::thread([this] { run(); });
+        pthread_getcpuclockid(m_thread.native_handle(), &m_clock);
+    }
+    void stop()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    // The relay thread's CPU seconds so far (while it runs).
+    double cpu_seconds() const
+    {
+        timespec t{};
+        clock_gettime(m_clock, &t);
+        return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+    }
+    uint64_t forwarded() const { return m_forwarded; }
+    uint64_t dropped() const { return m_dropped; }
+    // Datagrams larger than the MTU: a segmented send that reached the
+    // relay unsplit (it would then hold or drop a whole run).
+    uint64_t oversize() const { return m_oversize; }
+
+private:
+    struct held {
+        double due_ns;
+        std::vector<uint8_t> bytes;
+    };
+    void run()
+    {
+        // queue[d]: received on face d, sent from the other face to the
+        // other side, in arrival order (so each direction stays in order).
+        std::deque<held> queue[2];
+        std::mt19937 draw[2] = {std::mt19937(m_seed), std::mt19937(m_seed + 1)};
+        std::vector<uint8_t> buf(65536);
+        pollfd in[2] = {{m_fd[0], POLLIN, 0}, {m_fd[1], POLLIN, 0}};
+        while (!m_stop) {
+            double now = mono_ns();
+            double wait_ns = 20e6; // to see a stop
+            for (int d = 0; d < 2; ++d) {
+                while (!queue[d].empty() && queue[d].front().due_ns <= now) {
+                    const held &h = queue[d].front();
+                    sendto(m_fd[1 - d], h.bytes.data(), h.bytes.size(), 0,
+                           reinterpret_cast<const sockaddr *>(&m_peer[1 - d]), sizeof m_peer[1 - d]);
+                    ++m_forwarded;
+                    queue[d].pop_front();
+                }
+                if (!queue[d].empty())
+                    wait_ns = std::min(wait_ns, queue[d].front().due_ns - now);
+            }
+            const timespec ts{time_t(wait_ns / 1e9), long(std::fmod(wait_ns, 1e9))};
+            if (ppoll(in, 2, &ts, nullptr) <= 0)
+                continue;
+            for (int d = 0; d < 2; ++d) {
+                if (!(in[d].revents & POLLIN))
+                    continue;
+                ssize_t n;
+                while ((n = recv(m_fd[d], buf.data(), buf.size(), MSG_DONTWAIT)) > 0) {
+                    now = mono_ns();
+                    if (n > k_mtu)
+                        ++m_oversize;
+                    if (m_loss && draw[d]() % 10000 < m_loss) {
+                        ++m_dropped;
+                        continue;
+                    }
+                    queue[d].push_back(held{now + m_hold_ns, std::vector<uint8_t>(buf.data(), buf.data() + n)});
+                }
+            }
+        }
+    }
+
+    const uint32_t m_loss;
+    const uint32_t m_seed;
+    const double m_hold_ns;
+    int m_fd[2] = {-1, -1};
+    sockaddr_in m_face[2]{}, m_peer[2]{};
+    std::thread m_thread;
+    clockid_t m_clock = CLOCK_THREAD_CPUTIME_ID;
+    std::atomic<bool> m_stop{false};
+    std::atomic<uint64_t> m_forwarded{0}, m_dropped{0}, m_oversize{0};
+};
+
+udp::endpoint endpoint_of(const sockaddr_in &a)
+{
+    return udp::endpoint(boost::asio::ip::address_v4(ntohl(a.sin_addr.s_addr)), ntohs(a.sin_port));
+}
+
+sockaddr_in sockaddr_of(const udp::endpoint &e) { return loopback(e.port()); }
 
 // One side of the pseudo-TCP pair: the UDP client in batch mode and a
 // multiplexer on one io context, run by one thread.
@@ -95,6 +289,7 @@ struct side {
     yd_cloud::io_context io;
     std::shared_ptr<channel> ch = std::make_shared<channel>(io);
     udp::endpoint local;
+    uint32_t max_datagram = 0; // written on the side's thread, read after it ended
 
     void open()
     {
@@ -114,9 +309,10 @@ struct side {
     void make_mux(yd_ptcp::notify_cb_type on_event)
     {
         ch->mux = std::make_shared<yd_ptcp::ptcp_io>(io, k_mtu, std::move(on_event));
-        ch->mux->_send_cb = [c = ch.get()](hl::shared_buffer &seg, std::function<void(bool)>) {
+        ch->mux->_send_cb = [this, c = ch.get()](hl::shared_buffer &seg, std::function<void(bool)>) {
             if (!seg.size)
                 return;
+            max_datagram = std::max(max_datagram, uint32_t(seg.size));
             yd_cloud::buffer b;
             if (b.append(seg.data, size_t(seg.size)) == 0)
                 c->send(std::move(b));
@@ -125,13 +321,21 @@ struct side {
     yd_ptcp::ptcp_io &mux() { return *ch->mux; }
 };
 
-result ptcp_round(uint64_t total, int limit_s)
+// One transfer of `total` bytes from our side A to our side B, straight or
+// through `via`.
+result ptcp_round(uint64_t total, int limit_s, relay *via = nullptr)
 {
     side a, b;
     a.open();
     b.open();
-    a.ch->set_remote_endpoint(b.local);
-    b.ch->set_remote_endpoint(a.local);
+    if (via) {
+        via->start(sockaddr_of(a.local), sockaddr_of(b.local));
+        a.ch->set_remote_endpoint(endpoint_of(via->face_a()));
+        b.ch->set_remote_endpoint(endpoint_of(via->face_b()));
+    } else {
+        a.ch->set_remote_endpoint(b.local);
+        b.ch->set_remote_endpoint(a.local);
+    }
 
     std::vector<uint8_t> chunk(256 * 1024);
     uint64_t sent = 0, received = 0, wrong = 0;
@@ -171,6 +375,7 @@ result ptcp_round(uint64_t total, int limit_s)
     auto guard_a = boost::asio::make_work_guard(a.io);
     auto guard_b = boost::asio::make_work_guard(b.io);
     const double c0 = cpu_seconds();
+    const double r0 = via ? via->cpu_seconds() : 0;
     const auto t0 = clk::now();
     std::thread ta([&] { a.io.run(); });
     std::thread tb([&] { b.io.run(); });
@@ -180,7 +385,7 @@ result ptcp_round(uint64_t total, int limit_s)
     const bool in_time =
         finished.get_future().wait_for(std::chrono::seconds(limit_s)) == std::future_status::ready;
     const double secs = std::chrono::duration<double>(clk::now() - t0).count();
-    const double cpu = cpu_seconds() - c0;
+    const double cpu = cpu_seconds() - c0 - (via ? via->cpu_seconds() - r0 : 0);
     std::promise<void> sa, sb;
     boost::asio::post(a.io, [&] {
         a.mux().stop();
@@ -210,6 +415,14 @@ result ptcp_round(uint64_t total, int limit_s)
     const double mib = double(total) / 1048576.0;
     out.mib_s = mib / secs;
     out.cpu_ms_per_mib = cpu * 1000.0 / mib;
+    out.max_datagram = a.max_datagram;
+    if (via) {
+        out.forwarded = via->forwarded();
+        out.dropped = via->dropped();
+        if (via->oversize())
+            std::fprintf(stderr, "pseudo-TCP: %llu datagrams above the MTU reached the relay\n",
+                         (unsigned long long)via->oversize());
+    }
     return out;
 }
 
@@ -273,6 +486,211 @@ result tcp_round(uint64_t total)
     out.cpu_ms_per_mib = cpu * 1000.0 / mib;
     return out;
 }
+
+#if ZEZ_HAVE_LIBNICE
+// One side of libnice's pair: its socket, its PseudoTcpSocket and what it
+// sends or receives; touched only by the side's own thread while it runs.
+struct nice_side {
+    int fd = -1;
+    sockaddr_in local{}, remote{};
+    PseudoTcpSocket *tcp = nullptr;
+    uint32_t max_datagram = 0;
+    bool closed = false;
+    guint32 error = 0;
+    // The sender: the bytes of [chunk_start, chunk_start + chunk_len) made
+    // once each, handed over as far as the socket takes them.
+    bool sender = false;
+    uint64_t total = 0, sent = 0, chunk_start = 0;
+    size_t chunk_len = 0;
+    std::vector<uint8_t> chunk;
+    // The receiver.
+    uint64_t received = 0, wrong = 0;
+    std::vector<uint8_t> buf;
+    std::function<void()> on_all_received;
+
+    ~nice_side()
+    {
+        if (tcp)
+            g_object_unref(tcp);
+        if (fd >= 0)
+            close(fd);
+    }
+};
+
+void nice_fill(nice_side &s)
+{
+    while (s.sent < s.total) {
+        if (s.sent == s.chunk_start + s.chunk_len) {
+            s.chunk_start = s.sent;
+            s.chunk_len = size_t(std::min<uint64_t>(s.chunk.size(), s.total - s.sent));
+            for (size_t i = 0; i < s.chunk_len; ++i)
+                s.chunk[i] = byte_at(s.chunk_start + i);
+        }
+        const size_t off = size_t(s.sent - s.chunk_start);
+        const gint r = pseudo_tcp_socket_send(s.tcp, reinterpret_cast<const char *>(s.chunk.data() + off),
+                                              guint32(s.chunk_len - off));
+        if (r <= 0)
+            return; // full: the writable callback resumes
+        s.sent += uint64_t(r);
+    }
+}
+
+void nice_opened(PseudoTcpSocket *, gpointer user)
+{
+    auto &s = *static_cast<nice_side *>(user);
+    if (s.sender)
+        nice_fill(s);
+}
+
+void nice_readable(PseudoTcpSocket *tcp, gpointer user)
+{
+    auto &s = *static_cast<nice_side *>(user);
+    gint r;
+    while ((r = pseudo_tcp_socket_recv(tcp, reinterpret_cast<char *>(s.buf.data()), s.buf.size())) > 0) {
+        for (gint i = 0; i < r; ++i)
+            s.wrong += s.buf[size_t(i)] != byte_at(s.received + uint64_t(i));
+        s.received += uint64_t(r);
+    }
+    if (s.received >= s.total && s.on_all_received) {
+        s.on_all_received();
+        s.on_all_received = nullptr;
+    }
+}
+
+void nice_closed(PseudoTcpSocket *, guint32 error, gpointer user)
+{
+    auto &s = *static_cast<nice_side *>(user);
+    s.closed = true;
+    s.error = error;
+}
+
+PseudoTcpWriteResult nice_write(PseudoTcpSocket *, const gchar *data, guint32 len, gpointer user)
+{
+    auto &s = *static_cast<nice_side *>(user);
+    s.max_datagram = std::max(s.max_datagram, len);
+    // A blocking send: a full socket buffer waits rather than losing the
+    // datagram, as our side's sends do.
+    const ssize_t n = sendto(s.fd, data, len, 0, reinterpret_cast<const sockaddr *>(&s.remote), sizeof s.remote);
+    return n == ssize_t(len) ? WR_SUCCESS : WR_FAIL;
+}
+
+// The side's thread: every waiting datagram into the socket, the clock
+// whenever it is due, until `stop`.
+void nice_loop(nice_side &s, const std::atomic<bool> &stop)
+{
+    if (s.sender && !pseudo_tcp_socket_connect(s.tcp)) {
+        s.closed = true;
+        return;
+    }
+    std::vector<char> datagram(65536);
+    pollfd in{s.fd, POLLIN, 0};
+    while (!stop) {
+        guint64 next = 0;
+        if (!pseudo_tcp_socket_get_next_clock(s.tcp, &next))
+            break; // closed
+        // Its clock is g_get_monotonic_time() in milliseconds, `next` a time
+        // on it.
+        const guint64 now = guint64(g_get_monotonic_time() / 1000);
+        poll(&in, 1, next > now ? int(std::min<guint64>(next - now, 20)) : 0);
+        ssize_t n;
+        while ((n = recv(s.fd, datagram.data(), datagram.size(), MSG_DONTWAIT)) > 0)
+            pseudo_tcp_socket_notify_packet(s.tcp, datagram.data(), guint32(n));
+        if (guint64(g_get_monotonic_time() / 1000) >= next)
+            pseudo_tcp_socket_notify_clock(s.tcp);
+    }
+}
+
+bool nice_configure(nice_side &s, PseudoTcpCallbacks &callbacks)
+{
+    callbacks = PseudoTcpCallbacks{&s, &nice_opened, &nice_readable, &nice_opened, &nice_closed, &nice_write};
+    s.tcp = pseudo_tcp_socket_new(k_conv, &callbacks);
+    if (!s.tcp)
+        return false;
+    // The same buffers as ours. Its API has no switch for window scaling;
+    // a receive buffer below 64 KiB needs no scale, and on the relay
+    // neither stack passing the window/RTT bound shows that none is used.
+    g_object_set(s.tcp, "rcv-buf", guint(k_window), "snd-buf", guint(yd_ptcp::PTCP_SBUF_SIZE), nullptr);
+    pseudo_tcp_socket_notify_mtu(s.tcp, k_mtu);
+    return true;
+}
+
+// The settings libnice's sockets run with, as it reports them.
+std::string nice_settings()
+{
+    nice_side s;
+    PseudoTcpCallbacks callbacks{};
+    if (!nice_configure(s, callbacks))
+        return "libnice: no socket";
+    guint rcv = 0, snd = 0, ack_delay = 0;
+    gboolean no_delay = FALSE;
+    g_object_get(s.tcp, "rcv-buf", &rcv, "snd-buf", &snd, "ack-delay", &ack_delay, "no-delay", &no_delay, nullptr);
+    char b[256];
+    std::snprintf(b, sizeof b, "libnice %s PseudoTcpSocket: rcv-buf %u, snd-buf %u, ack-delay %u ms, no-delay %s, MTU %u",
+                  ZEZ_LIBNICE_VERSION, rcv, snd, ack_delay, no_delay ? "on" : "off", unsigned(k_mtu));
+    return b;
+}
+
+// One transfer of `total` bytes from libnice's side A to its side B,
+// straight or through `via`.
+result nice_round(uint64_t total, int limit_s, relay *via = nullptr)
+{
+    nice_side a, b;
+    a.fd = udp_socket(a.local);
+    b.fd = udp_socket(b.local);
+    if (a.fd < 0 || b.fd < 0) {
+        std::perror("libnice: udp socket");
+        return {};
+    }
+    if (via) {
+        via->start(a.local, b.local);
+        a.remote = via->face_a();
+        b.remote = via->face_b();
+    } else {
+        a.remote = b.local;
+        b.remote = a.local;
+    }
+    PseudoTcpCallbacks ca{}, cb{};
+    if (!nice_configure(a, ca) || !nice_configure(b, cb)) {
+        std::fprintf(stderr, "libnice: no socket\n");
+        return {};
+    }
+    a.sender = true;
+    a.total = b.total = total;
+    a.chunk.resize(256 * 1024);
+    b.buf.resize(256 * 1024);
+    std::promise<void> finished;
+    b.on_all_received = [&] { finished.set_value(); };
+    std::atomic<bool> stop{false};
+
+    const double c0 = cpu_seconds();
+    const double r0 = via ? via->cpu_seconds() : 0;
+    const auto t0 = clk::now();
+    std::thread tb([&] { nice_loop(b, stop); });
+    std::thread ta([&] { nice_loop(a, stop); });
+    const bool in_time =
+        finished.get_future().wait_for(std::chrono::seconds(limit_s)) == std::future_status::ready;
+    const double secs = std::chrono::duration<double>(clk::now() - t0).count();
+    const double cpu = cpu_seconds() - c0 - (via ? via->cpu_seconds() - r0 : 0);
+    stop = true;
+    ta.join();
+    tb.join();
+    result out;
+    out.ok = in_time && b.received == total && b.wrong == 0 && !a.closed && !b.closed;
+    if (!out.ok)
+        std::fprintf(stderr, "libnice: %llu of %llu bytes in %.1f s, %llu wrong, closed %d/%d (error %u/%u)\n",
+                     (unsigned long long)b.received, (unsigned long long)total, secs, (unsigned long long)b.wrong,
+                     int(a.closed), int(b.closed), a.error, b.error);
+    const double mib = double(total) / 1048576.0;
+    out.mib_s = mib / secs;
+    out.cpu_ms_per_mib = cpu * 1000.0 / mib;
+    out.max_datagram = a.max_datagram;
+    if (via) {
+        out.forwarded = via->forwarded();
+        out.dropped = via->dropped();
+    }
+    return out;
+}
+#endif
 
 // Best throughput of `rounds`, CPU per MiB of that round.
 template <class F> result best_of(int rounds, F f)
@@ -381,6 +799,25 @@ lossy_figures run_lossy(const char *self)
     return f;
 }
 
+// One path's figures of both stacks, as a summary line's text.
+std::string pair_text(const result &ours, const result *nice)
+{
+    char b[512];
+    int n = std::snprintf(b, sizeof b, "ours %.2f MiB/s, %.2f ms CPU/MiB (datagrams up to %u B)", ours.mib_s,
+                          ours.cpu_ms_per_mib, ours.max_datagram);
+    if (!nice)
+        n += std::snprintf(b + n, sizeof b - size_t(n), "; libnice not built in (pkg-config found no libnice-dev)");
+    else if (!nice->ok)
+        n += std::snprintf(b + n, sizeof b - size_t(n), "; libnice's transfer FAILED");
+    else
+        n += std::snprintf(b + n, sizeof b - size_t(n),
+                           "; reference libnice PseudoTcpSocket %.2f MiB/s, %.2f ms CPU/MiB (datagrams up to %u B); "
+                           "ours/libnice throughput %.2f, CPU/MiB %.2f",
+                           nice->mib_s, nice->cpu_ms_per_mib, nice->max_datagram, ours.mib_s / nice->mib_s,
+                           ours.cpu_ms_per_mib / nice->cpu_ms_per_mib);
+    return b;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -388,18 +825,96 @@ int main(int argc, char **argv)
     if (argc > 1 && std::strcmp(argv[1], "--lossy-child") == 0)
         return lossy_child();
 
+    // Each path's lines as it ends, also through a pipe: the whole run
+    // takes minutes.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const uint64_t total = 128ull << 20;
-    std::printf("bulk transfer of %llu MiB over loopback, MTU %u, every byte checked\n",
-                (unsigned long long)(total >> 20), unsigned(k_mtu));
+    std::printf("bulk transfer over loopback, MTU %u, receive window %u B (not scaled), every byte checked\n",
+                unsigned(k_mtu), unsigned(k_window));
+#if ZEZ_HAVE_LIBNICE
+    pseudo_tcp_set_debug_level(PSEUDO_TCP_DEBUG_NONE);
+    std::printf("%s\n", nice_settings().c_str());
+    constexpr bool have_nice = true;
+#else
+    std::printf("libnice's PseudoTcpSocket: not built in (pkg-config found no libnice-dev at build time): ours "
+                "runs alone\n");
+    constexpr bool have_nice = false;
+#endif
+    bool failed = false;
+    std::vector<std::string> lines;
+
+    // 1. Plain loopback.
+    std::printf("plain loopback, %llu MiB:\n", (unsigned long long)(total >> 20));
     const result p0 = best_of(3, [&] { return ptcp_round(total, 120); });
     const result t0 = best_of(3, [&] { return tcp_round(total); });
     if (!p0.ok || !t0.ok) {
         std::fprintf(stderr, "a transfer at 0 %% loss failed\n");
         return 1;
     }
-    std::printf("0 %% loss: pseudo-TCP %.1f MiB/s, %.2f ms CPU/MiB; kernel TCP %.1f MiB/s, %.2f ms CPU/MiB\n",
-                p0.mib_s, p0.cpu_ms_per_mib, t0.mib_s, t0.cpu_ms_per_mib);
+    result n0;
+#if ZEZ_HAVE_LIBNICE
+    n0 = best_of(3, [&] { return nice_round(total, 120); });
+    failed |= !n0.ok;
+#endif
+    lines.push_back("plain loopback: " + pair_text(p0, have_nice ? &n0 : nullptr));
+    std::printf("  %s\n", lines.back().c_str());
+    std::printf("  kernel TCP %.1f MiB/s, %.2f ms CPU/MiB\n", t0.mib_s, t0.cpu_ms_per_mib);
 
+    // 2. Through the relay: 20 ms round trips, without loss and with 1 %.
+    const double bound = k_window / k_rtt_s / 1048576.0;
+    struct relay_path {
+        uint32_t loss_per_10000;
+        uint64_t total;
+    } paths[] = {{0, 16ull << 20}, {100, 8ull << 20}};
+    for (const relay_path &path : paths) {
+        std::printf("relay holding every datagram %d ms each way, %.0f %% loss, %llu MiB:\n", k_hold_us / 1000,
+                    path.loss_per_10000 / 100.0, (unsigned long long)(path.total >> 20));
+        // The same seed every round: both stacks lose the same datagrams.
+        auto through_relay = [&](auto round) {
+            return [&, round] {
+                relay r(path.loss_per_10000, 88, k_hold_us);
+                if (!r.open()) {
+                    std::perror("relay");
+                    return result{};
+                }
+                return round(path.total, 300, &r);
+            };
+        };
+        const result ours = best_of(2, through_relay([](uint64_t n, int limit, relay *r) { return ptcp_round(n, limit, r); }));
+        failed |= !ours.ok;
+        result nice;
+#if ZEZ_HAVE_LIBNICE
+        nice = best_of(2, through_relay([](uint64_t n, int limit, relay *r) { return nice_round(n, limit, r); }));
+        failed |= !nice.ok;
+#endif
+        char head[160], tail[256];
+        std::snprintf(head, sizeof head, "relay %.0f ms round trips, %.0f %% loss", k_rtt_s * 1000,
+                      path.loss_per_10000 / 100.0);
+        int n = std::snprintf(tail, sizeof tail, "; window/RTT bound %.2f MiB/s (%u B / %.0f ms): ours %.0f %% of it",
+                              bound, unsigned(k_window), k_rtt_s * 1000, 100 * ours.mib_s / bound);
+        if (have_nice && nice.ok)
+            std::snprintf(tail + n, sizeof tail - size_t(n), ", libnice %.0f %%", 100 * nice.mib_s / bound);
+        std::string drops;
+        if (path.loss_per_10000) {
+            char d[160];
+            std::snprintf(d, sizeof d, " (the relay dropped %llu of %llu datagrams in ours' best round", 
+                          (unsigned long long)ours.dropped, (unsigned long long)(ours.dropped + ours.forwarded));
+            drops = d;
+            if (have_nice && nice.ok) {
+                std::snprintf(d, sizeof d, ", %llu of %llu in libnice's", (unsigned long long)nice.dropped,
+                              (unsigned long long)(nice.dropped + nice.forwarded));
+                drops += d;
+            }
+            drops += ")";
+        }
+        if (!ours.ok)
+            lines.push_back(std::string(head) + ": our transfer FAILED");
+        else
+            lines.push_back(head + drops + ": " + pair_text(ours, have_nice ? &nice : nullptr) + tail);
+        std::printf("  %s\n", lines.back().c_str());
+    }
+
+    // 3. Kernel TCP, and the lossy case in a namespace of its own.
     char self[4096];
     const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
     self[n > 0 ? n : 0] = 0;
@@ -427,10 +942,20 @@ int main(int argc, char **argv)
         std::printf("1 %% loss case skipped: %s\n", l.why.c_str());
         lossy_text = "; 1% loss: skipped (" + l.why + ")";
     }
-    const double ratio = p0.mib_s / t0.mib_s;
-    std::printf("pseudo-TCP vs kernel TCP: 0%% loss: %.1f vs %.1f MiB/s, ratio %.2f (target >= 0.50), "
-                "CPU/MiB %.2f vs %.2f ms, ratio %.2f%s\n",
-                p0.mib_s, t0.mib_s, ratio, p0.cpu_ms_per_mib, t0.cpu_ms_per_mib,
-                p0.cpu_ms_per_mib / t0.cpu_ms_per_mib, lossy_text.c_str());
+    {
+        char b[512];
+        std::snprintf(b, sizeof b,
+                      "pseudo-TCP vs kernel TCP: 0%% loss: %.1f vs %.1f MiB/s, ratio %.2f (target >= 0.50), "
+                      "CPU/MiB %.2f vs %.2f ms, ratio %.2f%s",
+                      p0.mib_s, t0.mib_s, p0.mib_s / t0.mib_s, p0.cpu_ms_per_mib, t0.cpu_ms_per_mib,
+                      p0.cpu_ms_per_mib / t0.cpu_ms_per_mib, lossy_text.c_str());
+        lines.push_back(b);
+    }
+    // The summary: scripts/bench.sh repeats the trailing lines that name
+    // this benchmark.
+    for (const std::string &line : lines)
+        std::printf("bench_ptcp_bulk: %s\n", line.c_str());
+    if (failed)
+        return 1;
     return (l.ran || !l.why.empty()) ? 0 : 1;
 }
