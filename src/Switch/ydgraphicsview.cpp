@@ -243,7 +243,7 @@ bool ydGraphicsView::countReply(int failureText)
     const bool last = m_replies == m_sent;
     // The drawing lacks what the failed switches would have shown.
     if (last && m_failureText)
-        toast(m_failureText);
+        toast(m_failureText); // texts: 1397 2384 2405
     return last;
 }
 
