@@ -5,11 +5,13 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <future>
 #include <mutex>
 #include <thread>
 
+#include <unistd.h>
 #include <zlib.h>
 
 #include "buffer.h"
@@ -643,6 +645,35 @@ TEST(CloudLog, TimeTextRoundsToTheNearestSecond)
     std::strftime(b, sizeof b, "%Y-%m-%d %H:%M:%S", &t2);
     EXPECT_EQ(usec_to_time_string(1499999), a);
     EXPECT_EQ(usec_to_time_string(1500000), b);
+}
+
+// A release right after a burst of lines: every line is in the file
+// afterwards, and the writer thread is joined before the loggers and their
+// sinks go (the thread sanitizer sees a sink deleted while the writer still
+// flushes it otherwise). Many short rounds, as the writer's timing varies.
+TEST(CloudLog, ReleaseRightAfterABurstKeepsEveryLineAndEndsTheWriterFirst)
+{
+    const std::string path = ::testing::TempDir() + "cloud_log_release_" + std::to_string(::getpid()) + ".txt";
+    for (int round = 0; round < 100; ++round) {
+        SCOPED_TRACE(round);
+        std::remove(path.c_str());
+        log::start(log::instance(), path, 1, 1);
+        ASSERT_TRUE(log::instance().active());
+        for (int i = 0; i < 8; ++i)
+            YDC_INFO(p2p, "round {} line {}", round, i);
+        log::release(log::instance());
+        EXPECT_FALSE(log::instance().active());
+        std::FILE *f = std::fopen(path.c_str(), "rb");
+        ASSERT_NE(f, nullptr);
+        std::string text;
+        char chunk[4096];
+        for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;)
+            text.append(chunk, n);
+        std::fclose(f);
+        for (int i = 0; i < 8; ++i)
+            EXPECT_NE(text.find(fmt::format("round {} line {}\n", round, i)), std::string::npos) << i;
+    }
+    std::remove(path.c_str());
 }
 
 // ------------------------------------------------------- request messages

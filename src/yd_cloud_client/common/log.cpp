@@ -135,10 +135,13 @@ void log::release(log &holder)
         } catch (...) {
         }
     }
-    holder.m_loggers.clear();
-    // Dropping the last reference posts the stop behind every queued line
-    // and joins the writer: what was logged is in the file afterwards.
+    // Dropping the last reference to the pool posts the stop behind every
+    // queued line and flush and joins the writer: what was logged is in the
+    // file afterwards. Only then go the loggers (they hold the pool only
+    // weakly), so that their sinks are deleted here, with no writer left
+    // that could still be flushing them.
     holder.m_pool.reset();
+    holder.m_loggers.clear();
 }
 
 void log::report_write_failure(const std::string &what)
