@@ -658,12 +658,12 @@ TEST_F(LocalRecordingEndToEnd, ANameWithANulAndSeparatorsGivesEachRecordingOfThe
     EXPECT_EQ(QDir(dayFolder).entryList(QDir::Files, QDir::Name), expected) << "one file per recording";
 }
 
-// A recorder sending 1 MiB a second into files of at most 1 MiB: the player
-// goes on in numbered parts, and every part is indexed with its own times,
-// so that the local playback search finds the whole recording.
-class LocalRecordingParts : public LocalRecordingEndToEnd {
+// A recorder sending 1 MiB a second with a single file size of 1 MiB: the
+// recording stays one whole file under the name the program chose, well past
+// that size, and the local playback search lists that file with its times.
+class LocalRecordingPastTheSize : public LocalRecordingEndToEnd {
 protected:
-    LocalRecordingParts() { simBitrate = 8192; }
+    LocalRecordingPastTheSize() { simBitrate = 8192; }
 };
 
 class SearchAnswer : public QObject {
@@ -674,7 +674,7 @@ protected:
     void customEvent(QEvent *) override { answered = true; }
 };
 
-TEST_F(LocalRecordingParts, AFullFileGoesOnInPartsAndTheSearchFindsEveryPart)
+TEST_F(LocalRecordingPastTheSize, ARecordingStaysOneWholeFileAndTheSearchListsIt)
 {
     YdLocalRecordStrategy *s = allDayStrategy();
     ASSERT_NE(s, nullptr);
@@ -693,8 +693,8 @@ TEST_F(LocalRecordingParts, AFullFileGoesOnInPartsAndTheSearchFindsEveryPart)
     }, 10000)) << statusText(0).toStdString();
     const QString first = op.openFilePath(c);
     ASSERT_FALSE(first.isEmpty());
-    ASSERT_TRUE(waitUntil([&] { return YdLocalRecordOperator::recordingParts(first).size() >= 2; }, 30000))
-        << "the recording went on in parts";
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo(first).size() > 2 * 1048576; }, 30000))
+        << "the recording goes on in its file past the size given";
     {
         QMutexLocker lock(&operations.recordLock());
         op.stopRecordFile(c, LocalRecStatus::Stopped, false, false);
@@ -702,13 +702,11 @@ TEST_F(LocalRecordingParts, AFullFileGoesOnInPartsAndTheSearchFindsEveryPart)
     }
     QCoreApplication::processEvents();
 
-    // What is on the disk is what the search lists, each part with its times.
+    // One file on the disk, and the search lists it with its times.
     QStringList onDisk;
     for (const QString &name : QDir(dayFolder).entryList({"*.rf"}, QDir::Files, QDir::Name))
         onDisk << dayFolder + "/" + name;
-    std::sort(onDisk.begin(), onDisk.end());
-    ASSERT_GE(onDisk.size(), 2);
-    EXPECT_EQ(onDisk.first(), first);
+    EXPECT_EQ(onDisk, QStringList{first});
     SearchAnswer answer;
     QList<YdLocalRecordFileInfo *> found;
     ASSERT_TRUE(YdLocalRecordFileInfoTable().searchChannelFiles(c->id(), QDateTime(day, QTime(0, 0)),

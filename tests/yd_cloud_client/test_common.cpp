@@ -5,11 +5,13 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <future>
 #include <mutex>
 #include <thread>
 
+#include <unistd.h>
 #include <zlib.h>
 
 #include "buffer.h"
@@ -643,6 +645,99 @@ TEST(CloudLog, TimeTextRoundsToTheNearestSecond)
     std::strftime(b, sizeof b, "%Y-%m-%d %H:%M:%S", &t2);
     EXPECT_EQ(usec_to_time_string(1499999), a);
     EXPECT_EQ(usec_to_time_string(1500000), b);
+}
+
+// A release right after a burst of lines: every line is in the file
+// afterwards, and the writer thread is joined before the loggers and their
+// sinks go (the thread sanitizer sees a sink deleted while the writer still
+// flushes it otherwise). Many short rounds, as the writer's timing varies.
+TEST(CloudLog, ReleaseRightAfterABurstKeepsEveryLineAndEndsTheWriterFirst)
+{
+    const std::string path = ::testing::TempDir() + "cloud_log_release_" + std::to_string(::getpid()) + ".txt";
+    for (int round = 0; round < 100; ++round) {
+        SCOPED_TRACE(round);
+        std::remove(path.c_str());
+        log::start(log::instance(), path, 1, 1);
+        ASSERT_TRUE(log::instance().active());
+        for (int i = 0; i < 8; ++i)
+            YDC_INFO(p2p, "round {} line {}", round, i);
+        log::release(log::instance());
+        EXPECT_FALSE(log::instance().active());
+        std::FILE *f = std::fopen(path.c_str(), "rb");
+        ASSERT_NE(f, nullptr);
+        std::string text;
+        char chunk[4096];
+        for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;)
+            text.append(chunk, n);
+        std::fclose(f);
+        for (int i = 0; i < 8; ++i)
+            EXPECT_NE(text.find(fmt::format("round {} line {}\n", round, i)), std::string::npos) << i;
+    }
+    std::remove(path.c_str());
+}
+
+// The library's threads go on logging while the log is restarted and shut
+// down: each of their lines lands whole in one of the files or is dropped,
+// in order within a file, and nothing is left running on a logger that went.
+TEST(CloudLog, LinesFromOtherThreadsWhileTheLogRestartsLandWholeOrNotAtAll)
+{
+    const std::string base = ::testing::TempDir() + "cloud_log_restart_" + std::to_string(::getpid()) + "_";
+    constexpr int rounds = 50, per_writer = 600;
+    const auto start_round = [&](int round) {
+        std::remove((base + std::to_string(round)).c_str());
+        log::start(log::instance(), base + std::to_string(round), 1, 1);
+    };
+    start_round(0);
+    std::atomic<bool> stop{false};
+    std::atomic<int> done{0};
+    std::vector<std::thread> writers;
+    for (int w = 0; w < 3; ++w)
+        writers.emplace_back([&, w] {
+            for (int n = 0; n < per_writer && !stop.load(); ++n)
+                YDC_INFO(net, "writer {} line {}", w, n);
+            ++done;
+        });
+    for (int round = 0; round < rounds; ++round) {
+        if (round > 0)
+            start_round(round);
+        // Some lines of each round go out, and the next restart comes while
+        // more are on their way.
+        const uint64_t before = log::instance().lines_queued();
+        while (log::instance().lines_queued() < before + 20 && done.load() < 3)
+            std::this_thread::yield();
+    }
+    log::release(log::instance());
+    stop.store(true);
+    for (auto &t : writers)
+        t.join();
+    size_t lines = 0;
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE(round);
+        const std::string path = base + std::to_string(round);
+        std::FILE *f = std::fopen(path.c_str(), "rb");
+        ASSERT_NE(f, nullptr);
+        std::string text;
+        char chunk[4096];
+        for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;)
+            text.append(chunk, n);
+        std::fclose(f);
+        std::remove(path.c_str());
+        EXPECT_TRUE(text.empty() || text.back() == '\n') << "a line cut short";
+        int last[3] = {-1, -1, -1};
+        for (size_t at = 0, end; at < text.size(); at = end + 1) {
+            end = text.find('\n', at);
+            const std::string line = text.substr(at, end - at);
+            const size_t mark = line.find("writer ");
+            ASSERT_NE(mark, std::string::npos) << line;
+            int w = -1, n = -1;
+            ASSERT_EQ(std::sscanf(line.c_str() + mark, "writer %d line %d", &w, &n), 2) << line;
+            ASSERT_TRUE(w >= 0 && w < 3) << line;
+            EXPECT_GT(n, last[w]) << line;
+            last[w] = n;
+            ++lines;
+        }
+    }
+    EXPECT_GT(lines, 0u) << "the writers' lines reached the files";
 }
 
 // ------------------------------------------------------- request messages

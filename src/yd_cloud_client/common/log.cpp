@@ -87,7 +87,6 @@ void log::start(log &holder, const std::string &path, int size_mib, int number)
         // The library's own writer pool (2048 queued lines, one thread), so
         // that shut-down can drain it and join its thread.
         auto pool = std::make_shared<spdlog::details::thread_pool>(2048, 1);
-        holder.m_pool = pool;
         std::vector<std::shared_ptr<spdlog::logger>> loggers;
         for (int c = 0; c <= int(log_cat::play); ++c) {
             auto lg = std::make_shared<spdlog::async_logger>(log_cat_name(log_cat(c)), sinks.begin(), sinks.end(),
@@ -99,6 +98,8 @@ void log::start(log &holder, const std::string &path, int size_mib, int number)
             lg->flush_on(spdlog::level::info);
             loggers.push_back(lg);
         }
+        std::unique_lock<std::shared_mutex> lock(holder.m_mutex);
+        holder.m_pool = std::move(pool);
         holder.m_loggers = std::move(loggers);
         holder.m_level.store(spdlog::level::info);
         holder.m_active.store(true, std::memory_order_release);
@@ -128,6 +129,9 @@ bool log::set_level(log &holder, const std::string &name)
 
 void log::release(log &holder)
 {
+    // No line is half way into a logger while they go (the pool's own
+    // thread never logs through here, so joining it under the lock is safe).
+    std::unique_lock<std::shared_mutex> lock(holder.m_mutex);
     holder.m_active.store(false, std::memory_order_release);
     for (auto &lg : holder.m_loggers) {
         try {
@@ -135,10 +139,13 @@ void log::release(log &holder)
         } catch (...) {
         }
     }
-    holder.m_loggers.clear();
-    // Dropping the last reference posts the stop behind every queued line
-    // and joins the writer: what was logged is in the file afterwards.
+    // Dropping the last reference to the pool posts the stop behind every
+    // queued line and flush and joins the writer: what was logged is in the
+    // file afterwards. Only then go the loggers (they hold the pool only
+    // weakly), so that their sinks are deleted here, with no writer left
+    // that could still be flushing them.
     holder.m_pool.reset();
+    holder.m_loggers.clear();
 }
 
 void log::report_write_failure(const std::string &what)
@@ -148,8 +155,10 @@ void log::report_write_failure(const std::string &what)
 
 void log::push_line(log_cat cat, spdlog::level::level_enum lvl, spdlog::source_loc loc, const std::string &msg)
 {
+    std::shared_lock<std::shared_mutex> lock(m_mutex);
     const size_t i = size_t(cat);
-    if (i >= m_loggers.size())
+    // Released since the caller looked: the line is dropped.
+    if (!active() || i >= m_loggers.size())
         return;
     ++m_queued;
     m_loggers[i]->log(loc, lvl, msg);

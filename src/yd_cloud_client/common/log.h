@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <memory>
+#include <shared_mutex>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,9 @@ public:
     // Sets the level from "trace", "debug", "info", "warn", "error" (exact
     // text); any other name changes nothing. Returns true when it changed.
     static bool set_level(log &holder, const std::string &name);
-    // Drops the loggers; later calls write nothing.
+    // Drops the loggers; later calls write nothing. Lines already on their
+    // way are in the file when it returns; lines from other threads at the
+    // same time are written or dropped whole.
     static void release(log &holder);
     static void report_write_failure(const std::string &what);
 
@@ -58,6 +61,10 @@ private:
     std::atomic<bool> m_active{false};
     std::atomic<int> m_level{spdlog::level::info};
     std::atomic<uint64_t> m_queued{0};
+    // Held shared by every line on its way into a logger and alone by start
+    // and release while they change the loggers and the pool: the library's
+    // threads go on logging while it is restarted or shut down.
+    mutable std::shared_mutex m_mutex;
     std::vector<std::shared_ptr<spdlog::logger>> m_loggers; // by log_cat
     std::shared_ptr<spdlog::details::thread_pool> m_pool;
 };

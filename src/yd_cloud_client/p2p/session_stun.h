@@ -46,6 +46,16 @@ struct stun_channel : session_p2p_util {
     buffer recv;               // read and not yet cut into messages
     std::deque<buffer> switch_cache;
     std::string tag;
+    // A stream whose frames keep coming to nothing is ended, not carried on
+    // as a black picture: three unreadable key frames in a row (each costs
+    // a group of pictures; three mean the stream key does not fit the
+    // device's), or this many frames in a row that the stream refuses
+    // outright (a short burst of damage passes). The same bounds as on the
+    // relay.
+    static constexpr uint32_t k_max_unread_key_frames = 3;
+    static constexpr uint32_t k_max_refused_frames = 100;
+    uint32_t unread_key_frames = 0; // in a row
+    uint32_t refused_frames = 0;    // in a row
 };
 
 // Conversation numbers count up from 1 across every session of the library.

@@ -41,6 +41,35 @@ yd_frame channel_end_event(int32_t kind)
     return f;
 }
 
+// Told to the stream when the frames of the punched path cannot be read (the
+// relay's own words name the relay; this path is "p2p" in the stream's
+// status texts).
+constexpr const char *k_p2p_frames_unreadable = "p2p frames unreadable";
+
+// Counts what became of one media frame of `ch`; -1 once the stream's frames
+// have come to nothing for too long.
+int32_t count_channel_frame_outcome(stun_channel &ch, bool key_frame, int32_t handled, const std::string &log_prefix)
+{
+    // Without a stream the frames go nowhere on purpose: nothing to count.
+    if (!ch.stream())
+        return 0;
+    ch.refused_frames = handled != 0 ? ch.refused_frames + 1 : 0;
+    // A key frame that was refused, or left the stream waiting for the next
+    // one (its picture was not a picture: decrypted with a key that does not
+    // fit, or damaged), was not read.
+    if (key_frame)
+        ch.unread_key_frames = handled != 0 || ch.wait_for_key_frame() ? ch.unread_key_frames + 1 : 0;
+    if (ch.unread_key_frames < stun_channel::k_max_unread_key_frames &&
+        ch.refused_frames < stun_channel::k_max_refused_frames)
+        return 0;
+    YDC_ERROR(net, "[{}] <dispatch_msg>, frames_unreadable, key_frames_in_a_row:{}, refused_in_a_row:{}, ptcp_{} {}",
+              log_prefix, ch.unread_key_frames, ch.refused_frames, ch.conv_id, ch.tag);
+    // The stream is told why it ends; the channel then fails as on any
+    // message that ends it.
+    ch.post_play_status(k_p2p_frames_unreadable, 4);
+    return -1;
+}
+
 // The session's names of the conversation events in its own log lines (the
 // conversation's short names are for the pseudo-TCP lines).
 const char *channel_state_name(yd_ptcp::ptcp_state s)
@@ -512,17 +541,21 @@ int32_t session_stun::dispatch_msg(const uint8_t *msg, size_t size, stun_channel
     case channel_msg_type::frame_b:
     case channel_msg_type::frame: {
         if (body == 0) {
-            // A bad frame is dropped; the stream goes on with the next one.
+            // A bad frame is dropped; the stream goes on with the next one,
+            // up to a bound.
             YDC_ERROR(net, "[{}] <dispatch_msg> empty_frame, ret:{}, ptcp_{} {}", m_log_prefix, -36, ch.conv_id,
                       ch.tag);
-            return 0;
+            return count_channel_frame_outcome(ch, false, -1, m_log_prefix);
         }
         const int32_t r = ch.handle_frame(msg + channel_msg_header, body);
         ++m_frame_counter;
         if (r != 0)
             YDC_WARN(net, "[{}] <dispatch_msg> frame_dropped, ret:{}, ptcp_{} {}", m_log_prefix, r, ch.conv_id,
                      ch.tag);
-        return 0;
+        const uint8_t mark = body > yd_frame_header::off_frame_type
+                                 ? msg[channel_msg_header + yd_frame_header::off_frame_type]
+                                 : 0;
+        return count_channel_frame_outcome(ch, mark == 'I' || mark == 'J' || mark == 'K', r, m_log_prefix);
     }
     case channel_msg_type::business_error: {
         const std::string text = session_p2p_util::get_business_ret(msg, size);

@@ -119,14 +119,15 @@ const QString k_tail = "aabbccdd00112233445566778899aabbccddeeff0102030405060708
 // Larger than a segment and than the receive buffer's first growth.
 const QString k_big = QString("0123456789abcdef").repeated(700);
 
-QJsonObject frame_item(const char *mark, int no, qint64 stamp, const QString &tail = k_tail)
+QJsonObject frame_item(const char *mark, int no, qint64 stamp, const QString &tail = k_tail,
+                       const QString &key = key_hex())
 {
     return QJsonObject{{"frame", QJsonObject{{"mark", mark},
                                              {"codec", 1},
                                              {"no", no},
                                              {"stamp", stamp},
                                              {"payload_hex", "00000001" + tail},
-                                             {"key_hex", key_hex()}}}};
+                                             {"key_hex", key}}}};
 }
 
 QJsonObject msg_item(int type, const QJsonObject &json = {})
@@ -891,4 +892,104 @@ TEST_F(StunChannelTest, ARemotePlaybackStreamPlaysTheChannelsRecordingToItsEnd)
                                                     R"({"status":"file net end"})",
                                                     R"({"status":"file play end"})"}));
     remote->stop(Json::Value());
+}
+
+TEST_F(StunChannelTest, KeyFramesUnderAnotherKeyEndTheChannelAndTellTheStream)
+{
+    // The device encrypts its key frames; the first few of them, or all,
+    // under a key that is not the stream's. One group of pictures lost to an
+    // unreadable key frame passes; three in a row end the channel instead of
+    // a black picture that nothing reports.
+    const QString other_key = QString::fromLatin1(QByteArray(40, 'w').toHex());
+    struct row {
+        const char *name;
+        int wrong_key_frames;
+        bool ends;
+        std::vector<int> shown; // numbers of the frames the stream is given
+    };
+    const std::vector<row> rows = {
+        {"every key frame under another key", 5, true, {}},
+        {"every key frame under the stream's key", 0, false, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}},
+        {"two key frames under another key, then the stream's", 2, false, {7, 8, 9, 10, 11, 12, 13, 14, 15}},
+    };
+    uint32_t conn_id = 60;
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.name);
+        ++conn_id;
+        stream = std::make_shared<recording_stream>(p2p_pool().at(0));
+        // Five groups of a key frame and two others, then the packet end.
+        QJsonArray plan;
+        for (int g = 0; g < 5; ++g) {
+            const int no = g * 3 + 1;
+            plan.append(frame_item("J", no, 1000000 + no * 40000, k_tail, g < r.wrong_key_frames ? other_key : key_hex()));
+            plan.append(frame_item("P", no + 1, 1000000 + (no + 1) * 40000, "01"));
+            plan.append(frame_item("P", no + 2, 1000000 + (no + 2) * 40000, "02"));
+        }
+        plan.append(msg_item(4));
+        site_cmd({{"channel_plan", QJsonObject{{"1", plan}}}});
+        const uint32_t conv = open(conn_id, make_net());
+        ASSERT_NE(conv, 0u);
+        if (r.ends) {
+            ASSERT_TRUE(advance_until([&] { return channel_statuses(conn_id).size() >= 2; }, 3000));
+            const auto st = channel_statuses(conn_id);
+            EXPECT_EQ(st[0].status, pm_success);
+            EXPECT_EQ(st[1].status, pm_fail) << st[1].msg;
+            EXPECT_EQ(st[1].ptcp, conv);
+            EXPECT_FALSE(has_channel(conn_id));
+            ASSERT_TRUE(yd::test::waitUntil([&] { return !stream->plays().empty(); }));
+            EXPECT_EQ(stream->plays(), (std::vector<std::pair<std::string, int32_t>>{{"p2p frames unreadable", 4}}));
+            ASSERT_TRUE(advance_until([&] { return device_conv(conv).value("reset").toBool(); }, 2000));
+        } else {
+            ASSERT_TRUE(advance_until(
+                [&] { return !stream->kinds().empty() && stream->kinds().back() == frame_event_kind::batch_done; },
+                3000));
+            EXPECT_TRUE(has_channel(conn_id));
+            EXPECT_EQ(channel_statuses(conn_id).size(), 1u) << "only the opening";
+            EXPECT_TRUE(stream->plays().empty());
+        }
+        std::vector<int> got;
+        for (const auto &f : stream->media())
+            got.push_back(f.second[8]);
+        EXPECT_EQ(got, r.shown);
+        if (!got.empty())
+            EXPECT_EQ(stream->media()[0].second[4], 'I') << "decrypted";
+    }
+}
+
+TEST_F(StunChannelTest, ARunOfRefusedFramesEndsTheChannelAndATakenFrameStartsTheCountAgain)
+{
+    // Messages of a frame type whose body is no frame (every tenth empty),
+    // each refused.
+    const auto junk = [](QJsonArray &plan, uint32_t n) {
+        for (uint32_t i = 0; i < n; ++i)
+            plan.append(QJsonObject{{"msg", 9}, {"hex", i % 10 == 9 ? "" : "00112233445566778899"}});
+    };
+    // A key frame, then twice over one short of the bound and a frame that
+    // is taken: the channel goes on.
+    QJsonArray first{frame_item("I", 1, 1000000)};
+    for (int k = 2; k <= 3; ++k) {
+        junk(first, stun_channel::k_max_refused_frames - 1);
+        first.append(frame_item("P", k, 1000000 + k * 40000, "01"));
+    }
+    first.append(msg_item(4));
+    // The next batch is nothing but refused frames, as many as the bound.
+    QJsonArray next;
+    junk(next, stun_channel::k_max_refused_frames);
+    site_cmd({{"channel_plan", QJsonObject{{"1", first}, {"3", next}}}});
+    const uint32_t conv = open(8, make_net());
+    ASSERT_NE(conv, 0u);
+    ASSERT_TRUE(advance_until(
+        [&] { return !stream->kinds().empty() && stream->kinds().back() == frame_event_kind::batch_done; }, 3000));
+    EXPECT_EQ(stream->media().size(), 3u);
+    EXPECT_TRUE(has_channel(8));
+    EXPECT_EQ(channel_statuses(8).size(), 1u);
+    EXPECT_TRUE(stream->plays().empty());
+
+    on_loop(m, [&] { w->request_more_packet(8); });
+    ASSERT_TRUE(advance_until([&] { return channel_statuses(8).size() >= 2; }, 3000));
+    EXPECT_EQ(channel_statuses(8)[1].status, pm_fail) << channel_statuses(8)[1].msg;
+    EXPECT_FALSE(has_channel(8));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !stream->plays().empty(); }));
+    EXPECT_EQ(stream->plays(), (std::vector<std::pair<std::string, int32_t>>{{"p2p frames unreadable", 4}}));
+    EXPECT_EQ(stream->media().size(), 3u);
 }
