@@ -232,23 +232,26 @@ TEST(DemoWalk, EveryPageShowsTheSiteAndReadsWhole)
     const struct {
         const char *line;   // the whole DATA line expected
     } data[] = {
-        {"DATA Mainview shows Demo camera,Demo recorder 1,Demo recorder 2"},
+        {"DATA Mainview shows Demo AI recorder,Demo camera,Demo recorder 1,Demo recorder 2"},
         {"DATA Mainview playing 4 of 4"},
-        {"DATA Remote_PlayBack shows Demo camera,Demo recorder 1,Demo recorder 2"},
+        {"DATA Remote_PlayBack shows Demo AI recorder,Demo camera,Demo recorder 1,Demo recorder 2"},
         {"DATA Remote_PlayBack day yesterday"},
         {"DATA Remote_PlayBack playing 1"},
-        {"DATA Local_PlayBack shows Demo camera,Demo recorder 1,Demo recorder 2"},
-        {"DATA File_Management shows Demo camera,Demo recorder 1,Demo recorder 2"},
-        {"DATA Local_Log shows Demo camera,Demo recorder 1,Demo recorder 2"},
-        {"DATA Device_Management shows Demo camera,Demo recorder 1,Demo recorder 2"},
+        {"DATA Local_PlayBack shows Demo AI recorder,Demo camera,Demo recorder 1,Demo recorder 2"},
+        {"DATA File_Management shows Demo AI recorder,Demo camera,Demo recorder 1,Demo recorder 2"},
+        {"DATA Local_Log shows Demo AI recorder,Demo camera,Demo recorder 1,Demo recorder 2"},
+        {"DATA Device_Management shows Demo AI recorder,Demo camera,Demo recorder 1,Demo recorder 2"},
         {"DATA Device_Management online 5"},
         {"DATA Topology_Management nodes Demo camera,Demo recorder 1,Demo recorder 2,Demo switch"},
-        {"DATA Alarm_Config shows Demo camera,Demo recorder 1,Demo recorder 2"},
+        {"DATA Alarm_Config shows Demo AI recorder,Demo camera,Demo recorder 1,Demo recorder 2"},
         {"DATA Account_Management shows admin"},
-        // The AI pages list the AI recorder alone.
-        {"DATA AI_Search shows Demo recorder 2"},
-        {"DATA Face_ID shows Demo recorder 2"},
-        {"DATA Repeat_Visitors shows Demo recorder 2"},
+        // The AI pages list the AI recorders alone, the statistics and the
+        // face configuration pages the web-API one too.
+        {"DATA AI_Search shows Demo AI recorder,Demo recorder 2"},
+        {"DATA Face_ID shows Demo AI recorder,Demo recorder 2"},
+        {"DATA Repeat_Visitors shows Demo AI recorder,Demo recorder 2"},
+        {"DATA Data_Analysis shows Demo AI recorder,Demo recorder 2"},
+        {"DATA Face_Config shows Demo AI recorder"},
         {"DATA screen lock unlocked 1"},
         // The web-API recorder told its arming state: armed.
         {"DATA Alarm_Config arming Demo AI recorder armed"},
@@ -265,7 +268,7 @@ TEST(DemoWalk, EveryPageShowsTheSiteAndReadsWhole)
                                "DATA Data_Analysis attendance "}) {
         const QStringList l = linesStarting(shown, prefix);
         ASSERT_EQ(l.size(), 1) << prefix;
-        EXPECT_GT(l.first().mid(int(strlen(prefix))).toInt(), 0) << l.first().toStdString();
+        EXPECT_GT(l.first().mid(int(strlen(prefix))).section(' ', 0, 0).toInt(), 0) << l.first().toStdString();
     }
     EXPECT_TRUE(linesStarting(shown, "DATA Data_Analysis attendance ").first().endsWith(" on Demo AI recorder"))
         << "the attendance records are the web-API recorder's";
