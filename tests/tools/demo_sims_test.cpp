@@ -310,9 +310,39 @@ TEST_F(DemoWebRecorder, LogsInThroughItsWebApiOnThePortItsWebApiAnswers)
     for (const char *flag : {"support_license_plate", "support_face_attendance", "support_ai_cc", "support_disarming"})
         EXPECT_TRUE(device[flag].asBool()) << flag;
     EXPECT_EQ(device["channel_num"].asInt(), 4);
+
+    // Then it tells its channels' state: all online, the door cameras
+    // counting the people crossing their lines.
+    ASSERT_TRUE(waitUntil([&] {
+        std::lock_guard<std::mutex> g(rec.mu);
+        for (const auto &m : rec.messages)
+            if (m.first == "MsgHttpAlarmInfo")
+                return true;
+        return false;
+    }));
+    Json::Value pushed;
+    {
+        std::lock_guard<std::mutex> g(rec.mu);
+        for (const auto &m : rec.messages)
+            if (m.first == "MsgHttpAlarmInfo")
+                pushed = parse(m.second);
+    }
+    // The program takes in a push only when it says "success".
+    EXPECT_EQ(pushed["result"].asString(), "success");
+    std::set<std::string> online, counting;
+    for (const Json::Value &ch : pushed["data"]["alarm_list"][0]["channel_alarm"]) {
+        const Json::Value &state = ch["camera_connect_status"];
+        if (state["connect_status"].asString() == "Online")
+            online.insert(ch["channel"].asString());
+        for (const Json::Value &a : state["intelligent_ability"])
+            if (a.asString() == "CrossCount")
+                counting.insert(ch["channel"].asString());
+    }
+    EXPECT_EQ(online, (std::set<std::string>{"CH1", "CH2", "CH3", "CH4"})) << pushed.toStyledString();
+    EXPECT_EQ(counting, (std::set<std::string>{"CH3", "CH4"}));
 }
 
-TEST_F(DemoWebRecorder, ItsLibrariesHoldTwoFaceGroupsAPlateListAndItIsArmed)
+TEST_F(DemoWebRecorder, ItsLibrariesHoldTwoFaceGroupsAPlateListItCountsPeopleAndIsArmed)
 {
     ASSERT_TRUE(start());
     QStringList faceGroups;
@@ -329,6 +359,18 @@ TEST_F(DemoWebRecorder, ItsLibrariesHoldTwoFaceGroupsAPlateListAndItIsArmed)
         post("/API/AI/AddedPlates/GetId", {{"MsgId", "p2"}, {"GrpId", QJsonArray{plateGroups[0].toObject().value("Id")}}});
     EXPECT_GT(plates.value("PlatesId").toArray().size(), 0);
     EXPECT_EQ(post("/API/AlarmConfig/Disarming/Get", {}).value("disarming"), QJsonValue(false));
+    // Its web API names its IP cameras IP_CH1...; the door cameras count.
+    const QJsonObject cross =
+        post("/API/Intelligent/IntelligentAnalysis/Get", {{"page_type", "ChannelConfig"}}).value("channel_info").toObject();
+    QStringList counting;
+    for (auto it = cross.begin(); it != cross.end(); ++it)
+        if (it.value().toObject().value("ai_cross_count").toBool())
+            counting << it.key();
+    EXPECT_EQ(counting, (QStringList{"IP_CH3", "IP_CH4"}));
+    const QJsonObject cameras = post("/API/ChannelConfig/ChannelConfig/Get", {}).value("channel_info").toObject();
+    EXPECT_EQ(cameras.keys(), (QStringList{"CH1", "CH2", "CH3", "CH4"}));
+    for (const QJsonValue &c : cameras)
+        EXPECT_EQ(c.toObject().value("camera_type").toString(), "Digital");
 }
 
 // The pages search day by day: each of the three days before the demo's

@@ -219,6 +219,10 @@ PLATES = [('AB123CD', 'Anna Berg'), ('KL456MN', 'Omar Haddad'), ('XY789ZT', 'Li 
 PLATE_CHANNEL = 1        # the gate camera reads the plates
 PLATE_HOURS = (7, 13, 19)   # the residents' cars come and go
 COUNTING_CHANNELS = (2, 3)   # people counted at the doors
+# People coming in through each door, hour by hour over a working day: the
+# recorder's daily report of its crossing lines.
+DOOR_FLOW = {2: [0, 0, 0, 0, 0, 0, 2, 9, 24, 15, 8, 6, 12, 10, 7, 6, 9, 18, 21, 8, 4, 2, 1, 0],
+             3: [0, 0, 0, 0, 0, 1, 3, 6, 14, 11, 5, 4, 9, 8, 4, 3, 5, 12, 16, 6, 2, 1, 0, 0]}
 
 
 def seconds_utc(moment):
@@ -271,9 +275,13 @@ def web_recorder_state(now):
         'ai_plate_snaps': snaps,
         'plate_record_days': [d.strftime('%Y-%m-%d') for d in days],
         'fs_records': face_stats,
+        # Its cameras are IP cameras: the web API names them IP_CH1...
+        'channel_config': {k: {'camera_type': 'Digital'} for k in channel_keys},
         # People counting on the door cameras: the statistics pages count
         # each of their buckets.
-        'ccs_channels': {k: {'ai_cross_count': i in COUNTING_CHANNELS} for i, k in enumerate(channel_keys)},
+        'ccs_channels': {'IP_CH%d' % (i + 1): {'ai_cross_count': i in COUNTING_CHANNELS}
+                         for i in range(WEB_RECORDER_CHANNELS)},
+        'ccs_reports': {'IP_CH%d' % (ch + 1): flow for ch, flow in DOOR_FLOW.items()},
         # Armed: the alarm configuration's arming tab lists it so.
         'disarming': False,
     }
@@ -289,6 +297,8 @@ def web_recorder(port, now):
                              'support_human_vehicle_search': True, 'support_disarming': True,
                              'support_record_tag': True},
         'seed_persons': True,
+        # The door cameras count people crossing their lines.
+        'intelligent_abilities': {'CH%d' % (ch + 1): ['CrossCount'] for ch in COUNTING_CHANNELS},
         'sdk': {'size': '640x360', 'fps': 25, 'seconds': 4, 'osd': True,
                 'channel_status': channel_status(WEB_RECORDER_CHANNELS, [])},
         'device': web_recorder_state(now),

@@ -262,10 +262,11 @@ TEST(DemoWalk, EveryPageShowsTheSiteAndReadsWhole)
     // Searches that find rows: the playback search yesterday's records, the
     // log page this start's log-in, the AI search the snapped faces and the
     // web-API recorder's plates, the statistics page its faces counted
-    // yesterday and its attendance records.
+    // yesterday, the people its door camera counted and its attendance
+    // records.
     for (const char *prefix : {"DATA Remote_PlayBack records ", "DATA Local_Log rows ", "DATA AI_Search faces ",
                                "DATA AI_Search plates ", "DATA Data_Analysis faces ",
-                               "DATA Data_Analysis attendance "}) {
+                               "DATA Data_Analysis crossings ", "DATA Data_Analysis attendance "}) {
         const QStringList l = linesStarting(shown, prefix);
         ASSERT_EQ(l.size(), 1) << prefix;
         EXPECT_GT(l.first().mid(int(strlen(prefix))).section(' ', 0, 0).toInt(), 0) << l.first().toStdString();

@@ -64,6 +64,7 @@
 #include "ydattendancedatamodel.h"
 #include "ydattendancerecordorcalculation.h"
 #include "yddataanalysis.h"
+#include "yddataanalysiscross.h"
 #include "yddataanalysisface.h"
 #include "ydviews.h"
 #include <QAbstractProxyModel>
@@ -1090,8 +1091,9 @@ void aiSearchFirstAction(MainWindow *w, QWidget *page)
 }
 
 // The statistics page's first action on the web-API recorder: yesterday's
-// faces counted by group on its first cameras, then its attendance records
-// of the last three days, and back to the face statistics.
+// faces counted by group on its first cameras, the people its door camera
+// counted today, then its attendance records of the last three days, and
+// back to the face statistics.
 void statisticsFirstAction(MainWindow *w, QWidget *page)
 {
     auto *stats = qobject_cast<ydDataAnalysis *>(page);
@@ -1110,6 +1112,24 @@ void statisticsFirstAction(MainWindow *w, QWidget *page)
     QTest::qWait(300);   // the chart drawn
     report(QString("DATA Data_Analysis faces %1").arg(faces->tally().received()));
     walkShot(w, "Data_Analysis_faces");
+
+    // People counted crossing the door camera's line today (its daily report).
+    QTest::mouseClick(stats->form().m_pBtnCrossPage, Qt::LeftButton);
+    QTest::qWait(50);
+    auto *cross = qobject_cast<ydDataAnalysisCross *>(stats->form().m_pWidgetCross);
+    if (cross) {
+        tickChannels(cross->form().m_pGrpTree, web, {2});
+        QTest::mouseClick(cross->form().m_SearchBtn, Qt::LeftButton);
+        waitFor([&] { return !cross->reportValues().isEmpty(); }, 20000);
+        QTest::qWait(300);
+        qint64 people = 0;
+        for (qint64 v : cross->reportValues())
+            people += v;
+        report(QString("DATA Data_Analysis crossings %1").arg(people));
+        walkShot(w, "Data_Analysis_crossings");
+    } else {
+        report("DATA Data_Analysis crossings none");
+    }
 
     QTest::mouseClick(stats->form().m_pBtnAttendancePage, Qt::LeftButton);
     QTest::qWait(50);

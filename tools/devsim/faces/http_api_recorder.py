@@ -15,6 +15,10 @@ Config (all optional):
   seed_persons (true: the "ai_persons" of its state are written into its
                 face library's person table, each with its picture, so that
                 the face library pages list them too),
+  intelligent_abilities ({"CH3": ["CrossCount"], ...}: after each login the
+                the recorder pushes its channels' state (a "MsgHttpAlarmInfo"
+                report) naming these intelligent abilities, as a recorder
+                tells which cameras count people),
   sdk ({...} more of the SDK face's config for the login and the streams:
        "size", "fps", "seconds", "osd", "channel_status", ...),
   and the http_api face's own keys ("device" for its state, "iter", ...).
@@ -24,6 +28,7 @@ login face's "stats").
 import base64
 import json
 import threading
+import time
 
 from . import ai_person_db
 from . import http_api
@@ -104,7 +109,36 @@ class Face(http_api.Face):
             return
         # The web API's password is the login's (a password set changes both).
         self.login_face.config['password'] = self.password
+        if self.config.get('intelligent_abilities'):
+            with self.login_face.lock:
+                before = self.login_face.stats['logins']
+            threading.Thread(target=self.push_abilities, args=(before,), daemon=True).start()
         self.login_face._session(conn)
+
+    def push_abilities(self, logins_before):
+        """Once the link's login succeeded (nothing when it has not after
+        10 s), the state of every channel with its intelligent abilities, to
+        every control link."""
+        face = self.login_face
+        for _ in range(100):
+            with face.lock:
+                if face.stats['logins'] > logins_before:
+                    break
+            time.sleep(0.1)
+        else:
+            return
+        # A moment for the client to take its login in before the push.
+        time.sleep(0.5)
+        # Every channel: the push's states replace the ones the login told.
+        abilities = self.config['intelligent_abilities']
+        channels = []
+        for ch in range(int(self.config.get('channels', 4))):
+            name = 'CH%d' % (ch + 1)
+            channels.append({'channel': name, 'camera_connect_status': {
+                'connect_status': 'Online', 'ability': ['Mainstream', 'Substream'],
+                'intelligent_ability': list(abilities.get(name, []))}})
+        face.command({'cmd': 'http_alarm',
+                      'json': {'result': 'success', 'data': {'alarm_list': [{'channel_alarm': channels}]}}})
 
     def stop(self):
         if self.login_face is not None:
