@@ -340,6 +340,16 @@ TEST_F(DemoWebRecorder, LogsInThroughItsWebApiOnThePortItsWebApiAnswers)
     }
     EXPECT_EQ(online, (std::set<std::string>{"CH1", "CH2", "CH3", "CH4"})) << pushed.toStyledString();
     EXPECT_EQ(counting, (std::set<std::string>{"CH3", "CH4"}));
+
+    // Its cameras recorded yesterday, as the other recorders' did: the plate
+    // and attendance records play back from these.
+    for (int channel : {1, 3}) {
+        SCOPED_TRACE(channel);
+        const std::vector<Json::Value> rows = daySearch(0, context, channel, 524287);
+        ASSERT_FALSE(rows.empty());
+        for (const Json::Value &r : rows)
+            EXPECT_EQ(r["time"].asString().substr(0, 10), kYesterday) << r["time"].asString();
+    }
 }
 
 TEST_F(DemoWebRecorder, ItsLibrariesHoldTwoFaceGroupsAPlateListItCountsPeopleAndIsArmed)

@@ -288,6 +288,7 @@ def web_recorder_state(now):
 
 
 def web_recorder(port, now):
+    records, motion = recordings(WEB_RECORDER_CHANNELS, now)
     return {'http_api_recorder': {
         'port': port, 'user': 'admin', 'password': 'admin', 'name': WEB_RECORDER_NAME, 'mac': WEB_RECORDER_MAC,
         'channels': WEB_RECORDER_CHANNELS,
@@ -299,7 +300,10 @@ def web_recorder(port, now):
         'seed_persons': True,
         # The door cameras count people crossing their lines.
         'intelligent_abilities': {'CH%d' % (ch + 1): ['CrossCount'] for ch in COUNTING_CHANNELS},
-        'sdk': {'size': '640x360', 'fps': 25, 'seconds': 4, 'osd': True,
+        # Its streams and recordings, as the other recorders': the plate,
+        # attendance and face records play back from them.
+        'sdk': {'size': '640x360', 'fps': 25, 'seconds': 4, 'record_seconds': 4, 'osd': True,
+                'records': records, 'motion': motion, 'record_type_filter': True, 'download_max_seconds': 60,
                 'channel_status': channel_status(WEB_RECORDER_CHANNELS, [])},
         'device': web_recorder_state(now),
     }}
