@@ -9,8 +9,10 @@
 #                             the second an AI recorder with snapped faces)
 #                             one ONVIF camera whose streams come from the
 #                             GStreamer RTSP server, and a managed PoE switch
-#                             they hang on (the topology page), already in the
-#                             profile's device list. Everything the script
+#                             they hang on (the topology page), and an AI
+#                             recorder on its web API (plates, attendance,
+#                             statistics, arming), already in the profile's
+#                             device list. Everything the script
 #                             started stops when the program ends.
 #
 # ZEZ_DEMO_PROGRAM names another program to run as the demo's vmsclient (the
@@ -127,8 +129,8 @@ await() {
 }
 
 # Fixed ports, so the device list written once stays right for later runs
-# (ZEZ_DEMO_PORT sets the first of five: the recorders, the camera, the RTSP
-# server, the switch).
+# (ZEZ_DEMO_PORT sets the first of six: the recorders, the camera, the RTSP
+# server, the switch, the web-API recorder).
 base_port=${ZEZ_DEMO_PORT:-47101}
 py=/usr/bin/python3
 # The site's settings: recordings of the last three days on every recorder
@@ -148,25 +150,29 @@ start camera "$py" "$root/tools/devsim/devsim.py" --face onvif --config "$tmp/ca
 # The PoE switch: the program logs in to it over HTTPS and its topology page
 # asks it what hangs on its ports.
 start switch "$py" "$root/tools/devsim/devsim.py" --face http_api_switch --config "$tmp/switch.json"
+# The AI recorder on its web API: its login and its web API share one port.
+start recorder3 "$py" "$root/tools/devsim/devsim.py" --face http_api_recorder --config "$tmp/recorder3.json"
 
 # The ports are fixed, so the device list is written while the simulators
 # come up, and the program starts without waiting for them.
 "$build/bin/zez_demo_site" --folder "$dbfolder" --templates "$build/bin/sqldatabase" \
   --sdk "Demo recorder 1:127.0.0.1:$base_port:4" --sdk "Demo recorder 2:127.0.0.1:$((base_port + 1)):8" \
-  --onvif "Demo camera:127.0.0.1:$((base_port + 2))" --switch "Demo switch:127.0.0.1:$((base_port + 4)):9" 2>/dev/null
+  --onvif "Demo camera:127.0.0.1:$((base_port + 2))" --switch "Demo switch:127.0.0.1:$((base_port + 4)):9" \
+  --web "Demo AI recorder:127.0.0.1:$((base_port + 5)):4" 2>/dev/null
 echo "demo: profile $profile"
 
 "$program_dir/vmsclient" "$@" &
 program=$!
 pids+=("$program")   # stopped with the rest if the script is stopped
 ready=1
-for sim in recorder1:READY recorder2:READY camera:READY switch:READY rtsp:PORT; do
+for sim in recorder1:READY recorder2:READY camera:READY switch:READY recorder3:READY rtsp:PORT; do
   await "${sim%%:*}" "^${sim#*:}" >/dev/null || ready=0
 done
 ((ready)) || echo "run: the program runs without the simulators that did not start" >&2
 echo "demo: recorders (maker's SDK, simulated) on 127.0.0.1:$base_port and :$((base_port + 1)), 4 and 8 channels"
 echo "demo: ONVIF camera (simulated) on 127.0.0.1:$((base_port + 2)), stream rtsp://127.0.0.1:$((base_port + 3))/h264"
 echo "demo: PoE switch (simulated, HTTPS) on 127.0.0.1:$((base_port + 4)), 8 ports: the recorders, the camera, a hub"
+echo "demo: AI recorder on its web API (simulated) on 127.0.0.1:$((base_port + 5)), 4 channels"
 
 # A command line to a simulator's stdin acts on its devices; the replies
 # land in $tmp/NAME.out.

@@ -2,14 +2,21 @@
 // (tools/demo/demo_sims.py), reached through the device facade the program
 // uses: a recorder's record search of the day before finds recordings of
 // each kind the playback filters ask for, and the camera's PTZ answers and
-// its recording is found.
+// its recording is found; the web-API recorder logs in through its web API
+// on its one port, which answers its AI pages with data on each of the
+// three days.
 
 #include "device_fixture.h"
 
 #include <QDateTime>
+#include <QEventLoop>
 #include <QFile>
 #include <QImage>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QProcess>
+#include <QTimer>
 
 #include <atomic>
 #include <mutex>
@@ -227,6 +234,190 @@ TEST_F(DemoRecorder, TheAiRecordersFaceSearchFindsFacesOnEachOfTheDays)
         EXPECT_EQ(cameras, (std::set<int>{0, 1}));
     }
     EXPECT_EQ(sdk_stop_instance(0, session), 0);
+}
+
+// The web-API recorder of the demo, as its pages reach it: its login over the
+// device facade on its port, and JSON posts to the web API on that port.
+class DemoWebRecorder : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        if (context)
+            EXPECT_EQ(sdk_destroy_device_context(0, context), 0);
+    }
+    bool start()
+    {
+        port = sim.startFace("http_api_recorder", demoSettings(dir, "recorder3.json", "http_api_recorder"));
+        return port != 0;
+    }
+    // The "data" of the recorder's answer to `path`.
+    QJsonObject post(const QString &path, const QJsonObject &data)
+    {
+        QNetworkAccessManager nam;
+        QNetworkRequest request(QUrl(QString("http://127.0.0.1:%1%2").arg(port).arg(path)));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+        const QByteArray body = QJsonDocument(QJsonObject{{"version", "1.0"}, {"data", data}}).toJson();
+        QNetworkReply *reply = nam.post(request, body);
+        QEventLoop loop;
+        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+        loop.exec();
+        const QJsonObject answer = QJsonDocument::fromJson(reply->readAll()).object();
+        reply->deleteLater();
+        EXPECT_EQ(answer.value("result").toString(), "success") << path.toStdString();
+        return answer.value("data").toObject();
+    }
+    int count(const QString &path, QJsonObject data)
+    {
+        data.insert("MsgId", path.section('/', -1) == "SearchPlate" ? "LicensePlateDection_1" : "demo_1");
+        const QJsonObject answer = post(path, data);
+        EXPECT_EQ(answer.value("Result").toInt(-1), 0) << path.toStdString();
+        return answer.value("Count").toInt(-1);
+    }
+
+    yd::test::TempDir dir;
+    yd::test::DevSimProcess sim;
+    quint16 port = 0;
+    Recorder rec;
+    void *context = nullptr;
+};
+
+TEST_F(DemoWebRecorder, LogsInThroughItsWebApiOnThePortItsWebApiAnswers)
+{
+    ASSERT_TRUE(start());
+    context = sdk_create_device_context(0);
+    ASSERT_NE(context, nullptr);
+    const std::string json = "{\"ip or id\": \"127.0.0.1\", \"media port\": " + std::to_string(port) +
+                             ", \"real_protocol\": \"http\", \"user\": \"admin\", \"password\": \"admin\"}";
+    ASSERT_EQ(sdk_start_connection(0, context, json.c_str(), &Recorder::onStatus, &Recorder::onMessage,
+                                   &Recorder::onReport, &rec),
+              0);
+    ASSERT_TRUE(waitUntil([&] { return rec.sawStatus("success"); }));
+    Json::Value info;
+    {
+        std::lock_guard<std::mutex> g(rec.mu);
+        for (const std::string &s : rec.statuses)
+            if (parse(s)["status"].asString() == "success")
+                info = parse(s)["info"];
+    }
+    // Logged in through the web API, which answers on the login's own port.
+    EXPECT_TRUE(info["isApiDev"].asBool()) << info.toStyledString();
+    EXPECT_EQ(info["port"].asInt(), int(port));
+    EXPECT_EQ(info["protocol"].asString(), "http");
+    // What the AI pages look for in the login: plates, attendance, people
+    // counting and arming.
+    const Json::Value device = parse(info["device_info"].asString())["data"];
+    for (const char *flag : {"support_license_plate", "support_face_attendance", "support_ai_cc", "support_disarming"})
+        EXPECT_TRUE(device[flag].asBool()) << flag;
+    EXPECT_EQ(device["channel_num"].asInt(), 4);
+
+    // Then it tells its channels' state: all online, the door cameras
+    // counting the people crossing their lines.
+    ASSERT_TRUE(waitUntil([&] {
+        std::lock_guard<std::mutex> g(rec.mu);
+        for (const auto &m : rec.messages)
+            if (m.first == "MsgHttpAlarmInfo")
+                return true;
+        return false;
+    }));
+    Json::Value pushed;
+    {
+        std::lock_guard<std::mutex> g(rec.mu);
+        for (const auto &m : rec.messages)
+            if (m.first == "MsgHttpAlarmInfo")
+                pushed = parse(m.second);
+    }
+    // The program takes in a push only when it says "success".
+    EXPECT_EQ(pushed["result"].asString(), "success");
+    std::set<std::string> online, counting;
+    for (const Json::Value &ch : pushed["data"]["alarm_list"][0]["channel_alarm"]) {
+        const Json::Value &state = ch["camera_connect_status"];
+        if (state["connect_status"].asString() == "Online")
+            online.insert(ch["channel"].asString());
+        for (const Json::Value &a : state["intelligent_ability"])
+            if (a.asString() == "CrossCount")
+                counting.insert(ch["channel"].asString());
+    }
+    EXPECT_EQ(online, (std::set<std::string>{"CH1", "CH2", "CH3", "CH4"})) << pushed.toStyledString();
+    EXPECT_EQ(counting, (std::set<std::string>{"CH3", "CH4"}));
+
+    // Its cameras recorded yesterday, as the other recorders' did: the plate
+    // and attendance records play back from these.
+    for (int channel : {1, 3}) {
+        SCOPED_TRACE(channel);
+        const std::vector<Json::Value> rows = daySearch(0, context, channel, 524287);
+        ASSERT_FALSE(rows.empty());
+        for (const Json::Value &r : rows)
+            EXPECT_EQ(r["time"].asString().substr(0, 10), kYesterday) << r["time"].asString();
+    }
+}
+
+TEST_F(DemoWebRecorder, ItsLibrariesHoldTwoFaceGroupsAPlateListItCountsPeopleAndIsArmed)
+{
+    ASSERT_TRUE(start());
+    QStringList faceGroups;
+    for (const QJsonValue &g : post("/API/AI/FDGroup/Get", {{"MsgId", "g1"}}).value("Group").toArray())
+        faceGroups << g.toObject().value("Name").toString();
+    EXPECT_TRUE(faceGroups.contains("Staff") && faceGroups.contains("Visitors")) << faceGroups.join(',').toStdString();
+    // Each group's persons are in the face library the group pages read.
+    for (int group : {1, 2})
+        EXPECT_GT(count("/API/AI/AddedFaces/Search", {{"FaceInfo", QJsonArray{QJsonObject{{"GrpId", group}}}}}), 0)
+            << "group " << group;
+    const QJsonArray plateGroups = post("/API/AI/PlateGroup/Get", {{"MsgId", "p1"}}).value("Group").toArray();
+    ASSERT_EQ(plateGroups.size(), 1);
+    const QJsonObject plates =
+        post("/API/AI/AddedPlates/GetId", {{"MsgId", "p2"}, {"GrpId", QJsonArray{plateGroups[0].toObject().value("Id")}}});
+    EXPECT_GT(plates.value("PlatesId").toArray().size(), 0);
+    EXPECT_EQ(post("/API/AlarmConfig/Disarming/Get", {}).value("disarming"), QJsonValue(false));
+    // Its web API names its IP cameras IP_CH1...; the door cameras count.
+    const QJsonObject cross =
+        post("/API/Intelligent/IntelligentAnalysis/Get", {{"page_type", "ChannelConfig"}}).value("channel_info").toObject();
+    QStringList counting;
+    for (auto it = cross.begin(); it != cross.end(); ++it)
+        if (it.value().toObject().value("ai_cross_count").toBool())
+            counting << it.key();
+    EXPECT_EQ(counting, (QStringList{"IP_CH3", "IP_CH4"}));
+    const QJsonObject cameras = post("/API/ChannelConfig/ChannelConfig/Get", {}).value("channel_info").toObject();
+    EXPECT_EQ(cameras.keys(), (QStringList{"CH1", "CH2", "CH3", "CH4"}));
+    for (const QJsonValue &c : cameras)
+        EXPECT_EQ(c.toObject().value("camera_type").toString(), "Digital");
+}
+
+// The pages search day by day: each of the three days before the demo's
+// start holds plates, attendance punches and counted faces, none comes after
+// it. The demo started at 10:30: its own day holds the morning only.
+TEST_F(DemoWebRecorder, EachOfTheThreeDaysHoldsPlatesAttendanceAndCountedFaces)
+{
+    ASSERT_TRUE(start());
+    const QJsonArray cameras{0, 1, 2, 3};
+    const struct {
+        const char *day;
+        int plates;       // at 07:00, 13:00 and 19:00
+        int punches;      // two persons, in before nine and out after five
+        int faces;        // one an hour from 08:00 to 18:00
+    } days[] = {
+        {"2026-11-29", 3, 4, 11},
+        {"2026-11-30", 3, 4, 11},
+        {"2026-12-01", 1, 2, 3},
+        {"2026-12-02", 0, 0, 0},
+    };
+    for (const auto &d : days) {
+        SCOPED_TRACE(d.day);
+        const QString from = QString(d.day) + " 00:00:00", to = QString(d.day) + " 23:59:59";
+        const QJsonObject range{{"StartTime", from}, {"EndTime", to}, {"Chn", cameras}};
+        QJsonObject plate = range;
+        plate.insert("AlarmGroup", QJsonArray());
+        plate.insert("PlatesId", QJsonArray{""});
+        plate.insert("MaxErrorCharCnt", 0);
+        EXPECT_EQ(count("/API/AI/SnapedObjects/SearchPlate", plate), d.plates);
+        QJsonObject attendance = range;
+        attendance.insert("AlarmGroup", QJsonArray{1});
+        EXPECT_EQ(count("/API/AI/SnapedFaces/Search", attendance), d.punches);
+        QJsonObject faces = range;
+        faces.insert("Engine", 1);
+        faces.insert("Group", QJsonArray{1, 2, 4});
+        EXPECT_EQ(count("/API/AI/FaceStatistics/Search", faces), d.faces);
+    }
 }
 
 class DemoCamera : public ::testing::Test {

@@ -13,6 +13,13 @@ Writes one devsim configuration file per device into a folder:
                                    PTZ and presets, a recording found by its
                                    search, replayed from the RTSP simulator's
                                    stream;
+  recorder3.json                   the web-API recorder face
+                                   ("http_api_recorder"): "Demo AI recorder",
+                                   4 channels, logged in through its web API,
+                                   with faces in two face groups, a plate list
+                                   with plates snapped over the three days,
+                                   people counted on two cameras, attendance
+                                   punches of two persons and its alarms armed;
   switch.json                      the PoE switch face ("http_api_switch"):
                                    one 8-port managed switch over HTTPS with
                                    the two recorders and the camera on its
@@ -23,7 +30,7 @@ Usage: demo_sims.py --folder DIR [--port FIRST] [--now "yyyy-mm-dd hh:mm:ss"]
                     [--no-switch] [--cert-folder DIR]
 
 FIRST is the first of the site's ports (47101): the recorders, the camera,
-the RTSP simulator, then the switch. The recordings end at "now" (the local
+the RTSP simulator, the switch, then the web-API recorder. The recordings end at "now" (the local
 time by default), so that the days the playback calendar marks are the days
 before today and today until the demo started. The switch's certificate
 (switch.pem, switch.key) is made in the certificate folder (default: the
@@ -197,6 +204,111 @@ def switch(port, recorder_ports, camera_port, cert, key):
                      'devices': devices, 'links': links}}}
 
 
+# The web-API recorder ("Demo AI recorder"): its AI pages' data, made
+# relative to "now" so that the last three days always hold some.
+WEB_RECORDER_NAME = 'Demo AI recorder'
+WEB_RECORDER_CHANNELS = 4
+WEB_RECORDER_MAC = '00:5D:E0:00:01:04'
+FACE_GROUPS = [{'Id': 1, 'Name': 'Staff', 'Enabled': 1}, {'Id': 2, 'Name': 'Visitors', 'Enabled': 1},
+               {'Id': 4, 'Name': 'Stranger', 'Enabled': 1}]
+# Id, group, name, picture number; the first two punch the attendance clock.
+PERSONS = [(1, 1, 'Anna Berg', 11), (2, 1, 'Omar Haddad', 12), (3, 2, 'Li Wei', 13), (4, 2, 'Sara Costa', 14)]
+ATTENDING = (1, 2)
+PLATE_GROUPS = [{'Id': 1, 'Name': 'Residents', 'Enabled': 1}]
+PLATES = [('AB123CD', 'Anna Berg'), ('KL456MN', 'Omar Haddad'), ('XY789ZT', 'Li Wei')]
+PLATE_CHANNEL = 1        # the gate camera reads the plates
+PLATE_HOURS = (7, 13, 19)   # the residents' cars come and go
+COUNTING_CHANNELS = (2, 3)   # people counted at the doors
+# People coming in through each door, hour by hour over a working day: the
+# recorder's daily report of its crossing lines.
+DOOR_FLOW = {2: [0, 0, 0, 0, 0, 0, 2, 9, 24, 15, 8, 6, 12, 10, 7, 6, 9, 18, 21, 8, 4, 2, 1, 0],
+             3: [0, 0, 0, 0, 0, 1, 3, 6, 14, 11, 5, 4, 9, 8, 4, 3, 5, 12, 16, 6, 2, 1, 0, 0]}
+
+
+def seconds_utc(moment):
+    """A wall-clock moment as the recorder's seconds (its clock read as UTC)."""
+    return calendar.timegm(moment.timetuple())
+
+
+def web_recorder_state(now):
+    first_day = datetime.datetime(now.year, now.month, now.day) - datetime.timedelta(days=DAYS - 1)
+    days = [first_day + datetime.timedelta(days=d) for d in range(DAYS)]
+    persons = [{'Id': i, 'GrpId': g, 'Name': n, 'person': pic} for i, g, n, pic in PERSONS]
+    # Two punches a day (in before nine, out after five) of each attending
+    # person, the ones before "now" only.
+    punches = []
+    for day in days:
+        for k, face in enumerate(ATTENDING):
+            times = [t for t in ('08:%02d' % (20 + 7 * k), '17:%02d' % (35 + 9 * k))
+                     if datetime.datetime.strptime(day.strftime('%Y-%m-%d ') + t, '%Y-%m-%d %H:%M') <= now]
+            if times:
+                punches.append({'Id': face, 'date': day.strftime('%Y-%m-%d'), 'times': times, 'Chn': 0,
+                                'seconds': 30})
+    plates = [{'Id': number, 'GrpId': 1, 'PlateColor': 1, 'Owner': owner, 'Sex': 0, 'Remark': 'Demo'}
+              for number, owner in PLATES]
+    snaps = []
+    for day in days:
+        for hour in PLATE_HOURS:
+            moment = day + datetime.timedelta(hours=hour)
+            if moment > now:
+                break
+            number = PLATES[len(snaps) % len(PLATES)][0]
+            at = seconds_utc(moment)
+            snaps.append({'UUId': 'demo-plate-%d' % (len(snaps) + 1), 'Plate': number, 'MatchedPlate': number,
+                          'Chn': PLATE_CHANNEL, 'StrChn': 'CH%d' % (PLATE_CHANNEL + 1), 'GrpId': 1, 'Type': 0,
+                          'StartTime': at, 'EndTime': at + 2})
+    # Faces counted by the face statistics: one an hour from 08:00 to 18:00,
+    # the groups in turn.
+    face_stats = [{'Time': seconds_utc(day + datetime.timedelta(hours=h)), 'Group': FACE_GROUPS[h % 2]['Id']}
+                  for day in days for h in range(8, 19) if day + datetime.timedelta(hours=h) <= now]
+    channel_keys = ['CH%d' % (ch + 1) for ch in range(WEB_RECORDER_CHANNELS)]
+    return {
+        'base': {'device_name': WEB_RECORDER_NAME, 'software_version': 'V5.2.0', 'p2p_id': 'DEMOAI0001',
+                 'iot_id': 'DEMOAI0001', 'qrcode_str': 'DEMO-AI-1', 'device_type': 'NVR'},
+        'channel_info': {k: {'alias': k, 'state': 'Online', 'mainstream': 'H.264,360P,25fps',
+                             'substream': 'H.264,360P,25fps', 'mobile_stream': ''} for k in channel_keys},
+        'ai_face_groups': FACE_GROUPS,
+        'ai_persons': persons,
+        'att_punches': punches,
+        'ai_plate_groups': PLATE_GROUPS,
+        'ai_plates': plates,
+        'ai_plate_snaps': snaps,
+        'plate_record_days': [d.strftime('%Y-%m-%d') for d in days],
+        'fs_records': face_stats,
+        # Its cameras are IP cameras: the web API names them IP_CH1...
+        'channel_config': {k: {'camera_type': 'Digital'} for k in channel_keys},
+        # People counting on the door cameras: the statistics pages count
+        # each of their buckets.
+        'ccs_channels': {'IP_CH%d' % (i + 1): {'ai_cross_count': i in COUNTING_CHANNELS}
+                         for i in range(WEB_RECORDER_CHANNELS)},
+        'ccs_reports': {'IP_CH%d' % (ch + 1): flow for ch, flow in DOOR_FLOW.items()},
+        # Armed: the alarm configuration's arming tab lists it so.
+        'disarming': False,
+    }
+
+
+def web_recorder(port, now):
+    records, motion = recordings(WEB_RECORDER_CHANNELS, now)
+    return {'http_api_recorder': {
+        'port': port, 'user': 'admin', 'password': 'admin', 'name': WEB_RECORDER_NAME, 'mac': WEB_RECORDER_MAC,
+        'channels': WEB_RECORDER_CHANNELS,
+        # What its login tells the program it can do.
+        'device_info_data': {'support_face_config': True, 'support_license_plate': True,
+                             'support_face_attendance': True, 'support_ai_cc': True,
+                             'support_human_vehicle_search': True, 'support_disarming': True,
+                             'support_record_tag': True},
+        'seed_persons': True,
+        # The door cameras count people crossing their lines.
+        'intelligent_abilities': {'CH%d' % (ch + 1): ['CrossCount'] for ch in COUNTING_CHANNELS},
+        # Its streams and recordings, as the other recorders': the plate,
+        # attendance and face records play back from them.
+        'sdk': {'size': '640x360', 'fps': 25, 'seconds': 4, 'record_seconds': 4, 'osd': True,
+                'records': records, 'motion': motion, 'record_type_filter': True, 'download_max_seconds': 60,
+                'channel_status': channel_status(WEB_RECORDER_CHANNELS, [])},
+        'device': web_recorder_state(now),
+    }}
+
+
 def make_certificate(cert, key):
     """A self-signed certificate for 127.0.0.1, valid for ten years."""
     from cryptography import x509
@@ -231,7 +343,8 @@ def main():
         datetime.datetime.now().replace(microsecond=0)
     os.makedirs(args.folder, exist_ok=True)
     files = {'recorder1.json': recorder(1, args.port, now), 'recorder2.json': recorder(2, args.port + 1, now),
-             'camera.json': camera(args.port + 2, args.port + 3, now)}
+             'camera.json': camera(args.port + 2, args.port + 3, now),
+             'recorder3.json': web_recorder(args.port + 5, now)}
     if args.switch:
         certs = args.cert_folder or args.folder
         os.makedirs(certs, exist_ok=True)

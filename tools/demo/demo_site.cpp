@@ -4,6 +4,11 @@
 //
 //   zez_demo_site --folder DIR --templates DIR [--sdk NAME:HOST:PORT:CHANNELS]...
 //                 [--onvif NAME:HOST:PORT]... [--switch NAME:HOST:PORT:PORTS]...
+//                 [--web NAME:HOST:PORT:CHANNELS]...
+//
+// A web recorder is logged in through its web API over HTTP (port type 0) on
+// PORT, which carries its login and its web API alike: the AI pages that
+// only speak the web API (plates, attendance, statistics, arming) reach it.
 //
 // A switch is a managed PoE switch (device kind 7) logged in over HTTPS on
 // PORT, where its web API answers too: the topology page asks the switches
@@ -35,9 +40,10 @@ struct SiteDevice {
     int channels = 1;
     int factoryType = 0;   // 0 the maker's SDK, 3 ONVIF
     bool isSwitch = false;
+    bool isWeb = false;
 };
 
-enum class Kind { Sdk, Onvif, Switch };
+enum class Kind { Sdk, Onvif, Switch, Web };
 
 bool parseDevice(const QString &spec, Kind kind, SiteDevice *d)
 {
@@ -50,6 +56,7 @@ bool parseDevice(const QString &spec, Kind kind, SiteDevice *d)
     d->port = quint16(p[2].toUInt(&ok));
     d->factoryType = kind == Kind::Onvif ? 3 : 0;
     d->isSwitch = kind == Kind::Switch;
+    d->isWeb = kind == Kind::Web;
     d->channels = p.size() > 3 ? p[3].toInt() : 1;
     return ok && d->port != 0 && d->channels > 0 && d->channels <= 256;
 }
@@ -59,6 +66,7 @@ bool parseDevice(const QString &spec, Kind kind, SiteDevice *d)
 // (its ONVIF client), never through the maker's web API: automatic, as the
 // program lists an ONVIF camera it found on the network.
 constexpr int kOnvifPortType = 3;
+constexpr int kHttpPortType = 0;
 constexpr int kHttpsPortType = 1;
 constexpr int kSwitchKind = 7;
 
@@ -74,6 +82,7 @@ int main(int argc, char **argv)
     parser.addOption({"sdk", "a recorder of the maker's SDK: NAME:HOST:PORT:CHANNELS", "spec"});
     parser.addOption({"onvif", "an ONVIF camera: NAME:HOST:PORT", "spec"});
     parser.addOption({"switch", "a managed PoE switch over HTTPS: NAME:HOST:PORT:PORTS", "spec"});
+    parser.addOption({"web", "a recorder over its web API (HTTP): NAME:HOST:PORT:CHANNELS", "spec"});
     parser.process(app);
     const QString folder = parser.value("folder");
     const QString templates = parser.value("templates");
@@ -83,7 +92,8 @@ int main(int argc, char **argv)
     }
     QList<SiteDevice> devices;
     for (const auto &[option, kind] :
-         {std::pair<QString, Kind>{"sdk", Kind::Sdk}, {"onvif", Kind::Onvif}, {"switch", Kind::Switch}}) {
+         {std::pair<QString, Kind>{"sdk", Kind::Sdk}, {"onvif", Kind::Onvif}, {"switch", Kind::Switch},
+          {"web", Kind::Web}}) {
         for (const QString &spec : parser.values(option)) {
             SiteDevice d;
             if (!parseDevice(spec, kind, &d)) {
@@ -144,6 +154,11 @@ int main(int argc, char **argv)
             dev->WebPort = d.port;
             dev->MediaPort = 0;
             dev->DevType = kSwitchKind;
+        }
+        if (d.isWeb) {
+            // Its login and its web API share the HTTP port.
+            dev->LoginPortType = kHttpPortType;
+            dev->WebPort = d.port;
         }
         dev->AutoLogin = true;
         auto *group = new YdGroupRecord;

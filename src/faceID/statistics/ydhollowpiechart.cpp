@@ -113,7 +113,12 @@ void ydHollowPieChart::showAverageOnly()
     m_form.m_pBtnAverage->setChecked(true);
 }
 
-void ydHollowPieChart::setTitle(const QString &text) { m_form.m_pLabTitle->setText(text); }
+void ydHollowPieChart::setTitle(const QString &text)
+{
+    m_form.m_pLabTitle->setText(text);
+    // An untitled chart (the face statistics' pie) shows no empty label.
+    m_form.m_pLabTitle->setVisible(!text.isEmpty());
+}
 
 void ydHollowPieChart::setPieData(QMap<quint64, double> values, double total, bool store)
 {

@@ -46,15 +46,21 @@ bool portAnswers(quint16 port)
     return s.waitForConnected(200);
 }
 
-// Five free ports in a row for the site (the switch takes the fifth), below
+// Six free ports in a row for the site (the switch takes the fifth, the
+// web-API recorder the sixth), below
 // the range the system hands out for port 0: the suites running beside this one take their listeners
 // from there, and one of them could take a port of the site between this
 // check and the simulators' start.
+constexpr quint16 kSitePorts = 6;
+
 quint16 freeSitePorts()
 {
     for (int attempt = 0; attempt < 50; ++attempt) {
         const quint16 p = quint16(20000 + QRandomGenerator::global()->bounded(10000));
-        if (portFree(p) && portFree(p + 1) && portFree(p + 2) && portFree(p + 3) && portFree(p + 4))
+        bool free = true;
+        for (quint16 k = 0; k < kSitePorts && free; ++k)
+            free = portFree(quint16(p + k));
+        if (free)
             return p;
     }
     return 0;
@@ -87,16 +93,17 @@ TEST(DemoScript, SiteInTheDeviceListAndTheProgramUpWithinTwentySeconds)
     EXPECT_TRUE(up && out.contains("first administrator or login next")) << out.right(3000).constData();
     EXPECT_TRUE(yd::test::waitUntil([&] {
         out += script.readAll();
-        return out.contains("demo: PoE switch");
+        return out.contains("demo: AI recorder");
     }, 20000)) << out.right(3000).constData();
-    for (quint16 p = base; p < base + 5; ++p)
+    for (quint16 p = base; p < base + kSitePorts; ++p)
         EXPECT_TRUE(portAnswers(p)) << "simulator port " << p;
 
     // The profile's device list holds the site, written by the program's own
     // code: the recorders over the SDK's media port (2), the camera with the
     // automatic port type (3), so that its PTZ goes through its ONVIF client
     // rather than to a web API it does not have; the PoE switch over HTTPS
-    // (1) on the port after the RTSP server's, a channel per port.
+    // (1) on the port after the RTSP server's, a channel per port; the AI
+    // recorder over its web API's HTTP port (0) on the port after it.
     // The demo runs on a customer profile of its own: the program read it from
     // the default.ini beside it, and its first start copied that file into the
     // user settings of the customer's folder.
@@ -131,6 +138,7 @@ TEST(DemoScript, SiteInTheDeviceListAndTheProgramUpWithinTwentySeconds)
             names[d->Name] << c->Name;
     EXPECT_EQ(names.value("Demo recorder 1").join(",").toStdString(), "CH1,CH2,CH3,CH4");
     EXPECT_EQ(names.value("Demo recorder 2").size(), 8);
+    EXPECT_EQ(names.value("Demo AI recorder").join(",").toStdString(), "CH1,CH2,CH3,CH4");
     for (auto it = names.constBegin(); it != names.constEnd(); ++it)
         for (const QString &n : it.value())
             EXPECT_FALSE(n.contains(it.key())) << n.toStdString();
@@ -139,13 +147,14 @@ TEST(DemoScript, SiteInTheDeviceListAndTheProgramUpWithinTwentySeconds)
     DataBaseWrap::release("base");
     seen.sort();
     EXPECT_EQ(seen.join(" | ").toStdString(),
-              "Demo camera 2 3 1 3 | Demo recorder 1 0 0 4 2 | Demo recorder 2 1 0 8 2 | Demo switch 4 0 9 1");
+              "Demo AI recorder 5 0 4 0 | Demo camera 2 3 1 3 | Demo recorder 1 0 0 4 2 | Demo recorder 2 1 0 8 2 | "
+              "Demo switch 4 0 9 1");
 
     // Stopping the script stops what it started.
     ::kill(-pid_t(script.processId()), SIGTERM);
     EXPECT_TRUE(script.waitForFinished(20000));
     EXPECT_TRUE(yd::test::waitUntil([&] {
-        for (quint16 p = base; p < base + 5; ++p)
+        for (quint16 p = base; p < base + kSitePorts; ++p)
             if (portAnswers(p))
                 return false;
         return true;
@@ -205,7 +214,8 @@ TEST(DemoWalk, EveryPageShowsTheSiteAndReadsWhole)
     std::printf("the walk took %.1f s\n", took.elapsed() / 1000.0);
     ASSERT_EQ(script.exitCode(), 0) << errors.right(4000).toStdString();
     ASSERT_TRUE(lines.contains("EXIT 0")) << lines.join('\n').right(4000).toStdString();
-    EXPECT_EQ(linesStarting(lines, "ONLINE"), QStringList{"ONLINE 4 of 4"}) << "the recorders, the camera and the switch";
+    EXPECT_EQ(linesStarting(lines, "ONLINE"), QStringList{"ONLINE 5 of 5"})
+        << "the recorders, the camera, the switch and the web-API recorder";
 
     const QStringList checked = linesStarting(lines, "CHECKED");
     for (const char *where : {"CHECKED first-admin", "CHECKED home", "CHECKED screen lock", "CHECKED exit confirmation"})
@@ -222,35 +232,47 @@ TEST(DemoWalk, EveryPageShowsTheSiteAndReadsWhole)
     const struct {
         const char *line;   // the whole DATA line expected
     } data[] = {
-        {"DATA Mainview shows Demo camera,Demo recorder 1,Demo recorder 2"},
+        {"DATA Mainview shows Demo AI recorder,Demo camera,Demo recorder 1,Demo recorder 2"},
         {"DATA Mainview playing 4 of 4"},
-        {"DATA Remote_PlayBack shows Demo camera,Demo recorder 1,Demo recorder 2"},
+        {"DATA Remote_PlayBack shows Demo AI recorder,Demo camera,Demo recorder 1,Demo recorder 2"},
         {"DATA Remote_PlayBack day yesterday"},
         {"DATA Remote_PlayBack playing 1"},
-        {"DATA Local_PlayBack shows Demo camera,Demo recorder 1,Demo recorder 2"},
-        {"DATA File_Management shows Demo camera,Demo recorder 1,Demo recorder 2"},
-        {"DATA Local_Log shows Demo camera,Demo recorder 1,Demo recorder 2"},
-        {"DATA Device_Management shows Demo camera,Demo recorder 1,Demo recorder 2"},
-        {"DATA Device_Management online 4"},
+        {"DATA Local_PlayBack shows Demo AI recorder,Demo camera,Demo recorder 1,Demo recorder 2"},
+        {"DATA File_Management shows Demo AI recorder,Demo camera,Demo recorder 1,Demo recorder 2"},
+        {"DATA Local_Log shows Demo AI recorder,Demo camera,Demo recorder 1,Demo recorder 2"},
+        {"DATA Device_Management shows Demo AI recorder,Demo camera,Demo recorder 1,Demo recorder 2"},
+        {"DATA Device_Management online 5"},
         {"DATA Topology_Management nodes Demo camera,Demo recorder 1,Demo recorder 2,Demo switch"},
-        {"DATA Alarm_Config shows Demo camera,Demo recorder 1,Demo recorder 2"},
+        {"DATA Alarm_Config shows Demo AI recorder,Demo camera,Demo recorder 1,Demo recorder 2"},
         {"DATA Account_Management shows admin"},
-        // The AI pages list the AI recorder alone.
-        {"DATA AI_Search shows Demo recorder 2"},
-        {"DATA Face_ID shows Demo recorder 2"},
-        {"DATA Repeat_Visitors shows Demo recorder 2"},
+        // The AI pages list the AI recorders alone, the statistics and the
+        // face configuration pages the web-API one too.
+        {"DATA AI_Search shows Demo AI recorder,Demo recorder 2"},
+        {"DATA Face_ID shows Demo AI recorder,Demo recorder 2"},
+        {"DATA Repeat_Visitors shows Demo AI recorder,Demo recorder 2"},
+        {"DATA Data_Analysis shows Demo AI recorder,Demo recorder 2"},
+        {"DATA Face_Config shows Demo AI recorder"},
         {"DATA screen lock unlocked 1"},
+        // The web-API recorder told its arming state: armed.
+        {"DATA Alarm_Config arming Demo AI recorder armed"},
     };
     const QStringList shown = linesStarting(lines, "DATA");
     for (const auto &d : data)
         EXPECT_TRUE(shown.contains(d.line)) << d.line << "\n" << shown.join('\n').toStdString();
     // Searches that find rows: the playback search yesterday's records, the
-    // log page this start's log-in, the AI search the snapped faces.
-    for (const char *prefix : {"DATA Remote_PlayBack records ", "DATA Local_Log rows ", "DATA AI_Search faces "}) {
+    // log page this start's log-in, the AI search the snapped faces and the
+    // web-API recorder's plates, the statistics page its faces counted
+    // yesterday, the people its door camera counted and its attendance
+    // records.
+    for (const char *prefix : {"DATA Remote_PlayBack records ", "DATA Local_Log rows ", "DATA AI_Search faces ",
+                               "DATA AI_Search plates ", "DATA Data_Analysis faces ",
+                               "DATA Data_Analysis crossings ", "DATA Data_Analysis attendance "}) {
         const QStringList l = linesStarting(shown, prefix);
         ASSERT_EQ(l.size(), 1) << prefix;
-        EXPECT_GT(l.first().mid(int(strlen(prefix))).toInt(), 0) << l.first().toStdString();
+        EXPECT_GT(l.first().mid(int(strlen(prefix))).section(' ', 0, 0).toInt(), 0) << l.first().toStdString();
     }
+    EXPECT_TRUE(linesStarting(shown, "DATA Data_Analysis attendance ").first().endsWith(" on Demo AI recorder"))
+        << "the attendance records are the web-API recorder's";
 
     // The configuration page's save is confirmed by its toast.
     const QStringList saved = linesStarting(shown, "DATA System_Config saved ");

@@ -57,6 +57,18 @@
 #include "sspushbutton.h"
 #include "ydcheckdelegates.h"
 #include "ydfaceid.h"
+#include "alarmconfigpage.h"
+#include "ydalarmlinkmodel.h"
+#include "license_plate_dection.h"
+#include "ydattendancedataanalysis.h"
+#include "ydattendancedatamodel.h"
+#include "ydattendancerecordorcalculation.h"
+#include "yddataanalysis.h"
+#include "yddataanalysiscross.h"
+#include "yddataanalysisface.h"
+#include "ydviews.h"
+#include <QAbstractProxyModel>
+#include <QComboBox>
 #include "ydfacesearch.h"
 #include "ydsearchpicwidget.h"
 #include "ydtreemodelproxy.h"
@@ -897,7 +909,7 @@ DeviceIteminfo *demoDevice(const QString &name)
 // reached the page.
 void reportShownSite(QWidget *page, const QString &name)
 {
-    static const QStringList site{"Demo camera", "Demo recorder 1", "Demo recorder 2", "admin"};
+    static const QStringList site{"Demo camera", "Demo recorder 1", "Demo recorder 2", "Demo AI recorder", "admin"};
     QSet<QString> found;
     std::function<void(QAbstractItemModel *, const QModelIndex &, int)> look =
         [&](QAbstractItemModel *m, const QModelIndex &parent, int depth) {
@@ -1003,27 +1015,26 @@ void logFirstAction(MainWindow *w, QWidget *page)
     walkShot(w, "Local_Log_found");
 }
 
-// The AI search's first action: the AI recorder's first two cameras ticked
-// in its tree (on their check boxes), the start set back three days, the
-// faces searched.
-void aiSearchFirstAction(MainWindow *w, QWidget *page)
+// Ticks the check boxes of a device's first channels in a page's device
+// tree, as the operator clicks them (the tree may show a filtered copy of
+// the shared channel tree).
+void tickChannels(QTreeView *view, DeviceIteminfo *device, const QList<int> &which)
 {
-    auto *search = qobject_cast<ydFaceSearch *>(page);
-    YdFaceID *tab = search ? search->faceTab() : nullptr;
-    DeviceIteminfo *recorder = demoDevice("Demo recorder 2");
     ydTreeModel *tree = Model_ServiceLocator::treeModel();
-    if (!tab || !recorder || !tree) {
-        report("DATA AI_Search faces none");
+    auto *delegate = view ? qobject_cast<YdRoleCheckDelegate *>(view->itemDelegate()) : nullptr;
+    if (!tree || !device || !delegate)
         return;
-    }
-    const YdFaceID::Form &f = tab->form();
     QList<ydChannelData *> channels;
-    tree->channelsOfDevice(quint64(recorder->m_id), channels, -1, 2);
-    QTreeView *view = f.m_pGrpTree;
+    tree->channelsOfDevice(quint64(device->m_id), channels, -1, 2);
     view->expandAll();
-    auto *delegate = qobject_cast<YdRoleCheckDelegate *>(view->itemDelegate());
-    for (int i = 0; i < 2 && i < channels.size() && delegate; ++i) {
-        const QModelIndex shown = tab->treeProxy()->mapFromSource(tree->modelIndexOf(channels.at(i)));
+    auto *proxy = qobject_cast<QAbstractProxyModel *>(view->model());
+    for (int i : which) {
+        if (i >= channels.size())
+            continue;
+        const QModelIndex source = tree->modelIndexOf(channels.at(i));
+        const QModelIndex shown = proxy ? proxy->mapFromSource(source) : source;
+        if (!shown.isValid())
+            continue;
         view->scrollTo(shown);
         QStyleOptionViewItem option;
         option.initFrom(view);
@@ -1031,6 +1042,23 @@ void aiSearchFirstAction(MainWindow *w, QWidget *page)
         option.rect = view->visualRect(shown);
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, delegate->checkRect(option, shown).center());
     }
+}
+
+// The AI search's first action: the AI recorder's first two cameras ticked
+// in its tree (on their check boxes), the start set back three days, the
+// faces searched; then the licence-plate tab's search of the web-API
+// recorder's gate camera over the same days, and back to the faces.
+void aiSearchFirstAction(MainWindow *w, QWidget *page)
+{
+    auto *search = qobject_cast<ydFaceSearch *>(page);
+    YdFaceID *tab = search ? search->faceTab() : nullptr;
+    DeviceIteminfo *recorder = demoDevice("Demo recorder 2");
+    if (!tab || !recorder) {
+        report("DATA AI_Search faces none");
+        return;
+    }
+    const YdFaceID::Form &f = tab->form();
+    tickChannels(f.m_pGrpTree, recorder, {0, 1});
     const QDate today = QDate::currentDate();
     f.m_pDateStart->setDateTime(QDateTime(today.addDays(-3), QTime(0, 0)));
     f.m_pDateEnd->setDateTime(QDateTime(today, QTime(23, 59, 59)));
@@ -1040,6 +1068,125 @@ void aiSearchFirstAction(MainWindow *w, QWidget *page)
     QTest::qWait(300);   // the pictures drawn
     report(QString("DATA AI_Search faces %1").arg(grid ? grid->tiles().size() : -1));
     walkShot(w, "AI_Search_found");
+
+    QTest::mouseClick(search->form().m_pBtnLicensePlate, Qt::LeftButton);
+    QTest::qWait(50);
+    auto *plates = qobject_cast<License_Plate_Dection *>(search->plateTab());
+    DeviceIteminfo *web = demoDevice("Demo AI recorder");
+    if (plates && web) {
+        const LicensePlateDectionForm &pf = plates->form();
+        tickChannels(pf.treeView, web, {0, 1});
+        pf.m_pStartTimeEdit->setDateTime(QDateTime(today.addDays(-3), QTime(0, 0)));
+        pf.m_pEndTimeEdit->setDateTime(QDateTime(today, QTime(23, 59, 59)));
+        QTest::mouseClick(pf.m_pBtnSearch, Qt::LeftButton);
+        waitFor([&] { return !plates->pageRecords().isEmpty() && plates->pendingCount() == 0; }, 20000);
+        QTest::qWait(300);
+        report(QString("DATA AI_Search plates %1").arg(plates->pageRecords().size()));
+        walkShot(w, "AI_Search_plates");
+    } else {
+        report("DATA AI_Search plates none");
+    }
+    QTest::mouseClick(search->form().m_pBtnFace, Qt::LeftButton);
+    QTest::qWait(30);
+}
+
+// The statistics page's first action on the web-API recorder: yesterday's
+// faces counted by group on its first cameras, the people its door camera
+// counted today, then its attendance records of the last three days, and
+// back to the face statistics.
+void statisticsFirstAction(MainWindow *w, QWidget *page)
+{
+    auto *stats = qobject_cast<ydDataAnalysis *>(page);
+    auto *faces = stats ? qobject_cast<ydDataAnalysisFace *>(stats->form().m_pWidgetFace) : nullptr;
+    DeviceIteminfo *web = demoDevice("Demo AI recorder");
+    if (!faces || !web) {
+        report("DATA Data_Analysis faces none");
+        report("DATA Data_Analysis attendance none");
+        return;
+    }
+    const QDate today = QDate::currentDate();
+    tickChannels(faces->form().m_pFaceTree, web, {0, 1});
+    faces->form().dateTimeEdit_Face->setDate(today.addDays(-1));
+    QTest::mouseClick(faces->form().m_FaceSearch, Qt::LeftButton);
+    waitFor([&] { return faces->tally().received() > 0; }, 20000);
+    QTest::qWait(300);   // the chart drawn
+    report(QString("DATA Data_Analysis faces %1").arg(faces->tally().received()));
+    walkShot(w, "Data_Analysis_faces");
+
+    // People counted crossing the door camera's line today (its daily report).
+    QTest::mouseClick(stats->form().m_pBtnCrossPage, Qt::LeftButton);
+    QTest::qWait(50);
+    auto *cross = qobject_cast<ydDataAnalysisCross *>(stats->form().m_pWidgetCross);
+    if (cross) {
+        tickChannels(cross->form().m_pGrpTree, web, {2});
+        QTest::mouseClick(cross->form().m_SearchBtn, Qt::LeftButton);
+        waitFor([&] { return !cross->reportValues().isEmpty(); }, 20000);
+        QTest::qWait(300);
+        qint64 people = 0;
+        for (qint64 v : cross->reportValues())
+            people += v;
+        report(QString("DATA Data_Analysis crossings %1").arg(people));
+        walkShot(w, "Data_Analysis_crossings");
+    } else {
+        report("DATA Data_Analysis crossings none");
+    }
+
+    QTest::mouseClick(stats->form().m_pBtnAttendancePage, Qt::LeftButton);
+    QTest::qWait(50);
+    auto *attendance = qobject_cast<ydAttendanceDataAnalysis *>(stats->form().m_pWidgetAttendance);
+    YdAttendanceRecordOrCalculation *records = attendance ? attendance->recordPage() : nullptr;
+    if (records) {
+        QComboBox *chooser = records->deviceChooser();
+        const int at = chooser->findText(web->m_name);
+        if (at >= 0 && at != chooser->currentIndex())
+            chooser->setCurrentIndex(at);
+        records->startEdit()->setDate(today.addDays(-2));
+        records->endEdit()->setDate(today);
+        QTest::mouseClick(records->searchButton(), Qt::LeftButton);
+        waitFor([&] { return records->recordModel()->rowCount() > 0 && !records->isSearching(); }, 20000);
+        QTest::qWait(200);
+        report(QString("DATA Data_Analysis attendance %1 on %2")
+                   .arg(records->recordModel()->rowCount())
+                   .arg(chooser->currentText()));
+        walkShot(w, "Data_Analysis_attendance");
+    } else {
+        report("DATA Data_Analysis attendance none");
+    }
+    QTest::mouseClick(stats->form().m_pBtnFaceInfoPage, Qt::LeftButton);
+    QTest::qWait(30);
+}
+
+// The alarm configuration's arming tab lists the recorders whose arming
+// state they told, with that state ("DATA Alarm_Config arming <name> armed").
+void alarmConfigFirstAction(MainWindow *w, QWidget *page)
+{
+    auto *config = qobject_cast<AlarmConfigPage *>(page);
+    QTabWidget *tabs = config ? config->tabs() : nullptr;
+    int arming = -1;
+    for (int i = 0; tabs && i < tabs->count() && arming < 0; ++i)
+        if (tabs->widget(i)->isAncestorOf(config->armingTable()))
+            arming = i;
+    if (arming < 0) {
+        report("DATA Alarm_Config arming none");
+        return;
+    }
+    QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(arming).center());
+    ydArmingModel *model = config->armingModel();
+    QStringList rows;
+    const auto look = [&] {
+        rows.clear();
+        for (int r = 0; r < model->rowCount(); ++r) {
+            const int state = model->index(r, 3).data(Qt::UserRole + 1).toInt();
+            rows << model->index(r, 1).data().toString() + (state == 0 ? " armed" : state == 1 ? " disarmed" : " unknown");
+        }
+        return !rows.isEmpty();
+    };
+    waitFor(look, 15000);
+    rows.sort();
+    report(QString("DATA Alarm_Config arming %1").arg(rows.isEmpty() ? QString("-") : rows.join(',')));
+    walkShot(w, "Alarm_Config_arming");
+    QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(0).center());
+    QTest::qWait(20);
 }
 
 // The calendar of the page's first date field, as its drop-down opens it.
@@ -1113,6 +1260,8 @@ void firstAction(MainWindow *w, QWidget *page)
         {"System_Config", configFirstAction},
         {"AI_Search", aiSearchFirstAction},
         {"Topology_Management", topologyFirstAction},
+        {"Data_Analysis", statisticsFirstAction},
+        {"Alarm_Config", alarmConfigFirstAction},
     };
     reportShownSite(page, page->objectName());
     if (auto action = actions.value(page->objectName()))

@@ -135,6 +135,26 @@ TEST_F(PieChartTest, RepaintDrawsSlicesAndLegendInKeyOrder)
     EXPECT_TRUE(closeTo(img.pixelColor(2, img.height() / 2), QColor(24, 32, 40), 2));
 }
 
+// A chart without a title (the face statistics' pie) shows no empty title
+// label over the pie; a title brings the label back.
+TEST_F(PieChartTest, TheTitleLabelShowsOnlyWithATitle)
+{
+    ydHollowPieChart chart;
+    chart.resize(400, 300);
+    chart.setPieData({{1, 2}}, 2, true);
+    chart.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&chart));
+    const struct {
+        const char *title;
+        bool shown;
+    } cases[] = {{"", false}, {"Enter", true}, {"", false}};
+    for (const auto &c : cases) {
+        chart.setTitle(c.title);
+        EXPECT_EQ(chart.form().m_pLabTitle->isVisible(), c.shown) << "title \"" << c.title << "\"";
+        EXPECT_EQ(chart.form().m_pLabTitle->text(), QString(c.title));
+    }
+}
+
 TEST_F(PieChartTest, AverageModeAsksTheOwnerAndShowsWhatItHandsBack)
 {
     ydHollowPieChart chart;
