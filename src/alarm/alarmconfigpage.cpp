@@ -647,6 +647,8 @@ void AlarmConfigPage::buildArmingTab(QWidget *tab)
     const int widths[] = {20, 350, 350, 350};
     for (int c = 0; c < 4; ++c)
         m_armTable->setColumnWidth(c, widths[c]);
+    // The row number's column is at least as wide as its header's text.
+    m_armTable->setColumnWidth(0, qMax(widths[0], m_armTable->horizontalHeader()->sectionSizeHint(0)));
     m_armTable->horizontalHeader()->setStretchLastSection(true);
     fillArming(armingDevices(true, QString()));
 

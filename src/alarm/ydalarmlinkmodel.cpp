@@ -390,7 +390,9 @@ ydArmingModel::ydArmingModel(const ArmingHooks &hooks, QObject *parent)
     : QAbstractTableModel(parent)
     , m_hooks(hooks)
 {
-    for (int t : {563, 480, 1919, 760})
+    // The row number's column is headed "No." (text 563 is the P2P id's
+    // wording of the device list).
+    for (int t : {154, 480, 1919, 760})
         m_headers << languageText(t);
 }
 

@@ -23,6 +23,7 @@
 #include "ydtreemodel.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QCursor>
 #include <QMouseEvent>
 #include <QDir>
@@ -598,6 +599,10 @@ TEST_F(ConfigPageTest, ArmingListsKnownOnlineRecordersAndAsksBeforeChangingAll)
     // Shown: every online device with a known state (device 1 is no recorder
     // but the page's show refilled the list).
     EXPECT_EQ(armedRows(), (QStringList{"NVR-0=0", "NVR-1=1"}));
+    // The row numbers' column is headed as a row number and shows its header whole.
+    QHeaderView *head = page->armingTable()->horizontalHeader();
+    EXPECT_EQ(page->armingModel()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("t154"));
+    EXPECT_GE(head->sectionSize(0), head->sectionSizeHint(0));
     ASSERT_NE(switchOf(0), nullptr);
     EXPECT_FALSE(switchOf(0)->getStatus());
     EXPECT_TRUE(switchOf(1)->getStatus());
