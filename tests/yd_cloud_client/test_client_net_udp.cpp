@@ -112,7 +112,8 @@ struct udp_peer {
     // One datagram, or "" after two seconds.
     std::string receive(udp::endpoint *from = nullptr)
     {
-        s.non_blocking(true);
+        if (!s.non_blocking()) // a read only, once set before the client's thread also uses the socket
+            s.non_blocking(true);
         char data[2048];
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
         while (std::chrono::steady_clock::now() < until) {
@@ -160,8 +161,15 @@ TEST(UdpClient, SendsItsFirstDatagramAndReceivesRepliesWithTheirSender)
     c->start("test", false);
     udp::endpoint from;
     ASSERT_EQ(a.receive(&from), "hello");
-    EXPECT_EQ(from.port(), c->local_port());
-    EXPECT_TRUE(c->bound());
+    // The port and the binding belong to the client's thread.
+    uint16_t port = 0;
+    bool bound = false;
+    rc.on([&] {
+        port = c->local_port();
+        bound = c->bound();
+    });
+    EXPECT_EQ(from.port(), port);
+    EXPECT_TRUE(bound);
     a.send("one", from);
     a.send("two", from);
     ASSERT_TRUE(wait_for([&] { return c->single_count() == 2; }));
@@ -254,9 +262,14 @@ TEST(UdpClient, ClosingTheSocketReturnsItsPortOnceAndEndsTheSession)
         c->batch_recv = batch;
         c->start("test", false);
         ASSERT_EQ(a.receive(), "hello");
-        const uint16_t port = c->local_port();
+        uint16_t port = 0;
+        int receive_buffer = 0;
+        rc.on([&] {
+            port = c->local_port();
+            receive_buffer = c->receive_buffer_size();
+        });
         ASSERT_NE(port, 0);
-        EXPECT_GT(c->receive_buffer_size(), 0);
+        EXPECT_GT(receive_buffer, 0);
         EXPECT_EQ(c->force_close_socket(), port);
         EXPECT_EQ(c->force_close_socket(), 0);
         ASSERT_TRUE(wait_for([&] { return c->status() == status_close; }));
@@ -299,7 +312,9 @@ TEST(UdpClient, AHostIsResolvedToTheRemoteAddressAndKeepsItsMaskedFormInTheLogs)
     const std::string got = a.receive();
     set_resolve_override(nullptr);
     ASSERT_EQ(got, "hello");
-    EXPECT_EQ(c->remote_endpoint(), a.ep());
+    udp::endpoint remote;
+    rc.on([&] { remote = c->remote_endpoint(); }); // set on the client's thread once resolved
+    EXPECT_EQ(remote, a.ep());
     EXPECT_EQ(masked, mask_addr(name, a.ep().port()));
     EXPECT_EQ(c->log_addr(), masked) << "the lines of this client go on naming the host";
     c->stop("test", true);
@@ -932,6 +947,9 @@ TEST(UdpClient, DatagramsArrivingWhileABatchIsHandledFollowWholeInOrder)
         };
         for (size_t i = 0; i < ac.first; ++i)
             send_next(false);
+        // The calls send from the peer's socket on the client's thread while
+        // this one receives from it: its mode is set before both.
+        a.s.non_blocking(true);
         c->start("test", false);
         ASSERT_EQ(a.receive(), "hello");
         ASSERT_TRUE(wait_for([&] {

@@ -41,6 +41,26 @@ void client_impl::set_talk(const talk_param &talk)
     });
 }
 
+namespace {
+// What `read` gives when run on `strand`, for a caller outside the pool.
+template <typename Read> auto read_on(const hl::strand_t &strand, Read read)
+{
+    std::promise<decltype(read())> got;
+    asio::dispatch(strand, [&] { got.set_value(read()); });
+    return got.get_future().get();
+}
+} // namespace
+
+int client_impl::processes_started() const
+{
+    return read_on(strand_, [this] { return processes_started_; });
+}
+
+int client_impl::current_transport() const
+{
+    return read_on(strand_, [this] { return params_.transport; });
+}
+
 void client_impl::init_connect()
 {
     RTSP_LOG(k_op_impl + "init_connect",

@@ -25,9 +25,10 @@ public:
     // Talk-only sessions carry their talk parameters into every process.
     void set_talk(const talk_param &talk);
 
-    // Observation for tests.
-    int processes_started() const { return processes_started_; }
-    int current_transport() const { return params_.transport; }
+    // Observation for tests, from a thread outside the pool: both change on
+    // the strand, so they are read there.
+    int processes_started() const;
+    int current_transport() const;
 
 private:
     void init_connect();

@@ -12,6 +12,7 @@
 
 #include <boost/asio/steady_timer.hpp>
 
+#include <atomic>
 #include <deque>
 #include <memory>
 #include <vector>
@@ -70,7 +71,7 @@ private:
     uint8_t payload_type_ = 8;
     std::deque<std::pair<std::shared_ptr<std::vector<uint8_t>>, int>> queue_;
     message_handler message_;
-    int state_ = st_init;
+    std::atomic<int> state_{st_init}; // also read by observers on other threads
     uint32_t sequence_;
     std::shared_ptr<yd_buffer::asyn_read_mid> reader_;
     yd_buffer::data_ref reading_; // the frame being written (frame-buffer source)
@@ -79,7 +80,7 @@ private:
     connect_param params_;
     result_fn on_result_;
     std::function<void()> answer_then_;
-    uint32_t packets_sent_ = 0;
+    std::atomic<uint32_t> packets_sent_{0}; // the same
     uint32_t ssrc_ = 0;
     bool request_writing_ = false;   // a keep-alive request is being written
     std::function<void()> deferred_; // audio write waiting for that request

@@ -333,20 +333,26 @@ TEST(NvcLadder, StaleNonceIsRenewedOnceAndKept) {
 
 // Calls of one device on several threads at once share its nonce: each takes
 // a count of its own, so the device sees no replay and no call is sent twice.
+// The calls that rebuild the context (capabilities, profiles) run alone, as
+// the session runs them under its exclusive context lock; the concurrent ones
+// only read the context and fill answers of their own.
 TEST(NvcLadder, ConcurrentCallsNeverRepeatANonceCount) {
     OnvifSim sim;
     ASSERT_TRUE(sim.start({{"auth", QJsonArray{"digest"}}}));
     nvc_dev *dev = sim.open();
     ASSERT_NE(dev, nullptr);
+    ASSERT_EQ(NVC_Get_profiles(dev), 0);
     sim.clear();
     constexpr int kThreads = 4, kCalls = 5;
     std::vector<std::thread> threads;
     std::atomic<int> failures{0};
     for (int t = 0; t < kThreads; ++t)
         threads.emplace_back([&] {
-                for (int i = 0; i < kCalls; ++i)
-                if (NVC_Get_Capabilities(dev) != 0)
+            for (int i = 0; i < kCalls; ++i) {
+                nvc_device_info info{};
+                if (NVC_Get_DeviceInfo(dev, &info) != 0 || !info.model[0])
                     ++failures;
+            }
         });
     for (auto &t : threads)
         t.join();
