@@ -333,15 +333,15 @@ TEST_F(RepairRecFile, ARecordingCutByACrashIsListedPartByPart)
         return formatDateTime(QDateTime(utc.date(), utc.time()), "yyyyMMdd hh:mm:ss");
     };
     // Each part begins at a key frame, as the player switches there.
-    struct Piece {
+    struct Written {
         std::size_t from, to; // frames written
         bool closed;          // the player had finished it
     };
     struct Case {
         const char *what;
         quint64 channel;
-        std::vector<Piece> pieces;
-        std::size_t listed; // how many of the pieces get a row with times
+        std::vector<Written> files;
+        std::size_t listed; // how many of the files get a row with times
     } cases[] = {
         {"cut while the last part took frames", 20, {{0, 100, true}, {100, 200, true}, {200, 262, false}}, 3},
         {"cut as the next part was opened", 21, {{0, 150, true}, {150, 300, true}, {300, 300, false}}, 2},
@@ -351,16 +351,16 @@ TEST_F(RepairRecFile, ARecordingCutByACrashIsListedPartByPart)
         const QString first = dir.file(QString("rec/%1/%2_Yard_%1094000.rf").arg(day).arg(c.channel));
         delete files.addRecordingFile(RecordChannel{c.channel, 40, 0}, first);
         QStringList paths{first};
-        for (std::size_t i = 1; i < c.pieces.size(); ++i)
+        for (std::size_t i = 1; i < c.files.size(); ++i)
             paths << dir.file(QString("rec/%1/%2_Yard_%1094000_%3.rf").arg(day).arg(c.channel).arg(i));
         killAfter([&] {
-            for (std::size_t i = 0; i < c.pieces.size(); ++i) {
+            for (std::size_t i = 0; i < c.files.size(); ++i) {
                 auto *writer = new ydplay::RecordWriter; // the cut one is never finished
                 if (!writer->create(paths.at(int(i)).toStdString()))
                     return false;
-                for (std::size_t f = c.pieces[i].from; f < c.pieces[i].to; ++f)
+                for (std::size_t f = c.files[i].from; f < c.files[i].to; ++f)
                     writer->write(frames[f].data(), frames[f].size());
-                if (c.pieces[i].closed) {
+                if (c.files[i].closed) {
                     if (!writer->close())
                         return false;
                     delete writer;
@@ -393,7 +393,7 @@ TEST_F(RepairRecFile, ARecordingCutByACrashIsListedPartByPart)
             const std::vector<std::uint64_t> played = frameTimes(paths.at(i), &keys);
             ASSERT_FALSE(played.empty()) << i;
             ydplay::FrameHeader opened;
-            const auto &firstFrame = frames[c.pieces[std::size_t(i)].from];
+            const auto &firstFrame = frames[c.files[std::size_t(i)].from];
             ASSERT_TRUE(ydplay::parseFrame(firstFrame.data(), firstFrame.size(), opened));
             EXPECT_EQ(played.front(), opened.playTime()) << i << ": the part plays from where it was opened";
             const QStringList f = row.split('|');
