@@ -28,6 +28,7 @@ AlarmCustomerFlags readAlarmCustomerFlags(QSettings &store)
     flag("aiPopupDetailsFlag", &f.aiPopupDetailsFlag);
     flag("longPopupHoldFlag", &f.longPopupHoldFlag);
     flag("sensorAlarmProfile", &f.sensorAlarmProfile);
+    flag("statusBarBorderFlag", &f.statusBarBorderFlag);
     flag("customerEdition", &f.customerEdition);
     flag("popupTalkPanel", &f.popupTalkPanel);
     // Only the known themes: anything else is the default colours.

@@ -37,6 +37,8 @@ struct AlarmCustomerFlags {
     bool longPopupHoldFlag = false;
     // Sensor alarms listed by default, no urgent button.
     bool sensorAlarmProfile = false;
+    // The alarm dock's bar draws a line along its top.
+    bool statusBarBorderFlag = false;
     // The distributor keeps only the kinds this edition lists.
     bool customerEdition = false;
     // The pop-up window's two-way audio panel and its list theme (0 default,

@@ -77,7 +77,8 @@ void myProgressBar1::paintEvent(QPaintEvent *)
     if (span > 0) {
         const double w = double(width()) / span * m_value;
         QLinearGradient g(0, 0, width(), 0);
-        const QColor fill(255, 210, 55);
+        // The dark theme's gauge fills with a paler yellow.
+        const QColor fill = wTheme().darkTheme ? QColor(255, 242, 18) : QColor(255, 210, 55);
         g.setColorAt(0, fill);
         g.setColorAt(0.5, fill);
         g.setColorAt(1, fill);

@@ -1,9 +1,11 @@
 #include "widget_statusbar.h"
 
+#include "alarmcustomerflags.h"
 #include "devmsgdistributor.h"
 #include "language_text.h"
 #include "skin_paths.h"
 #include "ydclientsvgpushbtn.h"
+#include "widgets_env.h"
 #include "ydpopupdialog.h"
 
 #include <QAction>
@@ -51,6 +53,8 @@ Widget_StatusBar::Widget_StatusBar(bool autoHide, bool listHidden, QWidget *pare
     setFixedHeight(30);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAutoFillBackground(true);
+    if (m_hooks.topBorder ? m_hooks.topBorder() : alarmCustomerFlags().statusBarBorderFlag)
+        setStyleSheet(QStringLiteral("Widget_StatusBar{border-top:2px solid #344C61;}"));
 
     m_alarmButton = new QPushButton(languageText(1), this);
     m_alarmButton->setObjectName(QStringLiteral("tablebtn"));
@@ -351,8 +355,24 @@ void ydScreenLabel::setSelected(bool selected, bool force)
         setFixedSize(115, 95);
     else
         setFixedSize(95, 75);
-    const QString background = selected ? QStringLiteral("#0f4cb2") : QStringLiteral("#969696");
-    const QString color = selected ? QStringLiteral("#f5f7f8") : QStringLiteral("#000000");
+    QString background = QStringLiteral("#969696"), color = QStringLiteral("#000000");
+    if (selected) {
+        // The chosen screen takes the accent of the customer's colour theme.
+        const ThemeFlags t = wTheme();
+        if (t.darkTheme) {
+            background = QStringLiteral("#282828");
+            color = QStringLiteral("#dddddd");
+        } else if (t.lavenderTheme) {
+            background = QStringLiteral("#7414b8");
+            color = QStringLiteral("#f5f7f8");
+        } else if (t.accentTheme) {
+            background = QStringLiteral("#f36c21");
+            color = QStringLiteral("#f5f7f8");
+        } else {
+            background = QStringLiteral("#0f4cb2");
+            color = QStringLiteral("#f5f7f8");
+        }
+    }
     setStyleSheet(QStringLiteral("QLabel{background: %1;color: %2;font-size: %3px;}").arg(background, color).arg(60));
 }
 

@@ -32,6 +32,9 @@ struct StatusBarHooks {
     std::function<void(bool)> storePopupOn;
     std::function<bool()> deviceLoginMode;
     std::function<bool()> urgentHidden; // the sensor alarm profile hides the urgent button
+    // A line along the bar's top (a customer build's); unset: the
+    // customer-build flag of the settings decides.
+    std::function<bool()> topBorder;
     std::function<void(const QString &)> toast;
     // Runs the full-screen settings page modally (the mode becomes 2 whatever
     // its result).

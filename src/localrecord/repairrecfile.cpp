@@ -10,6 +10,7 @@
 #include "ydrecordfileindex.h"
 
 #include <QDebug>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -91,6 +92,23 @@ bool repairRecFile::readFileTimes(const QString &path, QDateTime *begin, QDateTi
     *begin = parseDateTime(o.value(QStringLiteral("begin time")).toString(), QLatin1String(kTimeFormat));
     *end = parseDateTime(o.value(QStringLiteral("end time")).toString(), QLatin1String(kTimeFormat));
     return begin->isValid() && end->isValid();
+}
+
+QStringList repairRecFile::recordingParts(const QString &path)
+{
+    QStringList parts;
+    const QFileInfo first(path);
+    const QString suffix = first.suffix();
+    const QString stem = first.path() + QLatin1Char('/') + (suffix.isEmpty() ? first.fileName() : first.completeBaseName());
+    // The player's numbering has no gaps: the first missing part ends it.
+    for (int n = 1; n < 100000; ++n) {
+        const QString part = stem + QLatin1Char('_') + QString::number(n) +
+                             (suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix);
+        if (!QFileInfo(part).isFile())
+            break;
+        parts << part;
+    }
+    return parts;
 }
 
 void repairRecFile::repairNullFsJob()

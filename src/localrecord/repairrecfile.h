@@ -35,6 +35,9 @@ public:
     // Reads the begin and end of a file of the maker's format; false when
     // the player cannot read both.
     static bool readFileTimes(const QString &path, QDateTime *begin, QDateTime *end);
+    // The numbered parts the player went on in once `path` was full
+    // ("name_1.rf", "name_2.rf", ...), in order, as far as they exist.
+    static QStringList recordingParts(const QString &path);
 
 signals:
     void repairFishSig();

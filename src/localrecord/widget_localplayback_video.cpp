@@ -20,6 +20,8 @@
 #include "ydtreemodel.h"
 #include "ydviews.h"
 
+#include <functional>
+
 #include <QAbstractItemView>
 #include <QAbstractProxyModel>
 #include <QApplication>
@@ -46,6 +48,39 @@
 
 const char *const Widget_LocalPlayback_Video::kCellDragMime = "plaback-video-drag";
 const char *const Widget_LocalPlayback_Video::kTreeDragMime = "DragedIndex";
+
+
+namespace {
+
+// Takes the status texts of one session for its cell. When the session
+// closes the cell lets it go: a text of that session still queued (its end,
+// posted before the close) reaches the relay and is dropped, never the
+// cell's next session.
+class CellStatusRelay : public QObject {
+public:
+    CellStatusRelay(QObject *cell, std::function<void(QEvent *)> forward)
+        : QObject(cell)
+        , m_forward(std::move(forward))
+    {
+    }
+    void release()
+    {
+        m_forward = nullptr;
+        deleteLater();
+    }
+
+protected:
+    void customEvent(QEvent *event) override
+    {
+        if (m_forward)
+            m_forward(event);
+    }
+
+private:
+    std::function<void(QEvent *)> m_forward;
+};
+
+} // namespace
 
 namespace {
 
@@ -312,8 +347,9 @@ void Widget_LocalPlayback_Video::openLocalPlayback(int syncPlay)
         strategy = 1;
     else if (env->buildOption(PlaybackBuildOption::CustomerProfileF) || env->buildOption(PlaybackBuildOption::GreySkin))
         strategy = 2;
+    auto *relay = new CellStatusRelay(this, [this](QEvent *e) { customEvent(e); });
     ydLocalPlaybackParam param;
-    param.receiver = this;
+    param.receiver = relay;
     param.user = this;
     param.json = lpv_compact(QJsonObject{{QStringLiteral("file list"), list},
                                      {QStringLiteral("sync play"), syncPlay != 0},
@@ -323,11 +359,13 @@ void Widget_LocalPlayback_Video::openLocalPlayback(int syncPlay)
     int error = -1;
     void *session = local_session_open_playback(m_loginType, kStatusKind, param, &error);
     if (!session) {
+        delete relay;
         qDebug() << "Widget_LocalPlayback_Video open failed:" << error;
         env->showMessage(languageText(CannotPlayText), false);
         return;
     }
     m_session = session;
+    m_statusRelay = relay;
     m_paused = false;
     if (m_channel)
         env->logPlayback(m_channel, false, true);
@@ -356,6 +394,9 @@ void Widget_LocalPlayback_Video::stopPlay()
     m_session = nullptr;
     publishDrawState();
     local_session_close(m_loginType, session);
+    if (auto *relay = static_cast<CellStatusRelay *>(m_statusRelay.data()))
+        relay->release();
+    m_statusRelay = nullptr;
     if (m_channel)
         YdPlaybackEnv::instance()->logPlayback(m_channel, false, false);
     m_soundOn = false;

@@ -233,6 +233,8 @@ private:
     bool m_dragging = false;
     bool m_resumeWhenPlaced = false;
     void *m_session = nullptr;
+    // Receives the open session's status texts (see the source).
+    QPointer<QObject> m_statusRelay;
     QRect m_selection, m_zoomRect;
     QPoint m_pressPoint, m_lastPoint;
     QString m_playedTime, m_clipPicture, m_clipVideo, m_resumeTime, m_lastSeek;

@@ -23,6 +23,8 @@
 #include <QDateTime>
 #include <QFileDialog>
 #include <QDebug>
+
+#include <atomic>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QFile>
@@ -150,6 +152,7 @@ void toast(int text, int ms)
 // open: stop takes it out before the session closes, so no callback reaches
 // a window that is gone.
 struct DrawState {
+    Widget_Menu_OpenVideo *window = nullptr;
     void *handle = nullptr;
     int kind = 0;
     bool zoom = false;
@@ -157,10 +160,19 @@ struct DrawState {
     int width = 0, height = 0;
 };
 QMutex g_drawLock;
-QHash<const Widget_Menu_OpenVideo *, DrawState> &drawTable()
+// Keyed by the session's tag (see Widget_Menu_OpenVideo::statusTag).
+QHash<quintptr, DrawState> &drawTable()
 {
-    static QHash<const Widget_Menu_OpenVideo *, DrawState> table;
+    static QHash<quintptr, DrawState> table;
     return table;
+}
+
+// Tags of the sessions of every file player of the process; never 0 and
+// never used twice, unlike the addresses of windows and player handles.
+void *nextSessionTag()
+{
+    static std::atomic<quintptr> last{0};
+    return reinterpret_cast<void *>(++last);
 }
 
 } // namespace
@@ -565,7 +577,10 @@ void Widget_Menu_OpenVideo::openFile(QListWidgetItem *item, const QString &passw
         request.insert(QStringLiteral("password"), password);
     ydLocalPlaybackParam param;
     param.receiver = this;
-    param.user = this;
+    // The status texts come back with the tag of the session they belong
+    // to: those of a file closed since are told apart from the next file's.
+    m_statusTag = nextSessionTag();
+    param.user = m_statusTag;
     param.json = QJsonDocument(request).toJson(QJsonDocument::Indented);
     param.window = reinterpret_cast<void *>(m_video->winId());
     param.draw = reinterpret_cast<sdk_draw_callback>(&Widget_Menu_OpenVideo::drawCallback);
@@ -591,10 +606,11 @@ void Widget_Menu_OpenVideo::openFile(QListWidgetItem *item, const QString &passw
             entry->setTimeText(QStringLiteral("invalid File"));
         {
             QMutexLocker g(&g_drawLock);
-            drawTable().remove(this);
+            drawTable().remove(quintptr(m_statusTag));
         }
         local_session_close(m_fileType, m_playID);
         m_playID = nullptr;
+        m_statusTag = nullptr;
         toast(failedText, 3000);
         m_video->setPlaying(false);
         return;
@@ -661,10 +677,11 @@ void Widget_Menu_OpenVideo::stop()
     m_video->setPlaying(false);
     {
         QMutexLocker g(&g_drawLock);
-        drawTable().remove(this);
+        drawTable().remove(quintptr(m_statusTag));
     }
     local_session_close(m_fileType, m_playID);
     m_playID = nullptr;
+    m_statusTag = nullptr;
     m_zoomMode = false;
     m_pausedBySlot = false;
     m_singleFrame = false;
@@ -1117,7 +1134,12 @@ void Widget_Menu_OpenVideo::customEvent(QEvent *event)
 {
     if (int(event->type()) != kLocalPlaybackKind)
         return;
-    const QByteArray payload = static_cast<QDevDataEvent *>(event)->payload();
+    const auto *report = static_cast<QDevDataEvent *>(event);
+    // A status of a file that was closed since (its end, posted before the
+    // next file opened) says nothing about the file playing now.
+    if (!m_playID || report->user != m_statusTag)
+        return;
+    const QByteArray payload = report->payload();
     Json::Value v;
     if (!ydjson::parse_object(payload.constData(), size_t(payload.size()), v))
         return;
@@ -1197,10 +1219,11 @@ void Widget_Menu_OpenVideo::publishDrawState()
 {
     QMutexLocker g(&g_drawLock);
     if (!m_playID) {
-        drawTable().remove(this);
+        drawTable().remove(quintptr(m_statusTag));
         return;
     }
-    DrawState &s = drawTable()[this];
+    DrawState &s = drawTable()[quintptr(m_statusTag)];
+    s.window = this;
     s.handle = m_playID;
     s.kind = m_fileType;
     s.zoom = m_zoomMode;
@@ -1216,12 +1239,12 @@ void Widget_Menu_OpenVideo::drawCallback(const YdPlayDrawInfo *info, void *conte
     auto *ctx = static_cast<ydSessionContext *>(context);
     if (!ctx)
         return;
-    auto *self = static_cast<Widget_Menu_OpenVideo *>(ctx->user);
     QMutexLocker g(&g_drawLock);
-    auto it = drawTable().constFind(self);
-    if (it == drawTable().constEnd() || !it->handle)
+    auto it = drawTable().constFind(quintptr(ctx->user));
+    if (it == drawTable().constEnd() || !it->handle || !it->window)
         return;
     const DrawState &s = it.value();
+    Widget_Menu_OpenVideo *self = s.window;
     if (s.zoom && !s.drag.isNull() && s.width > 0 && s.height > 0) {
         const float rect4[4] = {float(s.drag.left()) / s.width, float(s.drag.top()) / s.height,
                                 float(s.drag.right()) / s.width, float(s.drag.bottom()) / s.height};

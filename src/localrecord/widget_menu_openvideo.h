@@ -58,6 +58,9 @@ public:
     int fileType() const { return m_fileType; }
     bool isOpen() const { return m_playID != nullptr; }
     void *session() const { return m_playID; }
+    // What the open session's status texts carry as their user value; null
+    // while no file is open.
+    void *statusTag() const { return m_statusTag; }
     bool soundOpen() const { return m_soundOpen; }
     bool zoomMode() const { return m_zoomMode; }
     bool singleFrame() const { return m_singleFrame; }
@@ -185,6 +188,7 @@ private:
     QFrame *m_buttonPanel = nullptr;
 
     void *m_playID = nullptr;
+    void *m_statusTag = nullptr;
     QMap<QListWidgetItem *, QString> m_passwords;
     YdVolumeWidget *m_volumeWidget = nullptr;
     bool m_volumeShown = false;

@@ -8,7 +8,6 @@
 #include "ydrecordfileindex.h"
 #include "yd_clock.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 RecordChannel recordChannelOf(const ydChannelData *channel)
@@ -80,11 +79,9 @@ void YdLocalRecordFileInfosMng::finish(quint64 channelId, const QDateTime &start
         else
             m_pendingUpdates.append(new RecordFileEntry(e));
     } else {
-        // Too small to play, or gone: the row goes, and a small file with it
-        // (a regular file, never what a link points to).
+        // Too small to play, or gone: only the row goes. What is on disk is
+        // the operator's and stays as it is.
         table.deleteFileRecord(e);
-        if (file.isFile() && !file.isSymLink())
-            QFile::remove(e.filePath);
     }
 }
 

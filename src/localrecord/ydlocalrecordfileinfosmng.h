@@ -2,8 +2,8 @@
 // The bookkeeper of the record file index for files still being written: a
 // row goes in, with empty times, when the recorder opens a file; when the
 // file is closed the row gets its times (at once or at the next flush), or
-// goes when the file is missing or no larger than 100 KiB (a file that small
-// holds nothing to play and goes too). It also passes the
+// goes when the file is missing or no larger than 100 KiB (the file itself
+// is never deleted here). It also passes the
 // disk job's and the event playback page's index operations on.
 
 #include "ydlocalrecordfileinfo.h"

@@ -258,19 +258,7 @@ bool YdLocalRecordOperator::vendorFileEndTime(int loginType, const QString &path
 
 QStringList YdLocalRecordOperator::recordingParts(const QString &path)
 {
-    QStringList parts;
-    const QFileInfo first(path);
-    const QString suffix = first.suffix();
-    const QString stem = first.path() + QLatin1Char('/') + (suffix.isEmpty() ? first.fileName() : first.completeBaseName());
-    // The player's numbering has no gaps: the first missing part ends it.
-    for (int n = 1; n < 100000; ++n) {
-        const QString part = stem + QLatin1Char('_') + QString::number(n) +
-                             (suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix);
-        if (!QFileInfo(part).isFile())
-            break;
-        parts << part;
-    }
-    return parts;
+    return repairRecFile::recordingParts(path);
 }
 
 void YdLocalRecordOperator::finishRow(ydChannelData *channel, int loginType, const RecordingFile &file, quint64 begin,

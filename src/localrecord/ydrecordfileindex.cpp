@@ -6,6 +6,7 @@
 #include "dbevents.h"
 #include "ydlocaldiskinfo.h"
 #include "ydlocalrecordfileinfotable.h"
+#include "repairrecfile.h"
 #include "yd_clock.h"
 
 #include <QCoreApplication>
@@ -502,6 +503,7 @@ std::shared_ptr<IncompleteFiles> YdLocalRecordFileInfoTable::findIncompleteFiles
                 qDebug() << "sql errno:" << q.lastError().text();
                 continue;
             }
+            QList<YdLocalRecordFileInfo *> open;
             while (q.next()) {
                 const QString path = q.value(3).toString();
                 const QFileInfo info(path);
@@ -514,6 +516,50 @@ std::shared_ptr<IncompleteFiles> YdLocalRecordFileInfoTable::findIncompleteFiles
                 r->filePath = path;
                 r->factory = q.value(6).toInt();
                 r->locked = q.value(7).toInt() != 0;
+                open.append(r);
+            }
+            q.finish();
+            // A recording that went on in numbered parts and was cut before
+            // its stop has a row for its first file only: the parts the
+            // player wrote after it get open rows of their own here, so that
+            // they are repaired and listed like the first. A part too small
+            // to hold anything playable gets no row (and stays on disk).
+            const QList<YdLocalRecordFileInfo *> firsts = open;
+            for (const YdLocalRecordFileInfo *first : firsts) {
+                for (const QString &part : repairRecFile::recordingParts(first->filePath)) {
+                    if (QFileInfo(part).size() <= kRepairMinBytes)
+                        continue;
+                    QSqlQuery known(db->database());
+                    known.prepare(QStringLiteral("SELECT count(*) FROM %1 WHERE filePath = :filePath").arg(name));
+                    known.bindValue(0, part);
+                    if (!execLogged(known) || !known.next() || known.value(0).toInt() != 0)
+                        continue;
+                    auto *r = new YdLocalRecordFileInfo;
+                    r->groupDevId = first->groupDevId;
+                    r->channelId = first->channelId;
+                    r->filePath = part;
+                    r->factory = first->factory;
+                    r->saveStartTime = yd::Clock::instance().now();
+                    QSqlQuery add(db->database());
+                    add.prepare(QString::fromLatin1(kInsert).arg(name));
+                    add.bindValue(0, r->groupDevId);
+                    add.bindValue(1, r->channelId);
+                    add.bindValue(2, r->filePath);
+                    add.bindValue(3, QString(""));
+                    add.bindValue(4, QString(""));
+                    add.bindValue(5, QString(""));
+                    add.bindValue(6, r->factory);
+                    add.bindValue(7, timeText(r->saveStartTime));
+                    add.bindValue(8, 0);
+                    if (!execLogged(add)) {
+                        delete r;
+                        continue;
+                    }
+                    r->id = add.lastInsertId().toULongLong();
+                    open.append(r);
+                }
+            }
+            for (YdLocalRecordFileInfo *r : qAsConst(open)) {
                 out->append(r);
                 tableNames->append(name);
             }

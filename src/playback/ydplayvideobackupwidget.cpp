@@ -1,5 +1,7 @@
 #include "ydplayvideobackupwidget.h"
 
+#include "yddocksidebar.h"
+
 #include "dialog_base.h"
 #include "language_text.h"
 #include "passwordprompts.h"
@@ -146,7 +148,11 @@ ydPlayVideoBackupWidget::ydPlayVideoBackupWidget(QWidget *parent) : QWidget(pare
     leftLayout->addWidget(m_btnSearch);
     if (m_boxes.isEmpty() && !m_treeView)
         leftLayout->addStretch(1);
-    grid->addWidget(left, 0, 0);
+    // The left frame folds away into a side bar, so that the time line and
+    // the tasks get the page's width.
+    m_sideBar = new YdDockSideBar(this);
+    m_sideBar->setContentWidget(left);
+    grid->addWidget(m_sideBar, 0, 0);
 
     // Right: the time line with the backup button above the task queue.
     auto *right = new QVBoxLayout;

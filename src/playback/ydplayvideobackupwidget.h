@@ -21,6 +21,7 @@
 class QCheckBox;
 class QPushButton;
 class YdCalendar;
+class YdDockSideBar;
 class YdDateTimeEdit;
 class ydVideoTimeControl;
 class Widget_Playback_SearchConfig;
@@ -70,6 +71,8 @@ public:
     YdTreeView *treeView() const { return m_treeView; }
     ydTreeModelProxy *proxy() const { return m_proxy; }
     ydBaseLineEdit *channelFilter() const { return m_filter; }
+    // The auto-hiding bar that holds the channels, the range and the search.
+    YdDockSideBar *sideBar() const { return m_sideBar; }
     // The rows the time line shows, as the last day search found them.
     const QList<BackupChannelRecord> &shownRows() const { return m_shown; }
 
@@ -106,6 +109,7 @@ private:
     YdDateTimeEdit *m_downloadStart = nullptr, *m_downloadEnd = nullptr;
     QPushButton *m_btnSearch = nullptr, *m_btnBackup = nullptr, *m_btnSearchConfig = nullptr;
     QFrame *m_left = nullptr;
+    YdDockSideBar *m_sideBar = nullptr;
     Widget_Playback_SearchConfig *m_options = nullptr;
     YdTreeView *m_treeView = nullptr;
     ydTreeModelProxy *m_proxy = nullptr;

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPixmap>
 #include <QMediaPlayer>
 #include <QSpinBox>
 #include <QTextToSpeech>
@@ -103,8 +104,15 @@ ydAlarmSpkAudioConfig::ydAlarmSpkAudioConfig(IPSpeakerManager *manager, ydSpeake
         grid->addWidget(l, 0, c + 1);
     }
     for (int n = 1; n <= kRows; ++n) {
-        auto *badge = new QLabel(QString::number(n), this);
+        auto *badge = new QLabel(this);
         badge->setObjectName(QStringLiteral("m_label_%1").arg(n));
+        // The row's number picture of the skin; a skin without it shows the
+        // number as text, so that the rows stay told apart.
+        const QPixmap picture(imagePath(QStringLiteral("common/%1-b").arg(n)));
+        if (!picture.isNull())
+            badge->setPixmap(picture);
+        else
+            badge->setText(QString::number(n));
         badge->setMinimumSize(20, 30);
         grid->addWidget(badge, n, 0);
 

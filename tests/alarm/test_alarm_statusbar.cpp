@@ -7,6 +7,7 @@
 
 #include "devmsgdistributor.h"
 #include "language_text.h"
+#include "widgets_env.h"
 #include "test_support.h"
 #include "ydclientsvgpushbtn.h"
 
@@ -299,6 +300,78 @@ TEST_F(AlarmBar, FullScreenPageTilesAndSizes)
     ASSERT_EQ(finished.count(), 2);
     EXPECT_EQ(finished.at(0).at(0).toInt(), -1);
     EXPECT_EQ(finished.at(1).at(0).toInt(), 1);
+}
+
+// The theme flags of a customer build, as the widgets read them.
+class BarThemeEnv : public WidgetsEnv {
+public:
+    BarThemeEnv()
+        : m_store(m_dir.file(QStringLiteral("user.ini")), QSettings::IniFormat)
+    {
+        install(this);
+    }
+    ~BarThemeEnv() override { install(nullptr); }
+    QString text(int id) const override { return QStringLiteral("t%1").arg(id); }
+    QString image(const QString &, const QString &) const override { return QString(); }
+    ThemeFlags theme() const override { return flags; }
+    QString languageCode() const override { return QStringLiteral("ENU"); }
+    QSettings *settings() const override { return const_cast<QSettings *>(&m_store); }
+    void toast(const QString &, bool, int) const override {}
+    ThemeFlags flags;
+
+private:
+    yd::test::TempDir m_dir;
+    QSettings m_store;
+};
+
+TEST_F(AlarmBar, TheTopBorderIsDrawnOnlyForTheBuildThatAsksForIt)
+{
+    for (bool border : {false, true}) {
+        hooks.topBorder = [border] { return border; };
+        auto bar = makeBar();
+        EXPECT_EQ(bar->styleSheet(),
+                  border ? QStringLiteral("Widget_StatusBar{border-top:2px solid #344C61;}") : QString())
+            << border;
+        bar->resize(400, 30);
+        const QImage shot = bar->grab().toImage();
+        // The line runs along the top two rows, clear of the buttons.
+        const QColor top = shot.pixelColor(shot.width() / 2, 0);
+        EXPECT_EQ(top == QColor(0x34, 0x4C, 0x61), border) << border << " " << top.name().toStdString();
+    }
+}
+
+TEST_F(AlarmBar, TheChosenScreenTileTakesTheThemesColours)
+{
+    BarThemeEnv env;
+    QSettings settings(dir.path() + "/tiles.ini", QSettings::IniFormat);
+    settings.setValue("function-customize/AlarmPopupPosition", 1);
+    struct Case {
+        const char *theme;
+        bool ThemeFlags::*flag;
+        const char *background, *text;
+    } cases[] = {
+        {"standard", nullptr, "#0f4cb2", "#f5f7f8"},
+        {"dark", &ThemeFlags::darkTheme, "#282828", "#dddddd"},
+        {"lavender", &ThemeFlags::lavenderTheme, "#7414b8", "#f5f7f8"},
+        {"accent", &ThemeFlags::accentTheme, "#f36c21", "#f5f7f8"},
+    };
+    const auto sheet = [](const char *background, const char *text) {
+        return QStringLiteral("QLabel{background: %1;color: %2;font-size: 60px;}").arg(background, text);
+    };
+    for (const Case &c : cases) {
+        env.flags = ThemeFlags();
+        if (c.flag)
+            env.flags.*c.flag = true;
+        YdFullScreenParamSetting page(&settings, 2, 0);
+        ASSERT_EQ(page.tiles().size(), 2);
+        EXPECT_EQ(page.tiles()[1]->styleSheet(), sheet(c.background, c.text)) << c.theme;
+        // The other screens keep the plain grey, whatever the theme.
+        EXPECT_EQ(page.tiles()[0]->styleSheet(), sheet("#969696", "#000000")) << c.theme;
+        // What the operator sees in the middle of the chosen tile.
+        page.show();
+        const QImage shot = page.tiles()[1]->grab().toImage();
+        EXPECT_EQ(shot.pixelColor(4, 4), QColor(c.background)) << c.theme;
+    }
 }
 
 TEST_F(AlarmBar, ButtonsSitInTheirOrderAroundTheStretch)

@@ -170,6 +170,12 @@ TEST(CpuPanel, GaugeTroughFillAndTicks)
     // A customer theme changes the trough.
     env.flags.charcoalTheme = true;
     EXPECT_EQ(paintGauge(0, QSize(100, 8)).pixelColor(5, 4), QColor(65, 67, 69));
+    // The dark theme fills with its paler yellow, the trough left as it was.
+    env.flags = ThemeFlags();
+    env.flags.darkTheme = true;
+    QImage darkHalf = paintGauge(50, QSize(100, 8));
+    EXPECT_EQ(darkHalf.pixelColor(45, 4), QColor(255, 242, 18));
+    EXPECT_EQ(darkHalf.pixelColor(55, 4), trough);
 }
 
 void hover(Widget_Cpu &panel, bool in)

@@ -118,8 +118,9 @@ protected:
     YdClientSvgPushBtn *btn(const char *name) { return player->button(QString::fromLatin1(name)); }
     void postStatus(const QByteArray &json)
     {
+        // As the device layer posts it: with the open session's tag.
         QApplication::postEvent(player.get(), new QDevDataEvent(DevEventType::LocalPlaybackStatus, json.constData(),
-                                                                player.get()));
+                                                                player->statusTag()));
         QApplication::sendPostedEvents(player.get(), DevEventType::LocalPlaybackStatus);
     }
 
@@ -404,6 +405,55 @@ TEST_F(FilePlayerTest, StatusTextsEndPlaybackOnceAndAFailedCheckForgetsThePasswo
     EXPECT_TRUE(player->storedPassword(item).isEmpty());
     EXPECT_TRUE(player->entryOf(copy)->isEncrypted());
     EXPECT_EQ(player->entryOf(copy)->iconName(), QStringLiteral("playback/playerlockitem"));
+}
+
+// Holds back the player's "file play end" reports, as a busy GUI thread
+// does, until they are let through.
+class EndHolder : public QObject {
+public:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (int(event->type()) != DevEventType::LocalPlaybackStatus)
+            return false;
+        auto *report = static_cast<QDevDataEvent *>(event);
+        if (!report->payload().contains("file play end"))
+            return false;
+        held.append({report->user, report->payload()});
+        return true;
+    }
+    QList<QPair<void *, QByteArray>> held;
+};
+
+TEST_F(FilePlayerTest, TheLateEndOfTheFileBeforeDoesNotStopTheNextFile)
+{
+    const QString second = dir.file(QStringLiteral("Dev_Cam_clip_2.rf"));
+    ASSERT_TRUE(QFile::copy(clip, second));
+    EndHolder holder;
+    player->installEventFilter(&holder);
+    openAndWaitForPicture();
+    for (int i = 0; i < 4; ++i)
+        player->fast();
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !holder.held.isEmpty(); }, 20000)) << "no end of the first file";
+    ASSERT_TRUE(player->isOpen());
+
+    // The operator opens the next file before the first one's end is handled.
+    player->addFile(second, false);
+    player->itemDoubleClicked(player->itemOf(second));
+    ASSERT_TRUE(player->isOpen()) << lastToast().toStdString();
+    ASSERT_EQ(player->playState(), 0);
+    player->removeEventFilter(&holder);
+    for (const auto &late : holder.held)
+        QApplication::postEvent(player.get(),
+                                new QDevDataEvent(DevEventType::LocalPlaybackStatus, late.second.constData(), late.first));
+    QApplication::sendPostedEvents(player.get(), DevEventType::LocalPlaybackStatus);
+    EXPECT_TRUE(player->isOpen()) << "the first file's end stopped the second";
+    EXPECT_EQ(player->playState(), 0);
+
+    // The second file's own end still stops it.
+    for (int i = 0; i < 4; ++i)
+        player->fast();
+    EXPECT_TRUE(yd::test::waitUntil([&] { return !player->isOpen(); }, 20000)) << "no end of the second file";
+    EXPECT_EQ(player->playState(), 1);
 }
 
 TEST_F(FilePlayerTest, FilesThatCannotBePlayedSayWhyAndOpenNothing)

@@ -304,6 +304,53 @@ TEST_F(LocalPlaybackCell, StatusTextsEndPlaybackOrAreIgnored)
     Widget_LocalPlayback_Video::setPlayerFlagClearer(nullptr);
 }
 
+// Opens the cell's files again as the end of its session is about to be
+// delivered: the end is then a late one, of a session closed since.
+class ReopenAtTheEnd : public QObject {
+public:
+    explicit ReopenAtTheEnd(Widget_LocalPlayback_Video *cell)
+        : m_cell(cell)
+    {
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (reopened || int(event->type()) != Widget_LocalPlayback_Video::kStatusKind ||
+            (watched != m_cell && watched->parent() != m_cell) ||
+            !static_cast<QDevDataEvent *>(event)->payload().contains("file play end"))
+            return false;
+        reopened = true;
+        m_cell->stopPlay();
+        m_cell->openLocalPlayback(0);
+        playingAgain = m_cell->isPlaying();
+        return false; // the end goes on to where the player sent it
+    }
+    bool reopened = false, playingAgain = false;
+
+private:
+    Widget_LocalPlayback_Video *m_cell;
+};
+
+TEST_F(LocalPlaybackCell, TheLateEndOfAClosedSessionDoesNotStopTheNextOne)
+{
+    fill(cell.get());
+    play(cell.get());
+    ASSERT_EQ(cell->setSpeedIndex(9), 0);
+    ReopenAtTheEnd reopen(cell.get());
+    qApp->installEventFilter(&reopen);
+    QSignalSpy ended(cell.get(), &Widget_LocalPlayback_Video::curWndPlayFileEnd);
+    ASSERT_TRUE(waitUntil([&] { return reopen.reopened; }, 30000)) << "no end of the first session";
+    qApp->removeEventFilter(&reopen);
+    ASSERT_TRUE(reopen.playingAgain);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(cell->isPlaying()) << "the first session's end stopped the second";
+    EXPECT_EQ(ended.count(), 0);
+
+    // The second session's own end still stops it and tells the page.
+    ASSERT_EQ(cell->setSpeedIndex(9), 0);
+    EXPECT_TRUE(waitUntil([&] { return !cell->isPlaying(); }, 30000));
+    EXPECT_EQ(ended.count(), 1);
+}
+
 TEST_F(LocalPlaybackCell, TheFisheyeViewCellReportsTheFirstFisheyeFrameOnce)
 {
     fill(cell.get());

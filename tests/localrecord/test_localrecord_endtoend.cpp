@@ -812,8 +812,13 @@ TEST_P(LocalRecordingBadDevice, RefusedAndLateStreamsShowTheirStateAndRecordNoth
     QCoreApplication::processEvents();
     EXPECT_EQ(indexRows(first), firstRefused ? 0 : 1);
     EXPECT_EQ(indexRows(second), 0) << "a refused stream keeps no row";
-    EXPECT_FALSE(QFileInfo::exists(secondFile)) << "nor its empty file";
-    EXPECT_EQ(QFileInfo::exists(firstFile), !firstRefused);
+    // Only rows go: the files the recorder opened stay where they are, the
+    // refused ones without a frame to play.
+    for (const QString &file : {firstFile, secondFile})
+        EXPECT_TRUE(QFileInfo::exists(file)) << file.toStdString();
+    EXPECT_LE(QFileInfo(secondFile).size(), 102400) << "a refused stream wrote no media";
+    if (!firstRefused)
+        EXPECT_GT(QFileInfo(firstFile).size(), 102400);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LocalRecordingBadDevice,

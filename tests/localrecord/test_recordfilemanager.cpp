@@ -68,7 +68,7 @@ TEST_F(RecordFileManager, AnOpenedFileHasARowWithoutTimesAndItsDevice)
     EXPECT_EQ(mng.addRecordingFile(static_cast<const ydChannelData *>(nullptr), path), nullptr);
 }
 
-TEST_F(RecordFileManager, AClosedFileKeepsItsRowOnlyAbove100KiB)
+TEST_F(RecordFileManager, AClosedFileKeepsItsRowOnlyAbove100KiBAndTheFileIsNeverDeleted)
 {
     struct Case {
         qint64 bytes;
@@ -85,15 +85,17 @@ TEST_F(RecordFileManager, AClosedFileKeepsItsRowOnlyAbove100KiB)
         EXPECT_EQ(count, c.keeps ? 1 : 0) << c.bytes;
         if (c.keeps)
             EXPECT_EQ(times(r->id), "20240315 09:00:01|20240315 09:30:00|20240315 09:00:00");
-        EXPECT_EQ(QFileInfo::exists(path), c.keeps) << c.bytes << ": a file too small to keep goes with its row";
+        // Only the row goes: the recording on disk is the operator's, small or not.
+        EXPECT_EQ(QFileInfo::exists(path), c.onDisk) << c.bytes;
     }
     EXPECT_EQ(mng.openCount(), 0);
-    // A link in the day folder loses its row, but what it points to stays.
+    // A link in the day folder loses its row; neither it nor what it points to is touched.
     const QString target = dir.write("elsewhere/small.rf", "x");
     ASSERT_TRUE(QFile::link(target, dir.file("d/20240315/link.rf")));
     auto link = open(21, dir.file("d/20240315/link.rf"));
     mng.finishRecordingFileNow(21, kStart, kEnd);
     EXPECT_TRUE(QFileInfo::exists(target));
+    EXPECT_TRUE(QFileInfo(dir.file("d/20240315/link.rf")).isSymLink());
     EXPECT_EQ(scalar(QString("SELECT count(*) FROM TLocalRecordFileInfo_20240315 WHERE ID = %1").arg(link->id)).toInt(), 0);
 }
 

@@ -24,6 +24,7 @@
 #include <QSignalSpy>
 
 #include <csignal>
+#include <functional>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -283,6 +284,133 @@ TEST_F(RepairRecFile, ARecordingKilledWithSigkillPlaysAndIsRepairedAtTheNextStar
     // A second start finds nothing left to repair.
     repair(r);
     EXPECT_EQ(count.size(), 1);
+}
+
+// Runs `body` in a child process that then waits to be killed, and kills it
+// with SIGKILL once the body is done: what the body wrote stays as a crash
+// leaves it.
+void killAfter(const std::function<bool()> &body)
+{
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (!body())
+            _exit(2);
+        const char byte = 1;
+        if (write(ready[1], &byte, 1) != 1)
+            _exit(3);
+        for (;;)
+            pause();
+    }
+    close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    close(ready[0]);
+    ASSERT_EQ(kill(child, SIGKILL), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+}
+
+// A recording that the player went on with in numbered parts once a file was
+// full, cut by a crash: the first file has its open row, the parts none. The
+// next start gives every part that holds media a row of its own, with the
+// times the part itself holds; a part cut as soon as it was opened holds
+// nothing to play and gets no row, but stays on disk.
+TEST_F(RepairRecFile, ARecordingCutByACrashIsListedPartByPart)
+{
+    if (!ydplay_test::haveFfmpeg())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    const std::uint64_t t0 = 1710150000000000ull; // 2024-03-11 09:40:00 as the device layer counts
+    const auto frames = ydplay_test::videoClip(2, 300, 25, 25, 960, 540, t0, dir.path());
+    ASSERT_EQ(frames.size(), 300u);
+    const QString day = formatDateTime(fromUtcMicroseconds(t0), "yyyyMMdd");
+    QDir().mkpath(dir.file("rec/" + day));
+    const auto local = [](std::uint64_t us) {
+        const QDateTime utc = fromUtcMicroseconds(us);
+        return formatDateTime(QDateTime(utc.date(), utc.time()), "yyyyMMdd hh:mm:ss");
+    };
+    // Each part begins at a key frame, as the player switches there.
+    struct Written {
+        std::size_t from, to; // frames written
+        bool closed;          // the player had finished it
+    };
+    struct Case {
+        const char *what;
+        quint64 channel;
+        std::vector<Written> files;
+        std::size_t listed; // how many of the files get a row with times
+    } cases[] = {
+        {"cut while the last part took frames", 20, {{0, 100, true}, {100, 200, true}, {200, 262, false}}, 3},
+        {"cut as the next part was opened", 21, {{0, 150, true}, {150, 300, true}, {300, 300, false}}, 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString first = dir.file(QString("rec/%1/%2_Yard_%1094000.rf").arg(day).arg(c.channel));
+        delete files.addRecordingFile(RecordChannel{c.channel, 40, 0}, first);
+        QStringList paths{first};
+        for (std::size_t i = 1; i < c.files.size(); ++i)
+            paths << dir.file(QString("rec/%1/%2_Yard_%1094000_%3.rf").arg(day).arg(c.channel).arg(i));
+        killAfter([&] {
+            for (std::size_t i = 0; i < c.files.size(); ++i) {
+                auto *writer = new ydplay::RecordWriter; // the cut one is never finished
+                if (!writer->create(paths.at(int(i)).toStdString()))
+                    return false;
+                for (std::size_t f = c.files[i].from; f < c.files[i].to; ++f)
+                    writer->write(frames[f].data(), frames[f].size());
+                if (c.files[i].closed) {
+                    if (!writer->close())
+                        return false;
+                    delete writer;
+                }
+            }
+            return true;
+        });
+        if (HasFatalFailure())
+            return;
+        for (int i = 0; i < int(c.listed); ++i)
+            ASSERT_GT(QFileInfo(paths.at(i)).size(), 102400) << paths.at(i).toStdString();
+
+        repairRecFile r;
+        QSignalSpy count(&r, &repairRecFile::repairNullFsCount);
+        repair(r);
+        ASSERT_EQ(count.size(), 1);
+        EXPECT_EQ(count.at(0).at(0).toInt(), int(c.listed));
+        const QString table = "TLocalRecordFileInfo_" + day;
+        for (int i = 0; i < paths.size(); ++i) {
+            const QString row = scalar(QString("SELECT ChannelId || '|' || StartTime || '|' || EndTime FROM %1 "
+                                               "WHERE filePath = '%2'")
+                                           .arg(table, paths.at(i)))
+                                    .toString();
+            EXPECT_TRUE(QFileInfo::exists(paths.at(i))) << i;
+            if (i >= int(c.listed)) {
+                EXPECT_TRUE(row.isEmpty()) << i << ": " << row.toStdString();
+                continue;
+            }
+            std::vector<std::uint64_t> keys;
+            const std::vector<std::uint64_t> played = frameTimes(paths.at(i), &keys);
+            ASSERT_FALSE(played.empty()) << i;
+            ydplay::FrameHeader opened;
+            const auto &firstFrame = frames[c.files[std::size_t(i)].from];
+            ASSERT_TRUE(ydplay::parseFrame(firstFrame.data(), firstFrame.size(), opened));
+            EXPECT_EQ(played.front(), opened.playTime()) << i << ": the part plays from where it was opened";
+            const QStringList f = row.split('|');
+            ASSERT_EQ(f.size(), 3) << i << ": " << row.toStdString();
+            EXPECT_EQ(f[0].toULongLong(), c.channel) << i;
+            EXPECT_EQ(f[1].toStdString(), local(played.front()).toStdString()) << i;
+            // Its end is a frame it holds whole: the last key frame of a cut
+            // part, up to the last frame of a finished one.
+            EXPECT_GE(f[2].toStdString(), local(keys.back()).toStdString()) << i;
+            EXPECT_LE(f[2].toStdString(), local(played.back()).toStdString()) << i;
+        }
+        // A second start finds nothing left to repair and adds no row twice.
+        const int rowsBefore = scalar("SELECT count(*) FROM " + table).toInt();
+        repair(r);
+        EXPECT_EQ(count.size(), 1);
+        EXPECT_EQ(scalar("SELECT count(*) FROM " + table).toInt(), rowsBefore);
+    }
 }
 
 // The program closed during its start-up while the "Local" queue was still

@@ -16,6 +16,7 @@
 #include "ydchanneldata.h"
 #include "yddatetimeedit.h"
 #include "ydlineedit.h"
+#include "yddocksidebar.h"
 #include "ydpbbackuprecordmodel.h"
 #include "ydplayvideobackupwidget.h"
 #include "ydtreemodel.h"
@@ -28,6 +29,8 @@
 #include "widget_playback.h"
 
 #include <QCheckBox>
+#include <QGridLayout>
+#include <QToolButton>
 #include <QDir>
 #include <QPushButton>
 #include <QRadioButton>
@@ -79,6 +82,34 @@ protected:
     }
     std::unique_ptr<ydPlayVideoBackupWidget> page;
 };
+
+// The channels, the range and the search fold away into a side bar at the
+// page's left, which the operator opens and closes with its toggle; the time
+// line then takes the width.
+TEST_F(BackupPageSim, TheLeftPanelFoldsAwayIntoASideBar)
+{
+    makePage();
+    YdDockSideBar *bar = page->sideBar();
+    ASSERT_NE(bar, nullptr);
+    QWidget *left = page->findChild<QWidget *>(QStringLiteral("m_pLayoutLeft"));
+    ASSERT_NE(left, nullptr);
+    EXPECT_EQ(bar->contentWidget(), left);
+    EXPECT_TRUE(bar->isAncestorOf(page->searchButton()));
+    auto *grid = qobject_cast<QGridLayout *>(page->layout());
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->itemAtPosition(0, 0)->widget(), bar);
+    ASSERT_TRUE(left->isVisible());
+    const int lineWidth = page->timeControl()->width();
+
+    QTest::mouseClick(bar->toggleButton(), Qt::LeftButton);
+    EXPECT_FALSE(left->isVisible());
+    EXPECT_FALSE(page->searchButton()->isVisible());
+    page->layout()->activate();
+    EXPECT_GT(page->timeControl()->width(), lineWidth + 200) << "the time line takes the freed width";
+    QTest::mouseClick(bar->toggleButton(), Qt::LeftButton);
+    EXPECT_TRUE(left->isVisible());
+    EXPECT_TRUE(page->searchButton()->isVisible());
+}
 
 TEST_F(BackupPageSim, AFifthChannelBoxIsRefused)
 {

@@ -11,10 +11,18 @@
 #include "ydalarmspkaudioconfig.h"
 #include "ydclientsvgpushbtn.h"
 #include "ydcombobox.h"
+#include "skin_paths.h"
 #include "speakerprogram.h"
 #include "ydspeakercaches.h"
 
 #include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QLibraryInfo>
+#include <QPainter>
+#include <QProcess>
+#include <QResource>
 #include <QLineEdit>
 #include <QListView>
 #include <QSpinBox>
@@ -157,6 +165,81 @@ TEST_F(SpeakerAudioPage, AKindIsChosenOncePerSpeakerAndRowsGoThroughTheTables)
     EXPECT_TRUE(page->fileBox(2)->isHidden());
     EXPECT_EQ(page->alarmTypeBox(2)->currentText(), kindName(8));
     page->grab().save(audioShot("alarm_audio_page.png"));
+}
+
+// Numbered pictures put where the skin keeps its own, for those the skin
+// lacks: drawn, packed by Qt's resource compiler and mapped under the skin's
+// picture folder. Empty when the compiler is missing.
+QString provideBadgePictures(const QString &folder)
+{
+    const QString rcc = QLibraryInfo::location(QLibraryInfo::BinariesPath) + "/rcc";
+    if (!QFile::exists(rcc))
+        return {};
+    QDir().mkpath(folder + "/common");
+    QString qrc = "<RCC><qresource prefix=\"/\">";
+    for (int n = 1; n <= 10; ++n) {
+        QImage picture(24, 30, QImage::Format_ARGB32);
+        picture.fill(QColor(20 * n, 255 - 20 * n, 90));
+        QPainter(&picture).drawText(picture.rect(), Qt::AlignCenter, QString::number(n));
+        const QString name = QString("common/%1-b.png").arg(n);
+        if (!picture.save(folder + "/" + name))
+            return {};
+        qrc += "<file>" + name + "</file>";
+    }
+    qrc += "</qresource></RCC>";
+    QFile f(folder + "/badges.qrc");
+    if (!f.open(QIODevice::WriteOnly) || f.write(qrc.toUtf8()) < 0)
+        return {};
+    f.close();
+    const QString out = folder + "/badges.rcc";
+    if (QProcess::execute(rcc, {"-binary", f.fileName(), "-o", out}) != 0)
+        return {};
+    return out;
+}
+
+TEST_F(SpeakerAudioPage, EachRowShowsItsNumberPictureOrItsNumber)
+{
+    const auto badgesOf = [](ydAlarmSpkAudioConfig &p, int n) {
+        return p.findChild<QLabel *>(QString("m_label_%1").arg(n));
+    };
+    // As the skin stands: its picture where it has one, else the number.
+    for (int n = 1; n <= 10; ++n) {
+        QLabel *badge = badgesOf(*page, n);
+        ASSERT_NE(badge, nullptr) << n;
+        EXPECT_GE(badge->minimumWidth(), 20);
+        EXPECT_GE(badge->minimumHeight(), 30);
+        const QImage skin(imagePath(QString("common/%1-b").arg(n)));
+        if (skin.isNull()) {
+            EXPECT_EQ(badge->text(), QString::number(n)) << n;
+        } else {
+            ASSERT_TRUE(badge->pixmap() && !badge->pixmap()->isNull()) << n;
+            EXPECT_EQ(badge->pixmap()->toImage().convertToFormat(QImage::Format_ARGB32),
+                      skin.convertToFormat(QImage::Format_ARGB32)) << n;
+        }
+    }
+    // With the ten pictures in the skin's folder the rows show them.
+    const QString root = "/png/res/" + skinName + "/png";
+    const bool skinHasThem = QFile::exists(imagePath("common/1-b"));
+    const QString pack = skinHasThem ? QString() : provideBadgePictures(dir.file("badges"));
+    if (!skinHasThem && pack.isEmpty())
+        GTEST_SKIP() << "no resource compiler to pack the pictures with";
+    if (!pack.isEmpty())
+        ASSERT_TRUE(QResource::registerResource(pack, root));
+    {
+        ydAlarmSpkAudioConfig other(manager.get(), configs.get(), tts.get());
+        for (int n = 1; n <= 10; ++n) {
+            QLabel *badge = badgesOf(other, n);
+            ASSERT_NE(badge, nullptr) << n;
+            const QImage picture(imagePath(QString("common/%1-b").arg(n)));
+            ASSERT_FALSE(picture.isNull()) << n;
+            ASSERT_TRUE(badge->pixmap() && !badge->pixmap()->isNull()) << n << ": shows \"" << badge->text().toStdString() << "\"";
+            EXPECT_EQ(badge->pixmap()->toImage().convertToFormat(QImage::Format_ARGB32),
+                      picture.convertToFormat(QImage::Format_ARGB32)) << n;
+            EXPECT_TRUE(badge->text().isEmpty()) << n;
+        }
+    }
+    if (!pack.isEmpty())
+        QResource::unregisterResource(pack, root);
 }
 
 TEST_F(SpeakerAudioPage, AStoredKindThisBuildDoesNotListIsKept)
