@@ -369,7 +369,7 @@ TEST_F(AlarmLinkModels, ArmingChangesDevicesOnlyWithTheAlarmRight)
     device(2)->m_address = QStringLiteral("10.0.0.2");
     EXPECT_EQ(m.rowCount(), 2);
     EXPECT_EQ(m.data(m.index(1, 2)).toString(), "10.0.0.2");
-    EXPECT_EQ(m.headerData(0, Qt::Horizontal).toString(), "t563");
+    EXPECT_EQ(m.headerData(0, Qt::Horizontal).toString(), "t154"); // the row number, not the P2P id
     EXPECT_EQ(m.headerData(0, Qt::Vertical, Qt::TextAlignmentRole).toInt(), int(Qt::AlignCenter));
     EXPECT_FALSE(m.setData(QModelIndex(), 1));
     EXPECT_FALSE(m.setData(m.index(2, 3), 1));
