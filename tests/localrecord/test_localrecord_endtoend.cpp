@@ -658,12 +658,12 @@ TEST_F(LocalRecordingEndToEnd, ANameWithANulAndSeparatorsGivesEachRecordingOfThe
     EXPECT_EQ(QDir(dayFolder).entryList(QDir::Files, QDir::Name), expected) << "one file per recording";
 }
 
-// A recorder sending 1 MiB a second with a single file size of 1 MiB: the
-// recording stays one whole file under the name the program chose, well past
-// that size, and the local playback search lists that file with its times.
-class LocalRecordingPastTheSize : public LocalRecordingEndToEnd {
+// A recorder sending 1 MiB a second into files of at most 1 MiB: the player
+// goes on in numbered parts, and every part is indexed with its own times,
+// so that the local playback search finds the whole recording.
+class LocalRecordingParts : public LocalRecordingEndToEnd {
 protected:
-    LocalRecordingPastTheSize() { simBitrate = 8192; }
+    LocalRecordingParts() { simBitrate = 8192; }
 };
 
 class SearchAnswer : public QObject {
@@ -674,7 +674,7 @@ protected:
     void customEvent(QEvent *) override { answered = true; }
 };
 
-TEST_F(LocalRecordingPastTheSize, ARecordingStaysOneWholeFileAndTheSearchListsIt)
+TEST_F(LocalRecordingParts, AFullFileGoesOnInPartsAndTheSearchFindsEveryPart)
 {
     YdLocalRecordStrategy *s = allDayStrategy();
     ASSERT_NE(s, nullptr);
@@ -693,8 +693,8 @@ TEST_F(LocalRecordingPastTheSize, ARecordingStaysOneWholeFileAndTheSearchListsIt
     }, 10000)) << statusText(0).toStdString();
     const QString first = op.openFilePath(c);
     ASSERT_FALSE(first.isEmpty());
-    ASSERT_TRUE(waitUntil([&] { return QFileInfo(first).size() > 2 * 1048576; }, 30000))
-        << "the recording goes on in its file past the size given";
+    ASSERT_TRUE(waitUntil([&] { return YdLocalRecordOperator::recordingParts(first).size() >= 2; }, 30000))
+        << "the recording went on in parts";
     {
         QMutexLocker lock(&operations.recordLock());
         op.stopRecordFile(c, LocalRecStatus::Stopped, false, false);
@@ -702,11 +702,13 @@ TEST_F(LocalRecordingPastTheSize, ARecordingStaysOneWholeFileAndTheSearchListsIt
     }
     QCoreApplication::processEvents();
 
-    // One file on the disk, and the search lists it with its times.
+    // What is on the disk is what the search lists, each part with its times.
     QStringList onDisk;
     for (const QString &name : QDir(dayFolder).entryList({"*.rf"}, QDir::Files, QDir::Name))
         onDisk << dayFolder + "/" + name;
-    EXPECT_EQ(onDisk, QStringList{first});
+    std::sort(onDisk.begin(), onDisk.end());
+    ASSERT_GE(onDisk.size(), 2);
+    EXPECT_EQ(onDisk.first(), first);
     SearchAnswer answer;
     QList<YdLocalRecordFileInfo *> found;
     ASSERT_TRUE(YdLocalRecordFileInfoTable().searchChannelFiles(c->id(), QDateTime(day, QTime(0, 0)),
