@@ -164,6 +164,7 @@ public:
     struct Request {
         Json::Value open;
         std::string fileName;
+        int maxSingleMiB = 0;
         YdNetDownloadStatusCallback status = nullptr;
         YdNetDownloadTextCallback text = nullptr;
         YdNetDownloadDataCallback data = nullptr;
@@ -185,6 +186,18 @@ private:
             m_req.status(code, value, 0, m_req.user);
     }
 
+    static std::string partName(const std::string &path, int part)
+    {
+        if (part == 0)
+            return path;
+        const size_t slash = path.find_last_of("/\\");
+        const size_t dot = path.find_last_of('.');
+        const std::string suffix = "_" + std::to_string(part);
+        if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+            return path + suffix;
+        return path.substr(0, dot) + suffix + path.substr(dot);
+    }
+
     void run()
     {
         Json::Value open = m_req.open;
@@ -203,14 +216,12 @@ private:
         if (code != 0)
             return status(code, 0);
         const uint64_t total = ydjson::int_or<uint64_t>(ydjson::at(reply, "size"), 0u);
-        // The record's single file size is accepted and not acted on: the
-        // download is one file under the name the caller gave, whatever its size, since
-        // the caller's download list and playback know that name only (and a
-        // further file could overwrite one of the same name).
+        const uint64_t limit = m_req.maxSingleMiB > 0 ? uint64_t(m_req.maxSingleMiB) << 20 : 0;
+        int part = 0;
         FILE *file = std::fopen(m_req.fileName.c_str(), "wb");
         if (!file)
             return status(YDNET_DOWNLOAD_STORAGE_ERROR, 0);
-        uint64_t received = 0;
+        uint64_t received = 0, inPart = 0;
         uint32_t lastPercent = 0;
         status(YDNET_DOWNLOAD_PERCENT, 0);
         bool done = false, failed = false;
@@ -221,10 +232,20 @@ private:
             }
             if (msg.type != kDownloadData)
                 continue;
+            if (limit && inPart > 0 && inPart + msg.body.size() > limit) {
+                std::fclose(file);
+                file = std::fopen(partName(m_req.fileName, ++part).c_str(), "wb");
+                inPart = 0;
+                if (!file) {
+                    failed = true;
+                    break;
+                }
+            }
             if (std::fwrite(msg.body.data(), 1, msg.body.size(), file) != msg.body.size()) {
                 failed = true;
                 break;
             }
+            inPart += msg.body.size();
             received += msg.body.size();
             if (m_req.data && !stopping())
                 m_req.data(msg.body.data(), int64_t(msg.body.size()), m_req.user, 0);
@@ -234,7 +255,7 @@ private:
                 status(YDNET_DOWNLOAD_PERCENT, percent);
             }
         }
-        const bool closedOk = std::fclose(file) == 0;
+        const bool closedOk = !file || std::fclose(file) == 0;
         if (stopping())
             return;
         if (failed || !closedOk)
@@ -269,7 +290,7 @@ std::string boundedText(const char *p, size_t max)
     return p ? std::string(p, strnlen(p, max)) : std::string();
 }
 
-uint64_t startDownload(uint64_t handle, Json::Value open, const char *fileName, size_t nameMax,
+uint64_t startDownload(uint64_t handle, Json::Value open, const char *fileName, size_t nameMax, int maxSingle,
                        YdNetDownloadStatusCallback status, YdNetDownloadTextCallback text,
                        YdNetDownloadDataCallback data, void *user, const char *password)
 {
@@ -283,6 +304,7 @@ uint64_t startDownload(uint64_t handle, Json::Value open, const char *fileName, 
     if (password && *password)
         open["file password set"] = true; // the device is told; the file itself is written as sent
     r.open = std::move(open);
+    r.maxSingleMiB = maxSingle;
     r.status = status;
     r.text = text;
     r.data = data;
@@ -342,7 +364,7 @@ uint64_t YdNetStartDownloadByFile(uint64_t handle, const YdNetDownloadFileRecord
     for (uint32_t t : r->newType)
         types.append(t);
     open["new type"] = types;
-    return startDownload(handle, open, r->fileName, 511, r->status, r->text, r->data, r->user,
+    return startDownload(handle, open, r->fileName, 511, r->maxSingleFileSize, r->status, r->text, r->data, r->user,
                          r->password);
 }
 
@@ -364,7 +386,7 @@ uint64_t YdNetStartDownloadByTime(uint64_t handle, const YdNetDownloadTimeRecord
     open["new type"] = types;
     if (r->recordTypeArr)
         open["record type arr"] = boundedText(r->recordTypeArr, 1 << 16);
-    return startDownload(handle, open, r->fileName, sizeof r->fileName, r->status, r->text,
+    return startDownload(handle, open, r->fileName, sizeof r->fileName, r->maxSingleFileSize, r->status, r->text,
                          r->data, r->user, r->password);
 }
 

@@ -98,7 +98,7 @@ struct YdNetDownloadFileRecord {
     int32_t pad36;
     YdNetDownloadStatusCallback status;    // 40
     void *user;                            // 48
-    int32_t maxSingleFileSize;             // 56: MiB, accepted, not acted on
+    int32_t maxSingleFileSize;             // 56: MiB, 0 no limit
     uint8_t zero60[20];
     YdNetDownloadTextCallback text;        // 80
     YdNetDownloadDataCallback data;        // 88
@@ -128,7 +128,7 @@ struct YdNetDownloadTimeRecord {
     int64_t size;                          // 296
     YdNetDownloadStatusCallback status;    // 304
     void *user;                            // 312
-    int32_t maxSingleFileSize;             // 320: as at 56 above
+    int32_t maxSingleFileSize;             // 320
     uint8_t zero324[20];
     YdNetDownloadTextCallback text;        // 344
     YdNetDownloadDataCallback data;        // 352
@@ -146,9 +146,8 @@ static_assert(offsetof(YdNetDownloadTimeRecord, password) == 360, "download-by-t
 static_assert(offsetof(YdNetDownloadTimeRecord, newType) == 368, "download-by-time layout");
 static_assert(offsetof(YdNetDownloadTimeRecord, recordTypeArr) == 384, "download-by-time layout");
 
-// Fetches the recording into the one file named, whatever its size (the
-// single file size is accepted and not acted on), on a thread of its own; 0
-// when refused.
+// Fetches the recording into the file (split into parts "name_1.ext" ... when
+// a size limit is given) on a thread of its own; 0 when refused.
 uint64_t YdNetStartDownloadByFile(uint64_t handle, const YdNetDownloadFileRecord *record);
 uint64_t YdNetStartDownloadByTime(uint64_t handle, const YdNetDownloadTimeRecord *record);
 int YdNetStopDownloadFile(uint64_t *download);

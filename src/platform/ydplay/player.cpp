@@ -81,6 +81,15 @@ void onGuiThread(F&& f) {
     QMetaObject::invokeMethod(app, std::forward<F>(f), Qt::QueuedConnection);
 }
 
+std::string partName(const std::string& path, int part) {
+  if (part == 0) return path;
+  const auto slash = path.find_last_of("/\\");
+  const auto dot = path.find_last_of('.');
+  const std::string suffix = "_" + std::to_string(part);
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return path + suffix;
+  return path.substr(0, dot) + suffix + path.substr(dot);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- PlayClock
@@ -722,12 +731,10 @@ int Player::startRecord(const YdPlayLocalRecordInfo& info) {
   if (!info.file_name || !*info.file_name) return -1;
   std::lock_guard<std::mutex> lock(recordMutex_);
   if (writer_) return -1;
-  // The single file size is accepted and not acted on: a recording is one
-  // file under the name the caller gave, whatever its size, since the caller
-  // knows of that name only (a further file would be missed by its record
-  // list and its playback, and could overwrite a file of the same name).
   recordPath_ = info.file_name;
+  recordPart_ = 0;
   if (!openRecordFile(recordPath_)) return -1;
+  recordMaxBytes_ = info.max_file_size > 0 ? std::uint64_t(info.max_file_size) << 20 : 0;
   recordPicture_ = info.picture_name ? info.picture_name : "";
   recordSnapshotPending_ = !recordPicture_.empty();
   recordBegin_ = recordEnd_ = 0;
@@ -753,22 +760,32 @@ int Player::switchRecord(const YdPlaySwitchRecordInfo& info) {
   writer_->close();
   writer_.reset();
   recordPath_ = info.file_name;
+  recordPart_ = 0;
   return openRecordFile(recordPath_) ? 0 : -1;
 }
 
 void Player::recordFrame(const std::vector<std::uint8_t>& bytes, const FrameHeader& h) {
-  bool failed = false;
+  bool failed = false, createFailed = false;
   {
     std::lock_guard<std::mutex> lock(recordMutex_);
     if (!writer_) return;
-    if (!writer_->write(bytes.data(), bytes.size())) {
-      failed = !recordWriteFailed_;
-      recordWriteFailed_ = true;
-    } else if (writer_->started()) {
-      if (!recordBegin_) recordBegin_ = h.absolute_time ? h.absolute_time : h.time_stamp;
-      recordEnd_ = h.absolute_time ? h.absolute_time : h.time_stamp;
+    if (recordMaxBytes_ && h.type == 'I' && writer_->bytesWritten() >= recordMaxBytes_) {
+      // The file is full: go on in the next part at this key frame.
+      writer_->close();
+      writer_.reset();
+      if (!openRecordFile(partName(recordPath_, ++recordPart_))) createFailed = true;
+    }
+    if (writer_) {
+      if (!writer_->write(bytes.data(), bytes.size())) {
+        failed = !recordWriteFailed_;
+        recordWriteFailed_ = true;
+      } else if (writer_->started()) {
+        if (!recordBegin_) recordBegin_ = h.absolute_time ? h.absolute_time : h.time_stamp;
+        recordEnd_ = h.absolute_time ? h.absolute_time : h.time_stamp;
+      }
     }
   }
+  if (createFailed) emitMessage(YDPLAY_MSG_FILE_CREATE_FAILED);
   if (failed) emitMessage(YDPLAY_MSG_FILE_WRITE_FAILED);
 }
 

@@ -341,6 +341,8 @@ class Player : public std::enable_shared_from_this<Player> {
   std::unique_ptr<FrameRecorder> writer_;
   std::string recordPath_;
   std::string recordPicture_;
+  std::uint64_t recordMaxBytes_ = 0;
+  int recordPart_ = 0;
   std::uint64_t recordBegin_ = 0, recordEnd_ = 0;
   bool recordSnapshotPending_ = false;
   bool recordWriteFailed_ = false;

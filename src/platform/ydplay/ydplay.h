@@ -199,7 +199,7 @@ struct YdPlayManyCallbacks {
 struct YdPlayLocalRecordInfo {
   const char* file_name;
   const char* picture_name;      // snapshot taken at the start, or null/empty
-  std::int32_t max_file_size;    // MiB; accepted, not acted on: one whole file
+  std::int32_t max_file_size;    // MiB; 0 = no limit
   std::uint8_t reserved0[12];
   const char* password;          // null when none
   std::uint8_t reserved1[240];

@@ -1,7 +1,6 @@
 // The network SDK stand-in on its own: framing, refused addresses, no
 // callback after a stop, also when the stop comes from inside a callback,
-// the end mark of a recording played to the end of its range, and a download
-// kept whole in one file.
+// and the end mark of a recording played to the end of its range.
 
 #include "devsim_process.h"
 #include "test_support.h"
@@ -9,8 +8,6 @@
 #include "ydnet.h"
 #include "ydnet_wire.h"
 
-#include <QDir>
-#include <QFile>
 #include <QJsonArray>
 #include <gtest/gtest.h>
 
@@ -412,111 +409,6 @@ TEST_F(YdNetSim, ARefusedFrameWaitsForTheAskForData)
         EXPECT_LE(gap.count(), c.latest.count()) << c.name;
     }
     EXPECT_EQ(YdNetReqRecordData(987654321, nullptr, 0, 0), 0) << "an unknown play";
-    YdNetConnectionStop(&h);
-}
-
-// The single file size names no limit the download acts on: whatever its
-// value, the device's bytes arrive whole in the one file named, and a file or
-// folder named like a "next part" of it is neither touched nor in the way.
-TEST_F(YdNetSim, AnySingleFileSizeKeepsADownloadWholeInOneFile)
-{
-    yd::test::TempDir dir;
-    // Bytes of no pattern, so that a lost, doubled or moved block shows;
-    // three times the smallest size that could be given.
-    QByteArray bytes(3 * 1048576 + 777, Qt::Uninitialized);
-    uint32_t x = 12345;
-    for (char &c : bytes) {
-        x = x * 1103515245u + 12345u;
-        c = char(x >> 24);
-    }
-    const QString source = dir.write("device-recording.ts", bytes);
-    QJsonArray records;
-    records.append(QJsonObject{{"channel", 0}, {"begin", "2026-12-01 10:00:00"},
-                               {"end", "2026-12-01 10:10:00"}, {"type", 1}});
-    sim.command("sdk", "set", QJsonObject{{"config", QJsonObject{{"records", records},
-                                                                 {"download_file", source},
-                                                                 {"download_file_chunk", 256 << 10}}}});
-    Sink sink;
-    YdNetLoginRecord r = loginRecord("127.0.0.1", port, &sink);
-    uint64_t h = YdNetConnectionStartV1(&r);
-    ASSERT_TRUE(waitUntil([&] { return sink.count(101) > 0; }));
-
-    struct Progress {
-        std::mutex mu;
-        std::vector<int> codes;
-        static void status(int code, uint32_t, int64_t, void *user)
-        {
-            auto *p = static_cast<Progress *>(user);
-            std::lock_guard<std::mutex> g(p->mu);
-            p->codes.push_back(code);
-        }
-        bool ended()
-        {
-            std::lock_guard<std::mutex> g(mu);
-            return std::any_of(codes.begin(), codes.end(), [](int c) { return c != YDNET_DOWNLOAD_PERCENT; });
-        }
-        int last()
-        {
-            std::lock_guard<std::mutex> g(mu);
-            return codes.empty() ? 0 : codes.back();
-        }
-    };
-    enum class InWay { Nothing, File, Folder };
-    const struct {
-        const char *name;
-        int32_t mib;
-        InWay neighbour;
-    } cases[] = {
-        {"no limit", 0, InWay::Nothing},
-        {"one MiB", 1, InWay::Nothing},
-        {"one MiB, an earlier download named copy_1.ts", 1, InWay::File},
-        {"one MiB, a folder named copy_1.ts", 1, InWay::Folder},
-        {"a negative size", -1, InWay::File},
-    };
-    const QByteArray earlier(5000, 'e');
-    int round = 0;
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        const QString name = QString("round%1").arg(round++), folder = dir.file(name);
-        ASSERT_TRUE(QDir().mkpath(folder));
-        if (c.neighbour == InWay::File)
-            dir.write(name + "/copy_1.ts", earlier);
-        if (c.neighbour == InWay::Folder)
-            ASSERT_TRUE(QDir(folder).mkdir("copy_1.ts"));
-        Progress progress;
-        YdNetDownloadTimeRecord d;
-        std::memset(&d, 0, sizeof d);
-        d.channel = 0;
-        d.begin = sdk_date_time{2026, 12, 1, 10, 0, 0, 0};
-        d.end = sdk_date_time{2026, 12, 1, 10, 10, 0, 0};
-        const QByteArray target = QDir(folder).filePath("copy.ts").toUtf8();
-        std::snprintf(d.fileName, sizeof d.fileName, "%s", target.constData());
-        d.one = 1;
-        d.size = bytes.size();
-        d.status = &Progress::status;
-        d.user = &progress;
-        d.maxSingleFileSize = c.mib;
-        uint64_t download = YdNetStartDownloadByTime(h, &d);
-        ASSERT_NE(download, 0u);
-        ASSERT_TRUE(waitUntil([&] { return progress.ended(); }, 60000));
-        YdNetStopDownloadFile(&download);
-        EXPECT_EQ(progress.last(), YDNET_DOWNLOAD_OK);
-        QStringList expected{"copy.ts"};
-        if (c.neighbour != InWay::Nothing)
-            expected << "copy_1.ts";
-        EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name).join(' '),
-                  expected.join(' '));
-        QFile copy(QString::fromUtf8(target));
-        ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
-        EXPECT_TRUE(copy.readAll() == bytes) << "the file holds the device's bytes, in order";
-        if (c.neighbour == InWay::File) {
-            QFile kept(QDir(folder).filePath("copy_1.ts"));
-            ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
-            EXPECT_EQ(kept.readAll(), earlier);
-        }
-        if (c.neighbour == InWay::Folder)
-            EXPECT_TRUE(QDir(QDir(folder).filePath("copy_1.ts")).isEmpty());
-    }
     YdNetConnectionStop(&h);
 }
 

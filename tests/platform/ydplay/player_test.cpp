@@ -1,8 +1,5 @@
 #include "player_fixture.h"
 
-#include <QDir>
-#include <QFile>
-
 using namespace ydplay_player_test;
 
 
@@ -344,107 +341,6 @@ TEST(Player, AWindowlessRecordingSessionDecodesNothingUntilSomeoneLooks) {
   std::size_t n = 0;
   while (r.readFrame(out)) EXPECT_EQ(out, frames[n++]);
   EXPECT_EQ(n, frames.size());
-}
-
-// The single file size names no limit the recorder acts on: whatever its
-// value, a recording (and one that was switched to another name) is one whole
-// file under the name given, and a file or folder named like a "next part" of
-// it is neither touched nor in the way.
-TEST(Player, AnySingleFileSizeKeepsALocalRecordingWholeInOneFile) {
-  enum class InWay { Nothing, File, Folder };
-  const struct {
-    const char* name;
-    int mib;
-    InWay neighbour;
-    bool switched;  // switched to "next.dat" after the second group
-  } cases[] = {
-      {"no limit", 0, InWay::Nothing, false},
-      {"one MiB", 1, InWay::Nothing, false},
-      {"one MiB, an earlier recording named rec_1.dat", 1, InWay::File, false},
-      {"one MiB, a folder named rec_1.dat", 1, InWay::Folder, false},
-      {"a negative size", -1, InWay::File, false},
-      {"one MiB, switched to another name", 1, InWay::Nothing, true},
-  };
-  // Groups of a 300 KiB key frame and three 100 KiB frames: 600 KiB each,
-  // 3000 KiB in all, several times the size given. Nobody looks at the
-  // pictures, so the payload is never decoded.
-  std::vector<Bytes> frames;
-  for (std::uint32_t seq = 0; seq < 20; ++seq) {
-    const bool key = seq % 4 == 0;
-    QByteArray payload(key ? 300 << 10 : 100 << 10, '\0');
-    for (int i = 0; i < payload.size(); ++i) payload[i] = char((i * 131 + seq * 7) & 0xFF);
-    frames.push_back(videoFrame(key ? 'I' : 'P', 2, seq, kT0 + seq * 40000ull, 1920, 1080, payload));
-  }
-  const auto readBack = [](const QString& path) {
-    std::vector<Bytes> got;
-    ydplay::RecordReader r;
-    if (r.open(path.toStdString()) != ydplay::OpenError::None) return got;
-    std::vector<std::uint8_t> out;
-    while (r.readFrame(out)) got.push_back(out);
-    return got;
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    yd::test::TempDir dir;
-    const QByteArray earlier(5000, 'e');
-    if (c.neighbour == InWay::File) dir.write("rec_1.dat", earlier);
-    if (c.neighbour == InWay::Folder) ASSERT_TRUE(QDir(dir.path()).mkdir("rec_1.dat"));
-    std::vector<int> messages;
-    std::mutex m;
-    const YdPlayPort port = YdPlayCreatePlayInstance(YDPLAY_KIND_LIVE);
-    struct Sink {
-      std::vector<int>* messages;
-      std::mutex* m;
-    } sink{&messages, &m};
-    YdPlaySetCallbackMessageEx(
-        port,
-        [](int code, void* user, std::int64_t, std::int64_t) {
-          auto* s = static_cast<Sink*>(user);
-          std::lock_guard<std::mutex> lock(*s->m);
-          s->messages->push_back(code);
-        },
-        &sink);
-    YdPlayStartPlay(port);
-    const QByteArray file = dir.file("rec.dat").toUtf8(), next = dir.file("next.dat").toUtf8();
-    YdPlayLocalRecordInfo info{};
-    info.file_name = file.constData();
-    info.max_file_size = c.mib;
-    ASSERT_EQ(YdPlayStartlocalrecordFileEx(port, &info), 0);
-    const std::size_t cut = c.switched ? 8 : frames.size();
-    feed(port, std::vector<Bytes>(frames.begin(), frames.begin() + cut));
-    ASSERT_TRUE(handled(port, cut));
-    if (c.switched) {
-      YdPlaySwitchRecordInfo to{};
-      to.file_name = next.constData();
-      ASSERT_EQ(YdPlaySwitchRecordFileV1(port, &to), 0);
-      feed(port, std::vector<Bytes>(frames.begin() + cut, frames.end()));
-      ASSERT_TRUE(handled(port, frames.size()));
-    }
-    std::uint64_t begin = 0, end = 0;
-    EXPECT_EQ(YdPlayStoplocalrecord(port, &begin, &end), 0);
-    YdPlayDestroyPlayInstance(port);
-    EXPECT_EQ(begin, kT0);
-    EXPECT_EQ(end, kT0 + 19 * 40000ull);
-    {
-      std::lock_guard<std::mutex> lock(m);
-      EXPECT_EQ(std::count(messages.begin(), messages.end(), int(YDPLAY_MSG_FILE_CREATE_FAILED)), 0);
-      EXPECT_EQ(std::count(messages.begin(), messages.end(), int(YDPLAY_MSG_FILE_WRITE_FAILED)), 0);
-    }
-    QStringList expected{"rec.dat"};
-    if (c.neighbour != InWay::Nothing) expected << "rec_1.dat";
-    if (c.switched) expected << "next.dat";
-    expected.sort();
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name).join(' '),
-              expected.join(' '));
-    EXPECT_TRUE(readBack(dir.file("rec.dat")) == std::vector<Bytes>(frames.begin(), frames.begin() + cut));
-    if (c.switched) EXPECT_TRUE(readBack(dir.file("next.dat")) == std::vector<Bytes>(frames.begin() + cut, frames.end()));
-    if (c.neighbour == InWay::File) {
-      QFile f(dir.file("rec_1.dat"));
-      ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-      EXPECT_EQ(f.readAll(), earlier);
-    }
-    if (c.neighbour == InWay::Folder) EXPECT_TRUE(QDir(dir.file("rec_1.dat")).isEmpty());
-  }
 }
 
 TEST(Player, LocalRecordingWritesTheContainerItsNameAsksForWithoutReencoding) {
