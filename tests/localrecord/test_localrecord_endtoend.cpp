@@ -702,10 +702,12 @@ TEST_F(LocalRecordingParts, AFullFileGoesOnInPartsAndTheSearchFindsEveryPart)
     }
     QCoreApplication::processEvents();
 
-    // What is on the disk is what the search lists, each part with its times.
+    // What is on the disk is what the search lists, each part with its times;
+    // a part cut before it held 100 KiB stays on disk without a row.
     QStringList onDisk;
     for (const QString &name : QDir(dayFolder).entryList({"*.rf"}, QDir::Files, QDir::Name))
-        onDisk << dayFolder + "/" + name;
+        if (QFileInfo(dayFolder + "/" + name).size() / 1024 > 100)
+            onDisk << dayFolder + "/" + name;
     std::sort(onDisk.begin(), onDisk.end());
     ASSERT_GE(onDisk.size(), 2);
     EXPECT_EQ(onDisk.first(), first);
