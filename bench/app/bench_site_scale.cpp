@@ -67,6 +67,7 @@
 #include <QJsonArray>
 #include <QProcess>
 #include <QPushButton>
+#include <QSettings>
 #include <QSocketNotifier>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -599,6 +600,18 @@ Figures measureSite(int devices, int channels, int perSim, const QProcessEnviron
     if (folder.isEmpty()) {
         std::fprintf(stderr, "bench_site_scale: no profile after the first start\n");
         return f;
+    }
+
+    // The program keeps a week of logs unless told to keep a month.
+    {
+        QDirIterator it(folder, {"*.ini"}, QDir::Files);
+        if (!it.hasNext()) {
+            std::fprintf(stderr, "bench_site_scale: no settings file in %s\n", qPrintable(folder));
+            return f;
+        }
+        QSettings settings(it.next(), QSettings::IniFormat);
+        settings.setValue("gen/logkeepingtime", 2);
+        settings.sync();
     }
 
     // The simulators start before this process holds the site: a start forks it.
