@@ -24,8 +24,11 @@ for b in "$build"/bin/bench_*; do
   name=$(basename "$b")
   if (($#)) && [[ ! " $* " == *" $name "* ]]; then continue; fi
   echo "== $name"
+  args=()
+  # The site benchmark's sizes (devices); ZEZ_SITE_SIZES="20 100" for a short run.
+  if [[ $name == bench_site_scale ]]; then read -r -a args <<<"${ZEZ_SITE_SIZES:-100 500 2000}"; fi
   set +e
-  "$b" 2>&1 | tee "$log"
+  "$b" "${args[@]}" 2>&1 | tee "$log"
   rc=${PIPESTATUS[0]}
   set -e
   # The trailing lines that start with the benchmark's name, else its last line.
