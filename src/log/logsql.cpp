@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QPointer>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
@@ -32,13 +33,19 @@ LogStatement userCondition(const LogUser *given)
 
 LogStatement inList(const QString &column, const QList<qint64> &ids)
 {
+    // The ids are written into the statement as numbers: a site's thousands
+    // of checked channels would pass the database's limit of bound values
+    // (999), which fails the whole search. They are the program's own
+    // integers, so nothing from outside reaches the text.
     LogStatement s;
-    QStringList marks;
+    QString list;
+    list.reserve(ids.size() * 8);
     for (qint64 id : ids) {
-        marks << QStringLiteral("?");
-        s.values << id;
+        if (!list.isEmpty())
+            list += QStringLiteral(", ");
+        list += QString::number(id);
     }
-    s.sql = column + QStringLiteral(" IN (") + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+    s.sql = column + QStringLiteral(" IN (") + list + QLatin1Char(')');
     return s;
 }
 
@@ -52,10 +59,13 @@ QList<qint64> channelIds(const QList<LogChannel> &channels)
 
 QList<qint64> groupIds(const QList<LogChannel> &channels)
 {
+    QSet<qint64> seen;
     QList<qint64> ids;
     for (const LogChannel &c : channels)
-        if (!ids.contains(c.groupId))
+        if (!seen.contains(c.groupId)) {
+            seen.insert(c.groupId);
             ids << c.groupId;
+        }
     std::sort(ids.begin(), ids.end());
     return ids;
 }

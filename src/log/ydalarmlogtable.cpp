@@ -8,6 +8,7 @@
 #include "widgets_env.h"
 
 #include <QDebug>
+#include <QSet>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -197,7 +198,16 @@ void YdAlarmLogTable::searchLogs(const LogUser *user, const QList<LogChannel> &c
         if (!groups.contains(c.groupId) && LogEnv::instance()->findGroup(c.groupId, &g))
             groups.insert(c.groupId, g.name);
     }
-    ydlogsql::postSearch(s, receiver, [channels, users, groups](const DbRow &q) {
+    // Looked up per row by id: a site's tens of thousands of channels times
+    // the rows would otherwise be walked on the database thread.
+    QHash<qint64, QString> channelNames;
+    for (const LogChannel &c : channels)
+        channelNames.insert(c.id, c.name);
+    QSet<qint64> checkedGroups;
+    for (const LogChannel &c : channels)
+        checkedGroups.insert(c.groupId);
+    const bool anyChannel = !channels.isEmpty();
+    ydlogsql::postSearch(s, receiver, [channelNames, checkedGroups, anyChannel, users, groups](const DbRow &q) {
         auto *r = new YdAlarmLog;
         r->userId = qint32(q.integer(1));
         r->groupId = qint32(q.integer(2));
@@ -211,13 +221,13 @@ void YdAlarmLogTable::searchLogs(const LogUser *user, const QList<LogChannel> &c
         r->description = (!r->comment.isEmpty() && !inDiskFamily(t) && !inDeviceMessageFamily(t))
                              ? r->comment
                              : contentText(r->content);
-        for (const LogChannel &c : channels) {
-            if (c.groupId == r->groupId)
-                r->groupName = groups.value(r->groupId);
-            if (c.id == r->groupChannelId)
-                r->channelName = c.name;
+        if (checkedGroups.contains(r->groupId))
+            r->groupName = groups.value(r->groupId);
+        const auto named = channelNames.constFind(r->groupChannelId);
+        if (named != channelNames.constEnd())
+            r->channelName = named.value();
+        if (anyChannel)
             r->userName = users.value(r->userId);
-        }
         return r;
     });
 }

@@ -501,22 +501,59 @@ TEST_F(LogTables, ResultForAReceiverThatIsGoneIsDropped)
     EXPECT_EQ(later.next().size(), 1); // the first answer went nowhere and freed its records
 }
 
-TEST_F(LogTables, SearchesBindEveryValue)
+// Every value is bound but the lists of the program's own channel and device
+// ids, which are written as numbers: a site's thousands of checked channels
+// would pass the database's limit of bound values.
+TEST_F(LogTables, SearchesBindEveryValueButTheirIdLists)
 {
     const LogUser user{5, QStringLiteral("x' OR 1=1 --"), 1};
     const QList<LogChannel> chans{{11, 1, 0, "a"}, {12, 1, 0, "b"}, {21, 2, 0, "c"}};
     const LogStatement a = YdAlarmLogTable::searchStatement(&user, chans, 74, kStart, kEnd);
     const LogStatement o = YdOperationLogTable::searchStatement(&user, chans, 13, kStart, kEnd);
     const LogStatement s = YdSystemLogTable::searchStatement(&user, 5, kStart, kEnd);
+    const QRegularExpression inList(QStringLiteral("IN \\(([^)]*)\\)"));
     for (const LogStatement *st : {&a, &o, &s}) {
         EXPECT_FALSE(st->sql.contains(QStringLiteral("2024"))) << st->sql.toStdString();
-        EXPECT_FALSE(st->sql.contains(QRegularExpression(QStringLiteral("= [0-9]|IN \\([0-9]"))))
-            << st->sql.toStdString();
+        EXPECT_FALSE(st->sql.contains(QRegularExpression(QStringLiteral("= [0-9]")))) << st->sql.toStdString();
+        for (auto m = inList.globalMatch(st->sql); m.hasNext();)
+            EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9]+(, [0-9]+)*$")).match(m.next().captured(1)).hasMatch())
+                << st->sql.toStdString();
         EXPECT_EQ(st->sql.count(QLatin1Char('?')), st->values.size()) << st->sql.toStdString();
     }
     // Two channels of one device give one group identifier.
     EXPECT_EQ(ydlogsql::groupIds(chans), (QList<qint64>{1, 2}));
-    EXPECT_EQ(YdAlarmLogTable::channelFilter({chans[0]}, 5).values, (QVariantList{11}));
+    EXPECT_EQ(YdAlarmLogTable::channelFilter({chans[0]}, 5).sql, QStringLiteral("GroupChannelID IN (11)"));
+}
+
+// A site of a hundred recorders of thirty channels, every channel checked:
+// the search finds its rows and names them (it found nothing when each id
+// was a bound value, past the database's limit of 999).
+TEST_F(LogTables, ASearchOverThousandsOfCheckedChannelsFindsItsRows)
+{
+    env.groups = {{57, QStringLiteral("NVR 57")}};
+    QList<LogChannel> chans;
+    for (int g = 1; g <= 100; ++g)
+        for (int c = 0; c < 30; ++c)
+            chans << LogChannel{g * 100 + c, g, 900 + g, QStringLiteral("CH%1").arg(c + 1)};
+    addAlarm(this, 1, 57, 5712, 5, at(1));
+    addAlarm(this, 1, 99, 99999, 5, at(2)); // a channel nobody checked
+    addAlarm(this, 1, 3, 301, 30, at(3));
+    flush();
+    for (const int type : {5, int(AlarmLogAllTypes)}) {
+        SCOPED_TRACE(type);
+        LogSink sink;
+        YdAlarmLogTable().searchLogs(nullptr, chans, type, kStart, kEnd, &sink);
+        const auto rows = sink.next();
+        QStringList got;
+        for (const auto *r : rows)
+            got << QString::number(static_cast<const YdAlarmLog *>(r)->groupChannelId) + QLatin1Char('/') +
+                       static_cast<const YdAlarmLog *>(r)->channelName + QLatin1Char('/') +
+                       static_cast<const YdAlarmLog *>(r)->groupName;
+        got.sort();
+        const QStringList want = type == 5 ? QStringList{"5712/CH13/NVR 57"}
+                                           : QStringList{"301/CH2/", "5712/CH13/NVR 57"};
+        EXPECT_EQ(got, want);
+    }
 }
 
 TEST_F(LogTables, SearchesOverDaysUseAnIndexNotAScan)
