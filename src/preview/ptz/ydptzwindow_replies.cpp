@@ -124,11 +124,16 @@ void YdPtzWindow::recHttpResp(int index, QJsonObject obj, int res)
         const QString cmd = sent.value("cmd").toString();
         if (cmd.isEmpty())
             return;
-        const QString reason = obj.value("reason").toString();
+        // A camera that refuses without a word says nothing; one that gave
+        // no answer of its own (a server error, no JSON, a time-out) failed.
+        const bool noAnswer = res != 0 || obj.value("htt_status").toInt(200) != 200;
+        QString reason = obj.value("reason").toString();
+        if (reason.isEmpty() && noAnswer)
+            reason = languageText(kFailedText);
         if (cmd == QLatin1String("Ptz_Cmd_AddPreset") || cmd == QLatin1String("Ptz_Cmd_CallPreset") ||
             cmd == QLatin1String("Ptz_Cmd_ClearPreset")) {
             if (!ok) {
-                showFeedback(reason.isEmpty() && res != 0 ? languageText(kFailedText) : reason, false);
+                showFeedback(reason, false);
                 return;
             }
             if (m_ptzPage == 1)

@@ -978,6 +978,57 @@ TEST_F(PtzRoad, BadCameraAnswersAreShownAndLandOnlyWhereTheyBelong)
     }
 }
 
+// The camera fails the newer panel's preset, tour, watch, line-scan and
+// pattern commands without an answer of its own (a server error, a reply
+// that is no JSON): each says so, none shows a success, and the camera's
+// presets stay as they were.
+TEST_F(PtzRoad, CommandsTheCameraFailsWithoutAnAnswerSayItFailed)
+{
+    ASSERT_TRUE(open(2));
+    ASSERT_TRUE(settle());
+    const QString controlPath = QStringLiteral("/API/PreviewChannel/PTZ/Control");
+    const auto param = [](const char *cmd) {
+        PtzParamVer2 p;
+        p.cmd = cmd;
+        p.patternScanNumber = 1;
+        p.watchModeMode = "Mode_Default_Cruise";
+        p.watchModeTime = 30;
+        return p;
+    };
+    const std::function<void()> sends[] = {
+        [&] { win->ptzPresetResVer2(4, 16, 0, 45, "porch"); },
+        [&] { win->ptzPresetResVer2(4, 18, 0, 45, "porch"); },
+        [&] { const PtzParamVer2 p = param("Ptz_Tour_Save"); win->ptzNormalResVer2(&p); },
+        [&] { const PtzParamVer2 p = param("Ptz_WatchMode_Save"); win->ptzNormalResVer2(&p); },
+        [&] { const PtzParamVer2 p = param("Ptz_LineScan_Save"); win->ptzNormalResVer2(&p); },
+        [&] { const PtzParamVer2 p = param("Ptz_Pattern_Delete"); win->ptzNormalResVer2(&p); },
+    };
+    const QJsonObject faults[] = {
+        {{"mode", "error"}, {"status", 500}, {"body", QJsonObject{{"result", "error"}}}},
+        {{"mode", "nonjson"}},
+    };
+    const QJsonObject presets = channelState("CH3").value("presets").toObject();
+    for (const QJsonObject &fault : faults) {
+        QJsonObject m = fault;
+        m["path"] = controlPath;
+        sim.command("http_api", "mode", m);
+        for (size_t i = 0; i < std::size(sends); ++i) {
+            SCOPED_TRACE(QString("%1, command %2").arg(fault.value("mode").toString()).arg(i).toStdString());
+            env.toasts.clear();
+            const int sent = requestCount(controlPath);
+            sends[i]();
+            ASSERT_TRUE(settle());
+            EXPECT_EQ(requestCount(controlPath), sent + 1);
+            ASSERT_TRUE(yd::test::waitUntil([&] { return !env.toasts.isEmpty(); }, 5000)) << "the failure said nothing";
+            ASSERT_EQ(env.toasts.size(), 1);
+            EXPECT_EQ(env.toasts.at(0).text, languageText(2769));
+            EXPECT_FALSE(env.toasts.at(0).success);
+        }
+    }
+    sim.command("http_api", "mode", {{"path", controlPath}, {"mode", "auto"}});
+    EXPECT_EQ(channelState("CH3").value("presets").toObject(), presets);
+}
+
 TEST_F(PtzRoad, ALateRangeAnswerOfTheChannelLeftLandsNowhere)
 {
     // The camera answers late; meanwhile the operator turned the window to
