@@ -136,8 +136,20 @@ void YdPtzWindow::recHttpResp(int index, QJsonObject obj, int res)
                 showFeedback(reason, false);
                 return;
             }
-            if (m_ptzPage == 1)
-                confirmPresetRequest(cmd, sent.value("preset_point_index").toInt(),
+            // The answer names the channel it was sent for: the window may
+            // have turned to another channel of the camera since.
+            ydChannelData *answered = nullptr;
+            if (device) {
+                const QString key = sent.value("channel").toString();
+                if (key == channelKey(device, ch->channelIndex()))
+                    answered = ch;
+                else
+                    for (ydChannelData *c : YdPreviewEnv::instance()->channelsOfDevice(device))
+                        if (c && key == channelKey(device, c->channelIndex()))
+                            answered = c;
+            }
+            if (answered && (answered != ch || m_ptzPage == 1))
+                confirmPresetRequest(answered, cmd, sent.value("preset_point_index").toInt(),
                                      sent.value("preset_point_time").toInt());
         } else if (cmd == QLatin1String("Ptz_Tour_Save") || cmd == QLatin1String("Ptz_WatchMode_Save") ||
                    cmd == QLatin1String("Ptz_LineScan_Save")) {
@@ -388,22 +400,26 @@ void YdPtzWindow::ptzPresetResVer2(int Row, int Type, int time, int speed, QStri
     post(device, kControlPath, data, PtzIndex::ResetAndPresets);
 }
 
-void YdPtzWindow::confirmPresetRequest(const QString &cmd, int number, int time)
+void YdPtzWindow::confirmPresetRequest(ydChannelData *ch, const QString &cmd, int number, int time)
 {
-    ydChannelData *ch = targetChannel();
     if (!ch)
         return;
+    // Only the panel of the channel it shows follows the book.
+    const bool shown = ch == targetChannel() && m_ptzPage == 1;
     PtzPresetBook &book = ptzPresetBook(ch);
     if (book.presetTimes.contains(number)) {
         if (cmd == QLatin1String("Ptz_Cmd_ClearPreset")) {
             --book.presetCount;
             book.presetNumbers.removeOne(number);
             book.presetTimes.remove(number);
-            m_ptzWidget->onPresetCleared(number - 1);
+            if (shown)
+                m_ptzWidget->onPresetCleared(number - 1);
         } else if (cmd == QLatin1String("Ptz_Cmd_AddPreset")) {
             book.presetTimes[number] = time;
-            m_ptzWidget->setPresetTimes(book.presetTimes);
-            m_ptzWidget->onPresetSet(number - 1);
+            if (shown) {
+                m_ptzWidget->setPresetTimes(book.presetTimes);
+                m_ptzWidget->onPresetSet(number - 1);
+            }
         }
         return;
     }
@@ -411,7 +427,8 @@ void YdPtzWindow::confirmPresetRequest(const QString &cmd, int number, int time)
         ++book.presetCount;
         book.presetNumbers.append(number);
         book.presetTimes[number] = time;
-        m_ptzWidget->onPresetSet(number - 1);
+        if (shown)
+            m_ptzWidget->onPresetSet(number - 1);
     }
 }
 

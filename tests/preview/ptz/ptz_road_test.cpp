@@ -1029,6 +1029,50 @@ TEST_F(PtzRoad, CommandsTheCameraFailsWithoutAnAnswerSayItFailed)
     EXPECT_EQ(channelState("CH3").value("presets").toObject(), presets);
 }
 
+// The camera confirms a preset set or clear after the operator turned the
+// window to another dome of the same camera: the preset is kept for the
+// channel it was set on, and the panel now shown takes nothing from it.
+TEST_F(PtzRoad, ALatePresetAnswerLandsOnItsOwnChannelNotOnTheOneShownNow)
+{
+    // The second channel is a dome of the first generation as well.
+    sim.command("http_api", "ptz", {{"set", QJsonObject{{"range", QJsonObject{{"CH2", QJsonObject{
+        {"ptz_direction_control", QJsonObject{{"items", QJsonArray{"Up", "Down"}}}}, {"speed", QJsonObject{{"min", 1}, {"max", 100}}},
+        {"preset_point", QJsonObject{{"min", 1}, {"max", 255}}}}}}}}}});
+    const QString controlPath = QStringLiteral("/API/PreviewChannel/PTZ/Control");
+    struct Case {
+        int type;           // 16 set, 17 clear
+        bool setOnFirst;    // preset 3 of the first channel is set before
+        bool setAfter;      // ... and after the late answer
+    } cases[] = {{16, false, true}, {17, true, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.type);
+        forgetPtzPresetBook(channels[0]);
+        forgetPtzPresetBook(channels[1]);
+        win.reset();
+        ASSERT_TRUE(open(0));
+        ASSERT_TRUE(settle());
+        if (c.setOnFirst) {
+            win->ptzPresetRes(2, 16, 20, 50, 0, QString());
+            ASSERT_TRUE(settle());
+            ASSERT_TRUE(ptzPresetBook(channels[0]).presetTimes.contains(3));
+        }
+        sim.command("http_api", "mode", {{"path", controlPath}, {"mode", "auto"}, {"gate", "preset"}});
+        win->ptzPresetRes(2, c.type, 20, 50, 0, QString());
+        ASSERT_TRUE(yd::test::waitUntil([&] { return device->m_httpObj->pendingCount() > 0; }, 5000));
+        win->openForChannel(channels.at(1));
+        ASSERT_TRUE(yd::test::waitUntil([&] { return !win->ptzRequested() && win->targetChannel() == channels.at(1); }, 10000));
+        ASSERT_EQ(win->currentPage(), 1);
+        sim.command("http_api", "open_gate", QJsonObject{{"gate", "preset"}});
+        sim.command("http_api", "mode", {{"path", controlPath}, {"mode", "auto"}});
+        ASSERT_TRUE(settle());
+        EXPECT_FALSE(win->ptzPage()->presetIsSet(2)) << "the shown channel's panel took the other channel's preset";
+        EXPECT_TRUE(ptzPresetBook(channels[1]).presetTimes.isEmpty());
+        EXPECT_EQ(ptzPresetBook(channels[0]).presetTimes.contains(3), c.setAfter);
+    }
+    forgetPtzPresetBook(channels[0]);
+    forgetPtzPresetBook(channels[1]);
+}
+
 TEST_F(PtzRoad, ALateRangeAnswerOfTheChannelLeftLandsNowhere)
 {
     // The camera answers late; meanwhile the operator turned the window to
