@@ -429,6 +429,10 @@ private:
     // The web API's zero-channel answer reaches every cell of the device:
     // only the cell that asked acts on it.
     bool m_zeroHttpAsked = false;
+    // The wall's layout when the zero-channel state was asked (compared
+    // only): an answer after the operator switched the layout, or
+    // maximised or restored a cell, no longer fits what the wall shows.
+    const void *m_zeroAskLayout = nullptr;
     // The record tag's device-time request: the channel it was asked for
     // (0: none outstanding). An answer that comes after the cell took
     // another channel no longer concerns it.

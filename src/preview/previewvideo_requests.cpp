@@ -221,6 +221,7 @@ void PreviewVideo::queryZeroChannelState(bool maximised)
     m_maximised = maximised;
     if (!m_device)
         return;
+    m_zeroAskLayout = m_wall ? static_cast<const void *>(m_wall->activeLayout()) : nullptr;
     if (m_device->m_portType == 2) {
         // Reached through the SDK only: the request rides the SDK connection.
         // The new request takes the device's answers from here on; the
@@ -290,6 +291,8 @@ void PreviewVideo::customEvent(QEvent *event)
 
 void PreviewVideo::handleZeroChannelReply(const ZeroChannelState &state, bool httpRoad)
 {
+    if (m_wall && static_cast<const void *>(m_wall->activeLayout()) != m_zeroAskLayout)
+        return;
     const QPoint press = lastPressPos();
     const ZeroChannelAction a = zeroChannelAction(
         state, m_maximised, zeroChannelWindow(state.split, press.x(), press.y(), width(), height()), httpRoad);

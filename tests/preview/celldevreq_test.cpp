@@ -413,27 +413,40 @@ TEST_F(ZeroChannel, AFailedOrLateStateReadSendsNoChoiceAndMovesNothing)
     }
 
     // The answer comes once the cell showed channel 1 and then the zero
-    // channel again: the double click it answers was for another picture.
-    for (const QJsonObject &state : {choosing, single}) {
-        setDeviceState({{"zero_chn", state}});
-        setMode({{"mode", "auto"}, {"gate", "zero"}});
-        ASSERT_NO_FATAL_FAILURE(setMaximised(false));
-        env.toasts.clear();
-        doubleClickAt(0.97, 0.97);
-        ASSERT_TRUE(waitUntil([&] { return device->httpClient()->hasPendingRequest(218); }));
-        for (int n : {0, 3}) {
-            frame->setChannel(channel(n), true, true);
-            ASSERT_TRUE(waitUntil([&] { return video()->session() != nullptr && video()->channel() == channel(n); },
-                                  20000));
+    // channel again, or once the operator switched the wall's layout: the
+    // double click it answers was for another picture.
+    YdVideoScreenLayout *four = wall->chosenLayout();
+    YdVideoScreenLayout *other = YdVideoScreenLayoutManager::instance()->layoutAt(2);
+    ASSERT_NE(other, four);
+    for (bool switchLayout : {false, true}) {
+        for (const QJsonObject &state : {choosing, single}) {
+            SCOPED_TRACE(switchLayout ? "layout switched" : "channel changed");
+            wall->setScreenLayout(four);
+            setDeviceState({{"zero_chn", state}});
+            setMode({{"mode", "auto"}, {"gate", "zero"}});
+            ASSERT_NO_FATAL_FAILURE(setMaximised(false));
+            env.toasts.clear();
+            doubleClickAt(0.97, 0.97);
+            ASSERT_TRUE(waitUntil([&] { return device->httpClient()->hasPendingRequest(218); }));
+            if (switchLayout) {
+                wall->setScreenLayout(other);
+            } else {
+                for (int n : {0, 3}) {
+                    frame->setChannel(channel(n), true, true);
+                    ASSERT_TRUE(waitUntil(
+                        [&] { return video()->session() != nullptr && video()->channel() == channel(n); }, 20000));
+                }
+            }
+            wall->setSelectedVideo(frame);
+            sim.command("http_api", "open_gate", QJsonObject{{"gate", "zero"}});
+            ASSERT_TRUE(waitUntil([&] { return !device->httpClient()->hasPendingRequest(218); }));
+            for (int i = 0; i < 5; ++i)
+                QCoreApplication::processEvents();
+            EXPECT_EQ(httpCount("/API/PreviewChannel/ZeroChnState/Set"), 0);
+            EXPECT_FALSE(wall->isMaximised()) << "the late answer moved the wall";
+            EXPECT_EQ(wall->chosenLayout(), switchLayout ? other : four);
+            EXPECT_TRUE(env.toasts.isEmpty());
         }
-        wall->setSelectedVideo(frame);
-        sim.command("http_api", "open_gate", QJsonObject{{"gate", "zero"}});
-        ASSERT_TRUE(waitUntil([&] { return !device->httpClient()->hasPendingRequest(218); }));
-        for (int i = 0; i < 5; ++i)
-            QCoreApplication::processEvents();
-        EXPECT_EQ(httpCount("/API/PreviewChannel/ZeroChnState/Set"), 0);
-        EXPECT_FALSE(wall->isMaximised()) << "the late answer moved the wall";
-        EXPECT_TRUE(env.toasts.isEmpty());
     }
 }
 
