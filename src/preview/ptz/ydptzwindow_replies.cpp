@@ -157,8 +157,10 @@ void YdPtzWindow::recHttpResp(int index, QJsonObject obj, int res)
         } else if (cmd == QLatin1String("Ptz_Pattern_Delete")) {
             showFeedback(ok ? languageText(1307) : reason, ok);
         } else if (cmd == QLatin1String("Ptz_Cmd_Cruise") && !ok) {
-            // The cruise buttons follow what the camera really does.
-            m_ptzWidget->setCruiseRunning(sent.value("state").toString() != QLatin1String("Start"));
+            // The cruise buttons follow what the camera really does, when
+            // they still show the channel the command was for.
+            if (device && sent.value("channel").toString() == channelKey(device, ch->channelIndex()))
+                m_ptzWidget->setCruiseRunning(sent.value("state").toString() != QLatin1String("Start"));
             showFeedback(reason.isEmpty() ? languageText(kFailedText) : reason, false);
         } else if (!ok) {
             // A refused or lost command is shown rather than dropped.

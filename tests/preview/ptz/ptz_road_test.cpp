@@ -1073,6 +1073,40 @@ TEST_F(PtzRoad, ALatePresetAnswerLandsOnItsOwnChannelNotOnTheOneShownNow)
     forgetPtzPresetBook(channels[1]);
 }
 
+// The camera fails a cruise stop after the operator turned the window to
+// another of its domes: the failure is told, and the cruise buttons of the
+// dome shown now stay as they are (they showed the other dome's cruise).
+TEST_F(PtzRoad, ALateCruiseFailureLeavesTheButtonsOfTheChannelShownNow)
+{
+    sim.command("http_api", "ptz", {{"set", QJsonObject{{"range", QJsonObject{{"CH2", QJsonObject{
+        {"ptz_direction_control", QJsonObject{{"items", QJsonArray{"Up", "Down"}}}}, {"speed", QJsonObject{{"min", 1}, {"max", 100}}},
+        {"preset_point", QJsonObject{{"min", 1}, {"max", 255}}}}}}}}}});
+    const QString controlPath = QStringLiteral("/API/PreviewChannel/PTZ/Control");
+    ASSERT_TRUE(open(0));
+    ASSERT_TRUE(settle());
+    PTZControlWidget *panel = win->ptzPage();
+    QTest::mouseClick(panel->cruisePlayButton(), Qt::LeftButton);
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(panel->cruiseStopButton()->isEnabled());
+    sim.command("http_api", "mode", {{"path", controlPath}, {"mode", "error"}, {"status", 500},
+                                     {"body", QJsonObject{{"result", "error"}}}, {"gate", "cruise"}});
+    QTest::mouseClick(panel->cruiseStopButton(), Qt::LeftButton);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return device->m_httpObj->pendingCount() > 0; }, 5000));
+    win->openForChannel(channels.at(1));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !win->ptzRequested() && win->targetChannel() == channels.at(1); }, 10000));
+    ASSERT_EQ(win->currentPage(), 1);
+    const bool playable = panel->cruisePlayButton()->isEnabled();
+    const bool stoppable = panel->cruiseStopButton()->isEnabled();
+    env.toasts.clear();
+    sim.command("http_api", "open_gate", QJsonObject{{"gate", "cruise"}});
+    ASSERT_TRUE(settle());
+    sim.command("http_api", "mode", {{"path", controlPath}, {"mode", "auto"}});
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !env.toasts.isEmpty(); }, 5000)) << "the failure is told";
+    EXPECT_FALSE(env.toasts.at(0).success);
+    EXPECT_EQ(panel->cruisePlayButton()->isEnabled(), playable);
+    EXPECT_EQ(panel->cruiseStopButton()->isEnabled(), stoppable) << "the other dome's cruise moved these buttons";
+}
+
 TEST_F(PtzRoad, ALateRangeAnswerOfTheChannelLeftLandsNowhere)
 {
     // The camera answers late; meanwhile the operator turned the window to
