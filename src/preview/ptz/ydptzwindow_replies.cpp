@@ -95,6 +95,11 @@ void YdPtzWindow::recHttpResp(int index, QJsonObject obj, int res)
     ydChannelData *ch = targetChannel();
     DeviceIteminfo *device = ch ? YdPreviewEnv::instance()->deviceOfChannel(ch) : nullptr;
     const bool ok = succeeded(obj, res);
+    // A lens answer names its channel: one of a channel the window left
+    // (it turned to another meanwhile) is drawn nowhere.
+    const QJsonValue answeredKey = obj.value("data").toObject().value("channel");
+    const bool forShownChannel = !answeredKey.isString() ||
+                                 (ch && device && answeredKey.toString() == channelKey(device, ch->channelIndex()));
     switch (index) {
     case PtzIndex::Range: {
         QString answered = obj.value("data").toObject().value("channel").toString();
@@ -171,10 +176,10 @@ void YdPtzWindow::recHttpResp(int index, QJsonObject obj, int res)
     case PtzIndex::LensProgress:
         Q_FALLTHROUGH();
     case PtzIndex::LensState:
-        if (ok)
-            m_previewPtz->analyPTZData(obj.value("data").toObject());
-        else
+        if (!ok)
             m_previewPtz->showFailureReason(obj);
+        else if (forShownChannel)
+            m_previewPtz->analyPTZData(obj.value("data").toObject());
         queryLensProgress();
         // The lens state asked for when the page opens is logged once; the
         // progress answers are the page's own polling, one after another while
@@ -188,10 +193,10 @@ void YdPtzWindow::recHttpResp(int index, QJsonObject obj, int res)
         return;
     case PtzIndex::LensButton:
     case PtzIndex::LensPosition:
-        if (ok)
-            m_previewPtz->analyPTZData(obj.value("data").toObject());
-        else
+        if (!ok)
             m_previewPtz->showFailureReason(obj);
+        else if (forShownChannel)
+            m_previewPtz->analyPTZData(obj.value("data").toObject());
         return;
     case PtzIndex::PanelState:
     case PtzIndex::ResetAndPresets:

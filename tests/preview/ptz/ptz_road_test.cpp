@@ -632,6 +632,33 @@ TEST_F(PtzReplies, CruisingAnswerToALensProgressQueryLetsTheLensPollingStartAgai
     EXPECT_TRUE(win->progressPending());
 }
 
+// Lens answers name their channel: one of a channel the window left is
+// drawn nowhere, one of the channel shown is drawn.
+TEST_F(PtzReplies, LensAnswersOfAChannelTheWindowLeftAreDrawnNowhere)
+{
+    win->showPtzPanel(0);
+    ASSERT_TRUE(win->lensPage()->isVisible());
+    QSlider *zoom = win->lensPage()->zoomSlider();
+    QSlider *focus = win->lensPage()->focusSlider();
+    const auto answer = [](const QString &channel, int z, int f) {
+        return QJsonObject{{"result", "success"},
+                           {"data", QJsonObject{{"channel", channel}, {"zoom_slider", z}, {"focus_slider", f}}}};
+    };
+    for (int index : {int(PtzIndex::LensState), int(PtzIndex::LensProgress), int(PtzIndex::LensButton),
+                      int(PtzIndex::LensPosition)}) {
+        SCOPED_TRACE(index);
+        win->recHttpResp(index, answer("CH1", 20, 30), 0);
+        ASSERT_EQ(zoom->value(), 20);
+        ASSERT_EQ(focus->value(), 30);
+        win->recHttpResp(index, answer("CH2", 80, 70), 0);
+        EXPECT_EQ(zoom->value(), 20) << "the other channel's zoom was drawn";
+        EXPECT_EQ(focus->value(), 30);
+        win->recHttpResp(index, answer("CH1", 21, 31), 0);
+        EXPECT_EQ(zoom->value(), 21);
+    }
+    EXPECT_TRUE(env.toasts.isEmpty());
+}
+
 TEST_F(PtzReplies, LensPollingWritesNoOperationLogRows)
 {
     win->showPtzPanel(0);
