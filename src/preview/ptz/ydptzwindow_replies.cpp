@@ -205,7 +205,7 @@ void YdPtzWindow::recHttpResp(int index, QJsonObject obj, int res)
         if (ok) {
             if (index == PtzIndex::ResetAndPresets)
                 queryPtzState(PtzIndex::PanelState);
-            else {
+            else if (forShownChannel) {
                 m_ptzWidgetVer2->applyCruiseState(obj.value("data").toObject());
                 // The panel's 3D button shows the cell's 3D state, which may
                 // have been switched on from the bar before this panel existed.

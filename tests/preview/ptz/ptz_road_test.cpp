@@ -1134,6 +1134,31 @@ TEST_F(PtzRoad, ALateCruiseFailureLeavesTheButtonsOfTheChannelShownNow)
     EXPECT_EQ(panel->cruiseStopButton()->isEnabled(), stoppable) << "the other dome's cruise moved these buttons";
 }
 
+// The newer panel's state answer names its channel: one of a channel the
+// window left is drawn nowhere, one of the channel shown is drawn.
+TEST_F(PtzRoad, APanelStateOfAChannelTheWindowLeftIsDrawnNowhere)
+{
+    ASSERT_TRUE(open(2));
+    ASSERT_TRUE(settle());
+    PTZControlWidgetVer2 *panel = win->ptzPageVer2();
+    ASSERT_EQ(panel->channel(), channels.at(2));
+    const auto state = [](const QString &channel, int speed, int patterns) {
+        QJsonArray set;
+        for (int i = 0; i < patterns; ++i)
+            set.append(true);
+        const QJsonObject data{{"channel", channel}, {"speed", speed}, {"pattern_scan_number_isset", set},
+                               {"pattern_scan_number", 0}};
+        return QJsonObject{{"result", "success"}, {"data", data}};
+    };
+    win->recHttpResp(PtzIndex::PanelState, state("CH3", 30, 2), 0);
+    ASSERT_EQ(panel->speedSlider()->value(), 30);
+    ASSERT_EQ(panel->patternIsSet().size(), 2);
+    win->recHttpResp(PtzIndex::PanelState, state("CH1", 70, 5), 0);
+    EXPECT_EQ(panel->speedSlider()->value(), 30) << "the other channel's state was drawn";
+    EXPECT_EQ(panel->patternIsSet().size(), 2);
+    EXPECT_TRUE(env.toasts.isEmpty());
+}
+
 TEST_F(PtzRoad, ALateRangeAnswerOfTheChannelLeftLandsNowhere)
 {
     // The camera answers late; meanwhile the operator turned the window to
