@@ -201,6 +201,10 @@ void PreviewVideo::bindChannel(ydChannelData *channel)
                 Qt::UniqueConnection);
     }
     if (m_channel && m_channel != channel) {
+        // What the cell asked about its previous channel is no longer its
+        // business.
+        m_tagTimeChannel = 0;
+        m_zeroHttpAsked = false;
         unregisterOpenPreview(m_channel, this);
         disconnect(m_channel, &ydChannelData::videoState, this, &PreviewVideo::videoLostForVideoScreen);
         disconnect(m_channel, &ydChannelData::switchAlarmStatus, this, &PreviewVideo::refreshOverlay);
@@ -575,6 +579,9 @@ void PreviewVideo::closeStream(bool pause, bool keepStatus)
     unregisterOpenPreview(m_channel, this);
     disconnect(m_channel, &ydChannelData::videoState, this, &PreviewVideo::videoLostForVideoScreen);
     m_channel = nullptr;
+    // Answers to what the cell asked about the channel it let go land nowhere.
+    m_tagTimeChannel = 0;
+    m_zeroHttpAsked = false;
     m_loginType = 4;
     m_openFailed = false;
     emit SendClearChannelInfoSig();

@@ -340,6 +340,7 @@ public slots:
     void hddAlaramSlot(int) {}
     void ParseHttpZeroChnRes(int index, QJsonObject obj, int res);
     void ParsePreviewTimeRes(int index, QJsonObject obj, int res, qint64 param);
+    void ParseTagSetRes(int index, QJsonObject obj, int res);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -428,5 +429,15 @@ private:
     // The web API's zero-channel answer reaches every cell of the device:
     // only the cell that asked acts on it.
     bool m_zeroHttpAsked = false;
+    // The wall's layout when the zero-channel state was asked (compared
+    // only): an answer after the operator switched the layout, or
+    // maximised or restored a cell, no longer fits what the wall shows.
+    const void *m_zeroAskLayout = nullptr;
+    // The record tag's device-time request: the channel it was asked for
+    // (0: none outstanding). An answer that comes after the cell took
+    // another channel no longer concerns it.
+    quint64 m_tagTimeChannel = 0;
+    // The tag set went out and its answer is still to come.
+    bool m_tagSetPending = false;
 };
 

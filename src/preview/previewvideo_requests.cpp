@@ -55,6 +55,8 @@ constexpr uchar kPlayerResetMessage = 2;
 constexpr int kToastZeroStateFailed = 2256;
 constexpr int kToastNotRecording = 2241;
 constexpr int kTagTitle = 1679;
+constexpr int kToastDeviceReadFailed = 1397;
+constexpr int kToastRequestFailed = 3448;
 
 QByteArray compactJson(const QJsonObject &o) { return QJsonDocument(o).toJson(QJsonDocument::Compact); }
 
@@ -219,6 +221,7 @@ void PreviewVideo::queryZeroChannelState(bool maximised)
     m_maximised = maximised;
     if (!m_device)
         return;
+    m_zeroAskLayout = m_wall ? static_cast<const void *>(m_wall->activeLayout()) : nullptr;
     if (m_device->m_portType == 2) {
         // Reached through the SDK only: the request rides the SDK connection.
         // The new request takes the device's answers from here on; the
@@ -258,6 +261,9 @@ void PreviewVideo::ParseHttpZeroChnRes(int index, QJsonObject obj, int res)
     ZeroChannelState state;
     if (readZeroChannelHttpAnswer(obj, res, state))
         handleZeroChannelReply(state, true);
+    else
+        // The double click did nothing: the operator is told why.
+        YdPreviewEnv::instance()->showMessage(languageText(kToastDeviceReadFailed), false);
 }
 
 void PreviewVideo::customEvent(QEvent *event)
@@ -285,6 +291,8 @@ void PreviewVideo::customEvent(QEvent *event)
 
 void PreviewVideo::handleZeroChannelReply(const ZeroChannelState &state, bool httpRoad)
 {
+    if (m_wall && static_cast<const void *>(m_wall->activeLayout()) != m_zeroAskLayout)
+        return;
     const QPoint press = lastPressPos();
     const ZeroChannelAction a = zeroChannelAction(
         state, m_maximised, zeroChannelWindow(state.split, press.x(), press.y(), width(), height()), httpRoad);
@@ -328,6 +336,7 @@ void PreviewVideo::requestTagTime()
     }
     connect(m_device, qOverload<int, QJsonObject, int, qlonglong>(&DeviceIteminfo::sendGetPreviewTime), this,
             &PreviewVideo::ParsePreviewTimeRes, Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
+    m_tagTimeChannel = ydpreview::channelId(m_channel);
     if (httpObj *http = m_device->httpClient())
         http->postJsonWithParam(QStringLiteral("/API/SystemConfig/DateTime/Get"),
                                 QJsonObject{{QStringLiteral("version"), QStringLiteral("1.0")}}, kDeviceTimeIndex,
@@ -338,11 +347,16 @@ void PreviewVideo::ParsePreviewTimeRes(int index, QJsonObject obj, int res, qint
 {
     if (index != kDeviceTimeIndex || param != qint64(quintptr(this)) || !m_channel || !m_device)
         return;
+    // Only the answer to the channel the cell still shows opens the dialog.
+    if (m_tagTimeChannel == 0 || m_tagTimeChannel != ydpreview::channelId(m_channel))
+        return;
+    m_tagTimeChannel = 0;
     QDateTime deviceTime;
     if (!readDeviceTimeReply(obj, res, deviceTime)) {
         // A tag at an unreadable time would land nowhere on the recording.
         if (res == 0 && obj.value(QStringLiteral("result")).toString() == QLatin1String("success"))
             qDebug() << "record tag: unreadable device time" << obj.value(QStringLiteral("data"));
+        YdPreviewEnv::instance()->showMessage(languageText(kToastDeviceReadFailed), false);
         return;
     }
     const QString channelName = m_device->channelName(uint(m_channelNo));
@@ -365,8 +379,21 @@ void PreviewVideo::ParsePreviewTimeRes(int index, QJsonObject obj, int res, qint
                            {QStringLiteral("Tag_date"), formatDateTime(deviceTime, QStringLiteral("MM/dd/yyyy"))},
                            {QStringLiteral("Tag_time"), formatDateTime(deviceTime, QStringLiteral("hh:mm:ss"))},
                            {QStringLiteral("operate"), 0}};
+    // The device record says when the tag was added; a refusal is the
+    // cell's to tell.
+    connect(device, &DeviceIteminfo::sendAddTagName, this, &PreviewVideo::ParseTagSetRes, Qt::UniqueConnection);
+    m_tagSetPending = true;
     if (httpObj *http = device->httpClient())
         http->postJson(QStringLiteral("/API/Playback/Tag/Set"),
                        QJsonObject{{QStringLiteral("version"), QStringLiteral("1.0")}, {QStringLiteral("data"), body}},
                        kTagSetIndex);
+}
+
+void PreviewVideo::ParseTagSetRes(int index, QJsonObject obj, int res)
+{
+    if (index != kTagSetIndex || !m_tagSetPending)
+        return;
+    m_tagSetPending = false;
+    if (res != 0 || obj.value(QStringLiteral("result")).toString() != QLatin1String("success"))
+        YdPreviewEnv::instance()->showMessage(languageText(kToastRequestFailed), false);
 }

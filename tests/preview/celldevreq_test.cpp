@@ -370,6 +370,86 @@ TEST_F(ZeroChannel, OnlyTheCellThatAskedActsOnTheRecordersAnswer)
     }
 }
 
+// The recorder fails the state read, or answers it after the operator put
+// another channel into the cell (and the zero channel back): the operator
+// is told of a failure, no choice is sent and the wall stays as it was; a
+// late answer does nothing at all.
+TEST_F(ZeroChannel, AFailedOrLateStateReadSendsNoChoiceAndMovesNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(startZero(true));
+    const QString getPath = "/API/PreviewChannel/ZeroChnState/Get";
+    // A state that would send a choice and one that would maximise.
+    const QJsonObject choosing{{"split_mode", 6}, {"preview_mode", 0}, {"chn_list", QJsonArray{10, 11, 12, 13, 14, 15}}};
+    const QJsonObject single{{"split_mode", 1}, {"preview_mode", 1}, {"chn_list", QJsonArray{}}};
+    const auto setMode = [&](const QJsonObject &mode) {
+        QJsonObject m = mode;
+        m["path"] = getPath;
+        sim.command("http_api", "mode", m);
+    };
+    struct Case {
+        QJsonObject mode;
+        QJsonObject state;
+        const char *why;
+    } cases[] = {
+        {{{"mode", "error"}, {"status", 500}}, choosing, "the read fails"},
+        {{{"mode", "reply"}, {"body", QJsonObject{{"result", "error"}}}}, single, "the read is refused"},
+        {{{"mode", "nonjson"}}, choosing, "the answer is no JSON"},
+    };
+    for (const Case &c : cases) {
+        setDeviceState({{"zero_chn", c.state}});
+        setMode(c.mode);
+        ASSERT_NO_FATAL_FAILURE(setMaximised(false)) << c.why;
+        env.toasts.clear();
+        const int asked = httpCount(getPath);
+        doubleClickAt(0.97, 0.97);
+        ASSERT_TRUE(waitUntil([&] {
+            return httpCount(getPath) == asked + 1 && !device->httpClient()->hasPendingRequest(218);
+        })) << c.why;
+        ASSERT_TRUE(waitUntil([&] { return env.sawToast(languageText(1397)); })) << c.why;
+        EXPECT_EQ(env.toasts.size(), 1) << c.why;
+        EXPECT_FALSE(env.toasts.first().success) << c.why;
+        EXPECT_EQ(httpCount("/API/PreviewChannel/ZeroChnState/Set"), 0) << c.why;
+        EXPECT_FALSE(wall->isMaximised()) << c.why;
+    }
+
+    // The answer comes once the cell showed channel 1 and then the zero
+    // channel again, or once the operator switched the wall's layout: the
+    // double click it answers was for another picture.
+    YdVideoScreenLayout *four = wall->chosenLayout();
+    YdVideoScreenLayout *other = YdVideoScreenLayoutManager::instance()->layoutAt(2);
+    ASSERT_NE(other, four);
+    for (bool switchLayout : {false, true}) {
+        for (const QJsonObject &state : {choosing, single}) {
+            SCOPED_TRACE(switchLayout ? "layout switched" : "channel changed");
+            wall->setScreenLayout(four);
+            setDeviceState({{"zero_chn", state}});
+            setMode({{"mode", "auto"}, {"gate", "zero"}});
+            ASSERT_NO_FATAL_FAILURE(setMaximised(false));
+            env.toasts.clear();
+            doubleClickAt(0.97, 0.97);
+            ASSERT_TRUE(waitUntil([&] { return device->httpClient()->hasPendingRequest(218); }));
+            if (switchLayout) {
+                wall->setScreenLayout(other);
+            } else {
+                for (int n : {0, 3}) {
+                    frame->setChannel(channel(n), true, true);
+                    ASSERT_TRUE(waitUntil(
+                        [&] { return video()->session() != nullptr && video()->channel() == channel(n); }, 20000));
+                }
+            }
+            wall->setSelectedVideo(frame);
+            sim.command("http_api", "open_gate", QJsonObject{{"gate", "zero"}});
+            ASSERT_TRUE(waitUntil([&] { return !device->httpClient()->hasPendingRequest(218); }));
+            for (int i = 0; i < 5; ++i)
+                QCoreApplication::processEvents();
+            EXPECT_EQ(httpCount("/API/PreviewChannel/ZeroChnState/Set"), 0);
+            EXPECT_FALSE(wall->isMaximised()) << "the late answer moved the wall";
+            EXPECT_EQ(wall->chosenLayout(), switchLayout ? other : four);
+            EXPECT_TRUE(env.toasts.isEmpty());
+        }
+    }
+}
+
 TEST_F(ZeroChannel, TheSdkRoadCarriesTheSameChoiceAsABinaryRecord)
 {
     ASSERT_NO_FATAL_FAILURE(startZero(false));
@@ -638,6 +718,100 @@ TEST_F(CellRequests, ARecordTagIsSetAtTheDevicesTimeUnderTheEnteredName)
     frame->addRecordTag();
     ASSERT_TRUE(waitUntil([&] { return deviceState().value("tags").toArray().size() == tags + 1; }));
     EXPECT_EQ(deviceState().value("tags").toArray().last().toObject().value("Tag_name").toString(), "Tag");
+}
+
+// The device fails one of the tag's two requests, or answers the time after
+// the operator put another channel into the cell: the operator is told of a
+// failure, no success shows, and nothing is tagged that the operator did
+// not confirm for the channel shown.
+TEST_F(CellRequests, ARecordTagTheDeviceFailsOrAnswersLateSaysSoAndTagsNothingElse)
+{
+    otherFaces["http_api"] = QJsonObject();
+    loginOverWebApi = true;
+    ASSERT_TRUE(startDevice(2));
+    ASSERT_NO_FATAL_FAILURE(openCell());
+    channel(0)->recordingState = 1;
+    channel(1)->recordingState = 1;
+    setDeviceState({{"date_format", "YYYY-MM-DD"}, {"date", "2026-03-05"}, {"time", "09:26:53"}});
+    const QString timePath = "/API/SystemConfig/DateTime/Get", tagPath = "/API/Playback/Tag/Set";
+    const QJsonObject answers{{"mode", "auto"}};
+    const auto setMode = [&](const QString &path, const QJsonObject &mode) {
+        QJsonObject m = mode;
+        m["path"] = path;
+        sim.command("http_api", "mode", m);
+    };
+    const auto successToasts = [&] {
+        int n = 0;
+        for (const auto &t : recEnv.toasts)
+            n += t.second;
+        for (const auto &t : env.toasts)
+            n += t.success;
+        return n;
+    };
+    struct Case {
+        QJsonObject timeMode, tagMode;
+        bool dialog;         // the tag dialog comes up (and is confirmed)
+        const char *toast;   // the failure text shown
+        const char *why;
+    } cases[] = {
+        {{{"mode", "error"}, {"status", 500}}, answers, false, "1397", "the time read fails"},
+        {{{"mode", "reply"}, {"body", QJsonObject{{"result", "error"}}}}, answers, false, "1397",
+         "the time read is refused"},
+        {{{"mode", "nonjson"}}, answers, false, "1397", "the time answer is no JSON"},
+        {{{"mode", "reply"}, {"body", QJsonObject{{"result", "success"}, {"data", QJsonObject{{"date", "x"}}}}}},
+         answers, false, "1397", "the time answer holds no readable time"},
+        {answers, {{"mode", "error"}, {"status", 500}}, true, "3448", "the tag set fails"},
+        {answers, {{"mode", "reply"}, {"body", QJsonObject{{"result", "error"}}}}, true, "3448",
+         "the tag set is refused"},
+    };
+    for (const Case &c : cases) {
+        setMode(timePath, c.timeMode);
+        setMode(tagPath, c.tagMode);
+        env.toasts.clear();
+        recEnv.toasts.clear();
+        const int times = httpCount(timePath), sets = httpCount(tagPath);
+        const int tags = deviceState().value("tags").toArray().size();
+        TagDialogWatch watch([&](Dialog_Base *, YdTagWidget *tag) { QTest::mouseClick(tag->saveButton(), Qt::LeftButton); });
+        frame->addRecordTag();
+        const QString failure = languageText(QString(c.toast).toInt());
+        ASSERT_TRUE(waitUntil([&] { return env.sawToast(failure); })) << c.why;
+        EXPECT_EQ(watch.ran, c.dialog ? 1 : 0) << c.why;
+        EXPECT_EQ(httpCount(timePath), times + 1) << c.why;
+        EXPECT_EQ(httpCount(tagPath), sets + (c.dialog ? 1 : 0)) << c.why;
+        EXPECT_EQ(deviceState().value("tags").toArray().size(), tags) << c.why;
+        EXPECT_EQ(successToasts(), 0) << c.why;
+        EXPECT_EQ(env.toasts.size(), 1) << c.why;
+    }
+
+    // The time comes after the operator put the second channel into the
+    // cell: no dialog, no tag, no message; the cell's next tag is its own.
+    setMode(tagPath, answers);
+    setMode(timePath, {{"mode", "auto"}, {"gate", "tagtime"}});
+    env.toasts.clear();
+    recEnv.toasts.clear();
+    const int tags = deviceState().value("tags").toArray().size();
+    {
+    TagDialogWatch late([&](Dialog_Base *, YdTagWidget *tag) { QTest::mouseClick(tag->saveButton(), Qt::LeftButton); });
+    frame->addRecordTag();
+    ASSERT_TRUE(waitUntil([&] { return device->httpClient()->hasPendingRequest(142); }));
+    frame->setChannel(channel(1), true, true);
+    ASSERT_TRUE(waitUntil([&] { return video()->session() != nullptr && video()->channel() == channel(1); }, 20000));
+    sim.command("http_api", "open_gate", QJsonObject{{"gate", "tagtime"}});
+    ASSERT_TRUE(waitUntil([&] { return !device->httpClient()->hasPendingRequest(142); }));
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(late.ran, 0) << "the late time opened a tag dialog for the channel now shown";
+    EXPECT_EQ(deviceState().value("tags").toArray().size(), tags);
+    EXPECT_TRUE(env.toasts.isEmpty());
+    }
+    setMode(timePath, answers);
+    TagDialogWatch own([&](Dialog_Base *, YdTagWidget *tag) { QTest::mouseClick(tag->saveButton(), Qt::LeftButton); });
+    frame->addRecordTag();
+    ASSERT_TRUE(waitUntil([&] { return deviceState().value("tags").toArray().size() == tags + 1; }));
+    EXPECT_EQ(own.ran, 1);
+    EXPECT_EQ(deviceState().value("tags").toArray().last().toObject().value("channel").toArray(),
+              QJsonArray{device->channelName(1)});
+    ASSERT_TRUE(waitUntil([&] { return successToasts() == 1; }));
 }
 
 TEST(TagDialog, TheNameKeepsItsFirstTwentyCharacters)

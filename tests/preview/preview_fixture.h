@@ -117,7 +117,9 @@ public:
     QList<ydChannelData *> channels;
     void updateDeviceChannelState(DeviceIteminfo *d, int chNo, bool online, int) override;
     void updateDeviceOffline(DeviceIteminfo *d, int chNo, int) override;
-    void showToast(const QString &, bool) override {}
+    // What the device records told the operator (text, success).
+    QList<QPair<QString, bool>> toasts;
+    void showToast(const QString &text, bool success) override { toasts.append({text, success}); }
     void connectP2pWatchdog(DeviceIteminfo *) override {}
     void *openFaceAlarmReport(DeviceIteminfo *) override { return nullptr; }
     void closeFaceSession(DeviceIteminfo *, void *, bool) override {}

@@ -99,7 +99,9 @@ public:
     void queryPtzState(int index);
     void queryLensProgress();
     bool queryVendorPresets(DeviceIteminfo *device, int channel);
-    void confirmPresetRequest(const QString &cmd, int number, int time);
+    // The camera took a preset set or clear of `channel`: its book follows,
+    // and the panel when it still shows that channel.
+    void confirmPresetRequest(ydChannelData *channel, const QString &cmd, int number, int time);
     // A 3D positioning rectangle in the device's coordinate space for the
     // channel of the cell it was drawn in (which need not be the window's
     // target); 0 when it went out, -1 when the channel's device has no web

@@ -95,6 +95,11 @@ void YdPtzWindow::recHttpResp(int index, QJsonObject obj, int res)
     ydChannelData *ch = targetChannel();
     DeviceIteminfo *device = ch ? YdPreviewEnv::instance()->deviceOfChannel(ch) : nullptr;
     const bool ok = succeeded(obj, res);
+    // A lens answer names its channel: one of a channel the window left
+    // (it turned to another meanwhile) is drawn nowhere.
+    const QJsonValue answeredKey = obj.value("data").toObject().value("channel");
+    const bool forShownChannel = !answeredKey.isString() ||
+                                 (ch && device && answeredKey.toString() == channelKey(device, ch->channelIndex()));
     switch (index) {
     case PtzIndex::Range: {
         QString answered = obj.value("data").toObject().value("channel").toString();
@@ -124,15 +129,32 @@ void YdPtzWindow::recHttpResp(int index, QJsonObject obj, int res)
         const QString cmd = sent.value("cmd").toString();
         if (cmd.isEmpty())
             return;
-        const QString reason = obj.value("reason").toString();
+        // A camera that refuses without a word says nothing; one that gave
+        // no answer of its own (a server error, no JSON, a time-out) failed.
+        const bool noAnswer = res != 0 || obj.value("htt_status").toInt(200) != 200;
+        QString reason = obj.value("reason").toString();
+        if (reason.isEmpty() && noAnswer)
+            reason = languageText(kFailedText);
         if (cmd == QLatin1String("Ptz_Cmd_AddPreset") || cmd == QLatin1String("Ptz_Cmd_CallPreset") ||
             cmd == QLatin1String("Ptz_Cmd_ClearPreset")) {
             if (!ok) {
-                showFeedback(reason.isEmpty() && res != 0 ? languageText(kFailedText) : reason, false);
+                showFeedback(reason, false);
                 return;
             }
-            if (m_ptzPage == 1)
-                confirmPresetRequest(cmd, sent.value("preset_point_index").toInt(),
+            // The answer names the channel it was sent for: the window may
+            // have turned to another channel of the camera since.
+            ydChannelData *answered = nullptr;
+            if (device) {
+                const QString key = sent.value("channel").toString();
+                if (key == channelKey(device, ch->channelIndex()))
+                    answered = ch;
+                else
+                    for (ydChannelData *c : YdPreviewEnv::instance()->channelsOfDevice(device))
+                        if (c && key == channelKey(device, c->channelIndex()))
+                            answered = c;
+            }
+            if (answered && (answered != ch || m_ptzPage == 1))
+                confirmPresetRequest(answered, cmd, sent.value("preset_point_index").toInt(),
                                      sent.value("preset_point_time").toInt());
         } else if (cmd == QLatin1String("Ptz_Tour_Save") || cmd == QLatin1String("Ptz_WatchMode_Save") ||
                    cmd == QLatin1String("Ptz_LineScan_Save")) {
@@ -140,8 +162,10 @@ void YdPtzWindow::recHttpResp(int index, QJsonObject obj, int res)
         } else if (cmd == QLatin1String("Ptz_Pattern_Delete")) {
             showFeedback(ok ? languageText(1307) : reason, ok);
         } else if (cmd == QLatin1String("Ptz_Cmd_Cruise") && !ok) {
-            // The cruise buttons follow what the camera really does.
-            m_ptzWidget->setCruiseRunning(sent.value("state").toString() != QLatin1String("Start"));
+            // The cruise buttons follow what the camera really does, when
+            // they still show the channel the command was for.
+            if (device && sent.value("channel").toString() == channelKey(device, ch->channelIndex()))
+                m_ptzWidget->setCruiseRunning(sent.value("state").toString() != QLatin1String("Start"));
             showFeedback(reason.isEmpty() ? languageText(kFailedText) : reason, false);
         } else if (!ok) {
             // A refused or lost command is shown rather than dropped.
@@ -152,10 +176,10 @@ void YdPtzWindow::recHttpResp(int index, QJsonObject obj, int res)
     case PtzIndex::LensProgress:
         Q_FALLTHROUGH();
     case PtzIndex::LensState:
-        if (ok)
-            m_previewPtz->analyPTZData(obj.value("data").toObject());
-        else
+        if (!ok)
             m_previewPtz->showFailureReason(obj);
+        else if (forShownChannel)
+            m_previewPtz->analyPTZData(obj.value("data").toObject());
         queryLensProgress();
         // The lens state asked for when the page opens is logged once; the
         // progress answers are the page's own polling, one after another while
@@ -169,10 +193,10 @@ void YdPtzWindow::recHttpResp(int index, QJsonObject obj, int res)
         return;
     case PtzIndex::LensButton:
     case PtzIndex::LensPosition:
-        if (ok)
-            m_previewPtz->analyPTZData(obj.value("data").toObject());
-        else
+        if (!ok)
             m_previewPtz->showFailureReason(obj);
+        else if (forShownChannel)
+            m_previewPtz->analyPTZData(obj.value("data").toObject());
         return;
     case PtzIndex::PanelState:
     case PtzIndex::ResetAndPresets:
@@ -181,7 +205,7 @@ void YdPtzWindow::recHttpResp(int index, QJsonObject obj, int res)
         if (ok) {
             if (index == PtzIndex::ResetAndPresets)
                 queryPtzState(PtzIndex::PanelState);
-            else {
+            else if (forShownChannel) {
                 m_ptzWidgetVer2->applyCruiseState(obj.value("data").toObject());
                 // The panel's 3D button shows the cell's 3D state, which may
                 // have been switched on from the bar before this panel existed.
@@ -383,22 +407,26 @@ void YdPtzWindow::ptzPresetResVer2(int Row, int Type, int time, int speed, QStri
     post(device, kControlPath, data, PtzIndex::ResetAndPresets);
 }
 
-void YdPtzWindow::confirmPresetRequest(const QString &cmd, int number, int time)
+void YdPtzWindow::confirmPresetRequest(ydChannelData *ch, const QString &cmd, int number, int time)
 {
-    ydChannelData *ch = targetChannel();
     if (!ch)
         return;
+    // Only the panel of the channel it shows follows the book.
+    const bool shown = ch == targetChannel() && m_ptzPage == 1;
     PtzPresetBook &book = ptzPresetBook(ch);
     if (book.presetTimes.contains(number)) {
         if (cmd == QLatin1String("Ptz_Cmd_ClearPreset")) {
             --book.presetCount;
             book.presetNumbers.removeOne(number);
             book.presetTimes.remove(number);
-            m_ptzWidget->onPresetCleared(number - 1);
+            if (shown)
+                m_ptzWidget->onPresetCleared(number - 1);
         } else if (cmd == QLatin1String("Ptz_Cmd_AddPreset")) {
             book.presetTimes[number] = time;
-            m_ptzWidget->setPresetTimes(book.presetTimes);
-            m_ptzWidget->onPresetSet(number - 1);
+            if (shown) {
+                m_ptzWidget->setPresetTimes(book.presetTimes);
+                m_ptzWidget->onPresetSet(number - 1);
+            }
         }
         return;
     }
@@ -406,7 +434,8 @@ void YdPtzWindow::confirmPresetRequest(const QString &cmd, int number, int time)
         ++book.presetCount;
         book.presetNumbers.append(number);
         book.presetTimes[number] = time;
-        m_ptzWidget->onPresetSet(number - 1);
+        if (shown)
+            m_ptzWidget->onPresetSet(number - 1);
     }
 }
 

@@ -525,4 +525,82 @@ TEST_F(Lights, MobileDeviceSwitchNeedsThePasswordAndReachesTheDevice)
     }
 }
 
+// The device fails or refuses the switch: the operator is told, no success
+// shows and the device's state stays; the next switch still goes the same
+// way and succeeds once the device answers again.
+TEST_F(Lights, AMobileDeviceSwitchTheDeviceFailsSaysSoAndChangesNothing)
+{
+    const QString setPath = "/API/Maintenance/MobileDevInfo/Set";
+    struct Case {
+        const char *name;
+        bool httpApi;
+        QJsonObject mode; // the web API's answer; SDK road: the device refuses
+    };
+    const Case cases[] = {
+        {"web API fails", true, {{"mode", "error"}, {"status", 500}}},
+        {"web API refuses", true, {{"mode", "reply"}, {"body", QJsonObject{{"result", "error"}}}}},
+        {"web API answers no JSON", true, {{"mode", "nonjson"}}},
+        {"SDK road refuses", false, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        env.toasts.clear();
+        ASSERT_TRUE(startDevice(1, c.httpApi));
+        makePage();
+        scriptDialogs([&](Dialog_Base *d) {
+            auto *gate = d->findChild<CheckCurrentPassword *>();
+            QTest::keyClicks(gate->lineEdit(), "admin");
+            QTest::mouseClick(gate->okButton(), Qt::LeftButton);
+        });
+        device->m_password = "admin";
+        const auto sets = [&] {
+            return c.httpApi ? httpPaths(setPath).size()
+                             : sim.command("sdk", "stats").value("mobiledev_sets").toArray().size();
+        };
+        // What the last switch asked for.
+        const auto lastAsked = [&] {
+            const QJsonObject data =
+                c.httpApi ? QJsonDocument::fromJson(httpPaths(setPath).last().toObject().value("body").toString().toUtf8())
+                                .object()
+                                .value("data")
+                                .toObject()
+                          : sim.command("sdk", "stats").value("mobiledev_sets").toArray().last().toObject();
+            return data.value("MobileDevEnable").toString();
+        };
+        // The web API device's own state (the SDK road's is not readable here).
+        const auto deviceState_ = [&] {
+            return c.httpApi ? deviceState()["mobile_dev"].toObject()["MobileDevEnable"].toString() : QString();
+        };
+        const QString before = deviceState_();
+        const auto fault = [&](bool on) {
+            if (c.httpApi) {
+                QJsonObject m = on ? c.mode : QJsonObject{{"mode", "auto"}};
+                m["path"] = setPath;
+                sim.command("http_api", "mode", m);
+            } else {
+                sim.command("sdk", "set", QJsonObject{{"config", QJsonObject{{"mobiledev_refuse", on}}}});
+            }
+        };
+        fault(true);
+        ctl->devUSBControl(device.get());
+        ASSERT_TRUE(waitFor([&] { return toastCount(1152) == 1; })) << "the failed switch on is told";
+        EXPECT_EQ(sets(), 1);
+        EXPECT_EQ(toastCount(1149), 0);
+        EXPECT_EQ(env.toasts.size(), 1);
+        EXPECT_EQ(lastAsked(), "1");
+        EXPECT_EQ(deviceState_(), before);
+        // Still off: the next switch turns it on.
+        fault(false);
+        ctl->devUSBControl(device.get());
+        ASSERT_TRUE(waitFor([&] { return toastCount(1149) == 1; }));
+        EXPECT_EQ(sets(), 2);
+        EXPECT_EQ(lastAsked(), "1") << "the failed switch flipped the state it goes from";
+        EXPECT_EQ(ctl->usbText(), "1");
+        if (c.httpApi)
+            EXPECT_EQ(deviceState_(), "1");
+        TearDown();
+        SetUp();
+    }
+}
+
 } // namespace

@@ -632,6 +632,33 @@ TEST_F(PtzReplies, CruisingAnswerToALensProgressQueryLetsTheLensPollingStartAgai
     EXPECT_TRUE(win->progressPending());
 }
 
+// Lens answers name their channel: one of a channel the window left is
+// drawn nowhere, one of the channel shown is drawn.
+TEST_F(PtzReplies, LensAnswersOfAChannelTheWindowLeftAreDrawnNowhere)
+{
+    win->showPtzPanel(0);
+    ASSERT_TRUE(win->lensPage()->isVisible());
+    QSlider *zoom = win->lensPage()->zoomSlider();
+    QSlider *focus = win->lensPage()->focusSlider();
+    const auto answer = [](const QString &channel, int z, int f) {
+        return QJsonObject{{"result", "success"},
+                           {"data", QJsonObject{{"channel", channel}, {"zoom_slider", z}, {"focus_slider", f}}}};
+    };
+    for (int index : {int(PtzIndex::LensState), int(PtzIndex::LensProgress), int(PtzIndex::LensButton),
+                      int(PtzIndex::LensPosition)}) {
+        SCOPED_TRACE(index);
+        win->recHttpResp(index, answer("CH1", 20, 30), 0);
+        ASSERT_EQ(zoom->value(), 20);
+        ASSERT_EQ(focus->value(), 30);
+        win->recHttpResp(index, answer("CH2", 80, 70), 0);
+        EXPECT_EQ(zoom->value(), 20) << "the other channel's zoom was drawn";
+        EXPECT_EQ(focus->value(), 30);
+        win->recHttpResp(index, answer("CH1", 21, 31), 0);
+        EXPECT_EQ(zoom->value(), 21);
+    }
+    EXPECT_TRUE(env.toasts.isEmpty());
+}
+
 TEST_F(PtzReplies, LensPollingWritesNoOperationLogRows)
 {
     win->showPtzPanel(0);
@@ -976,6 +1003,160 @@ TEST_F(PtzRoad, BadCameraAnswersAreShownAndLandOnlyWhereTheyBelong)
         sim.command("http_api", "mode", {{"path", rangePath}, {"mode", "auto"}});
         sim.command("http_api", "mode", {{"path", getPath}, {"mode", "auto"}});
     }
+}
+
+// The camera fails the newer panel's preset, tour, watch, line-scan and
+// pattern commands without an answer of its own (a server error, a reply
+// that is no JSON): each says so, none shows a success, and the camera's
+// presets stay as they were.
+TEST_F(PtzRoad, CommandsTheCameraFailsWithoutAnAnswerSayItFailed)
+{
+    ASSERT_TRUE(open(2));
+    ASSERT_TRUE(settle());
+    const QString controlPath = QStringLiteral("/API/PreviewChannel/PTZ/Control");
+    const auto param = [](const char *cmd) {
+        PtzParamVer2 p;
+        p.cmd = cmd;
+        p.patternScanNumber = 1;
+        p.watchModeMode = "Mode_Default_Cruise";
+        p.watchModeTime = 30;
+        return p;
+    };
+    const std::function<void()> sends[] = {
+        [&] { win->ptzPresetResVer2(4, 16, 0, 45, "porch"); },
+        [&] { win->ptzPresetResVer2(4, 18, 0, 45, "porch"); },
+        [&] { const PtzParamVer2 p = param("Ptz_Tour_Save"); win->ptzNormalResVer2(&p); },
+        [&] { const PtzParamVer2 p = param("Ptz_WatchMode_Save"); win->ptzNormalResVer2(&p); },
+        [&] { const PtzParamVer2 p = param("Ptz_LineScan_Save"); win->ptzNormalResVer2(&p); },
+        [&] { const PtzParamVer2 p = param("Ptz_Pattern_Delete"); win->ptzNormalResVer2(&p); },
+    };
+    const QJsonObject faults[] = {
+        {{"mode", "error"}, {"status", 500}, {"body", QJsonObject{{"result", "error"}}}},
+        {{"mode", "nonjson"}},
+    };
+    const QJsonObject presets = channelState("CH3").value("presets").toObject();
+    for (const QJsonObject &fault : faults) {
+        QJsonObject m = fault;
+        m["path"] = controlPath;
+        sim.command("http_api", "mode", m);
+        for (size_t i = 0; i < std::size(sends); ++i) {
+            SCOPED_TRACE(QString("%1, command %2").arg(fault.value("mode").toString()).arg(i).toStdString());
+            env.toasts.clear();
+            const int sent = requestCount(controlPath);
+            sends[i]();
+            ASSERT_TRUE(settle());
+            EXPECT_EQ(requestCount(controlPath), sent + 1);
+            ASSERT_TRUE(yd::test::waitUntil([&] { return !env.toasts.isEmpty(); }, 5000)) << "the failure said nothing";
+            ASSERT_EQ(env.toasts.size(), 1);
+            EXPECT_EQ(env.toasts.at(0).text, languageText(2769));
+            EXPECT_FALSE(env.toasts.at(0).success);
+        }
+    }
+    sim.command("http_api", "mode", {{"path", controlPath}, {"mode", "auto"}});
+    EXPECT_EQ(channelState("CH3").value("presets").toObject(), presets);
+}
+
+// The camera confirms a preset set or clear after the operator turned the
+// window to another dome of the same camera: the preset is kept for the
+// channel it was set on, and the panel now shown takes nothing from it.
+TEST_F(PtzRoad, ALatePresetAnswerLandsOnItsOwnChannelNotOnTheOneShownNow)
+{
+    // The second channel is a dome of the first generation as well.
+    sim.command("http_api", "ptz", {{"set", QJsonObject{{"range", QJsonObject{{"CH2", QJsonObject{
+        {"ptz_direction_control", QJsonObject{{"items", QJsonArray{"Up", "Down"}}}}, {"speed", QJsonObject{{"min", 1}, {"max", 100}}},
+        {"preset_point", QJsonObject{{"min", 1}, {"max", 255}}}}}}}}}});
+    const QString controlPath = QStringLiteral("/API/PreviewChannel/PTZ/Control");
+    struct Case {
+        int type;           // 16 set, 17 clear
+        bool setOnFirst;    // preset 3 of the first channel is set before
+        bool setAfter;      // ... and after the late answer
+    } cases[] = {{16, false, true}, {17, true, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.type);
+        forgetPtzPresetBook(channels[0]);
+        forgetPtzPresetBook(channels[1]);
+        win.reset();
+        ASSERT_TRUE(open(0));
+        ASSERT_TRUE(settle());
+        if (c.setOnFirst) {
+            win->ptzPresetRes(2, 16, 20, 50, 0, QString());
+            ASSERT_TRUE(settle());
+            ASSERT_TRUE(ptzPresetBook(channels[0]).presetTimes.contains(3));
+        }
+        sim.command("http_api", "mode", {{"path", controlPath}, {"mode", "auto"}, {"gate", "preset"}});
+        win->ptzPresetRes(2, c.type, 20, 50, 0, QString());
+        ASSERT_TRUE(yd::test::waitUntil([&] { return device->m_httpObj->pendingCount() > 0; }, 5000));
+        win->openForChannel(channels.at(1));
+        ASSERT_TRUE(yd::test::waitUntil([&] { return !win->ptzRequested() && win->targetChannel() == channels.at(1); }, 10000));
+        ASSERT_EQ(win->currentPage(), 1);
+        sim.command("http_api", "open_gate", QJsonObject{{"gate", "preset"}});
+        sim.command("http_api", "mode", {{"path", controlPath}, {"mode", "auto"}});
+        ASSERT_TRUE(settle());
+        EXPECT_FALSE(win->ptzPage()->presetIsSet(2)) << "the shown channel's panel took the other channel's preset";
+        EXPECT_TRUE(ptzPresetBook(channels[1]).presetTimes.isEmpty());
+        EXPECT_EQ(ptzPresetBook(channels[0]).presetTimes.contains(3), c.setAfter);
+    }
+    forgetPtzPresetBook(channels[0]);
+    forgetPtzPresetBook(channels[1]);
+}
+
+// The camera fails a cruise stop after the operator turned the window to
+// another of its domes: the failure is told, and the cruise buttons of the
+// dome shown now stay as they are (they showed the other dome's cruise).
+TEST_F(PtzRoad, ALateCruiseFailureLeavesTheButtonsOfTheChannelShownNow)
+{
+    sim.command("http_api", "ptz", {{"set", QJsonObject{{"range", QJsonObject{{"CH2", QJsonObject{
+        {"ptz_direction_control", QJsonObject{{"items", QJsonArray{"Up", "Down"}}}}, {"speed", QJsonObject{{"min", 1}, {"max", 100}}},
+        {"preset_point", QJsonObject{{"min", 1}, {"max", 255}}}}}}}}}});
+    const QString controlPath = QStringLiteral("/API/PreviewChannel/PTZ/Control");
+    ASSERT_TRUE(open(0));
+    ASSERT_TRUE(settle());
+    PTZControlWidget *panel = win->ptzPage();
+    QTest::mouseClick(panel->cruisePlayButton(), Qt::LeftButton);
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(panel->cruiseStopButton()->isEnabled());
+    sim.command("http_api", "mode", {{"path", controlPath}, {"mode", "error"}, {"status", 500},
+                                     {"body", QJsonObject{{"result", "error"}}}, {"gate", "cruise"}});
+    QTest::mouseClick(panel->cruiseStopButton(), Qt::LeftButton);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return device->m_httpObj->pendingCount() > 0; }, 5000));
+    win->openForChannel(channels.at(1));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !win->ptzRequested() && win->targetChannel() == channels.at(1); }, 10000));
+    ASSERT_EQ(win->currentPage(), 1);
+    const bool playable = panel->cruisePlayButton()->isEnabled();
+    const bool stoppable = panel->cruiseStopButton()->isEnabled();
+    env.toasts.clear();
+    sim.command("http_api", "open_gate", QJsonObject{{"gate", "cruise"}});
+    ASSERT_TRUE(settle());
+    sim.command("http_api", "mode", {{"path", controlPath}, {"mode", "auto"}});
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !env.toasts.isEmpty(); }, 5000)) << "the failure is told";
+    EXPECT_FALSE(env.toasts.at(0).success);
+    EXPECT_EQ(panel->cruisePlayButton()->isEnabled(), playable);
+    EXPECT_EQ(panel->cruiseStopButton()->isEnabled(), stoppable) << "the other dome's cruise moved these buttons";
+}
+
+// The newer panel's state answer names its channel: one of a channel the
+// window left is drawn nowhere, one of the channel shown is drawn.
+TEST_F(PtzRoad, APanelStateOfAChannelTheWindowLeftIsDrawnNowhere)
+{
+    ASSERT_TRUE(open(2));
+    ASSERT_TRUE(settle());
+    PTZControlWidgetVer2 *panel = win->ptzPageVer2();
+    ASSERT_EQ(panel->channel(), channels.at(2));
+    const auto state = [](const QString &channel, int speed, int patterns) {
+        QJsonArray set;
+        for (int i = 0; i < patterns; ++i)
+            set.append(true);
+        const QJsonObject data{{"channel", channel}, {"speed", speed}, {"pattern_scan_number_isset", set},
+                               {"pattern_scan_number", 0}};
+        return QJsonObject{{"result", "success"}, {"data", data}};
+    };
+    win->recHttpResp(PtzIndex::PanelState, state("CH3", 30, 2), 0);
+    ASSERT_EQ(panel->speedSlider()->value(), 30);
+    ASSERT_EQ(panel->patternIsSet().size(), 2);
+    win->recHttpResp(PtzIndex::PanelState, state("CH1", 70, 5), 0);
+    EXPECT_EQ(panel->speedSlider()->value(), 30) << "the other channel's state was drawn";
+    EXPECT_EQ(panel->patternIsSet().size(), 2);
+    EXPECT_TRUE(env.toasts.isEmpty());
 }
 
 TEST_F(PtzRoad, ALateRangeAnswerOfTheChannelLeftLandsNowhere)
