@@ -953,6 +953,73 @@ TEST_F(ImageTabSim, AMonthReplyIsTakenOnlyByTheTabThatAsked)
     EXPECT_FALSE(other->calendar()->hasMarkedDays()) << "December's reply marked the tab showing November";
 }
 
+// A tab that leaves a recorder before its month reply came, while another
+// window listens to the same recorder: the other window's month request
+// stays its own and still marks its calendar, and the record of the tab
+// that left is freed whoever hears its reply (under the leak checker a
+// record left behind shows). Closed with a reply that succeeds or fails,
+// and moved to another recorder with the reply late.
+TEST_F(ImageTabSim, AMonthRecordIsItsAskersWhateverOtherWindowsListen)
+{
+    ASSERT_TRUE(start(false, 3));
+    sim.command("http_api", "device",
+                QJsonObject{{"set", QJsonObject{{"pic_store", QJsonArray{QJsonObject{{"channel", 0}, {"time", "2026-12-05 10:00:00"}}}},
+                                                {"pic_generate", QJsonValue()}}}});
+    DeviceIteminfo other(false);
+    pbEnv.deviceFor.insert(channel(1), &other);
+    struct Case {
+        const char *name;
+        const char *mode;   // of the leaving tab's reply
+        bool close;         // else it moves to another recorder
+    } cases[] = {
+        {"closed, its reply good", "auto", true},
+        {"closed, its reply fails", "nonjson", true},
+        {"moved to another recorder, its reply late", "auto", false},
+    };
+    for (const Case &c : cases) {
+        check(1, false);
+        check(0, true);
+        auto stays = std::make_unique<Widget_Playback_Image>(tree.get(), nullptr, &pictures);
+        stays->calendar()->setSelectedDate(QDate(2026, 12, 1));
+        auto leaves = std::make_unique<Widget_Playback_Image>(tree.get(), nullptr, &pictures);
+        leaves->calendar()->setSelectedDate(QDate(2026, 12, 1));
+        setHttpMode("/API/Playback/SearchMonth/Get", {{"mode", "auto"}, {"delay", 0.6}});
+        auto monthRequests = [&] {
+            int n = 0;
+            for (const QJsonValue &r : sim.command("http_api", "requests").value("requests").toArray())
+                n += r.toObject().value("path").toString() == "/API/Playback/SearchMonth/Get";
+            return n;
+        };
+        const int asked = monthRequests();
+        stays->searchImagePlayBackbyMonth(1);
+        // Its mode is the recorder's when the request arrives.
+        ASSERT_TRUE(waitUntil([&] { return monthRequests() == asked + 1; })) << c.name;
+        setHttpMode("/API/Playback/SearchMonth/Get", {{"mode", c.mode}, {"delay", 0.9}});
+        leaves->searchImagePlayBackbyMonth(1);
+        ASSERT_TRUE(stays->monthSearchBusy() && leaves->monthSearchBusy()) << c.name;
+        if (c.close) {
+            leaves.reset();
+        } else {
+            check(0, false);
+            check(1, true);
+            leaves->searchImagePlayBackbyMonth(1);
+            ASSERT_EQ(leaves->monthDevice(), &other) << c.name;
+        }
+        EXPECT_TRUE(device->httpClient()->hasPendingRequest(Widget_Playback_Image::kMonthIndex))
+            << c.name << ": the other window's request is not the leaving tab's to drop";
+        ASSERT_TRUE(waitUntil([&] { return !stays->monthSearchBusy(); }, 5000)) << c.name;
+        EXPECT_TRUE(stays->calendar()->hasMarkedDays()) << c.name;
+        // The leaving tab's reply comes now, heard by the window that stays only.
+        ASSERT_TRUE(waitUntil([&] { return !device->httpClient()->hasPendingRequest(Widget_Playback_Image::kMonthIndex); }, 5000))
+            << c.name;
+        QTest::qWait(50);
+        if (leaves) {
+            EXPECT_FALSE(leaves->calendar()->hasMarkedDays()) << c.name << ": the other recorder's marks are its own";
+        }
+    }
+    setHttpMode("/API/Playback/SearchMonth/Get", {{"mode", "auto"}});
+}
+
 TEST_F(ImageTabSim, SavingDevicePicturesNeedsTheDownloadRight)
 {
     ASSERT_TRUE(start(false, 3));
