@@ -397,6 +397,21 @@ TEST_F(ImageTabSim, AnSdkRecorderThatFailsAnswersLateOrInPartDrawsWhatArrived)
              EXPECT_TRUE(awaitStop([&] { click(tab->nextButton()); }));
          },
          1, 30, "2026/12/01 08:30:00", "[CH1]", languageText(1397)},
+        {"a page the recorder's session cannot take",
+         [&] {
+             config({});
+             EXPECT_TRUE(awaitPage([&] { searchChannel(0); }));
+             EXPECT_TRUE(awaitPage([&] { click(tab->nextButton()); }));
+             EXPECT_TRUE(awaitPage([&] { click(tab->prevButton()); }));
+             builds.clear();
+             const auto session = device->m_httpClientSession;
+             device->m_httpClientSession = nullptr;
+             QSignalSpy starts(tab.get(), &Widget_Playback_Image::imgStartDialog);
+             click(tab->nextButton());
+             device->m_httpClientSession = session;
+             EXPECT_EQ(starts.count(), 0) << "nothing to wait for";
+         },
+         1, 30, "2026/12/01 08:30:00", "[CH1]", languageText(226)},
         {"late, after the operator searched another channel",
          [&] {
              config({{"pic_late_ms", QJsonObject{{"0", 700}}}});
