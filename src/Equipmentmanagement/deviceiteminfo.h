@@ -489,6 +489,16 @@ public:
     static HttpReplyHandler httpRouteFor(int index);
     using HttpParamReplyHandler = void (DeviceIteminfo::*)(int index, QJsonObject obj, int res, qlonglong param);
     static HttpParamReplyHandler httpParamRouteFor(int index);
+    // Month replies of the playback tabs (144 pictures, 145 tags) carry the
+    // caller record of the tab that asked; every tab listening to this
+    // record sees each reply. The tab that asked takes the record while its
+    // reply is handed out (true: it is now the tab's to free); a record no
+    // one took (its asker has gone, or moved to another recorder) is freed
+    // here once the reply has been handed out, whoever else listens.
+    bool takeCallerObject(int index, qlonglong param);
+    // How many receivers listen for the replies of `index` posted with a
+    // caller record (0 for an index without such replies).
+    int callerReplyListeners(int index) const;
     void postHttpRequest(const QString &path, const QJsonObject &body, int index, int timeout = 20);
     void removeQueuedRequests(int index, const QString &msgId = QString());
     // A queued request the HTTP client refused to send: its poster gets the
@@ -623,6 +633,14 @@ public:
     void routePreviewTime(int index, QJsonObject obj, int res);
 
 private:
+    // The caller record of the month reply being handed out, if any.
+    struct CallerDelivery {
+        int index;
+        qlonglong param;
+        bool taken;
+    };
+    CallerDelivery *m_callerDelivery = nullptr;
+
     void startFirmwareCheckNow();
     void refreshChannelRecords();
     void finishChannelNameRead(bool changed);

@@ -3,6 +3,8 @@
 // signal or AI request hub that the routing table names.
 #include "deviceiteminfo.h"
 
+#include <QPointer>
+
 #include "device_login_mode.h"
 #include "deviceapienv.h"
 #include "devicerecordenv.h"
@@ -86,7 +88,39 @@ void DeviceIteminfo::recHttpRespWithParam(int index, QJsonObject obj, int res, q
         httpObj::freeCallerObject(index, param);
         return;
     }
+    if (index != 144 && index != 145) {
+        (this->*handler)(index, obj, res, param);
+        return;
+    }
+    // The record is its asker's: the tab that asked takes it while the reply
+    // is handed out; with the asker gone, the other listeners leave it to us.
+    CallerDelivery delivery{index, param, false};
+    CallerDelivery *outer = m_callerDelivery;
+    m_callerDelivery = &delivery;
+    QPointer<DeviceIteminfo> self(this);
     (this->*handler)(index, obj, res, param);
+    if (self)
+        m_callerDelivery = outer;
+    if (!delivery.taken)
+        httpObj::freeCallerObject(index, param);
+}
+
+bool DeviceIteminfo::takeCallerObject(int index, qlonglong param)
+{
+    CallerDelivery *d = m_callerDelivery;
+    if (!d || d->taken || d->index != index || d->param != param || param == 0)
+        return false;
+    d->taken = true;
+    return true;
+}
+
+int DeviceIteminfo::callerReplyListeners(int index) const
+{
+    if (index == 144)
+        return receivers(SIGNAL(sendGetPicRecordByMonth(int, QJsonObject, int, qlonglong)));
+    if (index == 145)
+        return receivers(SIGNAL(sendGetTagRecordByMonth(int, QJsonObject, int, qlonglong)));
+    return 0;
 }
 
 // ---- consumers whose shape differs from (index, obj, res) ----

@@ -158,9 +158,11 @@ Widget_Playback_Image::Widget_Playback_Image(ydTreeModel *tree, QWidget *parent,
             &Widget_Playback_Image::imgStopDialog);
     connect(m_pSearchPlayBackPic, &YdPicPlayBackWidget::picSelImageReq, this,
             &Widget_Playback_Image::checkAllStateChanged);
-    if (m_pictures)
+    if (m_pictures) {
         connect(m_pictures, &YdPicOperateObj::updatePlayBackPicForPageReq, this,
                 &Widget_Playback_Image::updatePlayBackPicForPageRsp);
+        connect(m_pictures, &YdPicOperateObj::picturePageFailed, this, &Widget_Playback_Image::picturePageFailedRsp);
+    }
     for (YdClientSvgPushBtn *b : {m_pBtnFirst, m_pBtnPrev, m_pBtnNext, m_pBtnLast})
         connect(b, &QPushButton::clicked, this, &Widget_Playback_Image::OnPicPageBtnClick);
     connect(&m_monthTimer, &QTimer::timeout, this, [this] { searchImagePlayBackbyMonth(1); });
@@ -496,12 +498,28 @@ void Widget_Playback_Image::loadCurrentPage()
     if (!m_remoteMode)
         return showLocalPage(m_currentPage);
     bool sent = false;
-    if (m_searchedDevice && m_searchedDevice->m_portType == 2)
+    if (m_searchedDevice && m_searchedDevice->m_portType == 2) {
         sent = m_pictures && m_pictures->requestPicturePage(m_currentPage);
-    else
+        if (!sent) {
+            // The recorder took no request: the page shows what it holds
+            // from before, and says why nothing more comes.
+            toast(kToastRequestFailed);
+            return showArrivedSdkPage();
+        }
+    } else {
         sent = requestPagePictures(m_currentPage);
+    }
     if (sent)
         emit imgStartDialog();
+}
+
+void Widget_Playback_Image::showArrivedSdkPage()
+{
+    QList<QJsonObject *> arrived;
+    for (QJsonObject *record : pageRecords(m_currentPage))
+        if (record->contains(QStringLiteral("data")))
+            arrived << record;
+    m_pSearchPlayBackPic->setSdkPictures(arrived);
 }
 
 void Widget_Playback_Image::showLocalPage(int page) { m_pSearchPlayBackPic->setLocalPictures(pageRecords(page)); }
@@ -611,6 +629,8 @@ void Widget_Playback_Image::searchRecFilesByDay()
         if (m_pictures) {
             m_pictures->setSearch(beginText, endText, numbers, typeBits, device);
             sent = m_pictures->requestPicturePage(0);
+            if (!sent)
+                toast(kToastRequestFailed);
         }
     } else {
         sent = getPicSearchByAPI(formatDate(begin.date(), QStringLiteral("MM/dd/yyyy")), m_startTime, m_endTime,
@@ -762,10 +782,33 @@ void Widget_Playback_Image::AnalyseImageInfo(int index, QJsonObject obj, int res
     m_pSearchPlayBackPic->setDevicePictures(arrived);
 }
 
+void Widget_Playback_Image::picturePageFailedRsp(int page)
+{
+    // Answers of a search this tab did not start (another window's) are not ours.
+    if (!m_remoteMode || !m_searchedDevice || !m_pictures || m_pictures->device() != m_searchedDevice.data() ||
+        m_searchedDevice->m_portType != 2)
+        return;
+    if (page >= 0 && page != m_currentPage)
+        return;
+    // The recorder refused: the wait ends now, not at the page's time-out.
+    toast(kToastFetchFailed);
+    if (m_recountPending) {
+        // The day search itself failed: there is no result to page through.
+        m_pSearchPlayBackPic->clearPictures();
+        emit imgStopDialog();
+        return;
+    }
+    // A page of a result shown: what it holds from before is drawn, and
+    // the grid's end of building ends the wait.
+    showArrivedSdkPage();
+}
+
 void Widget_Playback_Image::updatePlayBackPicForPageRsp(int total)
 {
     // Answers of a search this tab did not start (another window's) are not ours.
     if (!m_remoteMode || !m_searchedDevice || !m_pictures || m_pictures->device() != m_searchedDevice.data())
+        return;
+    if (m_pictures->answeredPage() >= 0 && m_pictures->answeredPage() != m_currentPage)
         return;
     if (total == 0) {
         toast(kToastNothing);
@@ -789,6 +832,12 @@ void Widget_Playback_Image::updatePlayBackPicForPageRsp(int total)
         item->insert(QStringLiteral("data"), pictures.at(k));
         filled << item;
     }
+    // A page the recorder answered in part shows what came and names what did not.
+    if (filled.size() < r.size)
+        toastText(QStringLiteral("%1 (%2/%3)")
+                      .arg(languageText(kToastFetchFailed))
+                      .arg(r.size - filled.size())
+                      .arg(r.size));
     m_pSearchPlayBackPic->setSdkPictures(filled);
 }
 

@@ -124,6 +124,7 @@ private slots:
     void AnalyseImageInfo(int index, QJsonObject obj, int res);
     void AnalysePicMonth(int index, QJsonObject obj, int res, qlonglong param);
     void updatePlayBackPicForPageRsp(int total);
+    void picturePageFailedRsp(int page);
     void updatePicPageCountRsp(int total);
     void OnPicPageBtnClick();
     void searchFinishedRsp(const QStringList &paths);
@@ -152,6 +153,7 @@ private:
     bool requestPagePictures(int page);
     void showLocalPage(int page);
     void loadCurrentPage();
+    void showArrivedSdkPage();
     void resetPaging();
     void setPageControlsVisible(bool visible);
     void updatePageButtons();

@@ -25,8 +25,9 @@ const QString kMonthPath = QStringLiteral("/API/Playback/SearchMonth/Get");
 // The month request's caller value, a date record {Julian day, pass and
 // serial} (pass 1 the shown month, 2 the month before it; the serial tells
 // a superseded request's reply) made with new: the slot of the tab that asked
-// frees it, the HTTP client frees it itself when the request times out or is
-// dropped, and the recorder's record when no tab listens for the reply.
+// takes and frees it, the HTTP client frees it itself when the request times
+// out or is dropped, and the recorder's record when no tab took it (its
+// asker has gone, whoever else listens).
 constexpr qint64 kPassBase = 10;
 HttpCallerObject *imagemarks_param(const QDate &date, int index, int serial)
 {
@@ -70,11 +71,17 @@ void Widget_Playback_Image::DelayImageSearch()
 
 void Widget_Playback_Image::dropMonthRequest()
 {
-    // A month request still under way on the month device is dropped, which
-    // frees its date record: its reply would reach no slot once the device's
-    // connection to this tab is gone.
-    if (m_monthDevice && m_monthDevice->httpClient())
-        m_monthDevice->httpClient()->abortRequests(kMonthIndex);
+    // The tab stops listening to the month device. With no other window
+    // listening, its month requests still under way are dropped, which frees
+    // their records. Another window's requests to the same recorder are its
+    // own and stay: this tab's replies then reach only tabs that did not ask,
+    // none takes their record, and the recorder's record frees it.
+    if (m_monthDevice) {
+        disconnect(m_monthDevice.data(), &DeviceIteminfo::sendGetPicRecordByMonth, this,
+                   &Widget_Playback_Image::AnalysePicMonth);
+        if (m_monthDevice->httpClient() && m_monthDevice->callerReplyListeners(kMonthIndex) == 0)
+            m_monthDevice->httpClient()->abortRequests(kMonthIndex);
+    }
     m_monthRecords.clear();
     m_monthBusy = false;
     m_monthGuard.stop();
@@ -84,9 +91,6 @@ void Widget_Playback_Image::connectMonthDevice(DeviceIteminfo *device)
 {
     if (m_monthDevice && m_monthDevice.data() != device)
         dropMonthRequest();
-    if (m_monthDevice)
-        disconnect(m_monthDevice.data(), &DeviceIteminfo::sendGetPicRecordByMonth, this,
-                   &Widget_Playback_Image::AnalysePicMonth);
     m_monthDevice = device;
     if (device)
         connect(device, &DeviceIteminfo::sendGetPicRecordByMonth, this, &Widget_Playback_Image::AnalysePicMonth,
@@ -139,8 +143,14 @@ void Widget_Playback_Image::AnalysePicMonth(int index, QJsonObject obj, int res,
 {
     // Every tab listening to the recorder sees the reply: only the one that
     // asked reads and frees its record.
-    if (index != kMonthIndex || !m_monthRecords.remove(quintptr(param)))
+    if (index != kMonthIndex || !m_monthRecords.contains(quintptr(param)))
         return;
+    // Taken from the recorder's record that hands the reply out; a slot
+    // called by no recorder is handed the record outright.
+    if (auto *from = qobject_cast<DeviceIteminfo *>(sender()))
+        if (!from->takeCallerObject(index, param))
+            return;
+    m_monthRecords.remove(quintptr(param));
     std::unique_ptr<HttpCallerObject> record(reinterpret_cast<HttpCallerObject *>(quintptr(param)));
     // The reply of a request that a later one replaced marks nothing and
     // leaves that later one busy.

@@ -161,6 +161,7 @@ widget_tag_playback::~widget_tag_playback()
     delete m_fisheye.data();
     delete m_tagList.data();
     disconnectDevice();
+    leaveMonthDevices();
     if (m_tree)
         m_tree->clearTagPlaybackStates();
 }
@@ -322,6 +323,8 @@ void widget_tag_playback::searchTagCalendarRecbyMonth(QDate calendarDate, QObjec
     if (index != 1)
         date = date.addMonths(-1);
     const int editCode = edit == m_pDateStart ? 1 : 2;
+    if (!m_monthDevices.contains(QPointer<DeviceIteminfo>(device)))
+        m_monthDevices << device;
     if (editCode == 1)
         connect(device, &DeviceIteminfo::sendGetTagRecordByMonth, this,
                 &widget_tag_playback::AnalyseTagMonthStartDate, Qt::UniqueConnection);
@@ -361,6 +364,11 @@ void widget_tag_playback::analyseTagMonth(YdDateTimeEdit *edit, int index, const
     const auto *peek = reinterpret_cast<const HttpCallerObject *>(key);
     if (peek->second / 10 != (edit == m_pDateStart ? 1 : 2))
         return;
+    // Taken from the recorder's record that hands the reply out; a slot
+    // called by no recorder is handed the record outright.
+    if (auto *from = qobject_cast<DeviceIteminfo *>(sender()))
+        if (!from->takeCallerObject(index, param))
+            return;
     m_monthRecords.remove(key);
     const std::unique_ptr<const HttpCallerObject> record(peek);
     const int pass = int(record->second % 10);
@@ -437,6 +445,24 @@ void widget_tag_playback::connectDevice(DeviceIteminfo *device)
             Qt::UniqueConnection);
     connect(device, &DeviceIteminfo::sendModifyTagName, this, &widget_tag_playback::AnalyseTagInfo,
             Qt::UniqueConnection);
+}
+
+void widget_tag_playback::leaveMonthDevices()
+{
+    // The records of month requests still out are this tab's alone. With no
+    // other window listening to a recorder, its requests are dropped (the
+    // client frees their records); another window's requests stay, and a
+    // reply of ours that reaches only that window is freed by the recorder's
+    // record, since no one takes it.
+    for (const QPointer<DeviceIteminfo> &d : qAsConst(m_monthDevices)) {
+        if (!d)
+            continue;
+        disconnect(d.data(), &DeviceIteminfo::sendGetTagRecordByMonth, this, nullptr);
+        if (d->httpClient() && d->callerReplyListeners(kMonthIndex) == 0)
+            d->httpClient()->abortRequests(kMonthIndex);
+    }
+    m_monthDevices.clear();
+    m_monthRecords.clear();
 }
 
 void widget_tag_playback::disconnectDevice()

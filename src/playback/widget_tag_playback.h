@@ -143,6 +143,9 @@ private:
     // record itself when its request times out, so an address is taken as
     // ours only while it is listed here.
     QSet<quintptr> m_monthRecords;
+    // Recorders asked for month marks; the tab stops listening to them when it goes.
+    QList<QPointer<DeviceIteminfo>> m_monthDevices;
+    void leaveMonthDevices();
 
     YdDockSideBar *m_sideBar = nullptr;
     QFrame *m_pLeftTagFrame = nullptr;

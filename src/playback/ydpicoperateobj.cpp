@@ -2,7 +2,9 @@
 
 #include "devevents.h"
 #include "deviceiteminfo.h"
+#include "date_text.h"
 #include "picplaybackparse.h"
+#include "yd_clock.h"
 
 #include <QJsonDocument>
 
@@ -30,6 +32,53 @@ void YdPicOperateObj::setSearchParams(const QString &startTime, const QString &e
     m_channels = channels;
     m_typeBits = typeBits;
     m_device = device;
+    // Requests of the search before are no longer waited for: their answers
+    // are told apart by their pictures, or find nothing waiting.
+    m_asked.clear();
+}
+
+void YdPicOperateObj::forgetLost()
+{
+    const qint64 now = yd::Clock::instance().monotonicMs();
+    while (!m_asked.isEmpty() && now - m_asked.first().sentMs > kGiveUpMs)
+        m_asked.removeFirst();
+}
+
+bool YdPicOperateObj::fitsSearch(const QList<QJsonObject> &pictures) const
+{
+    const QString format = QStringLiteral("yyyy-MM-dd hh:mm:ss");
+    const QDateTime begin = parseDateTime(m_startTime, format), end = parseDateTime(m_endTime, format);
+    for (const QJsonObject &p : pictures) {
+        const QJsonValue channel = p.value(QStringLiteral("Channel"));
+        if (channel.isDouble() && !m_channels.contains(QJsonValue(channel.toInt())))
+            return false;
+        const QJsonValue time = p.value(QStringLiteral("Time"));
+        if (time.isArray() && begin.isValid() && end.isValid()) {
+            const QDateTime t = picplayback::devicePictureTime(time.toArray());
+            if (t.isValid() && (t < begin || t > end))
+                return false;
+        }
+    }
+    return true;
+}
+
+bool YdPicOperateObj::takeAnswer(const QList<QJsonObject> &pictures, int &page)
+{
+    // Before anything was asked (the object used on its own) an answer is
+    // taken as it comes.
+    if (!m_everAsked) {
+        page = -1;
+        return true;
+    }
+    if (!fitsSearch(pictures))
+        return false;
+    forgetLost();
+    if (m_asked.isEmpty())
+        return false;
+    const Asked answered = m_asked.takeFirst();
+    page = answered.page;
+    // An earlier page's answer: the operator has moved on.
+    return m_asked.isEmpty();
 }
 
 bool YdPicOperateObj::requestPicturePage(int page)
@@ -40,7 +89,12 @@ bool YdPicOperateObj::requestPicturePage(int page)
     DeviceIteminfo *d = m_device.data();
     if (!d || !d->connection() || !d->m_httpClientSession)
         return false;
-    return d->sendFaceSessionMessage(bytes.constData(), bytes.size());
+    if (!d->sendFaceSessionMessage(bytes.constData(), bytes.size()))
+        return false;
+    forgetLost();
+    m_everAsked = true;
+    m_asked.append({page, yd::Clock::instance().monotonicMs()});
+    return true;
 }
 
 void YdPicOperateObj::customEvent(QEvent *event)
@@ -55,9 +109,15 @@ void YdPicOperateObj::customEvent(QEvent *event)
     const picplayback::PicturePageAnswer a = picplayback::parsePicturePage(e->payload());
     if (!a.parsed)
         return;
-    m_pictures.clear();
-    if (!a.success)
+    int page = -1;
+    if (!takeAnswer(a.pictures, page))
         return;
+    m_pictures.clear();
+    m_answeredPage = page;
+    if (!a.success) {
+        emit picturePageFailed(page);
+        return;
+    }
     m_total = a.count;
     m_pictures = a.pictures;
     emit updatePlayBackPicForPageReq(a.count);

@@ -4,11 +4,15 @@
 // device's SDK HTTP-client session. The device record hands every answer
 // whose "MsgId" names picture playback to this object (event kind 1034,
 // delivered synchronously); a successful answer replaces the page list and
-// tells the picture tab how many pictures matched. An answer that came over
-// another recorder's session than the one searched (a late answer of an
-// earlier search) changes nothing. There is one for the
-// whole program (the service locator's); devices of the web API are
-// searched by the tab itself.
+// tells the picture tab how many pictures matched; an answer that fails
+// (the recorder refused the search) tells the tab so at once. Answers carry
+// no page number: each is the answer of the oldest page request of the
+// current search still out, and only the answer of the page last asked for
+// is told. An answer of an earlier search (over another recorder's session,
+// or whose pictures lie outside the searched span or channels) and an
+// answer nothing is waiting for land nowhere. There is one for the whole
+// program (the service locator's); devices of the web API are searched by
+// the tab itself.
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -39,6 +43,14 @@ public:
     // Sends the search for page `page` (0 first); true when the device took it.
     bool requestPicturePage(int page);
 
+    // The page of the answer last told or failed (-1 before any).
+    int answeredPage() const { return m_answeredPage; }
+    // Page requests of the current search still waiting for their answer.
+    int requestsOut() const { return m_asked.size(); }
+    // A request unanswered this long is taken as lost (the page's own wait
+    // has given up on it by then).
+    static constexpr qint64 kGiveUpMs = 30000;
+
     const QList<QJsonObject> &pictures() const { return m_pictures; }
     int total() const { return m_total; }
     DeviceIteminfo *device() const;
@@ -49,11 +61,27 @@ public:
 
 signals:
     void updatePlayBackPicForPageReq(int total);
+    // The answer of the page last asked for came and is no picture page
+    // (the recorder refused or failed the search); the page list is empty.
+    void picturePageFailed(int page);
 
 protected:
     void customEvent(QEvent *event) override;
 
 private:
+    // Takes the answer for the request it answers: true when that is the
+    // page last asked for, whose page is then `page`.
+    bool takeAnswer(const QList<QJsonObject> &pictures, int &page);
+    bool fitsSearch(const QList<QJsonObject> &pictures) const;
+    void forgetLost();
+
+    struct Asked {
+        int page;
+        qint64 sentMs;
+    };
+    QList<Asked> m_asked; // the current search's requests out, oldest first
+    bool m_everAsked = false;
+    int m_answeredPage = -1;
     QList<QJsonObject> m_pictures;
     int m_total = 0;
     QString m_startTime;

@@ -59,8 +59,16 @@ struct SignalLog {
         LOG3(searchPlateRes);
         LOG3(searchPicbyID);
         LOG3(sendSetEventLockState);
-        LOG4(sendGetPicRecordByMonth);
-        LOG4(sendGetTagRecordByMonth);
+        // The month replies of the playback tabs: the listener takes the
+        // caller value as the tab that asked does (the values of these tests
+        // are no records, so nothing must free them).
+#define LOG4TAKE(sig)                                                                                              \
+    QObject::connect(d, &DeviceIteminfo::sig, [this, d](int i, QJsonObject, int, qlonglong p) {                     \
+        d->takeCallerObject(i, p);                                                                                  \
+        hits.append({#sig, int(i + p)});                                                                            \
+    })
+        LOG4TAKE(sendGetPicRecordByMonth);
+        LOG4TAKE(sendGetTagRecordByMonth);
         LOG4(sendGetReordDevTime);
         LOG4(LicensePlateMonthRes);
         LOG4(FaceMonthSearchReq);
@@ -68,6 +76,7 @@ struct SignalLog {
         LOG4(EmapTrackMonthSearchReq);
 #undef LOG3
 #undef LOG4
+#undef LOG4TAKE
         QObject::connect(d, QOverload<int, QJsonObject, int>::of(&DeviceIteminfo::sendGetPreviewTime),
                          [this](int i, QJsonObject, int) { hits.append({"sendGetPreviewTime", i}); });
         QObject::connect(d, QOverload<int, QJsonObject, int, qlonglong>::of(&DeviceIteminfo::sendGetPreviewTime),

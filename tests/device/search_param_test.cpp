@@ -5,6 +5,7 @@
 
 #include "search_record.h"
 
+#include <algorithm>
 #include <cstring>
 
 using namespace devtest;
@@ -241,18 +242,57 @@ TEST_F(RecordSearch, ResultFormatFollowsTheRequest)
     sdk_stop_record_search(0, s3);
 }
 
-TEST_F(RecordSearch, RefusedSearchSaysNoAuthority)
+// A refusal is the search's whole answer: it is said, and the search ends
+// at once, so that the page shows why instead of waiting for its time-out.
+// A channel the recorder does not refuse keeps its rows.
+TEST_F(RecordSearch, ARefusedSearchSaysNoAuthorityAndEndsAtOnce)
 {
-    ASSERT_TRUE(startSim({{"records", sampleRecords()}, {"no_authority", true}}));
-    ASSERT_TRUE(login());
-    void *s = search(true, "{\"time\": \"2024-2\"}");
-    ASSERT_NE(s, nullptr);
-    ASSERT_TRUE(waitUntil([&] {
-        std::lock_guard<std::mutex> g(rec.mu);
-        return !rec.results.empty();
-    }));
-    EXPECT_EQ(parse(rec.results.at(0))["status"].asString(), "no authority");
-    sdk_stop_record_search(0, s);
+    const char *day = "\"begin time\": \"2024-02-03 00:00:00\", \"end time\": \"2024-02-03 23:59:59\"";
+    struct Case {
+        const char *name;
+        QJsonObject config;
+        bool month;
+        std::string request;
+        bool refused;
+        size_t rows;
+    } cases[] = {
+        {"month refused", {{"no_authority", true}}, true, "{\"time\": \"2024-2\"}", true, 0},
+        {"day refused", {{"no_authority", true}}, false, std::string("{\"channel\": 1, ") + day + "}", true, 0},
+        {"the day of a refused channel", {{"no_authority_channels", QJsonArray{1}}}, false,
+         std::string("{\"channel\": 1, ") + day + "}", true, 0},
+        {"the day of a channel not refused", {{"no_authority_channels", QJsonArray{2}}}, false,
+         std::string("{\"channel\": 1, ") + day + "}", false, 2},
+        {"a late refusal", {{"no_authority_channels", QJsonArray{1}}, {"search_late_ms", QJsonObject{{"1", 300}}}},
+         false, std::string("{\"channel\": 1, ") + day + "}", true, 0},
+    };
+    for (const Case &c : cases) {
+        QJsonObject config = c.config;
+        config["records"] = sampleRecords();
+        ASSERT_TRUE(startSim(config)) << c.name;
+        ASSERT_TRUE(login()) << c.name;
+        rec.clear();
+        void *s = search(c.month, c.request);
+        ASSERT_NE(s, nullptr) << c.name;
+        ASSERT_TRUE(waitUntil([&] { return rec.searchEnded(); }, 5000)) << c.name << ": the search never ended";
+        const auto r = results();
+        if (c.refused) {
+            ASSERT_EQ(r.size(), 1u) << c.name;
+            EXPECT_EQ(r.at(0)["status"].asString(), "no authority") << c.name;
+        } else {
+            EXPECT_EQ(r.size(), c.rows) << c.name;
+            for (const auto &row : r) {
+                EXPECT_FALSE(row.isMember("status")) << c.name;
+                if (row.isMember("rsp"))
+                    wrapper_release_record_copy(row["rsp"].asUInt64());
+            }
+        }
+        {
+            std::lock_guard<std::mutex> g(rec.mu);
+            EXPECT_EQ(std::count(rec.results.begin(), rec.results.end(), std::string()), 1) << c.name << ": one end";
+        }
+        EXPECT_EQ(sdk_stop_record_search(0, s), 0) << c.name;
+        endRound();
+    }
 }
 
 TEST_F(RecordSearch, BadRequestsOpenNothing)

@@ -143,8 +143,11 @@ TEST_F(BackupSearchSim, ChannelsRefusedByTheDeviceAreNamedAndNoRowsShown)
     QSignalSpy ends(&search, &BackupRecordSearch::BackupEndDialog);
     QSignalSpy rows(&search, &BackupRecordSearch::rowsReady);
     ASSERT_TRUE(search.searchRecFilesByDay());
-    ASSERT_TRUE(waitUntil([&] { return search.noAuthorityText().startsWith("CH1,CH3,"); }, 20000));
-    search.searchTimeOut();
+    // The refusals end their sessions: the search ends with them, long
+    // before the page's time-out.
+    ASSERT_TRUE(waitUntil([&] { return ends.count() > 0; }, 5000));
+    EXPECT_TRUE(search.noAuthorityText().startsWith("CH1,CH3,"));
+    QTest::qWait(50);
     EXPECT_EQ(ends.count(), 1);
     ASSERT_EQ(pbEnv.toasts.size(), 1);
     EXPECT_EQ(pbEnv.toasts.first().text, "CH1,CH3," + languageText(180));
@@ -153,9 +156,10 @@ TEST_F(BackupSearchSim, ChannelsRefusedByTheDeviceAreNamedAndNoRowsShown)
     EXPECT_EQ(search.openSessions(), 0);
 }
 
-// One of the searched channels fails at the device: it refuses, or it never
-// answers; the search ends by its time-out. The channels that answered
-// are shown, the failure is told, and the ones that failed get no row.
+// One of the searched channels fails at the device: it refuses, which ends
+// its session at once, or it never answers, and the search ends by its
+// time-out. The channels that answered are shown, the failure is told, and
+// the ones that failed get no row.
 TEST_F(BackupSearchSim, AChannelThatFailsLeavesTheOthersShownAndIsTold)
 {
     ASSERT_TRUE(startRecorder(2, QJsonArray{rec(0, "2026-12-01 08:00:00", "2026-12-01 08:30:00", 9000),
@@ -186,17 +190,21 @@ TEST_F(BackupSearchSim, AChannelThatFailsLeavesTheOthersShownAndIsTold)
         QSignalSpy ends(&search, &BackupRecordSearch::BackupEndDialog);
         QSignalSpy rows(&search, &BackupRecordSearch::rowsReady);
         ASSERT_TRUE(search.searchRecFilesByDay());
-        // What the device answers lands; a session that refused or never
-        // answered does not end, so the page's time-out ends the search.
-        ASSERT_TRUE(waitUntil([&] {
-            const bool failed = c.silent ? silentAsked() == asked + c.channels.size()
-                                         : search.noAuthorityText().startsWith("CH2,");
-            return failed && search.rows().size() == c.shown.size();
-        }, 20000));
-        QCoreApplication::processEvents();
-        EXPECT_EQ(rows.count(), 0) << "the search waits for the failed channel";
-        search.searchTimeOut();
-        ASSERT_TRUE(waitEnded(ends));
+        if (c.silent) {
+            // What the device answers lands; a session that never answered
+            // does not end, so the page's time-out ends the search.
+            ASSERT_TRUE(waitUntil([&] {
+                return silentAsked() == asked + c.channels.size() && search.rows().size() == c.shown.size();
+            }, 20000));
+            QCoreApplication::processEvents();
+            EXPECT_EQ(rows.count(), 0) << "the search waits for the failed channel";
+            search.searchTimeOut();
+            ASSERT_TRUE(waitEnded(ends));
+        } else {
+            // A refusal ends its session: the search ends without the time-out.
+            ASSERT_TRUE(waitUntil([&] { return ends.count() > 0; }, 5000));
+            EXPECT_TRUE(search.noAuthorityText().startsWith("CH2,"));
+        }
         ASSERT_EQ(rows.count(), 1);
         QList<ydChannelData *> shown;
         for (const BackupChannelRecord &r : rows.first().first().value<QList<BackupChannelRecord>>())

@@ -994,9 +994,11 @@ TEST_F(EventTabSim, RefusedChannelsAreNamedWhenNothingWasFound)
     pbEnv.toasts.clear();
     QSignalSpy stops(tab.get(), &Widget_Event_Playback::EventStopDialog);
     QTest::mouseClick(tab->searchButton(), Qt::LeftButton);
-    // A refused search is never closed by the device: the page's time-out ends it.
-    ASSERT_TRUE(waitUntil([&] { return tab->refusedChannels().size() == 2; }, 20000));
-    tab->tabSearchTimeOut();
+    // The device closes a refused search at once: the tab ends without the
+    // page's time-out.
+    ASSERT_TRUE(waitUntil([&] { return stops.count() > 0; }, 5000));
+    EXPECT_EQ(tab->refusedChannels().size(), 2);
+    QTest::qWait(50);
     EXPECT_EQ(stops.count(), 1);
     EXPECT_EQ(tab->model()->rowCount(), 0);
     ASSERT_FALSE(pbEnv.toasts.isEmpty());

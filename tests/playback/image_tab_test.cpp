@@ -295,24 +295,34 @@ TEST_F(ImageTabSim, PicturePagesOfThirtyComeOverTheMakersSdk)
     EXPECT_FALSE(QImage(out + "/" + written.first()).isNull());
 }
 
-TEST_F(ImageTabSim, SdkAnswersThatFailShowNothingAndTheWaitIsLeftToTheTimeOut)
+// A day search the recorder refuses over the SDK ends the wait at once with
+// its toast and shows nothing; answers the device layer cannot read (no
+// JSON) or never gets leave the wait to the page's time-out.
+TEST_F(ImageTabSim, SdkAnswersThatFailShowNothingAndARefusalEndsTheWaitAtOnce)
 {
     ASSERT_TRUE(start(true, 12));
     check(0, true);
     struct Case {
         const char *fail;
-    } cases[] = {{"nonjson"}, {"result"}, {"string"}, {"silence"}};
+        bool endsAtOnce;
+    } cases[] = {{"nonjson", false}, {"result", true}, {"string", true}, {"silence", false}};
     for (const Case &c : cases) {
         sim.command("sdk", "set", QJsonObject{{"config", QJsonObject{{"pic_fail", c.fail}}}});
         const int before = sdkPageRequests().size();
+        pbEnv.toasts.clear();
         QSignalSpy stops(tab.get(), &Widget_Playback_Image::imgStopDialog);
         click(tab->searchButton());
         ASSERT_TRUE(waitUntil([&] { return sdkPageRequests().size() == before + 1; })) << c.fail;
-        QTest::qWait(200);
+        if (c.endsAtOnce)
+            EXPECT_TRUE(waitUntil([&] { return stops.count() > 0; }, 3000)) << c.fail;
+        else
+            QTest::qWait(200);
+        EXPECT_EQ(stops.count(), c.endsAtOnce ? 1 : 0) << c.fail;
+        EXPECT_EQ(c.endsAtOnce, lastToastIs(1397)) << c.fail;
         EXPECT_EQ(tab->itemCount(), 0) << c.fail;
         EXPECT_TRUE(tab->grid()->tiles().isEmpty()) << c.fail;
-        EXPECT_EQ(stops.count(), 0) << c.fail << ": the page's search time-out ends the wait";
     }
+    // A few lost requests do not hold up the next search's answer.
     sim.command("sdk", "set", QJsonObject{{"config", QJsonObject{{"pic_fail", QJsonValue()}}}});
     ASSERT_TRUE(awaitPage([&] { click(tab->searchButton()); }));
     EXPECT_EQ(tab->grid()->tiles().size(), 12);
@@ -324,6 +334,128 @@ TEST_F(ImageTabSim, SdkAnswersThatFailShowNothingAndTheWaitIsLeftToTheTimeOut)
     ASSERT_TRUE(awaitStop([&] { click(tab->searchButton()); }));
     EXPECT_TRUE(lastToastIs(1114));
     EXPECT_TRUE(tab->grid()->tiles().isEmpty());
+}
+
+// A recorder of the SDK road that fails a page, answers late or in part:
+// the wait ends as soon as its answer comes, the page draws what arrived
+// and nothing else, and an answer of a page or search the operator left
+// lands nowhere.
+TEST_F(ImageTabSim, AnSdkRecorderThatFailsAnswersLateOrInPartDrawsWhatArrived)
+{
+    ASSERT_TRUE(start(true, 65));
+    sim.command("sdk", "set", QJsonObject{{"config", QJsonObject{{"pic_generate", QJsonObject{{"day", "2026-12-01"}, {"channels", QJsonArray{0, 1}}, {"count", 65}}}}}});
+    auto config = [&](const QJsonObject &set) {
+        QJsonObject c{{"pic_fail", QJsonValue()}, {"pic_late_ms", QJsonObject{}}, {"pic_partial", QJsonValue()}};
+        for (auto it = set.begin(); it != set.end(); ++it)
+            c[it.key()] = it.value();
+        sim.command("sdk", "set", QJsonObject{{"config", c}});
+    };
+    // Builds of the grid, each with the tiles' first time and channel.
+    struct Build {
+        int tiles;
+        QString first, channel;
+    };
+    QList<Build> builds;
+    QObject::connect(tab->grid(), &YdPicPlayBackWidget::addPicPlayBackFinish, tab.get(), [&] {
+        const auto tiles = tab->grid()->tiles();
+        builds << Build{int(tiles.size()), tiles.isEmpty() ? QString() : tiles.first()->timeText(),
+                        tiles.isEmpty() ? QString() : tiles.first()->channelLabel()->text()};
+    });
+    auto searchChannel = [&](int n) {
+        check(0, n == 0);
+        check(1, n == 1);
+        click(tab->searchButton());
+    };
+    auto settle = [&](int ms) { QTest::qWait(ms); };
+
+    struct Case {
+        const char *name;
+        std::function<void()> run;
+        int builds;          // grid builds once the run has settled
+        int tiles;           // of the last build
+        const char *first;   // its first tile's time
+        const char *channel; // its first tile's channel
+        QString toast;       // the last toast ("" none)
+    } cases[] = {
+        {"a page refused, never shown before",
+         [&] {
+             config({});
+             EXPECT_TRUE(awaitPage([&] { searchChannel(0); }));
+             builds.clear();
+             config({{"pic_fail", "result"}});
+             EXPECT_TRUE(awaitStop([&] { click(tab->nextButton()); }));
+         },
+         1, 0, "", "", languageText(1397)},
+        {"a page refused that was shown before",
+         [&] {
+             config({});
+             EXPECT_TRUE(awaitPage([&] { searchChannel(0); }));
+             EXPECT_TRUE(awaitPage([&] { click(tab->nextButton()); }));
+             EXPECT_TRUE(awaitPage([&] { click(tab->prevButton()); }));
+             builds.clear();
+             config({{"pic_fail", "result"}});
+             EXPECT_TRUE(awaitStop([&] { click(tab->nextButton()); }));
+         },
+         1, 30, "2026/12/01 08:30:00", "[CH1]", languageText(1397)},
+        {"a page the recorder's session cannot take",
+         [&] {
+             config({});
+             EXPECT_TRUE(awaitPage([&] { searchChannel(0); }));
+             EXPECT_TRUE(awaitPage([&] { click(tab->nextButton()); }));
+             EXPECT_TRUE(awaitPage([&] { click(tab->prevButton()); }));
+             builds.clear();
+             const auto session = device->m_httpClientSession;
+             device->m_httpClientSession = nullptr;
+             QSignalSpy starts(tab.get(), &Widget_Playback_Image::imgStartDialog);
+             click(tab->nextButton());
+             device->m_httpClientSession = session;
+             EXPECT_EQ(starts.count(), 0) << "nothing to wait for";
+         },
+         1, 30, "2026/12/01 08:30:00", "[CH1]", languageText(226)},
+        {"late, after the operator searched another channel",
+         [&] {
+             config({{"pic_late_ms", QJsonObject{{"0", 700}}}});
+             builds.clear();
+             searchChannel(0);
+             EXPECT_TRUE(awaitPage([&] { searchChannel(1); }));
+             settle(1200); // past the late answer
+         },
+         1, 30, "2026/12/01 08:00:00", "[CH2]", QString()},
+        {"a page left before its answer came",
+         [&] {
+             config({});
+             EXPECT_TRUE(awaitPage([&] { searchChannel(0); }));
+             config({{"pic_late_ms", QJsonObject{{"0", 400}}}});
+             builds.clear();
+             click(tab->nextButton());
+             EXPECT_TRUE(awaitPage([&] { click(tab->nextButton()); }));
+             settle(600);
+         },
+         1, 5, "2026/12/01 09:00:00", "[CH1]", QString()},
+        {"in part",
+         [&] {
+             config({{"pic_partial", 20}});
+             builds.clear();
+             EXPECT_TRUE(awaitPage([&] { searchChannel(0); }));
+         },
+         1, 20, "2026/12/01 08:00:00", "[CH1]", languageText(1397) + " (10/30)"},
+    };
+    for (const Case &c : cases) {
+        pbEnv.toasts.clear();
+        SCOPED_TRACE(c.name);
+        c.run();
+        EXPECT_EQ(builds.size(), c.builds) << c.name;
+        if (builds.isEmpty())
+            continue;
+        EXPECT_EQ(builds.last().tiles, c.tiles) << c.name;
+        EXPECT_EQ(builds.last().first.toStdString(), c.first) << c.name;
+        EXPECT_EQ(builds.last().channel.toStdString(), c.channel) << c.name;
+        if (c.toast.isEmpty())
+            EXPECT_TRUE(pbEnv.toasts.isEmpty()) << c.name << ": " << pbEnv.toasts.value(0).text.toStdString();
+        else
+            EXPECT_TRUE(!pbEnv.toasts.isEmpty() && pbEnv.toasts.last().text == c.toast) << c.name;
+    }
+    config({});
 }
 
 TEST_F(ImageTabSim, WebApiRepliesThatFailEndTheWaitWithTheirToast)
@@ -951,6 +1083,73 @@ TEST_F(ImageTabSim, AMonthReplyIsTakenOnlyByTheTabThatAsked)
     ASSERT_TRUE(waitUntil([&] { return !tab->monthSearchBusy() && !other->monthSearchBusy(); }));
     EXPECT_TRUE(tab->calendar()->hasMarkedDays());
     EXPECT_FALSE(other->calendar()->hasMarkedDays()) << "December's reply marked the tab showing November";
+}
+
+// A tab that leaves a recorder before its month reply came, while another
+// window listens to the same recorder: the other window's month request
+// stays its own and still marks its calendar, and the record of the tab
+// that left is freed whoever hears its reply (under the leak checker a
+// record left behind shows). Closed with a reply that succeeds or fails,
+// and moved to another recorder with the reply late.
+TEST_F(ImageTabSim, AMonthRecordIsItsAskersWhateverOtherWindowsListen)
+{
+    ASSERT_TRUE(start(false, 3));
+    sim.command("http_api", "device",
+                QJsonObject{{"set", QJsonObject{{"pic_store", QJsonArray{QJsonObject{{"channel", 0}, {"time", "2026-12-05 10:00:00"}}}},
+                                                {"pic_generate", QJsonValue()}}}});
+    DeviceIteminfo other(false);
+    pbEnv.deviceFor.insert(channel(1), &other);
+    struct Case {
+        const char *name;
+        const char *mode;   // of the leaving tab's reply
+        bool close;         // else it moves to another recorder
+    } cases[] = {
+        {"closed, its reply good", "auto", true},
+        {"closed, its reply fails", "nonjson", true},
+        {"moved to another recorder, its reply late", "auto", false},
+    };
+    for (const Case &c : cases) {
+        check(1, false);
+        check(0, true);
+        auto stays = std::make_unique<Widget_Playback_Image>(tree.get(), nullptr, &pictures);
+        stays->calendar()->setSelectedDate(QDate(2026, 12, 1));
+        auto leaves = std::make_unique<Widget_Playback_Image>(tree.get(), nullptr, &pictures);
+        leaves->calendar()->setSelectedDate(QDate(2026, 12, 1));
+        setHttpMode("/API/Playback/SearchMonth/Get", {{"mode", "auto"}, {"delay", 0.6}});
+        auto monthRequests = [&] {
+            int n = 0;
+            for (const QJsonValue &r : sim.command("http_api", "requests").value("requests").toArray())
+                n += r.toObject().value("path").toString() == "/API/Playback/SearchMonth/Get";
+            return n;
+        };
+        const int asked = monthRequests();
+        stays->searchImagePlayBackbyMonth(1);
+        // Its mode is the recorder's when the request arrives.
+        ASSERT_TRUE(waitUntil([&] { return monthRequests() == asked + 1; })) << c.name;
+        setHttpMode("/API/Playback/SearchMonth/Get", {{"mode", c.mode}, {"delay", 0.9}});
+        leaves->searchImagePlayBackbyMonth(1);
+        ASSERT_TRUE(stays->monthSearchBusy() && leaves->monthSearchBusy()) << c.name;
+        if (c.close) {
+            leaves.reset();
+        } else {
+            check(0, false);
+            check(1, true);
+            leaves->searchImagePlayBackbyMonth(1);
+            ASSERT_EQ(leaves->monthDevice(), &other) << c.name;
+        }
+        EXPECT_TRUE(device->httpClient()->hasPendingRequest(Widget_Playback_Image::kMonthIndex))
+            << c.name << ": the other window's request is not the leaving tab's to drop";
+        ASSERT_TRUE(waitUntil([&] { return !stays->monthSearchBusy(); }, 5000)) << c.name;
+        EXPECT_TRUE(stays->calendar()->hasMarkedDays()) << c.name;
+        // The leaving tab's reply comes now, heard by the window that stays only.
+        ASSERT_TRUE(waitUntil([&] { return !device->httpClient()->hasPendingRequest(Widget_Playback_Image::kMonthIndex); }, 5000))
+            << c.name;
+        QTest::qWait(50);
+        if (leaves) {
+            EXPECT_FALSE(leaves->calendar()->hasMarkedDays()) << c.name << ": the other recorder's marks are its own";
+        }
+    }
+    setHttpMode("/API/Playback/SearchMonth/Get", {{"mode", "auto"}});
 }
 
 TEST_F(ImageTabSim, SavingDevicePicturesNeedsTheDownloadRight)

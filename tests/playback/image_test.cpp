@@ -278,6 +278,31 @@ TEST(PictureSearchObject, AnswersReplaceThePageAndOnlySuccessesAreTold)
     EXPECT_FALSE(obj.requestPicturePage(0));
 }
 
+// An answer that is no picture page says so at once (the tab ends its wait
+// on it); a page, whatever it holds, is told as a page.
+TEST(PictureSearchObject, AFailedAnswerIsToldAsAFailure)
+{
+    struct Case {
+        const char *text;
+        bool page, failed;
+    } cases[] = {
+        {R"({"msgType":"PIC_getPicture","data":{"Result":1,"Count":45}})", false, true},
+        {R"({"msgType":"PIC_getPicture","data":{"Result":"0","Count":45}})", false, true},
+        {R"({"msgType":"PIC_other","data":{"MsgId":"PicPlayBack","Result":0,"Count":45}})", false, true},
+        {R"({"msgType":"PIC_getPicture","data":{"Result":0,"Count":0,"Picture":[]}})", true, false},
+        {"not json", false, false},
+    };
+    for (const Case &c : cases) {
+        YdPicOperateObj obj;
+        QSignalSpy told(&obj, &YdPicOperateObj::updatePlayBackPicForPageReq);
+        QSignalSpy failed(&obj, &YdPicOperateObj::picturePageFailed);
+        QDevDataEvent e(DevEventType::FaceRemoteParam, c.text, nullptr);
+        QCoreApplication::sendEvent(&obj, &e);
+        EXPECT_EQ(told.count(), c.page ? 1 : 0) << c.text;
+        EXPECT_EQ(failed.count(), c.failed ? 1 : 0) << c.text;
+    }
+}
+
 // The operator searched one recorder and then another: a page the first one
 // answers late lands nowhere, the second one's answer is taken.
 TEST(PictureSearchObject, ALateAnswerOfAnotherRecorderLandsNowhere)

@@ -174,19 +174,66 @@ TEST_F(BasicSearchSim, MonthMarksFollowTheCheckedChannels)
     EXPECT_EQ(search.markedDays(), (QSet<QDate>{QDate(2026, 11, 20), QDate(2026, 12, 15)}));
 }
 
-TEST_F(BasicSearchSim, RefusedChannelsAreNamedAtTheEnd)
+// A recorder that refuses day searches: the refusal ends its search at once
+// (not the page's time-out) and the refused channels are named. Fails:
+// every channel refused. In part: the channels not refused draw their rows.
+// Late: a refusal that comes after the operator searched another channel
+// lands nowhere and names nothing.
+TEST_F(BasicSearchSim, RefusedChannelsAreNamedAsSoonAsTheRecorderRefuses)
 {
-    ASSERT_TRUE(startDevice(3, QJsonObject{{"no_authority", true}}));
+    struct Case {
+        const char *name;
+        QJsonObject config;
+        QList<int> first;   // searched, then left at once for `second` (late)
+        QList<int> second;
+        QList<int> drawn;   // windows with rows
+        QString toast;
+    } cases[] = {
+        {"every channel refused", {{"no_authority", true}}, {}, {0, 2}, {}, "CH1,CH3," + languageText(180)},
+        {"one channel refused", {{"no_authority_channels", QJsonArray{2}}}, {}, {0, 2}, {0}, "CH3," + languageText(180)},
+        {"a late refusal of a channel left", {{"no_authority_channels", QJsonArray{1}}, {"search_late_ms", QJsonObject{{"1", 800}}}},
+         {1}, {0}, {0}, QString()},
+    };
+    ASSERT_TRUE(startRecorder(3));
     makeWindows(16);
-    search.setChosenChannels({channel(0), channel(2)});
-    QSignalSpy stops(&search, &BasicPlaybackSearch::basicStopDialog);
-    ASSERT_TRUE(search.searchRecFilesByDay());
-    // The device refuses without closing its searches: the time-out ends them.
-    ASSERT_TRUE(waitUntil([&] { return search.noAuthorityText().startsWith("CH1,CH3,"); }, 20000));
-    search.searchTimeOut();
-    EXPECT_EQ(stops.count(), 1);
-    ASSERT_EQ(pbEnv.toasts.size(), 1);
-    EXPECT_EQ(pbEnv.toasts.last().text, "CH1,CH3," + languageText(180));
+    for (const Case &c : cases) {
+        QJsonObject config{{"no_authority", false}, {"no_authority_channels", QJsonArray{}}, {"search_late_ms", QJsonObject{}}};
+        for (auto it = c.config.begin(); it != c.config.end(); ++it)
+            config[it.key()] = it.value();
+        sim.command("sdk", "set", QJsonObject{{"config", config}});
+        for (int i = 0; i < 3; ++i)
+            rows.clearRecords(i);
+        pbEnv.toasts.clear();
+        auto chosen = [&](const QList<int> &numbers) {
+            QList<ydChannelData *> out;
+            for (int n : numbers)
+                out << channel(n);
+            return out;
+        };
+        if (!c.first.isEmpty()) {
+            search.setChosenChannels(chosen(c.first));
+            ASSERT_TRUE(search.searchRecFilesByDay()) << c.name;
+        }
+        search.setChosenChannels(chosen(c.second));
+        QSignalSpy stops(&search, &BasicPlaybackSearch::basicStopDialog);
+        ASSERT_TRUE(search.searchRecFilesByDay()) << c.name;
+        // Far less than the page's 30 s: the refusal itself ends the search.
+        ASSERT_TRUE(waitUntil([&] { return stops.count() > 0; }, 5000)) << c.name;
+        EXPECT_EQ(search.openRequests(), 0) << c.name;
+        if (!c.first.isEmpty()) // past the late refusal
+            ASSERT_TRUE(waitUntil([&] { return sim.command("sdk", "stats").value("late_searches").toArray().size() > 0; })) << c.name;
+        QTest::qWait(c.first.isEmpty() ? 100 : 1200);
+        EXPECT_EQ(stops.count(), 1) << c.name;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(rows.recordCount(i) > 0, c.drawn.contains(i)) << c.name << " window " << i;
+        if (c.toast.isEmpty()) {
+            EXPECT_TRUE(pbEnv.toasts.isEmpty()) << c.name << ": every channel searched recorded";
+            continue;
+        }
+        ASSERT_EQ(pbEnv.toasts.size(), 1) << c.name;
+        EXPECT_EQ(pbEnv.toasts.last().text, c.toast) << c.name;
+        EXPECT_FALSE(pbEnv.toasts.last().success) << c.name;
+    }
 }
 
 // A recorder that answers late or in part. Late: channel 0's answer comes

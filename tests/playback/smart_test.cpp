@@ -486,9 +486,9 @@ TEST_F(SmartTabSim, ARefusingOrLateRecorderDrawsNothingAndSaysWhy)
         bool timeOut;
         int toast;
     };
-    // The refusing recorder does not close its search: the time-out ends it.
+    // The refusal ends the search at once; a late answer waits for the time-out.
     const Case cases[] = {
-        {"refused", QJsonObject{{"no_authority", true}}, true, 180},
+        {"refused", QJsonObject{{"no_authority", true}}, false, 180},
         {"late", QJsonObject{{"no_authority", false}, {"search_late_ms", QJsonObject{{"0", 1500}}}}, true, 152},
     };
     for (const Case &c : cases) {
@@ -496,12 +496,10 @@ TEST_F(SmartTabSim, ARefusingOrLateRecorderDrawsNothingAndSaysWhy)
         pbEnv.toasts.clear();
         QSignalSpy stops(tab.get(), &Widget_Playback_Smart::smartStopDialog);
         click(tab->searchButton());
-        if (c.timeOut) {
-            if (c.toast == 180) // once the refusal came
-                QTest::qWait(1000);
+        if (c.timeOut)
             tab->searchTimeOut();
-        }
-        ASSERT_TRUE(waitUntil([&] { return stops.count() > 0; }, 20000)) << c.name;
+        // Far less than the page's 30 s time-out.
+        ASSERT_TRUE(waitUntil([&] { return stops.count() > 0; }, 5000)) << c.name;
         QTest::qWait(2000); // past a late answer (sent 1.5 s after the request)
         EXPECT_EQ(tab->timeRows()->recordCount(0), 0) << c.name;
         EXPECT_FALSE(tab->playButton()->isEnabled()) << c.name;

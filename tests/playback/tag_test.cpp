@@ -617,6 +617,58 @@ TEST_F(TagTabSim, AMonthRequestThatTimesOutIsFreedByTheClientAndTheNextOneStillM
     EXPECT_TRUE(startCal->isSelectedDayMarked());
 }
 
+// A tag tab closing before its month replies came, while another window
+// listens to the same recorder: the other window's calendars still mark,
+// and the records of the tab that closed are freed whoever hears their
+// replies (under the leak checker a record left behind shows). Its replies
+// good, failing, or in part (one calendar answered before it closed).
+TEST_F(TagTabSim, AMonthRecordIsItsAskersWhateverOtherWindowsListen)
+{
+    ASSERT_TRUE(start());
+    setState({{"tag_store", QJsonArray{storedTag(0, "a", "12/05/2026", "10:00:00", 1)}}});
+    check(0, true);
+    auto monthRequests = [&] {
+        int n = 0;
+        for (const QJsonValue &r : sim.command("http_api", "requests").value("requests").toArray())
+            n += r.toObject().value("path").toString() == "/API/Playback/SearchMonth/Get";
+        return n;
+    };
+    // Posts a month request of `edit` answered in `mode` after `delay` s.
+    auto ask = [&](widget_tag_playback *t, YdDateTimeEdit *edit, const char *mode, double delay) {
+        setMode("/API/Playback/SearchMonth/Get", {{"mode", mode}, {"delay", delay}});
+        const int before = monthRequests();
+        t->searchTagCalendarRecbyMonth(QDate(2026, 12, 1), edit);
+        // The mode is the recorder's when the request arrives.
+        return waitUntil([&] { return monthRequests() == before + 1; });
+    };
+    struct Case {
+        const char *name;
+        const char *mode;
+        double startDelay; // of the closing tab's start calendar
+    } cases[] = {
+        {"both replies good", "auto", 0.9},
+        {"both replies fail", "nonjson", 0.9},
+        {"in part: the start calendar answered first", "auto", 0.1},
+    };
+    for (const Case &c : cases) {
+        auto stays = std::make_unique<widget_tag_playback>(tree.get());
+        auto leaves = std::make_unique<widget_tag_playback>(tree.get());
+        check(0, true); // a tag tab that goes clears the tree's checks
+        ASSERT_TRUE(ask(stays.get(), stays->startEdit(), "auto", 0.6)) << c.name;
+        ASSERT_TRUE(ask(leaves.get(), leaves->startEdit(), c.mode, c.startDelay)) << c.name;
+        ASSERT_TRUE(ask(leaves.get(), leaves->endEdit(), c.mode, 0.9)) << c.name;
+        if (c.startDelay < 0.5)
+            ASSERT_TRUE(waitUntil([&] { return leaves->startEdit()->calendar()->hasMarkedDays(); })) << c.name;
+        leaves.reset();
+        ASSERT_TRUE(waitUntil([&] { return stays->startEdit()->calendar()->hasMarkedDays(); }, 5000)) << c.name;
+        ASSERT_TRUE(waitUntil([&] { return !device->httpClient()->hasPendingRequest(widget_tag_playback::kMonthIndex); }, 5000))
+            << c.name;
+        QTest::qWait(50);
+        EXPECT_FALSE(stays->endEdit()->calendar()->hasMarkedDays()) << c.name << ": the closed tab's replies are not its own";
+    }
+    setMode("/API/Playback/SearchMonth/Get", {{"mode", "auto"}});
+}
+
 TEST_F(TagTabSim, APersianMonthAsksForThePreviousGregorianMonthOnce)
 {
     ASSERT_TRUE(start());

@@ -520,11 +520,18 @@ void search_record::on_no_authority(const char *text, void *self)
     auto *s = static_cast<search_record *>(self);
     if (!s->running || !text || !*text)
         return;
+    // The refusal is the device's whole answer: no rows follow it, so the
+    // search ends here, as a search whose rows have all come does. Without
+    // that end the caller would wait for its own time-out to learn why.
     const std::string msg = status_json("no authority");
-    if (s->day_cb)
-        s->day_cb(msg.c_str(), s->user);
-    if (s->month_cb)
-        s->month_cb(msg.c_str(), s->user);
+    if (sdk_search_callback cb = s->day_cb) {
+        cb(msg.c_str(), s->user);
+        cb(nullptr, s->user);
+    }
+    if (sdk_search_callback cb = s->month_cb) {
+        cb(msg.c_str(), s->user);
+        cb(nullptr, s->user);
+    }
 }
 
 } // namespace ydw

@@ -9,7 +9,11 @@ hour, minute, second]}, ...]}} with at most 30 pictures from the start index.
 The store comes from the sdk face config (pictures.py: "pic_store",
 "pic_generate"); "pic_fail" makes the answers fail: "nonjson" (bytes that
 are no JSON), "silence" (no answer), "result" ("Result": 1), "string"
-("Result": "0"). Change them with {"cmd": "set", "config": {...}}.
+("Result": "0"). "pic_late_ms" {"<channel>": ms} answers a page whose first
+channel is listed that much later, from a timer (answers of later requests
+overtake it); "pic_partial" n puts at most n pictures in each page, its
+"Count" unchanged (a recorder that lost some pictures' data). Change them
+with {"cmd": "set", "config": {...}}.
 """
 import json
 
@@ -34,6 +38,9 @@ def answer(face, request):
                             pictures.parse_time(data.get('EndTime')), data.get('TypeBits'))
     first = max(0, int(data.get('PicStartIndex', 0)))
     last = min(int(data.get('PicEndIndex', first + PAGE)), first + PAGE)
+    partial = face.config.get('pic_partial')
+    if isinstance(partial, int) and partial >= 0:
+        last = min(last, first + partial)
     page = []
     for p in found[first:last]:
         t = pictures.parse_time(p['time'])
@@ -43,3 +50,13 @@ def answer(face, request):
     body = {'msgType': 'PIC_getPicture',
             'data': {'MsgId': 'PicPlayBack', 'Result': result, 'Count': len(found), 'Picture': page}}
     return json.dumps(body).encode()
+
+
+def late_ms(face, request):
+    """How much later the answer of a picture page request goes out (0: at once)."""
+    data = request.get('data') if isinstance(request, dict) and isinstance(request.get('data'), dict) else {}
+    channels = [c for c in data.get('Channel', []) if isinstance(c, int)]
+    late = face.config.get('pic_late_ms') or {}
+    if not channels or not isinstance(late, dict):
+        return 0
+    return int(late.get(str(channels[0]), 0) or 0)

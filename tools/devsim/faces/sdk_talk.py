@@ -202,7 +202,12 @@ def _alarm(face, conn, msg):
                 continue
             page = sdk_pictures.answer(face, request)
             if page is not None:
-                if page:
+                late = sdk_pictures.late_ms(face, request)
+                if page and late > 0:
+                    timer = threading.Timer(late / 1000.0, _deliver, (lock, conn, page))
+                    timer.daemon = True
+                    timer.start()
+                elif page:
                     _send(lock, conn, _encode(ALARM_DATA, page))
                 continue
             name = request.get('message', '') if isinstance(request, dict) else ''
