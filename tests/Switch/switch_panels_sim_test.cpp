@@ -557,7 +557,7 @@ TEST_F(SwitchPanels, RepliesThatComeAfterTheDialogClosedLandNowhere)
         for (const QJsonValue &v : sim.command("http_api_switch", "requests", {{"switch", "small"}}).value("requests").toArray()) {
             const QJsonObject r = v.toObject();
             if (r.value("path").toString() == path && seen++ == n)
-                return r.contains("done") || r.contains("write_failed");
+                return r.value("done").toBool() || r.value("write_failed").toBool();
         }
         return false;
     };
