@@ -251,7 +251,20 @@ void YdDeviceStatusPage::SwitchDevInfoPage(int Row) { m_stack->setCurrentIndex(R
 bool YdDeviceStatusPage::post(const QString &path, int index)
 {
     httpObj *http = m_device ? m_device->httpClient() : nullptr;
-    return http && http->postJson(path, QJsonObject(), index, m_timeout, -1);
+    if (!http || !http->postJson(path, QJsonObject(), index, m_timeout, -1))
+        return false;
+    ++m_asked[index];
+    return true;
+}
+
+bool YdDeviceStatusPage::takeAnswer(int index)
+{
+    const auto asked = m_asked.find(index);
+    if (asked == m_asked.end())
+        return false;
+    if (--*asked <= 0)
+        m_asked.erase(asked);
+    return true;
 }
 
 void YdDeviceStatusPage::GetDevStatusInfo()
@@ -297,6 +310,12 @@ void YdDeviceStatusPage::clearAnswered(const QJsonObject &obj)
 
 void YdDeviceStatusPage::AnalyseStatusInfo(int index, const QJsonObject &obj, int res)
 {
+    if (!takeAnswer(index)) {
+        if (index == yd::sw::kStatusGetIndex || index == yd::sw::kPortInfoGetIndex ||
+            index == yd::sw::kStatusClearIndex)
+            qDebug() << "switch status reply" << index << "answers no request of this page: dropped";
+        return;
+    }
     if (index == yd::sw::kStatusClearIndex) {
         if (m_clearPending)
             clearAnswered(obj);

@@ -8,6 +8,7 @@
 #include "widget_dialogbase.h"
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QJsonObject>
 #include <QPointer>
 #include <QStringList>
@@ -84,12 +85,19 @@ public slots:
 
 private:
     bool post(const QString &path, int index);
+    // Whether an answer of `index` is to one of this page's requests on
+    // their way; the request counts as answered then.
+    bool takeAnswer(int index);
     void restartTimer();
     void clearAnswered(const QJsonObject &obj);
 
     QPointer<DeviceIteminfo> m_device;
     SwitchPortStatusMap m_ports;
     int m_replies = 0;
+    // This page's requests on their way, by request number. The settings
+    // dialog and the details panel of the same switch send some of the same
+    // numbers on the same device record: their answers are not this page's.
+    QHash<int, int> m_asked;
     bool m_clearPending = false;
     bool m_pollFailureShown = false;
     int m_timeout = yd::sw::kStatusTimeoutS;

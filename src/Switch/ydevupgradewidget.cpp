@@ -50,13 +50,6 @@ std::function<YdNetTopology *()> &topologyFinder()
     return find;
 }
 
-// The folder the last file dialog of the program's upgrades ended in.
-QString &lastDialogFolder()
-{
-    static QString folder;
-    return folder;
-}
-
 QPushButton *makeTableButton(const QString &text, QWidget *parent)
 {
     auto *b = new QPushButton(text, parent);
@@ -305,7 +298,7 @@ void YdDevUpgradeWidget::SetUpgradPath()
 {
     YdFileDialog d(this);
     d.fileMode = QFileDialog::ExistingFiles;
-    d.directory = lastDialogFolder();
+    d.directory = lastUsedFolder();
     d.nameFilter = QStringLiteral("*.sw *.bin *.img");
     d.exec();
     const QString path = d.selectedFiles.value(0);
@@ -313,7 +306,7 @@ void YdDevUpgradeWidget::SetUpgradPath()
         yd::sw::switchToast(languageText(kNotChosenText), false);
         return;
     }
-    lastDialogFolder() = QFileInfo(path).absolutePath();
+    lastUsedFolder() = QFileInfo(path).absolutePath();
     m_path->setText(path);
 }
 

@@ -345,6 +345,57 @@ TEST_F(SwitchPages, NetworkPageReadsSetsAndFollowsTheSwitchToItsNewAddress)
     EXPECT_EQ(records(kNetGet).last().value("local").toString(), "127.0.0.2");
     EXPECT_TRUE(net->dhcpToggle()->getStatus());
     EXPECT_FALSE(net->field("m_pLineIPv4Address")->isEnabled());
+
+    // A switch without a gateway: the page sends it empty or as 0.0.0.0,
+    // the switch takes either as none and reports none its own way, and
+    // what the page read back saves again.
+    QTest::mouseClick(net->dhcpToggle(), Qt::LeftButton);
+    ASSERT_FALSE(net->dhcpToggle()->getStatus());
+    // The fields open once the toggle has moved.
+    ASSERT_TRUE(yd::test::waitUntil([&] { return net->field("m_pLineGateway")->isEnabled(); }, 30000));
+    const struct {
+        const char *name;
+        const char *typed;
+        const char *reported; // how the switch reports no gateway
+    } noGateway[] = {
+        {"empty, reported empty", "", ""},
+        {"0.0.0.0, reported empty", "0.0.0.0", ""},
+        {"empty, reported as 0.0.0.0", "", "0.0.0.0"},
+        {"0.0.0.0, reported as 0.0.0.0", "0.0.0.0", "0.0.0.0"},
+    };
+    int dns = 60;
+    for (const auto &c : noGateway) {
+        system({{"no_gateway", c.reported}});
+        // The typed gateway, then the one the page read back.
+        for (const QString &gateway : {QString(c.typed), QString(c.reported)}) {
+            SCOPED_TRACE(std::string(c.name) + ", sent \"" + gateway.toStdString() + "\"");
+            clearToast();
+            const QString dns2 = "127.0.0." + QString::number(++dns);
+            const int sets = count(kNetSet), logouts = logoutsAt("127.0.0.2");
+            typeInto(net->field("m_pLineIPv4Address"), "127.0.0.2");
+            typeInto(net->field("m_pLineGateway"), gateway);
+            typeInto(net->field("m_pLineDns2"), dns2);
+            QTest::mouseClick(net->saveButton(), Qt::LeftButton);
+            ASSERT_TRUE(waitCount(kNetSet, sets + 1));
+
+            EXPECT_EQ(requests(kNetSet).last().value("data").toObject().value("wan").toObject().value("gateway").toString(),
+                      gateway);
+            ASSERT_TRUE(waitToast(222));
+            const QJsonObject held = system().value("wan").toObject();
+            EXPECT_EQ(held.value("gateway").toString(), c.reported);
+            EXPECT_EQ(held.value("dns2").toString(), dns2);
+            ASSERT_TRUE(yd::test::waitUntil([&] { return logoutsAt("127.0.0.2") > logouts; }, 30000));
+            reachAgain();
+            // Read back: the switch's own report of no gateway.
+            net->field("m_pLineGateway")->setText("10.0.0.1");
+            clearToast();
+            QTest::mouseClick(net->refreshButton(), Qt::LeftButton);
+            ASSERT_TRUE(waitToast(209));
+            EXPECT_EQ(net->field("m_pLineGateway")->text(), c.reported);
+            EXPECT_EQ(net->field("m_pLineDns2")->text(), dns2);
+            EXPECT_FALSE(net->dhcpToggle()->getStatus());
+        }
+    }
 }
 
 TEST_F(SwitchPages, RepliesOfTheWrongFormShowAnErrorAndChangeNothing)

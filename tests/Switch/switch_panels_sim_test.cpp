@@ -557,7 +557,7 @@ TEST_F(SwitchPanels, RepliesThatComeAfterTheDialogClosedLandNowhere)
         for (const QJsonValue &v : sim.command("http_api_switch", "requests", {{"switch", "small"}}).value("requests").toArray()) {
             const QJsonObject r = v.toObject();
             if (r.value("path").toString() == path && seen++ == n)
-                return r.contains("done") || r.contains("write_failed");
+                return r.value("done").toBool() || r.value("write_failed").toBool();
         }
         return false;
     };
@@ -606,6 +606,112 @@ TEST_F(SwitchPanels, RepliesThatComeAfterTheDialogClosedLandNowhere)
         EXPECT_EQ(other.detailsPanel()->powerLabel()->text(), power);
         mode(c.path, "auto", {}, "small");
     }
+    ydDevicedetails::setTopologyFinder(nullptr);
+}
+
+// The status dialog and the settings dialog open on one switch ask it for
+// the same port record on the same device record, and the details panel for
+// the same port status: each window shows the answers to its own requests
+// and nothing of another's, whether the other's answer is taken or refused.
+TEST_F(SwitchPanels, WindowsOpenOnOneSwitchEachShowOnlyTheAnswersTheyAskedFor)
+{
+    ydDevicedetails::setTopologyFinder([] { return nullptr; });
+    openDialog("small");
+    ASSERT_FALSE(HasFatalFailure());
+    const auto dialogPortName = [&] { return dialog->attributePage()->rows().value(0).portName; };
+    const QString dialogShown = dialogPortName();
+    const auto rename = [&](const QString &name) {
+        state({{"ports", QJsonArray{QJsonObject{{"index", 1}, {"port_name", name}}}}}, "small");
+    };
+    const auto openGate = [&](const QString &gate) { sim.command("http_api_switch", "open_gate", {{"gate", gate}}); };
+
+    // The status dialog opens while the settings dialog is idle; its port
+    // record is held until the switch has renamed a port.
+    switchStatus({{"ports", QJsonArray{QJsonObject{{"index", 1}, {"send_messages", 500}}}}}, "small");
+    mode(kInfoGet, "auto", {{"gate", "status dialog"}}, "small");
+    const int held = count(kInfoGet, "small");
+    YdDeviceStatusPage page(device("small"));
+    ASSERT_TRUE(waitCount(kInfoGet, held + 1, "small"));
+    rename("status-1");
+    openGate("status dialog");
+    ASSERT_TRUE(yd::test::waitUntil([&] { return cellText(page.portModel(), 0, 0) == "status-1"; }, 30000));
+    // Its next polls would ask again; the rest of the test asks for it.
+    page.refreshTimer()->stop();
+    EXPECT_EQ(cellText(page.statisticsModel(), 0, 1), "500");
+    // The settings dialog asked for no record meanwhile: it keeps its own.
+    EXPECT_EQ(dialogPortName(), dialogShown);
+    EXPECT_EQ(dialogShown, "Eth1");
+
+    // What the status dialog holds of the switch, port by port.
+    const auto pageState = [&] {
+        QStringList out;
+        for (const SwitchPortStatus &s : page.portStatus())
+            out << QString("%1 %2 %3 %4 %5").arg(s.port).arg(s.portName, s.linkState).arg(s.sendMessages).arg(s.rateCode);
+        return out.join('|') + "|" + page.detailsPanel()->powerLabel()->text();
+    };
+    const auto pressPortItem = [&] {
+        QListWidget *list = dialog->pageList();
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->type() == ydRemoteSwitchSetting::PortItem)
+                clickListItem(list, i);
+    };
+    std::unique_ptr<ydDevicedetails> panel;
+    const auto panelPolls = [&] {
+        panel = std::make_unique<ydDevicedetails>(true);
+        panel->InitDevice(device("small"));
+        panel->getDevicedetails();
+    };
+    const struct {
+        const char *what;
+        QString path;
+        QJsonObject mode;              // the switch's answer, made when the gate opens
+        std::function<void()> ask;     // the other window asks
+        std::function<void()> change;  // what the switch changes meanwhile
+        std::function<bool()> drawn;   // the asker has its answer
+        int toast;                     // what the asker says (0: nothing)
+    } cases[] = {
+        {"settings dialog reads the port record", kInfoGet, {{"mode", "auto"}}, pressPortItem,
+         [&] { rename("settings-1"); }, [&] { return dialogPortName() == "settings-1"; }, 0},
+        {"settings dialog's port read refused", kInfoGet, {{"mode", "error"}, {"status", 500}}, pressPortItem,
+         [&] { rename("refused-1"); }, [&] { return !toast().isEmpty(); }, 226},
+        {"details panel polls the port status", kStatusGet, {{"mode", "auto"}}, panelPolls,
+         [&] {
+             switchStatus({{"poe_power", "33W"},
+                           {"ports", QJsonArray{QJsonObject{{"index", 1}, {"send_messages", 4321}}}}},
+                          "small");
+         },
+         [&] { return panel && panel->powerLabel()->text().startsWith("33W/"); }, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString before = pageState();
+        const QString gate = QString("other-") + c.what;
+        QJsonObject answer = c.mode;
+        answer.insert("gate", gate);
+        mode(c.path, answer.value("mode").toString(), answer, "small");
+        const int asked = count(c.path, "small");
+        clearToast();
+        c.ask();
+        ASSERT_TRUE(waitCount(c.path, asked + 1, "small"));
+        c.change();
+        openGate(gate);
+        ASSERT_TRUE(yd::test::waitUntil(c.drawn, 30000));
+        // The status dialog took nothing of it and said nothing about it.
+        EXPECT_EQ(pageState(), before);
+        EXPECT_EQ(cellText(page.portModel(), 0, 0), "status-1");
+        EXPECT_EQ(cellText(page.statisticsModel(), 0, 1), "500");
+        EXPECT_EQ(toast(), c.toast ? languageText(c.toast) : QString());
+        EXPECT_FALSE(page.refreshTimer()->isActive());
+        mode(c.path, "auto", {}, "small");
+    }
+
+    // The status dialog's own next poll is still its own.
+    rename("status-2");
+    QTest::mouseClick(page.refreshButton(), Qt::LeftButton);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return cellText(page.portModel(), 0, 0) == "status-2"; }, 30000));
+    EXPECT_EQ(cellText(page.statisticsModel(), 0, 1), "4,321");
+    EXPECT_EQ(dialogPortName(), "settings-1");
+    panel.reset();
     ydDevicedetails::setTopologyFinder(nullptr);
 }
 

@@ -6,6 +6,7 @@
 #include "switch_pages_fixture.h"
 
 #include "widget_cipherstrength.h"
+#include "ydevupgradewidget.h"
 #include "ydfiledialog.h"
 #include "ydlineedit.h"
 #include "ydremoteswitchsettinglog.h"
@@ -14,6 +15,7 @@
 
 #include <QCheckBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QListWidget>
 #include <QProgressBar>
@@ -436,6 +438,35 @@ QString folderOfFileDialog(const std::function<void()> &open)
     return folder;
 }
 
+// Runs `open`, which shows a file dialog, and chooses `file` in it: the
+// operator types its path into the name field and presses OK.
+void chooseInFileDialog(const std::function<void()> &open, const QString &file)
+{
+    QTimer watch;
+    watch.setInterval(20);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto *d = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!d)
+            return;
+        watch.stop();
+        auto *name = d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        if (!name) {
+            ADD_FAILURE() << "the file dialog has no name field";
+            d->reject();
+            return;
+        }
+        name->setText(file);
+        // The dialog's own OK: it checks that the file is there.
+        static_cast<QDialog *>(d)->accept();
+        if (d->isVisible()) {
+            ADD_FAILURE() << "the file dialog did not take " << file.toStdString();
+            d->reject();
+        }
+    });
+    watch.start();
+    open();
+}
+
 } // namespace
 
 TEST_F(SwitchPageUnit, SwitchFileChoicesStartWhereTheProgramLastChoseAFile)
@@ -448,13 +479,16 @@ TEST_F(SwitchPageUnit, SwitchFileChoicesStartWhereTheProgramLastChoseAFile)
         {"data", QJsonObject{{"log", QJsonArray{QJsonObject{{"main_type", "Account"}, {"sub_type", "Login"},
                                                             {"start_date", "2026:12:10"}, {"start_time", "10:00:00"},
                                                             {"ip", "192.168.1.9"}}}}}}});
+    YdDevUpgradeWidget subDevices(nullptr);
     const auto openUpgradeFile = [&] { maintenance.onOpenFileClicked(); };
     const auto openExport = [&] { log.exportSwitchLog(); };
+    const auto openSubDeviceFile = [&] { subDevices.SetUpgradPath(); };
 
-    // A folder chosen elsewhere in the program is where both open.
+    // A folder chosen elsewhere in the program is where all of them open.
     lastUsedFolder() = a.path();
     EXPECT_EQ(folderOfFileDialog(openUpgradeFile), QDir(a.path()).absolutePath());
     EXPECT_EQ(folderOfFileDialog(openExport), QDir(a.path()).absolutePath());
+    EXPECT_EQ(folderOfFileDialog(openSubDeviceFile), QDir(a.path()).absolutePath());
     // The firmware's folder is where the log export opens next.
     const QString fw = b.path() + "/switch.sw";
     writeFile(fw, firmware(100, 1));
@@ -468,6 +502,18 @@ TEST_F(SwitchPageUnit, SwitchFileChoicesStartWhereTheProgramLastChoseAFile)
     EXPECT_EQ(lastUsedFolder(), QDir(c.path()).absolutePath());
     maintenance.setFileChooser(nullptr);
     EXPECT_EQ(folderOfFileDialog(openUpgradeFile), QDir(c.path()).absolutePath());
+    EXPECT_EQ(folderOfFileDialog(openSubDeviceFile), QDir(c.path()).absolutePath());
+    // The sub-devices' firmware, chosen in its own dialog, is where the
+    // switch's firmware and the log export are looked for next.
+    QTemporaryDir d;
+    const QString camera = d.path() + "/camera.bin";
+    writeFile(camera, firmware(100, 2));
+    log.setExportPathChooser(nullptr);
+    chooseInFileDialog(openSubDeviceFile, camera);
+    EXPECT_EQ(subDevices.pathField()->text(), QFileInfo(camera).absoluteFilePath());
+    EXPECT_EQ(lastUsedFolder(), QDir(d.path()).absolutePath());
+    EXPECT_EQ(folderOfFileDialog(openUpgradeFile), QDir(d.path()).absolutePath());
+    EXPECT_EQ(folderOfFileDialog(openExport), QDir(d.path()).absolutePath());
 }
 
 TEST_F(SwitchPages, ResetRebootAndUpgradeCountDownAndLogInAgain)

@@ -579,7 +579,7 @@ TEST_F(TopologyPage, ABroadcastReplyThatComesLateLandsNowhere)
         ASSERT_TRUE(yd::test::waitUntil(
             [&] {
                 const QJsonObject r = records("edge").value(held);
-                return r.contains("done") || r.contains("write_failed");
+                return r.value("done").toBool() || r.value("write_failed").toBool();
             },
             30000));
         QTest::qWait(200);

@@ -7,9 +7,14 @@ the proof and the file's head, then the upload with that token).
 
 State per switch lives beside the port settings (settings_of); the command
   {"cmd": "system", "switch": NAME, "set": {...}}
-changes "general", "wan", "user", "permission", "rules" and answers the
-switch's system state ("password", "upgrades", "uploads", "moved": the
-addresses it answers at besides its first one).
+changes "general", "wan", "user", "permission", "rules", "no_gateway" and
+answers the switch's system state ("password", "upgrades", "uploads",
+"moved": the addresses it answers at besides its first one).
+
+A switch on a management network of its own has no gateway: a network Set
+with an empty gateway or 0.0.0.0 is taken as none, and the switch then
+reports its gateway as "no_gateway" (empty by default; some firmware
+reports "0.0.0.0").
 """
 import copy
 import ipaddress
@@ -45,6 +50,7 @@ def system_of(face, switch):
         st['uploads'] = []
         st['upgrade_tokens'] = {}
         st['moved'] = []
+        st['no_gateway'] = ''
     return st
 
 
@@ -70,6 +76,8 @@ def netbase_get(face, switch, req):
 
 
 WAN_TEXT = ('ip_address', 'subnet_mask', 'gateway', 'dns1', 'dns2', 'ipv6_address', 'ipv6_gateway')
+# The gateways that mean the switch has none.
+NO_GATEWAY = ('', '0.0.0.0')
 
 
 def valid_ipv4(text, empty_ok=False):
@@ -114,11 +122,14 @@ def netbase_set(face, switch, req):
     if data.get('port') != st['net_ports']:
         return sw.refuse('param_error')
     if not wan['dhcp']:
-        if not (valid_ipv4(wan['ip_address']) and valid_mask(wan['subnet_mask']) and valid_ipv4(wan['gateway'])
+        if not (valid_ipv4(wan['ip_address']) and valid_mask(wan['subnet_mask'])
+                and (wan['gateway'] in NO_GATEWAY or valid_ipv4(wan['gateway']))
                 and valid_ipv4(wan['dns1'], True) and valid_ipv4(wan['dns2'], True)):
             return sw.refuse('param_error')
     old = st['wan']['ip_address']
     st['wan'] = {k: wan[k] for k in ('dhcp', 'ipv6_prefixlen') + WAN_TEXT}
+    if st['wan']['gateway'] in NO_GATEWAY:
+        st['wan']['gateway'] = st['no_gateway']
     new = wan['ip_address']
     if not wan['dhcp'] and new != old and ipaddress.IPv4Address(new) in ipaddress.IPv4Network('127.0.0.0/8') \
             and new not in st['moved'] and new != face.host:
@@ -201,7 +212,7 @@ def system_command(face, msg):
         else:
             st[key] = value
     return {k: copy.deepcopy(st[k]) for k in ('general', 'wan', 'user', 'permission', 'password', 'upgrades', 'uploads',
-                                              'moved', 'resets', 'reboots')}
+                                              'moved', 'resets', 'reboots', 'no_gateway')}
 
 
 sw.PATHS.update({
