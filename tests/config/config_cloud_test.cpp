@@ -35,6 +35,12 @@ using namespace configtest;
 
 namespace {
 
+// How long a step that goes through the HTTPS test server (a token, an
+// upload, a download, the keys' stretching) may take: a loaded machine was
+// seen to pass 20 s, which a quiet one finishes in under 4. It bounds a hang;
+// a passing run does not wait for it.
+constexpr int kReplyLimitMs = 60000;
+
 QByteArray contentOf(const QString &path)
 {
     QFile f(path);
@@ -193,7 +199,7 @@ TEST_F(CloudCopyPage, UploadAndDownloadNeedTheRightUploadNeedsTheFileDownloadIsS
     ASSERT_TRUE(yd::test::waitUntil([&] {
         objects = stats().value("objects").toObject();
         return objects.contains("site8/base.db");
-    }, 20000));
+    }, kReplyLimitMs));
     EXPECT_EQ(objects.size(), 1);
     const QByteArray object = QByteArray::fromBase64(objects.value("site8/base.db").toString().toLatin1());
     EXPECT_NE(object, baseBytes);
@@ -228,7 +234,7 @@ TEST_F(CloudCopyPage, UploadAndDownloadNeedTheRightUploadNeedsTheFileDownloadIsS
     // A wrong password: nothing waits for a restart.
     env.importPassword = "13579";
     QTest::mouseClick(page.m_pBtnUpdate, Qt::LeftButton);
-    ASSERT_TRUE(yd::test::waitUntil([&] { return lastToast() == "t853"; }, 20000));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return lastToast() == "t853"; }, kReplyLimitMs));
     EXPECT_FALSE(QFileInfo::exists(data + "/import.pending"));
     EXPECT_FALSE(QFileInfo::exists(data + "/newbase.db"));
     EXPECT_EQ(contentOf(data + "/base.db"), theirs);
@@ -236,7 +242,7 @@ TEST_F(CloudCopyPage, UploadAndDownloadNeedTheRightUploadNeedsTheFileDownloadIsS
 
     env.importPassword = "24680";
     QTest::mouseClick(page.m_pBtnUpdate, Qt::LeftButton);
-    ASSERT_TRUE(yd::test::waitUntil([&] { return lastToast() == "t2039"; }, 20000));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return lastToast() == "t2039"; }, kReplyLimitMs));
     EXPECT_TRUE(QFileInfo(data + "/import.pending").isDir());
     EXPECT_EQ(contentOf(data + "/base.db"), theirs) << "nothing changes before the restart";
     EXPECT_EQ(restart.count(), 0);
@@ -280,9 +286,9 @@ TEST_F(CloudCopyPage, ACutOrDamagedCopyIsRefusedAndStagesNothing)
         writeFile(dir.file("object.bin"), c.object);
         page.cloud()->setLocalFile(dir.file("object.bin"));
         page.cloud()->uploadDatabase("site7/main/base.db");
-        ASSERT_TRUE(yd::test::waitUntil([&] { return lastToast() == "t2036"; }, 20000));
+        ASSERT_TRUE(yd::test::waitUntil([&] { return lastToast() == "t2036"; }, kReplyLimitMs));
         QTest::mouseClick(page.m_pBtnUpdate, Qt::LeftButton);
-        ASSERT_TRUE(yd::test::waitUntil([&] { return lastToast() == c.toast; }, 20000));
+        ASSERT_TRUE(yd::test::waitUntil([&] { return lastToast() == c.toast; }, kReplyLimitMs));
         EXPECT_FALSE(QFileInfo::exists(data + "/import.pending"));
         EXPECT_FALSE(QFileInfo::exists(data + "/import.staging"));
         EXPECT_FALSE(QFileInfo::exists(data + "/newbase.db"));
@@ -327,7 +333,7 @@ TEST_F(CloudCopyPage, ARawDatabaseCopyIsTakenOnlyWhereItOpens)
         QFile::remove(data + "/newbase.db");
         DataBaseWrap::setDatabaseKey(c.key);
         QTest::mouseClick(page.m_pBtnUpdate, Qt::LeftButton);
-        ASSERT_TRUE(yd::test::waitUntil([&] { return lastToast() == c.toast; }, 20000));
+        ASSERT_TRUE(yd::test::waitUntil([&] { return lastToast() == c.toast; }, kReplyLimitMs));
         EXPECT_EQ(QFileInfo::exists(data + "/newbase.db"), c.staged);
         if (c.staged) {
             EXPECT_EQ(contentOf(data + "/newbase.db"), raw);
