@@ -24,6 +24,8 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <functional>
+
 namespace {
 
 constexpr int kSessionKind = DevEventType::LocalPlaybackStatus;
@@ -34,6 +36,37 @@ void toast(const QString &text, bool success = false, int kind = 0, int ms = 300
     if (Model_MsgHelper *m = Model_MsgHelper::instance())
         m->showMessage(text, success, kind, false, ms, true);
 }
+
+// Takes the status texts of one session for the player. When the session
+// closes the player lets it go: a text of that session still queued (its end,
+// posted before the close) reaches the relay and is dropped, never the
+// player's next clip.
+class SessionStatusRelay : public QObject {
+public:
+    SessionStatusRelay(QObject *player, std::function<void(QEvent *)> forward)
+        : QObject(player)
+        , m_forward(std::move(forward))
+    {
+    }
+    void release()
+    {
+        m_forward = nullptr;
+        deleteLater();
+    }
+
+protected:
+    void customEvent(QEvent *event) override
+    {
+        // A copy: the player's handling of the text may close the session
+        // and let go of this relay while it runs.
+        const std::function<void(QEvent *)> forward = m_forward;
+        if (forward)
+            forward(event);
+    }
+
+private:
+    std::function<void(QEvent *)> m_forward;
+};
 
 YdClientSvgPushBtn *barButton(QWidget *parent, int tip, const char *image)
 {
@@ -134,6 +167,13 @@ YdAlarmPlayBackWidget::~YdAlarmPlayBackWidget()
     }
 }
 
+void YdAlarmPlayBackWidget::releaseStatusRelay()
+{
+    if (auto *relay = static_cast<SessionStatusRelay *>(m_statusRelay.data()))
+        relay->release();
+    m_statusRelay = nullptr;
+}
+
 void YdAlarmPlayBackWidget::setOpenStrategy(int strategy) { g_strategy = strategy; }
 
 QString YdAlarmPlayBackWidget::clipPicturePath(const QString &clip)
@@ -209,8 +249,9 @@ void YdAlarmPlayBackWidget::play()
     QJsonObject request;
     request.insert(QStringLiteral("file name"), m_path);
     request.insert(QStringLiteral("strategy"), g_strategy);
+    auto *relay = new SessionStatusRelay(this, [this](QEvent *e) { customEvent(e); });
     ydLocalPlaybackParam param;
-    param.receiver = this;
+    param.receiver = relay;
     param.user = this;
     param.json = QJsonDocument(request).toJson(QJsonDocument::Indented);
     param.window = reinterpret_cast<void *>(m_video->winId());
@@ -219,11 +260,13 @@ void YdAlarmPlayBackWidget::play()
     void *session = local_session_open_playback(m_family, kSessionKind, param, &error);
     if (session) {
         m_session = session;
+        m_statusRelay = relay;
         m_video->setPlaying(true);
         m_state = Playing;
         m_bar->setPaused(false);
         return;
     }
+    delete relay;
     stop();
     const bool avi = QFileInfo(m_path).suffix().compare(QLatin1String("avi"), Qt::CaseInsensitive) == 0;
     toast(languageText(avi ? 653 : 654));
@@ -244,6 +287,7 @@ void YdAlarmPlayBackWidget::stop()
         local_session_close(m_family, m_session);
         m_session = nullptr;
     }
+    releaseStatusRelay();
     m_state = Stopped;
     m_picture->show();
     m_video->hide();

@@ -4,6 +4,7 @@
 // bar (play/pause, stop, snapshot, open in the video window) shown over the
 // bottom edge while the mouse is over the playing video.
 
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
@@ -101,11 +102,14 @@ private slots:
 private:
     static void drawCallback(const YdPlayDrawInfo *info, void *context);
     void placeBar();
+    void releaseStatusRelay();
 
     YdFacePicWidget *m_picture = nullptr;
     Widget_Video *m_video = nullptr;
     QString m_path;
     void *m_session = nullptr;
+    // Receives the open session's status texts (see the source).
+    QPointer<QObject> m_statusRelay;
     int m_family = OwnPlayer;
     int m_state = Stopped;
     YdAlarmControlBar *m_bar = nullptr;

@@ -41,8 +41,40 @@
 #include <QVBoxLayout>
 
 #include <atomic>
+#include <functional>
 
 namespace {
+
+// Takes the status texts of one local session for its window. When the
+// session closes the window lets it go: a text of that session still queued
+// (its end, posted before the close) reaches the relay and is dropped, never
+// the window's next session.
+class LocalStatusRelay : public QObject {
+public:
+    LocalStatusRelay(QObject *window, std::function<void(QEvent *)> forward)
+        : QObject(window)
+        , m_forward(std::move(forward))
+    {
+    }
+    void release()
+    {
+        m_forward = nullptr;
+        deleteLater();
+    }
+
+protected:
+    void customEvent(QEvent *event) override
+    {
+        // A copy: the window's handling of the text may close the session
+        // and let go of this relay while it runs.
+        const std::function<void(QEvent *)> forward = m_forward;
+        if (forward)
+            forward(event);
+    }
+
+private:
+    std::function<void(QEvent *)> m_forward;
+};
 
 constexpr int kTextWindow = 310;
 constexpr int kToastNoRight = 252;
@@ -379,6 +411,7 @@ bool Widget_Playback_Video::play()
     request[QStringLiteral("strategy")] = strategy;
 
     void *handle = nullptr;
+    LocalStatusRelay *relay = nullptr;
     const QByteArray json = QJsonDocument(request).toJson(QJsonDocument::Compact);
     if (m_bRemote && m_dev) {
         ydSessionParam p;
@@ -388,8 +421,9 @@ bool Widget_Playback_Video::play()
         p.window = reinterpret_cast<void *>(m_video->winId());
         handle = m_dev->openRemotePlayback(p);
     } else if (!m_bRemote) {
+        relay = new LocalStatusRelay(this, [this](QEvent *e) { customEvent(e); });
         ydLocalPlaybackParam p;
-        p.receiver = this;
+        p.receiver = relay;
         p.user = this;
         p.json = json;
         p.window = reinterpret_cast<void *>(m_video->winId());
@@ -398,10 +432,12 @@ bool Widget_Playback_Video::play()
         handle = local_session_open_playback(m_sdkFamily, DevEventType::LocalPlaybackStatus, p, &error);
     }
     if (!handle) {
+        delete relay;
         qDebug() << "Widget_Playback_Video::play" << "play fish Fail";
         return false;
     }
     m_session = handle;
+    m_statusRelay = relay;
     m_open = true;
     m_openedAtMs = yd::Clock::instance().monotonicMs();
     m_playedTimeSeen = false;
@@ -493,6 +529,7 @@ void Widget_Playback_Video::stop()
     m_timer.stop();
     m_video->setPlaying(false);
     m_session = nullptr;
+    releaseStatusRelay();
     setSpeedText(QString());
     m_datetime->setText(QLatin1String(kIdleTime));
     m_shownTime = QDateTime();
@@ -967,6 +1004,13 @@ void Widget_Playback_Video::setSyncPlaySpeed(const QString &text)
 {
     if (m_open)
         setSpeedText(text);
+}
+
+void Widget_Playback_Video::releaseStatusRelay()
+{
+    if (auto *relay = static_cast<LocalStatusRelay *>(m_statusRelay.data()))
+        relay->release();
+    m_statusRelay = nullptr;
 }
 
 void Widget_Playback_Video::publishDrawState()

@@ -18,6 +18,7 @@
 #include <QFrame>
 #include <QJsonValue>
 #include <QPoint>
+#include <QPointer>
 #include <QRect>
 #include <QTime>
 #include <QTimer>
@@ -162,6 +163,8 @@ public:
     bool m_restart = false;
     bool m_sync = false;
     void *m_session = nullptr;
+    // Receives the open local session's status texts (see the source).
+    QPointer<QObject> m_statusRelay;
     ydDev *m_dev = nullptr;
     ydChannelData *m_channel = nullptr;
     bool m_bRemote = true;
@@ -238,6 +241,7 @@ private:
     void relayLimitReached();
     void startDrag();
     void publishDrawState();
+    void releaseStatusRelay();
     int sendPlayMode(const QString &json);
     int applySpeed();
     int applyStep(bool faster);

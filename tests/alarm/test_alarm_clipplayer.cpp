@@ -72,13 +72,14 @@ protected:
         yd::Clock::install(nullptr);
         LocalRecordTest::TearDown();
     }
-    // A six-second MP4 clip made by ffmpeg; empty when ffmpeg is missing.
-    QString makeClip(const QString &name)
+    // An MP4 clip of `seconds` made by ffmpeg; empty when ffmpeg is missing.
+    QString makeClip(const QString &name, int seconds = 6)
     {
         if (!ydplay_test::haveFfmpeg())
             return QString();
         const QString path = dir.file(name);
-        const QStringList args{"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25", "-t", "6", "-c:v", "libx264",
+        const QStringList args{"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25", "-t", QString::number(seconds),
+                               "-c:v", "libx264",
                                "-preset", "ultrafast", "-bf", "0", "-g", "25", "-pix_fmt", "yuv420p"};
         return ydplay_test::ffmpeg(args, path).isEmpty() ? QString() : path;
     }
@@ -300,6 +301,59 @@ TEST_F(ClipPlayerTest, PlayerStatusTextsStopPlaybackWithTheirMessages)
     player->stop();
     postStatus(player.get(), R"({"status":"render picture"})");
     EXPECT_FALSE(player->video()->isPlaying());
+}
+
+// Starts the next clip as the end of the playing one is about to be
+// delivered: the end is then a late one, of a session closed since.
+class NextClipAtTheEnd : public QObject {
+public:
+    NextClipAtTheEnd(YdAlarmPlayBackWidget *player, QString next)
+        : m_player(player)
+        , m_next(std::move(next))
+    {
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (started || int(event->type()) != DevEventType::LocalPlaybackStatus ||
+            (watched != m_player && watched->parent() != m_player) ||
+            !static_cast<QDevDataEvent *>(event)->payload().contains("file play end"))
+            return false;
+        started = true;
+        m_player->setFile(m_next);
+        m_player->play();
+        playingNext = m_player->hasSession();
+        return false; // the end goes on to where the player sent it
+    }
+    bool started = false, playingNext = false;
+
+private:
+    YdAlarmPlayBackWidget *m_player;
+    QString m_next;
+};
+
+TEST_F(ClipPlayerTest, TheLateEndOfTheClipBeforeDoesNotStopTheNextClip)
+{
+    const QString first = makeClip(QStringLiteral("first.mp4"), 1);
+    const QString second = makeClip(QStringLiteral("second.mp4"), 1);
+    if (first.isEmpty() || second.isEmpty())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    NextClipAtTheEnd next(player.get(), second);
+    qApp->installEventFilter(&next);
+    player->setFile(first);
+    clickPicture();
+    ASSERT_TRUE(player->hasSession()) << lastToast().toStdString();
+    ASSERT_TRUE(yd::test::waitUntil([&] { return next.started; }, 20000)) << "no end of the first clip";
+    qApp->removeEventFilter(&next);
+    ASSERT_TRUE(next.playingNext) << lastToast().toStdString();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(player->hasSession()) << "the first clip's end stopped the second";
+    EXPECT_EQ(player->playState(), YdAlarmPlayBackWidget::Playing);
+    EXPECT_EQ(player->file(), second);
+
+    // The second clip's own end still stops it.
+    EXPECT_TRUE(yd::test::waitUntil([&] { return !player->hasSession(); }, 20000)) << "no end of the second clip";
+    EXPECT_EQ(player->playState(), YdAlarmPlayBackWidget::Stopped);
+    EXPECT_TRUE(player->stillPicture()->isVisible());
 }
 
 TEST_F(ClipPlayerTest, ADoubleClickOrTheFullScreenButtonStopsAndAsksForTheVideoWindow)

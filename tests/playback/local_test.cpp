@@ -149,6 +149,47 @@ protected:
         remote.window->stop();
         ASSERT_EQ(pbEnv.recordingsFinished, 1) << "the stop ends the recording";
     }
+    // A recording as a local file with the times read from the file itself.
+    void recordLocalFile(PlaybackLocalFile &f, int ms = 3000)
+    {
+        ASSERT_NO_FATAL_FAILURE(recordFile(f.filePath, ms));
+        char info[512] = {};
+        ASSERT_EQ(record_file_get_info(0, f.filePath.toUtf8().constData(), info, sizeof info, ""), 0);
+        const QJsonObject range = QJsonDocument::fromJson(info).object();
+        auto fields = [&](const char *key) {
+            const QDateTime utc =
+                QDateTime::fromMSecsSinceEpoch(range.value(key).toVariant().toLongLong(), Qt::UTC);
+            return QDateTime(utc.date(), QTime(utc.time().hour(), utc.time().minute(), utc.time().second()));
+        };
+        f.StartTime = f.SaveStartTime = fields("begin time millisecond");
+        f.EndTime = f.SaveTime = fields("end time millisecond");
+        ASSERT_TRUE(f.StartTime.isValid() && f.EndTime.isValid());
+    }
+};
+
+// Plays the window's files again as the end of its session is about to be
+// delivered: the end is then a late one, of a session closed since.
+class ReplayAtTheEnd : public QObject {
+public:
+    explicit ReplayAtTheEnd(Widget_Playback_Video *window)
+        : m_window(window)
+    {
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (replayed || int(event->type()) != DevEventType::LocalPlaybackStatus ||
+            (watched != m_window && watched->parent() != m_window) ||
+            !static_cast<QDevDataEvent *>(event)->payload().contains("file play end"))
+            return false;
+        replayed = true;
+        m_window->stop();
+        playingAgain = m_window->play() && m_window->m_open;
+        return false; // the end goes on to where the player sent it
+    }
+    bool replayed = false, playingAgain = false;
+
+private:
+    Widget_Playback_Video *m_window;
 };
 
 // The capture selection of a local window is drawn in red into the pictures
@@ -253,6 +294,34 @@ TEST_F(LocalPlaybackSim, ARecordedFilePlaysInALocalWindow)
     QDevDataEvent end(DevEventType::LocalPlaybackStatus, "{\"status\": \"file play end\"}", w);
     QCoreApplication::sendEvent(w, &end);
     EXPECT_FALSE(w->m_open);
+    EXPECT_EQ(ended.count(), 1);
+}
+
+TEST_F(LocalPlaybackSim, TheLateEndOfAClosedSessionDoesNotStopTheWindowsNextOne)
+{
+    PlaybackLocalFile f;
+    ASSERT_NO_FATAL_FAILURE(recordLocalFile(f));
+    OneWindow one;
+    Widget_Playback_Video *w = one.window.get();
+    w->setRecordMode(false);
+    w->setChannel(channel(0));
+    w->setPlayParams(formatDateTime(f.StartTime, "yyyy-MM-dd hh:mm:ss"),
+                     formatDateTime(f.EndTime.addSecs(60), "yyyy-MM-dd hh:mm:ss"), "main stream", 0, QJsonValue());
+    w->localFiles() << f;
+    w->show();
+    ReplayAtTheEnd replay(w);
+    qApp->installEventFilter(&replay);
+    QSignalSpy ended(w, &Widget_Playback_Video::curWndPlayFileEnd);
+    ASSERT_TRUE(w->play());
+    ASSERT_TRUE(waitUntil([&] { return replay.replayed; }, 30000)) << "no end of the first session";
+    qApp->removeEventFilter(&replay);
+    ASSERT_TRUE(replay.playingAgain);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(w->m_open) << "the first session's end stopped the second";
+    EXPECT_EQ(ended.count(), 0);
+
+    // The second session's own end still stops it and tells the owner.
+    EXPECT_TRUE(waitUntil([&] { return !w->m_open; }, 30000)) << "no end of the second session";
     EXPECT_EQ(ended.count(), 1);
 }
 
