@@ -72,8 +72,12 @@ public:
 protected:
     void customEvent(QEvent *event) override
     {
-        if (m_forward)
-            m_forward(event);
+        // A copy runs: the cell's handling of an end releases this relay,
+        // which clears the function while it is still running.
+        if (m_forward) {
+            const std::function<void(QEvent *)> forward = m_forward;
+            forward(event);
+        }
     }
 
 private:
