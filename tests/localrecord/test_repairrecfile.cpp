@@ -205,32 +205,18 @@ std::vector<std::uint64_t> frameTimes(const QString &path, std::vector<std::uint
     return out;
 }
 
-TEST_F(RepairRecFile, ARecordingKilledWithSigkillPlaysAndIsRepairedAtTheNextStart)
+// Runs `body` in a child process that then waits to be killed, and kills it
+// with SIGKILL once the body is done: what the body wrote stays as a crash
+// leaves it.
+void killAfter(const std::function<bool()> &body)
 {
-    if (!ydplay_test::haveFfmpeg())
-        GTEST_SKIP() << "ffmpeg is not installed";
-    // 8 s of H.264 at 25 frames a second; the recorder has opened its row.
-    const std::uint64_t t0 = 1710150000000000ull; // 2024-03-11 09:40:00 as the device layer counts
-    const auto frames = ydplay_test::videoClip(2, 200, 25, 25, 640, 360, t0, dir.path());
-    ASSERT_FALSE(frames.empty());
-    const QString day = formatDateTime(fromUtcMicroseconds(t0), "yyyyMMdd");
-    QDir().mkpath(dir.file("rec/" + day));
-    const QString path = dir.file("rec/" + day + "/9_Yard_" + day + "094000.rf");
-    delete files.addRecordingFile(RecordChannel{9, 40, 0}, path);
-    ASSERT_NE(files.openFile(9), nullptr);
-
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        // The recording process: it writes frames as they come and never
-        // gets to finish its file.
-        ydplay::RecordWriter writer;
-        if (!writer.create(path.toStdString()))
+        if (!body())
             _exit(2);
-        for (const auto &f : frames)
-            writer.write(f.data(), f.size());
         const char byte = 1;
         if (write(ready[1], &byte, 1) != 1)
             _exit(3);
@@ -245,6 +231,34 @@ TEST_F(RepairRecFile, ARecordingKilledWithSigkillPlaysAndIsRepairedAtTheNextStar
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+}
+
+TEST_F(RepairRecFile, ARecordingKilledWithSigkillPlaysAndIsRepairedAtTheNextStart)
+{
+    if (!ydplay_test::haveFfmpeg())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    // 8 s of H.264 at 25 frames a second; the recorder has opened its row.
+    const std::uint64_t t0 = 1710150000000000ull; // 2024-03-11 09:40:00 as the device layer counts
+    const auto frames = ydplay_test::videoClip(2, 200, 25, 25, 640, 360, t0, dir.path());
+    ASSERT_FALSE(frames.empty());
+    const QString day = formatDateTime(fromUtcMicroseconds(t0), "yyyyMMdd");
+    QDir().mkpath(dir.file("rec/" + day));
+    const QString path = dir.file("rec/" + day + "/9_Yard_" + day + "094000.rf");
+    delete files.addRecordingFile(RecordChannel{9, 40, 0}, path);
+    ASSERT_NE(files.openFile(9), nullptr);
+
+    // The recording process writes frames as they come and never gets to
+    // finish its file.
+    killAfter([&] {
+        auto *writer = new ydplay::RecordWriter; // never finished
+        if (!writer->create(path.toStdString()))
+            return false;
+        for (const auto &f : frames)
+            writer->write(f.data(), f.size());
+        return true;
+    });
+    if (HasFatalFailure())
+        return;
 
     // What reached the disk plays: every whole frame written before the
     // kill is read back, in order.
@@ -284,34 +298,6 @@ TEST_F(RepairRecFile, ARecordingKilledWithSigkillPlaysAndIsRepairedAtTheNextStar
     // A second start finds nothing left to repair.
     repair(r);
     EXPECT_EQ(count.size(), 1);
-}
-
-// Runs `body` in a child process that then waits to be killed, and kills it
-// with SIGKILL once the body is done: what the body wrote stays as a crash
-// leaves it.
-void killAfter(const std::function<bool()> &body)
-{
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (!body())
-            _exit(2);
-        const char byte = 1;
-        if (write(ready[1], &byte, 1) != 1)
-            _exit(3);
-        for (;;)
-            pause();
-    }
-    close(ready[1]);
-    char byte = 0;
-    ASSERT_EQ(read(ready[0], &byte, 1), 1);
-    close(ready[0]);
-    ASSERT_EQ(kill(child, SIGKILL), 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
 }
 
 // A recording that the player went on with in numbered parts once a file was
