@@ -4,6 +4,7 @@
 // killed with SIGKILL leaves a file that still plays and whose row the next
 // start completes with the file's own times.
 #include "date_text.h"
+#include "killed_fork.h"
 #include "localrecord_fakedevices.h"
 #include "localrecord_fixture.h"
 #include "media_fixtures.h"
@@ -205,34 +206,6 @@ std::vector<std::uint64_t> frameTimes(const QString &path, std::vector<std::uint
     return out;
 }
 
-// Runs `body` in a child process that then waits to be killed, and kills it
-// with SIGKILL once the body is done: what the body wrote stays as a crash
-// leaves it.
-void killAfter(const std::function<bool()> &body)
-{
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (!body())
-            _exit(2);
-        const char byte = 1;
-        if (write(ready[1], &byte, 1) != 1)
-            _exit(3);
-        for (;;)
-            pause();
-    }
-    close(ready[1]);
-    char byte = 0;
-    ASSERT_EQ(read(ready[0], &byte, 1), 1);
-    close(ready[0]);
-    ASSERT_EQ(kill(child, SIGKILL), 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-}
-
 TEST_F(RepairRecFile, ARecordingKilledWithSigkillPlaysAndIsRepairedAtTheNextStart)
 {
     if (!ydplay_test::haveFfmpeg())
@@ -249,7 +222,7 @@ TEST_F(RepairRecFile, ARecordingKilledWithSigkillPlaysAndIsRepairedAtTheNextStar
 
     // The recording process writes frames as they come and never gets to
     // finish its file.
-    killAfter([&] {
+    yd::test::killAfter([&] {
         auto *writer = new ydplay::RecordWriter; // never finished
         if (!writer->create(path.toStdString()))
             return false;
@@ -339,7 +312,7 @@ TEST_F(RepairRecFile, ARecordingCutByACrashIsListedPartByPart)
         QStringList paths{first};
         for (std::size_t i = 1; i < c.files.size(); ++i)
             paths << dir.file(QString("rec/%1/%2_Yard_%1094000_%3.rf").arg(day).arg(c.channel).arg(i));
-        killAfter([&] {
+        yd::test::killAfter([&] {
             for (std::size_t i = 0; i < c.files.size(); ++i) {
                 auto *writer = new ydplay::RecordWriter; // the cut one is never finished
                 if (!writer->create(paths.at(int(i)).toStdString()))
