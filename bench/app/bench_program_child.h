@@ -1,22 +1,45 @@
 #pragma once
 // What the benchmarks that start the whole program in a child process share:
-// the child's resident memory, and its start-up dialogs answered at once so
-// that the figures are the start-up work and not a person's typing.
+// the devices they put into its profile, the child's resident memory, and
+// its start-up dialogs answered at once so that the figures are the start-up
+// work and not a person's typing.
 
+#include "dbrecords.h"
 #include "dialog_base.h"
 #include "mainwindow.h"
 #include "widget_superuser_register.h"
 #include "widget_userlogin.h"
 #include "ydcombobox.h"
+#include "ydequipmenttable.h"
 #include "ydlineedit.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
 #include <QPushButton>
+#include <QStringList>
 #include <QTimer>
 
 namespace benchprog {
+
+// Puts `d` into `entries` as entry `i`, in a group of its own name under the
+// root, with one channel for each of `channelNames`.
+inline void addDeviceEntry(YdEquipmentTable::NewDeviceMap &entries, int i, YdDeviceRecord *d,
+                           const QStringList &channelNames)
+{
+    auto *g = new YdGroupRecord;
+    g->Name = d->Name;
+    g->parentID = 1;
+    g->GroupType = 1;
+    QList<YdChannelRecord *> chs;
+    for (int c = 0; c < channelNames.size(); ++c) {
+        auto *ch = new YdChannelRecord;
+        ch->Name = channelNames.at(c);
+        ch->NO = quint64(c);
+        chs << ch;
+    }
+    entries.insert(i, {d, g, chs});
+}
 
 // Resident memory of this process in KiB, or -1 where the kernel does not say.
 inline long rssKiB()

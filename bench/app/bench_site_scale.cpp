@@ -362,18 +362,10 @@ long long writeSite(const QString &folder, const QList<quint16> &ports, int chan
         d->Password = QStringLiteral("admin");
         d->ChannelNum = uint(channels);
         d->AutoLogin = true;
-        auto *g = new YdGroupRecord;
-        g->Name = d->Name;
-        g->parentID = 1;
-        g->GroupType = 1;
-        QList<YdChannelRecord *> chs;
-        for (int c = 0; c < channels; ++c) {
-            auto *ch = new YdChannelRecord;
-            ch->Name = QStringLiteral("Door %1 lane %2").arg(i).arg(c + 1);
-            ch->NO = quint64(c);
-            chs << ch;
-        }
-        entries.insert(i, {d, g, chs});
+        QStringList names;
+        for (int c = 0; c < channels; ++c)
+            names << QStringLiteral("Door %1 lane %2").arg(i).arg(c + 1);
+        benchprog::addDeviceEntry(entries, i, d, names);
     }
     YdEquipmentTable table;
     table.addDevices(&entries, nullptr);

@@ -133,18 +133,10 @@ void addDevices(const QString &folder, int count)
         d->User = "admin";
         d->Password = "admin";
         d->ChannelNum = 4;
-        auto *g = new YdGroupRecord;
-        g->Name = d->Name;
-        g->parentID = 1;
-        g->GroupType = 1;
-        QList<YdChannelRecord *> chs;
-        for (int c = 0; c < 4; ++c) {
-            auto *ch = new YdChannelRecord;
-            ch->Name = QString("%1 CH%2").arg(d->Name).arg(c + 1);
-            ch->NO = quint64(c);
-            chs << ch;
-        }
-        entries.insert(i, {d, g, chs});
+        QStringList names;
+        for (int c = 0; c < 4; ++c)
+            names << QString("%1 CH%2").arg(d->Name).arg(c + 1);
+        benchprog::addDeviceEntry(entries, i, d, names);
     }
     YdEquipmentTable table;
     table.addDevices(&entries, nullptr);
