@@ -29,6 +29,8 @@
 //   ZEZ_SITE_PER_SIM     devices one simulator process plays (500)
 
 #include "bench_gui_meter.h"
+#include "bench_log_page.h"
+#include "bench_program_child.h"
 
 #include "alarmenv.h"
 #include "databasewrap.h"
@@ -94,17 +96,6 @@ const QString kTimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
 // "door 1" matches channels of most devices, the whole text a few.
 const QString kTyped = QStringLiteral("door 17 lane 4");
 
-long rssKiB()
-{
-    QFile f("/proc/self/status");
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
-
 void say(const QString &line)
 {
     std::printf("%s\n", qPrintable(line));
@@ -145,25 +136,6 @@ public:
 private:
     QSocketNotifier m_notifier;
     QByteArray m_buffer;
-};
-
-class LogReceiver : public QObject {
-public:
-    YdLocalLogsModel model;
-    bool got = false;
-    int rows = 0;
-
-protected:
-    void customEvent(QEvent *e) override
-    {
-        if (e->type() != QlogEvent::kType)
-            return;
-        const auto logs = static_cast<QlogEvent *>(e)->logs;
-        rows = logs.size();
-        model.setLogs(logs);
-        model.showPage(1, QString(), true);
-        got = true;
-    }
 };
 
 long long alarmRows()
@@ -228,7 +200,7 @@ void runSite(int devices)
     benchgui::waitFor([&] { return onlineCount() >= devices; }, 60000 + devices * 100);
     say(QStringLiteral("ONLINE %1 %2").arg(onlineCount()).arg(list->allDevices().size()));
     benchgui::waitFor([] { return false; }, 2500); // the tree's refresh after the last login
-    say(QStringLiteral("RSS %1").arg(rssKiB()));
+    say(QStringLiteral("RSS %1").arg(benchprog::rssKiB()));
 
     say(QStringLiteral("FILTER %1").arg(filterMsPerCharacter(tree), 0, 'f', 3));
 
@@ -281,7 +253,7 @@ void runSite(int devices)
         std::vector<double> times;
         int rows = 0;
         for (int r = 0; r < 3; ++r) {
-            LogReceiver receiver;
+            benchlog::PageReceiver receiver;
             QElapsedTimer t;
             t.start();
             YdAlarmLogTable().searchLogs(&user, checked, AlarmLogAllTypes, start, end, &receiver);
@@ -309,31 +281,7 @@ int runProgramChild(const char *argv0)
     const bool firstStart = qEnvironmentVariableIsSet("ZEZ_SITE_FIRST");
     const int devices = envInt("ZEZ_SITE_DEVICES", 0);
     yd::shell::StartupObserver o;
-    o.applicationReady = [](QApplication &) {
-        MainWindow::setLoadWaitBounds(0, 600000);
-        QObject::connect(&dialogs, &QTimer::timeout, [] {
-            auto *dlg = qobject_cast<Dialog_Base *>(QApplication::activeModalWidget());
-            if (!dlg || !dlg->isVisible() || dlg->property("answered").toBool())
-                return;
-            dlg->setProperty("answered", true);
-            if (auto *s = qobject_cast<Widget_SuperUser_register *>(dlg->content())) {
-                s->m_pEdtPwd->setText(kPassword);
-                s->m_pEdtPwdConfirm->setText(kPassword);
-                s->onBtnNextClicked();
-                s->m_pComQ1->setCurrentIndex(1);
-                s->m_pComQ2->setCurrentIndex(2);
-                s->m_pEdtAnswer1->setText("a");
-                s->m_pEdtAnswer2->setText("b");
-                s->m_pChkLoginLater->setChecked(true);
-                s->onBtnFinishClicked();
-            } else if (auto *l = qobject_cast<Widget_UserLogin *>(dlg->content())) {
-                l->m_EdtAccountName->setEditText("admin");
-                l->m_EdtAccountPwd->setText(kPassword);
-                l->m_pBtnAccountLogin->click();
-            }
-        });
-        dialogs.start(0);
-    };
+    o.applicationReady = [](QApplication &) { benchprog::answerStartupDialogs(dialogs, kPassword); };
     o.mainWindowReady = [firstStart, devices](MainWindow &w) {
         dialogs.stop();
         QWidget *window = &w;
@@ -342,7 +290,7 @@ int runProgramChild(const char *argv0)
                              if (reported || !window->isVisible())
                                  return;
                              reported = true;
-                             say(QStringLiteral("WINDOW %1").arg(rssKiB()));
+                             say(QStringLiteral("WINDOW %1").arg(benchprog::rssKiB()));
                              if (firstStart)
                                  std::_Exit(0);
                              QTimer::singleShot(0, window, [devices] { runSite(devices); });
@@ -414,18 +362,10 @@ long long writeSite(const QString &folder, const QList<quint16> &ports, int chan
         d->Password = QStringLiteral("admin");
         d->ChannelNum = uint(channels);
         d->AutoLogin = true;
-        auto *g = new YdGroupRecord;
-        g->Name = d->Name;
-        g->parentID = 1;
-        g->GroupType = 1;
-        QList<YdChannelRecord *> chs;
-        for (int c = 0; c < channels; ++c) {
-            auto *ch = new YdChannelRecord;
-            ch->Name = QStringLiteral("Door %1 lane %2").arg(i).arg(c + 1);
-            ch->NO = quint64(c);
-            chs << ch;
-        }
-        entries.insert(i, {d, g, chs});
+        QStringList names;
+        for (int c = 0; c < channels; ++c)
+            names << QStringLiteral("Door %1 lane %2").arg(i).arg(c + 1);
+        benchprog::addDeviceEntry(entries, i, d, names);
     }
     YdEquipmentTable table;
     table.addDevices(&entries, nullptr);

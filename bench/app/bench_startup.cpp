@@ -7,6 +7,7 @@
 // start-up as vmsclient); the child answers the login window at once and
 // reports when the window is idle. The splash screen's fixed minimum of 4 s
 // is left out (it is a wait, not work), so the figures are the start-up work.
+#include "bench_program_child.h"
 #include "databasewrap.h"
 #include "dbrecords.h"
 #include "dialog_base.h"
@@ -40,17 +41,6 @@ namespace {
 
 constexpr char kPassword[] = "Bench123!";
 
-long rssKiB()
-{
-    QFile f("/proc/self/status");
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
-
 // Prints the figures once the event loop is idle with `w` shown, and ends.
 void reportWhenIdle(QWidget *w)
 {
@@ -58,7 +48,7 @@ void reportWhenIdle(QWidget *w)
     QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, w, [w] {
         if (!w->isVisible())
             return;
-        std::printf("IDLE %ld\n", rssKiB());
+        std::printf("IDLE %ld\n", benchprog::rssKiB());
         std::fflush(stdout);
         std::_Exit(0);
     });
@@ -79,31 +69,7 @@ int runProgramChild(const char *argv0)
 {
     static QTimer dialogs;
     yd::shell::StartupObserver o;
-    o.applicationReady = [](QApplication &) {
-        MainWindow::setLoadWaitBounds(0, 600000);
-        QObject::connect(&dialogs, &QTimer::timeout, [] {
-            auto *dlg = qobject_cast<Dialog_Base *>(QApplication::activeModalWidget());
-            if (!dlg || !dlg->isVisible() || dlg->property("answered").toBool())
-                return;
-            dlg->setProperty("answered", true);
-            if (auto *s = qobject_cast<Widget_SuperUser_register *>(dlg->content())) {
-                s->m_pEdtPwd->setText(kPassword);
-                s->m_pEdtPwdConfirm->setText(kPassword);
-                s->onBtnNextClicked();
-                s->m_pComQ1->setCurrentIndex(1);
-                s->m_pComQ2->setCurrentIndex(2);
-                s->m_pEdtAnswer1->setText("a");
-                s->m_pEdtAnswer2->setText("b");
-                s->m_pChkLoginLater->setChecked(true);
-                s->onBtnFinishClicked();
-            } else if (auto *l = qobject_cast<Widget_UserLogin *>(dlg->content())) {
-                l->m_EdtAccountName->setEditText("admin");
-                l->m_EdtAccountPwd->setText(kPassword);
-                l->m_pBtnAccountLogin->click();
-            }
-        });
-        dialogs.start(0);
-    };
+    o.applicationReady = [](QApplication &) { benchprog::answerStartupDialogs(dialogs, kPassword); };
     o.mainWindowReady = [](MainWindow &w) {
         dialogs.stop();
         reportWhenIdle(&w);
@@ -167,18 +133,10 @@ void addDevices(const QString &folder, int count)
         d->User = "admin";
         d->Password = "admin";
         d->ChannelNum = 4;
-        auto *g = new YdGroupRecord;
-        g->Name = d->Name;
-        g->parentID = 1;
-        g->GroupType = 1;
-        QList<YdChannelRecord *> chs;
-        for (int c = 0; c < 4; ++c) {
-            auto *ch = new YdChannelRecord;
-            ch->Name = QString("%1 CH%2").arg(d->Name).arg(c + 1);
-            ch->NO = quint64(c);
-            chs << ch;
-        }
-        entries.insert(i, {d, g, chs});
+        QStringList names;
+        for (int c = 0; c < 4; ++c)
+            names << QString("%1 CH%2").arg(d->Name).arg(c + 1);
+        benchprog::addDeviceEntry(entries, i, d, names);
     }
     YdEquipmentTable table;
     table.addDevices(&entries, nullptr);

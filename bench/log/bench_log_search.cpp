@@ -3,6 +3,7 @@
 // user and one type over one week, delivered as a QlogEvent and paged by the
 // page's model (30 rows). The reference is the same statement with the same
 // values through the raw sqlite3 C API on the same file, in the same run.
+#include "bench_log_page.h"
 #include "databasewrap.h"
 #include "date_text.h"
 #include "logenv.h"
@@ -27,25 +28,6 @@ constexpr int kRows = 1000000;
 constexpr int kChunk = 20000;
 constexpr int kRuns = 15;
 const QDateTime kFirst(QDate(2024, 1, 1), QTime(0, 0));
-
-class Receiver : public QObject {
-public:
-    YdLocalLogsModel model;
-    bool got = false;
-    int rows = 0;
-
-protected:
-    void customEvent(QEvent *e) override
-    {
-        if (e->type() != QlogEvent::kType)
-            return;
-        const auto logs = static_cast<QlogEvent *>(e)->logs;
-        rows = logs.size();
-        model.setLogs(logs);
-        model.showPage(1, QString(), true);
-        got = true;
-    }
-};
 
 double median(std::vector<double> v)
 {
@@ -90,7 +72,7 @@ int main(int argc, char **argv)
     std::vector<double> ours, raw;
     int ourRows = 0, rawRows = 0;
     for (int r = 0; r < kRuns; ++r) {
-        Receiver rec;
+        benchlog::PageReceiver rec;
         t.restart();
         YdSystemLogTable().searchLogs(&user, 5, start, end, &rec);
         while (!rec.got)

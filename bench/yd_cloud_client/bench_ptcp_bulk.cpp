@@ -321,6 +321,23 @@ struct side {
     yd_ptcp::ptcp_io &mux() { return *ch->mux; }
 };
 
+// A round's figures: `total` bytes moved in `secs` at `cpu` seconds of CPU,
+// and what the relay, if any, passed and dropped.
+result round_figures(bool ok, uint64_t total, double secs, double cpu, uint32_t max_datagram, relay *via)
+{
+    result out;
+    out.ok = ok;
+    const double mib = double(total) / 1048576.0;
+    out.mib_s = mib / secs;
+    out.cpu_ms_per_mib = cpu * 1000.0 / mib;
+    out.max_datagram = max_datagram;
+    if (via) {
+        out.forwarded = via->forwarded();
+        out.dropped = via->dropped();
+    }
+    return out;
+}
+
 // One transfer of `total` bytes from our side A to our side B, straight or
 // through `via`.
 result ptcp_round(uint64_t total, int limit_s, relay *via = nullptr)
@@ -407,22 +424,14 @@ result ptcp_round(uint64_t total, int limit_s, relay *via = nullptr)
     b.io.stop();
     ta.join();
     tb.join();
-    result out;
-    out.ok = in_time && received == total && wrong == 0;
-    if (!out.ok)
+    const bool ok = in_time && received == total && wrong == 0;
+    if (!ok)
         std::fprintf(stderr, "pseudo-TCP: %llu of %llu bytes in %.1f s, %llu wrong\n", (unsigned long long)received,
                      (unsigned long long)total, secs, (unsigned long long)wrong);
-    const double mib = double(total) / 1048576.0;
-    out.mib_s = mib / secs;
-    out.cpu_ms_per_mib = cpu * 1000.0 / mib;
-    out.max_datagram = a.max_datagram;
-    if (via) {
-        out.forwarded = via->forwarded();
-        out.dropped = via->dropped();
-        if (via->oversize())
-            std::fprintf(stderr, "pseudo-TCP: %llu datagrams above the MTU reached the relay\n",
-                         (unsigned long long)via->oversize());
-    }
+    const result out = round_figures(ok, total, secs, cpu, a.max_datagram, via);
+    if (via && via->oversize())
+        std::fprintf(stderr, "pseudo-TCP: %llu datagrams above the MTU reached the relay\n",
+                     (unsigned long long)via->oversize());
     return out;
 }
 
@@ -674,21 +683,12 @@ result nice_round(uint64_t total, int limit_s, relay *via = nullptr)
     stop = true;
     ta.join();
     tb.join();
-    result out;
-    out.ok = in_time && b.received == total && b.wrong == 0 && !a.closed && !b.closed;
-    if (!out.ok)
+    const bool ok = in_time && b.received == total && b.wrong == 0 && !a.closed && !b.closed;
+    if (!ok)
         std::fprintf(stderr, "libnice: %llu of %llu bytes in %.1f s, %llu wrong, closed %d/%d (error %u/%u)\n",
                      (unsigned long long)b.received, (unsigned long long)total, secs, (unsigned long long)b.wrong,
                      int(a.closed), int(b.closed), a.error, b.error);
-    const double mib = double(total) / 1048576.0;
-    out.mib_s = mib / secs;
-    out.cpu_ms_per_mib = cpu * 1000.0 / mib;
-    out.max_datagram = a.max_datagram;
-    if (via) {
-        out.forwarded = via->forwarded();
-        out.dropped = via->dropped();
-    }
-    return out;
+    return round_figures(ok, total, secs, cpu, a.max_datagram, via);
 }
 #endif
 

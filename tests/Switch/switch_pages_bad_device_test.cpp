@@ -23,8 +23,31 @@
 #include <QStackedWidget>
 
 #include <functional>
+#include <vector>
 
 using namespace switch_pages;
+
+namespace {
+
+// The ways the simulated switch fails a request (its fault mode and what
+// goes with it); every page is tried with each.
+struct SwitchFault {
+    const char *name;
+    const char *mode;
+    QJsonObject extra;
+};
+
+const std::vector<SwitchFault> &switchFaults()
+{
+    static const std::vector<SwitchFault> faults{
+        {"refused without a reason", "error", {{"status", 500}}},
+        {"never answered", "silence", {}},
+        {"connection dropped", "drop", {}},
+    };
+    return faults;
+}
+
+} // namespace
 
 class SwitchPagesBadDevice : public SwitchPages {
 protected:
@@ -142,15 +165,6 @@ TEST_F(SwitchPagesBadDevice, ReadsThatFailShowAnErrorAndKeepWhatThePageShows)
          [&] { QTest::mouseClick(log->m_pBtnSearch, Qt::LeftButton); },
          [&] { return QString::number(log->model()->rowCount()); }},
     };
-    const struct {
-        const char *name;
-        const char *mode;
-        QJsonObject extra;
-    } faults[] = {
-        {"refused without a reason", "error", {{"status", 500}}},
-        {"never answered", "silence", {}},
-        {"connection dropped", "drop", {}},
-    };
     for (const Read &r : reads) {
         // The page shows what the switch answered first.
         pressItem(r.item);
@@ -160,7 +174,7 @@ TEST_F(SwitchPagesBadDevice, ReadsThatFailShowAnErrorAndKeepWhatThePageShows)
                                         30000))
             << r.name;
         ASSERT_TRUE(clientIdle());
-        for (const auto &f : faults) {
+        for (const SwitchFault &f : switchFaults()) {
             SCOPED_TRACE(std::string(r.name) + ": " + f.name);
             const QString before = r.shown();
             const int asked = count(r.path);
@@ -431,19 +445,10 @@ TEST_F(SwitchPagesBadDevice, ChangesThatFailShowAnErrorAndChangeNothing)
          },
          nullptr},
     };
-    const struct {
-        const char *name;
-        const char *mode;
-        QJsonObject extra;
-    } faults[] = {
-        {"refused without a reason", "error", {{"status", 500}}},
-        {"never answered", "silence", {}},
-        {"connection dropped", "drop", {}},
-    };
     const QString address = device("big")->m_address;
     for (const Change &c : changes) {
         pressItem(c.item);
-        for (const auto &f : faults) {
+        for (const SwitchFault &f : switchFaults()) {
             SCOPED_TRACE(std::string(c.name) + ": " + f.name);
             c.ready();
             ASSERT_FALSE(HasFatalFailure());

@@ -419,28 +419,9 @@ TEST_F(SwitchPageUnit, MaintenanceUpgradeFileIsReadOnEveryChoiceWithinTheLimit)
 
 namespace {
 
-// Runs `open`, which shows a file dialog, and returns the folder that
-// dialog opened in; the dialog is then cancelled.
-QString folderOfFileDialog(const std::function<void()> &open)
-{
-    QString folder;
-    QTimer watch;
-    watch.setInterval(20);
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        auto *d = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-        if (!d)
-            return;
-        folder = d->directory().absolutePath();
-        d->reject();
-    });
-    watch.start();
-    open();
-    return folder;
-}
-
-// Runs `open`, which shows a file dialog, and chooses `file` in it: the
-// operator types its path into the name field and presses OK.
-void chooseInFileDialog(const std::function<void()> &open, const QString &file)
+// Runs `open`, which shows a file dialog, and hands that dialog to `answer`
+// once it is up.
+void answerFileDialog(const std::function<void()> &open, const std::function<void(QFileDialog *)> &answer)
 {
     QTimer watch;
     watch.setInterval(20);
@@ -449,6 +430,29 @@ void chooseInFileDialog(const std::function<void()> &open, const QString &file)
         if (!d)
             return;
         watch.stop();
+        answer(d);
+    });
+    watch.start();
+    open();
+}
+
+// Runs `open`, which shows a file dialog, and returns the folder that
+// dialog opened in; the dialog is then cancelled.
+QString folderOfFileDialog(const std::function<void()> &open)
+{
+    QString folder;
+    answerFileDialog(open, [&](QFileDialog *d) {
+        folder = d->directory().absolutePath();
+        d->reject();
+    });
+    return folder;
+}
+
+// Runs `open`, which shows a file dialog, and chooses `file` in it: the
+// operator types its path into the name field and presses OK.
+void chooseInFileDialog(const std::function<void()> &open, const QString &file)
+{
+    answerFileDialog(open, [&](QFileDialog *d) {
         auto *name = d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
         if (!name) {
             ADD_FAILURE() << "the file dialog has no name field";
@@ -463,8 +467,6 @@ void chooseInFileDialog(const std::function<void()> &open, const QString &file)
             d->reject();
         }
     });
-    watch.start();
-    open();
 }
 
 } // namespace

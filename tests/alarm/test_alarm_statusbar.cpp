@@ -9,6 +9,7 @@
 #include "language_text.h"
 #include "widgets_env.h"
 #include "test_support.h"
+#include "theme_widgets_env.h"
 #include "ydclientsvgpushbtn.h"
 
 #include <QAction>
@@ -302,28 +303,6 @@ TEST_F(AlarmBar, FullScreenPageTilesAndSizes)
     EXPECT_EQ(finished.at(1).at(0).toInt(), 1);
 }
 
-// The theme flags of a customer build, as the widgets read them.
-class BarThemeEnv : public WidgetsEnv {
-public:
-    BarThemeEnv()
-        : m_store(m_dir.file(QStringLiteral("user.ini")), QSettings::IniFormat)
-    {
-        install(this);
-    }
-    ~BarThemeEnv() override { install(nullptr); }
-    QString text(int id) const override { return QStringLiteral("t%1").arg(id); }
-    QString image(const QString &, const QString &) const override { return QString(); }
-    ThemeFlags theme() const override { return flags; }
-    QString languageCode() const override { return QStringLiteral("ENU"); }
-    QSettings *settings() const override { return const_cast<QSettings *>(&m_store); }
-    void toast(const QString &, bool, int) const override {}
-    ThemeFlags flags;
-
-private:
-    yd::test::TempDir m_dir;
-    QSettings m_store;
-};
-
 TEST_F(AlarmBar, TheTopBorderIsDrawnOnlyForTheBuildThatAsksForIt)
 {
     for (bool border : {false, true}) {
@@ -342,7 +321,8 @@ TEST_F(AlarmBar, TheTopBorderIsDrawnOnlyForTheBuildThatAsksForIt)
 
 TEST_F(AlarmBar, TheChosenScreenTileTakesTheThemesColours)
 {
-    BarThemeEnv env;
+    // The theme flags of a customer build, as the widgets read them.
+    yd::test::ThemeWidgetsEnv env(QStringLiteral("t"));
     QSettings settings(dir.path() + "/tiles.ini", QSettings::IniFormat);
     settings.setValue("function-customize/AlarmPopupPosition", 1);
     struct Case {

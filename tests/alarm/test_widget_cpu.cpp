@@ -5,6 +5,7 @@
 #include "device_login_mode.h"
 #include "logincontext.h"
 #include "test_support.h"
+#include "theme_widgets_env.h"
 #include "widgets_env.h"
 #include "yd_systemtimes.h"
 #include "ydusertable.h"
@@ -21,26 +22,7 @@
 
 namespace {
 
-class Env : public WidgetsEnv {
-public:
-    Env()
-        : m_store(m_dir.file(QStringLiteral("user.ini")), QSettings::IniFormat)
-    {
-        install(this);
-    }
-    ~Env() override { install(nullptr); }
-    QString text(int id) const override { return QStringLiteral("text#%1").arg(id); }
-    QString image(const QString &, const QString &) const override { return QString(); }
-    ThemeFlags theme() const override { return flags; }
-    QString languageCode() const override { return QStringLiteral("ENU"); }
-    QSettings *settings() const override { return const_cast<QSettings *>(&m_store); }
-    void toast(const QString &, bool, int) const override {}
-    ThemeFlags flags;
-
-private:
-    yd::test::TempDir m_dir;
-    QSettings m_store;
-};
+using Env = yd::test::ThemeWidgetsEnv;
 
 // A kernel "cpu" line under the test's control: user nice system idle iowait
 // irq softirq steal, in clock ticks.

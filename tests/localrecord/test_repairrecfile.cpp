@@ -4,6 +4,7 @@
 // killed with SIGKILL leaves a file that still plays and whose row the next
 // start completes with the file's own times.
 #include "date_text.h"
+#include "killed_fork.h"
 #include "localrecord_fakedevices.h"
 #include "localrecord_fixture.h"
 #include "media_fixtures.h"
@@ -219,32 +220,18 @@ TEST_F(RepairRecFile, ARecordingKilledWithSigkillPlaysAndIsRepairedAtTheNextStar
     delete files.addRecordingFile(RecordChannel{9, 40, 0}, path);
     ASSERT_NE(files.openFile(9), nullptr);
 
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        // The recording process: it writes frames as they come and never
-        // gets to finish its file.
-        ydplay::RecordWriter writer;
-        if (!writer.create(path.toStdString()))
-            _exit(2);
+    // The recording process writes frames as they come and never gets to
+    // finish its file.
+    yd::test::killAfter([&] {
+        auto *writer = new ydplay::RecordWriter; // never finished
+        if (!writer->create(path.toStdString()))
+            return false;
         for (const auto &f : frames)
-            writer.write(f.data(), f.size());
-        const char byte = 1;
-        if (write(ready[1], &byte, 1) != 1)
-            _exit(3);
-        for (;;)
-            pause();
-    }
-    close(ready[1]);
-    char byte = 0;
-    ASSERT_EQ(read(ready[0], &byte, 1), 1);
-    close(ready[0]);
-    ASSERT_EQ(kill(child, SIGKILL), 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+            writer->write(f.data(), f.size());
+        return true;
+    });
+    if (HasFatalFailure())
+        return;
 
     // What reached the disk plays: every whole frame written before the
     // kill is read back, in order.
@@ -286,34 +273,6 @@ TEST_F(RepairRecFile, ARecordingKilledWithSigkillPlaysAndIsRepairedAtTheNextStar
     EXPECT_EQ(count.size(), 1);
 }
 
-// Runs `body` in a child process that then waits to be killed, and kills it
-// with SIGKILL once the body is done: what the body wrote stays as a crash
-// leaves it.
-void killAfter(const std::function<bool()> &body)
-{
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (!body())
-            _exit(2);
-        const char byte = 1;
-        if (write(ready[1], &byte, 1) != 1)
-            _exit(3);
-        for (;;)
-            pause();
-    }
-    close(ready[1]);
-    char byte = 0;
-    ASSERT_EQ(read(ready[0], &byte, 1), 1);
-    close(ready[0]);
-    ASSERT_EQ(kill(child, SIGKILL), 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-}
-
 // A recording that the player went on with in numbered parts once a file was
 // full, cut by a crash: the first file has its open row, the parts none. The
 // next start gives every part that holds media a row of its own, with the
@@ -353,7 +312,7 @@ TEST_F(RepairRecFile, ARecordingCutByACrashIsListedPartByPart)
         QStringList paths{first};
         for (std::size_t i = 1; i < c.files.size(); ++i)
             paths << dir.file(QString("rec/%1/%2_Yard_%1094000_%3.rf").arg(day).arg(c.channel).arg(i));
-        killAfter([&] {
+        yd::test::killAfter([&] {
             for (std::size_t i = 0; i < c.files.size(); ++i) {
                 auto *writer = new ydplay::RecordWriter; // the cut one is never finished
                 if (!writer->create(paths.at(int(i)).toStdString()))

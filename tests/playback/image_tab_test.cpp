@@ -367,6 +367,15 @@ TEST_F(ImageTabSim, AnSdkRecorderThatFailsAnswersLateOrInPartDrawsWhatArrived)
         click(tab->searchButton());
     };
     auto settle = [&](int ms) { QTest::qWait(ms); };
+    // The first page shown, then the second, then the first again, with the
+    // builds so far forgotten.
+    auto backOnTheFirstPage = [&] {
+        config({});
+        EXPECT_TRUE(awaitPage([&] { searchChannel(0); }));
+        EXPECT_TRUE(awaitPage([&] { click(tab->nextButton()); }));
+        EXPECT_TRUE(awaitPage([&] { click(tab->prevButton()); }));
+        builds.clear();
+    };
 
     struct Case {
         const char *name;
@@ -388,22 +397,14 @@ TEST_F(ImageTabSim, AnSdkRecorderThatFailsAnswersLateOrInPartDrawsWhatArrived)
          1, 0, "", "", languageText(1397)},
         {"a page refused that was shown before",
          [&] {
-             config({});
-             EXPECT_TRUE(awaitPage([&] { searchChannel(0); }));
-             EXPECT_TRUE(awaitPage([&] { click(tab->nextButton()); }));
-             EXPECT_TRUE(awaitPage([&] { click(tab->prevButton()); }));
-             builds.clear();
+             backOnTheFirstPage();
              config({{"pic_fail", "result"}});
              EXPECT_TRUE(awaitStop([&] { click(tab->nextButton()); }));
          },
          1, 30, "2026/12/01 08:30:00", "[CH1]", languageText(1397)},
         {"a page the recorder's session cannot take",
          [&] {
-             config({});
-             EXPECT_TRUE(awaitPage([&] { searchChannel(0); }));
-             EXPECT_TRUE(awaitPage([&] { click(tab->nextButton()); }));
-             EXPECT_TRUE(awaitPage([&] { click(tab->prevButton()); }));
-             builds.clear();
+             backOnTheFirstPage();
              const auto session = device->m_httpClientSession;
              device->m_httpClientSession = nullptr;
              QSignalSpy starts(tab.get(), &Widget_Playback_Image::imgStartDialog);

@@ -39,6 +39,19 @@ std::string pattern(size_t n)
     return s;
 }
 
+// Reads the whole file at `path` into `text`; false when it cannot be opened.
+bool read_whole_file(const std::string &path, std::string *text)
+{
+    std::FILE *f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return false;
+    char chunk[4096];
+    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;)
+        text->append(chunk, n);
+    std::fclose(f);
+    return true;
+}
+
 // An io context with its own thread for tests that need one.
 struct ctx_thread {
     io_context ctx;
@@ -663,13 +676,8 @@ TEST(CloudLog, ReleaseRightAfterABurstKeepsEveryLineAndEndsTheWriterFirst)
             YDC_INFO(p2p, "round {} line {}", round, i);
         log::release(log::instance());
         EXPECT_FALSE(log::instance().active());
-        std::FILE *f = std::fopen(path.c_str(), "rb");
-        ASSERT_NE(f, nullptr);
         std::string text;
-        char chunk[4096];
-        for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;)
-            text.append(chunk, n);
-        std::fclose(f);
+        ASSERT_TRUE(read_whole_file(path, &text)) << path;
         for (int i = 0; i < 8; ++i)
             EXPECT_NE(text.find(fmt::format("round {} line {}\n", round, i)), std::string::npos) << i;
     }
@@ -714,13 +722,8 @@ TEST(CloudLog, LinesFromOtherThreadsWhileTheLogRestartsLandWholeOrNotAtAll)
     for (int round = 0; round < rounds; ++round) {
         SCOPED_TRACE(round);
         const std::string path = base + std::to_string(round);
-        std::FILE *f = std::fopen(path.c_str(), "rb");
-        ASSERT_NE(f, nullptr);
         std::string text;
-        char chunk[4096];
-        for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;)
-            text.append(chunk, n);
-        std::fclose(f);
+        ASSERT_TRUE(read_whole_file(path, &text)) << path;
         std::remove(path.c_str());
         EXPECT_TRUE(text.empty() || text.back() == '\n') << "a line cut short";
         int last[3] = {-1, -1, -1};

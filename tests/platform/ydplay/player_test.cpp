@@ -1,5 +1,7 @@
 #include "player_fixture.h"
 
+#include "killed_fork.h"
+
 using namespace ydplay_player_test;
 
 
@@ -446,28 +448,15 @@ TEST(Player, AnMp4RecordingKilledMidwayKeepsEveryFragmentWrittenBeforeTheKill) {
   const auto frames = videoClip(2, 75, 25, 25, 160, 120, kT0, dir.path());
   ASSERT_EQ(frames.size(), 75u);
   const std::string path = dir.file("cut.mp4").toStdString();
-  int ready[2];
-  ASSERT_EQ(pipe(ready), 0);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    // The recording process writes every frame and never finishes its file.
-    ydplay::ContainerWriter writer(false);
-    if (!writer.create(path)) _exit(2);
+  // The recording process writes every frame and never finishes its file.
+  yd::test::killAfter([&] {
+    auto* writer = new ydplay::ContainerWriter(false);  // never finished
+    if (!writer->create(path)) return false;
     for (const auto& f : frames)
-      if (!writer.write(f.data(), f.size())) _exit(3);
-    const char byte = 1;
-    if (write(ready[1], &byte, 1) != 1) _exit(4);
-    for (;;) pause();
-  }
-  close(ready[1]);
-  char byte = 0;
-  ASSERT_EQ(read(ready[0], &byte, 1), 1);
-  close(ready[0]);
-  ASSERT_EQ(kill(child, SIGKILL), 0);
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFSIGNALED(status));
+      if (!writer->write(f.data(), f.size())) return false;
+    return true;
+  });
+  if (HasFatalFailure()) return;
   // The fragment still in memory at the kill is lost; the two before it play.
   const Probe p = probe(QString::fromStdString(path));
   EXPECT_EQ(p.codecs.value(0), "h264");

@@ -692,6 +692,17 @@ TEST_F(CloudStorageNet, AReplyForAStoppedPlaybackMovesNoOtherEngine)
     start_net();
     const Json::Value second =
         js(R"({"begin time":"2026-01-01 00:10:00","end time":"2026-01-01 00:14:00"})"); // record 11 only
+    // Each record's replies: its index, and the address of its segment.
+    struct replies {
+        const char *index, *address;
+    };
+    const replies record10{R"({"indexs":[{"id":10,"index":{"0.seg":"100_1767225600_0"}}]})",
+                           R"({"files":{"10":["https://127.0.0.1:9/f0/0.seg"]}})"};
+    const replies record11{R"({"indexs":[{"id":11,"index":{"0.seg":"100_1767226200_0"}}]})",
+                           R"({"files":{"11":["https://127.0.0.1:9/f1/0.seg"]}})"};
+    const auto answer = [&](const sent &call, const replies &record, bool address) {
+        reply(call.seq, address ? record.address : record.index, R"({"ret":"ok"})", call.user1, call.user2);
+    };
     for (const row &r : rows) {
         SCOPED_TRACE(r.what);
         search_records(3);
@@ -699,8 +710,7 @@ TEST_F(CloudStorageNet, AReplyForAStoppedPlaybackMovesNoOtherEngine)
         sent early = last_call();
         ASSERT_EQ(early.path, "/usr/get_msg_index");
         if (r.sign) {
-            reply(early.seq, R"({"indexs":[{"id":10,"index":{"0.seg":"100_1767225600_0"}}]})", R"({"ret":"ok"})",
-                  early.user1, early.user2);
+            answer(early, record10, false);
             early = last_call();
             ASSERT_EQ(early.path, "/usr/get_presigned_url");
         }
@@ -710,20 +720,14 @@ TEST_F(CloudStorageNet, AReplyForAStoppedPlaybackMovesNoOtherEngine)
         ASSERT_EQ(own.path, "/usr/get_msg_index");
         EXPECT_EQ(own.body, js(R"({"ids":[11]})"));
         if (r.sign) {
-            reply(own.seq, R"({"indexs":[{"id":11,"index":{"0.seg":"100_1767226200_0"}}]})", R"({"ret":"ok"})",
-                  own.user1, own.user2);
+            answer(own, record11, false);
             own = last_call();
             ASSERT_EQ(own.path, "/usr/get_presigned_url");
         }
         auto e = engine(true);
         const int32_t waits_for = loop.on_loop([&] { return r.sign ? e->sign_request_id() : e->seg_request_id(); });
         const size_t seen = call_count();
-        if (r.sign)
-            reply(early.seq, R"({"files":{"10":["https://127.0.0.1:9/f0/0.seg"]}})", R"({"ret":"ok"})", early.user1,
-                  early.user2);
-        else
-            reply(early.seq, R"({"indexs":[{"id":10,"index":{"0.seg":"100_1767225600_0"}}]})", R"({"ret":"ok"})",
-                  early.user1, early.user2);
+        answer(early, record10, r.sign);
         loop.on_loop([&] {
             EXPECT_EQ(r.sign ? e->sign_request_id() : e->seg_request_id(), waits_for) << "still waits for its own";
             EXPECT_EQ(e->read_requests(), 0u) << "nothing fetched";
@@ -733,12 +737,7 @@ TEST_F(CloudStorageNet, AReplyForAStoppedPlaybackMovesNoOtherEngine)
         });
         EXPECT_EQ(call_count(), seen) << "the late reply set nothing off";
         // Its own reply moves it on.
-        if (r.sign)
-            reply(own.seq, R"({"files":{"11":["https://127.0.0.1:9/f1/0.seg"]}})", R"({"ret":"ok"})", own.user1,
-                  own.user2);
-        else
-            reply(own.seq, R"({"indexs":[{"id":11,"index":{"0.seg":"100_1767226200_0"}}]})", R"({"ret":"ok"})",
-                  own.user1, own.user2);
+        answer(own, record11, r.sign);
         if (r.sign)
             EXPECT_GT(loop.on_loop([&] { return e->read_requests(); }), 0u);
         else

@@ -296,6 +296,15 @@ protected:
     std::vector<std::shared_ptr<stream_net>> nets;
 };
 
+// A message that ends a channel, the kind of end the manager is told and
+// the business error text the stream is told, if any.
+struct ending_message {
+    const char *name;
+    QJsonObject item;
+    int32_t kind;
+    std::string play;
+};
+
 } // namespace
 
 TEST_F(StunChannelTest, ALiveStreamSendsItsRequestAndReceivesDecryptedFramesAndPacketEnds)
@@ -451,13 +460,7 @@ TEST_F(StunChannelTest, ConversationIdsCountUpAndAConnIdInUseIsRefused)
 
 TEST_F(StunChannelTest, MessagesThatEndAChannelReportTheirKindAndCloseTheConversation)
 {
-    struct row {
-        const char *name;
-        QJsonObject item;
-        int32_t kind;
-        std::string play; // the business error text the stream is told, if any
-    };
-    const std::vector<row> rows = {
+    const std::vector<ending_message> rows = {
         {"device resets", QJsonObject{{"reset", true}}, pm_fail, ""},
         {"unknown type", msg_item(77), pm_fail, ""},
         {"too long", QJsonObject{{"raw_hex", "09ffffff01"}}, pm_fail, ""},
@@ -694,12 +697,7 @@ TEST_F(StunChannelTest, ASwitchingChannelCachesTheDevicesMessagesUntilItIsToldTo
 // after it is not played.
 TEST_F(StunChannelTest, ACachedMessageThatFailsOnReplayEndsTheChannel)
 {
-    const struct {
-        const char *name;
-        QJsonObject item;
-        int32_t kind;
-        std::string play; // the business error text the stream is told, if any
-    } rows[] = {
+    const ending_message rows[] = {
         {"business error", msg_item(10, {{"ret", "no_record"}}), pm_business_error, "no_record"},
         {"unknown type", msg_item(77), pm_fail, ""},
     };
