@@ -29,6 +29,15 @@ std::map<ydSessionContext *, void *>::iterator findLocal(void *handle)
     return std::find_if(s.begin(), s.end(), [handle](const auto &e) { return e.second == handle && e.first; });
 }
 
+// Under the device lock: whether a synchronous group holds `handle`.
+bool localGroupHolds(void *handle)
+{
+    for (const auto &e : yddev::registries().localSessions)
+        if (e.first && e.first->members.contains(handle))
+            return true;
+    return false;
+}
+
 } // namespace
 
 namespace {
@@ -74,7 +83,10 @@ void *local_session_open_sync_playback(const QList<void *> &handles, int kind, Q
     request.count = int32_t(members.size());
     request.status = &local_session_status_callback;
     request.user = ctx;
-    return registerLocal(ctx, sdk_start_sync_playback(0, &request));
+    void *group = sdk_start_sync_playback(0, &request);
+    if (group)
+        ctx->members = handles;
+    return registerLocal(ctx, group);
 }
 
 void local_session_register(void *handle)
@@ -88,7 +100,18 @@ void local_session_register(void *handle)
 
 int local_session_close(int loginType, void *handle)
 {
-    sdk_stop_playback(playerLoginType(loginType), handle);
+    const int type = playerLoginType(loginType);
+    // A "sync play" playback is only detached by its stop: a group that
+    // holds it ends and frees it with itself, and one that no group took
+    // (the player refused the group) is ours to free.
+    bool oursAfterStop = false;
+    if (handle && sdk_is_sync_member(type, handle)) {
+        std::lock_guard<std::mutex> g(yddev::registries().deviceLock);
+        oursAfterStop = !localGroupHolds(handle);
+    }
+    sdk_stop_playback(type, handle);
+    if (oursAfterStop)
+        sdk_release_standalone_instance(type, handle);
     ydSessionContext *ctx = nullptr;
     {
         auto &r = yddev::registries();
