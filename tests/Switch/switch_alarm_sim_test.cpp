@@ -192,11 +192,16 @@ TEST_F(SwitchAlarmSimTest, ABurstStaysBoundedPerSwitch)
                                                                            ydEventHandlingModel::kMaxRowsPerSwitch; },
                           30000))
         << m->storedEvents(&d).size();
+    // The bound is reached in the middle of the burst: the burst has ended
+    // when its last message, a down, is the newest row, and the bound still
+    // holds then.
+    EXPECT_TRUE(waitUntil([&] { return m->storedEvents(&d).first().kind == 2; }, 30000))
+        << "the last message, a down, is kept";
+    EXPECT_EQ(m->storedEvents(&d).size(), ydEventHandlingModel::kMaxRowsPerSwitch);
     ASSERT_TRUE(waitUntil([&] {
         return sqlite3Rows(dbFile, "SELECT count(*) FROM TSwitchAlarmEvent").value(0) ==
                QString::number(ydEventHandlingModel::kMaxRowsPerSwitch);
     }));
-    EXPECT_EQ(m->storedEvents(&d).first().kind, 2) << "the last message, a down, is kept";
     d.logout(false, false, true, true);
 }
 

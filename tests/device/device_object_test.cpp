@@ -95,10 +95,17 @@ TEST_F(DeviceObject, SimpleCommandCarriesTheValueAsMainCommand)
     ASSERT_TRUE(waitLoginStatus("success"));
     const int before = stats().value("simple_cmds").toArray().size();
     EXPECT_EQ(d->simpleCommand(999, 890, nullptr, 0), 0);
-    ASSERT_TRUE(waitUntil([&] { return stats().value("simple_cmds").toArray().size() > before; }));
-    const QJsonArray last = stats().value("simple_cmds").toArray().last().toArray();
-    EXPECT_EQ(last.at(0).toInt(), 890);
-    EXPECT_EQ(last.at(1).toInt(), 999);
+    // The login's own simple queries (611, its status report) may still be
+    // going out beside it: ours is the one of sub command 890.
+    QJsonArray ours;
+    ASSERT_TRUE(waitUntil([&] {
+        const QJsonArray all = stats().value("simple_cmds").toArray();
+        for (int i = before; i < all.size(); ++i)
+            if (all.at(i).toArray().at(0).toInt() == 890)
+                ours = all.at(i).toArray();
+        return !ours.isEmpty();
+    }));
+    EXPECT_EQ(ours.at(1).toInt(), 999) << "the value goes as the main command";
     destroy(d);
 }
 
