@@ -26,6 +26,9 @@ void ydItemData::appendChild(ydItemData *child)
 {
     if (!child)
         return;
+    if (m_rowsCounted == m_children.size())
+        ++m_rowsCounted;
+    child->m_rowHint = m_children.size();
     m_children.append(child);
     adopt(child);
 }
@@ -33,6 +36,7 @@ void ydItemData::appendChild(ydItemData *child)
 void ydItemData::setChildren(const QList<ydItemData *> &children)
 {
     m_children = children;
+    m_rowsCounted = 0;
     for (ydItemData *c : children)
         adopt(c);
 }
@@ -41,16 +45,39 @@ void ydItemData::insertChild(ydItemData *child, int row)
 {
     if (!child)
         return;
-    if (row < 0 || row >= m_children.size())
-        m_children.append(child);
-    else
-        m_children.insert(row, child);
+    if (row < 0 || row >= m_children.size()) {
+        appendChild(child);
+        return;
+    }
+    rowsChangedFrom(row);
+    child->m_rowHint = row;
+    m_children.insert(row, child);
     adopt(child);
+}
+
+int ydItemData::rowOfChild(ydItemData *child) const
+{
+    if (!child)
+        return -1;
+    const int hint = child->m_rowHint;
+    if (hint >= 0 && hint < m_children.size() && m_children.at(hint) == child)
+        return hint;
+    // Not among the counted rows (their hints hold): count on until it is
+    // found, so that asking for every sibling after a change counts the
+    // list once, and a removal from the front costs what the removal costs.
+    for (int r = m_rowsCounted; r < m_children.size(); ++r) {
+        ydItemData *c = m_children.at(r);
+        c->m_rowHint = r;
+        m_rowsCounted = r + 1;
+        if (c == child)
+            return r;
+    }
+    return -1;
 }
 
 bool ydItemData::takeChild(ydItemData *child)
 {
-    const int row = m_children.indexOf(child);
+    const int row = rowOfChild(child);
     if (row < 0)
         return false;
     return takeChildAt(row);
@@ -60,7 +87,9 @@ bool ydItemData::takeChildAt(int row)
 {
     if (row < 0 || row >= m_children.size())
         return false;
+    rowsChangedFrom(row);
     ydItemData *c = m_children.takeAt(row);
+    c->m_rowHint = -1;
     disconnect(this, &ydItemData::infoUpdated, c, &ydItemData::updateInfo);
     c->m_parentItem = nullptr;
     c->m_modelIndex = QModelIndex();
@@ -71,6 +100,7 @@ void ydItemData::removeChildAt(int row)
 {
     if (row < 0 || row >= m_children.size())
         return;
+    rowsChangedFrom(row);
     ydItemData *c = m_children.takeAt(row);
     c->m_parentItem = nullptr;
     delete c;

@@ -128,7 +128,11 @@ public:
     ydItemData *childAt(int row) const { return row >= 0 && row < m_children.size() ? m_children[row] : nullptr; }
     int childCount() const { return m_children.size(); }
     ydItemData *findChild(quint64 id) const;
-    int rowOfChild(ydItemData *child) const { return m_children.indexOf(child); }
+    // The row of `child` among the children, -1 for an item that is not one.
+    // Views ask for the rows of the same items again and again and a device
+    // group holds thousands of siblings: the rows are kept with the children
+    // and counted again only from where the list last changed.
+    int rowOfChild(ydItemData *child) const;
     ydItemData *parentItem() const { return m_parentItem; }
     // Type 3: the offline flag is not 1; type 4: the online marker is set.
     bool isActive() const;
@@ -180,4 +184,11 @@ private:
     int *stateOf(int role);
     mutable QString m_foldedFrom;
     mutable QString m_folded;
+    // The row this item had in its parent's list when it was last counted
+    // (checked before use: rows after a change are stale).
+    mutable int m_rowHint = -1;
+    // The children before this row have their own row as their hint.
+    mutable int m_rowsCounted = 0;
+    // A change of the list at `row`: the rows from there on may have moved.
+    void rowsChangedFrom(int row) { m_rowsCounted = qMin(m_rowsCounted, row); }
 };
