@@ -451,7 +451,8 @@ TEST_F(CrowdMapSim, SavingTheMapSaysWhetherItWorked)
         live()->SetCCGroupEmap();
         ASSERT_TRUE(waitUntil([&] { return requests(kMapSet).size() > asked && finished(kMapSet); }, 10000));
         ASSERT_TRUE(waitUntil([&] { return busy.hidden > hidden; }, 5000));
-        EXPECT_EQ(toastOf(toasts), c.toast);
+        // The toast may follow the busy indicator's end by an event.
+        EXPECT_TRUE(waitUntil([&] { return toastOf(toasts) == c.toast; }, 5000)) << toastOf(toasts).toStdString();
     }
 }
 

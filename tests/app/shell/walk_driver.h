@@ -1,0 +1,29 @@
+// What the operator driver's two files share: its report lines and checks,
+// and the walk against the demo site.
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class DeviceIteminfo;
+class MainWindow;
+class QWidget;
+
+namespace walkdriver {
+
+void report(const QString &line);
+void screenshot(QWidget *w, const QString &name);
+void walkShot(QWidget *w, const QString &name);
+void walkCheck(QWidget *w, const QString &where, const QString &shotName = QString());
+bool demoWalk();
+QString toastText();
+void walkButtonsOf(QWidget *page, const QString &name);
+
+// The walk against the demo site (vmsclient_driver_demo.cpp).
+bool waitFor(const std::function<bool()> &done, int ms);
+DeviceIteminfo *demoDevice(const QString &name);
+void walkCalendarOf(QWidget *page, const QString &name);
+void firstAction(MainWindow *w, QWidget *page);
+
+} // namespace walkdriver
