@@ -1,5 +1,6 @@
 #include "ydalarmplaybackwidget.h"
 
+#include "sessionstatusrelay.h"
 #include "alarmprocesswidgets.h"
 #include "date_text.h"
 #include "devevents.h"
@@ -36,37 +37,6 @@ void toast(const QString &text, bool success = false, int kind = 0, int ms = 300
     if (Model_MsgHelper *m = Model_MsgHelper::instance())
         m->showMessage(text, success, kind, false, ms, true);
 }
-
-// Takes the status texts of one session for the player. When the session
-// closes the player lets it go: a text of that session still queued (its end,
-// posted before the close) reaches the relay and is dropped, never the
-// player's next clip.
-class SessionStatusRelay : public QObject {
-public:
-    SessionStatusRelay(QObject *player, std::function<void(QEvent *)> forward)
-        : QObject(player)
-        , m_forward(std::move(forward))
-    {
-    }
-    void release()
-    {
-        m_forward = nullptr;
-        deleteLater();
-    }
-
-protected:
-    void customEvent(QEvent *event) override
-    {
-        // A copy: the player's handling of the text may close the session
-        // and let go of this relay while it runs.
-        const std::function<void(QEvent *)> forward = m_forward;
-        if (forward)
-            forward(event);
-    }
-
-private:
-    std::function<void(QEvent *)> m_forward;
-};
 
 YdClientSvgPushBtn *barButton(QWidget *parent, int tip, const char *image)
 {

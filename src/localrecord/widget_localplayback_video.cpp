@@ -1,5 +1,6 @@
 #include "widget_localplayback_video.h"
 
+#include "sessionstatusrelay.h"
 #include "date_text.h"
 #include "devevents.h"
 #include "deviceiteminfo.h"
@@ -49,42 +50,6 @@
 const char *const Widget_LocalPlayback_Video::kCellDragMime = "plaback-video-drag";
 const char *const Widget_LocalPlayback_Video::kTreeDragMime = "DragedIndex";
 
-
-namespace {
-
-// Takes the status texts of one session for its cell. When the session
-// closes the cell lets it go: a text of that session still queued (its end,
-// posted before the close) reaches the relay and is dropped, never the
-// cell's next session.
-class CellStatusRelay : public QObject {
-public:
-    CellStatusRelay(QObject *cell, std::function<void(QEvent *)> forward)
-        : QObject(cell)
-        , m_forward(std::move(forward))
-    {
-    }
-    void release()
-    {
-        m_forward = nullptr;
-        deleteLater();
-    }
-
-protected:
-    void customEvent(QEvent *event) override
-    {
-        // A copy runs: the cell's handling of an end releases this relay,
-        // which clears the function while it is still running.
-        if (m_forward) {
-            const std::function<void(QEvent *)> forward = m_forward;
-            forward(event);
-        }
-    }
-
-private:
-    std::function<void(QEvent *)> m_forward;
-};
-
-} // namespace
 
 namespace {
 
@@ -351,7 +316,7 @@ void Widget_LocalPlayback_Video::openLocalPlayback(int syncPlay)
         strategy = 1;
     else if (env->buildOption(PlaybackBuildOption::CustomerProfileF) || env->buildOption(PlaybackBuildOption::GreySkin))
         strategy = 2;
-    auto *relay = new CellStatusRelay(this, [this](QEvent *e) { customEvent(e); });
+    auto *relay = new SessionStatusRelay(this, [this](QEvent *e) { customEvent(e); });
     ydLocalPlaybackParam param;
     param.receiver = relay;
     param.user = this;
@@ -398,7 +363,7 @@ void Widget_LocalPlayback_Video::stopPlay()
     m_session = nullptr;
     publishDrawState();
     local_session_close(m_loginType, session);
-    if (auto *relay = static_cast<CellStatusRelay *>(m_statusRelay.data()))
+    if (auto *relay = static_cast<SessionStatusRelay *>(m_statusRelay.data()))
         relay->release();
     m_statusRelay = nullptr;
     if (m_channel)

@@ -1,5 +1,6 @@
 #include "widget_playback_video.h"
 
+#include "sessionstatusrelay.h"
 #include "date_text.h"
 #include "devevents.h"
 #include "deviceiteminfo.h"
@@ -44,37 +45,6 @@
 #include <functional>
 
 namespace {
-
-// Takes the status texts of one local session for its window. When the
-// session closes the window lets it go: a text of that session still queued
-// (its end, posted before the close) reaches the relay and is dropped, never
-// the window's next session.
-class LocalStatusRelay : public QObject {
-public:
-    LocalStatusRelay(QObject *window, std::function<void(QEvent *)> forward)
-        : QObject(window)
-        , m_forward(std::move(forward))
-    {
-    }
-    void release()
-    {
-        m_forward = nullptr;
-        deleteLater();
-    }
-
-protected:
-    void customEvent(QEvent *event) override
-    {
-        // A copy: the window's handling of the text may close the session
-        // and let go of this relay while it runs.
-        const std::function<void(QEvent *)> forward = m_forward;
-        if (forward)
-            forward(event);
-    }
-
-private:
-    std::function<void(QEvent *)> m_forward;
-};
 
 constexpr int kTextWindow = 310;
 constexpr int kToastNoRight = 252;
@@ -411,7 +381,7 @@ bool Widget_Playback_Video::play()
     request[QStringLiteral("strategy")] = strategy;
 
     void *handle = nullptr;
-    LocalStatusRelay *relay = nullptr;
+    SessionStatusRelay *relay = nullptr;
     const QByteArray json = QJsonDocument(request).toJson(QJsonDocument::Compact);
     if (m_bRemote && m_dev) {
         ydSessionParam p;
@@ -421,7 +391,7 @@ bool Widget_Playback_Video::play()
         p.window = reinterpret_cast<void *>(m_video->winId());
         handle = m_dev->openRemotePlayback(p);
     } else if (!m_bRemote) {
-        relay = new LocalStatusRelay(this, [this](QEvent *e) { customEvent(e); });
+        relay = new SessionStatusRelay(this, [this](QEvent *e) { customEvent(e); });
         ydLocalPlaybackParam p;
         p.receiver = relay;
         p.user = this;
@@ -1008,7 +978,7 @@ void Widget_Playback_Video::setSyncPlaySpeed(const QString &text)
 
 void Widget_Playback_Video::releaseStatusRelay()
 {
-    if (auto *relay = static_cast<LocalStatusRelay *>(m_statusRelay.data()))
+    if (auto *relay = static_cast<SessionStatusRelay *>(m_statusRelay.data()))
         relay->release();
     m_statusRelay = nullptr;
 }
