@@ -1,5 +1,7 @@
 #include "switchportrecord.h"
 
+#include "switchportstatus.h"
+
 #include <QJsonArray>
 
 namespace yd::sw {
@@ -55,12 +57,17 @@ QString portRecordProblem(const QJsonObject &reply)
     if (!ports.isArray())
         return QStringLiteral("no \"port\" array");
     const QJsonArray list = ports.toArray();
+    if (list.size() > kMaxSwitchPorts)
+        return QStringLiteral("%1 ports listed, at most %2").arg(list.size()).arg(kMaxSwitchPorts);
     for (int i = 0; i < list.size(); ++i) {
         if (!list.at(i).isObject())
             return QStringLiteral("port %1 is not an object").arg(i);
         const QString bad = badKey(list.at(i).toObject(), kPortKeys, QStringLiteral("port %1").arg(i));
         if (!bad.isEmpty())
             return bad;
+        const double index = list.at(i).toObject().value(QLatin1String("index")).toDouble();
+        if (index < 0 || index > kMaxSwitchPorts)
+            return QStringLiteral("port %1: index %2 out of range").arg(i).arg(index);
     }
     const QJsonValue mirror = data.toObject().value(QLatin1String("port_mirror"));
     if (mirror.isUndefined())

@@ -2,8 +2,8 @@
 // The switch's port record ("/API/switch/portConfig/info/Get"): a check of
 // its shape before any page takes it, so that a reply of the wrong form
 // changes no table. Keys may be missing (readers take 0, false or ""), but a
-// key that is present must have its JSON type, and the switch must report
-// at least the ports it has.
+// key that is present must have its JSON type; a switch may list fewer ports
+// than it has, but no more than kMaxSwitchPorts, with indexes up to it.
 #include <QJsonObject>
 #include <QString>
 

@@ -61,6 +61,8 @@ QString statusReplyProblem(const QJsonObject &reply)
     if (!ports.isArray())
         return QStringLiteral("no \"port_info\" array");
     const QJsonArray list = ports.toArray();
+    if (list.size() > kMaxSwitchPorts)
+        return QStringLiteral("%1 ports listed, at most %2").arg(list.size()).arg(kMaxSwitchPorts);
     for (int i = 0; i < list.size(); ++i) {
         if (!list.at(i).isObject())
             return QStringLiteral("port %1 is not an object").arg(i);
@@ -70,6 +72,9 @@ QString statusReplyProblem(const QJsonObject &reply)
             if (!v.isUndefined() && !v.isDouble())
                 return QStringLiteral("port %1: \"%2\" is not a number").arg(i).arg(QLatin1String(k));
         }
+        const double index = p.value(QLatin1String("index")).toDouble();
+        if (index < 0 || index > kMaxSwitchPorts)
+            return QStringLiteral("port %1: index %2 out of range").arg(i).arg(index);
         for (const char *k : kTextKeys) {
             const QJsonValue v = p.value(QLatin1String(k));
             if (!v.isUndefined() && !v.isString())

@@ -34,6 +34,11 @@ struct SwitchStatusReply {
     QList<SwitchPortStatusElement> ports;
 };
 
+// The most ports a switch reply may list, and the highest port index: the
+// tables are keyed by the index the switch sends, so a reply past them is
+// refused rather than kept.
+inline constexpr int kMaxSwitchPorts = 128;
+
 // Empty when `reply` is a port status reply whose keys have their types
 // (counters a number or a decimal text); else the reason it is refused. A
 // switch may list fewer ports than it has (only those it could read): the

@@ -339,6 +339,8 @@ TEST_F(SwitchSettings, BadPortRecordShowsAnErrorAndChangesNothing)
     wrongFlag[4] = QJsonObject{{"index", 5}, {"port_name", "X5"}, {"poe_switch", "yes"}};
     QJsonArray wrongIndex = fullPorts;
     wrongIndex[0] = QJsonObject{{"index", "1"}, {"port_name", "X1"}};
+    QJsonArray farIndex = fullPorts;
+    farIndex[0] = QJsonObject{{"index", 100000}, {"port_name", "X1"}};
     struct Case {
         const char *name;
         const char *mode;
@@ -350,6 +352,7 @@ TEST_F(SwitchSettings, BadPortRecordShowsAnErrorAndChangesNothing)
         {"no data", "reply", {{"result", "success"}}},
         {"flag of the wrong type", "reply", {{"data", QJsonObject{{"port", wrongFlag}}}}},
         {"index of the wrong type", "reply", {{"data", QJsonObject{{"port", wrongIndex}}}}},
+        {"index past the most ports a switch has", "reply", {{"data", QJsonObject{{"port", farIndex}}}}},
         {"mirror settings of the wrong type", "reply",
          {{"data", QJsonObject{{"port", fullPorts}, {"port_mirror", QJsonObject{{"mirror_mode", "2"}}}}}}},
     };

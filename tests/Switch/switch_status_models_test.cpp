@@ -30,6 +30,15 @@ QStringList columnTexts(const ydDevStatusModel &m, int column)
     return out;
 }
 
+// Ports 1 to n, each with its index only.
+QJsonArray manyPorts(int n)
+{
+    QJsonArray a;
+    for (int i = 1; i <= n; ++i)
+        a.append(QJsonObject{{"index", i}});
+    return a;
+}
+
 QJsonObject statusReplyWith(const QJsonArray &ports, const QJsonObject &extra = {})
 {
     QJsonObject data{{"poe_max", "120W"}, {"port_info", ports}};
@@ -109,6 +118,11 @@ TEST(SwitchStatusReply, WrongFormsAreRefusedAndGoodOnesRead)
         {"negative counter", statusReplyWith({QJsonObject{{"index", 1}, {"send_rate", -3}}}), true},
         {"alias as number", statusReplyWith({QJsonObject{{"index", 1}, {"alias", 5}}}), true},
         {"type as bool", statusReplyWith({QJsonObject{{"index", 1}, {"device_type", true}}}), true},
+        // The tables are keyed by the index the switch sends.
+        {"index past the most ports", statusReplyWith({QJsonObject{{"index", 100000}}}), true},
+        {"negative index", statusReplyWith({QJsonObject{{"index", -1}}}), true},
+        {"more ports than any switch", statusReplyWith(manyPorts(200)), true},
+        {"the most ports", statusReplyWith(manyPorts(yd::sw::kMaxSwitchPorts)), false},
     };
     for (const auto &c : cases)
         EXPECT_EQ(!yd::sw::statusReplyProblem(c.reply).isEmpty(), c.refused) << c.what;
