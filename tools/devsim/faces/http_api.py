@@ -63,6 +63,7 @@ from cryptography.hazmat.primitives.ciphers.aead import AESGCM
 from cryptography.hazmat.primitives.kdf.hkdf import HKDFExpand
 
 from .http_api_device import DeviceApi
+from . import gates
 from . import http_api_login
 from .http_api_ptz import PtzState
 from . import http_api_security
@@ -132,7 +133,6 @@ class Face:
             'answer_flag': True, 'questions': {'items': [{'items': [1, 2, 3]}]}})
         self.lock = threading.Lock()
         self.modes = {}
-        self.gates = {}  # gate name -> Event, set by "open_gate"
         self.requests = []
         self.decrypted = {}
         self.keys = {}    # seq -> X25519 private key
@@ -140,6 +140,7 @@ class Face:
         self.seq = 0
         self.nonces = set()
         self.stop_event = threading.Event()
+        self.gates = gates.Gates(self.stop_event)
         self.servers = []
         self.device = DeviceApi(config)
         self.ptz = PtzState(config)
@@ -175,10 +176,10 @@ class Face:
             if cmd == 'mode':
                 self.modes[msg['path']] = msg
                 if msg.get('gate'):
-                    self.gates[msg['gate']] = threading.Event()
+                    self.gates.close(msg['gate'])
                 return {'ok': True}
             if cmd == 'open_gate':
-                self.gates.setdefault(msg['gate'], threading.Event()).set()
+                self.gates.open(msg['gate'])
                 return {'ok': True}
             if cmd == 'requests':
                 return {'requests': list(self.requests)}
@@ -236,10 +237,7 @@ class Face:
         if delay > 0:
             self.stop_event.wait(delay)
         if mode.get('gate'):
-            with self.lock:
-                gate = self.gates.setdefault(mode['gate'], threading.Event())
-            while not gate.wait(0.05) and not self.stop_event.is_set():
-                pass
+            self.gates.wait(mode['gate'])
         hold = float(mode.get('hold', 0) or 0)
         try:
             if hold > 0:

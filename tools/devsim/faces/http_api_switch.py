@@ -69,6 +69,7 @@ from cryptography.hazmat.primitives.asymmetric.x25519 import X25519PrivateKey
 from cryptography.hazmat.primitives.kdf.pbkdf2 import PBKDF2HMAC
 from cryptography.hazmat.primitives.serialization import Encoding, PublicFormat
 
+from . import gates
 from . import wire
 
 KIND_SWITCH, KIND_CAMERA, KIND_NVR = 7, 4, 3
@@ -510,11 +511,11 @@ class Face:
         self.scenario = Scenario(copy.deepcopy(config.get('scenario', DEFAULT)))
         self.lock = threading.Lock()
         self.modes = {}      # (switch, path) -> mode message
-        self.gates = {}      # gate name -> Event, set by "open_gate"
         self.requests = {}   # switch -> list of records
         self.servers = {}    # switch -> server
         self.logins = {}     # switch -> the SDK face answering its login
         self.stop_event = threading.Event()
+        self.gates = gates.Gates(self.stop_event)
 
     def start(self):
         tls = None
@@ -605,10 +606,10 @@ class Face:
             if cmd == 'mode':
                 self.modes[(msg['switch'], msg['path'])] = msg
                 if msg.get('gate'):
-                    self.gates[msg['gate']] = threading.Event()
+                    self.gates.close(msg['gate'])
                 return {'ok': True}
             if cmd == 'open_gate':
-                self.gates.setdefault(msg['gate'], threading.Event()).set()
+                self.gates.open(msg['gate'])
                 return {'ok': True}
             if cmd == 'requests':
                 return {'requests': list(self.requests.get(msg.get('switch'), []))}
@@ -638,10 +639,7 @@ class Face:
             self.requests.setdefault(switch, []).append(record)
             mode = self.modes.get((switch, parts.path), {})
         if mode.get('gate'):
-            with self.lock:
-                gate = self.gates.setdefault(mode['gate'], threading.Event())
-            while not gate.wait(0.05) and not self.stop_event.is_set():
-                pass
+            self.gates.wait(mode['gate'])
         try:
             self.respond(switch, h, parts, mode, body, req)
         except OSError:   # the client has gone
