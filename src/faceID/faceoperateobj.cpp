@@ -8,6 +8,7 @@
 #include "device_login_mode.h"
 #include "httpobj.h"
 
+#include <cmath>
 #include <QJsonDocument>
 #include <QJsonValue>
 
@@ -123,7 +124,9 @@ bool FaceOperateObj::replyFailed(const QJsonObject &reply, int res)
     const QJsonValue result = reply.value(QLatin1String("data")).toObject().value(QLatin1String("Result"));
     // Only a number counts: per-item answers ("Result" an array) and texts
     // are the pages' to read.
-    return result.isDouble() && qint64(result.toDouble()) != 0;
+    // Compared as a number: a device's value past the integers' range is a
+    // failure too, and never converted.
+    return result.isDouble() && std::trunc(result.toDouble()) != 0;
 }
 
 void FaceOperateObj::reportFailure(int index)
