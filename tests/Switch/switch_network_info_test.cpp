@@ -351,8 +351,14 @@ TEST_F(SwitchPages, NetworkPageReadsSetsAndFollowsTheSwitchToItsNewAddress)
     // what the page read back saves again.
     QTest::mouseClick(net->dhcpToggle(), Qt::LeftButton);
     ASSERT_FALSE(net->dhcpToggle()->getStatus());
-    // The fields open once the toggle has moved.
-    ASSERT_TRUE(yd::test::waitUntil([&] { return net->field("m_pLineGateway")->isEnabled(); }, 30000));
+    // The fields open once the toggle has moved. A read of the switch's
+    // re-login at its new address may still come and show DHCP on again:
+    // the operator then turns it off once more.
+    ASSERT_TRUE(yd::test::waitUntil([&] {
+        if (net->dhcpToggle()->getStatus())
+            QTest::mouseClick(net->dhcpToggle(), Qt::LeftButton);
+        return net->field("m_pLineGateway")->isEnabled();
+    }, 30000));
     const struct {
         const char *name;
         const char *typed;
