@@ -942,16 +942,29 @@ struct task_recorder : session_p2p {
 
 TEST_F(FacadeTest, EveryTransportAsksTheRegistryForAPathCarryingTheStream)
 {
-    std::shared_ptr<task_recorder> rec;
+    // The registry makes the session on one of its loops while this thread
+    // waits for it: the hand-over goes through a lock.
+    std::mutex made_lock;
+    std::shared_ptr<task_recorder> made;
     p2p_util::instance().set_session_factory([&](io_context &ctx, const std::string &did) {
-        rec = std::make_shared<task_recorder>(ctx, did);
-        return rec;
+        auto r = std::make_shared<task_recorder>(ctx, did);
+        std::lock_guard<std::mutex> lock(made_lock);
+        made = r;
+        return r;
     });
+    const auto made_session = [&] {
+        std::lock_guard<std::mutex> lock(made_lock);
+        return made;
+    };
     add_device("D1", "");
     auto f = started(start_kind::remote_playback, k_remote);
     ASSERT_TRUE(f);
     auto first = f->net();
-    ASSERT_TRUE(yd::test::waitUntil([&] { return rec && rec->entries().size() == 1; }));
+    ASSERT_TRUE(yd::test::waitUntil([&] {
+        auto r = made_session();
+        return r && r->entries().size() == 1;
+    }));
+    const std::shared_ptr<task_recorder> rec = made_session();
     ASSERT_EQ(f->seek_by_time("2024-01-01 08:00:00"), 0);
     auto second = f->net();
     auto stream = f->play();
