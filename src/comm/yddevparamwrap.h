@@ -18,7 +18,9 @@
 // flag of the program's settings record (kBrandProfileFlag, read at each
 // query through the customer flag lookup the program installs at start-up);
 // `brand` here turns it on as well. The device-login mode is the program's
-// own (DeviceLoginMode), read at each login.
+// own (DeviceLoginMode), read at each login. No setting of the program
+// carries soundOpen, talkbackOff or pirFromBit5 yet: they stay off unless set
+// here.
 struct YdCapabilitySettings {
     bool brand = false;            // brand setting: model-specific answers
     bool playbackOption = false;   // written by init: playback option panels show their extra option
