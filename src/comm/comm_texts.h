@@ -1,7 +1,8 @@
 #pragma once
-// What the credential classes need of the application shell: UI texts by
-// number and the customer profile flags. The shell installs both at start-up;
-// until then texts are empty and no flag is set.
+// What the credential classes and the device capability model need of the
+// application shell: UI texts by number and the customer profile flags. The
+// shell installs both at start-up; until then texts are empty and no flag is
+// set.
 #include <QString>
 #include <functional>
 

@@ -1,5 +1,6 @@
 #include "yddevparamwrap.h"
 
+#include "comm_texts.h"
 #include "device_login_mode.h"
 
 #include <QDebug>
@@ -45,6 +46,8 @@ YdCapabilityConfig &YdDevParamWrap::config()
     static YdCapabilityConfig c;
     return c;
 }
+
+bool YdDevParamWrap::brandBuild() { return settings().brand || yd::comm::customerFlag(kBrandProfileFlag); }
 
 YdDevParamWrap::YdDevParamWrap(QObject *parent) : QObject(parent) {}
 
@@ -556,7 +559,7 @@ bool YdDevParamWrap::supportRedBlueLight(int i) const
 {
     if (!isHttpApi || !channel(i))
         return false;
-    if (settings().brand && !config().noRedBlueLightModel.isEmpty() && modelName == config().noRedBlueLightModel)
+    if (brandBuild() && !config().noRedBlueLightModel.isEmpty() && modelName == config().noRedBlueLightModel)
         return false;
     return channel(i)->redBlueLight;
 }
@@ -641,7 +644,7 @@ bool YdDevParamWrap::supportPirRecord() const
 {
     if (isHttpApi)
         return flag("support_pir_record");
-    const bool fromBit5 = settings().pirFromBit5 || (settings().brand && deviceKind == kNvrKind);
+    const bool fromBit5 = settings().pirFromBit5 || (brandBuild() && deviceKind == kNvrKind);
     return bit(word("PageControl2"), fromBit5 ? 5 : 12);
 }
 
@@ -657,7 +660,7 @@ bool YdDevParamWrap::supportFtpUpgrade() const
 
 bool YdDevParamWrap::supportHttpUpgrade() const
 {
-    if (settings().brand)
+    if (brandBuild())
         return true;
     qDebug() << "support http upgrade 000 :" << word("ControlBit");
     const bool ok = bit(word("ControlBit"), 25);
@@ -705,20 +708,20 @@ bool YdDevParamWrap::previewChannelCount(int *out) const
         return false;
     }
     if (out)
-        *out = (settings().brand && config().previewEightModels.contains(modelName)) ? 8 : preview;
+        *out = (brandBuild() && config().previewEightModels.contains(modelName)) ? 8 : preview;
     return true;
 }
 
 bool YdDevParamWrap::isLimitedModel() const
 {
-    if (deviceKind != kLimitedKind || !settings().brand)
+    if (deviceKind != kLimitedKind || !brandBuild())
         return false;
     return !config().unlimitedLowTypes.contains(int(num("LowType")));
 }
 
 bool YdDevParamWrap::isListedModel() const
 {
-    if (!settings().brand)
+    if (!brandBuild())
         return false;
     return lowTypeGroupFlag || config().listedModels.contains(modelName);
 }

@@ -14,7 +14,13 @@
 #include <QVector>
 #include <bitset>
 
-// Settings the queries consult (from the settings record of the program).
+// Settings the queries consult. The brand build is the customer profile
+// flag of the program's settings record (kBrandProfileFlag, read at each
+// query through the customer flag lookup the program installs at start-up);
+// `brand` here turns it on as well. The device-login mode is the program's
+// own (DeviceLoginMode), read at each login. No setting of the program
+// carries soundOpen, talkbackOff or pirFromBit5 yet: they stay off unless set
+// here.
 struct YdCapabilitySettings {
     bool brand = false;            // brand setting: model-specific answers
     bool playbackOption = false;   // written by init: playback option panels show their extra option
@@ -70,6 +76,11 @@ public:
 
     static YdCapabilitySettings &settings();
     static YdCapabilityConfig &config();
+    // The customer profile flag of the brand build whose device-login pages
+    // follow this model (the build with its own splash picture).
+    static constexpr int kBrandProfileFlag = 2;
+    // The brand build is on: its customer profile flag, or `settings().brand`.
+    static bool brandBuild();
 
     explicit YdDevParamWrap(QObject *parent = nullptr);
     ~YdDevParamWrap() override;
