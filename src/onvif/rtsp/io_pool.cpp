@@ -2,6 +2,8 @@
 
 #include <boost/asio/executor_work_guard.hpp>
 
+#include <openssl/crypto.h>
+
 #include <memory>
 #include <thread>
 #include <vector>
@@ -17,6 +19,13 @@ struct pool {
 
     explicit pool(unsigned n) : guard(io.get_executor())
     {
+        // The pool threads hash digests and draw random numbers: OpenSSL must
+        // outlive them. Its clean-up at exit runs in the reverse order of
+        // registration, so it is set up before this pool, whose end (joining
+        // the threads, each freeing its OpenSSL state) then comes first.
+        // With no option asked for, the call would return before setting
+        // anything up: ask for what the first digest would load anyway.
+        OPENSSL_init_crypto(OPENSSL_INIT_LOAD_CONFIG, nullptr);
         for (unsigned i = 0; i < n; ++i)
             threads.emplace_back([this] {
                 t_pool_thread = true;
