@@ -200,13 +200,21 @@ void DeviceIteminfo::handleHttpClientReply(QDevDataEvent *e)
 {
     bool ok = false;
     const QJsonObject obj = parseObject(e->payload(), &ok);
-    if (!ok)
+    DeviceRecordEnv *env = DeviceRecordEnv::instance();
+    // An answer no one can read names no asker, and the session's end loses
+    // every answer still due: the picture search, whose answers carry no
+    // name either, hears of both (it knows whether it waits for one).
+    if (!ok) {
+        env->picPlaybackReply(e);
         return;
+    }
     const QJsonObject data = obj.value(QStringLiteral("data")).toObject();
     const QString msgId = data.value(QStringLiteral("MsgId")).toString();
-    DeviceRecordEnv *env = DeviceRecordEnv::instance();
-    if (obj.value(QStringLiteral("status")) == QJsonValue(QStringLiteral("fail")))
+    if (obj.value(QStringLiteral("status")) == QJsonValue(QStringLiteral("fail"))) {
         emit AttendanceSearchFail();
+        if (!obj.contains(QStringLiteral("msgType")))
+            env->picPlaybackReply(e);
+    }
     if (obj.contains(QStringLiteral("msgType")) &&
         obj.value(QStringLiteral("msgType")).toString() == QLatin1String("getFtpUpgradeInfo")) {
         emit FtpUpgradeData(obj);

@@ -23,6 +23,10 @@ public:
         m_forward = nullptr;
         deleteLater();
     }
+    // For a session the owner leaves open for another to close (a member of
+    // a synchronous group): its texts may still be posted here, so the relay
+    // stays, passing nothing on, until the owner knows the session gone.
+    void silence() { m_forward = nullptr; }
 
 protected:
     void customEvent(QEvent *event) override

@@ -6,6 +6,7 @@
 #include "localsession.h"
 #include "playbackenv.h"
 #include "playbacktimerows.h"
+#include "sessionstatusrelay.h"
 #include "widget_playback_video.h"
 #include "yddev.h"
 #include "yddevregistry.h"
@@ -114,15 +115,24 @@ void BasicPlaybackPlay::abandonMembers(const QList<void *> &handles, ydDev *devi
 bool BasicPlaybackPlay::openSyncSession(const QList<void *> &handles, ydDev *device)
 {
     m_syncDevice = device;
-    if (!m_syncSession && !m_remote && !handles.isEmpty()) {
+    if (m_syncSession)
+        return true;
+    // The session's texts come through a relay of its own, let go when it
+    // closes: the end of a session stopped since never ends the next one.
+    auto *relay = new SessionStatusRelay(this, [this](QEvent *e) { customEvent(e); });
+    if (!m_remote && !handles.isEmpty()) {
         m_syncDevice = nullptr;
-        m_syncSession = local_session_open_sync_playback(handles, kLocalSyncStatus, this, this);
-    } else if (!m_syncSession && device) {
+        m_syncSession = local_session_open_sync_playback(handles, kLocalSyncStatus, relay, this);
+    } else if (device) {
         ydTaskParam t;
-        t.receiver = this;
+        t.receiver = relay;
         t.user = this;
         m_syncSession = device->openSyncPlayback(handles, t);
     }
+    if (m_syncSession)
+        m_statusRelay = relay;
+    else
+        delete relay;
     return m_syncSession != nullptr;
 }
 
@@ -208,6 +218,9 @@ void BasicPlaybackPlay::stopAll()
             m_syncDevice->closeRemotePlayback(m_syncSession);
         m_syncSession = nullptr;
         m_syncDevice = nullptr;
+        if (auto *relay = static_cast<SessionStatusRelay *>(m_statusRelay.data()))
+            relay->release();
+        m_statusRelay = nullptr;
     }
     resets();
 }

@@ -8,6 +8,7 @@
 #include <QDate>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QTime>
 #include <QTimer>
 
@@ -77,6 +78,8 @@ private:
     int m_proportion = 0;
     void *m_syncSession = nullptr;
     ydDev *m_syncDevice = nullptr;
+    // Receives the synchronous session's status texts while it is open.
+    QPointer<QObject> m_statusRelay;
     QTimer m_poll;
     int m_fast = 6, m_slow = 4;
 };

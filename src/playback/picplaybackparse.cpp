@@ -74,6 +74,14 @@ PicturePageAnswer parsePicturePage(const QByteArray &bytes)
     out.parsed = true;
     std::string msgType;
     const Json::Value *type = ydjson::present(doc, "msgType");
+    if (!type) {
+        out.report = true;
+        std::string status;
+        if (const Json::Value *s = ydjson::present(doc, "status"))
+            if (ydjson::to_string(*s, status))
+                out.status = QString::fromStdString(status);
+        return out;
+    }
     const Json::Value &data = type ? ydjson::at(doc, "data") : Json::Value::nullSingleton();
     if (type)
         ydjson::to_string(*type, msgType);

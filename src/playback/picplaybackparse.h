@@ -20,6 +20,10 @@ constexpr int kPageSize = 30;
 // One answer of the SDK road.
 struct PicturePageAnswer {
     bool parsed = false;   // the bytes were a JSON object
+    // An object without "msgType" is the session's own report, no answer:
+    // its "status" text ("fail" when the session ended).
+    bool report = false;
+    QString status;
     bool success = false;  // "msgType" "PIC_getPicture" with "data"."Result" the number 0
     int count = 0;         // "data"."Count" (0 when missing or not an integer)
     // The picture objects of "data"."Picture", in order, each carrying only

@@ -46,6 +46,7 @@
 #include <QSpacerItem>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace picplayback;
@@ -499,6 +500,8 @@ void Widget_Playback_Image::loadCurrentPage()
         return showLocalPage(m_currentPage);
     bool sent = false;
     if (m_searchedDevice && m_searchedDevice->m_portType == 2) {
+        if (m_pictures)
+            m_pictures->setAnswerTimeoutMs(requestTimeoutSeconds() * 1000);
         sent = m_pictures && m_pictures->requestPicturePage(m_currentPage);
         if (!sent) {
             // The recorder took no request: the page shows what it holds
@@ -628,6 +631,7 @@ void Widget_Playback_Image::searchRecFilesByDay()
             numbers.append(n);
         if (m_pictures) {
             m_pictures->setSearch(beginText, endText, numbers, typeBits, device);
+            m_pictures->setAnswerTimeoutMs(requestTimeoutSeconds() * 1000);
             sent = m_pictures->requestPicturePage(0);
             if (!sent)
                 toast(kToastRequestFailed);
@@ -790,16 +794,26 @@ void Widget_Playback_Image::picturePageFailedRsp(int page)
         return;
     if (page >= 0 && page != m_currentPage)
         return;
-    // The recorder refused: the wait ends now, not at the page's time-out.
-    toast(kToastFetchFailed);
+    // The recorder refused, sent what cannot be read, lost its session or
+    // did not answer in time: the wait ends now, not at the page's time-out.
     if (m_recountPending) {
         // The day search itself failed: there is no result to page through.
+        toast(kToastFetchFailed);
         m_pSearchPlayBackPic->clearPictures();
         emit imgStopDialog();
         return;
     }
-    // A page of a result shown: what it holds from before is drawn, and
-    // the grid's end of building ends the wait.
+    // A page of a result shown: what it holds from before is drawn, the
+    // pictures it lacks are counted, and the grid's end of building ends
+    // the wait.
+    const QList<QJsonObject *> records = pageRecords(m_currentPage);
+    const int missing = int(std::count_if(records.begin(), records.end(), [](const QJsonObject *r) {
+        return !r->contains(QStringLiteral("data"));
+    }));
+    if (missing > 0)
+        toastText(QStringLiteral("%1 (%2/%3)").arg(languageText(kToastFetchFailed)).arg(missing).arg(records.size()));
+    else
+        toast(kToastFetchFailed);
     showArrivedSdkPage();
 }
 

@@ -381,17 +381,20 @@ bool Widget_Playback_Video::play()
     request[QStringLiteral("strategy")] = strategy;
 
     void *handle = nullptr;
-    SessionStatusRelay *relay = nullptr;
+    dropHeldRelays();
+    // Each session's status texts come through a relay of its own, let go
+    // at the stop: the end of a session closed since (posted before its
+    // close) never stops the window's next one.
+    SessionStatusRelay *relay = new SessionStatusRelay(this, [this](QEvent *e) { customEvent(e); });
     const QByteArray json = QJsonDocument(request).toJson(QJsonDocument::Compact);
     if (m_bRemote && m_dev) {
         ydSessionParam p;
-        p.receiver = this;
+        p.receiver = relay;
         p.user = this;
         p.json = json;
         p.window = reinterpret_cast<void *>(m_video->winId());
         handle = m_dev->openRemotePlayback(p);
     } else if (!m_bRemote) {
-        relay = new SessionStatusRelay(this, [this](QEvent *e) { customEvent(e); });
         ydLocalPlaybackParam p;
         p.receiver = relay;
         p.user = this;
@@ -476,13 +479,17 @@ void Widget_Playback_Video::stop()
         QMutexLocker g(&g_drawLock);
         drawTable().remove(this);
     }
+    bool closed = false;
     if (m_session && m_channel && m_bRemote && m_dev) {
         YdPlaybackEnv::instance()->logPlayback(m_channel, true, false);
-        if (!m_sync)
+        if (!m_sync) {
             m_dev->closeRemotePlayback(m_session);
+            closed = true;
+        }
     } else if (m_session && m_channel && !m_bRemote) {
         local_session_close(m_sdkFamily, m_session);
         YdPlaybackEnv::instance()->logPlayback(m_channel, false, false);
+        closed = true;
     }
     // A stop ends the relay allowance as well: a later session of this
     // window starts its own.
@@ -498,8 +505,12 @@ void Widget_Playback_Video::stop()
     m_playState = 0;
     m_timer.stop();
     m_video->setPlaying(false);
+    if (closed || !m_session)
+        releaseStatusRelay();
+    else
+        holdStatusRelay(m_session);
     m_session = nullptr;
-    releaseStatusRelay();
+    dropHeldRelays();
     setSpeedText(QString());
     m_datetime->setText(QLatin1String(kIdleTime));
     m_shownTime = QDateTime();
@@ -981,6 +992,29 @@ void Widget_Playback_Video::releaseStatusRelay()
     if (auto *relay = static_cast<SessionStatusRelay *>(m_statusRelay.data()))
         relay->release();
     m_statusRelay = nullptr;
+}
+
+void Widget_Playback_Video::holdStatusRelay(void *session)
+{
+    // The synchronous group closes this session later: until then the
+    // player may still post to the relay, so it must not go yet.
+    if (auto *relay = static_cast<SessionStatusRelay *>(m_statusRelay.data())) {
+        relay->silence();
+        m_heldRelays.append({session, m_statusRelay});
+    }
+    m_statusRelay = nullptr;
+}
+
+void Widget_Playback_Video::dropHeldRelays()
+{
+    for (int i = m_heldRelays.size() - 1; i >= 0; --i) {
+        const HeldRelay &held = m_heldRelays.at(i);
+        if (held.relay && yd_dev_session_exists(held.session))
+            continue;
+        if (auto *relay = static_cast<SessionStatusRelay *>(held.relay.data()))
+            relay->release();
+        m_heldRelays.removeAt(i);
+    }
 }
 
 void Widget_Playback_Video::publishDrawState()

@@ -17,6 +17,7 @@
 #include <QDateTime>
 #include <QFrame>
 #include <QJsonValue>
+#include <QList>
 #include <QPoint>
 #include <QPointer>
 #include <QRect>
@@ -163,7 +164,7 @@ public:
     bool m_restart = false;
     bool m_sync = false;
     void *m_session = nullptr;
-    // Receives the open local session's status texts (see the source).
+    // Receives the open session's status texts (see the source).
     QPointer<QObject> m_statusRelay;
     ydDev *m_dev = nullptr;
     ydChannelData *m_channel = nullptr;
@@ -242,6 +243,8 @@ private:
     void startDrag();
     void publishDrawState();
     void releaseStatusRelay();
+    void holdStatusRelay(void *session);
+    void dropHeldRelays();
     int sendPlayMode(const QString &json);
     int applySpeed();
     int applyStep(bool faster);
@@ -305,5 +308,11 @@ private:
     widget_playback_SmartRect *m_smartRect = nullptr;
     QTimer m_timer;
     QTimer m_relayTimer;
+    // Relays of sessions left to a synchronous group, kept while it holds them.
+    struct HeldRelay {
+        void *session;
+        QPointer<QObject> relay;
+    };
+    QList<HeldRelay> m_heldRelays;
     std::atomic<quint64> m_drawnFrames{0};
 };

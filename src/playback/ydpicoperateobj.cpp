@@ -16,7 +16,13 @@ QPointer<YdPicOperateObj> &picop_program()
 }
 } // namespace
 
-YdPicOperateObj::YdPicOperateObj(QObject *parent) : QObject(parent) { picop_program() = this; }
+YdPicOperateObj::YdPicOperateObj(QObject *parent) : QObject(parent)
+{
+    picop_program() = this;
+    m_answerTimer.setSingleShot(true);
+    m_answerTimer.setInterval(20000);
+    connect(&m_answerTimer, &QTimer::timeout, this, [this] { failRequests(true); });
+}
 
 YdPicOperateObj::~YdPicOperateObj() = default;
 
@@ -35,6 +41,7 @@ void YdPicOperateObj::setSearchParams(const QString &startTime, const QString &e
     // Requests of the search before are no longer waited for: their answers
     // are told apart by their pictures, or find nothing waiting.
     m_asked.clear();
+    m_answerTimer.stop();
 }
 
 void YdPicOperateObj::forgetLost()
@@ -78,7 +85,34 @@ bool YdPicOperateObj::takeAnswer(const QList<QJsonObject> &pictures, int &page)
     const Asked answered = m_asked.takeFirst();
     page = answered.page;
     // An earlier page's answer: the operator has moved on.
-    return m_asked.isEmpty();
+    if (!m_asked.isEmpty())
+        return false;
+    m_answerTimer.stop();
+    return true;
+}
+
+void YdPicOperateObj::failRequests(bool all)
+{
+    forgetLost();
+    if (m_asked.isEmpty())
+        return;
+    const int page = all ? m_asked.last().page : m_asked.first().page;
+    if (all)
+        m_asked.clear();
+    else
+        m_asked.removeFirst();
+    // An earlier page's failure: the page last asked for still waits.
+    if (!m_asked.isEmpty())
+        return;
+    m_answerTimer.stop();
+    tellFailed(page);
+}
+
+void YdPicOperateObj::tellFailed(int page)
+{
+    m_pictures.clear();
+    m_answeredPage = page;
+    emit picturePageFailed(page);
 }
 
 bool YdPicOperateObj::requestPicturePage(int page)
@@ -94,6 +128,8 @@ bool YdPicOperateObj::requestPicturePage(int page)
     forgetLost();
     m_everAsked = true;
     m_asked.append({page, yd::Clock::instance().monotonicMs()});
+    // The wait is for the page last asked for.
+    m_answerTimer.start();
     return true;
 }
 
@@ -107,17 +143,23 @@ void YdPicOperateObj::customEvent(QEvent *event)
     if (e->user && e->user != static_cast<void *>(m_device.data()))
         return;
     const picplayback::PicturePageAnswer a = picplayback::parsePicturePage(e->payload());
+    // Answers come in the order asked: bytes no one can read answer the
+    // oldest request out.
     if (!a.parsed)
+        return failRequests(false);
+    // The session's end loses every request out.
+    if (a.report) {
+        if (a.status == QLatin1String("fail"))
+            failRequests(true);
         return;
+    }
     int page = -1;
     if (!takeAnswer(a.pictures, page))
         return;
+    if (!a.success)
+        return tellFailed(page);
     m_pictures.clear();
     m_answeredPage = page;
-    if (!a.success) {
-        emit picturePageFailed(page);
-        return;
-    }
     m_total = a.count;
     m_pictures = a.pictures;
     emit updatePlayBackPicForPageReq(a.count);

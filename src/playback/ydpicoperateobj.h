@@ -10,7 +10,10 @@
 // current search still out, and only the answer of the page last asked for
 // is told. An answer of an earlier search (over another recorder's session,
 // or whose pictures lie outside the searched span or channels) and an
-// answer nothing is waiting for land nowhere. There is one for the whole
+// answer nothing is waiting for land nowhere. An answer the device layer
+// cannot read (no JSON) fails the oldest request out; the end of the
+// recorder's session, or no answer within the answer time-out, fails every
+// request out: the tab hears of its page at once instead of waiting. There is one for the whole
 // program (the service locator's); devices of the web API are searched by
 // the tab itself.
 
@@ -20,6 +23,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 
 class DeviceIteminfo;
 
@@ -42,6 +46,9 @@ public:
     }
     // Sends the search for page `page` (0 first); true when the device took it.
     bool requestPicturePage(int page);
+    // How long the page last asked for may go unanswered before it is told
+    // as failed (20 s, the web road's request time-out).
+    void setAnswerTimeoutMs(int ms) { m_answerTimer.setInterval(ms); }
 
     // The page of the answer last told or failed (-1 before any).
     int answeredPage() const { return m_answeredPage; }
@@ -61,8 +68,10 @@ public:
 
 signals:
     void updatePlayBackPicForPageReq(int total);
-    // The answer of the page last asked for came and is no picture page
-    // (the recorder refused or failed the search); the page list is empty.
+    // The page last asked for failed: its answer is no picture page (the
+    // recorder refused or failed the search, or sent what no one can read),
+    // the recorder's session ended, or no answer came in time. The page
+    // list is empty.
     void picturePageFailed(int page);
 
 protected:
@@ -74,6 +83,10 @@ private:
     bool takeAnswer(const QList<QJsonObject> &pictures, int &page);
     bool fitsSearch(const QList<QJsonObject> &pictures) const;
     void forgetLost();
+    // Fails the oldest request out, or (`all`) every one; told when none is
+    // left out.
+    void failRequests(bool all);
+    void tellFailed(int page);
 
     struct Asked {
         int page;
@@ -89,4 +102,5 @@ private:
     QJsonArray m_channels;
     quint64 m_typeBits = 0;
     QPointer<DeviceIteminfo> m_device;
+    QTimer m_answerTimer;
 };

@@ -37,6 +37,7 @@
 #include <QBuffer>
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
@@ -295,9 +296,10 @@ TEST_F(ImageTabSim, PicturePagesOfThirtyComeOverTheMakersSdk)
     EXPECT_FALSE(QImage(out + "/" + written.first()).isNull());
 }
 
-// A day search the recorder refuses over the SDK ends the wait at once with
-// its toast and shows nothing; answers the device layer cannot read (no
-// JSON) or never gets leave the wait to the page's time-out.
+// A day search the recorder refuses over the SDK, or answers with what the
+// device layer cannot read (no JSON), ends the wait at once with its toast
+// and shows nothing; an answer that never comes leaves the wait to the
+// request time-out.
 TEST_F(ImageTabSim, SdkAnswersThatFailShowNothingAndARefusalEndsTheWaitAtOnce)
 {
     ASSERT_TRUE(start(true, 12));
@@ -305,7 +307,7 @@ TEST_F(ImageTabSim, SdkAnswersThatFailShowNothingAndARefusalEndsTheWaitAtOnce)
     struct Case {
         const char *fail;
         bool endsAtOnce;
-    } cases[] = {{"nonjson", false}, {"result", true}, {"string", true}, {"silence", false}};
+    } cases[] = {{"nonjson", true}, {"result", true}, {"string", true}, {"silence", false}};
     for (const Case &c : cases) {
         sim.command("sdk", "set", QJsonObject{{"config", QJsonObject{{"pic_fail", c.fail}}}});
         const int before = sdkPageRequests().size();
@@ -394,7 +396,7 @@ TEST_F(ImageTabSim, AnSdkRecorderThatFailsAnswersLateOrInPartDrawsWhatArrived)
              config({{"pic_fail", "result"}});
              EXPECT_TRUE(awaitStop([&] { click(tab->nextButton()); }));
          },
-         1, 0, "", "", languageText(1397)},
+         1, 0, "", "", languageText(1397) + " (30/30)"},
         {"a page refused that was shown before",
          [&] {
              backOnTheFirstPage();
@@ -455,6 +457,69 @@ TEST_F(ImageTabSim, AnSdkRecorderThatFailsAnswersLateOrInPartDrawsWhatArrived)
             EXPECT_TRUE(pbEnv.toasts.isEmpty()) << c.name << ": " << pbEnv.toasts.value(0).text.toStdString();
         else
             EXPECT_TRUE(!pbEnv.toasts.isEmpty() && pbEnv.toasts.last().text == c.toast) << c.name;
+    }
+    config({});
+}
+
+// A page of a result shown whose answer never becomes a page: bytes that are
+// no JSON and the recorder closing its link end the wait at once, no answer
+// at all ends it at the request time-out. Each time the page draws the
+// pictures that arrived for it before and names the ones it lacks.
+TEST_F(ImageTabSim, AnSdkPageAnswerThatIsUnreadableCutOrMissingDrawsWhatArrived)
+{
+    ASSERT_TRUE(start(true, 65));
+    check(0, true);
+    auto config = [&](const QJsonObject &set) {
+        QJsonObject c{{"pic_fail", QJsonValue()}, {"pic_partial", QJsonValue()}};
+        for (auto it = set.begin(); it != set.end(); ++it)
+            c[it.key()] = it.value();
+        sim.command("sdk", "set", QJsonObject{{"config", c}});
+    };
+    // The second page came in part (20 of 30), then the first page again.
+    config({});
+    ASSERT_TRUE(awaitPage([&] { click(tab->searchButton()); }));
+    config({{"pic_partial", 20}});
+    ASSERT_TRUE(awaitPage([&] { click(tab->nextButton()); }));
+    ASSERT_EQ(tab->grid()->tiles().size(), 20);
+    const QStringList arrived = tileTimes();
+    config({});
+    ASSERT_TRUE(awaitPage([&] { click(tab->prevButton()); }));
+
+    struct Case {
+        const char *name;
+        const char *fail;
+        int timeoutSeconds; // the tab's request time-out
+        bool atOnce;        // the wait ends long before that time-out
+    } cases[] = {
+        {"an answer that is no JSON", "nonjson", 20, true},
+        {"no answer within the time-out", "silence", 1, false},
+        // Last: the recorder's link stays closed.
+        {"the link cut instead of an answer", "drop", 20, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Widget_Playback_Image::requestTimeoutSeconds() = c.timeoutSeconds;
+        config({{"pic_fail", c.fail}});
+        pbEnv.toasts.clear();
+        QSignalSpy stops(tab.get(), &Widget_Playback_Image::imgStopDialog);
+        QElapsedTimer waited;
+        waited.start();
+        click(tab->nextButton());
+        ASSERT_TRUE(waitUntil([&] { return stops.count() > 0; }, c.atOnce ? 3000 : 10000)) << "the wait goes on";
+        // (A coarse timer may fire up to 5 % early.)
+        if (!c.atOnce)
+            EXPECT_GE(waited.elapsed(), c.timeoutSeconds * 900) << "ended before the time-out";
+        EXPECT_EQ(tab->currentPage(), 1);
+        EXPECT_EQ(tileTimes(), arrived) << "the pictures that arrived for the page";
+        ASSERT_FALSE(pbEnv.toasts.isEmpty());
+        EXPECT_EQ(pbEnv.toasts.last().text, languageText(1397) + " (10/30)");
+        EXPECT_FALSE(pbEnv.toasts.last().success);
+        EXPECT_EQ(pictures.requestsOut(), 0) << "nothing is waited for any more";
+        if (c.fail != std::string("drop")) {
+            config({});
+            ASSERT_TRUE(awaitPage([&] { click(tab->prevButton()); }));
+            EXPECT_EQ(tab->grid()->tiles().size(), 30);
+        }
     }
     config({});
 }

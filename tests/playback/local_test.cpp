@@ -399,4 +399,46 @@ TEST_F(LocalPlaybackSim, LocalWindowsPlayInOneSynchronousSession)
     }
 }
 
+// The operator stops and plays again as the local synchronous session's
+// files end: the first session's end, delivered after its close, leaves the
+// second playing; the second's own end closes it.
+TEST_F(LocalPlaybackSim, TheLateEndOfTheLocalSynchronousSessionBeforeLeavesTheNextOnePlaying)
+{
+    PlaybackLocalFile f;
+    ASSERT_NO_FATAL_FAILURE(recordLocalFile(f));
+    OneWindow one;
+    Widget_Playback_Video *w = one.window.get();
+    w->setRecordMode(false);
+    w->setChannel(channel(0));
+    w->setPlayParams(formatDateTime(f.StartTime, "yyyy-MM-dd hh:mm:ss"),
+                     formatDateTime(f.EndTime.addSecs(60), "yyyy-MM-dd hh:mm:ss"), "main stream", 0, QJsonValue());
+    w->localFiles() << f;
+    QSignalSpy rebuilt(w, &Widget_Playback_Video::repairFileFinish);
+    w->resetTimeCtrlBarRespone();
+    ASSERT_TRUE(rebuilt.count() == 1 || rebuilt.wait(10000));
+    w->show();
+    BasicPlaybackPlay play;
+    play.setWindows({w});
+    play.setTimeRows(&one.rows);
+    play.setSyncMode(true);
+    play.setRemoteMode(false);
+    play.setSelectedDate(f.StartTime.date());
+    void *second = nullptr;
+    ActBeforeTheEnd again(&play, 1058, [&] {
+        play.stopAll();
+        if (play.playAll())
+            second = play.syncSession();
+    });
+    ASSERT_TRUE(play.playAll());
+    ASSERT_TRUE(waitUntil([&] { return again.acted; }, 30000)) << "no end of the first session";
+    ASSERT_NE(second, nullptr);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(play.syncSession(), second) << "the first session's end closed the second";
+    EXPECT_TRUE(w->m_open);
+
+    ASSERT_TRUE(waitUntil([&] { return play.syncSession() == nullptr; }, 30000)) << "no end of the second session";
+    EXPECT_FALSE(w->m_open);
+    EXPECT_FALSE(local_session_exists(second));
+}
+
 } // namespace

@@ -106,6 +106,35 @@ TEST_F(BasicPlaySim, RecordingsThatEndCloseTheSynchronousSessionOnTheirOwn)
     EXPECT_EQ(button.last().first().toInt(), 0);
 }
 
+// The operator stops and plays again as the synchronous session's
+// recordings end: the first session's end, delivered after its close, leaves
+// the second playing; the second's own end closes it.
+TEST_F(BasicPlaySim, TheLateEndOfTheSynchronousSessionBeforeLeavesTheNextOnePlaying)
+{
+    ASSERT_TRUE(start(2, "2026-12-01 10:00:03"));
+    const int sessions = yd_dev_session_count();
+    play.setSyncMode(true);
+    void *second = nullptr;
+    ActBeforeTheEnd again(&play, DevEventType::RemotePlaybackStatus, [&] {
+        play.stopAll();
+        if (play.playAll())
+            second = play.syncSession();
+    });
+    ASSERT_TRUE(play.playAll());
+    ASSERT_TRUE(waitUntil([&] { return again.acted; }, 20000)) << "no end of the first session";
+    ASSERT_NE(second, nullptr);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(play.syncSession(), second) << "the first session's end closed the second";
+    EXPECT_TRUE(play.pollActive());
+    for (Widget_Playback_Video *w : list)
+        EXPECT_TRUE(w->m_open);
+
+    ASSERT_TRUE(waitUntil([&] { return play.syncSession() == nullptr; }, 20000)) << "no end of the second session";
+    for (Widget_Playback_Video *w : list)
+        EXPECT_FALSE(w->m_open);
+    EXPECT_EQ(yd_dev_session_count(), sessions);
+}
+
 TEST_F(BasicPlaySim, StopInSyncModeWithoutASessionLeavesSeparateWindowsPlaying)
 {
     ASSERT_TRUE(start(2));

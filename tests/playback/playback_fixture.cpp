@@ -45,6 +45,26 @@ bool TestPlaybackEnv::sawToast(const QString &text) const
     return false;
 }
 
+ActBeforeTheEnd::ActBeforeTheEnd(QObject *owner, int kind, std::function<void()> act)
+    : m_owner(owner)
+    , m_kind(kind)
+    , m_act(std::move(act))
+{
+    qApp->installEventFilter(this);
+}
+
+ActBeforeTheEnd::~ActBeforeTheEnd() { qApp->removeEventFilter(this); }
+
+bool ActBeforeTheEnd::eventFilter(QObject *watched, QEvent *event)
+{
+    if (acted || int(event->type()) != m_kind || (watched != m_owner && watched->parent() != m_owner) ||
+        !static_cast<QDevDataEvent *>(event)->payload().contains("file play end"))
+        return false;
+    acted = true;
+    m_act();
+    return false;
+}
+
 OneWindow::OneWindow(int index) : window(std::make_unique<Widget_Playback_Video>(nullptr, &current))
 {
     window->setWindowIndex(index);

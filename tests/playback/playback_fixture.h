@@ -170,6 +170,24 @@ public:
     bool sawToast(const QString &text) const;
 };
 
+// Runs `act` once, as the first "file play end" status (of event kind
+// `kind`) of `owner`'s session is about to reach the owner or an object of
+// its own (a relay): the act closes that session and opens the next, so the
+// end arrives late, after its session was closed. The end goes on to where
+// the player sent it. Installed on the application for its life.
+class ActBeforeTheEnd : public QObject {
+public:
+    ActBeforeTheEnd(QObject *owner, int kind, std::function<void()> act);
+    ~ActBeforeTheEnd() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    bool acted = false;
+
+private:
+    QObject *m_owner;
+    int m_kind;
+    std::function<void()> m_act;
+};
+
 // A window of a one-window owner, with its time-line rows.
 struct OneWindow {
     Widget_Playback_Video *current = nullptr;

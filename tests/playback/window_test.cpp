@@ -266,6 +266,42 @@ TEST_F(PlaybackWindowSim, TheRecordingsEndStopsTheWindowAndTellsTheOwner)
     EXPECT_EQ(pbEnv.logs.last(), "remote stop 1001");
 }
 
+// The operator moves the window to another channel as the recording of the
+// first one ends: the first session's end, delivered after its close, leaves
+// the second playing; the second's own end stops it.
+TEST_F(PlaybackWindowSim, TheLateEndOfTheSessionBeforeLeavesTheNextOnePlaying)
+{
+    ASSERT_TRUE(startRecorder(3, QJsonArray{QJsonObject{{"channel", 1}, {"begin", "2026-12-01 10:00:00"},
+                                                        {"end", "2026-12-01 10:00:03"}, {"type", 1}},
+                                            QJsonObject{{"channel", 2}, {"begin", "2026-12-01 10:00:00"},
+                                                        {"end", "2026-12-01 10:00:04"}, {"type", 1}}}));
+    OneWindow one;
+    Widget_Playback_Video *w = one.window.get();
+    prepare(w, one.rows, 1);
+    w->show();
+    const int sessions = yd_dev_session_count();
+    QSignalSpy other(w, &Widget_Playback_Video::otherClientPbNow);
+    void *second = nullptr;
+    ActBeforeTheEnd next(w, DevEventType::RemotePlaybackStatus, [&] {
+        w->stop();
+        prepare(w, one.rows, 2);
+        if (w->play())
+            second = w->m_session;
+    });
+    ASSERT_TRUE(w->play());
+    ASSERT_TRUE(waitUntil([&] { return next.acted; }, 20000)) << "no end of the first session";
+    ASSERT_NE(second, nullptr);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(w->m_open) << "the first session's end stopped the second";
+    EXPECT_EQ(w->m_session, second);
+    EXPECT_EQ(w->getChannel(), channel(2));
+    EXPECT_EQ(other.count(), 0);
+
+    ASSERT_TRUE(waitUntil([&] { return !w->m_open; }, 20000)) << "no end of the second session";
+    EXPECT_EQ(other.count(), 1);
+    EXPECT_EQ(yd_dev_session_count(), sessions);
+}
+
 TEST_F(PlaybackWindowSim, PlayRefusesWhatItCannotPlay)
 {
     ASSERT_TRUE(startRecorder());

@@ -8,8 +8,8 @@ hour, minute, second]}, ...]}} with at most 30 pictures from the start index.
 
 The store comes from the sdk face config (pictures.py: "pic_store",
 "pic_generate"); "pic_fail" makes the answers fail: "nonjson" (bytes that
-are no JSON), "silence" (no answer), "result" ("Result": 1), "string"
-("Result": "0"). "pic_late_ms" {"<channel>": ms} answers a page whose first
+are no JSON), "silence" (no answer), "drop" (the device closes the link
+instead of answering), "result" ("Result": 1), "string" ("Result": "0"). "pic_late_ms" {"<channel>": ms} answers a page whose first
 channel is listed that much later, from a timer (answers of later requests
 overtake it); "pic_partial" n puts at most n pictures in each page, its
 "Count" unchanged (a recorder that lost some pictures' data). Change them
@@ -20,17 +20,20 @@ import json
 from . import pictures
 
 PAGE = 30
+DROP = object()  # the answer "close the link"
 
 
 def answer(face, request):
-    """The answer bytes for a picture page request, b'' for silence, None
-    when the request is no picture page."""
+    """The answer bytes for a picture page request, b'' for silence, DROP
+    to close the link, None when the request is no picture page."""
     if not isinstance(request, dict) or request.get('msgType') != 'PIC_getPicture':
         return None
     data = request.get('data') if isinstance(request.get('data'), dict) else {}
     fail = face.config.get('pic_fail')
     if fail == 'silence':
         return b''
+    if fail == 'drop':
+        return DROP
     if fail == 'nonjson':
         return b'<html>not json'
     channels = [c for c in data.get('Channel', []) if isinstance(c, int)]

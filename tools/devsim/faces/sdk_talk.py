@@ -201,6 +201,12 @@ def _alarm(face, conn, msg):
                 sdk_aitunnel.send(ai, lambda body: _deliver(lock, conn, body))
                 continue
             page = sdk_pictures.answer(face, request)
+            if page is sdk_pictures.DROP:
+                try:
+                    conn.shutdown(socket.SHUT_RDWR)
+                except OSError:
+                    pass
+                return
             if page is not None:
                 late = sdk_pictures.late_ms(face, request)
                 if page and late > 0:
