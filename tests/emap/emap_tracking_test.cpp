@@ -518,6 +518,64 @@ TEST_F(EmapTrackingOneMap, RecordDaysComeFromTheMonthSearch)
     EXPECT_FALSE(end->calendar()->hasMarkedDays());
 }
 
+// A tracking page that closes before its month reply came, while another
+// tracking page listens to the same recorder: the page that stays still
+// gets its own reply, and the context of the page that went is freed
+// whoever hears it (under the leak checker a context left behind shows, and
+// one freed twice). The replies are held by the recorder until the page has
+// gone, and come good or failing.
+TEST_F(EmapTrackingOneMap, AMonthRecordIsItsAskersWhateverOtherPagesListen)
+{
+    const QDate month(2026, 12, 1);
+    setDevice({{"fd_record_days", QJsonObject{{"CH1", QJsonArray{"2026-12-03"}}}}});
+    DeviceIteminfo *recorder = list->findDevice(quint64(device));
+    ASSERT_NE(recorder, nullptr);
+    const char kMonth[] = "/API/Playback/SearchMonth/Get";
+    struct Case {
+        const char *name;
+        const char *mode;
+        bool marks; // the page that stays marks its day
+    } cases[] = {
+        {"reply good", "auto", true},
+        {"reply fails", "nonjson", false},
+    };
+    for (const Case &c : cases) {
+        auto leaves = std::make_unique<YdEmapTracking>(emapTree.get());
+        // Both pages show the map.
+        emit emapTree->ChangeCurEmap(mapNamed("Floor"), false);
+        ASSERT_EQ(page->currentEmap(), mapNamed("Floor")) << c.name;
+        ASSERT_EQ(leaves->currentEmap(), mapNamed("Floor")) << c.name;
+        QList<YdDateTimeEdit *> starts;
+        for (YdEmapTracking *p : {page.get(), leaves.get()}) {
+            auto *start = p->findChild<YdDateTimeEdit *>("m_DateEditStart");
+            ASSERT_NE(start, nullptr);
+            // The calendar shows that month (a mark goes only on a day it shows).
+            const QSignalBlocker quiet(start);
+            start->calendar()->setSelectedDate(month);
+            starts << start;
+        }
+        const int before = bodies(kMonth).size();
+        sim.command("http_api", "mode", {{"path", kMonth}, {"mode", c.mode}, {"gate", "month"}});
+        for (YdDateTimeEdit *start : qAsConst(starts))
+            emit start->monthChanged(month);
+        ASSERT_TRUE(yd::test::waitUntil([&] { return bodies(kMonth).size() == before + 2; }, 10000)) << c.name;
+        leaves.reset();
+        EXPECT_TRUE(recorder->httpClient()->hasPendingRequest(YdEmapTracking::kMonthRequestIndex))
+            << c.name << ": the other page's request is not the closing page's to drop";
+        sim.command("http_api", "open_gate", {{"gate", "month"}});
+        ASSERT_TRUE(yd::test::waitUntil([&] { return page->pendingMonthSearches() == 0; }, 10000))
+            << c.name << ": the page that stays takes its own reply";
+        ASSERT_TRUE(yd::test::waitUntil(
+            [&] { return !recorder->httpClient()->hasPendingRequest(YdEmapTracking::kMonthRequestIndex); }, 10000))
+            << c.name;
+        QTest::qWait(50);
+        const QSignalBlocker quiet(starts.first());
+        starts.first()->calendar()->setSelectedDate(QDate(2026, 12, 3));
+        EXPECT_EQ(starts.first()->isSelectedDayMarked(), c.marks) << c.name;
+    }
+    mode(kMonth, "auto");
+}
+
 TEST_F(EmapTrackingOneMap, ThePictureFileIsBoundedAndItsSideChecked)
 {
     struct Case {
