@@ -799,6 +799,42 @@ TEST_F(PlateSim, AMonthRecordIsItsAskersWhateverOtherPagesListen)
     mode("/API/Playback/SearchMonth/Get", "auto");
 }
 
+// A month request the client dropped leaves its record's address with the
+// page that asked, and the allocator may give that address to the next
+// record at once: another page's, asking for the same month. Its reply then
+// carries an address the first page still holds; the first page takes
+// nothing, and the other page marks its days.
+TEST_F(PlateSim, AnotherPagesRecordAtAnAddressTheClientFreedIsNotTaken)
+{
+    setDevice({{"plate_record_days", QJsonArray{"2024-03-05"}}});
+    const QDate march(2024, 3, 1);
+    ASSERT_NO_FATAL_FAILURE(openPage());
+    License_Plate_Dection second;
+    ASSERT_NO_FATAL_FAILURE(clickChannel(recorder, 0));
+    ASSERT_EQ(second.currentDevice(), recorder);
+    for (License_Plate_Dection *p : {page.get(), &second}) {
+        YdDateTimeEdit *edit = p->form().m_pStartTimeEdit;
+        const QSignalBlocker quietEdit(edit), quiet(edit->calendar()->inner());
+        edit->calendar()->inner()->setSelectedDate(QDate(2024, 3, 10));
+    }
+    mode("/API/Playback/SearchMonth/Get", "auto", {{"gate", "month"}});
+    // The second page asks first (its request is dropped too), then the
+    // first page, whose record the client frees; then the second again.
+    second.onCalenderDateChange(march);
+    page->onCalenderDateChange(march);
+    recorder->httpClient()->abortRequests(License_Plate_Dection::kMonthIndex);
+    second.onCalenderDateChange(march);
+    ASSERT_TRUE(recorder->httpClient()->hasPendingRequest(License_Plate_Dection::kMonthIndex));
+    sim.command("http_api", "open_gate", {{"gate", "month"}});
+    ASSERT_TRUE(waitUntil([&] { return !recorder->httpClient()->hasPendingRequest(License_Plate_Dection::kMonthIndex); },
+                          10000));
+    QTest::qWait(50);
+    EXPECT_EQ(marked(second.form().m_pStartTimeEdit), QSet<QDate>{QDate(2024, 3, 5)})
+        << "the second page's reply was taken from it";
+    EXPECT_TRUE(marked(page->form().m_pStartTimeEdit).isEmpty()) << "the first page took the second page's reply";
+    mode("/API/Playback/SearchMonth/Get", "auto");
+}
+
 // The calendar opens on the month of "today": the days that matter are a
 // year's last day in either calendar, a leap day and a summer-time change
 // day, where a Persian month's two Gregorian halves fall in different

@@ -400,6 +400,38 @@ TEST_F(RepeatSnapsTest, AMonthRecordIsItsAskersWhateverOtherPagesListen)
     sim.command("http_api", "mode", {{"path", kMonth}, {"mode", "auto"}});
 }
 
+// A query the client dropped leaves its record's address with the page that
+// asked, and the allocator may give that address to the next record at once:
+// another page's. Its reply then carries an address the first page still
+// holds; the first page takes nothing (it freed that record, and the other
+// page freed it again), and the other page marks its days.
+TEST_F(RepeatSnapsTest, AnotherPagesRecordAtAnAddressTheClientFreedIsNotTaken)
+{
+    yd::ScopedClock december{yd::test::clockOn(QDate(2026, 12, 10))};
+    setState(hall, {{"repeat_record_days", QJsonArray{"2026-12-03", "2026-12-17"}}});
+    const char kMonth[] = "/API/Playback/SearchMonth/Get";
+    YdRepeatVisitors first, second;
+    mark(hall, 0);
+    sim.command("http_api", "mode", {{"path", kMonth}, {"mode", "auto"}, {"gate", "month"}});
+    // The second page listens to the recorder before the first page's
+    // record goes: it has asked once, and that query was dropped too.
+    emit second.m_pDateEnd->monthChanged(QDate(2026, 12, 1));
+    emit first.m_pDateEnd->monthChanged(QDate(2026, 12, 1));
+    hall->httpClient()->abortRequests(YdRepeatVisitors::kMonthIndex);
+    emit second.m_pDateEnd->monthChanged(QDate(2026, 12, 1));
+    ASSERT_TRUE(hall->httpClient()->hasPendingRequest(YdRepeatVisitors::kMonthIndex));
+    sim.command("http_api", "open_gate", {{"gate", "month"}});
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !hall->httpClient()->hasPendingRequest(YdRepeatVisitors::kMonthIndex); },
+                                    10000));
+    QTest::qWait(50);
+    YdCalendar *end = second.m_pDateEnd->calendar();
+    const QSignalBlocker quietEdit(second.m_pDateEnd), quietCalendar(end);
+    end->setSelectedDate(QDate(2026, 12, 3));
+    EXPECT_TRUE(end->isSelectedDayMarked()) << "the second page's reply was taken from it";
+    EXPECT_FALSE(first.m_pDateEnd->calendar()->hasMarkedDays()) << "the first page took the second page's reply";
+    sim.command("http_api", "mode", {{"path", kMonth}, {"mode", "auto"}});
+}
+
 // A calendar's month change marks that calendar's record days; in Persian
 // the month before is asked too. A second page on the same device takes
 // none of the first page's replies, and nothing is asked without a channel.
