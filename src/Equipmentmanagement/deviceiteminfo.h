@@ -489,12 +489,14 @@ public:
     static HttpReplyHandler httpRouteFor(int index);
     using HttpParamReplyHandler = void (DeviceIteminfo::*)(int index, QJsonObject obj, int res, qlonglong param);
     static HttpParamReplyHandler httpParamRouteFor(int index);
-    // Month replies of the playback tabs (144 pictures, 145 tags) carry the
-    // caller record of the tab that asked; every tab listening to this
-    // record sees each reply. The tab that asked takes the record while its
-    // reply is handed out (true: it is now the tab's to free); a record no
-    // one took (its asker has gone, or moved to another recorder) is freed
-    // here once the reply has been handed out, whoever else listens.
+    // Month replies (144 pictures, 145 tags of the playback tabs; 207 plates,
+    // 250 faces, 251 people and vehicles, 252 repeat visitors, 274 the map
+    // tracking page) carry the caller record of the page that asked; every
+    // page listening to this record sees each reply. The page that asked
+    // takes the record while its reply is handed out (true: it is now the
+    // page's to free); a record no one took (its asker has gone, or moved to
+    // another recorder) is freed here once the reply has been handed out,
+    // whoever else listens.
     bool takeCallerObject(int index, qlonglong param);
     // How many receivers listen for the replies of `index` posted with a
     // caller record (0 for an index without such replies).

@@ -88,7 +88,7 @@ void DeviceIteminfo::recHttpRespWithParam(int index, QJsonObject obj, int res, q
         httpObj::freeCallerObject(index, param);
         return;
     }
-    if (index != 144 && index != 145) {
+    if (!httpObj::carriesCallerObject(index)) {
         (this->*handler)(index, obj, res, param);
         return;
     }
@@ -116,11 +116,13 @@ bool DeviceIteminfo::takeCallerObject(int index, qlonglong param)
 
 int DeviceIteminfo::callerReplyListeners(int index) const
 {
-    if (index == 144)
-        return receivers(SIGNAL(sendGetPicRecordByMonth(int, QJsonObject, int, qlonglong)));
-    if (index == 145)
-        return receivers(SIGNAL(sendGetTagRecordByMonth(int, QJsonObject, int, qlonglong)));
-    return 0;
+    const HttpParamReplyHandler handler = httpParamRouteFor(index);
+    if (!handler || !httpObj::carriesCallerObject(index))
+        return 0;
+    // receivers() takes the signal as SIGNAL() spells it: its code, then
+    // its signature.
+    const QByteArray signal = QByteArray::number(QSIGNAL_CODE) + QMetaMethod::fromSignal(handler).methodSignature();
+    return receivers(signal.constData());
 }
 
 // ---- consumers whose shape differs from (index, obj, res) ----

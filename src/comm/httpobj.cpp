@@ -35,16 +35,6 @@ bool echoesRequestBody(int index)
     return index == 88 || index == 98 || index == 132 || index == 193;
 }
 
-bool carriesCallerObject(int index)
-{
-    switch (index) {
-    case 144: case 145: case 207: case 250: case 251: case 252: case 274:
-        return true;
-    default:
-        return false;
-    }
-}
-
 const char *kLocalTimeQueryFormat = "yyyy-MM-dd hh:mm:ss";
 
 } // namespace
@@ -294,6 +284,16 @@ void httpObj::postMultipart(const QByteArray &body, const QString &token, const 
     p.index = index;
     p.timeout = timeout;
     track(m_manager->post(req, body), p, true);
+}
+
+bool httpObj::carriesCallerObject(int index)
+{
+    switch (index) {
+    case 144: case 145: case 207: case 250: case 251: case 252: case 274:
+        return true;
+    default:
+        return false;
+    }
 }
 
 void httpObj::freeCallerObject(int index, qint64 param)

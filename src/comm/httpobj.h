@@ -99,6 +99,8 @@ public:
     // Frees the caller object `param` of a request of `index` when that
     // index carries one (nothing otherwise): for a reply no receiver took.
     static void freeCallerObject(int index, qint64 param);
+    // Whether requests of `index` carry a caller object.
+    static bool carriesCallerObject(int index);
 
     void abortRequests(int index);
     bool hasPendingRequest(int index) const;

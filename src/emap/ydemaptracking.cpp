@@ -120,6 +120,7 @@ YdEmapTracking::YdEmapTracking(YdEmapTreeModel *emapTree, QWidget *parent) : QWi
 
 YdEmapTracking::~YdEmapTracking()
 {
+    leaveMonthDevices();
     if (m_playbackWidget) {
         m_playbackWidget->hide();
         m_playbackWidget->setParent(nullptr);

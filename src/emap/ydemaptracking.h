@@ -218,9 +218,19 @@ private:
     YdEditWebEmapWidget *m_webEmapWidget2 = nullptr;
     ydCustomTreeWidget *m_emapTree = nullptr;
     // The record-day contexts in flight (the client frees one it gives up),
-    // each with the map opening it was asked in: one answered after another
-    // map was opened marks nothing.
-    QMap<quintptr, quint32> m_monthContexts;
+    // each with the map opening it was asked in (one answered after another
+    // map was opened marks nothing) and the number its context carries (its
+    // kind plus a multiple of the step, counted over every tracking page).
+    struct MonthContext {
+        quint32 opening = 0;
+        qint64 stamp = 0;
+    };
+    QMap<quintptr, MonthContext> m_monthContexts;
+    static constexpr qint64 kMonthStampStep = 10;
+    static qint64 &monthStamps();
+    // Recorders asked for record days; the page stops hearing them as it goes.
+    QList<QPointer<DeviceIteminfo>> m_monthDevices;
+    void leaveMonthDevices();
     quint32 m_mapOpening = 0;
     bool m_busyShown = false;
 

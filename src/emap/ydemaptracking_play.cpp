@@ -322,15 +322,45 @@ void YdEmapTracking::searchRecordMonth(const QDate &date, const QList<DeviceItem
             {QStringLiteral("stream_type"), QStringLiteral("Mainstream")},
             {QStringLiteral("channel"), names}};
         // The context travels with the request; the client frees one whose
-        // request fails or times out, the reply handler the others.
+        // request fails or times out, the reply handler takes the others from
+        // the recorder's record, and the recorder's record frees one no page
+        // took. Its kind comes with a number no other tracking page's context
+        // carries, so that a context the client freed and whose address came
+        // back for another page's is not taken for ours.
         auto *context = new HttpCallerObject;
         context->first = asked.toJulianDay();
-        context->second = kind;
-        m_monthContexts.insert(quintptr(context), m_mapOpening);
+        context->second = kind + kMonthStampStep * ++monthStamps();
+        m_monthContexts.insert(quintptr(context), MonthContext{m_mapOpening, context->second});
+        if (!m_monthDevices.contains(QPointer<DeviceIteminfo>(d)))
+            m_monthDevices << d;
         http->postJsonWithParam(QLatin1String(kMonthPath),
                                 QJsonObject{{QStringLiteral("data"), data}, {QStringLiteral("version"), "1.0"}},
                                 kMonthRequestIndex, qint64(quintptr(context)), kRequestTimeoutSeconds, -1);
     }
+}
+
+qint64 &YdEmapTracking::monthStamps()
+{
+    static qint64 stamps = 0;
+    return stamps;
+}
+
+void YdEmapTracking::leaveMonthDevices()
+{
+    // The page goes: it stops hearing the recorders it asked. With no other
+    // page listening to a recorder, its month requests still out are dropped
+    // (the client frees their contexts); another page's stay, and a reply of
+    // ours that only that page hears is freed by the recorder's record,
+    // since no one takes it.
+    for (const QPointer<DeviceIteminfo> &d : qAsConst(m_monthDevices)) {
+        if (!d)
+            continue;
+        disconnect(d.data(), &DeviceIteminfo::EmapTrackMonthSearchReq, this, &YdEmapTracking::onMonthSearchRsp);
+        if (d->httpClient() && d->callerReplyListeners(kMonthRequestIndex) == 0)
+            d->httpClient()->abortRequests(kMonthRequestIndex);
+    }
+    m_monthDevices.clear();
+    m_monthContexts.clear();
 }
 
 void YdEmapTracking::onMonthSearchRsp(int index, QJsonObject obj, int res, qlonglong param)
@@ -339,17 +369,27 @@ void YdEmapTracking::onMonthSearchRsp(int index, QJsonObject obj, int res, qlong
     const auto it = m_monthContexts.find(key);
     if (index != kMonthRequestIndex || it == m_monthContexts.end())
         return;
+    // The context is live while its reply is handed out: one without this
+    // request's number is another page's at a reused address.
+    auto *raw = reinterpret_cast<HttpCallerObject *>(key);
+    if (raw->second != it->stamp)
+        return;
     // Days of the cameras of a map no longer open are not this map's days.
-    const bool stale = it.value() != m_mapOpening;
+    const bool stale = it->opening != m_mapOpening;
     m_monthContexts.erase(it);
-    const std::unique_ptr<HttpCallerObject> context(reinterpret_cast<HttpCallerObject *>(key));
+    // Taken from the recorder's record that hands the reply out; a slot
+    // called by no recorder is handed the context outright.
+    if (auto *from = qobject_cast<DeviceIteminfo *>(sender()))
+        if (!from->takeCallerObject(index, param))
+            return;
+    const std::unique_ptr<HttpCallerObject> context(raw);
     if (res != 0 || stale)
         return;
     const QDate asked = QDate::fromJulianDay(context->first);
     if (!asked.isValid())
         return;
     // A Persian month spans two calendar months: the month before is asked too.
-    if (m_isPersian && context->second == 1)
+    if (m_isPersian && context->second % kMonthStampStep == 1)
         if (auto *device = qobject_cast<DeviceIteminfo *>(sender()))
             searchRecordMonth(asked, {device}, 2);
     const QJsonArray days =

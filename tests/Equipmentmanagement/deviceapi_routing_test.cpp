@@ -59,9 +59,9 @@ struct SignalLog {
         LOG3(searchPlateRes);
         LOG3(searchPicbyID);
         LOG3(sendSetEventLockState);
-        // The month replies of the playback tabs: the listener takes the
-        // caller value as the tab that asked does (the values of these tests
-        // are no records, so nothing must free them).
+        // The month replies: the listener takes the caller value as the page
+        // that asked does (the values of these tests are no records, so
+        // nothing must free them).
 #define LOG4TAKE(sig)                                                                                              \
     QObject::connect(d, &DeviceIteminfo::sig, [this, d](int i, QJsonObject, int, qlonglong p) {                     \
         d->takeCallerObject(i, p);                                                                                  \
@@ -70,10 +70,10 @@ struct SignalLog {
         LOG4TAKE(sendGetPicRecordByMonth);
         LOG4TAKE(sendGetTagRecordByMonth);
         LOG4(sendGetReordDevTime);
-        LOG4(LicensePlateMonthRes);
-        LOG4(FaceMonthSearchReq);
-        LOG4(RepeatorMonthSearchReq);
-        LOG4(EmapTrackMonthSearchReq);
+        LOG4TAKE(LicensePlateMonthRes);
+        LOG4TAKE(FaceMonthSearchReq);
+        LOG4TAKE(RepeatorMonthSearchReq);
+        LOG4TAKE(EmapTrackMonthSearchReq);
 #undef LOG3
 #undef LOG4
 #undef LOG4TAKE

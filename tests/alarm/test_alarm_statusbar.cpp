@@ -331,9 +331,20 @@ TEST_F(AlarmBar, TheChosenScreenTileTakesTheThemesColours)
         const char *background, *text;
     } cases[] = {
         {"standard", nullptr, "#0f4cb2", "#f5f7f8"},
+        // A light theme has no tile colours of its own.
+        {"light", &ThemeFlags::lightTheme, "#0f4cb2", "#f5f7f8"},
         {"dark", &ThemeFlags::darkTheme, "#282828", "#dddddd"},
         {"lavender", &ThemeFlags::lavenderTheme, "#7414b8", "#f5f7f8"},
         {"accent", &ThemeFlags::accentTheme, "#f36c21", "#f5f7f8"},
+    };
+    // The screen's number is drawn in the text colour: the solid inside of
+    // its strokes has exactly that colour.
+    const auto textPixels = [](const QImage &shot, const QColor &text) {
+        int n = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                n += shot.pixelColor(x, y) == text;
+        return n;
     };
     const auto sheet = [](const char *background, const char *text) {
         return QStringLiteral("QLabel{background: %1;color: %2;font-size: 60px;}").arg(background, text);
@@ -351,6 +362,12 @@ TEST_F(AlarmBar, TheChosenScreenTileTakesTheThemesColours)
         page.show();
         const QImage shot = page.tiles()[1]->grab().toImage();
         EXPECT_EQ(shot.pixelColor(4, 4), QColor(c.background)) << c.theme;
+        EXPECT_GT(textPixels(shot, QColor(c.text)), 20) << c.theme << ": the number is not drawn in " << c.text;
+        const QImage plain = page.tiles()[0]->grab().toImage();
+        EXPECT_EQ(plain.size(), QSize(95, 75)) << c.theme;
+        EXPECT_EQ(plain.pixelColor(4, 4), QColor("#969696")) << c.theme;
+        EXPECT_GT(textPixels(plain, QColor("#000000")), 20) << c.theme;
+        EXPECT_EQ(shot.size(), QSize(115, 95)) << c.theme;
     }
 }
 

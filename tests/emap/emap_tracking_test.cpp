@@ -518,6 +518,107 @@ TEST_F(EmapTrackingOneMap, RecordDaysComeFromTheMonthSearch)
     EXPECT_FALSE(end->calendar()->hasMarkedDays());
 }
 
+// A tracking page that closes before its month reply came, while another
+// tracking page listens to the same recorder: the page that stays still
+// gets its own reply, and the context of the page that went is freed
+// whoever hears it (under the leak checker a context left behind shows, and
+// one freed twice). The replies are held by the recorder until the page has
+// gone, and come good or failing.
+TEST_F(EmapTrackingOneMap, AMonthRecordIsItsAskersWhateverOtherPagesListen)
+{
+    const QDate month(2026, 12, 1);
+    setDevice({{"fd_record_days", QJsonObject{{"CH1", QJsonArray{"2026-12-03"}}}}});
+    DeviceIteminfo *recorder = list->findDevice(quint64(device));
+    ASSERT_NE(recorder, nullptr);
+    const char kMonth[] = "/API/Playback/SearchMonth/Get";
+    struct Case {
+        const char *name;
+        const char *mode;
+        bool marks; // the page that stays marks its day
+    } cases[] = {
+        {"reply good", "auto", true},
+        {"reply fails", "nonjson", false},
+    };
+    for (const Case &c : cases) {
+        auto leaves = std::make_unique<YdEmapTracking>(emapTree.get());
+        // Both pages show the map.
+        emit emapTree->ChangeCurEmap(mapNamed("Floor"), false);
+        ASSERT_EQ(page->currentEmap(), mapNamed("Floor")) << c.name;
+        ASSERT_EQ(leaves->currentEmap(), mapNamed("Floor")) << c.name;
+        QList<YdDateTimeEdit *> starts;
+        for (YdEmapTracking *p : {page.get(), leaves.get()}) {
+            auto *start = p->findChild<YdDateTimeEdit *>("m_DateEditStart");
+            ASSERT_NE(start, nullptr);
+            // The calendar shows that month (a mark goes only on a day it shows).
+            const QSignalBlocker quiet(start);
+            start->calendar()->setSelectedDate(month);
+            starts << start;
+        }
+        const int before = bodies(kMonth).size();
+        sim.command("http_api", "mode", {{"path", kMonth}, {"mode", c.mode}, {"gate", "month"}});
+        for (YdDateTimeEdit *start : qAsConst(starts))
+            emit start->monthChanged(month);
+        ASSERT_TRUE(yd::test::waitUntil([&] { return bodies(kMonth).size() == before + 2; }, 10000)) << c.name;
+        leaves.reset();
+        EXPECT_TRUE(recorder->httpClient()->hasPendingRequest(YdEmapTracking::kMonthRequestIndex))
+            << c.name << ": the other page's request is not the closing page's to drop";
+        sim.command("http_api", "open_gate", {{"gate", "month"}});
+        ASSERT_TRUE(yd::test::waitUntil([&] { return page->pendingMonthSearches() == 0; }, 10000))
+            << c.name << ": the page that stays takes its own reply";
+        ASSERT_TRUE(yd::test::waitUntil(
+            [&] { return !recorder->httpClient()->hasPendingRequest(YdEmapTracking::kMonthRequestIndex); }, 10000))
+            << c.name;
+        QTest::qWait(50);
+        const QSignalBlocker quiet(starts.first());
+        starts.first()->calendar()->setSelectedDate(QDate(2026, 12, 3));
+        EXPECT_EQ(starts.first()->isSelectedDayMarked(), c.marks) << c.name;
+    }
+    mode(kMonth, "auto");
+}
+
+// A month request the client dropped leaves its context's address with the
+// page that asked, and the allocator may give that address to the next
+// context at once: another page's, asking for the same month. Its reply then
+// carries an address the first page still holds; the first page takes
+// nothing, and the other page marks its day.
+TEST_F(EmapTrackingOneMap, AnotherPagesContextAtAnAddressTheClientFreedIsNotTaken)
+{
+    const QDate month(2026, 12, 1);
+    setDevice({{"fd_record_days", QJsonObject{{"CH1", QJsonArray{"2026-12-03"}}}}});
+    DeviceIteminfo *recorder = list->findDevice(quint64(device));
+    ASSERT_NE(recorder, nullptr);
+    YdEmapTracking second(emapTree.get());
+    emit emapTree->ChangeCurEmap(mapNamed("Floor"), false);
+    ASSERT_EQ(second.currentEmap(), mapNamed("Floor"));
+    QList<YdDateTimeEdit *> starts;
+    for (YdEmapTracking *p : {page.get(), &second}) {
+        auto *start = p->findChild<YdDateTimeEdit *>("m_DateEditStart");
+        ASSERT_NE(start, nullptr);
+        const QSignalBlocker quiet(start);
+        start->calendar()->setSelectedDate(month);
+        starts << start;
+    }
+    sim.command("http_api", "mode", {{"path", "/API/Playback/SearchMonth/Get"}, {"mode", "auto"}, {"gate", "month"}});
+    // The second page asks first (its request is dropped too), then the
+    // first page, whose context the client frees; then the second again.
+    emit starts[1]->monthChanged(month);
+    emit starts[0]->monthChanged(month);
+    recorder->httpClient()->abortRequests(YdEmapTracking::kMonthRequestIndex);
+    emit starts[1]->monthChanged(month);
+    ASSERT_TRUE(recorder->httpClient()->hasPendingRequest(YdEmapTracking::kMonthRequestIndex));
+    sim.command("http_api", "open_gate", {{"gate", "month"}});
+    ASSERT_TRUE(yd::test::waitUntil(
+        [&] { return !recorder->httpClient()->hasPendingRequest(YdEmapTracking::kMonthRequestIndex); }, 10000));
+    QTest::qWait(50);
+    for (YdDateTimeEdit *start : qAsConst(starts)) {
+        const QSignalBlocker quiet(start);
+        start->calendar()->setSelectedDate(QDate(2026, 12, 3));
+    }
+    EXPECT_TRUE(starts[1]->isSelectedDayMarked()) << "the second page's reply was taken from it";
+    EXPECT_FALSE(starts[0]->isSelectedDayMarked()) << "the first page took the second page's reply";
+    mode("/API/Playback/SearchMonth/Get", "auto");
+}
+
 TEST_F(EmapTrackingOneMap, ThePictureFileIsBoundedAndItsSideChecked)
 {
     struct Case {

@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QSpinBox>
+#include <QStyle>
 #include "databasewrap.h"
 #include <QTest>
 
@@ -240,6 +241,42 @@ TEST_F(SpeakerAudioPage, EachRowShowsItsNumberPictureOrItsNumber)
     }
     if (!pack.isEmpty())
         QResource::unregisterResource(pack, root);
+}
+
+// The skin has the ten row numbers of its own: every row shows its number's
+// picture, none the plain number, and no two rows the same picture. What the
+// operator sees (the label drawn offscreen) is the picture, not the text.
+TEST_F(SpeakerAudioPage, EachRowShowsTheSkinsPictureOfItsNumber)
+{
+    QList<QImage> shown;
+    for (int n = 1; n <= 10; ++n) {
+        SCOPED_TRACE(n);
+        const QImage skin = QImage(imagePath(QString("common/%1-b").arg(n))).convertToFormat(QImage::Format_ARGB32);
+        ASSERT_FALSE(skin.isNull()) << "the skin has no picture of row " << n;
+        auto *badge = page->findChild<QLabel *>(QString("m_label_%1").arg(n));
+        ASSERT_NE(badge, nullptr);
+        EXPECT_TRUE(badge->text().isEmpty()) << "shows \"" << badge->text().toStdString() << "\"";
+        ASSERT_TRUE(badge->pixmap() && !badge->pixmap()->isNull());
+        const QImage picture = badge->pixmap()->toImage().convertToFormat(QImage::Format_ARGB32);
+        EXPECT_EQ(picture, skin);
+        for (int other = 0; other < shown.size(); ++other)
+            EXPECT_NE(picture, shown[other]) << "row " << n << " shows row " << other + 1 << "'s picture";
+        shown << picture;
+        // The drawn label holds the picture's pixels where the picture
+        // draws (the label centres nothing else there).
+        const QImage drawn = badge->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        const QRect at = QStyle::alignedRect(badge->layoutDirection(), QStyle::visualAlignment(badge->layoutDirection(), badge->alignment()),
+                                             skin.size(), badge->contentsRect());
+        int same = 0, opaque = 0;
+        for (int y = 0; y < skin.height(); ++y)
+            for (int x = 0; x < skin.width(); ++x)
+                if (qAlpha(skin.pixel(x, y)) == 255) {
+                    ++opaque;
+                    same += drawn.pixel(at.x() + x, at.y() + y) == skin.pixel(x, y);
+                }
+        EXPECT_GT(opaque, 0);
+        EXPECT_EQ(same, opaque) << "the label does not draw the picture";
+    }
 }
 
 TEST_F(SpeakerAudioPage, AStoredKindThisBuildDoesNotListIsKept)

@@ -118,6 +118,7 @@ License_Plate_Dection::~License_Plate_Dection()
         m_pTreeModel->clearLicensePlateSelection();
     if (m_pSearchDev)
         stopPlateSearch(m_pSearchDev);
+    leaveMonthDevice();
     closelpddialog();
     delete m_pGroupPopup;
     delete ui;
@@ -364,11 +365,9 @@ void License_Plate_Dection::onDeviceChanged(DeviceIteminfo *device)
 {
     if (device == m_pCurDev)
         return;
-    if (m_pCurDev) {
+    if (m_pCurDev)
         disconnect(m_pCurDev, &DeviceIteminfo::searchPlateRes, this, &License_Plate_Dection::licensePlateDectionSlot);
-        disconnect(m_pCurDev, &DeviceIteminfo::LicensePlateMonthRes, this,
-                   &License_Plate_Dection::recvLicensePlateMothSearch);
-    }
+    leaveMonthDevice();
     // The old device's answers no longer reach the page: what it still owes
     // is forgotten, or the new device's answers would be taken for it.
     m_recordAsks.clear();

@@ -201,10 +201,16 @@ private:
     int m_indexesOut = 0;
     int m_detailsOut = 0;
     QPointer<Widget_Playback_Fisheye> m_pClip;
-    // Month requests out: the caller record's address and what it asked.
+    // Month requests out: the caller record's address and what it asked,
+    // with the number the record carries (its kind plus a multiple of the
+    // step, counted over every plate page of the program).
     struct MonthAsk {
         QDate date;
         int kind = 1;
+        qint64 stamp = 0;
     };
+    static constexpr qint64 kMonthStampStep = 10;
+    static qint64 &monthStamps();
+    void leaveMonthDevice();
     QMap<quintptr, MonthAsk> m_monthAsks;
 };

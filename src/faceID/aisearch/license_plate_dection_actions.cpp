@@ -299,14 +299,38 @@ void License_Plate_Dection::requestMonthRecords(QDate date, int kind)
                              {"stream_type", "Mainstream"}}}};
     if (!m_pCurDev || !m_pCurDev->m_httpObj)
         return;
-    // The record says what was asked by value; the client frees it when the
-    // request fails, the answer below when it comes.
+    // The record says what was asked by value, with a number no other month
+    // record of a plate page carries: the client frees it when the request
+    // fails, the answer below takes it from the recorder's record, and the
+    // recorder's record frees one no page took.
     auto *record = new HttpCallerObject;
     record->first = date.toJulianDay();
-    record->second = kind;
-    m_monthAsks.insert(quintptr(record), MonthAsk{date, kind});
+    record->second = kind + kMonthStampStep * ++monthStamps();
+    m_monthAsks.insert(quintptr(record), MonthAsk{date, kind, record->second});
     m_pCurDev->m_httpObj->postJsonWithParam(QLatin1String(kMonthPath), body, kMonthIndex, qint64(quintptr(record)),
                                             kTimeout, -1);
+}
+
+qint64 &License_Plate_Dection::monthStamps()
+{
+    static qint64 stamps = 0;
+    return stamps;
+}
+
+void License_Plate_Dection::leaveMonthDevice()
+{
+    // The page stops hearing the recorder's month replies. With no other
+    // page listening, its month requests still out are dropped (the client
+    // frees their records); another page's stay, and a reply of ours that
+    // only that page hears is freed by the recorder's record, since no one
+    // takes it.
+    if (m_pCurDev) {
+        disconnect(m_pCurDev, &DeviceIteminfo::LicensePlateMonthRes, this,
+                   &License_Plate_Dection::recvLicensePlateMothSearch);
+        if (m_pCurDev->httpClient() && m_pCurDev->callerReplyListeners(kMonthIndex) == 0)
+            m_pCurDev->httpClient()->abortRequests(kMonthIndex);
+    }
+    m_monthAsks.clear();
 }
 
 void License_Plate_Dection::recvLicensePlateMothSearch(int index, QJsonObject obj, int res, qlonglong parameter)
@@ -318,12 +342,19 @@ void License_Plate_Dection::recvLicensePlateMothSearch(int index, QJsonObject ob
     if (it == m_monthAsks.end())
         return; // not this page's request
     const MonthAsk asked = it.value();
-    m_monthAsks.erase(it);
     // A record the client released on a failure may have left its address
-    // to another: only a record that still says what was asked is ours.
+    // to another page's: only a record that still says what was asked, with
+    // this request's number, is ours. The record is live while its reply is
+    // handed out.
     auto *raw = reinterpret_cast<HttpCallerObject *>(key);
-    if (raw->first != asked.date.toJulianDay() || raw->second != asked.kind)
+    if (raw->first != asked.date.toJulianDay() || raw->second != asked.stamp)
         return;
+    m_monthAsks.erase(it);
+    // Taken from the recorder's record that hands the reply out; a slot
+    // called by no recorder is handed the record outright.
+    if (auto *from = qobject_cast<DeviceIteminfo *>(sender()))
+        if (!from->takeCallerObject(index, parameter))
+            return;
     const std::unique_ptr<HttpCallerObject> record(raw);
     if (res != 0) {
         qDebug() << "License_Plate_Dection::recvLicensePlateMothSearch" << "search plate month record fail!";

@@ -270,6 +270,8 @@ private:
     bool videoPlaying() const;
     // Gives up the month records still out (the tab goes away).
     void releaseMonthRequests();
+    // Stops hearing `dev`'s month replies (see the calendar file).
+    void leaveMonthDevice(DeviceIteminfo *dev);
 
     // One month request: the month asked and whether it is the shown month
     // (1) or the one before it of a Persian calendar (2).

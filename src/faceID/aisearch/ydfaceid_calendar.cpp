@@ -106,6 +106,21 @@ void YdFaceID::releaseMonthRequests()
     m_monthRequests.clear();
 }
 
+void YdFaceID::leaveMonthDevice(DeviceIteminfo *dev)
+{
+    // The tab stops hearing the recorder's month replies. With no other tab
+    // or page listening, the requests of the tab's kind still out are
+    // dropped (the client frees their records); another tab's stay, and a
+    // reply of ours that only that tab hears is freed by the recorder's
+    // record, since no one takes it.
+    if (!dev)
+        return;
+    disconnect(dev, &DeviceIteminfo::FaceMonthSearchReq, this, &YdFaceID::recvFaceMonthSearch);
+    const int index = m_bFaceID ? kMonthIndexFace : kMonthIndexHumanVehicle;
+    if (dev->httpClient() && dev->callerReplyListeners(index) == 0)
+        dev->httpClient()->abortRequests(index);
+}
+
 void YdFaceID::recvFaceMonthSearch(int index, QJsonObject obj, int res, qlonglong param)
 {
     // Both tabs (and other pages) listen to the same device signal: only
@@ -127,6 +142,11 @@ void YdFaceID::recvFaceMonthSearch(int index, QJsonObject obj, int res, qlonglon
     auto *raw = reinterpret_cast<HttpCallerObject *>(key);
     if (raw->first != asked.date.toJulianDay() || raw->second != asked.mode)
         return;
+    // Taken from the recorder's record that hands the reply out; a slot
+    // called by no recorder is handed the record outright.
+    if (auto *from = qobject_cast<DeviceIteminfo *>(sender()))
+        if (!from->takeCallerObject(index, param))
+            return;
     const std::unique_ptr<HttpCallerObject> record(raw);
     if (res != 0) {
         qDebug() << "search face month record fail!";

@@ -247,7 +247,7 @@ void YdFaceID::disconnectDevice(DeviceIteminfo *dev)
         disconnect(hub, &FaceOperateObj::Req_Failed, this, &YdFaceID::On_Req_Failed_Slot);
         disconnect(hub, &FaceOperateObj::Req_FailedReply, this, &YdFaceID::onReplyFailed);
     }
-    disconnect(dev, &DeviceIteminfo::FaceMonthSearchReq, this, &YdFaceID::recvFaceMonthSearch);
+    leaveMonthDevice(dev);
 }
 
 void YdFaceID::setActive(bool active)
@@ -308,6 +308,9 @@ YdFaceID::~YdFaceID()
         sendRequest(dev, path, stop);
         dev->m_faceOperate->m_comparePics.clear();
     }
+    for (DeviceIteminfo *dev : devices())
+        leaveMonthDevice(dev);
+    leaveMonthDevice(m_pCompareSrcDev.data());
     releaseMonthRequests();
     // The tab's ticks leave the whole tree with it.
     if (m_pTreeModel)

@@ -315,6 +315,7 @@ YdRepeatVisitors::~YdRepeatVisitors()
     disconnect(m_pGroupWidget, nullptr, this, nullptr);
     if (m_pTreeModel)
         m_pTreeModel->clearRepeatVisitorsSelection();
+    leaveMonthDevice(true);
     if (DeviceIteminfo *d = m_curDevice.data()) {
         const QJsonObject stop{{"msgType", "AI_stopSearchSnapedFaces"},
                                {"data", QJsonObject{{"MsgId", "ZEZ"}, {"Engine", QJsonArray{0, 1}}}}};
@@ -721,14 +722,10 @@ void YdRepeatVisitors::onDeviceChosen(DeviceIteminfo *device)
     if (!device)
         return;
     m_pDeviceTree->viewport()->update();
-    if (device != m_selDevice && m_monthDevice) {
-        // The month answers of the device left behind no longer mark the
-        // calendars, which now show the chosen device's record days.
-        disconnect(m_monthDevice, &DeviceIteminfo::RepeatorMonthSearchReq, this,
-                   &YdRepeatVisitors::recvRepeatMonthSearch);
-        m_monthDevice = nullptr;
-        m_monthQueries.clear();
-    }
+    // The month answers of the device left behind no longer mark the
+    // calendars, which now show the chosen device's record days.
+    if (device != m_selDevice && m_monthDevice)
+        leaveMonthDevice(false);
     m_selDevice = device;
     m_groupIds.clear();
     for (auto it = device->m_faceGroups.cbegin(); it != device->m_faceGroups.cend(); ++it)

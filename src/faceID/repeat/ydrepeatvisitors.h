@@ -125,6 +125,8 @@ public:
     void showBackupVideoDialog(const QList<QJsonObject> &records);
     void requestVisitorBackground(const QVariant &uuid);
     void searchRepeatMonth(QDate date, int mode);
+    // Request index of the month queries.
+    static constexpr int kMonthIndex = 252;
     bool inDetail() const { return m_inDetail; }
     const QMultiMap<qint64, QJsonObject> &clickedSnaps() const { return m_clickedSnaps; }
     const QMultiMap<qint64, QJsonObject> &detailSnaps() const { return m_detailSnaps; }
@@ -260,7 +262,10 @@ private:
         QDate date;
         int mode = 1;
         bool startCalendar = true;
+        qint64 stamp = 0; // the number its record carries
     };
     QHash<qlonglong, MonthQuery> m_monthQueries;
     QPointer<DeviceIteminfo> m_monthDevice;
+    static qint64 &monthStamps();
+    void leaveMonthDevice(bool closing);
 };

@@ -239,36 +239,71 @@ void YdRepeatVisitors::searchRepeatMonth(QDate date, int mode)
     if (marked.isEmpty() || !m_selDevice || !m_selDevice->httpClient())
         return;
     if (m_monthDevice != m_selDevice) {
-        if (m_monthDevice)
-            disconnect(m_monthDevice, &DeviceIteminfo::RepeatorMonthSearchReq, this,
-                       &YdRepeatVisitors::recvRepeatMonthSearch);
+        leaveMonthDevice(false);
         m_monthDevice = m_selDevice;
         connect(m_selDevice, &DeviceIteminfo::RepeatorMonthSearchReq, this, &YdRepeatVisitors::recvRepeatMonthSearch,
                 Qt::UniqueConnection);
     }
     // The caller value of this request is a caller object, as the HTTP
-    // client takes it: the client frees it when the request times out, the
-    // device record when no page listens for the reply any more, and this
-    // page when the reply comes to it.
+    // client takes it: the client frees it when the request times out, this
+    // page takes it from the device record when the reply comes to it, and
+    // the device record frees one no page took. It carries a number no other
+    // repeat-visitor month record carries, so that a record the client freed
+    // and whose address came back for another page's is not taken for ours.
     auto *record = new HttpCallerObject;
+    record->first = date.toJulianDay();
+    record->second = ++monthStamps();
     const qlonglong param = qlonglong(quintptr(record));
-    m_monthQueries.insert(param, MonthQuery{date, mode, m_startCalendarAsked});
+    m_monthQueries.insert(param, MonthQuery{date, mode, m_startCalendarAsked, record->second});
     const QJsonObject body{{"data", QJsonObject{{"channel", QJsonArray()},
                                                 {"search_type", "Repeat"},
                                                 {"start_date", formatDate(date, "MM/dd/yyyy")},
                                                 {"stream_type", "Mainstream"}}},
                            {"version", "1.0"}};
-    m_selDevice->httpClient()->postJsonWithParam("/API/Playback/SearchMonth/Get", body, 252, param, 20, -1);
+    m_selDevice->httpClient()->postJsonWithParam("/API/Playback/SearchMonth/Get", body, kMonthIndex, param, 20, -1);
 }
 
-void YdRepeatVisitors::recvRepeatMonthSearch(int, QJsonObject obj, int res, qlonglong param)
+qint64 &YdRepeatVisitors::monthStamps()
+{
+    static qint64 stamps = 0;
+    return stamps;
+}
+
+void YdRepeatVisitors::leaveMonthDevice(bool closing)
+{
+    // The page stops hearing the device's month replies: a reply still to
+    // come reaches no one who takes it, and the device record frees its
+    // record. A page that closes with no other page listening drops its
+    // queries still out as well (the client frees their records); another
+    // page's stay.
+    if (m_monthDevice) {
+        disconnect(m_monthDevice, &DeviceIteminfo::RepeatorMonthSearchReq, this,
+                   &YdRepeatVisitors::recvRepeatMonthSearch);
+        if (closing && m_monthDevice->httpClient() && m_monthDevice->callerReplyListeners(kMonthIndex) == 0)
+            m_monthDevice->httpClient()->abortRequests(kMonthIndex);
+    }
+    m_monthDevice = nullptr;
+    m_monthQueries.clear();
+}
+
+void YdRepeatVisitors::recvRepeatMonthSearch(int index, QJsonObject obj, int res, qlonglong param)
 {
     auto it = m_monthQueries.find(param);
-    if (it == m_monthQueries.end())
+    if (index != kMonthIndex || it == m_monthQueries.end())
         return; // another page's query
+    // The record is live while its reply is handed out: one that does not
+    // carry this query's number is another page's at a reused address.
+    const auto *peek = reinterpret_cast<const HttpCallerObject *>(quintptr(param));
+    if (peek->first != it->date.toJulianDay() || peek->second != it->stamp)
+        return;
     const MonthQuery q = *it;
     m_monthQueries.erase(it);
-    delete reinterpret_cast<HttpCallerObject *>(quintptr(param));
+    // Taken from the device record that hands the reply out; a slot called
+    // by no device record is handed the record outright.
+    if (auto *from = qobject_cast<DeviceIteminfo *>(sender()))
+        if (!from->takeCallerObject(index, param))
+            return;
+    delete peek;
     if (res != 0) {
         qDebug() << "search Repeator month record fail!";
         return;

@@ -466,6 +466,68 @@ TEST_F(SimTab, AMonthRecordTheClientFreedIsNeverTakenForTheOtherTabs)
             << (t == first ? "the page's tab: " : "the own page's tab: ") << marked(t->form().m_pDateStart).size();
 }
 
+// A face tab that closes before its month replies came, while the page's
+// face tab listens to the same recorders: the tab that stays still gets its
+// own replies, and the records of the tab that went are freed whoever hears
+// them (under the leak checker a record left behind shows, and one freed
+// twice). The replies are held by the recorders until the tab has gone, and
+// come good, failing, or in part (one recorder failing).
+TEST_F(SimTab, AMonthRecordIsItsAskersWhateverOtherTabsListen)
+{
+    startSite();
+    sim1.command("http_api", "device",
+                 {{"set", QJsonObject{{"record_days", QJsonObject{{"FD", QJsonArray{"2024-03-02", "2024-03-04"}}}}}}});
+    sim2.command("http_api", "device", {{"set", QJsonObject{{"record_days", QJsonObject{{"FD", QJsonArray{"2024-03-11"}}}}}}});
+    ASSERT_NO_FATAL_FAILURE(showPage());
+    const QDate march(2024, 3, 1);
+    const auto monthRequests = [](yd::test::DevSimProcess &s) {
+        int n = 0;
+        for (const QJsonValue &r : s.command("http_api", "requests").value("requests").toArray())
+            n += r.toObject().value("path").toString() == "/API/Playback/SearchMonth/Get";
+        return n;
+    };
+    struct Case {
+        const char *name;
+        const char *mode1, *mode2; // of the two web recorders' replies
+        QList<int> marks;          // of the tab that stays
+    } cases[] = {
+        {"replies good", "auto", "auto", {2, 4, 11}},
+        {"replies fail", "nonjson", "nonjson", {}},
+        {"in part: the second recorder fails", "auto", "nonjson", {2, 4}},
+    };
+    for (const Case &c : cases) {
+        YdFaceID *stays = nullptr, *leaves = nullptr;
+        ASSERT_NO_FATAL_FAILURE(twoFaceTabs(stays, leaves));
+        for (YdFaceID *t : {stays, leaves}) {
+            YdBaseCalendar *inner = t->form().m_pDateStart->calendar()->inner();
+            const QSignalBlocker quiet(inner);
+            inner->setSelectedDate(QDate(2024, 3, 10));
+        }
+        int before[2] = {monthRequests(sim1), monthRequests(sim2)};
+        sim1.command("http_api", "mode", {{"path", "/API/Playback/SearchMonth/Get"}, {"mode", c.mode1}, {"gate", "month"}});
+        sim2.command("http_api", "mode", {{"path", "/API/Playback/SearchMonth/Get"}, {"mode", c.mode2}, {"gate", "month"}});
+        stays->requestMonthRecords(march, 1, nullptr);
+        leaves->requestMonthRecords(march, 1, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return monthRequests(sim1) == before[0] + 2 && monthRequests(sim2) == before[1] + 2; },
+                              10000))
+            << c.name;
+        tab.reset();
+        for (yd::test::DevSimProcess *s : {&sim1, &sim2})
+            s->command("http_api", "open_gate", {{"gate", "month"}});
+        ASSERT_TRUE(waitUntil([&] { return stays->pendingMonthRequests() == 0; }, 10000))
+            << c.name << ": the tab that stays takes its own replies";
+        ASSERT_TRUE(waitUntil([&] {
+            return !web1()->httpClient()->hasPendingRequest(YdFaceID::kMonthIndexFace)
+                   && !web2()->httpClient()->hasPendingRequest(YdFaceID::kMonthIndexFace);
+        }, 10000))
+            << c.name;
+        QTest::qWait(50);
+        EXPECT_EQ(marked(stays->form().m_pDateStart), c.marks) << c.name;
+    }
+    for (yd::test::DevSimProcess *s : {&sim1, &sim2})
+        s->command("http_api", "mode", {{"path", "/API/Playback/SearchMonth/Get"}, {"mode", "auto"}});
+}
+
 TEST_F(SimTab, APersianCalendarAlsoAsksForTheMonthBefore)
 {
     store->setValue("function-customize/LanguageCurrent", kPersianLanguage);

@@ -748,6 +748,93 @@ TEST_F(PlateSim, TreeFilterShowsAndOpensTheChannelsByName)
     EXPECT_TRUE(shown(channels.at(0)));
 }
 
+// A plate page that closes before its month reply came, while another plate
+// page listens to the same recorder: the page that stays still gets its own
+// reply, and the record of the page that went is freed whoever hears it
+// (under the leak checker a record left behind shows, and one freed twice).
+// The replies are held by the recorder until the page has gone, and come
+// good or failing.
+TEST_F(PlateSim, AMonthRecordIsItsAskersWhateverOtherPagesListen)
+{
+    setDevice({{"plate_record_days", QJsonArray{"2024-03-05", "2024-03-20"}}});
+    const QDate march(2024, 3, 1);
+    const auto monthRequests = [&] { return bodies("/API/Playback/SearchMonth/Get", sim).size(); };
+    struct Case {
+        const char *name;
+        const char *mode;
+        QSet<QDate> marks; // of the page that stays
+    } cases[] = {
+        {"reply good", "auto", {QDate(2024, 3, 5), QDate(2024, 3, 20)}},
+        {"reply fails", "nonjson", {}},
+    };
+    for (const Case &c : cases) {
+        page.reset();
+        ASSERT_NO_FATAL_FAILURE(openPage());
+        auto leaves = std::make_unique<License_Plate_Dection>();
+        // Both pages follow the tree's plate channel.
+        ASSERT_NO_FATAL_FAILURE(clickChannel(recorder, 0));
+        ASSERT_EQ(page->currentDevice(), recorder) << c.name;
+        ASSERT_EQ(leaves->currentDevice(), recorder) << c.name;
+        // Their start calendars show March (a mark goes only on a day shown).
+        for (License_Plate_Dection *p : {page.get(), leaves.get()}) {
+            YdDateTimeEdit *edit = p->form().m_pStartTimeEdit;
+            const QSignalBlocker quietEdit(edit), quiet(edit->calendar()->inner());
+            edit->calendar()->inner()->setSelectedDate(QDate(2024, 3, 10));
+        }
+        const int before = monthRequests();
+        mode("/API/Playback/SearchMonth/Get", c.mode, {{"gate", "month"}});
+        page->onCalenderDateChange(march);
+        leaves->onCalenderDateChange(march);
+        ASSERT_TRUE(waitUntil([&] { return monthRequests() == before + 2; }, 10000)) << c.name;
+        leaves.reset();
+        EXPECT_TRUE(recorder->httpClient()->hasPendingRequest(License_Plate_Dection::kMonthIndex))
+            << c.name << ": the other page's request is not the closing page's to drop";
+        sim.command("http_api", "open_gate", {{"gate", "month"}});
+        ASSERT_TRUE(waitUntil([&] { return !recorder->httpClient()->hasPendingRequest(License_Plate_Dection::kMonthIndex); },
+                              10000))
+            << c.name;
+        QTest::qWait(50);
+        EXPECT_EQ(marked(page->form().m_pStartTimeEdit), c.marks) << c.name;
+    }
+    mode("/API/Playback/SearchMonth/Get", "auto");
+}
+
+// A month request the client dropped leaves its record's address with the
+// page that asked, and the allocator may give that address to the next
+// record at once: another page's, asking for the same month. Its reply then
+// carries an address the first page still holds; the first page takes
+// nothing, and the other page marks its days.
+TEST_F(PlateSim, AnotherPagesRecordAtAnAddressTheClientFreedIsNotTaken)
+{
+    setDevice({{"plate_record_days", QJsonArray{"2024-03-05"}}});
+    const QDate march(2024, 3, 1);
+    ASSERT_NO_FATAL_FAILURE(openPage());
+    License_Plate_Dection second;
+    ASSERT_NO_FATAL_FAILURE(clickChannel(recorder, 0));
+    ASSERT_EQ(second.currentDevice(), recorder);
+    for (License_Plate_Dection *p : {page.get(), &second}) {
+        YdDateTimeEdit *edit = p->form().m_pStartTimeEdit;
+        const QSignalBlocker quietEdit(edit), quiet(edit->calendar()->inner());
+        edit->calendar()->inner()->setSelectedDate(QDate(2024, 3, 10));
+    }
+    mode("/API/Playback/SearchMonth/Get", "auto", {{"gate", "month"}});
+    // The second page asks first (its request is dropped too), then the
+    // first page, whose record the client frees; then the second again.
+    second.onCalenderDateChange(march);
+    page->onCalenderDateChange(march);
+    recorder->httpClient()->abortRequests(License_Plate_Dection::kMonthIndex);
+    second.onCalenderDateChange(march);
+    ASSERT_TRUE(recorder->httpClient()->hasPendingRequest(License_Plate_Dection::kMonthIndex));
+    sim.command("http_api", "open_gate", {{"gate", "month"}});
+    ASSERT_TRUE(waitUntil([&] { return !recorder->httpClient()->hasPendingRequest(License_Plate_Dection::kMonthIndex); },
+                          10000));
+    QTest::qWait(50);
+    EXPECT_EQ(marked(second.form().m_pStartTimeEdit), QSet<QDate>{QDate(2024, 3, 5)})
+        << "the second page's reply was taken from it";
+    EXPECT_TRUE(marked(page->form().m_pStartTimeEdit).isEmpty()) << "the first page took the second page's reply";
+    mode("/API/Playback/SearchMonth/Get", "auto");
+}
+
 // The calendar opens on the month of "today": the days that matter are a
 // year's last day in either calendar, a leap day and a summer-time change
 // day, where a Persian month's two Gregorian halves fall in different

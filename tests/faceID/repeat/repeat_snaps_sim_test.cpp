@@ -349,6 +349,89 @@ TEST_F(RepeatSnapsTest, AMonthAnswerOfTheDeviceLeftBehindMarksNothing)
     EXPECT_EQ(page.pendingMonthQueries(), 0) << "nothing is kept for the device left behind";
 }
 
+// A page that closes before its month reply came, while another page listens
+// to the same recorder: the page that stays still gets its own reply, and the
+// record of the page that went is freed whoever hears it (under the leak
+// checker a record left behind shows, and one freed twice). The replies are
+// held by the recorder until the page has gone, and come good or failing.
+TEST_F(RepeatSnapsTest, AMonthRecordIsItsAskersWhateverOtherPagesListen)
+{
+    yd::ScopedClock december{yd::test::clockOn(QDate(2026, 12, 10))};
+    setState(hall, {{"repeat_record_days", QJsonArray{"2026-12-03", "2026-12-17"}}});
+    const char kMonth[] = "/API/Playback/SearchMonth/Get";
+    struct Case {
+        const char *name;
+        const char *mode;
+        bool marks; // the page that stays marks its days
+    } cases[] = {
+        {"reply good", "auto", true},
+        {"reply fails", "nonjson", false},
+    };
+    for (const Case &c : cases) {
+        YdRepeatVisitors stays;
+        auto leaves = std::make_unique<YdRepeatVisitors>();
+        mark(hall, 0);
+        ASSERT_EQ(stays.selectedDevice(), hall) << c.name;
+        ASSERT_EQ(leaves->selectedDevice(), hall) << c.name;
+        const int before = bodies(hall, kMonth).size();
+        sim.command("http_api", "mode", {{"path", kMonth}, {"mode", c.mode}, {"gate", "month"}});
+        emit stays.m_pDateEnd->monthChanged(QDate(2026, 12, 1));
+        emit leaves->m_pDateEnd->monthChanged(QDate(2026, 12, 1));
+        ASSERT_TRUE(yd::test::waitUntil([&] { return bodies(hall, kMonth).size() == before + 2; }, 10000)) << c.name;
+        leaves.reset();
+        EXPECT_TRUE(hall->httpClient()->hasPendingRequest(YdRepeatVisitors::kMonthIndex))
+            << c.name << ": the other page's query is not the closing page's to drop";
+        sim.command("http_api", "open_gate", {{"gate", "month"}});
+        ASSERT_TRUE(yd::test::waitUntil([&] { return stays.pendingMonthQueries() == 0; }, 10000))
+            << c.name << ": the page that stays takes its own reply";
+        ASSERT_TRUE(yd::test::waitUntil([&] { return !hall->httpClient()->hasPendingRequest(YdRepeatVisitors::kMonthIndex); },
+                                        10000))
+            << c.name;
+        QTest::qWait(50);
+        YdCalendar *end = stays.m_pDateEnd->calendar();
+        const QSignalBlocker quietEdit(stays.m_pDateEnd), quietCalendar(end);
+        for (const QDate &day : {QDate(2026, 12, 3), QDate(2026, 12, 17), QDate(2026, 12, 4)}) {
+            end->setSelectedDate(day);
+            EXPECT_EQ(end->isSelectedDayMarked(), c.marks && day != QDate(2026, 12, 4))
+                << c.name << " " << day.toString(Qt::ISODate).toStdString();
+        }
+        tree->clearRepeatVisitorsSelection();
+    }
+    sim.command("http_api", "mode", {{"path", kMonth}, {"mode", "auto"}});
+}
+
+// A query the client dropped leaves its record's address with the page that
+// asked, and the allocator may give that address to the next record at once:
+// another page's. Its reply then carries an address the first page still
+// holds; the first page takes nothing (it freed that record, and the other
+// page freed it again), and the other page marks its days.
+TEST_F(RepeatSnapsTest, AnotherPagesRecordAtAnAddressTheClientFreedIsNotTaken)
+{
+    yd::ScopedClock december{yd::test::clockOn(QDate(2026, 12, 10))};
+    setState(hall, {{"repeat_record_days", QJsonArray{"2026-12-03", "2026-12-17"}}});
+    const char kMonth[] = "/API/Playback/SearchMonth/Get";
+    YdRepeatVisitors first, second;
+    mark(hall, 0);
+    sim.command("http_api", "mode", {{"path", kMonth}, {"mode", "auto"}, {"gate", "month"}});
+    // The second page listens to the recorder before the first page's
+    // record goes: it has asked once, and that query was dropped too.
+    emit second.m_pDateEnd->monthChanged(QDate(2026, 12, 1));
+    emit first.m_pDateEnd->monthChanged(QDate(2026, 12, 1));
+    hall->httpClient()->abortRequests(YdRepeatVisitors::kMonthIndex);
+    emit second.m_pDateEnd->monthChanged(QDate(2026, 12, 1));
+    ASSERT_TRUE(hall->httpClient()->hasPendingRequest(YdRepeatVisitors::kMonthIndex));
+    sim.command("http_api", "open_gate", {{"gate", "month"}});
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !hall->httpClient()->hasPendingRequest(YdRepeatVisitors::kMonthIndex); },
+                                    10000));
+    QTest::qWait(50);
+    YdCalendar *end = second.m_pDateEnd->calendar();
+    const QSignalBlocker quietEdit(second.m_pDateEnd), quietCalendar(end);
+    end->setSelectedDate(QDate(2026, 12, 3));
+    EXPECT_TRUE(end->isSelectedDayMarked()) << "the second page's reply was taken from it";
+    EXPECT_FALSE(first.m_pDateEnd->calendar()->hasMarkedDays()) << "the first page took the second page's reply";
+    sim.command("http_api", "mode", {{"path", kMonth}, {"mode", "auto"}});
+}
+
 // A calendar's month change marks that calendar's record days; in Persian
 // the month before is asked too. A second page on the same device takes
 // none of the first page's replies, and nothing is asked without a channel.
