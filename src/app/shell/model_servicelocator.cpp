@@ -10,6 +10,7 @@
 #include "ydemaptreemodel.h"
 
 #include "dbevents.h"
+#include "dbhooks.h"
 #include "devmsgdistributor.h"
 #include "speakerprogram.h"
 #include "ydipcrelationmodel.h"
@@ -295,6 +296,8 @@ void Model_ServiceLocator::createModels()
         o.splashScreen = new YdSplashScreen;
     if (!o.localAlarmTable)
         o.localAlarmTable = new YdLocalAlarmTable;
+    // The disk clean-up's removals reach the calendars' day marks.
+    DbHooks::get().dayMarks = [] { return Model_ServiceLocator::localAlarmTable(); };
     if (!o.recordSchedules)
         o.recordSchedules = new localrecordscheduleModelMng(this);
     if (!o.picOperateObj)

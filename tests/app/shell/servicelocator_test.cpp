@@ -1055,6 +1055,35 @@ TEST_F(ServiceLocator, AnAlarmPeriodDownloadLandsInItsDayFolderWhateverBackupFol
     DataBaseWrap::release("Local");
 }
 
+// The disk clean-up takes the last alarm file of a day out of the index (on
+// an index object of its own): the calendars' day marks, the locator's
+// table, lose that day's alarm marks. Nothing told that table before, so the
+// calendar went on marking a day whose recordings were deleted.
+TEST_F(ServiceLocator, RemovingADaysLastAlarmFileClearsItsMarkInTheCalendars)
+{
+    ASSERT_TRUE(openLocalCopy());
+    Model_ServiceLocator locator;
+    locator.createCoreServices();
+    locator.createModels();
+    YdLocalAlarmTable *marks = Model_ServiceLocator::localAlarmTable();
+    ASSERT_NE(marks, nullptr);
+    const QDate day(2026, 3, 6);
+    marks->markDay(day, 78, 9, 1);
+    ASSERT_TRUE(marchDayMarks(78, 6).testBit(1, 9));
+    YdLocalAlarmRecordFileInfoTable::forgetLastCreatedTable();
+    YdLocalRecordFileRecord r;
+    r.ChannelId = 78;
+    r.AlarmType = 9;
+    r.filePath = dir.write(QStringLiteral("disk/20260306/a.mp4"), "video");
+    r.StartTime = r.SaveStartTime = QDateTime(day, QTime(9, 0));
+    r.EndTime = r.SaveTime = QDateTime(day, QTime(9, 1));
+    YdLocalAlarmRecordFileInfoTable index;
+    ASSERT_TRUE(index.insertRecord(&r));
+    EXPECT_EQ(index.removeOldestFiles(0, dir.file(QStringLiteral("disk")), 4).size(), 1);
+    EXPECT_FALSE(marchDayMarks(78, 6).testBit(1, 9));
+    DataBaseWrap::release("Local");
+}
+
 TEST_F(ServiceLocator, ChannelTreeLoadReloadsTheLocalRecordSchedules)
 {
     ASSERT_TRUE(openLocalCopy());
