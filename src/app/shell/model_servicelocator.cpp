@@ -296,8 +296,14 @@ void Model_ServiceLocator::createModels()
         o.splashScreen = new YdSplashScreen;
     if (!o.localAlarmTable)
         o.localAlarmTable = new YdLocalAlarmTable;
-    // The disk clean-up's removals reach the calendars' day marks.
+    // The disk clean-up's removals reach the calendars' day marks, and a
+    // channel whose alarm or manual recording ends joins the list of
+    // channels with such recordings (the tree marks them after a restart).
     DbHooks::get().dayMarks = [] { return Model_ServiceLocator::localAlarmTable(); };
+    DbHooks::get().addAlarmOrManualChannel = [](quint64 channelId) {
+        if (localrecordscheduleModelMng *plans = Model_ServiceLocator::recordScheduleManager())
+            plans->addAlarmOrManualChannel(channelId, true);
+    };
     if (!o.recordSchedules)
         o.recordSchedules = new localrecordscheduleModelMng(this);
     if (!o.picOperateObj)

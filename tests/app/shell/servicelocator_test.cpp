@@ -932,6 +932,42 @@ TEST_F(ServiceLocator, ManualRecordingsOfTheLiveCellsReachTheLocalRecordIndex)
     YdPreviewEnv::install(nullptr);
 }
 
+// An ended alarm recording (the alarm list) and an ended manual recording (a
+// live cell) put their channel into the list of channels with alarm and
+// manual recordings, which the tree reads to mark them. Nothing registered
+// them: the indexes asked a hook the program never set.
+TEST_F(ServiceLocator, EndedAlarmAndManualRecordingsListTheirChannels)
+{
+    ASSERT_TRUE(openLocalCopy());
+    Model_ServiceLocator locator;
+    locator.createCoreServices();
+    locator.createModels();
+    localrecordscheduleModelMng *plans = Model_ServiceLocator::recordScheduleManager();
+    ASSERT_NE(plans, nullptr);
+    alarm_tablemodel *list = alarm_tablemodel::instance();
+    ASSERT_NE(list, nullptr);
+    yd::shell::installProgramPreview();
+    const auto listed = [plans](quint64 id) {
+        for (const YdLocalRecordPlan *p : plans->alarmManualPlanList())
+            if (p && p->ChannelID == id)
+                return p->IsChecked;
+        return false;
+    };
+    const QDateTime begin(QDate(2026, 3, 4), QTime(10, 0, 0));
+    ydChannelData alarmed;
+    ASSERT_TRUE(addChannelRow(alarmed, QStringLiteral("dock")));
+    list->hooks().beginAlarmRecord(&alarmed, nullptr, QStringLiteral("/tmp/none/a.mp4"), 0, begin);
+    list->hooks().endAlarmRecord(&alarmed);
+    EXPECT_TRUE(listed(alarmed.id())) << "alarm recording";
+    ydChannelData manual;
+    manual.row.ID = 77;
+    YdPreviewEnv::instance()->recordingStarted(&manual, QStringLiteral("/tmp/none/77.mp4"), begin);
+    YdPreviewEnv::instance()->recordingFinished(&manual, begin.addSecs(60));
+    EXPECT_TRUE(listed(77)) << "manual recording";
+    YdPreviewEnv::install(nullptr);
+    DataBaseWrap::release("Local");
+}
+
 TEST_F(ServiceLocator, SnapshotsOfTheLiveCellsMarkTheirDayAsPictures)
 {
     ASSERT_TRUE(openLocalCopy());
