@@ -466,7 +466,9 @@ QStringList YdLocalAlarmRecordFileInfoTable::removeOldestFiles(int keepDays, con
             // Only a day with no file left (on any disk, locked or not) has
             // no alarm recording to mark any more.
             QSqlQuery left(db->database());
-            if (left.exec(QStringLiteral("SELECT count(*) FROM %1").arg(table)) && left.next() && left.value(0).toInt() == 0)
+            const bool none = left.exec(QStringLiteral("SELECT count(*) FROM %1").arg(table)) && left.next()
+                              && left.value(0).toInt() == 0;
+            if (none)
                 emptied << table;
             break;
         }

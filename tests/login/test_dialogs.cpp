@@ -273,7 +273,8 @@ void loadTexts(yd::test::TempDir &dir, const QString &name, const QStringList &t
 QToolButton *leadingIcon(QLineEdit *field)
 {
     for (QToolButton *b : field->findChildren<QToolButton *>())
-        if (b->defaultAction() && !b->defaultAction()->icon().isNull() && b->geometry().center().x() < field->width() / 2)
+        if (b->defaultAction() && !b->defaultAction()->icon().isNull()
+            && b->geometry().center().x() < field->width() / 2)
             return b;
     return nullptr;
 }
@@ -299,8 +300,10 @@ TEST_F(DialogTest, LoginWindowButtonsShowTheirWholeTextAndFieldsTheirIcons)
     };
     const Case cases[] = {
         {"English", english[882], english[883]},
-        {"longer words", QStringLiteral("Anmeldung mit dem Benutzerkonto"), QStringLiteral("Anmeldung direkt am Aufnahmegerät")},
-        {"one long word", QStringLiteral("Benutzerkontenanmeldungsfenster"), QStringLiteral("Aufnahmegeräteanmeldungsfenster")},
+        {"longer words", QStringLiteral("Anmeldung mit dem Benutzerkonto"),
+         QStringLiteral("Anmeldung direkt am Aufnahmegerät")},
+        {"one long word", QStringLiteral("Benutzerkontenanmeldungsfenster"),
+         QStringLiteral("Aufnahmegeräteanmeldungsfenster")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
