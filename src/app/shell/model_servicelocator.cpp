@@ -11,6 +11,9 @@
 
 #include "dbevents.h"
 #include "dbhooks.h"
+#include "date_text.h"
+#include "localsession.h"
+#include "app_utils.h"
 #include "devmsgdistributor.h"
 #include "speakerprogram.h"
 #include "ydipcrelationmodel.h"
@@ -58,6 +61,8 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QEvent>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QSqlQuery>
 
@@ -109,6 +114,20 @@ void deleteAndClear(T *&p)
 {
     delete p;
     p = nullptr;
+}
+
+// The media begin and end of a record file of the program's own format, as
+// its player measures them.
+bool ownRecordFileTimes(const QString &path, QDateTime *begin, QDateTime *end)
+{
+    char info[512] = {};
+    if (record_file_get_info(0, path.toUtf8().constData(), info, sizeof info, "") != 0)
+        return false;
+    const QJsonObject o = QJsonDocument::fromJson(QByteArray(info, int(qstrnlen(info, sizeof info)))).object();
+    const QString format = QStringLiteral("yyyy-MM-dd hh:mm:ss");
+    *begin = parseDateTime(o.value(QLatin1String("begin time")).toString(), format);
+    *end = parseDateTime(o.value(QLatin1String("end time")).toString(), format);
+    return begin->isValid() && end->isValid();
 }
 
 } // namespace
@@ -304,6 +323,10 @@ void Model_ServiceLocator::createModels()
         if (localrecordscheduleModelMng *plans = Model_ServiceLocator::recordScheduleManager())
             plans->addAlarmOrManualChannel(channelId, true);
     };
+    // An ended recording of the program's own format is indexed with the
+    // media times its file holds.
+    DbHooks::get().recordFileVendor = [](const QString &path) { return recordFileVendor(path); };
+    DbHooks::get().readRecordFileTimes = &ownRecordFileTimes;
     if (!o.recordSchedules)
         o.recordSchedules = new localrecordscheduleModelMng(this);
     if (!o.picOperateObj)

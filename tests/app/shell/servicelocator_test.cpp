@@ -78,6 +78,8 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include "yd_clock.h"
+#include "record_file.h"
+#include "date_text.h"
 #include "test_support.h"
 
 #include <QFile>
@@ -965,6 +967,65 @@ TEST_F(ServiceLocator, EndedAlarmAndManualRecordingsListTheirChannels)
     YdPreviewEnv::instance()->recordingFinished(&manual, begin.addSecs(60));
     EXPECT_TRUE(listed(77)) << "manual recording";
     YdPreviewEnv::install(nullptr);
+    DataBaseWrap::release("Local");
+}
+
+// An ended alarm recording of the program's own format is indexed with the
+// media times its file holds (the device's clock), its save end following
+// from its save start and the media length. The index asked hooks the
+// program never set, and stored the alarm's begin and the PC's "now".
+TEST_F(ServiceLocator, AnEndedAlarmRecordingIsIndexedWithItsFilesMediaTimes)
+{
+    ASSERT_TRUE(openLocalCopy());
+    Model_ServiceLocator locator;
+    locator.createCoreServices();
+    locator.createModels();
+    alarm_tablemodel *list = alarm_tablemodel::instance();
+    ASSERT_NE(list, nullptr);
+    YdLocalAlarmRecordFileInfoTable::forgetLastCreatedTable();
+    // Ten seconds of key frames, on a device clock ninety minutes behind.
+    const QDateTime media(QDate(2026, 3, 7), QTime(8, 0, 0));
+    const QString path = dir.write(QStringLiteral("Alarm Record/20260307/1_dock_20260307093000.mp4"), QByteArray());
+    {
+        ydplay::RecordWriter writer;
+        ASSERT_TRUE(writer.create(path.toStdString()));
+        for (int i = 0; i <= 10; ++i) {
+            ydplay::FrameHeader h;
+            h.type = 'I';
+            h.sequence = std::uint32_t(i);
+            h.payload_length = 64;
+            h.absolute_time = h.time_stamp = std::uint64_t(media.addSecs(i).toMSecsSinceEpoch()) * 1000;
+            h.width = 64;
+            h.height = 48;
+            std::vector<std::uint8_t> frame(ydplay::kFrameHeaderSize + 64, 0x11);
+            ydplay::writeFrameHeader(h, frame.data());
+            ASSERT_TRUE(writer.write(frame.data(), frame.size()));
+        }
+        ASSERT_TRUE(writer.close());
+    }
+    ydChannelData channel;
+    ASSERT_TRUE(addChannelRow(channel, QStringLiteral("dock")));
+    const QDateTime start(QDate(2026, 3, 7), QTime(9, 30, 0));
+    list->hooks().beginAlarmRecord(&channel, nullptr, path, 3, start);
+    list->hooks().endAlarmRecord(&channel);
+    QStringList row;
+    yddb::localDb()->sendSql([&](ydDataBase *db) {
+        QSqlQuery q(db->database());
+        q.prepare(QStringLiteral("SELECT StartTime, EndTime, SaveStartTime, SaveTime FROM "
+                                 "TLocalAlarmRecordFileInfo_20260307 WHERE ChannelId = :id"));
+        q.bindValue(":id", qint64(channel.id()));
+        if (q.exec() && q.next())
+            for (int i = 0; i < 4; ++i)
+                row << q.value(i).toString();
+    });
+    ASSERT_EQ(row.size(), 4) << "the recording has its row";
+    const QString format = QStringLiteral("yyyyMMdd hh:mm:ss");
+    const QDateTime begin = parseDateTime(row[0], format), end = parseDateTime(row[1], format);
+    EXPECT_EQ(row[0].toStdString(), formatDateTime(media, format).toStdString()) << "the file's begin";
+    EXPECT_EQ(begin.secsTo(end), 10) << row[1].toStdString();
+    EXPECT_EQ(row[2].toStdString(), formatDateTime(start, format).toStdString());
+    EXPECT_EQ(row[3].toStdString(), formatDateTime(start.addSecs(10), format).toStdString())
+        << "save start plus the media length";
     DataBaseWrap::release("Local");
 }
 
