@@ -327,6 +327,21 @@ void Model_ServiceLocator::createModels()
     // media times its file holds.
     DbHooks::get().recordFileVendor = [](const QString &path) { return recordFileVendor(path); };
     DbHooks::get().readRecordFileTimes = &ownRecordFileTimes;
+    // Deleted channels and devices take their alarm-linkage rows with them.
+    // The tables ask from the base connection's thread; the alarm cache
+    // lives on this one.
+    DbHooks::get().deleteAlarmConfigs = [](const QList<qint64> &ids, int isChannel) {
+        QList<quint64> list;
+        for (qint64 id : ids)
+            list << quint64(id);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [list, isChannel] {
+                if (ydChannelAlarm *alarms = Model_ServiceLocator::channelAlarm())
+                    alarms->table()->deleteConfigsAsync(list, isChannel != 0);
+            },
+            Qt::QueuedConnection);
+    };
     if (!o.recordSchedules)
         o.recordSchedules = new localrecordscheduleModelMng(this);
     if (!o.picOperateObj)

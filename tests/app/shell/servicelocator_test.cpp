@@ -60,6 +60,7 @@
 #include "alarm_tablemodel.h"
 #include "alarmdownloadrec.h"
 #include "ydgroupchtable.h"
+#include "ydchannelalarmconfig.h"
 #include "ydchanneldata.h"
 #include "ydtreeenv.h"
 #include "ydipcrelationmodel.h"
@@ -1027,6 +1028,48 @@ TEST_F(ServiceLocator, AnEndedAlarmRecordingIsIndexedWithItsFilesMediaTimes)
     EXPECT_EQ(row[3].toStdString(), formatDateTime(start.addSecs(10), format).toStdString())
         << "save start plus the media length";
     DataBaseWrap::release("Local");
+}
+
+// A deleted channel takes its channel-level alarm-linkage rows with it, a
+// deleted device its device-level ones; the other rows stay. They all
+// stayed: the tables asked a hook the program never set.
+TEST_F(ServiceLocator, DeletedChannelsAndDevicesTakeTheirAlarmLinkageRows)
+{
+    const QString alarm = dir.file("Alarm.db");
+    ASSERT_TRUE(QFile::copy(yd::test::binDir() + "/sqldatabase/Alarm.db", alarm));
+    QFile::setPermissions(alarm, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    DataBaseWrap::instance("Alarm")->open(alarm);
+    Model_ServiceLocator locator;
+    locator.createCoreServices();
+    locator.createModels();
+    ASSERT_NE(Model_ServiceLocator::channelAlarm(), nullptr);
+    const auto rows = [](qint64 id, int isChannel) {
+        int n = -1;
+        yddb::alarmDb()->sendSql([&](ydDataBase *db) {
+            QSqlQuery q(db->database());
+            q.prepare("SELECT count(*) FROM TChannelAlarmConfig WHERE ChannelID = :id AND isChannel = :c");
+            q.bindValue(":id", id);
+            q.bindValue(":c", isChannel);
+            if (q.exec() && q.next())
+                n = q.value(0).toInt();
+        });
+        return n;
+    };
+    // Channel 501 and device 601; a device row numbered like the channel.
+    yddb::alarmDb()->sendSql([](ydDataBase *db) {
+        YdChannelAlarmConfigTable::upgradeSchema(db); // as the start-up does
+        QSqlQuery q(db->database());
+        for (const char *values : {"(501, 1)", "(601, 0)", "(501, 0)"})
+            q.exec(QStringLiteral("INSERT INTO TChannelAlarmConfig(ChannelID, isChannel) VALUES %1").arg(values));
+    });
+    ASSERT_EQ(rows(501, 1), 1);
+    ydgroupChTable().deleteChannel(501);
+    QList<quint64> none;
+    YdEquipmentTable().deleteDevice(601, &none, &none, nullptr, {});
+    EXPECT_TRUE(yd::test::waitUntil([&] { return rows(501, 1) == 0 && rows(601, 0) == 0; }, 5000))
+        << "channel rows " << rows(501, 1) << ", device rows " << rows(601, 0);
+    EXPECT_EQ(rows(501, 0), 1) << "the device row of another device stays";
+    DataBaseWrap::release("Alarm");
 }
 
 TEST_F(ServiceLocator, SnapshotsOfTheLiveCellsMarkTheirDayAsPictures)
