@@ -183,7 +183,7 @@ TEST_F(TitleBarFirmwareBusy, TheIndicatorShowsWhileTheCheckRunsAndGoesWithItsAns
         QTest::mouseClick(bar->upgradeButton(), Qt::LeftButton);
         // The press returns once the wait is over; a prompt closed by the
         // watch may still be on its way out.
-        ASSERT_TRUE(yd::test::waitUntil([&] { return !QApplication::activeModalWidget() || !c.prompt; }, 5000));
+        ASSERT_TRUE(yd::test::waitUntil([] { return !QApplication::activeModalWidget(); }, 5000));
         QApplication::processEvents();
         watch.stop();
         EXPECT_TRUE(shownWhileRunning) << "the check ran without the indicator";
