@@ -9,6 +9,7 @@
 #include <QString>
 #include <functional>
 
+class YdLocalAlarmTable;
 class ydDataBase;
 struct YdChannelRecord;
 
@@ -28,6 +29,9 @@ struct DbHooks {
     std::function<bool(const QString &path, QDateTime *begin, QDateTime *end)> readRecordFileTimes;
     // Whether a path holds a record file of the program's own format.
     std::function<int(const QString &path)> recordFileVendor;
+    // The program's day-mark table: the calendars read it, so a day whose
+    // alarm files are all removed loses its alarm marks there.
+    std::function<YdLocalAlarmTable *()> dayMarks;
     // Local time (tests move it).
     std::function<QDateTime()> now;
 

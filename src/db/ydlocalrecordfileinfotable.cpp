@@ -239,8 +239,8 @@ YdLocalAlarmRecordFileInfoTable::YdLocalAlarmRecordFileInfoTable(QObject *parent
     connect(this, &YdLocalAlarmRecordFileInfoTable::removeFinished, this, [this](const QStringList &tables) {
         for (const QString &t : tables) {
             const QDate d = parseDate(t.section(QLatin1Char('_'), 1), QStringLiteral("yyyyMMdd"));
-            if (m_dayMarks)
-                m_dayMarks->clearDayMarks(d, 0);
+            if (YdLocalAlarmTable *marks = DbHooks::get().dayMarks ? DbHooks::get().dayMarks() : nullptr)
+                marks->clearDayMarks(d, 0);
         }
     });
 }
@@ -423,6 +423,7 @@ QStringList YdLocalAlarmRecordFileInfoTable::removeOldestFiles(int keepDays, con
     if (!root.endsWith(QLatin1Char('/')))
         root += QLatin1Char('/');
     const QDate today = DbHooks::get().currentTime().date();
+    QStringList emptied;
     yddb::localDb()->sendSql([&](ydDataBase *db) {
         QSqlQuery q(db->database());
         if (!q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' and name like"
@@ -458,11 +459,22 @@ QStringList YdLocalAlarmRecordFileInfoTable::removeOldestFiles(int keepDays, con
             del.prepare(QStringLiteral("DELETE FROM %1 WHERE ID IN (SELECT ID").arg(table) + clause + QLatin1Char(')'));
             del.bindValue(0, root);
             del.bindValue(1, root);
-            if (!del.exec())
+            if (!del.exec()) {
                 qDebug() << "sql errno:" << del.lastError().text();
+                break;
+            }
+            // Only a day with no file left (on any disk, locked or not) has
+            // no alarm recording to mark any more.
+            QSqlQuery left(db->database());
+            const bool none = left.exec(QStringLiteral("SELECT count(*) FROM %1").arg(table)) && left.next()
+                              && left.value(0).toInt() == 0;
+            if (none)
+                emptied << table;
             break;
         }
     });
+    if (!emptied.isEmpty())
+        emit removeFinished(emptied);
     return paths;
 }
 

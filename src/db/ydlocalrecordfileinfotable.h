@@ -32,9 +32,6 @@ public:
     explicit YdLocalAlarmRecordFileInfoTable(QObject *parent = nullptr);
     ~YdLocalAlarmRecordFileInfoTable() override;
 
-    // The day-mark table whose alarm marks removeFinished clears.
-    void setDayMarks(YdLocalAlarmTable *marks) { m_dayMarks = marks; }
-
     void addRecordingFile(YdLocalRecordFileRecord *record);
     bool setDevCurTimeForRecord(qint64 channelId, const QDateTime &time);
     void finishRecordingFile(qint64 channelId);
@@ -45,6 +42,7 @@ public:
     bool setFilesLock(const QDate &date, const QList<qint64> &ids, bool lock);
     // Removes from the index the oldest unlocked files under `diskRoot` (the
     // disk's mount folder) and returns their paths for the caller to delete.
+    // A day table left without rows is announced by removeFinished.
     QStringList removeOldestFiles(int keepDays, const QString &diskRoot, int limit);
     bool tableExists(const QString &name);
     bool isDatedTableExpired(const QString &tableName, int keepDays, QDate *date) const;
@@ -55,13 +53,14 @@ public:
     static void forgetLastCreatedTable();
 
 signals:
+    // Day tables that no longer index any file: their days lose the alarm
+    // marks of the program's day-mark table.
     void removeFinished(QStringList tables);
 
 private:
     bool ensureTable(const QString &name);
     QMap<qint64, YdLocalRecordFileRecord *> m_open;
     QString m_baseName = QStringLiteral("TLocalAlarmRecordFileInfo");
-    YdLocalAlarmTable *m_dayMarks = nullptr;
 };
 
 class YdLocalManualRecordFileInfoTable : public QObject {

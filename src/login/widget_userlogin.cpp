@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDebug>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGridLayout>
 #include <QIntValidator>
@@ -25,6 +26,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -37,6 +40,40 @@ QString linkText(int text)
 } // namespace
 
 QString Widget_UserLogin::rememberedPlaceholder() { return QString(8, QChar(0x2022)); }
+
+QString Widget_UserLogin::wrapButtonText(const QString &text, const QFontMetrics &metrics, int width)
+{
+    if (text.contains(QLatin1Char('\n')) || metrics.horizontalAdvance(text) <= width)
+        return text;
+    const int middle = text.size() / 2;
+    // A word is broken only when the text has no space to break at.
+    int at = -1;
+    for (int i = 0; i < text.size(); ++i)
+        if (text.at(i) == QLatin1Char(' ') && (at < 0 || qAbs(i - middle) < qAbs(at - middle)))
+            at = i;
+    if (at < 0)
+        return text.left(middle) + QLatin1Char('\n') + text.mid(middle);
+    return text.left(at) + QLatin1Char('\n') + text.mid(at + 1);
+}
+
+void Widget_UserLogin::addFieldIcon(QLineEdit *field, const char *picture)
+{
+    field->addAction(QIcon(imagePath(QLatin1String(picture), true, QStringLiteral("svg"))), QLineEdit::LeadingPosition);
+}
+
+void Widget_UserLogin::wrapPageButtons()
+{
+    // Measured in the look the skin gives the buttons, at the width the
+    // frame leaves them (its 240 pixels less the side margins).
+    for (QPushButton *b : {m_LBtnAcountLogin, m_LBtnDeviceLogin}) {
+        b->ensurePolished();
+        QStyleOptionButton opt;
+        opt.initFrom(b);
+        opt.rect = QRect(QPoint(0, 0), b->minimumSize());
+        const int room = b->style()->subElementRect(QStyle::SE_PushButtonContents, &opt, b).width();
+        b->setText(wrapButtonText(b->text(), b->fontMetrics(), room));
+    }
+}
 
 Widget_UserLogin::Widget_UserLogin(QWidget *parent, int switching) : Widget_DialogBase(parent), m_switching(switching)
 {
@@ -58,11 +95,15 @@ Widget_UserLogin::Widget_UserLogin(QWidget *parent, int switching) : Widget_Dial
     fl->addWidget(logo);
     m_LBtnAcountLogin = new QPushButton(languageText(882), frame);
     m_LBtnDeviceLogin = new QPushButton(languageText(883), frame);
+    auto *buttonColumn = new QVBoxLayout;
+    buttonColumn->setContentsMargins(34, 0, 34, 0);
+    buttonColumn->setSpacing(24);
     for (QPushButton *b : {m_LBtnAcountLogin, m_LBtnDeviceLogin}) {
         b->setMinimumSize(172, 40);
         b->setObjectName(QStringLiteral("LBtnLogin"));
-        fl->addWidget(b);
+        buttonColumn->addWidget(b);
     }
+    fl->addLayout(buttonColumn);
     auto *bottom = new QLabel(languageText(886), frame);
     bottom->setStyleSheet(QStringLiteral("font:bold 12px;\ncolor:white;"));
     bottom->setAlignment(Qt::AlignCenter);
@@ -93,10 +134,12 @@ Widget_UserLogin::Widget_UserLogin(QWidget *parent, int switching) : Widget_Dial
     m_EdtAccountName->setDuplicatesEnabled(true);
     m_EdtAccountName->setMinimumSize(280, 46);
     m_EdtAccountName->lineEdit()->setPlaceholderText(languageText(300));
+    addFieldIcon(m_EdtAccountName->lineEdit(), "login/User");
     m_EdtAccountPwd = new ydLineEdit(p0);
     m_EdtAccountPwd->setMinimumSize(280, 46);
     m_EdtAccountPwd->setEchoMode(QLineEdit::Password);
     m_EdtAccountPwd->setPlaceholderText(languageText(174));
+    addFieldIcon(m_EdtAccountPwd, "login/Password");
     m_accountEye = m_EdtAccountPwd->addAction(QIcon(imagePath(QStringLiteral("login/Invisible"), true, QStringLiteral("svg"))),
                                               QLineEdit::TrailingPosition);
     m_accountEye->setVisible(false);
@@ -129,14 +172,18 @@ Widget_UserLogin::Widget_UserLogin(QWidget *parent, int switching) : Widget_Dial
     m_EdtDeviceIP->setEditable(true);
     m_EdtDeviceIP->setMinimumSize(280, 42);
     m_EdtDeviceIP->lineEdit()->setPlaceholderText(languageText(65));
+    addFieldIcon(m_EdtDeviceIP->lineEdit(), "login/Device");
     m_EdtDevicePort = new ydBaseLineEdit(p1);
     m_EdtDevicePort->setPlaceholderText(languageText(726));
+    addFieldIcon(m_EdtDevicePort, "login/Port");
     m_EdtDevicePort->setValidator(new QIntValidator(0, 65535, m_EdtDevicePort));
     m_EdtDeviceName = new ydBaseLineEdit(p1);
     m_EdtDeviceName->setPlaceholderText(languageText(300));
+    addFieldIcon(m_EdtDeviceName, "login/User");
     m_EdtDevicePwd = new ydLineEdit(p1);
     m_EdtDevicePwd->setEchoMode(QLineEdit::Password);
     m_EdtDevicePwd->setPlaceholderText(languageText(174));
+    addFieldIcon(m_EdtDevicePwd, "login/Password");
     m_deviceEye = m_EdtDevicePwd->addAction(QIcon(imagePath(QStringLiteral("login/Invisible"), true, QStringLiteral("svg"))),
                                             QLineEdit::TrailingPosition);
     m_pChkRemeber = new QCheckBox(languageText(884), p1);
@@ -173,6 +220,7 @@ Widget_UserLogin::Widget_UserLogin(QWidget *parent, int switching) : Widget_Dial
         c->setObjectName(QStringLiteral("HeadercheckBox"));
     m_pBtnAccountLogin->setObjectName(QStringLiteral("LoginBtn"));
     m_pBtnDeviceLogin->setObjectName(QStringLiteral("LoginBtn"));
+    wrapPageButtons();
 
     const LoginSettings &cfg = LoginContext::instance().settings();
     loginStackedWidget->setCurrentIndex(cfg.completeVersion ? 0 : 1);

@@ -16,6 +16,8 @@
 #include <QSet>
 
 class QAction;
+class QFontMetrics;
+class QLineEdit;
 class QCheckBox;
 class QLabel;
 class QPushButton;
@@ -75,6 +77,10 @@ public:
     // Text shown in place of a remembered password, which is never kept in
     // clear: it only stands for "use the remembered login".
     static QString rememberedPlaceholder();
+    // `text` with a line break near its middle when it is wider than
+    // `width` in `metrics`: at the space closest to the middle, or at the
+    // middle character of a text without spaces.
+    static QString wrapButtonText(const QString &text, const QFontMetrics &metrics, int width);
 
 public slots:
     void loginResponse();
@@ -152,6 +158,8 @@ private:
 
     QPoint m_dragStart;
     bool m_dragging = false;
+    void addFieldIcon(QLineEdit *field, const char *picture);
+    void wrapPageButtons();
     QAction *m_accountEye = nullptr;
     QAction *m_deviceEye = nullptr;
     YdUser *m_selectedUser = nullptr; // owned copy

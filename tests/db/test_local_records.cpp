@@ -1,5 +1,6 @@
 // Local record file indexes and the per-day marks.
 #include "db_fixture.h"
+#include "date_text.h"
 #include "dbhooks.h"
 #include "ydlocalalarmtable.h"
 #include "ydlocalrecordfileinfotable.h"
@@ -269,8 +270,8 @@ TEST_F(LocalRecordsTest, MediaTimesFromTheFileAndShutdownOfAlarmRecordings)
 TEST_F(LocalRecordsTest, RemovedDayTablesClearTheirAlarmMarks)
 {
     YdLocalAlarmTable marks;
+    DbHooks::get().dayMarks = [&marks] { return &marks; };
     YdLocalAlarmRecordFileInfoTable idx;
-    idx.setDayMarks(&marks);
     marks.beginRecordMark(QDate(2024, 3, 5), 2, 9);
     marks.endRecordMark(2, 11); // alarm kinds end with the kind they began with
     marks.markDay(QDate(2024, 3, 5), 2, 40, 1);
@@ -289,4 +290,65 @@ TEST_F(LocalRecordsTest, RemovedDayTablesClearTheirAlarmMarks)
     EXPECT_FALSE(days[4].testBit(1, 9));
     EXPECT_FALSE(days[4].testBit(1, 11));
     EXPECT_TRUE(days[4].testBit(1, 40));
+}
+
+// The disk clean-up removes the oldest alarm files: a day whose files are all
+// gone loses its alarm marks in the calendars, a day that still indexes a
+// file (locked, on another disk, or beyond today's limit) keeps them. The
+// removal used to leave every mark, so the calendar offered days whose
+// recordings were deleted.
+TEST_F(LocalRecordsTest, RemovingTheLastFilesOfADayClearsItsAlarmMarks)
+{
+    YdLocalAlarmTable marks;
+    DbHooks::get().dayMarks = [&marks] { return &marks; };
+    YdLocalAlarmRecordFileInfoTable idx;
+    QList<QStringList> announced;
+    QObject::connect(&idx, &YdLocalAlarmRecordFileInfoTable::removeFinished,
+                     [&announced](const QStringList &t) { announced << t; });
+    struct File {
+        QString disk;
+        bool locked;
+    };
+    struct Case {
+        const char *what;
+        int day; // of March 2024; the clock says the 10th
+        QList<File> files;
+        int removed;
+        bool marksCleared;
+    };
+    // Oldest day first: each run takes the oldest day with unlocked files on
+    // disk1, and what the earlier cases leave is never such a file.
+    const Case cases[] = {
+        {"all files of the day removed", 3, {{"disk1", false}, {"disk1", false}}, 2, true},
+        {"a locked file stays", 4, {{"disk1", false}, {"disk1", true}}, 1, false},
+        {"a file on another disk stays", 5, {{"disk1", false}, {"disk2", false}}, 1, false},
+        {"today's table gives at most the limit", 10, {{"disk1", false}, {"disk1", false}, {"disk1", false}}, 2, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QDate day(2024, 3, c.day);
+        const QString folder = formatDate(day, QStringLiteral("yyyyMMdd"));
+        int n = 0;
+        for (const File &f : c.files) {
+            YdLocalRecordFileRecord r;
+            r.ChannelId = 2;
+            r.AlarmType = 9;
+            r.Lock = f.locked;
+            r.filePath = dir.write(f.disk + "/" + folder + QString("/f%1.mp4").arg(++n), "video");
+            r.StartTime = r.SaveStartTime = QDateTime(day, QTime(8, n));
+            r.EndTime = r.SaveTime = r.StartTime.addSecs(30);
+            ASSERT_TRUE(idx.insertRecord(&r));
+        }
+        marks.markDay(day, 2, 9, 1);
+        marks.markDay(day, 2, YdLocalAlarmTable::ManualType, 1);
+        announced.clear();
+        EXPECT_EQ(idx.removeOldestFiles(0, dir.file("disk1"), 2).size(), c.removed);
+        EXPECT_EQ(announced.size(), c.marksCleared ? 1 : 0);
+        EventSink sink;
+        marks.queryMonth(day, 2, &sink);
+        ASSERT_TRUE(waitEvents(sink, 1));
+        const localflag f = sink.got[0].payload.value<QList<localflag>>().value(c.day - 1);
+        EXPECT_EQ(f.testBit(1, 9), !c.marksCleared);
+        EXPECT_TRUE(f.testBit(1, YdLocalAlarmTable::ManualType)) << "manual marks are not the alarm files'";
+    }
 }

@@ -58,6 +58,11 @@ TEST(CipherStrength, LevelAndBarsPerPassword)
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QToolButton>
+#include <QFile>
+#include "skin_paths.h"
 #include <QTimer>
 
 using namespace logintest;
@@ -251,6 +256,122 @@ TEST_F(DialogTest, LoginWindowCloseButtonShowsItsPicture)
     // Two strokes: some tens of pixels, not the whole square.
     EXPECT_GT(light, 30);
     EXPECT_LT(light, shown.width() * shown.height() / 4);
+}
+
+namespace {
+// Loads `texts` as the program's text table (a language file of their own).
+void loadTexts(yd::test::TempDir &dir, const QString &name, const QStringList &texts)
+{
+    QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<resources>\n";
+    for (const QString &t : texts)
+        xml += t.isEmpty() ? QByteArray("<string/>\n") : "<string>" + t.toHtmlEscaped().toUtf8() + "</string>\n";
+    loadLanguageTable(dir.write(name, xml + "</resources>\n"));
+}
+
+// The icon a field shows at its leading edge, drawn by the line edit's own
+// icon button; null when there is none.
+QToolButton *leadingIcon(QLineEdit *field)
+{
+    for (QToolButton *b : field->findChildren<QToolButton *>())
+        if (b->defaultAction() && !b->defaultAction()->icon().isNull()
+            && b->geometry().center().x() < field->width() / 2)
+            return b;
+    return nullptr;
+}
+} // namespace
+
+// At the window's size the page buttons show their whole text, also in a
+// language whose texts are longer than the button (the program ships English
+// only: the longer texts stand for a translation), and every field shows its
+// icon. The page buttons cut a long text at both ends, and the fields had no
+// icons at all.
+TEST_F(DialogTest, LoginWindowButtonsShowTheirWholeTextAndFieldsTheirIcons)
+{
+    const QStringList before = languageTextTable()->texts;
+    QFile shipped(yd::test::binDir() + "/Language/ENU.xml");
+    ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
+    const QStringList english = readLanguageTexts(shipped);
+    ASSERT_GT(english.size(), 2160);
+    yd::test::SkinStyleSheetScope sheet;
+    ASSERT_TRUE(sheet.loaded());
+    struct Case {
+        const char *what;
+        QString account, device;
+    };
+    const Case cases[] = {
+        {"English", english[882], english[883]},
+        {"longer words", QStringLiteral("Anmeldung mit dem Benutzerkonto"),
+         QStringLiteral("Anmeldung direkt am Aufnahmegerät")},
+        {"one long word", QStringLiteral("Benutzerkontenanmeldungsfenster"),
+         QStringLiteral("Aufnahmegeräteanmeldungsfenster")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QStringList texts = english;
+        texts[882] = c.account;
+        texts[883] = c.device;
+        loadTexts(dir, QStringLiteral("lang.xml"), texts);
+        Widget_UserLogin w(nullptr, 0);
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        EXPECT_EQ(w.size(), QSize(720, 480));
+        struct Field {
+            QLineEdit *field;
+            const char *picture;
+        };
+        const Field fields[] = {
+            {w.m_EdtAccountName->lineEdit(), "login/User"}, {w.m_EdtAccountPwd, "login/Password"},
+            {w.m_EdtDeviceIP->lineEdit(), "login/Device"},  {w.m_EdtDevicePort, "login/Port"},
+            {w.m_EdtDeviceName, "login/User"},              {w.m_EdtDevicePwd, "login/Password"},
+        };
+        for (int page : {0, 1}) {
+            w.loginStackedWidget->setCurrentIndex(page);
+            QApplication::processEvents();
+            const QImage shot = w.grab().toImage().convertToFormat(QImage::Format_RGB32);
+            for (QPushButton *b : w.findChildren<QPushButton *>()) {
+                if (!b->isVisible() || b->text().isEmpty())
+                    continue;
+                SCOPED_TRACE(b->text().toStdString());
+                QStyleOptionButton opt;
+                opt.initFrom(b);
+                const QRect room = b->style()->subElementRect(QStyle::SE_PushButtonContents, &opt, b);
+                const QStringList lines = b->text().split(QLatin1Char('\n'));
+                for (const QString &line : lines)
+                    EXPECT_LE(b->fontMetrics().horizontalAdvance(line), room.width()) << "cut: " << line.toStdString();
+                EXPECT_LE(lines.size() * b->fontMetrics().height(), room.height());
+                const auto letters = [](QString t) { return t.remove(QLatin1Char('\n')).remove(QLatin1Char(' ')); };
+                const QString given = b == w.m_LBtnAcountLogin   ? c.account
+                                      : b == w.m_LBtnDeviceLogin ? c.device
+                                                                 : english[2160];
+                EXPECT_EQ(letters(b->text()), letters(given)) << "the wrapped text keeps every letter";
+            }
+            EXPECT_TRUE(w.m_LBtnAcountLogin->isVisible());
+            EXPECT_TRUE(w.m_LBtnDeviceLogin->isVisible());
+            for (const Field &f : fields) {
+                if (f.field->window() != &w || !f.field->isVisible())
+                    continue;
+                SCOPED_TRACE(f.picture);
+                QToolButton *icon = leadingIcon(f.field);
+                EXPECT_NE(icon, nullptr) << "no icon";
+                if (!icon)
+                    continue;
+                EXPECT_TRUE(icon->isVisible());
+                const QSize size = icon->iconSize().isValid() ? icon->iconSize() : QSize(16, 16);
+                EXPECT_EQ(icon->defaultAction()->icon().pixmap(size).toImage(),
+                          QIcon(imagePath(QLatin1String(f.picture))).pixmap(size).toImage());
+                // Drawn: the glyph stands out from the field behind it.
+                const QRect r(icon->mapTo(&w, QPoint(0, 0)), icon->size());
+                const QRgb ground = shot.pixel(r.topLeft());
+                int glyph = 0;
+                for (int y = r.top(); y <= r.bottom(); ++y)
+                    for (int x = r.left(); x <= r.right(); ++x)
+                        if (qAbs(qGray(shot.pixel(x, y)) - qGray(ground)) > 24)
+                            ++glyph;
+                EXPECT_GT(glyph, 5) << "the icon is not drawn";
+            }
+        }
+    }
+    loadTexts(dir, QStringLiteral("before.xml"), before);
 }
 
 TEST_F(DialogTest, LoginWindowMessages)

@@ -10,6 +10,10 @@
 #include "ydemaptreemodel.h"
 
 #include "dbevents.h"
+#include "dbhooks.h"
+#include "date_text.h"
+#include "localsession.h"
+#include "app_utils.h"
 #include "devmsgdistributor.h"
 #include "speakerprogram.h"
 #include "ydipcrelationmodel.h"
@@ -57,6 +61,8 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QEvent>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QSqlQuery>
 
@@ -108,6 +114,20 @@ void deleteAndClear(T *&p)
 {
     delete p;
     p = nullptr;
+}
+
+// The media begin and end of a record file of the program's own format, as
+// its player measures them.
+bool ownRecordFileTimes(const QString &path, QDateTime *begin, QDateTime *end)
+{
+    char info[512] = {};
+    if (record_file_get_info(0, path.toUtf8().constData(), info, sizeof info, "") != 0)
+        return false;
+    const QJsonObject o = QJsonDocument::fromJson(QByteArray(info, int(qstrnlen(info, sizeof info)))).object();
+    const QString format = QStringLiteral("yyyy-MM-dd hh:mm:ss");
+    *begin = parseDateTime(o.value(QLatin1String("begin time")).toString(), format);
+    *end = parseDateTime(o.value(QLatin1String("end time")).toString(), format);
+    return begin->isValid() && end->isValid();
 }
 
 } // namespace
@@ -295,6 +315,33 @@ void Model_ServiceLocator::createModels()
         o.splashScreen = new YdSplashScreen;
     if (!o.localAlarmTable)
         o.localAlarmTable = new YdLocalAlarmTable;
+    // The disk clean-up's removals reach the calendars' day marks, and a
+    // channel whose alarm or manual recording ends joins the list of
+    // channels with such recordings (the tree marks them after a restart).
+    DbHooks::get().dayMarks = [] { return Model_ServiceLocator::localAlarmTable(); };
+    DbHooks::get().addAlarmOrManualChannel = [](quint64 channelId) {
+        if (localrecordscheduleModelMng *plans = Model_ServiceLocator::recordScheduleManager())
+            plans->addAlarmOrManualChannel(channelId, true);
+    };
+    // An ended recording of the program's own format is indexed with the
+    // media times its file holds.
+    DbHooks::get().recordFileVendor = [](const QString &path) { return recordFileVendor(path); };
+    DbHooks::get().readRecordFileTimes = &ownRecordFileTimes;
+    // Deleted channels and devices take their alarm-linkage rows with them.
+    // The tables ask from the base connection's thread; the alarm cache
+    // lives on this one.
+    DbHooks::get().deleteAlarmConfigs = [](const QList<qint64> &ids, int isChannel) {
+        QList<quint64> list;
+        for (qint64 id : ids)
+            list << quint64(id);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [list, isChannel] {
+                if (ydChannelAlarm *alarms = Model_ServiceLocator::channelAlarm())
+                    alarms->table()->deleteConfigsAsync(list, isChannel != 0);
+            },
+            Qt::QueuedConnection);
+    };
     if (!o.recordSchedules)
         o.recordSchedules = new localrecordscheduleModelMng(this);
     if (!o.picOperateObj)
