@@ -42,6 +42,9 @@ Configuration keys (all optional):
   split_notify              send a pushed Notify's headers and body apart
   delay                     {"Operation": seconds}: a slow device answers that
                             operation only after the given time
+  gate                      {"Operation": name}: that operation's answers wait
+                            until the command {"cmd": "open_gate", "gate":
+                            name}; a config naming a gate closes it anew
   services_extra            number of filler services in GetServices
   tls_cert, tls_key         PEM files: also serve HTTPS on "tls_port"
   stream_uris               {profile token: RTSP URI} answered by GetStreamUri
@@ -65,6 +68,7 @@ import time
 import uuid
 import xml.etree.ElementTree as ET
 
+from . import gates
 from . import wire
 
 NS = {
@@ -163,6 +167,10 @@ class Face:
         self.pending = []      # notification messages waiting for a pull
         self.consumer = None   # consumer address of a notification subscription
         self.renewals = []
+        self.stop_event = threading.Event()
+        self.gates = gates.Gates(self.stop_event)
+        for name in self.cfg.get('gate', {}).values():
+            self.gates.close(name)
 
     # ------------------------------------------------------------ face API
     def start(self):
@@ -180,6 +188,7 @@ class Face:
         return ready
 
     def stop(self):
+        self.stop_event.set()
         if self.server:
             self.server.shutdown()
             self.server.server_close()
@@ -200,6 +209,11 @@ class Face:
             if cmd == 'set':
                 for k, v in msg.get('values', {}).items():
                     self.cfg[k] = v
+                for name in msg.get('values', {}).get('gate', {}).values():
+                    self.gates.close(name)
+                return {'ok': True}
+            if cmd == 'open_gate':
+                self.gates.open(msg['gate'])
                 return {'ok': True}
             if cmd == 'uploads':
                 return {'uploads': list(self.uploads)}
@@ -389,6 +403,9 @@ class Face:
         delay = self.cfg.get('delay', {}).get(op)
         if delay:
             time.sleep(float(delay))
+        gate = self.cfg.get('gate', {}).get(op)
+        if gate:
+            self.gates.wait(gate)
         # The clock query is open to everyone, as the standard allows, unless
         # the device guards it like every other call (clock_auth).
         open_clock = op == 'GetSystemDateAndTime' and not self.cfg.get('clock_auth')
