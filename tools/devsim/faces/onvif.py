@@ -35,7 +35,10 @@ Configuration keys (all optional):
   pull_point                WSPullPointSupport of the event service (true)
   presets                   [[token, name], ...] of the PTZ service
   ptz_default_speed         [pan, tilt, zoom] of the PTZ configuration, or null
-  recordings, search_state  recording tokens the search finds, and its state
+  recordings, search_state  recording tokens the search finds, and its state;
+                            a recording may be {"token", "source", "replay_uri"}:
+                            the video source token its Source names, and its
+                            own replay URI (else replay_uri)
   tours                     [{"token", "name", "state", "spots", "profile"}...]
   tours_per_profile         each tour belongs to its "profile": the tour requests
                             see and touch only the tours of the profile named
@@ -798,16 +801,31 @@ class Face:
         return ('<tse:FindRecordingsResponse xmlns:tse="http://www.onvif.org/ver10/search/wsdl">'
                 '<tse:SearchToken>search-1</tse:SearchToken></tse:FindRecordingsResponse>')
 
+    def recording(self, token):
+        for r in self.cfg['recordings']:
+            if (r.get('token') if isinstance(r, dict) else r) == token:
+                return r if isinstance(r, dict) else {'token': r}
+        return None
+
     def op_search_GetRecordingSearchResults(self, req):
-        infos = ''.join('<tt:RecordingInformation><tt:RecordingToken>%s</tt:RecordingToken></tt:RecordingInformation>'
-                        % esc(t) for t in self.cfg['recordings'])
+        def info(r):
+            r = r if isinstance(r, dict) else {'token': r}
+            source = ''
+            if r.get('source'):
+                source = ('<tt:Source><tt:SourceId>%s</tt:SourceId><tt:Name>%s</tt:Name><tt:Location/>'
+                          '<tt:Description/><tt:Address>%s</tt:Address></tt:Source>'
+                          % (esc(r['source']), esc(r['source']), esc(self.base())))
+            return ('<tt:RecordingInformation><tt:RecordingToken>%s</tt:RecordingToken>%s'
+                    '</tt:RecordingInformation>' % (esc(r['token']), source))
+        infos = ''.join(info(r) for r in self.cfg['recordings'])
         return ('<tse:GetRecordingSearchResultsResponse xmlns:tse="http://www.onvif.org/ver10/search/wsdl"><tse:ResultList>'
                 '<tt:SearchState>%s</tt:SearchState>%s</tse:ResultList></tse:GetRecordingSearchResultsResponse>'
                 % (self.cfg['search_state'], infos))
 
     def op_replay_GetReplayUri(self, req):
         token = req.findtext('{http://www.onvif.org/ver10/replay/wsdl}RecordingToken')
-        uri = self.cfg.get('replay_uri') or (
+        own = (self.recording(token) or {}).get('replay_uri')
+        uri = own or self.cfg.get('replay_uri') or (
             'rtsp://%s:554/replay/%s?a=1&starttime=2024-01-01T00:00:00Z&endtime=2024-01-01T23:59:59Z'
             % (self.host, token))
         return ('<trp:GetReplayUriResponse xmlns:trp="http://www.onvif.org/ver10/replay/wsdl"><trp:Uri>%s</trp:Uri>'
