@@ -30,6 +30,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalBlocker>
 #include <QSortFilterProxyModel>
 #include <QTabBar>
@@ -390,7 +391,12 @@ void YdLogPage::customEvent(QEvent *e)
     QList<YdLogBaseClass *> logs = static_cast<QlogEvent *>(e)->logs;
     const bool failed = static_cast<QlogEvent *>(e)->failed;
     if (!logs.isEmpty()) {
-        const QDateTime first = parseLogTime(logs.first()->happenTime), last = parseLogTime(logs.last()->happenTime);
+        QStringList texts;
+        texts.reserve(logs.size());
+        for (const YdLogBaseClass *r : qAsConst(logs))
+            texts << r->happenTime;
+        const QList<QDateTime> times = parseLogTimes(texts);
+        const QDateTime first = times.first(), last = times.last();
         if (first.isValid() && last.isValid() && last < first)
             std::reverse(logs.begin(), logs.end());
     }
@@ -587,7 +593,9 @@ void YdLogPage::setPagerVisible(bool on)
         w->setVisible(on);
 }
 
-QDateTime YdLogPage::parseLogTime(const QString &text)
+namespace {
+// A device time cut to its date and (end) time.
+QString plainLogTime(const QString &text)
 {
     QString t = text;
     if (t.size() == 30 && t.startsWith(QLatin1Char('['))) {
@@ -595,6 +603,32 @@ QDateTime YdLogPage::parseLogTime(const QString &text)
         t.remove(QLatin1Char('['));
         t.remove(QLatin1Char(']'));
     }
+    return t;
+}
+
+QDateTime parsePlainLogTime(const QString &t, const char *slashed)
+{
+    const char *const formats[] = {"yyyy-MM-dd hh:mm:ss", slashed, "MM-dd-yyyy HH:mm:ss", "yyyy/MM/dd hh:mm:ss"};
+    for (const char *f : formats) {
+        if (!f)
+            continue;
+        const QDateTime d = parseDateTime(t, QLatin1String(f));
+        if (d.isValid())
+            return d;
+    }
+    return {};
+}
+
+const QRegularExpression &slashedDate()
+{
+    static const QRegularExpression re(QStringLiteral("^(\\d{2})/(\\d{2})/\\d{4} "));
+    return re;
+}
+} // namespace
+
+QDateTime YdLogPage::parseLogTime(const QString &text)
+{
+    const QString t = plainLogTime(text);
     for (const char *f : {"yyyy-MM-dd hh:mm:ss", "dd/MM/yyyy hh:mm:ss", "MM-dd-yyyy HH:mm:ss", "yyyy/MM/dd hh:mm:ss",
                           "MM/dd/yyyy hh:mm:ss"}) {
         const QDateTime d = parseDateTime(t, QLatin1String(f));
@@ -602,4 +636,25 @@ QDateTime YdLogPage::parseLogTime(const QString &text)
             return d;
     }
     return {};
+}
+
+QList<QDateTime> YdLogPage::parseLogTimes(const QStringList &texts)
+{
+    QStringList plain;
+    plain.reserve(texts.size());
+    bool dayFirst = false, monthFirst = false;
+    for (const QString &text : texts) {
+        plain << plainLogTime(text);
+        const QRegularExpressionMatch m = slashedDate().match(plain.last());
+        if (!m.hasMatch())
+            continue;
+        dayFirst = dayFirst || m.captured(1).toInt() > 12;
+        monthFirst = monthFirst || m.captured(2).toInt() > 12;
+    }
+    const char *slashed = dayFirst == monthFirst ? nullptr : dayFirst ? "dd/MM/yyyy hh:mm:ss" : "MM/dd/yyyy hh:mm:ss";
+    QList<QDateTime> out;
+    out.reserve(texts.size());
+    for (int i = 0; i < texts.size(); ++i)
+        out << (slashed ? parsePlainLogTime(plain.at(i), slashed) : parseLogTime(texts.at(i)));
+    return out;
 }

@@ -38,6 +38,11 @@ public:
     // Where an export goes; by default a save dialog. Empty: cancelled.
     void setExportPathChooser(std::function<QString()> chooser) { m_chooser = std::move(chooser); }
     static QDateTime parseLogTime(const QString &text);
+    // The times of one answer's rows. A device writes all its slashed dates
+    // one way: a first field above 12 anywhere makes them day first, a
+    // second field above 12 month first, and only an answer that tells
+    // neither (or both) reads each text as parseLogTime does.
+    static QList<QDateTime> parseLogTimes(const QStringList &texts);
     // The export file of a chosen path: the name before its first dot, then ".xlsx".
     static QString exportFileName(const QString &chosen);
 

@@ -191,6 +191,14 @@ YD_ONVIF_API int YdOnvifPlayRecordByTime(session_handle **handle_var, const onvi
     return dev->play_by_time(*param);
 }
 
+YD_ONVIF_API int YdOnvifPlayChannelRecordByTime(session_handle **handle_var, const onvif_playback_param *param,
+                                                int channel) {
+    auto *dev = session_of(handle_var);
+    if (!dev || !param || channel < 0)
+        return 0;
+    return dev->play_by_time(*param, channel);
+}
+
 YD_ONVIF_API bool YdOnvifStopPlayRecord(session_handle **handle_var, int id) {
     auto *dev = session_of(handle_var);
     if (!dev || id < 1)

@@ -546,6 +546,7 @@ void ydWebPage::releaseSessions()
             dev->freeUpgrade(m_upgrade);
         m_upgrade = nullptr;
     }
+    endAsyncJson(dev);
     m_streamChannel = -1;
 }
 
@@ -570,6 +571,8 @@ void ydWebPage::upgradeWebRsp()
 
 void ydWebPage::closeEvent(QCloseEvent *e)
 {
+    // What the closed page asked of the device is of no use any more.
+    stopAsyncJson();
     emit webPageClose(m_device);
     e->accept();
 }

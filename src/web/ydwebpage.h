@@ -39,6 +39,7 @@ class ydWebView;
 class webWriteFile;
 class ydRemoteTestContext;
 class ydUpgradeContext;
+class ydDev;
 
 class YdWebEngineView : public QWebEngineView {
     Q_OBJECT
@@ -166,6 +167,8 @@ private:
     void onDownload(QWebEngineDownloadItem *item);
     QString chooseDownloadFile(const QString &suggested);
     void releaseSessions();
+    // Stops the asynchronous JSON exchange on `dev` and forgets it.
+    void endAsyncJson(ydDev *dev);
     void pictureTick();
     static void pictureCallback(const void *picture, void *user);
     QString choose(int mode, const QString &filter);
@@ -206,6 +209,12 @@ private:
     ydRemoteTestContext *m_test = nullptr;
     ydUpgradeContext *m_upgrade = nullptr;
     quint32 m_async = 0;
+    // What the SDK's thread holds of the running exchange, and its number:
+    // each exchange has its own, so that answers of one that ended (a new
+    // one, a logout, a close) land nowhere.
+    struct AsyncSink;
+    AsyncSink *m_asyncSink = nullptr;
+    quint64 m_asyncSerial = 0;
     QByteArray m_asyncJson;
     QElapsedTimer m_asyncTime;
     QElapsedTimer m_lastPicture;
@@ -228,4 +237,9 @@ Dialog_Base *frameWebWindow(ydWebPage *page, QWidget *over);
 // What SDK threads hold of the window: cleared when the window goes.
 struct ydWebPage::PictureSink {
     QPointer<ydWebPage> window;
+};
+
+struct ydWebPage::AsyncSink {
+    QPointer<ydWebPage> window;
+    quint64 serial = 0;
 };

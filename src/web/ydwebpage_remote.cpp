@@ -134,22 +134,25 @@ void ydWebPage::remoteTest(QJsonObject val)
         m_asyncTime.start();
         if (!dev)
             return;
-        if (m_async)
-            dev->stopQueryParamJson(m_async);
+        endAsyncJson(dev);
         m_asyncJson = QJsonDocument(data.value("param").toObject()).toJson(QJsonDocument::Compact);
-        if (m_sink == nullptr)
-            m_sink = new PictureSink{this};
+        m_asyncSink = new AsyncSink{this, ++m_asyncSerial};
         async_param_record rec{};
         rec.json = m_asyncJson.constData();
         rec.json_length = m_asyncJson.size();
         rec.callback = [](const char *text, unsigned length, void *user) {
-            auto *sink = static_cast<PictureSink *>(user);
-            // SDK thread: only an event leaves it.
+            auto *sink = static_cast<AsyncSink *>(user);
+            // SDK thread: only an event leaves it, named by its exchange.
             if (ydWebPage *w = sink->window.data())
-                emit w->sendSyncJson(QDevDataEvent::bytes(DevEventType::WebPageData, text, int(length), nullptr));
+                emit w->sendSyncJson(QDevDataEvent::bytes(DevEventType::WebPageData, text, int(length),
+                                                          reinterpret_cast<void *>(quintptr(sink->serial))));
         };
-        rec.user = m_sink;
+        rec.user = m_asyncSink;
         m_async = dev->startQueryParamJson(rec);
+        if (!m_async) {
+            delete m_asyncSink;
+            m_asyncSink = nullptr;
+        }
         return;
     }
     case 139: {
@@ -272,8 +275,20 @@ void ydWebPage::remoteUpgrade(const QJsonObject &val, int sub)
 
 void ydWebPage::stopAsyncJson()
 {
-    if (m_async && m_device && m_device->connection())
-        m_device->connection()->stopQueryParamJson(m_async);
+    endAsyncJson(m_device ? m_device->connection() : nullptr);
+}
+
+void ydWebPage::endAsyncJson(ydDev *dev)
+{
+    if (m_async && dev) {
+        // Once the stop returns the SDK calls the exchange back no more.
+        dev->stopQueryParamJson(m_async);
+        delete m_asyncSink;
+    }
+    // Without the device object nothing can stop the exchange, and its
+    // callback may still come: its sink is left to it (a few bytes), and
+    // what it sends is dropped by its number.
+    m_asyncSink = nullptr;
     m_async = 0;
 }
 
@@ -281,7 +296,10 @@ void ydWebPage::sendSyncJsonRsp(QDevDataEvent *e)
 {
     if (!e)
         return;
-    if (e->type() == QEvent::Type(DevEventType::WebPageData) && e->length > 0 && e->data) {
+    // Only the running exchange's answers: one stopped (by a new exchange,
+    // the device's logout or the window's close) may still have answered.
+    const bool current = m_asyncSink && quintptr(e->user) == quintptr(m_asyncSerial);
+    if (current && e->type() == QEvent::Type(DevEventType::WebPageData) && e->length > 0 && e->data) {
         const QJsonDocument d = QJsonDocument::fromJson(e->payload());
         const QJsonValue v = d.isObject() ? QJsonValue(d.object()) : d.isArray() ? QJsonValue(d.array())
                                                                                  : QJsonValue(QJsonValue::Null);

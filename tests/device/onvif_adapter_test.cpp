@@ -4,6 +4,7 @@
 
 #include "onvif_fixture.h"
 
+#include "onvif_api.h"
 #include "onvif_device.h"
 #include "yd_onvifs.h"
 #include "ydplay.h"
@@ -20,6 +21,7 @@
 #include <sched.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <thread>
 
 #include <cstdlib>
@@ -182,6 +184,50 @@ TEST_F(OnvifRoad, LostDeviceReportsCloseAndLogsInAgain)
     rec.clear();
     onvifCmd("set", {{"values", QJsonObject{{"fail", QJsonObject{{"GetServices", QJsonArray{500}}}}}}});
     EXPECT_TRUE(rec.statusTexts().empty());
+}
+
+// The operator logs out, or the device record goes, while the camera is in
+// the middle of a login answer the library cannot interrupt: the stop
+// returns at once, and what the login still learns reaches no one.
+TEST_F(OnvifRoad, AStopDuringALoginAnswerReturnsAtOnceAndNothingIsReportedAfterIt)
+{
+    ASSERT_TRUE(startSim());
+    const struct {
+        const char *what;
+        bool destroy;
+    } cases[] = {{"logout", false}, {"device record gone", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        onvifCmd("set", {{"values", QJsonObject{{"gate", QJsonObject{{"GetNetworkProtocols", "login"}}}}}});
+        onvifCmd("clear");
+        rec.clear();
+        ASSERT_EQ(login(), 0);
+        ASSERT_TRUE(waitUntil([&] { return ops().contains("GetNetworkProtocols"); }, 10000));
+        const auto begun = std::chrono::steady_clock::now();
+        if (c.destroy) {
+            EXPECT_EQ(sdk_destroy_device_context(kOnvif, context), 0);
+            context = nullptr;
+        } else {
+            EXPECT_EQ(sdk_stop_connection(kOnvif, context), 0);
+        }
+        const auto took = std::chrono::steady_clock::now() - begun;
+        EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(took).count(), 200);
+        rec.clear();
+        // The answer comes; the login goes on to its end on its own thread.
+        onvifCmd("open_gate", {{"gate", "login"}});
+        onvif_api_settle_stops();
+        EXPECT_TRUE(rec.statuses.empty()) << rec.statuses.front();
+        EXPECT_TRUE(rec.messages.empty());
+        if (context) {
+            EXPECT_EQ(sdk_destroy_device_context(kOnvif, context), 0);
+            context = nullptr;
+        }
+    }
+    // A login after them is served as ever.
+    onvifCmd("set", {{"values", QJsonObject{{"gate", QJsonObject()}}}});
+    rec.clear();
+    ASSERT_EQ(login(), 0);
+    EXPECT_TRUE(loggedIn());
 }
 
 TEST_F(OnvifRoad, LivePreviewIsDecodedByThePlayer)

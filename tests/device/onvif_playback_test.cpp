@@ -279,11 +279,9 @@ TEST_F(OnvifRoadRecordings, DaySearchFindsTheRecordingTheDeviceReplays)
     ASSERT_EQ(unpadded.size(), 2u);
     EXPECT_EQ(parse(unpadded[0])["time"].asString(), "2024-03-05 08:00:00 - 2024-03-05 08:00:01");
 
-    // The library replays only the device's first recording: other channels
-    // find nothing rather than another channel's pictures.
-    onvifCmd("clear");
+    // The camera's one recording is its first channel's: another channel
+    // finds nothing rather than that channel's pictures.
     EXPECT_EQ(search(rangeJson(1)), std::vector<std::string>{""});
-    EXPECT_TRUE(ops().filter("Recording").isEmpty());
 }
 
 TEST_F(OnvifRoadRecordings, CameraWithoutRecordingsFindsNothing)
@@ -407,6 +405,80 @@ TEST_F(OnvifRoadRecordings, PlaybackDecodesTheRangeAndSeeksWithinIt)
     byRecord.stopped = true;
     EXPECT_EQ(sdk_stop_playback(kOnvif, q), 0);
     EXPECT_EQ(byRecord.late.load(), 0);
+}
+
+// A camera of two channels keeps a recording of each: every channel finds,
+// plays and downloads its own, chosen by the video source the recording
+// names, or by its place in the list on a device that names none. The
+// recording that is not the channel's points at a stream the server does
+// not have: playing it would show nothing.
+TEST_F(OnvifRoadRecordings, EachChannelFindsPlaysAndDownloadsItsOwnRecording)
+{
+    ASSERT_TRUE(server.start());
+    const auto replay = [&](const char *mount) {
+        return QString("rtsp://127.0.0.1:%1%2?a=1&starttime=2024-01-01T00:00:00Z&endtime=2024-01-01T23:59:59Z")
+            .arg(server.port())
+            .arg(mount);
+    };
+    const QString live = replay("/h264-unshared"), absent = replay("/absent");
+    const auto recording = [](const char *token, const char *source, const QString &uri) {
+        QJsonObject r{{"token", token}, {"replay_uri", uri}};
+        if (source)
+            r.insert("source", source);
+        return r;
+    };
+    // The sources are the profiles' (VS1, VS2).
+    ASSERT_TRUE(startSim({{"video_sources", 2}, {"recordings", QJsonArray{}}}));
+    ASSERT_EQ(login(), 0);
+    ASSERT_TRUE(loggedIn());
+    struct Case {
+        const char *what;
+        QJsonArray recordings;
+        int channel;
+        bool found;
+    } cases[] = {
+        {"the second channel, by place", {recording("Rec1", nullptr, absent), recording("Rec2", nullptr, live)}, 1, true},
+        {"the first channel, by place", {recording("Rec1", nullptr, live), recording("Rec2", nullptr, absent)}, 0, true},
+        {"the second channel, by source, listed first",
+         {recording("RecB", "VS2", live), recording("RecA", "VS1", absent)}, 1, true},
+        {"the first channel, by source, listed second",
+         {recording("RecB", "VS2", absent), recording("RecA", "VS1", live)}, 0, true},
+        {"a channel without a recording of its own", {recording("RecA", "VS1", live)}, 1, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        onvifCmd("set", {{"values", QJsonObject{{"recordings", c.recordings}}}});
+        const auto found = search(rangeJson(c.channel));
+        Viewer viewer;
+        void *p = play(viewer, rangeJson(c.channel));
+        if (!c.found) {
+            EXPECT_EQ(found, std::vector<std::string>{""});
+            EXPECT_EQ(p, nullptr);
+            continue;
+        }
+        ASSERT_EQ(found.size(), 2u);
+        ASSERT_NE(p, nullptr);
+        EXPECT_TRUE(waitUntil([&] { return viewer.pics.count >= 3; }, 15000)) << "pictures of the channel's recording";
+        EXPECT_EQ(sdk_stop_playback(kOnvif, p), 0);
+        // The found record plays the same recording.
+        Viewer byRecord;
+        void *q = play(byRecord, "{\"record name\": \"R\", \"index\": " +
+                                     std::to_string(parse(found[0])["index"].asUInt()) + "}");
+        ASSERT_NE(q, nullptr);
+        EXPECT_TRUE(waitUntil([&] { return byRecord.pics.count >= 3; }, 15000));
+        EXPECT_EQ(sdk_stop_playback(kOnvif, q), 0);
+        // And so does a download of the channel's range.
+        const QString file = dir.filePath(QString("channel-%1.ts").arg(c.channel));
+        const std::string json = "{\"channel\": " + std::to_string(c.channel) + ", \"begin time\": \"" + kBegin +
+                                 "\", \"end time\": \"" + kEnd + "\", \"file name\": \"" + file.toStdString() + "\"}";
+        DownloadProgress progress;
+        void *d = sdk_download_record_by_time(kOnvif, context, json.c_str(), &DownloadProgress::onStatus, &progress);
+        ASSERT_NE(d, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return progress.saw("download close"); }, 15000));
+        EXPECT_TRUE(progress.saw("download ok"));
+        EXPECT_EQ(sdk_stop_download(kOnvif, d), 0);
+        EXPECT_EQ(probeVideo(file), "h264,320,240");
+    }
 }
 
 TEST_F(OnvifRoadRecordings, DownloadsWriteFilesFfprobeReads)

@@ -369,6 +369,46 @@ TEST_F(LogPage, AlarmSearchOfCheckedChannelsShowsTheirNames)
     EXPECT_TRUE(env.checked.isEmpty());
 }
 
+// A device's answer arrives newest first or oldest first, its slashed dates
+// written day first or month first: the table runs from the oldest entry
+// whichever it is, the way of writing told by the answer as a whole.
+TEST_F(LogPage, DeviceRowsRunOldestFirstWhicheverWayTheDeviceWritesItsDates)
+{
+    struct Case {
+        const char *what;
+        QStringList times; // as the device sent them, rows "a", "b", "c"...
+        QString shown;     // the rows' order in the table
+    } cases[] = {
+        {"month first, newest first", {"03/13/2024 10:00:00", "03/09/2024 10:00:00", "03/04/2024 10:00:00"}, "cba"},
+        {"month first, oldest first", {"03/04/2024 10:00:00", "03/09/2024 10:00:00", "03/13/2024 10:00:00"}, "abc"},
+        {"month first, told by a middle row", {"03/02/2024 10:00:00", "03/20/2024 10:00:00", "04/01/2024 10:00:00"},
+         "abc"},
+        {"day first, newest first", {"13/03/2024 10:00:00", "09/03/2024 10:00:00", "04/03/2024 10:00:00"}, "cba"},
+        {"day first, oldest first", {"04/03/2024 10:00:00", "09/03/2024 10:00:00", "13/03/2024 10:00:00"}, "abc"},
+        {"month first with start and end times",
+         {"[03/13/2024] 10:12:00-10:13:00", "[03/04/2024] 10:12:00-10:13:00"}, "ba"},
+        // Nothing tells: day first.
+        {"every date either way", {"05/03/2024 10:00:00", "04/03/2024 10:00:00"}, "ba"},
+        {"written both ways: each read alone", {"03/13/2024 10:00:00", "13/03/2024 09:00:00"}, "ba"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QList<YdLogBaseClass *> rows;
+        for (int i = 0; i < c.times.size(); ++i) {
+            auto *r = new YdLogBaseClass;
+            r->happenTime = c.times.at(i);
+            r->description = QString(QChar('a' + i));
+            rows << r;
+        }
+        QlogEvent e(QlogEvent::kType, rows, page.get());
+        QCoreApplication::sendEvent(page.get(), &e);
+        QString shown;
+        for (int i = 0; i < page->logsModel()->filteredCount(); ++i)
+            shown += page->logsModel()->filteredLog(i)->description;
+        EXPECT_EQ(shown.toStdString(), c.shown.toStdString());
+    }
+}
+
 TEST(LogPageStatic, ExportFileNameAndLogTimes)
 {
     EXPECT_EQ(YdLogPage::exportFileName(QStringLiteral("/a/b.c/name.v2.txt")), QStringLiteral("/a/b.c/name.xlsx"));

@@ -15,6 +15,7 @@
 #include "yd_clock.h"
 
 #include "deviceiteminfo.h"
+#include "devicerecordenv.h"
 #include "devevents.h"
 #include "language_text.h"
 #include "parampageregistry.h"
@@ -43,7 +44,9 @@
 
 #include <csignal>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <vector>
 #include <gtest/gtest.h>
 
@@ -873,6 +876,73 @@ TEST_F(WebPage, AnImportWhoseDeviceLogsOutEndsAtOnceAndTheNextTransferRuns)
         EXPECT_EQ(f.readAll(), QByteArray("\x01\x02", 2)) << name;
     }
     page.reset();
+}
+
+// The page's asynchronous exchange is still waiting for the device's answer
+// when the device logs out (its device object not yet gone) or the window
+// closes: the answer then lands nowhere, and a new login's exchange gets
+// its own.
+TEST_F(WebPage, AnExchangeAnsweredAfterALogoutOrACloseLandsNowhere)
+{
+    ASSERT_TRUE(startDevice(2));
+    ASSERT_TRUE(openPage()) << js.join("\n").toStdString();
+    const QString ask = R"({"msgID": 138, "Data": {"param": {"msgType": "getMobileDevInfo"}}})";
+    const auto answerTexts = [&] {
+        QStringList out;
+        for (const QString &m : qAsConst(sent))
+            if (m.contains(R"("MainType":19)"))
+                out << m;
+        return out;
+    };
+    const auto answers = [&] { return answerTexts().size(); };
+    const auto stat = [&](const char *key) { return sim.command("sdk", "stats")[key].toInt(); };
+    // Keeps the device worker busy: the logged-out device object stays,
+    // logged in, while its answer comes.
+    struct Hold {
+        std::shared_ptr<std::atomic<bool>> done = std::make_shared<std::atomic<bool>>(false);
+        explicit Hold()
+        {
+            auto d = done;
+            DeviceRecordEnv::instance()->postDeviceWork([d] {
+                while (!d->load())
+                    std::this_thread::yield();
+            });
+        }
+        ~Hold() { *done = true; }
+    };
+    const char *const ends[] = {"logout", "close"};
+    int asked = 0;
+    for (const char *end : ends) {
+        SCOPED_TRACE(end);
+        sim.command("sdk", "set", QJsonObject{{"config", QJsonObject{{"mobiledev_query_gate", "mobile"}}}});
+        page->bridge()->context()->recvJsonData(ask);
+        ++asked;
+        ASSERT_TRUE(yd::test::waitUntil([&] { return stat("mobiledev_queries") == asked; }));
+        sent.clear();
+        {
+            std::unique_ptr<Hold> hold;
+            if (QLatin1String(end) == QLatin1String("logout")) {
+                hold = std::make_unique<Hold>();
+                device->logout(false, false, true, true);
+            } else {
+                page->close();
+            }
+            sim.command("sdk", "open_gate", QJsonObject{{"gate", "mobile"}});
+            ASSERT_TRUE(yd::test::waitUntil([&] { return stat("mobiledev_answers") == asked; }));
+            yd::test::waitUntil([&] { return answers() > 0; }, 1500);
+            EXPECT_EQ(answers(), 0) << sent.join("\n").toStdString();
+        }
+        if (QLatin1String(end) == QLatin1String("logout")) {
+            // Logged in again: the new exchange is answered.
+            device->login(true, true, QString());
+            ASSERT_TRUE(yd::test::waitUntil([&] { return device->m_connStatus == 1 && device->connection(); }, 20000));
+            sim.command("sdk", "set", QJsonObject{{"config", QJsonObject{{"mobiledev_query_gate", QJsonValue()}}}});
+            page->bridge()->context()->recvJsonData(ask);
+            ++asked;
+            ASSERT_TRUE(yd::test::waitUntil([&] { return answers() == 1; })) << sent.join("\n").toStdString();
+            EXPECT_TRUE(answerTexts().first().contains("MobileDevEnable")) << answerTexts().first().toStdString();
+        }
+    }
 }
 
 TEST_F(WebPage, NothingReachesThePageAfterClose)

@@ -1,5 +1,6 @@
 #include "sdk_lifetime.h"
 
+#include "onvif_api.h"
 #include "ydplay.h"
 #include "yd_onvifs.h"
 
@@ -15,7 +16,12 @@ SdkLifetime &makerSdkLifetime()
 
 SdkLifetime &onvifLifetime()
 {
-    static SdkLifetime guard([] { YdOnvifRelease(); });
+    // Connections that logouts left ending on their own threads end first:
+    // the library's threads and pools go with the release.
+    static SdkLifetime guard([] {
+        onvif_api_settle_stops();
+        YdOnvifRelease();
+    });
     return guard;
 }
 

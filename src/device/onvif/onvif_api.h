@@ -13,6 +13,8 @@ void *onvif_api_create_device_context(void);
 int onvif_api_destroy_device_context(void *context);
 int onvif_api_start_connection(const connection_request *request);
 int onvif_api_stop_connection(void *context);
+// Waits until the library connections that logouts handed over have ended.
+void onvif_api_settle_stops(void);
 int onvif_api_get_device_info(void *context, char *buffer, int size);
 int onvif_api_get_device_type(void *context);
 int onvif_api_get_channel_count(void *context);

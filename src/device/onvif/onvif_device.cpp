@@ -5,8 +5,11 @@
 
 #include "onvif_device.h"
 
+#include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <set>
+#include <thread>
 
 namespace ydo {
 
@@ -74,9 +77,9 @@ void fill_device_info(onvif_connection &c)
 
 void on_status(int code, void *user)
 {
-    auto *c = static_cast<onvif_connection *>(user);
     std::lock_guard<std::recursive_mutex> g(sdk().lock);
-    if (!registered(c) || !c->status)
+    onvif_connection *c = current_login(user);
+    if (!c || !c->status)
         return;
     const char *text = connection_text(code);
     if (code == 101)
@@ -97,9 +100,9 @@ void on_status(int code, void *user)
 
 void on_data(int type, const void *data, unsigned size, void *user)
 {
-    auto *c = static_cast<onvif_connection *>(user);
     std::lock_guard<std::recursive_mutex> g(sdk().lock);
-    if (!registered(c) || !c->message || !data)
+    onvif_connection *c = current_login(user);
+    if (!c || !c->message || !data)
         return;
     switch (uint16_t(type)) {
     case kMotionEvent:
@@ -171,9 +174,48 @@ onvif_sdk &sdk()
     return state;
 }
 
-bool registered(onvif_connection *c)
+onvif_connection *current_login(void *user)
 {
-    return c && sdk().registry.count(c) && c->logged_in;
+    const auto it = sdk().registry.find(reinterpret_cast<uintptr_t>(user));
+    return it != sdk().registry.end() && it->second->logged_in ? it->second : nullptr;
+}
+
+namespace {
+// The connections still ending; never destroyed, as a stop may still run
+// while the program exits.
+struct pending_stops {
+    std::mutex lock;
+    std::condition_variable idle;
+    int running = 0;
+};
+pending_stops &stops()
+{
+    static auto *p = new pending_stops;
+    return *p;
+}
+} // namespace
+
+void stop_connection_later(session_handle **handle)
+{
+    if (!handle || !*handle)
+        return;
+    session_handle *h = *handle;
+    *handle = nullptr;
+    {
+        std::lock_guard<std::mutex> g(stops().lock);
+        if (stops().running++ == 0) {
+            // Once per process: the library's threads are not left running
+            // into the program's exit.
+            static const bool settled_at_exit = [] { return std::atexit([] { onvif_api_settle_stops(); }) == 0; }();
+            (void)settled_at_exit;
+        }
+    }
+    std::thread([h]() mutable {
+        YdOnvifConnectionStop(&h);
+        std::lock_guard<std::mutex> g(stops().lock);
+        if (--stops().running == 0)
+            stops().idle.notify_all();
+    }).detach();
 }
 
 uint32_t onvif_connection::low_type() const
@@ -281,14 +323,17 @@ int onvif_device::logout()
         s.second->stop();
         delete s.second;
     }
+    session_handle *handle;
     {
+        // A callback of this login that runs now ends first; later ones
+        // find no login of that number.
         std::lock_guard<std::recursive_mutex> g(sdk().lock);
-        sdk().registry.erase(&connection);
+        sdk().registry.erase(connection.login);
         connection.logged_in = false;
+        handle = connection.handle;
+        connection.handle = nullptr;
     }
-    if (connection.handle)
-        YdOnvifConnectionStop(&connection.handle);
-    connection.handle = nullptr;
+    stop_connection_later(&handle);
     connection.status = nullptr;
     connection.user = nullptr;
     return 0;
@@ -345,7 +390,11 @@ int onvif_api_start_connection(const connection_request *request)
     p.port = as_int(login["media port"]);
     p.user = user.c_str();
     p.password = password.c_str();
-    p.user_value = &c;
+    {
+        std::lock_guard<std::recursive_mutex> g(sdk().lock);
+        c.login = ++sdk().last_login;
+    }
+    p.user_value = reinterpret_cast<void *>(c.login);
     p.reserved3 = 1;
     p.on_data = &on_data;
     p.reserved4 = 1;
@@ -354,7 +403,8 @@ int onvif_api_start_connection(const connection_request *request)
     {
         std::lock_guard<std::recursive_mutex> g(sdk().lock);
         c.handle = handle;
-        sdk().registry.emplace(&c, handle);
+        if (handle)
+            sdk().registry.emplace(c.login, &c);
         c.logged_in = handle != nullptr;
     }
     return handle ? 0 : -1;
@@ -363,6 +413,12 @@ int onvif_api_start_connection(const connection_request *request)
 int onvif_api_stop_connection(void *context)
 {
     return context ? dev(context)->logout() : -4;
+}
+
+void onvif_api_settle_stops(void)
+{
+    std::unique_lock<std::mutex> g(stops().lock);
+    stops().idle.wait(g, [] { return stops().running == 0; });
 }
 
 int onvif_api_get_device_info(void *context, char *buffer, int size)

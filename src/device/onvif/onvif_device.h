@@ -32,6 +32,10 @@ struct onvif_connection {
     sdk_status_callback status = nullptr;
     sdk_message_callback message = nullptr;
     void *user = nullptr;
+    // The number of the current login: the user value of the library's
+    // callbacks, which name their login by it and never by this record (a
+    // stopped login may still call back after the record has gone).
+    uintptr_t login = 0;
     std::string reply; // text of the last parameter reply
 
     int channel_count() const
@@ -94,7 +98,10 @@ struct onvif_device {
     std::map<uint32_t, preset_block> presets; // preset index -> block last used to set it
     int32_t last_snapshot = 0;
 
-    // Stops every session, leaves the registry, ends the library connection.
+    // Stops every session and leaves the registry; the library connection
+    // ends on a thread of its own (a device may be in the middle of an
+    // answer it cannot be interrupted in), and nothing it still reports
+    // reaches the caller.
     int logout();
     // Removes `instance` from the session map; when it was there, stops and
     // deletes it. Returns 0 either way.
@@ -107,12 +114,19 @@ struct onvif_device {
 struct onvif_sdk {
     onvif_sdk();
     std::recursive_mutex lock;
-    std::map<onvif_connection *, session_handle *> registry;
+    // The current logins by number; a number is never given twice.
+    std::map<uintptr_t, onvif_connection *> registry;
+    uintptr_t last_login = 0;
 };
 onvif_sdk &sdk();
 
-// Whether `c` is registered and logged in; call under sdk().lock.
-bool registered(onvif_connection *c);
+// The connection of the login numbered `user` when it is current and logged
+// in, else null; call under sdk().lock.
+onvif_connection *current_login(void *user);
+
+// Ends a library connection on a thread of its own; the caller's variable is
+// cleared at once.
+void stop_connection_later(session_handle **handle);
 
 // Little-endian fields and bounded zero-terminated texts of a library record.
 struct record_fields {

@@ -1,15 +1,13 @@
 // Recordings of an ONVIF device. The library offers one call for them: it
-// replays the device's recording over a time range (finding the recording
-// and asking the device for its replay address by itself) and hands the
-// frames over like a live stream's. On that call the adapter builds the
-// record search, the remote playback and the download that the playback
-// pages use for every device.
+// replays a channel's recording over a time range (finding the recording of
+// the channel's video source and asking the device for its replay address
+// by itself) and hands the frames over like a live stream's. On that call
+// the adapter builds the record search, the remote playback and the
+// download that the playback pages use for every device.
 //
-// The library tells neither which recordings exist nor when they were made,
-// and it always replays the device's first recording. So a search finds, on
-// channel 0 only, one record spanning the asked range when the device has a
-// recording to replay; playback and download serve channel 0 only, since any
-// other channel would show the first recording under the wrong name.
+// The library does not tell when the recordings were made. So a search
+// finds, on a channel, one record spanning the asked range when the device
+// has a recording of that channel to replay.
 
 #include "media_frame.h"
 #include "onvif_player.h"
@@ -28,7 +26,6 @@ namespace ydo {
 
 namespace {
 
-constexpr int32_t kReplayedChannel = 0;
 // The library's state codes of a replay: its stream parameters arrived; its
 // link ended before the range did (the device refused the login, or the link
 // was lost). After an end the library does not replay again by itself.
@@ -42,6 +39,7 @@ constexpr int64_t kMicro = 1000000;
 struct replay_range {
     int64_t begin = 0;
     int64_t end = 0;
+    int32_t channel = 0; // whose recording
 };
 
 // "YYYY-MM-DD hh:mm:ss" (fields without leading zeros too; what follows the
@@ -107,7 +105,7 @@ bool read_channel(const Json::Value &v, int32_t &channel)
 
 // The range of a request: a found record by "index", or "channel" with
 // "begin time" and "end time". False for a record the last search did not
-// find, a bad range, or a channel other than the one the library replays.
+// find or a bad range.
 bool request_range(onvif_device &d, const Json::Value &v, bool byRecord, replay_range &out)
 {
     if (byRecord) {
@@ -118,11 +116,10 @@ bool request_range(onvif_device &d, const Json::Value &v, bool byRecord, replay_
         auto it = d.records.find(index);
         if (it == d.records.end())
             return false;
-        out = replay_range{it->second.begin, it->second.end};
+        out = replay_range{it->second.begin, it->second.end, it->second.channel};
         return true;
     }
-    int32_t channel = 0;
-    return read_channel(v, channel) && channel == kReplayedChannel && read_range(v, out);
+    return read_channel(v, out.channel) && read_range(v, out);
 }
 
 // One replay of the device's recording, from a point of a range to its end.
@@ -162,7 +159,7 @@ public:
         p.on_status = &onvif_replay::state;
         p.user_value = this;
         running = true;
-        id = YdOnvifPlayRecordByTime(&handle, &p);
+        id = YdOnvifPlayChannelRecordByTime(&handle, &p, r.channel);
         running = id != 0;
         return id != 0;
     }
@@ -273,8 +270,9 @@ private:
 void ignore_frame(const void *, unsigned, void *) {}
 void ignore_state(int, void *) {}
 
-// Whether the device has a recording it replays over the range: the library
-// answers a replay only when the device found one and gave its address.
+// Whether the device has a recording of the range's channel it replays over
+// the range: the library answers a replay only when the device found one and
+// gave its address.
 bool device_replays(session_handle *handle, const replay_range &r)
 {
     onvif_playback_param p;
@@ -283,7 +281,7 @@ bool device_replays(session_handle *handle, const replay_range &r)
     p.end = record_time(r.end);
     p.on_frame = &ignore_frame;
     p.on_status = &ignore_state;
-    const int id = YdOnvifPlayRecordByTime(&handle, &p);
+    const int id = YdOnvifPlayChannelRecordByTime(&handle, &p, r.channel);
     if (id != 0)
         YdOnvifStopPlayRecord(&handle, id);
     return id != 0;
@@ -577,19 +575,18 @@ void *onvif_api_search_record_by_day(void *context, const char *json, sdk_search
         return nullptr;
     auto *d = static_cast<onvif_device *>(context);
     Json::Value v;
-    int32_t channel = 0;
     replay_range range;
-    if (!parse_object(json, v) || !read_channel(v, channel) || !read_range(v, range) || !d->connection.logged_in)
+    if (!parse_object(json, v) || !read_channel(v, range.channel) || !read_range(v, range) || !d->connection.logged_in)
         return nullptr;
     {
         std::lock_guard<std::mutex> g(d->lock);
         d->records.clear();
     }
-    if (channel == kReplayedChannel && device_replays(d->connection.handle, range)) {
+    if (device_replays(d->connection.handle, range)) {
         const uint32_t index = next_vendor_record_index();
         {
             std::lock_guard<std::mutex> g(d->lock);
-            d->records[index] = onvif_found_record{channel, range.begin, range.end};
+            d->records[index] = onvif_found_record{range.channel, range.begin, range.end};
         }
         if (callback) {
             Json::Value r(Json::objectValue);

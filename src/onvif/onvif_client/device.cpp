@@ -10,9 +10,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace yd_onvifs {
 
@@ -1053,24 +1055,59 @@ int32_t device::start_preview(const onvif_preview_param &param) {
     return id;
 }
 
-int32_t device::play_by_time(const onvif_playback_param &param) {
+int recording_of_channel(int channel, const char *token, const char (*sources)[64], int count,
+                         const char (*device_sources)[64], int source_count) {
+    if (channel < 0 || count < 1)
+        return -1;
+    bool named = false;
+    for (int i = 0; sources && i < count && !named; ++i)
+        for (int k = 0; device_sources && k < source_count && !named; ++k)
+            named = sources[i][0] && std::strcmp(sources[i], device_sources[k]) == 0;
+    if (!named)
+        return channel < count ? channel : -1;
+    for (int i = 0; token && token[0] && i < count; ++i)
+        if (std::strcmp(sources[i], token) == 0)
+            return i;
+    return -1;
+}
+
+int32_t device::play_by_time(const onvif_playback_param &param, int channel) {
     std::string uri;
     const bool found = with_context(
         [&](nvc_dev *dev) {
             // The search replaces the context's recording and replay lists:
-            // one search at a time, and its first URI is copied before the
-            // next one starts.
+            // one search at a time, and its URI is copied before the next
+            // one starts.
             std::lock_guard<std::mutex> search(m_search_lock);
             char area[8] = {};
             if (NVC_FindRecordings(dev) != 0 || NVC_GetRecordResults(dev) != 0)
                 return false;
-            // The first recording is the one played: a later recording whose
-            // replay address the device did not give takes nothing from it.
+            // A recording whose replay address the device did not give takes
+            // nothing from the one played.
             NVC_QueryRemotePlayback(dev, area);
             const nvc_cap_recording_search *rs = dev->capabilities->recording_search;
-            if (!rs || rs->replay_uri_count < 1 || !rs->replay_uris || std::strlen(rs->replay_uris[0]) <= 2)
+            if (!rs || rs->replay_uri_count < 1 || !rs->replay_uris || rs->recording_count < 1)
                 return false;
-            uri = rs->replay_uris[0];
+            int index = 0;
+            if (channel >= 0) {
+                // The channel's video source and every source of the device,
+                // as the channel table names them.
+                const nvc_cap_device *d = dev->capabilities->device;
+                const int n = d && d->current_channels ? d->video_source_count : 0;
+                std::vector<std::array<char, 64>> known(size_t(n > 0 ? n : 0));
+                for (int k = 0; k < n; ++k)
+                    nvc_video_source_token(dev, k, known[size_t(k)].data());
+                char token[64] = {};
+                if (channel < n)
+                    nvc_copy(token, 64, known[size_t(channel)].data());
+                index = recording_of_channel(channel, token, rs->recording_sources, rs->recording_count,
+                                             reinterpret_cast<const char(*)[64]>(known.data()), n);
+                if (index < 0)
+                    return false;
+            }
+            if (std::strlen(rs->replay_uris[index]) <= 2)
+                return false;
+            uri = rs->replay_uris[index];
             return true;
         },
         false);

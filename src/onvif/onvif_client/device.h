@@ -56,7 +56,9 @@ public:
     // Streams: a live preview or playback stream gets an id from 2 up; an
     // RTSP-live session holds its one stream under id 1.
     int32_t start_preview(const onvif_preview_param &param);
-    int32_t play_by_time(const onvif_playback_param &param);
+    // `channel` from 0 plays the channel's recording (below); a negative
+    // one the device's first recording.
+    int32_t play_by_time(const onvif_playback_param &param, int channel = -1);
     bool start_rtsp_live(const onvif_rtsp_live_param &param);
     // Stops the stream with that id and forgets it; ids below 1 do nothing.
     void stop_stream(int32_t id);
@@ -188,6 +190,13 @@ static_assert(sizeof(playback_time) == 8, "playback time");
 // caller's (written without leading zeros); empty when the URI lacks the
 // markers or its times do not read.
 std::string rewrite_replay_uri(const std::string &uri, const playback_time &start, const playback_time &end);
+
+// The recording of `channel` among `count` recordings whose sources are
+// `sources`: the one recording the channel's video source `token`; when no
+// recording names any source of the device (`device_sources`, `source_count`),
+// the recording at the channel's position. -1 for none.
+int recording_of_channel(int channel, const char *token, const char (*sources)[64], int count,
+                         const char (*device_sources)[64], int source_count);
 
 // The channel status report text for the filled flags of the current table.
 std::string channel_status_json(const nvc_dev *dev, int channel_count);

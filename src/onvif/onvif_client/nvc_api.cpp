@@ -20,6 +20,7 @@ void free_capabilities(nvc_capabilities *caps) {
     if (caps->recording_search) {
         std::free(caps->recording_search->recording_tokens);
         std::free(caps->recording_search->replay_uris);
+        std::free(caps->recording_search->recording_sources);
     }
     std::free(caps->analytics);
     std::free(caps->device);

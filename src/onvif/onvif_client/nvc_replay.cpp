@@ -133,13 +133,22 @@ int NVC_GetRecordResults(nvc_dev *dev) {
                 return 0;
             const size_t n = resp.ResultList->RecordingInformation.size();
             auto *tokens = static_cast<char(*)[64]>(std::calloc(n ? n : 1, 64));
-            if (!tokens)
+            auto *sources = static_cast<char(*)[64]>(std::calloc(n ? n : 1, 64));
+            if (!tokens || !sources) {
+                std::free(tokens);
+                std::free(sources);
                 return -1;
+            }
             for (size_t i = 0; i < n; ++i)
-                if (const tt__RecordingInformation *ri = resp.ResultList->RecordingInformation[i])
+                if (const tt__RecordingInformation *ri = resp.ResultList->RecordingInformation[i]) {
                     nvc_copy(tokens[i], ri->RecordingToken);
+                    if (ri->Source && ri->Source->SourceId)
+                        nvc_copy(sources[i], ri->Source->SourceId);
+                }
             std::free(rs->recording_tokens);
+            std::free(rs->recording_sources);
             rs->recording_tokens = tokens;
+            rs->recording_sources = sources;
             rs->recording_count = static_cast<int32_t>(n);
             return 0;
         });

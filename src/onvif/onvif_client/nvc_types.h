@@ -76,6 +76,9 @@ struct nvc_cap_recording_search {
     int32_t recording_count;
     char (*replay_uris)[256]; // owned
     int32_t replay_uri_count;
+    // The source each recording token records ("" when the device names
+    // none), one per token; owned.
+    char (*recording_sources)[64];
 };
 
 struct nvc_capabilities {

@@ -23,6 +23,13 @@ YD_ONVIF_API void YdOnvifReconnect(session_handle **handle_var);
 YD_ONVIF_API int YdOnvifStartPreview(session_handle **handle_var, const onvif_preview_param *param);
 YD_ONVIF_API void YdOnvifStopPreview(session_handle **handle_var, int id);
 YD_ONVIF_API int YdOnvifPlayRecordByTime(session_handle **handle_var, const onvif_playback_param *param);
+// As YdOnvifPlayRecordByTime, for the recording of `channel` (from 0, the
+// position of its video source in the channel table): the recording whose
+// source is the channel's video source, or, on a device whose recordings
+// name none of its sources, the recording at the channel's position. 0 when
+// the channel has none.
+YD_ONVIF_API int YdOnvifPlayChannelRecordByTime(session_handle **handle_var, const onvif_playback_param *param,
+                                                int channel);
 YD_ONVIF_API bool YdOnvifStopPlayRecord(session_handle **handle_var, int id);
 YD_ONVIF_API session_handle *YdOnvifStartRtspLive(const onvif_rtsp_live_param *param);
 YD_ONVIF_API void YdOnvifStopRtspLive(session_handle **handle_var);

@@ -581,7 +581,9 @@ int __timg__Stop(struct _timg__Stop *timg__Stop, struct _timg__StopResponse *tim
 
 struct tt__SearchScope { };
 enum tt__SearchState { tt__SearchState__Queued, tt__SearchState__Searching, tt__SearchState__Completed, tt__SearchState__Unknown };
-struct tt__RecordingInformation { char *RecordingToken 1; };
+// Only the source's identifier is read: the channel a recording is of.
+struct tt__RecordingSourceInformation { char *SourceId 0; };
+struct tt__RecordingInformation { char *RecordingToken 1; struct tt__RecordingSourceInformation *Source 0; };
 struct tt__FindRecordingResultList {
     enum tt__SearchState SearchState 1;
     std::vector<struct tt__RecordingInformation *> RecordingInformation 0;

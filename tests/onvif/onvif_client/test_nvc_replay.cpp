@@ -98,3 +98,18 @@ TEST(NvcReplay, SearchThenReplayUrisOnePerRecording) {
     EXPECT_EQ(NVC_QueryRemotePlayback(o.dev, nullptr), -1);
     expectValidBodies(o.sim);
 }
+
+// The search keeps what each recording records: the video source its answer
+// names, or nothing.
+TEST(NvcReplay, RecordingsKeepTheSourceTheyRecord) {
+    ReplayOpened o;
+    ASSERT_TRUE(o.open({{"recordings", QJsonArray{QJsonObject{{"token", "R1"}, {"source", "VideoSource_2"}}, "R2"}}}));
+    const nvc_cap_recording_search *rs = o.dev->capabilities->recording_search;
+    ASSERT_EQ(NVC_FindRecordings(o.dev), 0);
+    ASSERT_EQ(NVC_GetRecordResults(o.dev), 0);
+    ASSERT_EQ(rs->recording_count, 2);
+    ASSERT_NE(rs->recording_sources, nullptr);
+    EXPECT_STREQ(rs->recording_tokens[0], "R1");
+    EXPECT_STREQ(rs->recording_sources[0], "VideoSource_2");
+    EXPECT_STREQ(rs->recording_sources[1], "");
+}

@@ -13,6 +13,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
+#include <string>
+#include <vector>
 #include <cstring>
 #include <future>
 #include <thread>
@@ -564,6 +568,38 @@ TEST(SessionPlayback, ReplayUriTakesTheCallersTimes) {
     };
     for (const Case &c : cases)
         EXPECT_EQ(yd_onvifs::rewrite_replay_uri(c.uri, start, end), c.expected) << c.uri;
+}
+
+// Which recording a channel plays: the one of its video source; by place
+// only on a device whose recordings name none of its sources.
+TEST(SessionPlayback, AChannelPlaysTheRecordingOfItsVideoSource) {
+    const char device[2][64] = {"VS1", "VS2"};
+    struct Case {
+        const char *what;
+        int channel;
+        std::vector<std::string> sources; // of the recordings, in the device's order
+        int expected;
+    } cases[] = {
+        {"by source", 1, {"VS2", "VS1"}, 0},
+        {"by source, the first channel", 0, {"VS2", "VS1"}, 1},
+        {"by place: no sources named", 1, {"", ""}, 1},
+        {"by place: sources the device does not have", 1, {"cam-a", "cam-b"}, 1},
+        {"by place, beyond the list", 2, {"", ""}, -1},
+        {"a named source, not the channel's", 1, {"VS1", ""}, -1},
+        {"no recordings", 0, {}, -1},
+        {"no channel", -1, {"VS1"}, -1},
+    };
+    for (const Case &c : cases) {
+        std::vector<std::array<char, 64>> sources(c.sources.size());
+        for (size_t i = 0; i < c.sources.size(); ++i)
+            std::snprintf(sources[i].data(), 64, "%s", c.sources[i].c_str());
+        const char *token = c.channel >= 0 && c.channel < 2 ? device[c.channel] : "";
+        EXPECT_EQ(yd_onvifs::recording_of_channel(c.channel, token,
+                                                  reinterpret_cast<const char(*)[64]>(sources.data()),
+                                                  int(sources.size()), device, 2),
+                  c.expected)
+            << c.what;
+    }
 }
 
 // A device that keeps its clock to itself, or names no video source count,

@@ -35,13 +35,19 @@ Configuration keys (all optional):
   pull_point                WSPullPointSupport of the event service (true)
   presets                   [[token, name], ...] of the PTZ service
   ptz_default_speed         [pan, tilt, zoom] of the PTZ configuration, or null
-  recordings, search_state  recording tokens the search finds, and its state
+  recordings, search_state  recording tokens the search finds, and its state;
+                            a recording may be {"token", "source", "replay_uri"}:
+                            the video source token its Source names, and its
+                            own replay URI (else replay_uri)
   tours                     [{"token", "name", "state", "spots", "profile"}...]
   tours_per_profile         each tour belongs to its "profile": the tour requests
                             see and touch only the tours of the profile named
   split_notify              send a pushed Notify's headers and body apart
   delay                     {"Operation": seconds}: a slow device answers that
                             operation only after the given time
+  gate                      {"Operation": name}: that operation's answers wait
+                            until the command {"cmd": "open_gate", "gate":
+                            name}; a config naming a gate closes it anew
   services_extra            number of filler services in GetServices
   tls_cert, tls_key         PEM files: also serve HTTPS on "tls_port"
   stream_uris               {profile token: RTSP URI} answered by GetStreamUri
@@ -65,6 +71,7 @@ import time
 import uuid
 import xml.etree.ElementTree as ET
 
+from . import gates
 from . import wire
 
 NS = {
@@ -163,6 +170,10 @@ class Face:
         self.pending = []      # notification messages waiting for a pull
         self.consumer = None   # consumer address of a notification subscription
         self.renewals = []
+        self.stop_event = threading.Event()
+        self.gates = gates.Gates(self.stop_event)
+        for name in self.cfg.get('gate', {}).values():
+            self.gates.close(name)
 
     # ------------------------------------------------------------ face API
     def start(self):
@@ -180,6 +191,7 @@ class Face:
         return ready
 
     def stop(self):
+        self.stop_event.set()
         if self.server:
             self.server.shutdown()
             self.server.server_close()
@@ -200,6 +212,11 @@ class Face:
             if cmd == 'set':
                 for k, v in msg.get('values', {}).items():
                     self.cfg[k] = v
+                for name in msg.get('values', {}).get('gate', {}).values():
+                    self.gates.close(name)
+                return {'ok': True}
+            if cmd == 'open_gate':
+                self.gates.open(msg['gate'])
                 return {'ok': True}
             if cmd == 'uploads':
                 return {'uploads': list(self.uploads)}
@@ -389,6 +406,9 @@ class Face:
         delay = self.cfg.get('delay', {}).get(op)
         if delay:
             time.sleep(float(delay))
+        gate = self.cfg.get('gate', {}).get(op)
+        if gate:
+            self.gates.wait(gate)
         # The clock query is open to everyone, as the standard allows, unless
         # the device guards it like every other call (clock_auth).
         open_clock = op == 'GetSystemDateAndTime' and not self.cfg.get('clock_auth')
@@ -781,16 +801,31 @@ class Face:
         return ('<tse:FindRecordingsResponse xmlns:tse="http://www.onvif.org/ver10/search/wsdl">'
                 '<tse:SearchToken>search-1</tse:SearchToken></tse:FindRecordingsResponse>')
 
+    def recording(self, token):
+        for r in self.cfg['recordings']:
+            if (r.get('token') if isinstance(r, dict) else r) == token:
+                return r if isinstance(r, dict) else {'token': r}
+        return None
+
     def op_search_GetRecordingSearchResults(self, req):
-        infos = ''.join('<tt:RecordingInformation><tt:RecordingToken>%s</tt:RecordingToken></tt:RecordingInformation>'
-                        % esc(t) for t in self.cfg['recordings'])
+        def info(r):
+            r = r if isinstance(r, dict) else {'token': r}
+            source = ''
+            if r.get('source'):
+                source = ('<tt:Source><tt:SourceId>%s</tt:SourceId><tt:Name>%s</tt:Name><tt:Location/>'
+                          '<tt:Description/><tt:Address>%s</tt:Address></tt:Source>'
+                          % (esc(r['source']), esc(r['source']), esc(self.base())))
+            return ('<tt:RecordingInformation><tt:RecordingToken>%s</tt:RecordingToken>%s'
+                    '</tt:RecordingInformation>' % (esc(r['token']), source))
+        infos = ''.join(info(r) for r in self.cfg['recordings'])
         return ('<tse:GetRecordingSearchResultsResponse xmlns:tse="http://www.onvif.org/ver10/search/wsdl"><tse:ResultList>'
                 '<tt:SearchState>%s</tt:SearchState>%s</tse:ResultList></tse:GetRecordingSearchResultsResponse>'
                 % (self.cfg['search_state'], infos))
 
     def op_replay_GetReplayUri(self, req):
         token = req.findtext('{http://www.onvif.org/ver10/replay/wsdl}RecordingToken')
-        uri = self.cfg.get('replay_uri') or (
+        own = (self.recording(token) or {}).get('replay_uri')
+        uri = own or self.cfg.get('replay_uri') or (
             'rtsp://%s:554/replay/%s?a=1&starttime=2024-01-01T00:00:00Z&endtime=2024-01-01T23:59:59Z'
             % (self.host, token))
         return ('<trp:GetReplayUriResponse xmlns:trp="http://www.onvif.org/ver10/replay/wsdl"><trp:Uri>%s</trp:Uri>'

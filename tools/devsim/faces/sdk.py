@@ -47,6 +47,7 @@ import tempfile
 import threading
 import time
 
+from . import gates
 from . import media_cache
 from . import sdk_ptz
 from . import sdk_devlog
@@ -150,6 +151,8 @@ class Face:
         self.media_ready = threading.Event()
         self.streams_released = threading.Event()
         self.media_error = ''
+        self.stop_event = threading.Event()
+        self.gates = gates.Gates(self.stop_event)
 
     # ---- life cycle -------------------------------------------------------
     def start(self):
@@ -159,6 +162,7 @@ class Face:
         return {'port': self.sock.getsockname()[1]}
 
     def stop(self):
+        self.stop_event.set()
         if self.sock:
             self.sock.close()
         self._kick()
@@ -590,5 +594,12 @@ class Face:
         if cmd == 'set':
             with self.lock:
                 self.config.update(msg.get('config', {}))
+            # A config naming a gate closes it anew.
+            for key in sdk_mobiledev.GATE_KEYS:
+                if msg.get('config', {}).get(key):
+                    self.gates.close(msg['config'][key])
+            return {'ok': True}
+        if cmd == 'open_gate':
+            self.gates.open(msg['gate'])
             return {'ok': True}
         return {'error': 'unknown command'}

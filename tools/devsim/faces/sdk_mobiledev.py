@@ -7,13 +7,19 @@ A param_query with command 429 whose "json" is {"msgType":
 "getMobileDevInfo"} is answered {"json": text} of {"msgType":
 "getMobileDevInfo", "data": {"MobileDevEnable": state}}, the state being the
 face config "mobiledev_enable" ("0" unless set), which a successful set
-changes.
+changes. With the face config "mobiledev_query_gate" (a gate name, closed
+when the config is set) that answer waits for the command {"cmd":
+"open_gate", "gate": name}, while the link serves other requests; "stats"
+counts the queries in "mobiledev_queries" and the answers written in
+"mobiledev_answers" (one written to a link the client closed still counts).
 """
 import json
+import threading
 
 from .wire import encode
 
 REPLY = 5
+GATE_KEYS = ('mobiledev_query_gate',)
 
 
 def serves(face, conn, rid, req):
@@ -30,9 +36,26 @@ def serves(face, conn, rid, req):
         if page.get('msgType') != 'getMobileDevInfo':
             return False
         with face.lock:
-            state = str(face.config.get('mobiledev_enable', '0'))
-        body = {'msgType': 'getMobileDevInfo', 'data': {'MobileDevEnable': state}}
-        face._send(conn, encode(REPLY, rid, {'json': json.dumps(body)}))
+            face.stats['mobiledev_queries'] = face.stats.get('mobiledev_queries', 0) + 1
+            gate = face.config.get('mobiledev_query_gate')
+
+        def answer():
+            if gate:
+                face.gates.wait(gate)
+            with face.lock:
+                state = str(face.config.get('mobiledev_enable', '0'))
+            body = {'msgType': 'getMobileDevInfo', 'data': {'MobileDevEnable': state}}
+            try:
+                face._send(conn, encode(REPLY, rid, {'json': json.dumps(body)}))
+            except OSError:
+                pass
+            with face.lock:
+                face.stats['mobiledev_answers'] = face.stats.get('mobiledev_answers', 0) + 1
+
+        if gate:
+            threading.Thread(target=answer, daemon=True).start()
+        else:
+            answer()
         return True
     if page.get('msgType') != 'setMobileDevInfo':
         return False
