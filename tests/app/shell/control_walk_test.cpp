@@ -23,6 +23,8 @@
 #include <QVBoxLayout>
 #include <QWidget>
 #include <QMenu>
+#include <QFrame>
+#include <QWidgetAction>
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -563,6 +565,30 @@ TEST(ControlWalk, HiddenCellButtonWithoutItsPictureIsSeen)
     QFile::remove(shown);
 }
 
+// A shown menu with one entry drawn as a row of widgets: a picture button
+// and, when `text` is given, a label with it.
+QStringList widgetRowMenu(QWidget &w, const QString &text, const QPixmap &pic)
+{
+    auto *menu = new QMenu(&w);
+    auto *action = new QWidgetAction(menu);
+    auto *row = new QFrame;
+    auto *layout = new QHBoxLayout(row);
+    auto *button = new QPushButton(row);
+    button->setIcon(QIcon(pic));
+    button->setIconSize(QSize(16, 16));
+    button->setFlat(true);
+    layout->addWidget(button);
+    if (!text.isEmpty())
+        layout->addWidget(new QLabel(text, row));
+    action->setDefaultWidget(row);
+    menu->addAction(action);
+    menu->popup(QPoint(0, 0));
+    QCoreApplication::processEvents();
+    const QStringList problems = walk::emptyMenuEntries(menu, QStringLiteral("page menu"));
+    menu->close();
+    return problems;
+}
+
 // Menus and drop-down lists: an entry with neither text nor icon is
 // reported, in a submenu too; separators and whole entries pass.
 TEST(ControlWalk, EmptyEntriesOfMenusAndDropDownsAreSeen)
@@ -594,6 +620,14 @@ TEST(ControlWalk, EmptyEntriesOfMenusAndDropDownsAreSeen)
              return walk::emptyMenuEntries(menu, QStringLiteral("page menu"));
          },
          nullptr},
+        // A menu entry drawn as a row of widgets: a picture button beside
+        // the entry's text is named by that text, as an action's icon is.
+        {"picture button beside its entry's text",
+         [&](QWidget &w) { return widgetRowMenu(w, QStringLiteral("Full screen"), pic); },
+         nullptr},
+        {"picture button alone in its entry",
+         [&](QWidget &w) { return widgetRowMenu(w, QString(), pic); },
+         "button without text has no tool tip"},
         {"drop-down entry without text",
          [](QWidget &w) {
              auto *combo = new QComboBox(&w);
