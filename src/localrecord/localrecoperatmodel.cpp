@@ -528,7 +528,9 @@ void ydlocaldiskdelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     else if (m_pressed == 1)
         button.state |= QStyle::State_Sunken;
     // The button's own style draws its picture strip (its style sheet); the
-    // application's style would draw an empty button.
+    // application's style would draw an empty button. The button is never
+    // shown: it takes its style sheet in only once polished.
+    m_button->ensurePolished();
     m_button->style()->drawControl(QStyle::CE_PushButton, &button, painter, m_button);
 }
 

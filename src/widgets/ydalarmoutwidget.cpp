@@ -62,7 +62,8 @@ QString ydAlarmOutWidget::buttonStyle(ButtonTheme theme)
     case ButtonTheme::Teal: return QStringLiteral("background-color:#23a3a4");
     case ButtonTheme::Default: break;
     }
-    return QStringLiteral("background-color:#336ED3");
+    // White text: the style sheet's light grey reads at 4:1 on this blue.
+    return QStringLiteral("background-color:#336ED3; color:#ffffff");
 }
 
 ydAlarmOutWidget::ydAlarmOutWidget(QMap<int, QString> entries, QStringList checkedNames, bool whiteText, QWidget *parent)

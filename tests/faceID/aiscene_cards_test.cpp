@@ -321,7 +321,7 @@ TEST_F(AISceneCardsTest, CardStyleFollowsTheFirstSetLook)
         const char *name, *info, *top;
         bool named;
     } cases[] = {
-        {{}, "font-size: 20px;color:#1674A0;", "color:#ffffff;", "font-size: 14px;color:#ffffff;", true},
+        {{}, "font-size: 20px;color:#30a0f8;", "color:#ffffff;", "font-size: 14px;color:#ffffff;", true},
         {{AISceneLook::LightOrange}, "font-size: 14px;color:#fa4616;", "color:#000000;",
          "font-size: 14px;color:#000000;", false},
         {{AISceneLook::WhiteGreen}, "font-size: 20px;color:#00b450;", "color:#00b450;",
@@ -330,7 +330,7 @@ TEST_F(AISceneCardsTest, CardStyleFollowsTheFirstSetLook)
          "font-size: 14px;color:#dddddd;", true},
         {{AISceneLook::Violet}, "font-size: 20px;color:#65159d;", "color:#ffffff;",
          "font-size: 14px;color:#ffffff;", true},
-        {{AISceneLook::Teal}, "font-size: 20px;color:#1674A0;", "color:#ffffff;", "font-size: 14px;color:#ffffff;",
+        {{AISceneLook::Teal}, "font-size: 20px;color:#30a0f8;", "color:#ffffff;", "font-size: 14px;color:#ffffff;",
          true},
         // Amber is tested before graphite, light-orange before everything.
         {{AISceneLook::Graphite, AISceneLook::Amber}, "font-size: 16px;color:#D2AF1F;", "color:#ffffff;",

@@ -9,6 +9,7 @@
 #include "aiscene_board_support.h"
 
 #include "deviceapienv.h"
+#include "dialog_base.h"
 #include "faceoperateobj.h"
 #include "httpobj.h"
 #include "language_text.h"
@@ -26,6 +27,7 @@
 
 #include <QTest>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QHostAddress>
@@ -37,6 +39,7 @@
 #include <QScreen>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <ctime>
 
@@ -620,6 +623,27 @@ TEST_F(AttendanceBoard, PickersOfferChannelsAndGroupsByName)
     chans[1]->row.NO = 0;
     board->applyChannelPick({board->channelDisplayName(chans[0])});
     EXPECT_EQ(board->selectedChannels().size(), 2);
+}
+
+// The pickers run in a frame of the information title bar: they were given
+// the urgent-alarm one (red, with the alarm icon), the number meant to count
+// them as an open dialog read as the title bar's kind.
+TEST_F(AttendanceBoard, PickersRunUnderTheInformationTitleBar)
+{
+    load(Recorder{{{1, "Staff"}, {6, "Desk"}}, {}, {}, {}});
+    for (QPushButton *picker : {board->form().m_pBtnSelectChn, board->form().m_pBtnSelectGro}) {
+        SCOPED_TRACE(picker->objectName().toStdString());
+        int kind = -1;
+        QTimer::singleShot(100, [&] {
+            auto *frame = qobject_cast<Dialog_Base *>(QApplication::activeModalWidget());
+            if (!frame)
+                return;
+            kind = frame->titleBar()->kind();
+            frame->reject();
+        });
+        QTest::mouseClick(picker, Qt::LeftButton);
+        EXPECT_EQ(kind, 0);
+    }
 }
 
 // A refused request ends the load cycle: the board keeps what it showed and

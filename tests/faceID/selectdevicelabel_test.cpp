@@ -135,6 +135,34 @@ TEST_F(SelectDeviceLabelTest, ListsOnlineFaceRecordersWithChannelsInIdOrder)
     EXPECT_TRUE(aiscenetest::grabbed(*selector.popup()).save(aiscenetest::screenshotPath("aiscene_device_selector.png")));
 }
 
+// A logged-in recorder keeps its channels in the device tree; its own record
+// holds channels only in the one-off login mode. The selector looked at the
+// record alone: it listed no recorder of a real site and left every board on
+// "No device".
+TEST_F(SelectDeviceLabelTest, ListsRecordersWhoseChannelsAreInTheDeviceTree)
+{
+    // Recorders (kind 3): the tree leaves out the channels of devices of no
+    // known kind.
+    add({21, "Tree recorder", true, 0, DevConnStatus::Online, 3});
+    add({22, "Recorder without channels", true, 0, DevConnStatus::Online, 3});
+    add({23, "Offline tree recorder", true, 0, DevConnStatus::Offline, 3});
+    for (qint64 device : {21, 23}) {
+        auto *group = new ydGroupData;
+        group->setId(1000 + device);
+        group->setName(QString::number(device));
+        ASSERT_TRUE(m_tree->addGroup(group, false));
+        auto *channel = new ydChannelData;
+        channel->row.ID = quint64(900 + device);
+        channel->row.GroupID = quint64(1000 + device);
+        channel->row.DeviceID = quint64(device);
+        channel->row.NO = 0;
+        channel->row.Name = QStringLiteral("CH1");
+        ASSERT_TRUE(m_tree->addChannel(channel, false));
+    }
+    ydSelectDeviceLabel selector;
+    EXPECT_EQ(listed(selector), QStringList({"Tree recorder"}));
+}
+
 TEST_F(SelectDeviceLabelTest, ChoiceFallsBackFromTheSavedDeviceToTheFirstListedToNone)
 {
     const struct {

@@ -8,6 +8,8 @@
 
 #include "device_fixture.h"
 
+#include "date_text.h"
+
 #include <QDateTime>
 #include <QEventLoop>
 #include <QFile>
@@ -34,11 +36,12 @@ const char *const kYesterday = "2026-11-30";
 
 // One device's settings as the demo writes them, with port 0 so that the
 // simulator takes a free one.
-QJsonObject demoSettings(const yd::test::TempDir &dir, const QString &file, const QString &face)
+QJsonObject demoSettings(const yd::test::TempDir &dir, const QString &file, const QString &face,
+                         const QString &now = kNow)
 {
     QProcess p;
     p.start("/usr/bin/python3", {yd::test::sourceDir() + "/tools/demo/demo_sims.py", "--folder", dir.file("site"),
-                                 "--now", kNow});
+                                 "--now", now});
     if (!p.waitForFinished(30000) || p.exitCode() != 0) {
         ADD_FAILURE() << "demo_sims.py: " << p.readAllStandardError().constData();
         return {};
@@ -417,6 +420,60 @@ TEST_F(DemoWebRecorder, EachOfTheThreeDaysHoldsPlatesAttendanceAndCountedFaces)
         faces.insert("Engine", 1);
         faces.insert("Group", QJsonArray{1, 2, 4});
         EXPECT_EQ(count("/API/AI/FaceStatistics/Search", faces), d.faces);
+    }
+}
+
+// The live attendance board shows today's arrivals: whatever the time of
+// day the demo starts at, both attending persons have come in today, before
+// the start and not before midnight, while the days before keep their
+// working day's punches (in before nine, out after five).
+TEST_F(DemoWebRecorder, TodayHoldsBothPersonsArrivalsWhateverTheTimeOfDay)
+{
+    ASSERT_TRUE(start());
+    const QJsonArray cameras{0, 1, 2, 3};
+    const QDate today(2026, 12, 1);
+    const struct {
+        QTime time;    // of the demo's start, on 2026-12-01
+        int punches;   // today's, by then
+    } starts[] = {
+        {QTime(0, 0), 2}, {QTime(0, 0, 59), 2}, {QTime(0, 4, 10), 2}, {QTime(3, 0), 2}, {QTime(6, 15), 2},
+        {QTime(8, 24), 2},   // one person's working-day punch is due, the other's not yet
+        {QTime(10, 30), 2}, {QTime(17, 40), 3}, {QTime(23, 59, 59), 4},
+    };
+    int round = 0;
+    for (const auto &s : starts) {
+        const QDateTime now(today, s.time);
+        SCOPED_TRACE(formatDateTime(now, "hh:mm:ss").toStdString());
+        const QJsonObject device =
+            demoSettings(dir, "recorder3.json", "http_api_recorder", formatDateTime(now, "yyyy-MM-dd hh:mm:ss"))
+                .value("device")
+                .toObject();
+        // The punches of this start, in place of the last start's.
+        sim.command("http_api_recorder", "device",
+                    {{"set", QJsonObject{{"att_punches", device.value("att_punches")},
+                                         {"ai_recognitions", QJsonArray()}}}});
+        auto punches = [&](const QDateTime &from, const QDateTime &to) {
+            QJsonObject search{{"StartTime", formatDateTime(from, "yyyy-MM-dd hh:mm:ss")},
+                               {"EndTime", formatDateTime(to, "yyyy-MM-dd hh:mm:ss")},
+                               {"Chn", cameras}, {"AlarmGroup", QJsonArray{1}}};
+            return count("/API/AI/SnapedFaces/Search", search);
+        };
+        for (int back : {2, 1})
+            EXPECT_EQ(punches(QDateTime(today.addDays(-back), QTime(0, 0)),
+                              QDateTime(today.addDays(-back), QTime(23, 59, 59))),
+                      4)
+                << back << " days before";
+        EXPECT_EQ(punches(now.addSecs(1), QDateTime(today, QTime(23, 59, 59))), 0) << "a punch after the start";
+        const int found = punches(QDateTime(today, QTime(0, 0)), now);
+        EXPECT_EQ(found, s.punches);
+        // Who punched today: both persons, as the board lists them.
+        const QJsonObject page = post("/API/AI/SnapedFaces/GetByIndex",
+                                      {{"MsgId", QString("Clock_%1").arg(++round)}, {"StartIndex", 0},
+                                       {"Count", qMax(found, 1)}});
+        std::set<int> persons;
+        for (const QJsonValue &v : page.value("SnapedFaceInfo").toArray())
+            persons.insert(v.toObject().value("MatchedFaceId").toInt());
+        EXPECT_EQ(persons, (std::set<int>{1, 2}));
     }
 }
 

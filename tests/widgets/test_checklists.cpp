@@ -348,7 +348,7 @@ TEST(AlarmOutDialog, ButtonLookFollowsTheCustomerTheme)
 {
     TestWidgetsEnv env;
     using T = ydAlarmOutWidget::ButtonTheme;
-    EXPECT_EQ(ydAlarmOutWidget::buttonStyle(T::Default), QStringLiteral("background-color:#336ED3"));
+    EXPECT_EQ(ydAlarmOutWidget::buttonStyle(T::Default), QStringLiteral("background-color:#336ED3; color:#ffffff"));
     EXPECT_EQ(ydAlarmOutWidget::buttonStyle(T::Green), QStringLiteral("background-color:#00b450; color:#ffffff"));
     EXPECT_TRUE(ydAlarmOutWidget::buttonStyle(T::Gray).isEmpty());
     ydAlarmOutWidget::setButtonTheme(T::Teal);
@@ -356,7 +356,7 @@ TEST(AlarmOutDialog, ButtonLookFollowsTheCustomerTheme)
     ydAlarmOutWidget::setButtonTheme(T::Default);
     EXPECT_EQ(teal.cancelButton()->styleSheet(), QStringLiteral("background-color:#23a3a4"));
     ydAlarmOutWidget plain(names(1), {}, false);
-    EXPECT_EQ(plain.okButton()->styleSheet(), QStringLiteral("background-color:#336ED3"));
+    EXPECT_EQ(plain.okButton()->styleSheet(), QStringLiteral("background-color:#336ED3; color:#ffffff"));
 }
 
 TEST(AlarmOutDialog, ButtonLookComesFromTheCustomerLookOfTheSettingsRecord)
@@ -377,7 +377,7 @@ TEST(AlarmOutDialog, ButtonLookComesFromTheCustomerLookOfTheSettingsRecord)
         {&Model_Settings::tangerineLook, "background-color:#f36c21;"},
         {&Model_Settings::tealLook, "background-color:#23a3a4"},
         // A look the dialog has no colour for keeps the default blue.
-        {&Model_Settings::navyLook, "background-color:#336ED3"},
+        {&Model_Settings::navyLook, "background-color:#336ED3; color:#ffffff"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.style);
@@ -392,7 +392,7 @@ TEST(AlarmOutDialog, ButtonLookComesFromTheCustomerLookOfTheSettingsRecord)
     }
     // No look set: the default blue.
     ydAlarmOutWidget plain(names(1), {}, false);
-    EXPECT_EQ(plain.okButton()->styleSheet(), QStringLiteral("background-color:#336ED3"));
+    EXPECT_EQ(plain.okButton()->styleSheet(), QStringLiteral("background-color:#336ED3; color:#ffffff"));
 }
 
 } // namespace

@@ -19,7 +19,9 @@ Writes one devsim configuration file per device into a folder:
                                    with faces in two face groups, a plate list
                                    with plates snapped over the three days,
                                    people counted on two cameras, attendance
-                                   punches of two persons and its alarms armed;
+                                   punches of two persons (today's arrivals
+                                   whatever the time of day) and its alarms
+                                   armed;
   switch.json                      the PoE switch face ("http_api_switch"):
                                    one 8-port managed switch over HTTPS with
                                    the two recorders and the camera on its
@@ -230,20 +232,32 @@ def seconds_utc(moment):
     return calendar.timegm(moment.timetuple())
 
 
+def attendance_times(day, now):
+    """The punches ("hh:mm") of each attending person on `day`: in before
+    nine and out after five, the ones before "now" only. Today every one of
+    them has come in, whatever the time of day: one who has not reached the
+    working day's punch yet came in a few minutes before "now" (not before
+    midnight), so that the live attendance board always has today's
+    arrivals to show."""
+    midnight = datetime.datetime(day.year, day.month, day.day)
+    today = midnight == datetime.datetime(now.year, now.month, now.day)
+    out = []
+    for k, face in enumerate(ATTENDING):
+        moments = [midnight + datetime.timedelta(hours=h, minutes=m) for h, m in ((8, 20 + 7 * k), (17, 35 + 9 * k))]
+        moments = [t for t in moments if t <= now]
+        if today and not moments:
+            moments = [max(midnight, now.replace(second=0) - datetime.timedelta(minutes=5 + 7 * k))]
+        if moments:
+            out.append((face, [t.strftime('%H:%M') for t in moments]))
+    return out
+
+
 def web_recorder_state(now):
     first_day = datetime.datetime(now.year, now.month, now.day) - datetime.timedelta(days=DAYS - 1)
     days = [first_day + datetime.timedelta(days=d) for d in range(DAYS)]
     persons = [{'Id': i, 'GrpId': g, 'Name': n, 'person': pic} for i, g, n, pic in PERSONS]
-    # Two punches a day (in before nine, out after five) of each attending
-    # person, the ones before "now" only.
-    punches = []
-    for day in days:
-        for k, face in enumerate(ATTENDING):
-            times = [t for t in ('08:%02d' % (20 + 7 * k), '17:%02d' % (35 + 9 * k))
-                     if datetime.datetime.strptime(day.strftime('%Y-%m-%d ') + t, '%Y-%m-%d %H:%M') <= now]
-            if times:
-                punches.append({'Id': face, 'date': day.strftime('%Y-%m-%d'), 'times': times, 'Chn': 0,
-                                'seconds': 30})
+    punches = [{'Id': face, 'date': day.strftime('%Y-%m-%d'), 'times': times, 'Chn': 0, 'seconds': 30}
+               for day in days for face, times in attendance_times(day, now)]
     plates = [{'Id': number, 'GrpId': 1, 'PlateColor': 1, 'Owner': owner, 'Sex': 0, 'Remark': 'Demo'}
               for number, owner in PLATES]
     snaps = []

@@ -72,7 +72,9 @@ int ydAISceneAttendance::runPicker(ydAlarmOutWidget *content, QPushButton *ancho
         return r;
     }
     // The frame owns the content from here on.
-    Dialog_Base frame(content, languageText(titleText), this, 1);
+    // The pickers are plain choices: the information title bar, not the
+    // urgent-alarm one.
+    Dialog_Base frame(content, languageText(titleText), this);
     frame.setStyleSheet(QLatin1String(kPickerFrame));
     const QPoint top = anchor->mapToGlobal(QPoint(0, 0));
     const int left = top.x() + anchor->width() + 6;

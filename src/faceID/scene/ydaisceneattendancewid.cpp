@@ -64,7 +64,8 @@ CardStyle cardStyle(AISceneLook look)
     case AISceneLook::Tangerine:
         return {"font-size: 20px;color:#f36c21;", "color:#ffffff;", "font-size: 14px;color:#ffffff;"};
     default:
-        return {"font-size: 20px;color:#1674A0;", "color:#ffffff;", "font-size: 14px;color:#ffffff;"};
+        // The board's own accent blue: the darker one read at 3:1 on the card.
+        return {"font-size: 20px;color:#30a0f8;", "color:#ffffff;", "font-size: 14px;color:#ffffff;"};
     }
 }
 

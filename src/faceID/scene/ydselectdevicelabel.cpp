@@ -73,7 +73,18 @@ DeviceIteminfo *ydSelectDeviceLabel::currentDevice() const
 
 bool ydSelectDeviceLabel::isListable(const DeviceIteminfo *d)
 {
-    return d && d->m_supportFaceOp && !d->m_channels.isEmpty() && d->isOnline() && !d->isIpc();
+    return d && d->m_supportFaceOp && hasChannels(d) && d->isOnline() && !d->isIpc();
+}
+
+bool ydSelectDeviceLabel::hasChannels(const DeviceIteminfo *d)
+{
+    // A logged-in device's channels are the tree's (the boards show those);
+    // the device record holds channels of its own only in the one-off login
+    // mode.
+    if (!d->m_channels.isEmpty())
+        return true;
+    ydTreeModel *tree = ydTreeModel::instance();
+    return tree && !tree->channelsOfDeviceAll(quint64(d->m_id)).isEmpty();
 }
 
 QList<DeviceIteminfo *> ydSelectDeviceLabel::devicesInIdOrder()

@@ -23,6 +23,8 @@ public:
     // Whether `device` can serve the boards: face configuration, at least one
     // channel, online, and not an IPC.
     static bool isListable(const DeviceIteminfo *device);
+    // Whether `device` has a channel: in the device tree, or of its own.
+    static bool hasChannels(const DeviceIteminfo *device);
 
     // Chooses the saved device (even when it is not listed), else the first
     // listed device, else none; the boards call it once after connecting.

@@ -3,21 +3,28 @@
 #include "text_contrast.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPaintEngine>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegion>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTabBar>
+#include <QTableView>
+#include <QTreeView>
 #include <QToolButton>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
@@ -26,6 +33,7 @@
 #include <QTest>
 #include <QWidgetAction>
 
+#include <climits>
 #include <cstdlib>
 
 namespace walk {
@@ -93,6 +101,23 @@ bool namedByLabelBeside(const QAbstractButton *b, const QWidget *root)
         return false;
     for (const QLabel *l : row->findChildren<const QLabel *>())
         if (shown(l, root) && plain(l->text()) == name)
+            return true;
+    return false;
+}
+
+// The picture of a menu entry drawn as a row of widgets (a picture button
+// beside the entry's text): the row's text names it, as an action's text
+// names its icon.
+bool namedByMenuRow(const QAbstractButton *b, const QWidget *root)
+{
+    bool inMenu = false;
+    for (const QWidget *p = b->parentWidget(); p && !inMenu; p = p->parentWidget())
+        inMenu = qobject_cast<const QMenu *>(p) != nullptr;
+    const QWidget *row = b->parentWidget();
+    if (!inMenu || !row)
+        return false;
+    for (const QLabel *l : row->findChildren<const QLabel *>(QString(), Qt::FindDirectChildrenOnly))
+        if ((shown(l, root) || !root->isVisible()) && !plain(l->text()).isEmpty())
             return true;
     return false;
 }
@@ -222,7 +247,7 @@ QStringList emptyControls(QWidget *root, const QString &where)
             if (!text && !paintsSomething(b))
                 problem(w, icon ? QStringLiteral("button whose picture does not show")
                                 : QStringLiteral("button with neither text nor picture"));
-            else if (!text && plain(b->toolTip()).isEmpty())
+            else if (!text && plain(b->toolTip()).isEmpty() && !namedByMenuRow(b, root))
                 problem(w, QStringLiteral("button without text has no tool tip"));
         } else if (auto *g = qobject_cast<QGroupBox *>(w)) {
             // A titled frame; untitled flat boxes only group their contents.
@@ -250,6 +275,9 @@ QStringList emptyMenuEntries(QMenu *menu, const QString &where)
                        .arg(where)
                        .arg(i)
                        .arg(a->objectName().isEmpty() ? QStringLiteral("-") : a->objectName());
+        // A submenu's entries show once the operator opens it from here.
+        if (QMenu *sub = a->menu(); sub && sub != menu)
+            out << emptyMenuEntries(sub, QStringLiteral("%1 submenu %2").arg(where).arg(i));
     }
     // Entries drawn by widgets of their own.
     out << emptyControls(menu, where);
@@ -550,6 +578,309 @@ bool stillShowsDialog(const QImage &before, const QImage &dialog, const QImage &
                 ++shown;
         }
     return telling > 0 && shown * 2 > telling;
+}
+
+namespace {
+
+// Records what a painting shows the operator: texts and pictures. Shapes
+// (fills, frames, lines) are left to the pixels.
+class ShownPaintEngine final : public QPaintEngine {
+public:
+    ShownPaintEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+    int texts = 0;
+    int pictures = 0;
+
+    bool begin(QPaintDevice *) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState &) override {}
+    Type type() const override { return User; }
+    void drawPixmap(const QRectF &r, const QPixmap &pm, const QRectF &) override { note(r, pm.toImage()); }
+    void drawTiledPixmap(const QRectF &r, const QPixmap &pm, const QPointF &) override { note(r, pm.toImage()); }
+    void drawImage(const QRectF &r, const QImage &img, const QRectF &, Qt::ImageConversionFlags) override
+    {
+        note(r, img);
+    }
+    void drawTextItem(const QPointF &, const QTextItem &item) override
+    {
+        if (!item.text().trimmed().isEmpty())
+            ++texts;
+    }
+    void drawPath(const QPainterPath &) override {}
+    void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
+    void drawPolygon(const QPoint *, int, PolygonDrawMode) override {}
+    void drawRects(const QRectF *, int) override {}
+    void drawRects(const QRect *, int) override {}
+    void drawLines(const QLineF *, int) override {}
+    void drawLines(const QLine *, int) override {}
+    void drawEllipse(const QRectF &) override {}
+    void drawPoints(const QPointF *, int) override {}
+
+private:
+    // A picture shows when it is drawn larger than a dot, some of it is not
+    // transparent, and it is more than a button's plain face: the style
+    // draws a button whose own picture is missing as a cached picture of
+    // its bevel, a frame around a smooth fill.
+    void note(const QRectF &r, const QImage &img)
+    {
+        if (r.width() < 2 || r.height() < 2 || img.isNull())
+            return;
+        const QImage argb = img.convertToFormat(QImage::Format_ARGB32);
+        bool opaque = false;
+        for (int y = 0; y < argb.height() && !opaque; ++y)
+            for (int x = 0; x < argb.width() && !opaque; ++x)
+                opaque = qAlpha(argb.pixel(x, y)) > 32;
+        if (!opaque)
+            return;
+        if (r.width() < 16 || r.height() < 16 || hasContent(argb, Qt::black) || hasContent(argb, Qt::white))
+            ++pictures;
+    }
+    // Seen on `ground`, something inside the picture's border stands out
+    // (a grey glyph vanishes on a grey ground, not on black or white).
+    static bool hasContent(const QImage &argb, const QColor &ground)
+    {
+        QImage on(argb.size(), QImage::Format_RGB32);
+        on.fill(ground);
+        {
+            QPainter p(&on);
+            p.drawImage(QPoint(0, 0), argb);
+        }
+        return farPixels(on, qMin(4, qMin(on.width(), on.height()) / 4)) >= 4;
+    }
+};
+
+class ShownPaintDevice final : public QPaintDevice {
+public:
+    explicit ShownPaintDevice(const QSize &size) : m_size(size) {}
+    QPaintEngine *paintEngine() const override { return &m_engine; }
+    const ShownPaintEngine &shown() const { return m_engine; }
+
+protected:
+    int metric(PaintDeviceMetric m) const override
+    {
+        switch (m) {
+        case PdmWidth: return m_size.width();
+        case PdmHeight: return m_size.height();
+        case PdmWidthMM: return m_size.width() * 254 / 960;
+        case PdmHeightMM: return m_size.height() * 254 / 960;
+        case PdmNumColors: return INT_MAX;
+        case PdmDepth: return 32;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY: return 96;
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
+        }
+        return 0;
+    }
+
+private:
+    QSize m_size;
+    mutable ShownPaintEngine m_engine;
+};
+
+// What a view gives its delegates to paint with (its own options).
+struct ViewOptionsOf : QAbstractItemView {
+    using QAbstractItemView::viewOptions;
+};
+
+QStyleOptionViewItem viewOptions(QAbstractItemView *view)
+{
+    QStyleOptionViewItem (QAbstractItemView::*options)() const = &ViewOptionsOf::viewOptions;
+    return (view->*options)();
+}
+
+bool columnHidden(QAbstractItemView *view, int column)
+{
+    if (auto *t = qobject_cast<QTableView *>(view))
+        return t->isColumnHidden(column);
+    if (auto *t = qobject_cast<QTreeView *>(view))
+        return t->isColumnHidden(column);
+    return column > 0 && !view->inherits("QTableView") && !view->inherits("QTreeView");
+}
+
+// The first rows the view shows: the root's rows, and in a tree the rows
+// of the branches it has open.
+QList<QModelIndex> shownRows(QAbstractItemView *view, int most)
+{
+    QList<QModelIndex> rows;
+    QAbstractItemModel *m = view->model();
+    auto *tree = qobject_cast<QTreeView *>(view);
+    std::function<void(const QModelIndex &)> walkRows = [&](const QModelIndex &parent) {
+        for (int r = 0; r < m->rowCount(parent) && rows.size() < most; ++r) {
+            const QModelIndex i = m->index(r, 0, parent);
+            const QRect rect = view->visualRect(i);
+            if (rect.isValid() && rect.intersects(view->viewport()->rect()))
+                rows << i;
+            if (tree && tree->isExpanded(i))
+                walkRows(i);
+        }
+    };
+    walkRows(view->rootIndex());
+    return rows;
+}
+
+// The image of `paint` on a transparent cell of `size`.
+QImage paintedCell(const QSize &size, const std::function<void(QPainter *)> &paint)
+{
+    QImage img(size, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    paint(&p);
+    p.end();
+    return img.convertToFormat(QImage::Format_ARGB32);
+}
+
+int channelDistance(QRgb a, QRgb b)
+{
+    return qMax(distance(a, b), std::abs(qAlpha(a) - qAlpha(b)));
+}
+
+// The box of the pixels where `img` differs from `plain`, and how many do.
+QRect differing(const QImage &img, const QImage &plain, int *count)
+{
+    QRect box;
+    *count = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (channelDistance(img.pixel(x, y), plain.pixel(x, y)) > 48) {
+                ++*count;
+                box |= QRect(x, y, 1, 1);
+            }
+    return box;
+}
+
+} // namespace
+
+QStringList emptyCells(QAbstractItemView *view, const QString &where)
+{
+    QStringList out;
+    QAbstractItemModel *m = view ? view->model() : nullptr;
+    if (!m || !view->isVisible())
+        return out;
+    const QString viewName = view->objectName().isEmpty() ? QString::fromLatin1(view->metaObject()->className())
+                                                          : view->objectName();
+    const QStyleOptionViewItem base = viewOptions(view);
+    QStyle *style = view->style();
+    for (const QModelIndex &row : shownRows(view, 8)) {
+        for (int c = 0; c < m->columnCount(row.parent()) && c < 16; ++c) {
+            const QModelIndex index = m->index(row.row(), c, row.parent());
+            if (!index.isValid() || columnHidden(view, c) || view->indexWidget(index))
+                continue;
+            const QRect cell = view->visualRect(index).intersected(view->viewport()->rect());
+            if (cell.width() < 4 || cell.height() < 4)
+                continue;
+            QAbstractItemDelegate *delegate = view->itemDelegate(index);
+            if (!delegate)
+                continue;
+            QStyleOptionViewItem option = base;
+            option.rect = QRect(QPoint(0, 0), view->visualRect(index).size());
+            option.index = index;
+            if (view->selectionModel() && view->selectionModel()->isSelected(index))
+                option.state |= QStyle::State_Selected;
+            const QString at = QStringLiteral("%1 %2 cell (%3, %4)").arg(where, viewName).arg(row.row()).arg(c);
+
+            ShownPaintDevice recorder(option.rect.size());
+            {
+                QPainter p(&recorder);
+                delegate->paint(&p, option, index);
+            }
+            if (recorder.shown().texts > 0 || recorder.shown().pictures > 0)
+                continue;
+            const QString text = plain(index.data(Qt::DisplayRole).toString());
+            const QVariant decoration = index.data(Qt::DecorationRole);
+            if (!text.isEmpty()) {
+                out << QStringLiteral("%1: its text \"%2\" is not drawn").arg(at, text.left(40));
+                continue;
+            }
+            if (decoration.isValid() && !decoration.isNull()) {
+                out << QStringLiteral("%1: its picture is not drawn").arg(at);
+                continue;
+            }
+            // A check box is a control of its own (the header names the column).
+            if (m->flags(index).testFlag(Qt::ItemIsUserCheckable) || index.data(Qt::CheckStateRole).isValid())
+                continue;
+            // What the delegate draws besides an empty cell of the view.
+            const QImage drawn = paintedCell(option.rect.size(), [&](QPainter *p) { delegate->paint(p, option, index); });
+            QStyleOptionViewItem empty = option;
+            empty.features = QStyleOptionViewItem::None;
+            empty.text.clear();
+            empty.icon = QIcon();
+            const QImage plainCell = paintedCell(option.rect.size(), [&](QPainter *p) {
+                style->drawControl(QStyle::CE_ItemViewItem, &empty, p, view);
+            });
+            int count = 0;
+            const QRect box = differing(drawn, plainCell, &count);
+            if (count < 4)
+                continue;   // an empty cell: the model has nothing there
+            // A drawing with a shape inside (a vector picture, a bar) shows
+            // something; a frame or a plain fill alone does not.
+            QImage onBase(box.size(), QImage::Format_RGB32);
+            onBase.fill(view->viewport()->palette().color(view->viewport()->backgroundRole()));
+            {
+                QPainter p(&onBase);
+                p.drawImage(QPoint(0, 0), drawn, box);
+            }
+            if (farPixels(onBase, qMin(4, qMin(box.width(), box.height()) / 4)) < 4)
+                out << QStringLiteral("%1: drawn with neither text nor picture").arg(at);
+        }
+    }
+    return out;
+}
+
+QStringList emptyCellButtons(const QString &where)
+{
+    // Buttons already looked at: each is reported once, where it is first met.
+    static QSet<const QObject *> seen;
+    QStringList out;
+    for (QWidget *w : QApplication::allWidgets()) {
+        auto *b = qobject_cast<QPushButton *>(w);
+        // One not polished yet is left for later: polishing it here would
+        // hide a delegate that paints it unpolished (its style sheet not
+        // taken in), which the cells' check sees.
+        if (!b || b->parentWidget() || b->isVisible() || b->windowHandle() || seen.contains(b) ||
+            !b->testAttribute(Qt::WA_WState_Polished))
+            continue;
+        seen.insert(b);
+        QObject::connect(b, &QObject::destroyed, [b] { seen.remove(b); });
+        // Only a picture its style sheet names is the button's own: texts
+        // and icons the delegates give it as they paint each cell, which
+        // the cells' check sees.
+        static const QRegularExpression url(QStringLiteral("url\\(([^)]*)\\)"));
+        const QRegularExpressionMatch picture = url.match(b->styleSheet());
+        if (!picture.hasMatch() || !plain(b->text()).isEmpty() || !b->icon().pixmap(16, 16).isNull())
+            continue;
+        // Painted as the delegates paint it: its style (and style sheet) on
+        // a cell button's square.
+        QStyleOptionButton option;
+        option.initFrom(b);
+        option.rect = QRect(0, 0, 25, 25);
+        option.state = QStyle::State_Enabled;
+        ShownPaintDevice recorder(option.rect.size());
+        {
+            QPainter p(&recorder);
+            b->style()->drawControl(QStyle::CE_PushButton, &option, &p, b);
+        }
+        if (recorder.shown().texts > 0 || recorder.shown().pictures > 0)
+            continue;
+        out << QStringLiteral("%1 cell button %2: paints neither text nor picture").arg(where, picture.captured(1));
+    }
+    return out;
+}
+
+QStringList emptyComboEntries(QWidget *root, const QString &where)
+{
+    QStringList out;
+    for (QComboBox *c : root->findChildren<QComboBox *>()) {
+        if (!shown(c, root) || isQtInternal(c) || c->isEditable())
+            continue;
+        for (int i = 0; i < c->count(); ++i)
+            if (plain(c->itemText(i)).isEmpty() && c->itemIcon(i).pixmap(16, 16).isNull())
+                out << QStringLiteral("%1 %2: drop-down entry %3 with neither text nor icon")
+                           .arg(where, pathOf(c, root))
+                           .arg(i);
+    }
+    return out;
 }
 
 } // namespace walk

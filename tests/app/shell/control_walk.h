@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+class QAbstractItemView;
 class QImage;
 class QMenu;
 class QRect;
@@ -19,8 +20,26 @@ namespace walk {
 // (or class names) from `root` down to the control.
 QStringList emptyControls(QWidget *root, const QString &where);
 
-// The problems of a menu's visible entries.
+// The problems of a menu's visible entries, and of its submenus' entries.
 QStringList emptyMenuEntries(QMenu *menu, const QString &where);
+
+// The problems of the cells a view shows (its first rows, each column), as
+// its delegates paint them: "<where> <view> cell (row, column): ...". A cell
+// must draw the text or the picture its model gives it, and what a delegate
+// draws of its own (a button in a row) must carry a text or a picture: a
+// frame alone says nothing. Cells with an editor widget of their own are
+// the widgets' (emptyControls).
+QStringList emptyCells(QAbstractItemView *view, const QString &where);
+
+// The hidden picture buttons delegates paint their cells' buttons with
+// (buttons of no parent, never shown, whose style sheet names their
+// picture) that would paint no picture, the one they were given missing:
+// "<where> cell button <its picture>: ...". Each is reported once.
+QStringList emptyCellButtons(const QString &where);
+
+// The entries of the combo boxes under `root` with neither text nor icon:
+// what their drop-down lists would show empty.
+QStringList emptyComboEntries(QWidget *root, const QString &where);
 
 // True when the widget paints anything besides its background: a picture
 // from a style sheet or drawn by the widget itself.

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QFile>
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
@@ -21,6 +22,12 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <QMenu>
+#include <QFrame>
+#include <QWidgetAction>
+#include <QStandardItemModel>
+#include <QStyledItemDelegate>
+#include <QTableView>
 
 #include <gtest/gtest.h>
 
@@ -426,6 +433,233 @@ TEST(ControlWalk, AClosedDialogStillPaintedOverItsParentIsSeen)
     EXPECT_TRUE(walk::stillShowsDialog(before, dialog, left, area));
     EXPECT_FALSE(walk::stillShowsDialog(before, dialog, before, area));
     EXPECT_FALSE(walk::stillShowsDialog(before, dialog, changed, area));
+}
+
+// A delegate that paints column 1 its own way: a button of the hidden
+// button's style, the model's text or nothing at all.
+class CellPainter : public QStyledItemDelegate {
+public:
+    enum Kind { FrameOnly, TextButton, PictureButton, Nothing };
+    explicit CellPainter(Kind kind) : m_kind(kind)
+    {
+        m_button.setStyleSheet(QStringLiteral("QPushButton{background:#3d7bd9;border:1px solid #2a5aa0;}"));
+    }
+    void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        if (index.column() != 1) {
+            QStyledItemDelegate::paint(p, option, index);
+            return;
+        }
+        if (m_kind == Nothing)
+            return;
+        QStyleOptionButton b;
+        b.rect = QRect(option.rect.center() - QPoint(12, 10), QSize(25, 21));
+        b.state = QStyle::State_Enabled;
+        if (m_kind == TextButton)
+            b.text = QStringLiteral("Edit");
+        if (m_kind == PictureButton) {
+            QPixmap pic(16, 16);
+            pic.fill(Qt::transparent);
+            QPainter glyph(&pic);
+            glyph.setBrush(Qt::yellow);
+            glyph.drawEllipse(2, 2, 12, 12);
+            glyph.end();
+            b.icon = QIcon(pic);
+            b.iconSize = QSize(16, 16);
+        }
+        m_button.ensurePolished();
+        m_button.style()->drawControl(QStyle::CE_PushButton, &b, p, &m_button);
+    }
+
+private:
+    Kind m_kind;
+    mutable QPushButton m_button;
+};
+
+// The walk looked at the controls of a page but not at what delegates paint
+// in its tables: a row's button drawn as a bare frame, or a cell whose
+// delegate dropped the model's text, passed.
+TEST(ControlWalk, EmptyCellsOfADelegateAreSeen)
+{
+    const struct {
+        const char *what;
+        CellPainter::Kind kind;
+        QString column1;      // the model's text in column 1
+        bool checkable;       // column 1 holds a check box
+        const char *reported; // part of the one expected report; null: none
+    } cases[] = {
+        {"button frame without text or picture", CellPainter::FrameOnly, QString(), false,
+         "cell (0, 1): drawn with neither text nor picture"},
+        {"button with its text", CellPainter::TextButton, QString(), false, nullptr},
+        {"button with its picture", CellPainter::PictureButton, QString(), false, nullptr},
+        {"delegate drops the model's text", CellPainter::Nothing, QStringLiteral("Anna Berg"), false,
+         "cell (0, 1): its text \"Anna Berg\" is not drawn"},
+        {"empty cell of the model", CellPainter::Nothing, QString(), false, nullptr},
+        {"check box column drawn as a frame", CellPainter::FrameOnly, QString(), true, nullptr},
+    };
+    for (const auto &c : cases) {
+        QStandardItemModel model(1, 2);
+        model.setItem(0, 0, new QStandardItem(QStringLiteral("Gate camera")));
+        auto *second = new QStandardItem(c.column1);
+        if (c.checkable) {
+            second->setCheckable(true);
+            second->setCheckState(Qt::Unchecked);
+        }
+        model.setItem(0, 1, second);
+        QTableView view;
+        CellPainter painter(c.kind);
+        view.setModel(&model);
+        view.setItemDelegate(&painter);
+        view.resize(320, 120);
+        view.show();
+        const QStringList problems = walk::emptyCells(&view, QStringLiteral("page"));
+        if (!c.reported) {
+            EXPECT_TRUE(problems.isEmpty()) << c.what << ": " << problems.join('\n').toStdString();
+            continue;
+        }
+        ASSERT_EQ(problems.size(), 1) << c.what << ": " << problems.join('\n').toStdString();
+        EXPECT_TRUE(problems.first().contains(QLatin1String(c.reported))) << c.what << ": " << problems.first().toStdString();
+    }
+}
+
+// A delegate paints its row buttons with a hidden button whose style sheet
+// holds the picture: a picture the skin lacks leaves the button blank in
+// every row, where the cell itself shows nothing to tell it from an empty one.
+TEST(ControlWalk, HiddenCellButtonWithoutItsPictureIsSeen)
+{
+    const QString shown = QCoreApplication::applicationDirPath() + QStringLiteral("/walk_cell_button.png");
+    QPixmap picture(25, 25);   // a pen on a clear ground, as a row's edit button
+    picture.fill(Qt::transparent);
+    {
+        QPainter pen(&picture);
+        pen.setPen(QPen(Qt::darkCyan, 3));
+        pen.drawLine(6, 19, 19, 6);
+    }
+    ASSERT_TRUE(picture.save(shown));
+    const struct {
+        const char *what;
+        QString sheet;
+        QString text;
+        bool reported;
+    } cases[] = {
+        {"picture the skin lacks", QStringLiteral("QPushButton{border-image:url(/nonexistent/edit.png) 0 0 0 0;}"),
+         QString(), true},
+        {"picture at hand", QStringLiteral("QPushButton{border-image:url(%1) 0 0 0 0;}").arg(shown), QString(), false},
+        {"text of its own", QString(), QStringLiteral("Edit"), false},
+    };
+    walk::emptyCellButtons(QStringLiteral("before"));   // the buttons of earlier tests
+    for (const auto &c : cases) {
+        auto button = std::make_unique<QPushButton>(c.text);
+        button->setStyleSheet(c.sheet);
+        button->ensurePolished();   // as the delegates do before painting it
+        const QStringList problems = walk::emptyCellButtons(QStringLiteral("page"));
+        if (!c.reported) {
+            EXPECT_TRUE(problems.isEmpty()) << c.what << ": " << problems.join('\n').toStdString();
+            continue;
+        }
+        ASSERT_EQ(problems.size(), 1) << c.what << ": " << problems.join('\n').toStdString();
+        EXPECT_TRUE(problems.first().contains(QLatin1String("/nonexistent/edit.png"))) << problems.first().toStdString();
+        // Reported once, where it was first met.
+        EXPECT_TRUE(walk::emptyCellButtons(QStringLiteral("next page")).isEmpty());
+    }
+    QFile::remove(shown);
+}
+
+// A shown menu with one entry drawn as a row of widgets: a picture button
+// and, when `text` is given, a label with it.
+QStringList widgetRowMenu(QWidget &w, const QString &text, const QPixmap &pic)
+{
+    auto *menu = new QMenu(&w);
+    auto *action = new QWidgetAction(menu);
+    auto *row = new QFrame;
+    auto *layout = new QHBoxLayout(row);
+    auto *button = new QPushButton(row);
+    button->setIcon(QIcon(pic));
+    button->setIconSize(QSize(16, 16));
+    button->setFlat(true);
+    layout->addWidget(button);
+    if (!text.isEmpty())
+        layout->addWidget(new QLabel(text, row));
+    action->setDefaultWidget(row);
+    menu->addAction(action);
+    menu->popup(QPoint(0, 0));
+    QCoreApplication::processEvents();
+    const QStringList problems = walk::emptyMenuEntries(menu, QStringLiteral("page menu"));
+    menu->close();
+    return problems;
+}
+
+// Menus and drop-down lists: an entry with neither text nor icon is
+// reported, in a submenu too; separators and whole entries pass.
+TEST(ControlWalk, EmptyEntriesOfMenusAndDropDownsAreSeen)
+{
+    QPixmap pic(16, 16);
+    pic.fill(Qt::red);
+    const struct {
+        const char *what;
+        std::function<QStringList(QWidget &)> check;
+        const char *reported;
+    } cases[] = {
+        {"submenu entry without text",
+         [](QWidget &w) {
+             auto *menu = new QMenu(&w);
+             menu->addAction(QStringLiteral("Open"));
+             menu->addSeparator();
+             QMenu *sub = menu->addMenu(QStringLiteral("Layout"));
+             sub->addAction(QStringLiteral("4 cells"));
+             sub->addAction(QString());
+             return walk::emptyMenuEntries(menu, QStringLiteral("page menu"));
+         },
+         "page menu submenu 2 menu entry 1"},
+        {"menu of whole entries and a separator",
+         [&](QWidget &w) {
+             auto *menu = new QMenu(&w);
+             menu->addAction(QIcon(pic), QString());
+             menu->addSeparator();
+             menu->addAction(QStringLiteral("Close"));
+             return walk::emptyMenuEntries(menu, QStringLiteral("page menu"));
+         },
+         nullptr},
+        // A menu entry drawn as a row of widgets: a picture button beside
+        // the entry's text is named by that text, as an action's icon is.
+        {"picture button beside its entry's text",
+         [&](QWidget &w) { return widgetRowMenu(w, QStringLiteral("Full screen"), pic); },
+         nullptr},
+        {"picture button alone in its entry",
+         [&](QWidget &w) { return widgetRowMenu(w, QString(), pic); },
+         "button without text has no tool tip"},
+        {"drop-down entry without text",
+         [](QWidget &w) {
+             auto *combo = new QComboBox(&w);
+             combo->addItems({QStringLiteral("Main stream"), QString()});
+             w.layout()->addWidget(combo);
+             w.show();
+             return walk::emptyComboEntries(&w, QStringLiteral("page"));
+         },
+         "drop-down entry 1 with neither text nor icon"},
+        {"drop-down entry with an icon",
+         [&](QWidget &w) {
+             auto *combo = new QComboBox(&w);
+             combo->addItem(QStringLiteral("Main stream"));
+             combo->addItem(QIcon(pic), QString());
+             w.layout()->addWidget(combo);
+             w.show();
+             return walk::emptyComboEntries(&w, QStringLiteral("page"));
+         },
+         nullptr},
+    };
+    for (const auto &c : cases) {
+        QWidget window;
+        new QVBoxLayout(&window);
+        window.resize(320, 80);
+        const QStringList problems = c.check(window);
+        if (!c.reported) {
+            EXPECT_TRUE(problems.isEmpty()) << c.what << ": " << problems.join('\n').toStdString();
+            continue;
+        }
+        ASSERT_EQ(problems.size(), 1) << c.what << ": " << problems.join('\n').toStdString();
+        EXPECT_TRUE(problems.first().contains(QLatin1String(c.reported))) << c.what << ": " << problems.first().toStdString();
+    }
 }
 
 } // namespace

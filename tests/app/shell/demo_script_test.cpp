@@ -177,8 +177,10 @@ QStringList linesStarting(const QStringList &lines, const QString &prefix)
 // page's first action, opens the dialogs of its buttons and menus, then the
 // title bar's menus, About, the screen lock and the local player, and quits.
 // Every window shows the site's data where it has a list of it, no faint,
-// cut-off or empty control, a way to close it, and nothing of a closed
-// dialog. The pictures go to <build>/screenshots/walk.
+// cut-off or empty control, no empty entry of a menu (those the walk did
+// not see open too) or of a drop-down list, no cell of its lists whose
+// delegate paints neither a text nor a picture, a way to close it, and
+// nothing of a closed dialog. The pictures go to <build>/screenshots/walk.
 TEST(DemoWalk, EveryPageShowsTheSiteAndReadsWhole)
 {
     yd::test::TempDir dir;
@@ -255,6 +257,10 @@ TEST(DemoWalk, EveryPageShowsTheSiteAndReadsWhole)
         {"DATA screen lock unlocked 1"},
         // The web-API recorder told its arming state: armed.
         {"DATA Alarm_Config arming Demo AI recorder armed"},
+        // The live attendance board on the web-API recorder: both attending
+        // persons came in today, whatever the time of the walk, out of the
+        // four persons of its two groups.
+        {"DATA Face_Attendance board Demo AI recorder: Anna Berg,Omar Haddad present 2 of 4"},
     };
     const QStringList shown = linesStarting(lines, "DATA");
     for (const auto &d : data)

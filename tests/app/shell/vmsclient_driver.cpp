@@ -108,6 +108,7 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <QToolButton>
 
 #include <cstdio>
 #include <functional>
@@ -203,6 +204,16 @@ void reportControls(QWidget *w, const QString &where)
             report("CONTRAST " + p);
         for (const QString &p : walk::clippedTexts(w, where))
             report("CLIPPED " + p);
+        // What the delegates paint in the shown lists and tables, the
+        // drop-down lists' entries, and the buttons the delegates paint with.
+        for (QAbstractItemView *view : w->findChildren<QAbstractItemView *>())
+            if (view->isVisible() && view->window() == w->window() && !qobject_cast<QHeaderView *>(view))
+                for (const QString &p : walk::emptyCells(view, where))
+                    report("EMPTY " + p);
+        for (const QString &p : walk::emptyComboEntries(w, where))
+            report("EMPTY " + p);
+        for (const QString &p : walk::emptyCellButtons(where))
+            report("EMPTY " + p);
     }
 }
 
@@ -288,6 +299,9 @@ void typeLogin(Widget_UserLogin *w, const QString &pwd)
     QTest::mouseClick(w->m_pBtnAccountLogin, Qt::LeftButton);
 }
 
+// The menus the walk has seen open (checked by the poll).
+QSet<const QMenu *> g_checkedMenus;
+
 // Answers the modal dialogs of the scenario, once each.
 class DialogDriver : public QObject {
 public:
@@ -345,6 +359,7 @@ private:
     bool walkPopupOrMessage()
     {
         if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+            g_checkedMenus << menu;
             const QString where = g_walkContext + " menu";
             for (const QString &p : walk::emptyMenuEntries(menu, where))
                 report("EMPTY " + p);
@@ -786,6 +801,42 @@ void answerRecordPathDialog(int pageIndex)
     });
 }
 
+// The menus of the page the walk did not see open (a menu of a button the
+// walk leaves alone, of a spot it did not click): each opened where the page
+// is, its entries checked, and closed.
+void walkUnopenedMenusOf(QWidget *page, const QString &name)
+{
+    QList<QPointer<QMenu>> menus;
+    for (QMenu *m : page->findChildren<QMenu *>())
+        menus << m;
+    for (QAbstractButton *b : page->findChildren<QAbstractButton *>()) {
+        QMenu *m = nullptr;
+        if (auto *p = qobject_cast<QPushButton *>(b))
+            m = p->menu();
+        else if (auto *t = qobject_cast<QToolButton *>(b))
+            m = t->menu();
+        if (m && !menus.contains(m))
+            menus << m;
+    }
+    for (const QPointer<QMenu> &m : menus) {
+        if (!m || g_checkedMenus.contains(m) || m->isVisible() || !page->isVisible())
+            continue;
+        const QString title = m->title().isEmpty() ? m->objectName() : m->title();
+        const QString where = QString("%1 unopened %2 menu").arg(name, title.isEmpty() ? QString("a") : title);
+        // Opened as the operator opens it (what fills it on opening runs),
+        // checked at once and closed: no picture, the walk's time is short.
+        g_checkedMenus << m;
+        m->popup(page->mapToGlobal(page->rect().center()));
+        QCoreApplication::processEvents();
+        if (!m)
+            continue;
+        for (const QString &p : walk::emptyMenuEntries(m, where))
+            report("EMPTY " + p);
+        report("CHECKED " + where);
+        m->close();
+    }
+}
+
 // Checks an opened page: the page, every tab of its tab widgets, the
 // context menus of its lists, then each of its buttons.
 void walkOpenedPage(MainWindow *w, QWidget *page)
@@ -848,6 +899,8 @@ void walkOpenedPage(MainWindow *w, QWidget *page)
         }
     }
     walkButtonsOf(page, name);
+    if (demoWalk())
+        walkUnopenedMenusOf(page, name);
     g_walkContext = name;
 }
 

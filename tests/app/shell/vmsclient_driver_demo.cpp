@@ -55,7 +55,11 @@
 #include "alarmconfigpage.h"
 #include "ydalarmlinkmodel.h"
 #include "license_plate_dection.h"
+#include "ydaisceneattendance.h"
 #include "ydattendancedataanalysis.h"
+#include "ydselectdevicelabel.h"
+#include "ydcustomeventwidget.h"
+#include <QListWidget>
 #include "ydattendancedatamodel.h"
 #include "ydattendancerecordorcalculation.h"
 #include "yddataanalysis.h"
@@ -382,6 +386,48 @@ void statisticsFirstAction(MainWindow *w, QWidget *page)
     QTest::qWait(30);
 }
 
+// The live attendance board's first action: the web-API recorder chosen in
+// its device list, as the operator picks it, and today's arrivals on its
+// cards ("DATA Face_Attendance board <device>: <names> present <n> of <m>").
+void attendanceBoardFirstAction(MainWindow *w, QWidget *page)
+{
+    auto *board = qobject_cast<ydAISceneAttendance *>(page);
+    DeviceIteminfo *web = demoDevice("Demo AI recorder");
+    if (!board || !web) {
+        report("DATA Face_Attendance board none");
+        return;
+    }
+    ydSelectDeviceLabel *chooser = board->form().m_pLabCustomName;
+    if (board->currentDevice() != web) {
+        QTest::mouseClick(chooser, Qt::LeftButton);
+        QTest::qWait(50);
+        QListWidget *list = chooser->deviceList();
+        const QList<QListWidgetItem *> items = list->findItems(web->m_name, Qt::MatchExactly);
+        if (chooser->popup()->isVisible() && !items.isEmpty()) {
+            walkCheck(chooser->popup(), "Face_Attendance device list");
+            list->scrollToItem(items.first());
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(items.first()).center());
+        }
+        if (chooser->popup()->isVisible())
+            chooser->popup()->hide();
+    }
+    waitFor([&] {
+        return board->currentDevice() == web && board->awaitedStep() == ydAISceneAttendance::Step::Idle &&
+               !board->cards().isEmpty();
+    }, 20000);
+    QTest::qWait(300);   // the cards' pictures drawn
+    QStringList names;
+    for (const AttendanceCard *card : board->cards())
+        names << card->info.name;
+    names.sort();
+    report(QString("DATA Face_Attendance board %1: %2 present %3 of %4")
+               .arg(board->currentDevice() ? board->currentDevice()->m_name : QString("none"),
+                    names.isEmpty() ? QString("-") : names.join(','))
+               .arg(board->presentPersons())
+               .arg(board->totalPersons()));
+    walkShot(w, "Face_Attendance_board");
+}
+
 // The alarm configuration's arming tab lists the recorders whose arming
 // state they told, with that state ("DATA Alarm_Config arming <name> armed").
 void alarmConfigFirstAction(MainWindow *w, QWidget *page)
@@ -488,6 +534,7 @@ void firstAction(MainWindow *w, QWidget *page)
         {"Topology_Management", topologyFirstAction},
         {"Data_Analysis", statisticsFirstAction},
         {"Alarm_Config", alarmConfigFirstAction},
+        {"Face_Attendance", attendanceBoardFirstAction},
     };
     reportShownSite(page, page->objectName());
     if (auto action = actions.value(page->objectName()))
