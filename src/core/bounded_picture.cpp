@@ -13,22 +13,41 @@ namespace {
 
 std::atomic<quint64> g_decodes{0};
 
+// Qt's GIF reader gives the first frame's extent as the picture's size but
+// draws the frames on the logical screen the header names, which may be far
+// larger: a few bytes could claim a small picture and cost a huge one.
+QSize gifScreen(QIODevice *device)
+{
+    const QByteArray head = device ? device->peek(10) : QByteArray();
+    if (head.size() < 10 || !(head.startsWith("GIF87a") || head.startsWith("GIF89a")))
+        return QSize();
+    const auto u16 = [&head](int at) { return int(uchar(head[at])) | (int(uchar(head[at + 1])) << 8); };
+    return QSize(u16(6), u16(8));
+}
+
 Result readFrom(QImageReader &reader, const char *what)
 {
     Result r;
     // As QImage::load: the picture as stored, no orientation applied.
     reader.setAutoTransform(false);
+    const QSize screen = gifScreen(reader.device());
     if (!reader.canRead()) {
         r.refusal = Refusal::Unreadable;
     } else {
         r.claimedSize = reader.size();
+        if (r.claimedSize.isValid() && screen.isValid())
+            r.claimedSize = r.claimedSize.expandedTo(screen);
         if (!r.claimedSize.isValid())
             r.refusal = Refusal::Unreadable;
         else if (!withinBound(r.claimedSize))
             r.refusal = Refusal::TooLarge;
         else if (!reader.read(&r.image) || r.image.isNull())
             r.refusal = Refusal::Broken;
-        else
+        else if (!withinBound(r.image.size())) {
+            // Whatever a reader claimed, what it gave is what is kept.
+            r.claimedSize = r.image.size();
+            r.refusal = Refusal::TooLarge;
+        } else
             r.refusal = Refusal::None;
     }
     if (r.ok()) {

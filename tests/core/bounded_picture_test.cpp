@@ -59,6 +59,31 @@ QByteArray encoded(const QImage &image, const char *format)
     return bytes;
 }
 
+// A GIF of one 1 x 1 frame at (x, y) on a logical screen of the given size,
+// with a two-colour table.
+QByteArray gif(int screenWidth, int screenHeight, int x, int y)
+{
+    QByteArray b("GIF89a");
+    const auto u16 = [&b](int v) {
+        b.append(char(v & 0xff));
+        b.append(char((v >> 8) & 0xff));
+    };
+    u16(screenWidth);
+    u16(screenHeight);
+    b.append(char(0x80)).append(char(0)).append(char(0)); // a global table of 2 colours
+    b.append("\x00\x00\x00\xff\xff\xff", 6);
+    b.append(',');
+    u16(x);
+    u16(y);
+    u16(1);
+    u16(1);
+    b.append(char(0));
+    // LZW, minimum code size 2: clear, colour 0, end.
+    b.append("\x02\x02\x44\x01\x00", 5);
+    b.append(';');
+    return b;
+}
+
 QImage sample()
 {
     QImage image(64, 48, QImage::Format_RGB32);
@@ -177,5 +202,32 @@ TEST(BoundedPicture, WhatIsNoPictureIsRefusedWithItsReason)
         EXPECT_EQ(decodeCount(), before);
         // libpng may write its own line as well; ours names the picture.
         EXPECT_EQ(log.lines.filter(QLatin1String("test picture")).size(), c.logLines);
+    }
+}
+
+// Qt's GIF reader gives the first frame's extent as the size but draws on the
+// logical screen the header names: a 40-byte picture claiming one pixel could
+// cost a screen of 65535 x 255. The screen counts, from the header alone.
+TEST(BoundedPicture, AGifIsJudgedByTheScreenItsHeaderNames)
+{
+    const struct { const char *name; QByteArray bytes; Refusal refusal; QSize claim; } cases[] = {
+        {"a frame on a small screen", gif(8, 6, 2, 3), Refusal::None, {8, 6}},
+        {"a one-pixel frame on a screen past the side bound", gif(65327, 255, 2570, 0), Refusal::TooLarge, {65327, 255}},
+        {"a one-pixel frame on a screen past the pixel bound", gif(9000, 9000, 0, 0), Refusal::TooLarge, {9000, 9000}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        WarningLog log;
+        const quint64 before = decodeCount();
+        const Result r = decode(c.bytes, "test picture");
+        EXPECT_EQ(r.refusal, c.refusal) << r.reason().toStdString();
+        EXPECT_EQ(r.claimedSize, c.claim);
+        if (c.refusal == Refusal::None) {
+            EXPECT_EQ(r.image.size(), c.claim);
+            EXPECT_EQ(decodeCount(), before + 1);
+        } else {
+            EXPECT_TRUE(r.image.isNull());
+            EXPECT_EQ(decodeCount(), before);
+        }
     }
 }
