@@ -2,6 +2,7 @@
 
 #include "deviceiteminfo.h"
 #include "http_client.h"
+#include "model_settings.h"
 #include "ydchanneldata.h"
 #include "yddev.h"
 #include "yddevparamwrap.h"
@@ -55,9 +56,20 @@ DeviceApiEnv *DeviceApiEnv::instance() { return g_apiEnv ? g_apiEnv : &g_apiDefa
 
 void DeviceApiEnv::install(DeviceApiEnv *env) { g_apiEnv = env; }
 
-DeviceApiSettings &DeviceApiEnv::settings()
+const DeviceApiSettings DeviceApiEnv::settings()
 {
-    static DeviceApiSettings s;
+    DeviceApiSettings s;
+    const Model_Settings *record = Model_Settings::instance();
+    if (!record)
+        return s;
+    // The typed readers take the entries' defaults, which a customer's
+    // build may have changed.
+    s.synchronize = readBoolSetting(record->genSynchronize);
+    s.ignoreAllHddAlarm = readBoolSetting(record->genIgnoreAllHddAlarm);
+    s.customerFlagA = record->hasCustomerProfileFlag(kCustomerFlagAPosition);
+    s.customerFlagB = record->hasCustomerProfileFlag(kCustomerFlagBPosition);
+    if (!record->languageCode.isEmpty())
+        s.languageCode = record->languageCode;
     return s;
 }
 

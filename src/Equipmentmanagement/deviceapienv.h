@@ -28,15 +28,18 @@ public:
     virtual void switchBroadcastReply(const QJsonObject &reply, DeviceIteminfo *device, int res) {}
 };
 
-// Settings and customer switches these parts read (settings record and the
-// build's customer profile).
+// Settings and customer switches these parts read: what the program's
+// settings store and record say at the moment of the call, so that a choice
+// the operator changes on the configuration pages counts from the next use.
 struct DeviceApiSettings {
     bool synchronize = false;        // "gen/synchronize": channel names follow the devices
     bool ignoreAllHddAlarm = false;  // "gen/IgnoreAllHddAlarm": disk alarms are only logged
-    bool customerFlagA = false;      // automatic upgrade API; every default channel name "CH%1"
-    bool customerFlagB = false;      // "/API10" firmware check and its texts
-    bool genericBuild = false;       // device-login mode hands channel lists to the live view
-    QString languageCode = QStringLiteral("ENU");
+    bool customerFlagA = false;      // profile flag 2: automatic upgrade API; every default channel name "CH%1"
+    bool customerFlagB = false;      // profile flag 5: "/API10" firmware check and its texts
+    // Device-login mode hands channel lists to the live view. No customer
+    // profile flag or setting carries it, so it stays off.
+    bool genericBuild = false;
+    QString languageCode = QStringLiteral("ENU"); // the UI language start-up loaded
 };
 
 // What the upgrade dialog shows.
@@ -64,7 +67,12 @@ public:
 
     static DeviceApiEnv *instance();
     static void install(DeviceApiEnv *env);
-    static DeviceApiSettings &settings();
+    // Read at each call from the settings record and store (a record that
+    // does not exist, at exit, reads as the defaults).
+    static const DeviceApiSettings settings();
+    // The customer profile flags behind customerFlagA and customerFlagB.
+    static constexpr int kCustomerFlagAPosition = 2;
+    static constexpr int kCustomerFlagBPosition = 5;
 
     // ---- AI request hub and pages ----
     virtual DeviceAiReplyReceiver *globalAiHub() { return nullptr; }

@@ -3,6 +3,7 @@
 // renaming of channels.
 #include "ydtreemodel.h"
 
+#include "deviceapienv.h"
 #include "deviceiteminfo.h"
 #include "language_text.h"
 #include "model_settings.h"
@@ -440,9 +441,9 @@ bool ydTreeModel::renameFromEdit(ydItemData *item, const QModelIndex &index, con
         c->setName(name);
         DeviceIteminfo *d = device_of_channel(c);
         const int ps = c->previewStatus();
-        if (d && Model_Settings::qsettings() &&
-            Model_Settings::qsettings()->value(QStringLiteral("gen/synchronize"), false).toBool() &&
-            (ps == 1 || ps == 2 || ps == 4 || ps == 6)) {
+        // The setting's default is the record's, which a customer's build
+        // may have turned on.
+        if (d && DeviceApiEnv::settings().synchronize && (ps == 1 || ps == 2 || ps == 4 || ps == 6)) {
             d->setRenameList({c});
             d->queryChannelOsd(false);
         }

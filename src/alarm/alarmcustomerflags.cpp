@@ -12,7 +12,6 @@ AlarmCustomerFlags readAlarmCustomerFlags(QSettings &store)
     const auto flag = [&store](const char *name, bool *out) { *out = store.value(alarmCustomerKey(name), false).toBool(); };
     flag("customerKoral", &f.customerKoral);
     flag("customerDorvel", &f.customerDorvel);
-    flag("customerMivra", &f.customerMivra);
     flag("altDownloadTexts", &f.altDownloadTexts);
     flag("extendedAlarmKinds", &f.extendedAlarmKinds);
     flag("themeSilver", &f.themeSilver);
@@ -40,7 +39,10 @@ AlarmCustomerFlags readAlarmCustomerFlags(QSettings &store)
 AlarmCustomerFlags alarmCustomerFlags()
 {
     QSettings *store = Model_Settings::qsettings();
-    return store ? readAlarmCustomerFlags(*store) : AlarmCustomerFlags();
+    AlarmCustomerFlags f = store ? readAlarmCustomerFlags(*store) : AlarmCustomerFlags();
+    // The brand build is the settings record's, as everywhere else.
+    f.customerMivra = Model_Settings::isBrandBuild();
+    return f;
 }
 
 int alarmClipOpenStrategy(const AlarmCustomerFlags &flags)

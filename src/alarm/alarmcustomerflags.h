@@ -13,6 +13,8 @@ struct AlarmCustomerFlags {
     // Customer builds with their own alarm kinds and event-page boxes.
     bool customerKoral = false;
     bool customerDorvel = false;
+    // The brand build: the settings record's customer profile flag, not a
+    // key of the store (alarmCustomerFlags fills it).
     bool customerMivra = false;
     // Linkage kinds: other download texts, the extended AI kinds.
     bool altDownloadTexts = false;
@@ -49,9 +51,11 @@ struct AlarmCustomerFlags {
 
 // The settings key of a flag: "build/" + name.
 QString alarmCustomerKey(const char *name);
-// The flags as `store` holds them (a missing key is off).
+// The flags as `store` holds them (a missing key is off); the brand build
+// stays off here.
 AlarmCustomerFlags readAlarmCustomerFlags(QSettings &store);
-// The flags of the program's settings store (all off without one).
+// The flags of the program's settings store (all off without one) and the
+// brand build of its record.
 AlarmCustomerFlags alarmCustomerFlags();
 // "strategy" of the clip player's open request: 1 for one customer, 2 for
 // the graphite theme or the strategy-two builds, else 0.

@@ -517,6 +517,12 @@ bool Model_Settings::hasCustomerProfileFlag(int position) const
     return position >= 1 && position <= 139 && customerProfileFlag[position] != 0;
 }
 
+bool Model_Settings::isBrandBuild()
+{
+    const Model_Settings *s = instance();
+    return s && s->hasCustomerProfileFlag(kBrandProfileFlag);
+}
+
 // The named customer switches and the profile flag of the customer whose
 // build turns each on (or, for the one that is on by default, off). The
 // first-run wizard is customer 5's; the others are one customer's each, on

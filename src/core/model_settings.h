@@ -98,6 +98,12 @@ public:
     // turn the "gen/synchronize" default on. Called once, before any reader.
     void applyCustomerDefaults(const QString &customerId, const QString &version, bool completeVersion);
     bool hasCustomerProfileFlag(int position) const;
+    // The brand build: the customer whose build has its own splash picture
+    // and opens four playback channels together. Every page that differs for
+    // it tests this one flag of the record.
+    static constexpr int kBrandProfileFlag = 2;
+    // The record's brand flag; false without a record (at exit).
+    static bool isBrandBuild();
 
     // ---- folders ----
     QString dataRoot() const { return m_dataRoot; }

@@ -172,7 +172,7 @@ TEST_F(DeviceApiTest, DiskAlarmTextsAndLogTypes)
     EXPECT_EQ(recEnv.count("plateGroup"), 1);
     // Ignored alarms are still logged; without a pop-up nothing is shown.
     apiEnv.calls.clear();
-    DeviceApiEnv::settings().ignoreAllHddAlarm = true;
+    setSetting("gen/IgnoreAllHddAlarm", true);
     dev->addHddAlarm(QJsonObject{{"HddStatus", 2}});
     EXPECT_EQ(apiEnv.of("popup").size(), 0);
     EXPECT_EQ(apiEnv.of("log").size(), 1);
@@ -300,7 +300,7 @@ TEST_F(UpgradeTest, CheckFailuresAreShownOnlyForUserChecks)
     EXPECT_FALSE(dev->requestUpgradeCheck(false, 171));
     ASSERT_TRUE(settle());
     EXPECT_TRUE(requests().isEmpty());
-    DeviceApiEnv::settings().customerFlagB = true;
+    setProfileFlag(DeviceApiEnv::kCustomerFlagBPosition, true);
     EXPECT_TRUE(dev->requestUpgradeCheck(false, 171));
     ASSERT_TRUE(settle());
     EXPECT_EQ(paths(), QStringList{"/API10/Maintenance/FtpUpgrade/Check"});

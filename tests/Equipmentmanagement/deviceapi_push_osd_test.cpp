@@ -117,7 +117,7 @@ TEST_F(DeviceApiTest, DefaultChannelNamesFollowTheDeviceKind)
             got << dev->channelName(i);
         EXPECT_EQ(got, c.names) << c.kind << " " << c.analog;
     }
-    DeviceApiEnv::settings().customerFlagA = true;
+    setProfileFlag(DeviceApiEnv::kCustomerFlagAPosition, true);
     EXPECT_EQ(dev->channelName(0), "CH1");
 }
 

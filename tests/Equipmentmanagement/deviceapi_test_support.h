@@ -9,6 +9,8 @@
 #include "devicerecordenv.h"
 #include "devsim_process.h"
 #include "language_text.h"
+#include "model_settings.h"
+#include "../core/settings_sandbox.h"
 #include "test_support.h"
 #include "ydchanneldata.h"
 #include "yddevparamwrap.h"
@@ -146,7 +148,8 @@ protected:
         DeviceRecordEnv::setQuitting(false);
         DeviceRecordEnv::install(&recEnv);
         DeviceApiEnv::install(&apiEnv);
-        DeviceApiEnv::settings() = DeviceApiSettings();
+        setProfileFlag(DeviceApiEnv::kCustomerFlagAPosition, false);
+        setProfileFlag(DeviceApiEnv::kCustomerFlagBPosition, false);
         YdDevParamWrap::settings() = YdCapabilitySettings();
         DeviceIteminfo::firmwareCheckSlot() = QDateTime();
         ASSERT_TRUE(sim.start({"http_api"})) << sim.error().toStdString();
@@ -160,7 +163,14 @@ protected:
         DeviceRecordEnv::setQuitting(false);
         DeviceRecordEnv::install(nullptr);
         DeviceApiEnv::install(nullptr);
+        setProfileFlag(DeviceApiEnv::kCustomerFlagAPosition, false);
+        setProfileFlag(DeviceApiEnv::kCustomerFlagBPosition, false);
     }
+    // A customer profile flag of the program's settings record, as the
+    // build's customer identifier sets it at start-up.
+    static void setProfileFlag(int position, bool on) { sandboxedInstance()->customerProfileFlag[position] = on ? 1 : 0; }
+    // A value of the settings file the operator's choices are kept in.
+    static void setSetting(const QString &key, const QVariant &value) { Model_Settings::qsettings()->setValue(key, value); }
     // What the first login does: HTTP client and queue, reply routing.
     void wire(DeviceIteminfo *d)
     {
@@ -206,6 +216,8 @@ protected:
     }
     void setDevice(const QJsonObject &set) { sim.command("http_api", "device", {{"set", set}}); }
 
+    // The settings file of this test alone.
+    SettingsSandbox settingsFile;
     yd::test::DevSimProcess sim;
     QNetworkAccessManager nam;
     RecordingRecordEnv recEnv;

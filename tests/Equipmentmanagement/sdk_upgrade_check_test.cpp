@@ -43,7 +43,6 @@ protected:
             loaded = true;
         }
         DeviceApiEnv::install(&api);
-        DeviceApiEnv::settings() = DeviceApiSettings();
         YdDevParamWrap::settings() = YdCapabilitySettings();
         DeviceIteminfo::firmwareCheckSlot() = QDateTime();
     }

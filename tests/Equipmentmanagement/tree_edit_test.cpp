@@ -11,6 +11,8 @@
 #include "ydusertable.h"
 #include "yd_clock.h"
 
+#include <QSettings>
+
 namespace {
 
 using treetest::TreeTest;
@@ -178,6 +180,46 @@ TEST_F(TreeEditTest, RenameStoresChannelNamesOnlyAndAlwaysClosesTheEditor)
     }
     EXPECT_EQ(closes, 4);
     EXPECT_EQ(column("SELECT Name FROM TGroupChannel WHERE ID = ?", {c->id()}).toString(), "Gate");
+}
+
+// A renamed channel of a device that shows video is written to the device
+// when channel names are kept in step: the operator's choice in the
+// settings file, else the default a customer's build gives it.
+TEST_F(TreeEditTest, RenameReachesTheDeviceWhenNamesAreKeptInStep)
+{
+    Model_Settings *record = Model_Settings::instance();
+    const QVariant savedDefault = record->genSynchronize.defaultValue;
+    QSettings *store = Model_Settings::qsettings();
+    ydChannelData *c = tree->findChannelById(channelIdsOf(groupA)[0], 0);
+    DeviceIteminfo *d = list->findDevice(quint64(camA));
+    ASSERT_TRUE(c && d);
+    const struct {
+        const char *what;
+        QVariant stored; // invalid: not in the file
+        bool customerDefault;
+        int previewStatus;
+        bool written;
+    } cases[] = {
+        {"not stored", QVariant(), false, 1, false},
+        {"stored on", true, false, 1, true},
+        {"not stored, the customer's build keeps them in step", QVariant(), true, 2, true},
+        {"stored off over the customer's default", false, true, 1, false},
+        {"on, but the channel shows no video", true, false, 0, false},
+    };
+    int n = 0;
+    for (const auto &k : cases) {
+        record->genSynchronize.defaultValue = k.customerDefault;
+        if (k.stored.isValid())
+            store->setValue("gen/synchronize", k.stored);
+        else
+            store->remove("gen/synchronize");
+        c->setPreviewStatus(k.previewStatus, false);
+        d->m_renameIds.clear();
+        EXPECT_TRUE(tree->setData(tree->modelIndexOf(c), QString("Gate %1").arg(++n), Qt::EditRole)) << k.what;
+        EXPECT_EQ(d->m_renameIds.contains(c->id()), k.written) << k.what;
+    }
+    store->remove("gen/synchronize");
+    record->genSynchronize.defaultValue = savedDefault;
 }
 
 TEST_F(TreeEditTest, PlaybackSelectionsKeepTheirLimits)

@@ -77,9 +77,11 @@ protected:
     void SetUp() override
     {
         rectest::RecordTest::SetUp();
-        // The real text table, so that refusals show the texts they name.
-        static const bool texts = (loadLanguageTable(yd::test::binDir() + "/Language/ENU.xml"), true);
-        ASSERT_TRUE(texts && languageTextTable() && languageTextTable()->count > 2800);
+        // The real text table, so that refusals show the texts they name
+        // (again when a test before put a small table of its own in place).
+        if (!languageTextTable() || languageTextTable()->count <= 2800)
+            loadLanguageTable(yd::test::binDir() + "/Language/ENU.xml");
+        ASSERT_TRUE(languageTextTable() && languageTextTable()->count > 2800);
         YdTreeEnv::install(&tenv);
         rectest::openMainDatabases(dir);
     }

@@ -6,6 +6,7 @@
 // stopping, clips handed to the backup list as copies, and the synchronous
 // session's speed steps.
 
+#include "device_login_mode.h"
 #include "date_text.h"
 #include "playback_fixture.h"
 #include "text_contrast.h"
@@ -1174,15 +1175,15 @@ TEST_F(PlaybackPageSim, DeviceLoginModeChoosesChannelsByTheirBoxes)
     ASSERT_TRUE(compactKind.paramWrap());
     compactKind.paramWrap()->uiType = 3;
     LoginItemEnv loginItem(&compactKind);
-    struct Flags {
-        Flags() { playbackControlFlags().deviceLoginMode = true; }
-        ~Flags() { playbackControlFlags().deviceLoginMode = false; }
-    } flags;
     for (int n = 0; n < 4; ++n)
         pbEnv.loginChannels << channel(n);
     rig = std::make_unique<PageRig>(tree.get());
+    // The page chooses its search options in the program's device-login
+    // mode; the recorder of the rig stays a record of the normal mode.
+    DeviceLoginMode = 1;
     page = std::make_unique<Widget_Playback>();
     basic = showBasicTab(*page, QDate(2026, 12, 1));
+    DeviceLoginMode = 0;
     ASSERT_NE(basic, nullptr);
     EXPECT_TRUE(basic->modeButton()->isHidden());
     auto *compact = qobject_cast<Widget_Playback_Optionl *>(basic->searchOptions());
@@ -1243,7 +1244,7 @@ TEST_F(PlaybackPageSim, AChannelPastTheWindowCountIsRefused)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         pbEnv.loginMode = c.loginMode;
-        playbackControlFlags().deviceLoginMode = c.loginMode;
+        DeviceLoginMode = c.loginMode ? 1 : 0;
         pbEnv.loginChannels = c.loginMode ? channels() : QList<ydChannelData *>();
         ToastTreeEnv treeToasts;
         rig = std::make_unique<PageRig>(tree.get());
@@ -1291,7 +1292,7 @@ TEST_F(PlaybackPageSim, AChannelPastTheWindowCountIsRefused)
         rig.reset();
     }
     pbEnv.loginMode = false;
-    playbackControlFlags().deviceLoginMode = false;
+    DeviceLoginMode = 0;
 }
 
 } // namespace

@@ -1,13 +1,12 @@
 #pragma once
-// Customer switches and program state that the playback controls read. The
-// settings record does not carry them yet: the program sets them at start-up,
-// tests set their own. All off in the standard build.
+// Customer switches that the playback controls read. No customer profile
+// flag or setting of the program carries these yet, so they stay off in
+// every build; tests set their own. What the settings record does carry is
+// read from it at each use (the functions below the record).
 
 struct PlaybackControlFlags {
-    bool customerMivra = false;    // alarm input strong red, record type 2 deep blue
     bool customerKoral = false;    // no region capture button
     bool customerDorvel = false;   // no PIR legend mark
-    bool fisheyeSupported = false; // the fisheye button joins the hover bar
     // Colour schemes of the time line (first set flag wins, in this order).
     bool themeGraphite = false;
     bool themeSilver = false;
@@ -19,8 +18,6 @@ struct PlaybackControlFlags {
     bool pngCheckBoxImages = false;
     bool themeGreen = false;
     bool themeTan = false;
-    // The operator logged in to one device rather than to the client.
-    bool deviceLoginMode = false;
     // A manual log-in or log-out from a channel tree is remembered as the
     // device's auto-login wish.
     bool persistManualLogin = false;
@@ -35,6 +32,15 @@ struct PlaybackControlFlags {
 };
 
 PlaybackControlFlags &playbackControlFlags();
+// The brand build (the customer profile flag the capability model follows):
+// alarm input strong red, record type 2 deep blue, device-login pages that
+// follow the device's capability model.
+bool playbackBrandBuild();
+// The fisheye button joins the hover bar: the shared customer profile flag
+// that starts on and that some customers turn off.
+bool playbackFisheyeSupported();
+// The operator logged in to one device rather than to the client.
+bool playbackDeviceLoginMode();
 // Sub-stream playback is offered: set by the build's flag, or once a logged-in
 // device allowed it (the capability model's playback-option flag).
 bool subStreamPlaybackAvailable();

@@ -22,7 +22,7 @@ using namespace RecordColour;
 
 QColor alarmInputColour()
 {
-    return playbackControlFlags().customerMivra ? StrongRed : AlarmRed;
+    return playbackBrandBuild() ? StrongRed : AlarmRed;
 }
 } // namespace
 
@@ -35,7 +35,7 @@ QColor recordTypeColor(quint32 type, const RecordSubTypes &subTypes)
         c = NormalGreen;
         break;
     case 2:
-        c = playbackControlFlags().customerMivra ? DeepBlue : NormalGreen;
+        c = playbackBrandBuild() ? DeepBlue : NormalGreen;
         break;
     case 4:
     case 256:

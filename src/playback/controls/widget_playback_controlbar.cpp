@@ -187,7 +187,8 @@ QList<QWidget *> Widget_Playback_Controlbar::hoverButtons()
 {
     const PlaybackControlFlags &f = playbackControlFlags();
     QList<QWidget *> list{m_snapshot, m_record, m_zoom, m_defaultTag, m_customTag};
-    if (f.fisheyeSupported && !(f.deviceLoginMode && PlaybackBarEnv::instance()->loginDeviceLowTypeGroup()))
+    if (playbackFisheyeSupported() &&
+        !(playbackDeviceLoginMode() && PlaybackBarEnv::instance()->loginDeviceLowTypeGroup()))
         list << m_fisheye;
     else
         m_fisheye->hide();
@@ -282,7 +283,7 @@ void Widget_Playback_Controlbar::setPlayPauseLook(bool offerPause)
 
 void Widget_Playback_Controlbar::updateTagButtons(PlaybackBarWindow *window)
 {
-    const bool hide = playbackControlFlags().deviceLoginMode ||
+    const bool hide = playbackDeviceLoginMode() ||
                       !PlaybackBarEnv::instance()->supportsRecordTag(window->barChannel());
     m_defaultTag->setVisible(!hide);
     m_customTag->setVisible(!hide);

@@ -155,7 +155,7 @@ void Widget_Playback_Option::initUi()
     const PlaybackControlFlags &f = playbackControlFlags();
     if (f.subStreamSearchDefault) {
         m_sub->setChecked(true);
-    } else if (f.customerMivra) {
+    } else if (playbackBrandBuild()) {
         if (loginDeviceAllowsSubStream()) {
             m_sub->setChecked(true);
         } else {
@@ -187,8 +187,7 @@ void Widget_Playback_Option::updateSubStreamChoice()
 {
     if (!m_sub->isHidden())
         return;
-    const PlaybackControlFlags &f = playbackControlFlags();
-    if (subStreamPlaybackAvailable() && !m_streamTypeHidden && (!f.customerMivra || loginDeviceAllowsSubStream()))
+    if (subStreamPlaybackAvailable() && !m_streamTypeHidden && (!playbackBrandBuild() || loginDeviceAllowsSubStream()))
         m_sub->show();
 }
 
@@ -398,7 +397,7 @@ void Widget_Playback_Optionl::ensureCode(int code, int text, bool present)
 void Widget_Playback_Optionl::initUi()
 {
     const CompactPanelDevice &d = m_device;
-    const bool mivra = playbackControlFlags().customerMivra;
+    const bool mivra = playbackBrandBuild();
     const bool cameraFamily = d.deviceKind == 0 || d.deviceKind == 6;
     m_streamLabel->setText(languageText(779));
     m_recordLabel->setText(languageText(780));
@@ -560,7 +559,7 @@ CompactPanelDevice compactPanelDeviceOf(const YdDevParamWrap *c)
 
 Widget_Playback_SearchConfig *createSearchConfig(QWidget *parent)
 {
-    DeviceIteminfo *item = playbackControlFlags().deviceLoginMode && YdTreeEnv::instance()
+    DeviceIteminfo *item = playbackDeviceLoginMode() && YdTreeEnv::instance()
                                ? YdTreeEnv::instance()->deviceLoginItem()
                                : nullptr;
     YdDevParamWrap *c = item ? item->paramWrap() : nullptr;

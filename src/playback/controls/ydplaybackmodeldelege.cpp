@@ -121,7 +121,7 @@ bool YdPlayBackModelDelege::editorEvent(QEvent *event, QAbstractItemModel *model
         model->setData(index, value.toInt() == 0 ? 2 : 0, checkRole());
         return true;
     }
-    if (m_proxy && !playbackControlFlags().deviceLoginMode && loginButtonRect(option).contains(mouse->pos())) {
+    if (m_proxy && !playbackDeviceLoginMode() && loginButtonRect(option).contains(mouse->pos())) {
         const QModelIndex source = m_proxy->mapToSource(index);
         if (const quint64 key = deviceKeyOfRow(source))
             loginOrLogout(key, index.data(LoginStateRole).toInt() == 1);

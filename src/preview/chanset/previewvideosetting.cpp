@@ -1,6 +1,7 @@
 // The panel's form, the choice of road, the first reads, the set bookkeeping,
 // the 300 ms send pump, the event dispatch and the panel registry.
 #include "previewvideosetting.h"
+#include "model_settings.h"
 
 #include "device_login_mode.h"
 #include "devbase.h"
@@ -248,7 +249,7 @@ void PreviewVideoSetting::setDevChannel(devBase *devObject, ydChannelData *chann
     // (word 3, bit 11 of the control bits) keep it in one customer build.
     const bool controlBit3 = wrap && !wrap->isHttpApi && wrap->testControlBit(3, 11);
     const bool osdAllowed = d->sdkType() == kSdkFamilyMaker && !(env->koralBuild && controlBit3);
-    const bool limited = wrap && env->mivraBuild && env->limitedModels.contains(wrap->modelName);
+    const bool limited = wrap && Model_Settings::isBrandBuild() && env->limitedModels.contains(wrap->modelName);
     initSettingTabs(flood, audio, redBlue, osdAllowed, limited);
 }
 

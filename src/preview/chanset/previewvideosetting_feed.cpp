@@ -4,6 +4,7 @@
 // the panel; the held picture is repainted with a running clock while none
 // arrive; relayed devices get five minutes; a logout closes the session.
 #include "previewvideosetting.h"
+#include "model_settings.h"
 
 #include "devbase.h"
 #include "devevents.h"
@@ -100,7 +101,7 @@ QString PreviewVideoSetting::pictureStreamType() const
 {
     PreviewVideoSettingEnv *env = PreviewVideoSettingEnv::instance();
     const YdDevParamWrap *wrap = m_device ? m_device->paramWrap() : nullptr;
-    if (env->mivraBuild && wrap && env->mainStreamModels.contains(wrap->modelName))
+    if (Model_Settings::isBrandBuild() && wrap && env->mainStreamModels.contains(wrap->modelName))
         return QStringLiteral("main stream");
     return QStringLiteral("sub stream");
 }

@@ -2,6 +2,7 @@
 // and the positions the operator drags on the picture, read and written on
 // the parameter road (page 573) or the device API (/API/ChannelConfig/OSD).
 #include "previewvideosetting.h"
+#include "model_settings.h"
 
 #include "device_login_mode.h"
 #include "devbase.h"
@@ -140,7 +141,7 @@ void PreviewVideoSetting::setupOsdRows()
     }
     const YdDevParamWrap *wrap = m_device->paramWrap();
     PreviewVideoSettingEnv *env = PreviewVideoSettingEnv::instance();
-    if (env->koralBuild || (wrap && env->mivraBuild && env->limitedModels.contains(wrap->modelName)))
+    if (env->koralBuild || (wrap && Model_Settings::isBrandBuild() && env->limitedModels.contains(wrap->modelName)))
         shown = false;
     setDateVisible(shown);
     setTimeVisible(shown);

@@ -16,12 +16,12 @@ public:
     // Installs (or with null removes) an environment; not owned.
     static void install(PreviewVideoSettingEnv *env);
 
-    // Customer builds (all off in the standard build).
+    // Customer builds (all off in the standard build). The brand build is
+    // the settings record's (Model_Settings::isBrandBuild).
     bool koralBuild = false;
-    bool mivraBuild = false;
     // Device models that open the main stream for the picture feed, and the
-    // models whose panel has no colour tab and no date rows, in the customer
-    // build that has such lists.
+    // models whose panel has no colour tab and no date rows, in the brand
+    // build.
     QStringList mainStreamModels;
     QStringList limitedModels;
 

@@ -2,6 +2,7 @@
 // current cell: the user's rights, the device's abilities, the program mode
 // and the cell's live state, read fresh on every run.
 #include "videocontrolbarmanager.h"
+#include "model_settings.h"
 
 #include "deviceiteminfo.h"
 #include "previewcellmodes.h"
@@ -59,7 +60,9 @@ void VideoControlBarManager::updateButtonStatus()
     const YdDevParamWrap *wrap = device->paramWrap();
     const int i = ch->channelIndex();
     const bool koral = buildFlag("koralBuild");
-    const bool mivra = buildFlag("mivraBuild");
+    // The brand build is the settings record's, as for every page that
+    // differs for it.
+    const bool mivra = Model_Settings::isBrandBuild();
 
     m_btn3D->setVisible(wrap && wrap->supportPtz3D(i));
 

@@ -1,5 +1,7 @@
 #include "ptzenv.h"
 
+#include "model_settings.h"
+
 #include "device_login_mode.h"
 #include "ydlog.h"
 #include "previewcellmodes.h"
@@ -43,10 +45,14 @@ bool YdPtzEnv::confirm(const QString &message, const QString &title, QWidget *pa
 
 bool YdPtzEnv::buildFlag(PtzBuildFlag flag)
 {
-    static const char *const keys[] = {"build/koral",           "build/mivra",          "build/lensModeControls",
+    static const char *const keys[] = {"build/koral",           nullptr,                "build/lensModeControls",
                                        "build/darkHighlight",   "build/largeMenuButton", "build/violetHighlight",
                                        "build/amberHighlight"};
     static_assert(sizeof(keys) / sizeof(keys[0]) == int(PtzBuildFlag::AmberHighlight) + 1, "one key per flag");
+    // The brand build is the settings record's customer profile flag, as
+    // for every other page that differs for it.
+    if (flag == PtzBuildFlag::Mivra)
+        return Model_Settings::isBrandBuild();
     return YdPreviewEnv::instance()->settingBool(QLatin1String(keys[int(flag)]), false);
 }
 

@@ -36,8 +36,9 @@ public:
     virtual void logPtzControl(const ydChannelData *channel);
     // A yes/no question over `parent`; true when confirmed.
     virtual bool confirm(const QString &message, const QString &title, QWidget *parent);
-    // Read at each use; the "build/" keys of the settings until the settings
-    // record carries them.
+    // Read at each use: the brand build from the settings record's customer
+    // profile, the others from the "build/" keys of the settings until the
+    // settings record carries them.
     virtual bool buildFlag(PtzBuildFlag flag);
     // The restore, auto-focus and refresh buttons stay hidden: a customer
     // build logged in to one of its limited lens models ("build/limitedLensModels").

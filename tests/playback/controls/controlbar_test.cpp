@@ -158,17 +158,17 @@ TEST_F(ControlBarTest, HoverBarCarriesTheButtonsOfTheBuild)
 {
     const QStringList base{"snapshot", "record", "zoom", "default tag", "custom tag"};
     const BuildCase cases[] = {
-        {"standard", false, false, false, false, base + QStringList{"region"}},
-        {"fisheye", true, false, false, false, base + QStringList{"fisheye", "region"}},
+        {"fisheye turned off by the customer", false, false, false, false, base + QStringList{"region"}},
+        {"standard", true, false, false, false, base + QStringList{"fisheye", "region"}},
         {"koral", true, true, false, false, base + QStringList{"fisheye"}},
         {"device login, low type", true, false, true, true, base + QStringList{"region"}},
         {"device login", true, false, true, false, base + QStringList{"fisheye", "region"}},
     };
     for (const BuildCase &c : cases) {
         PlaybackControlFlags &f = playbackControlFlags();
-        f.fisheyeSupported = c.fisheye;
+        setFisheyeFlag(c.fisheye);
         f.customerKoral = c.koral;
-        f.deviceLoginMode = c.deviceLogin;
+        setDeviceLoginMode(c.deviceLogin);
         env.lowType = c.lowType;
         make();
         EXPECT_EQ(barButtonNames(), c.buttons) << c.what;
@@ -184,10 +184,11 @@ TEST_F(ControlBarTest, HoverBarCarriesTheButtonsOfTheBuild)
 TEST_F(ControlBarTest, RebuiltHoverBarKeepsTheButtons)
 {
     Widget_Video_Controlbar *old = bar->hoverBar();
+    const QStringList before = barButtonNames();
     bar->rebuildHoverBar();
     EXPECT_NE(bar->hoverBar(), old);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(barButtonNames().size(), 6);
+    EXPECT_EQ(barButtonNames(), before);
     QTest::mouseClick(bar->snapshotButton(), Qt::LeftButton); // still alive
     bar->removeTagButtons();
     EXPECT_FALSE(barButtonNames().contains("default tag"));
@@ -302,7 +303,7 @@ TEST_F(ControlBarTest, TagButtonsNeedTheDeviceAbilityOutsideDeviceLogin)
         bool deviceLogin, tags, shown;
     } cases[] = {{false, true, true}, {false, false, false}, {true, true, false}};
     for (const auto &c : cases) {
-        playbackControlFlags().deviceLoginMode = c.deviceLogin;
+        setDeviceLoginMode(c.deviceLogin);
         env.tags = c.tags;
         make();
         enter(a);
@@ -310,7 +311,7 @@ TEST_F(ControlBarTest, TagButtonsNeedTheDeviceAbilityOutsideDeviceLogin)
         EXPECT_EQ(!bar->customTagButton()->isHidden(), c.shown);
         bar->hideHoverBar();
     }
-    playbackControlFlags().deviceLoginMode = false;
+    setDeviceLoginMode(false);
     env.tags = true;
     make();
     enter(a);
@@ -388,11 +389,12 @@ TEST_F(ControlBarTest, WindowDeletedWhileCarryingTheBarLeavesTheBarUsable)
     enter(c);
     ASSERT_EQ(bar->currentWindow(), c);
     ASSERT_EQ(bar->hoverBar()->parentWidget(), c);
+    const int buttons = bar->hoverBar()->buttons().size();
     delete c; // it carried the bar
     EXPECT_EQ(bar->currentWindow(), nullptr);
     ASSERT_NE(bar->hoverBar(), nullptr);
     EXPECT_EQ(bar->hoverBar()->parentWidget(), &grid);
-    EXPECT_EQ(bar->hoverBar()->buttons().size(), 6);
+    EXPECT_EQ(bar->hoverBar()->buttons().size(), buttons);
     bar->snapshotButton()->click();
     enter(a);
     EXPECT_EQ(bar->hoverBar()->parentWidget(), a);

@@ -183,7 +183,7 @@ TEST_F(PlaybackTreeDelegateTest, LoginButtonServesDeviceRowsOnlyWithProxyOutside
     };
     for (const LoginCase &c : cases) {
         TreeFixture t(1, c.proxy);
-        playbackControlFlags().deviceLoginMode = c.deviceLoginMode;
+        setDeviceLoginMode(c.deviceLoginMode);
         t.delegate->deviceKey = c.key;
         t.device->setData(c.loginState, YdPlayBackModelDelege::LoginStateRole);
         QTest::mouseClick(t.view.viewport(), Qt::LeftButton, {}, t.loginPoint(t.device));
@@ -193,6 +193,7 @@ TEST_F(PlaybackTreeDelegateTest, LoginButtonServesDeviceRowsOnlyWithProxyOutside
             EXPECT_EQ(t.delegate->calls[0].second, c.expectedLogin);
         }
         playbackControlFlags() = PlaybackControlFlags();
+        setDeviceLoginMode(false);
     }
 }
 

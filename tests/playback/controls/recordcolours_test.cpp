@@ -37,7 +37,7 @@ TEST_F(RecordColoursTest, ColourByTypeFollowsTheWholeValueAndTheFirstSubType)
         {4, 3, false, "#ffff00"},
     };
     for (const TypeCase &c : cases) {
-        playbackControlFlags().customerMivra = c.mivra;
+        setBrandBuild(c.mivra);
         const QColor got = recordTypeColor(c.type, {c.firstSubType, 0, 0, 0});
         EXPECT_EQ(got.name(), QString::fromLatin1(c.rgb)) << c.type << " sub " << c.firstSubType << " mivra " << c.mivra;
         EXPECT_EQ(got.alpha(), 255);
@@ -70,7 +70,7 @@ TEST_F(RecordColoursTest, ColourByNameTakesTheLastMatchingSubstring)
         {"netbreakanr", false, "#ff7f50"}, {"ionor", true, "#ff0000"},
     };
     for (const NameCase &c : cases) {
-        playbackControlFlags().customerMivra = c.mivra;
+        setBrandBuild(c.mivra);
         EXPECT_EQ(recordNameColor(QString::fromLatin1(c.name)).name(), QString::fromLatin1(c.rgb)) << c.name;
     }
 }
@@ -91,7 +91,7 @@ TEST_F(RecordColoursTest, LocalEventGetsTypeAndColourFromItsAlarmKind)
         {-1, false, 128, "#00b4ff"},   {1000, false, 128, "#00b4ff"},
     };
     for (const EventCase &c : cases) {
-        playbackControlFlags().customerMivra = c.mivra;
+        setBrandBuild(c.mivra);
         const LocalEventColour got = localEventTypeColor(c.kind);
         EXPECT_EQ(got.recordType, c.type) << c.kind;
         EXPECT_EQ(got.colour.name(), QString::fromLatin1(c.rgb)) << c.kind;

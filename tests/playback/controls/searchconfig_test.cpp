@@ -127,7 +127,7 @@ TEST_F(SearchPanelTest, DefaultStreamOfTheCustomerBuilds)
         EXPECT_TRUE(p.subStreamButton()->isChecked());
     }
     playbackControlFlags() = PlaybackControlFlags();
-    playbackControlFlags().customerMivra = true; // no device login: no sub stream
+    setBrandBuild(true); // no device login: no sub stream
     Widget_Playback_Option p;
     EXPECT_TRUE(p.mainStreamButton()->isChecked());
     EXPECT_TRUE(p.subStreamButton()->isHidden());
@@ -232,7 +232,7 @@ TEST_F(SearchPanelTest, CompactRecordListFollowsTheDevice)
          {1, 3, 21}},
     };
     for (const ListCase &c : cases) {
-        playbackControlFlags().customerMivra = c.mivra;
+        setBrandBuild(c.mivra);
         Widget_Playback_Optionl p(c.device);
         EXPECT_EQ(p.listedCodes(), c.codes) << c.what;
         EXPECT_EQ(p.recordList()->currentIndex(), 0) << c.what;
@@ -335,7 +335,7 @@ TEST_F(SearchPanelTest, TheCapabilityModelMarksTheSubtypesAndTheParticularModel)
         capability.modelName = c.name;
         if (c.flag >= 0)
             capability.modelFlags.set(size_t(c.flag));
-        playbackControlFlags().customerMivra = c.mivra;
+        setBrandBuild(c.mivra);
         Widget_Playback_Optionl p(compactPanelDeviceOf(&capability));
         EXPECT_EQ(p.listedCodes(), c.codes) << c.what;
     }
@@ -345,7 +345,7 @@ TEST_F(SearchPanelTest, TheCapabilityModelMarksTheSubtypesAndTheParticularModel)
     flagged.modelName = "SIM-P1";
     const CompactPanelDevice d = compactPanelDeviceOf(&flagged);
     EXPECT_FALSE(d.productSubtypeA || d.productSubtypeB || d.particularModel) << "no product data: none holds";
-    playbackControlFlags().customerMivra = false;
+    setBrandBuild(false);
 }
 
 TEST_F(SearchPanelTest, CompactPanelOnlyForADeviceLoginOfUiTypeThree)
@@ -361,7 +361,7 @@ TEST_F(SearchPanelTest, CompactPanelOnlyForADeviceLoginOfUiTypeThree)
         bool compact;
     } cases[] = {{true, 3, true}, {true, 2, false}, {false, 3, false}};
     for (const auto &c : cases) {
-        playbackControlFlags().deviceLoginMode = c.deviceLogin;
+        setDeviceLoginMode(c.deviceLogin);
         device.paramWrap()->uiType = c.uiType;
         std::unique_ptr<Widget_Playback_SearchConfig> p(createSearchConfig(nullptr));
         EXPECT_EQ(qobject_cast<Widget_Playback_Optionl *>(p.get()) != nullptr, c.compact)
@@ -369,7 +369,7 @@ TEST_F(SearchPanelTest, CompactPanelOnlyForADeviceLoginOfUiTypeThree)
         EXPECT_EQ(qobject_cast<Widget_Playback_Option *>(p.get()) != nullptr, !c.compact);
     }
     // The device's kind and flags reach the compact list.
-    playbackControlFlags().deviceLoginMode = true;
+    setDeviceLoginMode(true);
     device.paramWrap()->uiType = 3;
     device.paramWrap()->deviceKind = 4;
     device.paramWrap()->lowTypeGroupFlag = true;

@@ -2,6 +2,7 @@
 // most five a second, the held picture is repainted with a running clock,
 // relayed devices get five minutes, and a logout closes the session.
 #include "chanset_fixture.h"
+#include "model_settings.h"
 
 #include "language_text.h"
 #include "previewpicstream.h"
@@ -199,7 +200,7 @@ TEST_F(Feed, OneCustomerBuildOpensTheMainStreamForItsModels)
     };
     const Case cases[] = {{false, {"MODEL-A"}, 1}, {true, {"MODEL-B", "MODEL-A"}, 0}, {true, {"MODEL-B"}, 1}};
     for (const Case &c : cases) {
-        setEnv.mivraBuild = c.mivra;
+        Model_Settings::instance()->customerProfileFlag[Model_Settings::kBrandProfileFlag] = c.mivra ? 1 : 0;
         setEnv.mainStreamModels = c.models;
         const int before = sim.command("sdk", "stats").value("streams_opened").toInt();
         openPanel(false);
@@ -215,6 +216,7 @@ TEST_F(Feed, OneCustomerBuildOpensTheMainStreamForItsModels)
         EXPECT_EQ(last.value("channel").toInt(), 0);
         panel.reset();
     }
+    Model_Settings::instance()->customerProfileFlag[Model_Settings::kBrandProfileFlag] = 0;
 }
 
 TEST_F(Feed, DevicesOfOtherSdkFamiliesGetNoReadsAndNoPump)

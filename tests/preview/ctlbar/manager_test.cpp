@@ -2,6 +2,7 @@
 // device: the hover bar follows the pointer, its buttons follow rights,
 // abilities and the cell's state, and the picture modes exclude each other.
 #include "preview_fixture.h"
+#include "model_settings.h"
 
 #include "app_utils.h"
 #include "devevents.h"
@@ -803,7 +804,9 @@ TEST_F(ControlBar, TalkButtonsFollowTheProgramsTalksAndOpenTheirTools)
          off, {true, true, true}, {true, false, false}},
         {"press-to-talk build", [&] { env.settings["build/koralBuild"] = true; },
          off, {true, true, true}, off},
-        {"customer build without talk", [&] { env.settings["build/mivraBuild"] = true; }, off, off, off},
+        {"brand build without talk",
+         [&] { Model_Settings::instance()->customerProfileFlag[Model_Settings::kBrandProfileFlag] = 1; },
+         off, off, off},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -822,7 +825,7 @@ TEST_F(ControlBar, TalkButtonsFollowTheProgramsTalksAndOpenTheirTools)
         }
     }
     env.settings.remove("build/koralBuild");
-    env.settings.remove("build/mivraBuild");
+    Model_Settings::instance()->customerProfileFlag[Model_Settings::kBrandProfileFlag] = 0;
 
     // The buttons hand the operator's choice to the talk tools.
     hover(cell(0));
