@@ -433,6 +433,12 @@ private:
     // only): an answer after the operator switched the layout, or
     // maximised or restored a cell, no longer fits what the wall shows.
     const void *m_zeroAskLayout = nullptr;
+    // Zero-channel choices sent over the web API whose answers are still to
+    // come, and the wall's layout once the choice was made (compared only):
+    // an answer after the operator moved on to another channel, device or
+    // layout lands nowhere.
+    int m_zeroChoicesOut = 0;
+    const void *m_zeroChoiceLayout = nullptr;
     // The record tag's device-time request: the channel it was asked for
     // (0: none outstanding). An answer that comes after the cell took
     // another channel no longer concerns it.

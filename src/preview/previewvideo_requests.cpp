@@ -254,8 +254,22 @@ void PreviewVideo::dropZeroQuery()
 
 void PreviewVideo::ParseHttpZeroChnRes(int index, QJsonObject obj, int res)
 {
-    if (index != kZeroStateGetIndex || !m_device || !m_device->paramWrap() ||
-        !m_device->paramWrap()->isZeroChannel(m_channelNo) || !m_zeroHttpAsked)
+    if (!m_device || !m_device->paramWrap() || !m_device->paramWrap()->isZeroChannel(m_channelNo))
+        return;
+    if (index == kZeroStateSetIndex) {
+        if (m_zeroChoicesOut == 0)
+            return;
+        --m_zeroChoicesOut;
+        if (m_wall && static_cast<const void *>(m_wall->activeLayout()) != m_zeroChoiceLayout)
+            return;
+        // The recorder took the choice: the picture it shows now says so.
+        // A refused or failed choice leaves the recorder's picture as it
+        // was, and the operator is told.
+        if (res != 0 || obj.value(QLatin1String("result")).toString() != QLatin1String("success"))
+            YdPreviewEnv::instance()->showMessage(languageText(kToastRequestFailed), false);
+        return;
+    }
+    if (index != kZeroStateGetIndex || !m_zeroHttpAsked)
         return;
     m_zeroHttpAsked = false;
     ZeroChannelState state;
@@ -300,6 +314,7 @@ void PreviewVideo::handleZeroChannelReply(const ZeroChannelState &state, bool ht
         sendZeroChannelChoice(a.encode, a.previewMode, httpRoad);
     if (a.maximiseOrRestore && m_wall)
         m_wall->maxmizeOrRestoreVideo(true);
+    m_zeroChoiceLayout = m_wall ? static_cast<const void *>(m_wall->activeLayout()) : nullptr;
 }
 
 void PreviewVideo::sendZeroChannelChoice(int encode, int previewMode, bool httpRoad)
@@ -307,9 +322,13 @@ void PreviewVideo::sendZeroChannelChoice(int encode, int previewMode, bool httpR
     if (httpRoad) {
         if (httpObj *http = m_device ? m_device->httpClient() : nullptr) {
             const QJsonObject data{{QStringLiteral("encode_ch"), encode}, {QStringLiteral("preview_mode"), previewMode}};
-            http->postJson(QStringLiteral("/API/PreviewChannel/ZeroChnState/Set"),
-                           QJsonObject{{QStringLiteral("version"), QStringLiteral("1.0")}, {QStringLiteral("data"), data}},
-                           kZeroStateSetIndex);
+            if (http->postJson(QStringLiteral("/API/PreviewChannel/ZeroChnState/Set"),
+                               QJsonObject{{QStringLiteral("version"), QStringLiteral("1.0")},
+                                           {QStringLiteral("data"), data}},
+                               kZeroStateSetIndex))
+                ++m_zeroChoicesOut;
+            else
+                YdPreviewEnv::instance()->showMessage(languageText(kToastRequestFailed), false);
         }
         return;
     }

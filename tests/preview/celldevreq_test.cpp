@@ -450,6 +450,84 @@ TEST_F(ZeroChannel, AFailedOrLateStateReadSendsNoChoiceAndMovesNothing)
     }
 }
 
+// The recorder fails or refuses the choice the cell sent, or answers it
+// after the operator moved on to another channel or layout: a failure is
+// told once and moves nothing further; the recorder's taking it shows no
+// message (its picture says so); a late answer does nothing at all.
+TEST_F(ZeroChannel, AFailedRefusedOrLateChoiceIsToldOnceOrLandsNowhere)
+{
+    ASSERT_NO_FATAL_FAILURE(startZero(true));
+    const QString setPath = "/API/PreviewChannel/ZeroChnState/Set";
+    const QJsonObject choosing{{"split_mode", 6}, {"preview_mode", 0}, {"chn_list", QJsonArray{10, 11, 12, 13, 14, 15}}};
+    const auto setMode = [&](const QJsonObject &mode) {
+        QJsonObject m = mode;
+        m["path"] = setPath;
+        sim.command("http_api", "mode", m);
+    };
+    const auto settled = [&] {
+        return !device->httpClient()->hasPendingRequest(218) && !device->httpClient()->hasPendingRequest(219);
+    };
+    struct Case {
+        QJsonObject mode;
+        bool told;
+        const char *why;
+    } cases[] = {
+        {{{"mode", "auto"}}, false, "the recorder takes the choice"},
+        {{{"mode", "error"}, {"status", 500}}, true, "the choice fails"},
+        {{{"mode", "reply"}, {"body", QJsonObject{{"result", "error"}}}}, true, "the choice is refused"},
+        {{{"mode", "nonjson"}}, true, "the answer is no JSON"},
+    };
+    for (const Case &c : cases) {
+        setDeviceState({{"zero_chn", choosing}});
+        setMode(c.mode);
+        ASSERT_NO_FATAL_FAILURE(setMaximised(false)) << c.why;
+        env.toasts.clear();
+        const int sets = httpCount(setPath);
+        doubleClickAt(0.97, 0.97);
+        ASSERT_TRUE(waitUntil([&] { return httpCount(setPath) == sets + 1 && settled(); })) << c.why;
+        if (c.told) {
+            ASSERT_TRUE(waitUntil([&] { return env.sawToast(languageText(3448)); })) << c.why;
+            EXPECT_FALSE(env.toasts.first().success) << c.why;
+        }
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        EXPECT_EQ(env.toasts.size(), c.told ? 1 : 0) << c.why;
+        EXPECT_FALSE(wall->isMaximised()) << c.why;
+    }
+
+    // The failure comes once the cell showed channel 1 and then the zero
+    // channel again, or once the operator switched the wall's layout.
+    YdVideoScreenLayout *four = wall->chosenLayout();
+    YdVideoScreenLayout *other = YdVideoScreenLayoutManager::instance()->layoutAt(2);
+    ASSERT_NE(other, four);
+    for (bool switchLayout : {false, true}) {
+        SCOPED_TRACE(switchLayout ? "layout switched" : "channel changed");
+        wall->setScreenLayout(four);
+        setDeviceState({{"zero_chn", choosing}});
+        setMode({{"mode", "error"}, {"status", 500}, {"gate", "zeroset"}});
+        ASSERT_NO_FATAL_FAILURE(setMaximised(false));
+        env.toasts.clear();
+        doubleClickAt(0.97, 0.97);
+        ASSERT_TRUE(waitUntil([&] { return device->httpClient()->hasPendingRequest(219); }));
+        if (switchLayout) {
+            wall->setScreenLayout(other);
+        } else {
+            for (int n : {0, 3}) {
+                frame->setChannel(channel(n), true, true);
+                ASSERT_TRUE(waitUntil(
+                    [&] { return video()->session() != nullptr && video()->channel() == channel(n); }, 20000));
+            }
+        }
+        wall->setSelectedVideo(frame);
+        sim.command("http_api", "open_gate", QJsonObject{{"gate", "zeroset"}});
+        ASSERT_TRUE(waitUntil(settled));
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        EXPECT_TRUE(env.toasts.isEmpty()) << "the late answer was told";
+        EXPECT_EQ(wall->chosenLayout(), switchLayout ? other : four);
+    }
+}
+
 TEST_F(ZeroChannel, TheSdkRoadCarriesTheSameChoiceAsABinaryRecord)
 {
     ASSERT_NO_FATAL_FAILURE(startZero(false));
