@@ -341,6 +341,10 @@ public slots:
     void ParseHttpZeroChnRes(int index, QJsonObject obj, int res);
     void ParsePreviewTimeRes(int index, QJsonObject obj, int res, qint64 param);
     void ParseTagSetRes(int index, QJsonObject obj, int res);
+    // A device-time request that ended without an answer (time-out or a
+    // dropped connection) is told without its asker: the cell whose own
+    // request is gone takes it as its failure.
+    void ParsePreviewTimeLost(int index, QJsonObject obj, int res);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -355,11 +355,36 @@ void PreviewVideo::requestTagTime()
     }
     connect(m_device, qOverload<int, QJsonObject, int, qlonglong>(&DeviceIteminfo::sendGetPreviewTime), this,
             &PreviewVideo::ParsePreviewTimeRes, Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
+    // Direct: whether the cell's own request still waits is read the moment
+    // the client gave one up.
+    connect(m_device, qOverload<int, QJsonObject, int>(&DeviceIteminfo::sendGetPreviewTime), this,
+            &PreviewVideo::ParsePreviewTimeLost, Qt::UniqueConnection);
     m_tagTimeChannel = ydpreview::channelId(m_channel);
     if (httpObj *http = m_device->httpClient())
         http->postJsonWithParam(QStringLiteral("/API/SystemConfig/DateTime/Get"),
                                 QJsonObject{{QStringLiteral("version"), QStringLiteral("1.0")}}, kDeviceTimeIndex,
                                 qint64(quintptr(this)));
+}
+
+void PreviewVideo::ParsePreviewTimeLost(int index, QJsonObject, int res)
+{
+    if (index != kDeviceTimeIndex || res == 0 || m_tagTimeChannel == 0 || !m_device)
+        return;
+    httpObj *http = m_device->httpClient();
+    if (http && http->hasPendingRequest(kDeviceTimeIndex, qint64(quintptr(this))))
+        return; // another asker's request; the cell's own still waits
+    // An answer to the cell's request that came just before is queued ahead
+    // of this check and clears the request first.
+    const quint64 asked = m_tagTimeChannel;
+    QMetaObject::invokeMethod(
+        this,
+        [this, asked] {
+            if (m_tagTimeChannel != asked || !m_channel || ydpreview::channelId(m_channel) != asked)
+                return;
+            m_tagTimeChannel = 0;
+            YdPreviewEnv::instance()->showMessage(languageText(kToastDeviceReadFailed), false);
+        },
+        Qt::QueuedConnection);
 }
 
 void PreviewVideo::ParsePreviewTimeRes(int index, QJsonObject obj, int res, qint64 param)
