@@ -224,11 +224,14 @@ void httpObj::track(QNetworkReply *reply, PendingRequest req, bool connectErrors
     // the program) must not stay here to be read later.
     connect(reply, &QObject::destroyed, this, [this, reply] { replyGone(reply); });
     m_pending.insert(reply, req);
-    // A shortened time-out is scanned for often enough to end near its time.
-    const qint64 limit = timeoutLimitMs();
-    m_timer.setInterval(limit > 0 ? int(qBound<qint64>(10, limit / 4, kScanIntervalMs)) : kScanIntervalMs);
-    if (!m_timer.isActive())
+    if (!m_timer.isActive()) {
+        // A shortened time-out is scanned for often enough to end near its
+        // time. Set only on a stopped timer: setting it restarts the timer,
+        // and requests sent faster than the scan would hold it off for ever.
+        const qint64 limit = timeoutLimitMs();
+        m_timer.setInterval(limit > 0 ? int(qBound<qint64>(10, limit / 4, kScanIntervalMs)) : kScanIntervalMs);
         m_timer.start();
+    }
 }
 
 void httpObj::replyGone(QNetworkReply *reply)

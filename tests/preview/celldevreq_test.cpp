@@ -533,8 +533,8 @@ TEST_F(ZeroChannel, AFailedRefusedOrLateChoiceIsToldOnceOrLandsNowhere)
 // double click works as usual.
 TEST_F(ZeroChannel, ARecorderThatNeverAnswersIsToldAndTheCellStaysUsable)
 {
-    ShortHttpTimeout shortTimeout(300);
     ASSERT_NO_FATAL_FAILURE(startZero(true));
+    ShortHttpTimeout shortTimeout(1000);
     const QString getPath = "/API/PreviewChannel/ZeroChnState/Get", setPath = "/API/PreviewChannel/ZeroChnState/Set";
     const QJsonObject choosing{{"split_mode", 6}, {"preview_mode", 0}, {"chn_list", QJsonArray{10, 11, 12, 13, 14, 15}}};
     const auto setMode = [&](const QString &path, const QJsonObject &mode) {
@@ -961,11 +961,11 @@ TEST_F(CellRequests, ARecordTagTheDeviceFailsOrAnswersLateSaysSoAndTagsNothingEl
 // tagged, and the next tag of the cell is set as usual.
 TEST_F(CellRequests, ARecordTagTheDeviceNeverAnswersSaysSoAndTheNextTagWorks)
 {
-    ShortHttpTimeout shortTimeout(300);
     otherFaces["http_api"] = QJsonObject();
     loginOverWebApi = true;
     ASSERT_TRUE(startDevice(1));
     ASSERT_NO_FATAL_FAILURE(openCell());
+    ShortHttpTimeout shortTimeout(1000);
     channel(0)->recordingState = 1;
     setDeviceState({{"date_format", "YYYY-MM-DD"}, {"date", "2026-03-05"}, {"time", "09:26:53"}});
     const QString timePath = "/API/SystemConfig/DateTime/Get", tagPath = "/API/Playback/Tag/Set";

@@ -189,7 +189,7 @@ TEST_F(PtzRoad, RefusedCommandsAreShownAndThePanelKeepsTheDeviceState)
 // camera answers again.
 TEST_F(PtzRoad, ACameraThatNeverAnswersIsToldAndTheWindowStaysUsable)
 {
-    previewtest::ShortHttpTimeout shortTimeout(300);
+    previewtest::ShortHttpTimeout shortTimeout(1000);
     const QString rangePath = "/API/PreviewChannel/PTZ/Range", getPath = "/API/PreviewChannel/PTZ/Get",
                   controlPath = "/API/PreviewChannel/PTZ/Control";
     const QString failed = languageText(2769);
