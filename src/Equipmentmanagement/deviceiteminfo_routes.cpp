@@ -72,7 +72,7 @@ const QVector<D::HttpRoute> kRoutes = {
     {206, 206, &D::stopPlateSearchRes},
     {208, 208, &D::SearchAISceneFaceCount},
     {212, 217, &D::sendPromptsPageRes},
-    {218, 218, &D::SendHttpZeroChnInfo},
+    {218, 219, &D::SendHttpZeroChnInfo},
     {220, 222, &D::SendHttpkomandInfo},
     {223, 223, &D::routeGlobalAiSilent},
     {224, 224, &D::addPlatePicRes},

@@ -17,6 +17,7 @@
 #include <QTextCodec>
 #include <QtDebug>
 
+#include <atomic>
 #include <cstdio>
 
 namespace {
@@ -122,6 +123,15 @@ httpObj::~httpObj()
     abortAll();
 }
 
+namespace {
+std::atomic<qint64> g_timeoutLimitMs{0};
+constexpr int kScanIntervalMs = 1000;
+} // namespace
+
+void httpObj::setTimeoutLimitMs(qint64 ms) { g_timeoutLimitMs.store(qMax<qint64>(0, ms)); }
+
+qint64 httpObj::timeoutLimitMs() { return g_timeoutLimitMs.load(); }
+
 void httpObj::setSharedNetworkManager(QNetworkAccessManager *manager)
 {
     sharedManagerRef() = manager;
@@ -204,8 +214,14 @@ void httpObj::track(QNetworkReply *reply, PendingRequest req, bool connectErrors
     // the program) must not stay here to be read later.
     connect(reply, &QObject::destroyed, this, [this, reply] { replyGone(reply); });
     m_pending.insert(reply, req);
-    if (!m_timer.isActive())
+    if (!m_timer.isActive()) {
+        // A shortened time-out is scanned for often enough to end near its
+        // time. Set only on a stopped timer: setting it restarts the timer,
+        // and requests sent faster than the scan would hold it off for ever.
+        const qint64 limit = timeoutLimitMs();
+        m_timer.setInterval(limit > 0 ? int(qBound<qint64>(10, limit / 4, kScanIntervalMs)) : kScanIntervalMs);
         m_timer.start();
+    }
 }
 
 void httpObj::replyGone(QNetworkReply *reply)
@@ -340,6 +356,14 @@ bool httpObj::hasPendingRequest(int index) const
     return false;
 }
 
+bool httpObj::hasPendingRequest(int index, qint64 param) const
+{
+    for (const PendingRequest &p : m_pending)
+        if (p.index == index && p.param == param)
+            return true;
+    return false;
+}
+
 void httpObj::abortAll()
 {
     const auto replies = m_pending.keys();
@@ -433,15 +457,19 @@ void httpObj::echoOnFailure(const PendingRequest &p, QJsonObject &obj) const
 
 void httpObj::httpTimeout()
 {
-    const qint64 nowSec = yd::Clock::instance().monotonicMs() / 1000;
+    const qint64 nowMs = yd::Clock::instance().monotonicMs();
+    const qint64 limit = timeoutLimitMs();
     const auto replies = m_pending.keys();
     for (QNetworkReply *r : replies) {
         auto it = m_pending.find(r);
         if (it == m_pending.end())
             continue;
         const PendingRequest p = it.value();
-        const qint64 age = nowSec - p.sendMs / 1000;
-        if (age <= p.timeout)
+        // Whole seconds, as the caller counts them; a shortened time-out in
+        // milliseconds.
+        const bool expired = limit > 0 ? nowMs - p.sendMs > qMin(limit, qint64(p.timeout) * 1000)
+                                       : nowMs / 1000 - p.sendMs / 1000 > p.timeout;
+        if (!expired)
             continue;
         m_pending.erase(it);
         disconnect(r, nullptr, this, nullptr);

@@ -104,7 +104,15 @@ public:
 
     void abortRequests(int index);
     bool hasPendingRequest(int index) const;
+    // A request of `index` carrying the caller value `param` waits.
+    bool hasPendingRequest(int index, qint64 param) const;
     void abortAll();
+
+    // Tests of pages whose device never answers shorten every request's
+    // time-out to at most `ms` milliseconds, process-wide (0, the default:
+    // each request waits the seconds its caller gave, 20 unless told).
+    static void setTimeoutLimitMs(qint64 ms);
+    static qint64 timeoutLimitMs();
 
     void setMaxReplyBytes(qint64 bytes) { m_maxReplyBytes = bytes; }
     // Indices whose failed replies (not JSON, time-out, network error, an

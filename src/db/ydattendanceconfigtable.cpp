@@ -3,6 +3,7 @@
 #include "databasewrap.h"
 #include "date_text.h"
 #include "dbquery.h"
+#include "holiday_span.h"
 
 #include <QDebug>
 #include <QSqlError>
@@ -247,21 +248,12 @@ bool ydAttendanceConfigTable::setHolidays(const QList<YdAttendanceHoliday> &list
 
 QDate ydAttendanceConfigTable::moveToYear(const QDate &date, int year)
 {
-    return date.isValid() ? QDate(year, date.month(), date.day()) : QDate();
+    return holidayspan::moveToYear(date, year);
 }
 
 bool ydAttendanceConfigTable::holidayCovers(const YdAttendanceHoliday &h, const QDate &date)
 {
-    if (!h.date.isValid() || !date.isValid())
-        return false;
-    QDate first = h.date;
-    if (h.annualCycle && date.year() >= h.date.year()) {
-        for (int i = 0; i < h.days; ++i)
-            if (!moveToYear(h.date.addDays(i), date.year()).isValid())
-                return false;
-        first = moveToYear(h.date, date.year());
-    }
-    return first <= date && first.daysTo(date) < h.days;
+    return holidayspan::covers(h.date, h.days, h.annualCycle, date);
 }
 
 YdAttendanceHoliday ydAttendanceConfigTable::findHoliday(const QDate &date) const

@@ -80,11 +80,11 @@ public:
     // holiday.
     YdAttendanceHoliday findHoliday(const QDate &date) const;
     // Whether `h` covers `date`. A yearly holiday comes back on the same
-    // month and day of each later year, for as many days; in a year that
-    // lacks one of its days (29 February) it does not come back, and only
-    // the span that starts in the date's own year counts. The holiday page
-    // and its calendar mark the same days, so what the operator sees marked
-    // is what the calculation treats as a holiday.
+    // month and day of each later year, for as many days (a span starting
+    // in late December runs on into January); in a year that lacks one of
+    // its days (29 February) it does not come back. The holiday page and its
+    // calendar mark the same days (holiday_span.h), so what the operator
+    // sees marked is what the calculation treats as a holiday.
     static bool holidayCovers(const YdAttendanceHoliday &h, const QDate &date);
     // `date` with the year `year`, its own month and day; invalid for
     // 29 February in a common year.

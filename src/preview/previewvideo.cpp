@@ -205,6 +205,7 @@ void PreviewVideo::bindChannel(ydChannelData *channel)
         // business.
         m_tagTimeChannel = 0;
         m_zeroHttpAsked = false;
+        m_zeroChoicesOut = 0;
         unregisterOpenPreview(m_channel, this);
         disconnect(m_channel, &ydChannelData::videoState, this, &PreviewVideo::videoLostForVideoScreen);
         disconnect(m_channel, &ydChannelData::switchAlarmStatus, this, &PreviewVideo::refreshOverlay);
@@ -582,6 +583,7 @@ void PreviewVideo::closeStream(bool pause, bool keepStatus)
     // Answers to what the cell asked about the channel it let go land nowhere.
     m_tagTimeChannel = 0;
     m_zeroHttpAsked = false;
+    m_zeroChoicesOut = 0;
     m_loginType = 4;
     m_openFailed = false;
     emit SendClearChannelInfoSig();

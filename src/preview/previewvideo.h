@@ -341,6 +341,10 @@ public slots:
     void ParseHttpZeroChnRes(int index, QJsonObject obj, int res);
     void ParsePreviewTimeRes(int index, QJsonObject obj, int res, qint64 param);
     void ParseTagSetRes(int index, QJsonObject obj, int res);
+    // A device-time request that ended without an answer (time-out or a
+    // dropped connection) is told without its asker: the cell whose own
+    // request is gone takes it as its failure.
+    void ParsePreviewTimeLost(int index, QJsonObject obj, int res);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -433,6 +437,12 @@ private:
     // only): an answer after the operator switched the layout, or
     // maximised or restored a cell, no longer fits what the wall shows.
     const void *m_zeroAskLayout = nullptr;
+    // Zero-channel choices sent over the web API whose answers are still to
+    // come, and the wall's layout once the choice was made (compared only):
+    // an answer after the operator moved on to another channel, device or
+    // layout lands nowhere.
+    int m_zeroChoicesOut = 0;
+    const void *m_zeroChoiceLayout = nullptr;
     // The record tag's device-time request: the channel it was asked for
     // (0: none outstanding). An answer that comes after the cell took
     // another channel no longer concerns it.

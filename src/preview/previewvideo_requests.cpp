@@ -254,8 +254,22 @@ void PreviewVideo::dropZeroQuery()
 
 void PreviewVideo::ParseHttpZeroChnRes(int index, QJsonObject obj, int res)
 {
-    if (index != kZeroStateGetIndex || !m_device || !m_device->paramWrap() ||
-        !m_device->paramWrap()->isZeroChannel(m_channelNo) || !m_zeroHttpAsked)
+    if (!m_device || !m_device->paramWrap() || !m_device->paramWrap()->isZeroChannel(m_channelNo))
+        return;
+    if (index == kZeroStateSetIndex) {
+        if (m_zeroChoicesOut == 0)
+            return;
+        --m_zeroChoicesOut;
+        if (m_wall && static_cast<const void *>(m_wall->activeLayout()) != m_zeroChoiceLayout)
+            return;
+        // The recorder took the choice: the picture it shows now says so.
+        // A refused or failed choice leaves the recorder's picture as it
+        // was, and the operator is told.
+        if (res != 0 || obj.value(QLatin1String("result")).toString() != QLatin1String("success"))
+            YdPreviewEnv::instance()->showMessage(languageText(kToastRequestFailed), false);
+        return;
+    }
+    if (index != kZeroStateGetIndex || !m_zeroHttpAsked)
         return;
     m_zeroHttpAsked = false;
     ZeroChannelState state;
@@ -300,6 +314,7 @@ void PreviewVideo::handleZeroChannelReply(const ZeroChannelState &state, bool ht
         sendZeroChannelChoice(a.encode, a.previewMode, httpRoad);
     if (a.maximiseOrRestore && m_wall)
         m_wall->maxmizeOrRestoreVideo(true);
+    m_zeroChoiceLayout = m_wall ? static_cast<const void *>(m_wall->activeLayout()) : nullptr;
 }
 
 void PreviewVideo::sendZeroChannelChoice(int encode, int previewMode, bool httpRoad)
@@ -307,9 +322,13 @@ void PreviewVideo::sendZeroChannelChoice(int encode, int previewMode, bool httpR
     if (httpRoad) {
         if (httpObj *http = m_device ? m_device->httpClient() : nullptr) {
             const QJsonObject data{{QStringLiteral("encode_ch"), encode}, {QStringLiteral("preview_mode"), previewMode}};
-            http->postJson(QStringLiteral("/API/PreviewChannel/ZeroChnState/Set"),
-                           QJsonObject{{QStringLiteral("version"), QStringLiteral("1.0")}, {QStringLiteral("data"), data}},
-                           kZeroStateSetIndex);
+            if (http->postJson(QStringLiteral("/API/PreviewChannel/ZeroChnState/Set"),
+                               QJsonObject{{QStringLiteral("version"), QStringLiteral("1.0")},
+                                           {QStringLiteral("data"), data}},
+                               kZeroStateSetIndex))
+                ++m_zeroChoicesOut;
+            else
+                YdPreviewEnv::instance()->showMessage(languageText(kToastRequestFailed), false);
         }
         return;
     }
@@ -336,11 +355,36 @@ void PreviewVideo::requestTagTime()
     }
     connect(m_device, qOverload<int, QJsonObject, int, qlonglong>(&DeviceIteminfo::sendGetPreviewTime), this,
             &PreviewVideo::ParsePreviewTimeRes, Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
+    // Direct: whether the cell's own request still waits is read the moment
+    // the client gave one up.
+    connect(m_device, qOverload<int, QJsonObject, int>(&DeviceIteminfo::sendGetPreviewTime), this,
+            &PreviewVideo::ParsePreviewTimeLost, Qt::UniqueConnection);
     m_tagTimeChannel = ydpreview::channelId(m_channel);
     if (httpObj *http = m_device->httpClient())
         http->postJsonWithParam(QStringLiteral("/API/SystemConfig/DateTime/Get"),
                                 QJsonObject{{QStringLiteral("version"), QStringLiteral("1.0")}}, kDeviceTimeIndex,
                                 qint64(quintptr(this)));
+}
+
+void PreviewVideo::ParsePreviewTimeLost(int index, QJsonObject, int res)
+{
+    if (index != kDeviceTimeIndex || res == 0 || m_tagTimeChannel == 0 || !m_device)
+        return;
+    httpObj *http = m_device->httpClient();
+    if (http && http->hasPendingRequest(kDeviceTimeIndex, qint64(quintptr(this))))
+        return; // another asker's request; the cell's own still waits
+    // An answer to the cell's request that came just before is queued ahead
+    // of this check and clears the request first.
+    const quint64 asked = m_tagTimeChannel;
+    QMetaObject::invokeMethod(
+        this,
+        [this, asked] {
+            if (m_tagTimeChannel != asked || !m_channel || ydpreview::channelId(m_channel) != asked)
+                return;
+            m_tagTimeChannel = 0;
+            YdPreviewEnv::instance()->showMessage(languageText(kToastDeviceReadFailed), false);
+        },
+        Qt::QueuedConnection);
 }
 
 void PreviewVideo::ParsePreviewTimeRes(int index, QJsonObject obj, int res, qint64 param)

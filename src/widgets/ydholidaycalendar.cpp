@@ -1,5 +1,6 @@
 #include "ydholidaycalendar.h"
 
+#include "holiday_span.h"
 #include "settingreaders.h"
 #include "widgets_env.h"
 #include "yd_clock.h"
@@ -181,25 +182,9 @@ void YdBaseHolidayCalendar::setHolidays(const QList<HolidayRecord> &holidays)
 
 QString YdBaseHolidayCalendar::holidayName(const QDate &day) const
 {
-    for (const HolidayRecord &h : m_holidays) {
-        if (!h.firstDate.isValid() || h.days < 1)
-            continue;
-        if (h.yearly && day.year() >= h.firstDate.year()) {
-            bool valid = true;
-            for (int j = 0; j < h.days && valid; ++j) {
-                const QDate d = h.firstDate.addDays(j);
-                valid = QDate(day.year(), d.month(), d.day()).isValid();
-            }
-            if (!valid)
-                continue; // a February 29 in a common year
-            const QDate start(day.year(), h.firstDate.month(), h.firstDate.day());
-            if (start <= day && day <= start.addDays(h.days - 1))
-                return h.name;
-            continue;
-        }
-        if (h.firstDate <= day && day <= h.firstDate.addDays(h.days - 1))
+    for (const HolidayRecord &h : m_holidays)
+        if (holidayspan::covers(h.firstDate, h.days, h.yearly, day))
             return h.name;
-    }
     return QString();
 }
 

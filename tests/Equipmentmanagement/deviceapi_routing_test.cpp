@@ -101,7 +101,7 @@ TEST(HttpRouteTable, RangesAreSortedDisjointAndStopBelowTheSequenceRange)
         }
     }
     // Indexes no page consumes.
-    for (int dropped : {-1, 144, 145, 165, 167, 207, 209, 210, 211, 219, 250, 251, 252, 255, 256, 261, 262, 263,
+    for (int dropped : {-1, 144, 145, 165, 167, 207, 209, 210, 211, 250, 251, 252, 255, 256, 261, 262, 263,
                         274, 275, 278, 500, 999})
         EXPECT_EQ(DeviceIteminfo::httpRouteFor(dropped), nullptr) << dropped;
 }
@@ -128,11 +128,12 @@ TEST_F(DeviceApiTest, RepliesReachTheConsumerOfTheirIndex)
         {170, "sendGetPublicKeyRes"},      {173, "getRecoverPwdRangeRes"},       {176, "recvSetRecoverPwd"},
         {239, "recvSetRecoverPwd"},        {182, "getDevChannelInfo"},           {202, "sendLPDetectHttpObjSig"},
         {205, "getPlateByIdRes"},          {208, "SearchAISceneFaceCount"},      {217, "sendPromptsPageRes"},
-        {218, "SendHttpZeroChnInfo"},      {222, "SendHttpkomandInfo"},          {224, "addPlatePicRes"},
-        {228, "addPlatePicRes"},           {229, "SendHttpLpdDataBaseInfo"},     {233, "SendHttpDevInfo"},
-        {244, "sendSetEventLockState"},    {247, "SendHttpLightInfo"},           {248, "SendGetMobiledevInfo"},
-        {249, "SendSetMobiledevInfo"},     {260, "SendDeviceConfig"},            {265, "sendVoiceChangeInfo"},
-        {272, "sendUserResq"},             {276, "searchPlateRes"},              {277, "searchPicbyID"},
+        {218, "SendHttpZeroChnInfo"},      {219, "SendHttpZeroChnInfo"},         {222, "SendHttpkomandInfo"},
+        {224, "addPlatePicRes"},           {228, "addPlatePicRes"},              {229, "SendHttpLpdDataBaseInfo"},
+        {233, "SendHttpDevInfo"},          {244, "sendSetEventLockState"},       {247, "SendHttpLightInfo"},
+        {248, "SendGetMobiledevInfo"},     {249, "SendSetMobiledevInfo"},        {260, "SendDeviceConfig"},
+        {265, "sendVoiceChangeInfo"},      {272, "sendUserResq"},                {276, "searchPlateRes"},
+        {277, "searchPicbyID"},
         {1000, "sendGetPreviewTimeSeq"},   {123456, "sendGetPreviewTimeSeq"},
         // Taken by the record's own handlers, or by nobody: no signal.
         {0, nullptr}, {165, nullptr}, {255, nullptr}, {999, nullptr}, {266, nullptr},

@@ -199,10 +199,12 @@ TEST_F(AttendanceTablesTest, YearlyHolidaysRecurEveryYear)
         {holiday("labour", QDate(2024, 5, 1), 3, 1, true), QDate(2027, 5, 4), false},
         {holiday("labour", QDate(2024, 5, 1), 3, 1, true), QDate(2023, 5, 1), false}, // before its first year
         {holiday("labour", QDate(2024, 5, 1), 3, 1, false), QDate(2025, 5, 1), false}, // not yearly
-        // Only the span starting in the date's own year counts.
+        // A span from late December runs on into January, every year.
         {holiday("turn", QDate(2024, 12, 31), 3, 1, true), QDate(2026, 12, 31), true},
-        {holiday("turn", QDate(2024, 12, 31), 3, 1, true), QDate(2026, 1, 2), false},
-        {holiday("turn", QDate(2024, 12, 31), 3, 1, true), QDate(2025, 1, 1), false},
+        {holiday("turn", QDate(2024, 12, 31), 3, 1, true), QDate(2026, 1, 2), true},
+        {holiday("turn", QDate(2024, 12, 31), 3, 1, true), QDate(2026, 1, 3), false},
+        {holiday("turn", QDate(2024, 12, 31), 3, 1, true), QDate(2025, 1, 1), true},
+        {holiday("turn", QDate(2024, 12, 31), 3, 1, true), QDate(2024, 1, 1), false}, // before its first year
         // 29 February comes back only in leap years.
         {holiday("leap", QDate(2024, 2, 29), 1, 1, true), QDate(2025, 2, 28), false},
         {holiday("leap", QDate(2024, 2, 29), 1, 1, true), QDate(2025, 3, 1), false},

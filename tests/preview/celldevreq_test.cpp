@@ -450,6 +450,148 @@ TEST_F(ZeroChannel, AFailedOrLateStateReadSendsNoChoiceAndMovesNothing)
     }
 }
 
+// The recorder fails or refuses the choice the cell sent, or answers it
+// after the operator moved on to another channel or layout: a failure is
+// told once and moves nothing further; the recorder's taking it shows no
+// message (its picture says so); a late answer does nothing at all.
+TEST_F(ZeroChannel, AFailedRefusedOrLateChoiceIsToldOnceOrLandsNowhere)
+{
+    ASSERT_NO_FATAL_FAILURE(startZero(true));
+    const QString setPath = "/API/PreviewChannel/ZeroChnState/Set";
+    const QJsonObject choosing{{"split_mode", 6}, {"preview_mode", 0}, {"chn_list", QJsonArray{10, 11, 12, 13, 14, 15}}};
+    const auto setMode = [&](const QJsonObject &mode) {
+        QJsonObject m = mode;
+        m["path"] = setPath;
+        sim.command("http_api", "mode", m);
+    };
+    const auto settled = [&] {
+        return !device->httpClient()->hasPendingRequest(218) && !device->httpClient()->hasPendingRequest(219);
+    };
+    struct Case {
+        QJsonObject mode;
+        bool told;
+        const char *why;
+    } cases[] = {
+        {{{"mode", "auto"}}, false, "the recorder takes the choice"},
+        {{{"mode", "error"}, {"status", 500}}, true, "the choice fails"},
+        {{{"mode", "reply"}, {"body", QJsonObject{{"result", "error"}}}}, true, "the choice is refused"},
+        {{{"mode", "nonjson"}}, true, "the answer is no JSON"},
+    };
+    for (const Case &c : cases) {
+        setDeviceState({{"zero_chn", choosing}});
+        setMode(c.mode);
+        ASSERT_NO_FATAL_FAILURE(setMaximised(false)) << c.why;
+        env.toasts.clear();
+        const int sets = httpCount(setPath);
+        doubleClickAt(0.97, 0.97);
+        ASSERT_TRUE(waitUntil([&] { return httpCount(setPath) == sets + 1 && settled(); })) << c.why;
+        if (c.told) {
+            ASSERT_TRUE(waitUntil([&] { return env.sawToast(languageText(3448)); })) << c.why;
+            EXPECT_FALSE(env.toasts.first().success) << c.why;
+        }
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        EXPECT_EQ(env.toasts.size(), c.told ? 1 : 0) << c.why;
+        EXPECT_FALSE(wall->isMaximised()) << c.why;
+    }
+
+    // The failure comes once the cell showed channel 1 and then the zero
+    // channel again, or once the operator switched the wall's layout.
+    YdVideoScreenLayout *four = wall->chosenLayout();
+    YdVideoScreenLayout *other = YdVideoScreenLayoutManager::instance()->layoutAt(2);
+    ASSERT_NE(other, four);
+    for (bool switchLayout : {false, true}) {
+        SCOPED_TRACE(switchLayout ? "layout switched" : "channel changed");
+        wall->setScreenLayout(four);
+        setDeviceState({{"zero_chn", choosing}});
+        setMode({{"mode", "error"}, {"status", 500}, {"gate", "zeroset"}});
+        ASSERT_NO_FATAL_FAILURE(setMaximised(false));
+        env.toasts.clear();
+        doubleClickAt(0.97, 0.97);
+        ASSERT_TRUE(waitUntil([&] { return device->httpClient()->hasPendingRequest(219); }));
+        if (switchLayout) {
+            wall->setScreenLayout(other);
+        } else {
+            for (int n : {0, 3}) {
+                frame->setChannel(channel(n), true, true);
+                ASSERT_TRUE(waitUntil(
+                    [&] { return video()->session() != nullptr && video()->channel() == channel(n); }, 20000));
+            }
+        }
+        wall->setSelectedVideo(frame);
+        sim.command("http_api", "open_gate", QJsonObject{{"gate", "zeroset"}});
+        ASSERT_TRUE(waitUntil(settled));
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        EXPECT_TRUE(env.toasts.isEmpty()) << "the late answer was told";
+        EXPECT_EQ(wall->chosenLayout(), switchLayout ? other : four);
+    }
+}
+
+// The recorder never answers the state read or the choice: once the
+// request's time is up the operator is told, nothing moves, and the next
+// double click works as usual.
+TEST_F(ZeroChannel, ARecorderThatNeverAnswersIsToldAndTheCellStaysUsable)
+{
+    ASSERT_NO_FATAL_FAILURE(startZero(true));
+    ShortHttpTimeout shortTimeout(1000);
+    const QString getPath = "/API/PreviewChannel/ZeroChnState/Get", setPath = "/API/PreviewChannel/ZeroChnState/Set";
+    const QJsonObject choosing{{"split_mode", 6}, {"preview_mode", 0}, {"chn_list", QJsonArray{10, 11, 12, 13, 14, 15}}};
+    const auto setMode = [&](const QString &path, const QJsonObject &mode) {
+        QJsonObject m = mode;
+        m["path"] = path;
+        sim.command("http_api", "mode", m);
+    };
+    const auto settled = [&] {
+        return !device->httpClient()->hasPendingRequest(218) && !device->httpClient()->hasPendingRequest(219);
+    };
+    struct Case {
+        QString silentPath;
+        int toast;
+        int sets; // choices the recorder receives
+        const char *why;
+    } cases[] = {
+        {getPath, 1397, 0, "the state read is never answered"},
+        {setPath, 3448, 1, "the choice is never answered"},
+    };
+    int gate = 0;
+    for (const Case &c : cases) {
+        setDeviceState({{"zero_chn", choosing}});
+        // A gate nobody opens: the request waits until the simulator stops.
+        setMode(c.silentPath, {{"mode", "auto"}, {"gate", QString("never%1").arg(++gate)}});
+        ASSERT_NO_FATAL_FAILURE(setMaximised(false)) << c.why;
+        env.toasts.clear();
+        recEnv.toasts.clear();
+        const int asked = httpCount(getPath), sets = httpCount(setPath);
+        doubleClickAt(0.97, 0.97);
+        ASSERT_TRUE(waitUntil([&] { return httpCount(getPath) == asked + 1; })) << c.why;
+        ASSERT_TRUE(waitUntil([&] { return env.sawToast(languageText(c.toast)); })) << c.why;
+        ASSERT_TRUE(waitUntil(settled)) << c.why;
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        EXPECT_EQ(env.toasts.size(), 1) << c.why;
+        EXPECT_FALSE(env.toasts.first().success) << c.why;
+        EXPECT_TRUE(recEnv.toasts.isEmpty()) << c.why;
+        EXPECT_EQ(httpCount(setPath), sets + c.sets) << c.why;
+        EXPECT_FALSE(wall->isMaximised()) << c.why;
+
+        // The recorder answers again: the next double click sends its choice.
+        setMode(c.silentPath, {{"mode", "auto"}});
+        env.toasts.clear();
+        const int choices = deviceState().value("zero_chn_sets").toArray().size();
+        doubleClickAt(0.1, 0.1);
+        ASSERT_TRUE(waitUntil([&] {
+            return deviceState().value("zero_chn_sets").toArray().size() == choices + 1 && settled();
+        })) << c.why;
+        EXPECT_EQ(deviceState().value("zero_chn_sets").toArray().last().toObject(),
+                  (QJsonObject{{"encode_ch", 10}, {"preview_mode", 1}}))
+            << c.why;
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        EXPECT_TRUE(env.toasts.isEmpty()) << c.why;
+    }
+}
+
 TEST_F(ZeroChannel, TheSdkRoadCarriesTheSameChoiceAsABinaryRecord)
 {
     ASSERT_NO_FATAL_FAILURE(startZero(false));
@@ -812,6 +954,76 @@ TEST_F(CellRequests, ARecordTagTheDeviceFailsOrAnswersLateSaysSoAndTagsNothingEl
     EXPECT_EQ(deviceState().value("tags").toArray().last().toObject().value("channel").toArray(),
               QJsonArray{device->channelName(1)});
     ASSERT_TRUE(waitUntil([&] { return successToasts() == 1; }));
+}
+
+// The device never answers one of the tag's two requests: once the
+// request's time is up the operator is told, no success shows, nothing is
+// tagged, and the next tag of the cell is set as usual.
+TEST_F(CellRequests, ARecordTagTheDeviceNeverAnswersSaysSoAndTheNextTagWorks)
+{
+    otherFaces["http_api"] = QJsonObject();
+    loginOverWebApi = true;
+    ASSERT_TRUE(startDevice(1));
+    ASSERT_NO_FATAL_FAILURE(openCell());
+    ShortHttpTimeout shortTimeout(1000);
+    channel(0)->recordingState = 1;
+    setDeviceState({{"date_format", "YYYY-MM-DD"}, {"date", "2026-03-05"}, {"time", "09:26:53"}});
+    const QString timePath = "/API/SystemConfig/DateTime/Get", tagPath = "/API/Playback/Tag/Set";
+    const auto setMode = [&](const QString &path, const QJsonObject &mode) {
+        QJsonObject m = mode;
+        m["path"] = path;
+        sim.command("http_api", "mode", m);
+    };
+    const auto successToasts = [&] {
+        int n = 0;
+        for (const auto &t : recEnv.toasts)
+            n += t.second;
+        for (const auto &t : env.toasts)
+            n += t.success;
+        return n;
+    };
+    struct Case {
+        QString silentPath;
+        bool dialog;
+        int toast;
+        const char *why;
+    } cases[] = {
+        {timePath, false, 1397, "the time is never answered"},
+        {tagPath, true, 3448, "the tag set is never answered"},
+    };
+    int gate = 0;
+    for (const Case &c : cases) {
+        // A gate nobody opens: the request waits until the simulator stops.
+        setMode(c.silentPath, {{"mode", "auto"}, {"gate", QString("never%1").arg(++gate)}});
+        env.toasts.clear();
+        recEnv.toasts.clear();
+        const int times = httpCount(timePath), sets = httpCount(tagPath);
+        const int tags = deviceState().value("tags").toArray().size();
+        {
+            TagDialogWatch watch(
+                [&](Dialog_Base *, YdTagWidget *tag) { QTest::mouseClick(tag->saveButton(), Qt::LeftButton); });
+            frame->addRecordTag();
+            ASSERT_TRUE(waitUntil([&] { return env.sawToast(languageText(c.toast)); })) << c.why;
+            for (int i = 0; i < 5; ++i)
+                QCoreApplication::processEvents();
+            EXPECT_EQ(watch.ran, c.dialog ? 1 : 0) << c.why;
+        }
+        EXPECT_EQ(httpCount(timePath), times + 1) << c.why;
+        EXPECT_EQ(httpCount(tagPath), sets + (c.dialog ? 1 : 0)) << c.why;
+        EXPECT_EQ(deviceState().value("tags").toArray().size(), tags) << c.why;
+        EXPECT_EQ(successToasts(), 0) << c.why;
+        EXPECT_EQ(env.toasts.size(), 1) << c.why;
+
+        // The device answers again: the cell's next tag is set.
+        setMode(c.silentPath, {{"mode", "auto"}});
+        env.toasts.clear();
+        TagDialogWatch next([&](Dialog_Base *, YdTagWidget *tag) { QTest::mouseClick(tag->saveButton(), Qt::LeftButton); });
+        frame->addRecordTag();
+        ASSERT_TRUE(waitUntil([&] { return deviceState().value("tags").toArray().size() == tags + 1; })) << c.why;
+        EXPECT_EQ(next.ran, 1) << c.why;
+        ASSERT_TRUE(waitUntil([&] { return successToasts() == 1; })) << c.why;
+        EXPECT_TRUE(env.toasts.isEmpty()) << c.why;
+    }
 }
 
 TEST(TagDialog, TheNameKeepsItsFirstTwentyCharacters)

@@ -7,6 +7,7 @@
 #include "devicerecordenv.h"
 #include "deviceiteminfo.h"
 #include "devsim_process.h"
+#include "httpobj.h"
 #include "previewenv.h"
 #include "previewinstantplayback.h"
 #include "widgets_env.h"
@@ -191,6 +192,17 @@ std::unique_ptr<ydTreeModel> makeSimTree(const QList<ydChannelData *> &channels,
 // Tells the simulator's SDK device that its web API is the simulator's
 // "http_api" face (before the login).
 void pointSdkAtHttpApi(yd::test::DevSimProcess &sim);
+
+// Every device web API request of the test gives up after `ms`
+// milliseconds instead of the program's 20 s, for a device that never
+// answers.
+class ShortHttpTimeout {
+public:
+    explicit ShortHttpTimeout(qint64 ms) { httpObj::setTimeoutLimitMs(ms); }
+    ~ShortHttpTimeout() { httpObj::setTimeoutLimitMs(0); }
+    ShortHttpTimeout(const ShortHttpTimeout &) = delete;
+    ShortHttpTimeout &operator=(const ShortHttpTimeout &) = delete;
+};
 
 class LiveSim : public ::testing::Test {
 protected:

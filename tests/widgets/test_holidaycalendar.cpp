@@ -90,7 +90,8 @@ TEST(HolidayCalendar, HolidaysNameTheirDaysByOneOffAndYearlyRules)
         {QDate(2024, 5, 1), "Labour"},  {QDate(2024, 5, 2), "Labour"}, // the first in the list wins
         {QDate(2024, 5, 3), "Labour"},  {QDate(2024, 5, 4), ""},
         {QDate(2025, 5, 1), ""},        {QDate(2023, 12, 31), "Eve"},
-        {QDate(2024, 1, 1), ""},        {QDate(2019, 12, 31), ""},
+        {QDate(2024, 1, 1), "Eve"},     {QDate(2024, 1, 2), ""},
+        {QDate(2019, 12, 31), ""},      {QDate(2020, 1, 1), ""},
         {QDate(2024, 2, 29), "Leap"},   {QDate(2023, 3, 1), ""},
         {QDate(2029, 7, 1), ""},        {QDate(2030, 7, 1), "Future"},
     };

@@ -3,6 +3,7 @@
 #include "attendancehooks.h"
 #include "date_text.h"
 #include "dialog_base.h"
+#include "holiday_span.h"
 #include "language_text.h"
 #include "model_msghelper.h"
 #include "skin_paths.h"
@@ -57,15 +58,6 @@ QToolButton *toolButton(int text, const char *picture, QWidget *parent)
     return b;
 }
 
-// Every day of `h` can be given the year `year`.
-bool movable(const YdAttendanceHoliday &h, int year)
-{
-    for (int i = 0; i < h.days; ++i)
-        if (!Attendance_HolidaySetupWidget::moveToYear(h.date.addDays(i), year).isValid())
-            return false;
-    return true;
-}
-
 QList<HolidayRecord> calendarRecords(const QList<YdAttendanceHoliday> &list)
 {
     QList<HolidayRecord> out;
@@ -95,7 +87,9 @@ QList<YdAttendanceHoliday> Attendance_HolidaySetupWidget::holidaysOfYear(const Q
     for (const YdAttendanceHoliday &h : list) {
         if (!h.date.isValid())
             continue;
-        if (!h.annualCycle ? h.date.year() == year : h.date.year() <= year && movable(h, year))
+        // A yearly holiday shows in every year one of its days falls in,
+        // the days its December span runs into included.
+        if (!h.annualCycle ? h.date.year() == year : holidayspan::touchesYear(h.date, h.days, true, year))
             out.append(h);
     }
     return out;

@@ -270,6 +270,8 @@ void YdPtzWindow::sendNextControl()
                 m_started.remove(movementKey(data));
             m_controlInFlight = true;
             m_inFlightDevice = c.device;
+            m_inFlightBody = c.body;
+            m_inFlightIndex = c.index;
             return;
         }
     }

@@ -146,6 +146,10 @@ private:
     // target's is the one request left.
     QStringList m_rangeAsked;
     QPointer<DeviceIteminfo> m_inFlightDevice; // where the command in flight went
+    // The command in flight as sent: an answer that never came (a time-out)
+    // carries none of it, and is still told as this command's failure.
+    QJsonObject m_inFlightBody;
+    int m_inFlightIndex = 0;
     QPointer<Dialog_Base> m_ptzDialog;
     QStackedWidget *m_ptzStack = nullptr;
     previewPTZ *m_previewPtz = nullptr;
@@ -176,6 +180,9 @@ private:
     // stops, or the old camera keeps moving.
     QSet<QString> m_started;
     void sendNextControl();
+    // A lens request that failed: the camera's reason, or the failure text
+    // when no answer came.
+    void showLensFailure(const QJsonObject &obj, int res);
     // At a turn away from `old`: the queued stops of movements it started,
     // sent once its command in flight is answered; the rest of the queue goes.
     void releaseOldDevice(DeviceIteminfo *old);

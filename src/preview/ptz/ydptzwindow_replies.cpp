@@ -60,6 +60,11 @@ QString decodeName(const char *bytes, int max)
 
 void YdPtzWindow::recHttpResp(int index, QJsonObject obj, int res)
 {
+    // A command that got no answer at all comes back without what was sent:
+    // it was the one in flight.
+    if (index == PtzIndex::Command && res != 0 && !obj.contains(QLatin1String("vmssendobj")) && m_controlInFlight &&
+        m_inFlightIndex == index && m_inFlightDevice == m_connected)
+        obj.insert(QStringLiteral("vmssendobj"), m_inFlightBody);
     switch (index) {
     case PtzIndex::Command:
     case PtzIndex::LensMoveStart:
@@ -176,7 +181,9 @@ void YdPtzWindow::recHttpResp(int index, QJsonObject obj, int res)
     case PtzIndex::LensProgress:
         Q_FALLTHROUGH();
     case PtzIndex::LensState:
-        if (!ok)
+        if (!ok && index == PtzIndex::LensState)
+            showLensFailure(obj, res);
+        else if (!ok)
             m_previewPtz->showFailureReason(obj);
         else if (forShownChannel)
             m_previewPtz->analyPTZData(obj.value("data").toObject());
@@ -189,12 +196,12 @@ void YdPtzWindow::recHttpResp(int index, QJsonObject obj, int res)
         return;
     case PtzIndex::LensMoveStop:
         if (!ok)
-            m_previewPtz->showFailureReason(obj);
+            showLensFailure(obj, res);
         return;
     case PtzIndex::LensButton:
     case PtzIndex::LensPosition:
         if (!ok)
-            m_previewPtz->showFailureReason(obj);
+            showLensFailure(obj, res);
         else if (forShownChannel)
             m_previewPtz->analyPTZData(obj.value("data").toObject());
         return;
@@ -223,6 +230,16 @@ void YdPtzWindow::recHttpResp(int index, QJsonObject obj, int res)
     default:
         return;
     }
+}
+
+void YdPtzWindow::showLensFailure(const QJsonObject &obj, int res)
+{
+    // The camera's own refusal names its reason; a request it never
+    // answered (a time-out, a broken connection) is a failure all the same.
+    if (res != 0)
+        showFeedback(languageText(kFailedText), false);
+    else
+        m_previewPtz->showFailureReason(obj);
 }
 
 void YdPtzWindow::GetPtzZoomParamInfo() { queryPtzState(PtzIndex::LensState); }

@@ -98,10 +98,11 @@ TEST(HolidayRules, WhichDaysAHolidayCovers)
     } cases[] = {
         {QDate(2024, 12, 29), {}},
         {QDate(2024, 12, 30), {"Turn"}},
-        {QDate(2025, 1, 1), {"Fixed"}}, // the first span runs over, later ones do not
+        {QDate(2025, 1, 1), {"Turn", "Fixed"}}, // both run over into January
         {QDate(2024, 12, 31), {"Turn", "Fixed"}},
         {QDate(2025, 12, 31), {"Turn"}},
-        {QDate(2026, 1, 1), {}},
+        {QDate(2026, 1, 1), {"Turn"}},
+        {QDate(2026, 1, 2), {}},
         {QDate(2023, 12, 30), {}},
         {QDate(2024, 2, 29), {"Leap"}},
         {QDate(2025, 2, 28), {}}, // 29 February cannot move to 2025
@@ -109,6 +110,35 @@ TEST(HolidayRules, WhichDaysAHolidayCovers)
     };
     for (const Case &c : cases)
         EXPECT_EQ(names(Page::holidaysOnDate(list, c.day)), c.found) << c.day.toString(Qt::ISODate).toStdString();
+}
+
+// A yearly holiday is a holiday on every day of each of its spans: the
+// days a December span runs into January count in every year, and the
+// holiday shows in the table of each year it has a day in. The span as
+// entered counts even when a later year could not hold it.
+TEST(HolidayRules, AYearlyHolidayOverNewYearKeepsItsJanuaryDays)
+{
+    const YdAttendanceHoliday turn = holiday("Turn", QDate(2024, 12, 30), 3, true);
+    // 20 December 2023 to 29 February 2024, as entered.
+    const YdAttendanceHoliday winter = holiday("Winter", QDate(2023, 12, 20), 72, true);
+    struct Case {
+        YdAttendanceHoliday h;
+        QDate day;
+        bool holiday;
+    } cases[] = {
+        {turn, QDate(2024, 12, 29), false}, {turn, QDate(2024, 12, 30), true}, {turn, QDate(2025, 1, 1), true},
+        {turn, QDate(2025, 1, 2), false},   {turn, QDate(2025, 12, 31), true}, {turn, QDate(2026, 1, 1), true},
+        {turn, QDate(2028, 1, 1), true},    {turn, QDate(2028, 1, 2), false},  {turn, QDate(2024, 1, 1), false},
+        {winter, QDate(2023, 12, 19), false}, {winter, QDate(2023, 12, 25), true},
+        {winter, QDate(2024, 1, 15), true},   {winter, QDate(2024, 2, 29), true},
+        {winter, QDate(2024, 3, 1), false},
+    };
+    for (const Case &c : cases) {
+        const std::string day = c.h.holiday.toStdString() + " " + c.day.toString(Qt::ISODate).toStdString();
+        EXPECT_EQ(Page::holidaysOnDate({c.h}, c.day).size(), c.holiday ? 1 : 0) << day;
+        if (c.holiday)
+            EXPECT_EQ(Page::holidaysOfYear({c.h}, c.day.year()).size(), 1) << day << ": not in its year's table";
+    }
 }
 
 TEST(HolidayRules, ConflictsBetweenFixedAndYearlyHolidays)
@@ -131,6 +161,14 @@ TEST(HolidayRules, ConflictsBetweenFixedAndYearlyHolidays)
          false},
         {"yearly leap days meet in a leap year", holiday("L", QDate(2024, 2, 29), 1, true),
          holiday("M", QDate(2025, 2, 28), 2, true), true},
+        {"fixed on the January day of a later yearly span", holiday("Turn", QDate(2024, 12, 30), 3, true),
+         holiday("F", QDate(2026, 1, 1), 1), true},
+        {"fixed the day after a yearly span", holiday("Turn", QDate(2024, 12, 30), 3, true),
+         holiday("F", QDate(2026, 1, 2), 1), false},
+        {"yearly over new year meets a yearly first of January", holiday("Jan", QDate(2020, 1, 1), 1, true),
+         holiday("Eve", QDate(2023, 12, 31), 2, true), true},
+        {"yearly first of January under a yearly span over new year", holiday("Eve", QDate(2023, 12, 31), 2, true),
+         holiday("Jan", QDate(2026, 1, 1), 1, true), true},
     };
     for (const Case &c : cases) {
         const QList<YdAttendanceHoliday> list{c.existing, c.added};
@@ -400,6 +438,7 @@ TEST_F(HolidayPage, TheMarkedDaysAreTheCountedDays)
         holiday("Leap", QDate(2024, 2, 29), 1, true),
         holiday("Spring", QDate(2024, 3, 20), 4, true),
         holiday("Turn", QDate(2024, 12, 30), 3, true),
+        holiday("Winter", QDate(2023, 12, 20), 72, true),
         holiday("Once", QDate(2025, 7, 4), 2),
     };
     ydAttendanceConfigTable *table = config.get();

@@ -26,6 +26,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 using ptztest::PtzHttpSim;
@@ -179,6 +181,81 @@ TEST_F(PtzRoad, RefusedCommandsAreShownAndThePanelKeepsTheDeviceState)
     EXPECT_TRUE(env.sawToast("preset memory full"));
     EXPECT_FALSE(panel->presetIsSet(2));
     EXPECT_TRUE(ptzPresetBook(channels[0]).presetTimes.isEmpty());
+}
+
+// The camera never answers one of the window's requests: once the
+// request's time is up the operator is told the operation failed, no
+// success shows, and the same request goes out and is answered once the
+// camera answers again.
+TEST_F(PtzRoad, ACameraThatNeverAnswersIsToldAndTheWindowStaysUsable)
+{
+    previewtest::ShortHttpTimeout shortTimeout(1000);
+    const QString rangePath = "/API/PreviewChannel/PTZ/Range", getPath = "/API/PreviewChannel/PTZ/Get",
+                  controlPath = "/API/PreviewChannel/PTZ/Control";
+    const QString failed = languageText(2769);
+    const auto setMode = [&](const QString &path, const QJsonObject &mode) {
+        QJsonObject m = mode;
+        m["path"] = path;
+        sim.command("http_api", "mode", m);
+    };
+    const auto count = [&](bool success, const QString &text) {
+        int n = 0;
+        for (const auto &t : env.toasts)
+            n += t.success == success && (text.isEmpty() || t.text == text);
+        return n;
+    };
+    struct Case {
+        const char *why;
+        int channel;
+        QString silentPath;
+        bool silentOnOpen; // the request goes out as the window opens
+        std::function<void()> act;
+    } cases[] = {
+        {"the range", 0, rangePath, true, [&] { win->openForChannel(channels[0]); }},
+        {"a direction", 0, controlPath, false, [&] { win->ptzNormalRes(1, true, 50, "Ptz_Cmd_Up"); }},
+        {"a preset set", 0, controlPath, false, [&] { win->ptzPresetRes(3, 16, 20, 50, 0, QString()); }},
+        {"the panel state", 2, getPath, true, [&] { win->queryPtzState(PtzIndex::PanelState); }},
+        {"a lens position", 1, controlPath, false, [&] { win->ptzNormalRes(0, true, 50, "Ptz_Btn_Default"); }},
+    };
+    int gate = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        win.reset();
+        env.toasts.clear();
+        // A gate nobody opens: the request waits until the simulator stops.
+        const QJsonObject silent{{"mode", "auto"}, {"gate", QString("never%1").arg(++gate)}};
+        if (c.silentOnOpen)
+            setMode(c.silentPath, silent);
+        win = std::make_unique<YdPtzWindow>();
+        win->openForChannel(channels.at(c.channel));
+        if (!c.silentOnOpen) {
+            ASSERT_TRUE(yd::test::waitUntil([&] { return !win->ptzRequested(); }, 10000));
+            setMode(c.silentPath, silent);
+            c.act();
+        }
+        ASSERT_TRUE(yd::test::waitUntil([&] { return count(false, failed) >= 1; }, 10000));
+        // The lens page polls while it is shown.
+        win->hidePtzDialog();
+        ASSERT_TRUE(settle());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(count(false, QString()), 1);
+        EXPECT_EQ(count(true, QString()), 0);
+
+        // The camera answers again: the same request goes out and is answered.
+        setMode(c.silentPath, {{"mode", "auto"}});
+        env.toasts.clear();
+        const int before = requestCount(c.silentPath);
+        if (!c.silentOnOpen) {
+            win->openForChannel(channels.at(c.channel));
+            ASSERT_TRUE(yd::test::waitUntil([&] { return !win->ptzRequested(); }, 10000));
+        }
+        c.act();
+        ASSERT_TRUE(yd::test::waitUntil([&] { return requestCount(c.silentPath) > before; }, 10000));
+        win->hidePtzDialog();
+        ASSERT_TRUE(settle());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(count(false, QString()), 0);
+    }
 }
 
 TEST_F(PtzRoad, WithoutThePtzRightNothingLeaves)
