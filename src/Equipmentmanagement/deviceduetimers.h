@@ -1,6 +1,7 @@
 #pragma once
-// One timer for the work that each device record has due at a time of its
-// own (its turn of the first firmware check, its delayed status query).
+// One timer for the work that each device record (or a device's AI hub)
+// has due at a time of its own: its turn of the first firmware check, its
+// delayed status query, the ticks of its hub's alarm feed and alarm log.
 // With a timer of its own per record, a site of thousands of devices holds
 // thousands of pending timers in the GUI thread's timer list, which every
 // start of any timer walks; here one timer is armed for the earliest entry
@@ -21,7 +22,7 @@ class DeviceDueTimers : public QObject {
     Q_OBJECT
 public:
     // The kinds of work a record schedules here.
-    enum Kind { FirmwareCheckTurn = 1, StatusQuery = 2 };
+    enum Kind { FirmwareCheckTurn = 1, StatusQuery = 2, FaceFeedTick = 3, AlarmLogTick = 4 };
 
     DeviceDueTimers();
     static DeviceDueTimers &instance();
