@@ -53,6 +53,31 @@ TEST_F(TreePanelTest, EmptyTextCollapsesEverything)
     EXPECT_EQ(panel.deviceFilter()->rowCount(panel.deviceFilter()->index(0, 0)), 3);
 }
 
+// The device list's tree answers a search with the root and the devices
+// (groups, type 3) that hold matching channels, which the panel opens one
+// level down.
+class GroupHitsFilter : public FixtureTreeFilter {
+public:
+    using FixtureTreeFilter::FixtureTreeFilter;
+    QMap<QModelIndex, int> findChannelsByName(const QString &text) const override
+    {
+        QMap<QModelIndex, int> out;
+        const QMap<QModelIndex, int> hits = FixtureTreeFilter::findChannelsByName(text);
+        for (auto it = hits.constBegin(); it != hits.constEnd(); ++it)
+            out.insert(it.value() == 4 ? it.key().parent() : it.key(), it.value() == 4 ? 3 : it.value());
+        return out;
+    }
+};
+
+class GroupHitsServices : public FixturePanelServices {
+public:
+    explicit GroupHitsServices(FixtureDeviceTree *tree) : FixturePanelServices(tree), m_tree(tree) {}
+    YdDeviceTreeFilter *createDeviceTreeFilter(QObject *parent) override { return new GroupHitsFilter(m_tree, parent); }
+
+private:
+    FixtureDeviceTree *m_tree;
+};
+
 // What the filtered tree shows for a text, worked out from the fixture's
 // names: a channel whose name holds the text, a device whose name holds it
 // or that holds such a channel. The root and every device shown are open
@@ -61,7 +86,7 @@ TEST_F(TreePanelTest, EmptyTextCollapsesEverything)
 TEST_F(TreePanelTest, FilteredTreeShowsTheMatchesOpenAndClearingRestoresTheRows)
 {
     FixtureDeviceTree big{12, 5};
-    FixturePanelServices own{&big};
+    GroupHitsServices own{&big};
     big.root->child(4)->child(2)->setCheckable(true);
     big.root->child(4)->child(2)->setCheckState(Qt::Checked);
     big.root->child(11)->setCheckable(true);
@@ -90,9 +115,12 @@ TEST_F(TreePanelTest, FilteredTreeShowsTheMatchesOpenAndClearingRestoresTheRows)
         "-1",         // one channel of every device
         "no such row",
     };
+    int opened = 0;
+    QObject::connect(view, &QTreeView::expanded, [&](const QModelIndex &) { ++opened; });
     for (const char *typed : texts) {
         const QString text = QString::fromLatin1(typed);
         SCOPED_TRACE(text.toStdString());
+        opened = 0;
         panel.searchField()->setText(text);
         QCoreApplication::processEvents();
         QStringList shown, wanted;
@@ -118,6 +146,9 @@ TEST_F(TreePanelTest, FilteredTreeShowsTheMatchesOpenAndClearingRestoresTheRows)
                 shown << proxy->index(k, 0, dev).data().toString();
         }
         EXPECT_EQ(shown, wanted);
+        // The root and the devices are opened, each once; channel rows,
+        // which hold no rows, are not marked open.
+        EXPECT_EQ(opened, 1 + proxy->rowCount(root));
         // Every row the filter shows is laid out in the view: a parent opened
         // without its rows reaching the view would leave them unreachable.
         for (int r = 0; r < proxy->rowCount(root); ++r) {
