@@ -6,8 +6,12 @@
 //  - start-up: process start to the main window shown and idle, and to every
 //    device of the list online (the program's own paced auto-login);
 //  - resident memory with every device online, in all and per device;
+//  - idle: the GUI thread's processor time over 3 s with every device online
+//    and nothing asked of the program (timers, polls, repaints);
 //  - the tree filter: time per typed character of the tree's filter proxy over
-//    the program's loaded tree, in a view that opens the matches;
+//    the program's loaded tree, in a view that opens the matches; and typed
+//    into the live page's own device panel (its tree, delegate and header),
+//    each character filtered, opened, laid out and drawn;
 //  - an alarm burst: 1,000 alarms at once dealt over the site's devices; the
 //    longest GUI-thread stall from the burst until the alarms are logged, and
 //    how many of them reached the alarm log;
@@ -50,6 +54,7 @@
 #include "widget_userlogin.h"
 #include "ydalarmlogtable.h"
 #include "ydchanneldata.h"
+#include "ydcustomtreewidget.h"
 #include "ydcombobox.h"
 #include "ydequipmentmodel.h"
 #include "ydequipmenttable.h"
@@ -81,6 +86,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -181,6 +187,34 @@ double filterMsPerCharacter(ydTreeModel *tree)
     return t.nsecsElapsed() / 1e6 / kTyped.size();
 }
 
+// Types `kTyped` into the search field of the live page's device panel, one
+// character at a time, each followed by the events it causes (the filter,
+// the opened rows, the layout and the drawing of the page's tree); then
+// clears the field. -1 without such a panel; `shown` says whether its tree
+// was on screen.
+double panelMsPerCharacter(bool *shown)
+{
+    ydCustomTreeWidget *panel = nullptr;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        for (ydCustomTreeWidget *p : top->findChildren<ydCustomTreeWidget *>())
+            if (!panel && p->treeView() && p->treeView()->objectName() == QLatin1String("PreviewTree"))
+                panel = p;
+    *shown = panel && panel->treeView()->isVisible();
+    if (!panel)
+        return -1;
+    QCoreApplication::processEvents();
+    QElapsedTimer t;
+    t.start();
+    for (int n = 1; n <= kTyped.size(); ++n) {
+        panel->searchField()->setText(kTyped.left(n));
+        QCoreApplication::processEvents();
+    }
+    const double ms = t.nsecsElapsed() / 1e6 / kTyped.size();
+    panel->searchField()->clear();
+    QCoreApplication::processEvents();
+    return ms;
+}
+
 // The stages after the main window, each reported on its own line.
 void runSite(int devices)
 {
@@ -201,8 +235,23 @@ void runSite(int devices)
     say(QStringLiteral("ONLINE %1 %2").arg(onlineCount()).arg(list->allDevices().size()));
     benchgui::waitFor([] { return false; }, 2500); // the tree's refresh after the last login
     say(QStringLiteral("RSS %1").arg(benchprog::rssKiB()));
+    {
+        // This runs on the GUI thread: its own processor time while idle.
+        const auto cpuMs = [] {
+            rusage u{};
+            getrusage(RUSAGE_THREAD, &u);
+            return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000.0 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0;
+        };
+        constexpr int kIdleMs = 3000;
+        const double before = cpuMs();
+        benchgui::waitFor([] { return false; }, kIdleMs);
+        say(QStringLiteral("IDLE %1").arg((cpuMs() - before) * 100.0 / kIdleMs, 0, 'f', 2));
+    }
 
     say(QStringLiteral("FILTER %1").arg(filterMsPerCharacter(tree), 0, 'f', 3));
+    bool panelShown = false;
+    const double panelMs = panelMsPerCharacter(&panelShown);
+    say(QStringLiteral("PANEL %1 %2").arg(panelMs, 0, 'f', 3).arg(panelShown ? 1 : 0));
 
     // The burst: the benchmark deals it when asked and says how many went out.
     benchgui::StallMeter meter;
@@ -432,6 +481,9 @@ struct Figures {
     int online = 0;
     long rssKiB = -1;
     double filterMs = -1;
+    double panelMs = -1;
+    double idlePercent = -1;
+    bool panelShown = false;
     double stallMs = -1, busyMs = -1;
     long long logged = 0, sent = 0;
     double searchMs = -1;
@@ -477,6 +529,11 @@ bool runChild(const QProcessEnvironment &env, int devices, const std::function<l
                 f->rssKiB = w.value(1).toLong();
             } else if (w[0] == "FILTER") {
                 f->filterMs = w.value(1).toDouble();
+            } else if (w[0] == "IDLE") {
+                f->idlePercent = w.value(1).toDouble();
+            } else if (w[0] == "PANEL") {
+                f->panelMs = w.value(1).toDouble();
+                f->panelShown = w.value(2) == QLatin1String("1");
             } else if (w[0] == "BURST") {
                 const long long sent = onBurst();
                 p.write(QStringLiteral("SENT %1\n").arg(sent).toUtf8());
@@ -646,14 +703,18 @@ int main(int argc, char **argv)
         ok = ok && all.back().ok;
     }
 
-    std::printf("\n%-8s %5s %10s %10s %8s %9s %9s %10s %10s %9s %11s %10s %8s %9s %6s\n", "devices", "sims", "window ms",
-                "online ms", "online", "RSS MiB", "KiB/dev", "filter ms", "stall ms", "busy ms", "logged/sent",
-                "search ms", "rows", "1 dev ms", "rows");
+    std::printf("\n%-8s %5s %10s %10s %8s %9s %9s %7s %10s %10s %10s %9s %11s %10s %8s %9s %6s\n", "devices", "sims",
+                "window ms", "online ms", "online", "RSS MiB", "KiB/dev", "idle %", "filter ms", "panel ms", "stall ms",
+                "busy ms", "logged/sent", "search ms", "rows", "1 dev ms", "rows");
     for (const Figures &f : all)
-        std::printf("%-8d %5d %10.0f %10.0f %8d %9.1f %9.1f %10.2f %10.1f %9.1f %5lld/%-5lld %10.1f %8d %9.1f %6d\n",
+        std::printf("%-8d %5d %10.0f %10.0f %8d %9.1f %9.1f %7.2f %10.2f %9.2f%s %10.1f %9.1f %5lld/%-5lld %10.1f %8d "
+                    "%9.1f %6d\n",
                     f.devices, f.sims, f.windowMs, f.onlineMs, f.online, f.rssKiB / 1024.0,
-                    f.devices ? double(f.rssKiB) / f.devices : 0.0, f.filterMs, f.stallMs, f.busyMs, f.logged, f.sent,
-                    f.searchMs, f.searchRows, f.search1Ms, f.search1Rows);
+                    f.devices ? double(f.rssKiB) / f.devices : 0.0, f.idlePercent, f.filterMs, f.panelMs,
+                    f.panelShown ? " " : "h", f.stallMs, f.busyMs, f.logged, f.sent, f.searchMs, f.searchRows,
+                    f.search1Ms, f.search1Rows);
+    std::printf("(idle %%: the GUI thread's processor time while idle; panel ms: typed into the live page's device "
+                "panel, h when its tree was hidden)\n");
 
     if (all.size() >= 2 && all.front().ok && all.back().ok) {
         const Figures &a = all.front(), &b = all.back();
@@ -667,6 +728,8 @@ int main(int argc, char **argv)
             {"start-up to all devices online", a.onlineMs, b.onlineMs},
             {"resident memory", double(a.rssKiB), double(b.rssKiB)},
             {"tree filter per character", a.filterMs, b.filterMs},
+            {"live device panel per character", a.panelMs, b.panelMs},
+            {"idle processor time", a.idlePercent, b.idlePercent},
             {"alarm burst, longest stall", a.stallMs, b.stallMs},
             {"log search, every channel", a.searchMs, b.searchMs},
             {"log search, one device", a.search1Ms, b.search1Ms},
@@ -701,11 +764,13 @@ int main(int argc, char **argv)
                 b.devices > a.devices ? "slope from the smallest to the largest site" : "one size: RSS / devices");
     std::printf("bench_site_scale: %d to %d devices; start-up to all online %.0f -> %.0f ms (relative growth %.2f), "
                 "longest alarm-burst stall %.1f ms (target < 50%s), memory per added device %.0f KiB (target < "
-                "200%s), tree filter %.2f -> %.2f ms/char, log search %.0f -> %.0f ms (every channel%s), %.0f -> "
+                "200%s), tree filter %.2f -> %.2f ms/char, live device panel %.2f -> %.2f ms/char, idle GUI thread %.2f -> "
+                "%.2f %%, log search %.0f -> %.0f ms (every channel%s), %.0f -> "
                 "%.0f ms (one device); reference: the smallest site, same run%s\n",
                 a.devices, b.devices, a.onlineMs, b.onlineMs,
                 relativeGrowth(a.onlineMs, b.onlineMs, a.devices, b.devices), worstStall,
                 worstStall < 50 ? "" : ", OVER", worstKiB, worstKiB < 200 ? "" : ", OVER", a.filterMs, b.filterMs,
+                a.panelMs, b.panelMs, a.idlePercent, b.idlePercent,
                 a.searchMs, b.searchMs, searchFailed ? ", NO ROWS FOUND" : "", a.search1Ms, b.search1Ms,
                 ok ? "" : " (A SIZE FAILED)");
     return ok ? 0 : 1;

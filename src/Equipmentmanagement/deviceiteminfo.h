@@ -670,8 +670,6 @@ public:
     quint64 m_onvifSessionSerial = 0; // number of the last session started
     bool m_supportFaceConfig = false;
     bool m_supportSnapDownload = false;
-    QTimer *m_firmwareCheckTimer = nullptr;
-    QTimer *m_devStatusTimer = nullptr;
     QNetworkAccessManager *m_customerManager = nullptr;
     QPointer<QNetworkReply> m_customerReply;
     // Arming and disks.

@@ -7,6 +7,7 @@
 
 #include "device_login_mode.h"
 #include "deviceapienv.h"
+#include "deviceduetimers.h"
 #include "devicerecordenv.h"
 #include "outside_text.h"
 #include "yd_clock.h"
@@ -234,23 +235,23 @@ bool DeviceIteminfo::queryDevInfo(bool &update)
             env->sdkQueryParam(this, kDeviceInfoPage,
                                QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)));
         }
-        if (!m_firmwareCheckTimer) {
-            m_firmwareCheckTimer = new QTimer(this);
-            m_firmwareCheckTimer->setSingleShot(true);
-            connect(m_firmwareCheckTimer, &QTimer::timeout, this, [this] {
+        // The turn waits in the records' one schedule, not in a timer of
+        // this record's own.
+        const auto scheduleCheck = [this](qint64 delayMs) {
+            DeviceDueTimers::instance().scheduleIn(this, DeviceDueTimers::FirmwareCheckTurn, delayMs, [this] {
                 // A record being deleted has its turn come and go.
                 if (!DeviceRecordEnv::quitting() && m_enabled)
                     startFirmwareCheckNow();
             });
-        }
+        };
         if (DeviceLoginMode != 0) {
-            m_firmwareCheckTimer->start(kDeviceLoginFirmwareDelayMs);
+            scheduleCheck(kDeviceLoginFirmwareDelayMs);
         } else {
             const QDateTime now = yd::Clock::instance().now();
             QDateTime &slot = firmwareCheckSlot();
             if (slot.isValid() && slot.msecsTo(now) < kFirmwareCheckSpacingMs) {
                 slot = slot.addMSecs(kFirmwareCheckSpacingMs);
-                m_firmwareCheckTimer->start(int(qMax<qint64>(0, now.msecsTo(slot))));
+                scheduleCheck(qMax<qint64>(0, now.msecsTo(slot)));
             } else {
                 slot = now;
                 startFirmwareCheckNow();
@@ -293,21 +294,18 @@ void DeviceIteminfo::startFirmwareCheckNow()
 
 void DeviceIteminfo::queryDevStatusReq()
 {
-    if (!m_devStatusTimer) {
-        m_devStatusTimer = new QTimer(this);
-        m_devStatusTimer->setSingleShot(true);
-        m_devStatusTimer->setInterval(kDevStatusDelayMs);
-        connect(m_devStatusTimer, &QTimer::timeout, this, [this] {
-            if (!m_conn)
-                return;
-            qDebug() << "timer query";
-            DeviceApiEnv::instance()->sdkSimpleQuery(this, kSimpleQueryStatus);
-        });
-    }
-    if (!m_devStatusTimer->isActive()) {
-        qDebug() << "query dev status";
-        m_devStatusTimer->start();
-    }
+    // Requests while one waits join it: the query runs once, its delay
+    // after the first of them.
+    DeviceDueTimers &due = DeviceDueTimers::instance();
+    if (due.isPending(this, DeviceDueTimers::StatusQuery))
+        return;
+    qDebug() << "query dev status";
+    due.scheduleIn(this, DeviceDueTimers::StatusQuery, kDevStatusDelayMs, [this] {
+        if (!m_conn)
+            return;
+        qDebug() << "timer query";
+        DeviceApiEnv::instance()->sdkSimpleQuery(this, kSimpleQueryStatus);
+    });
 }
 
 void DeviceIteminfo::updateGroupParamReq(QJsonObject obj)

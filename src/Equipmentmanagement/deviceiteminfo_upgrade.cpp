@@ -7,6 +7,7 @@
 #include "devauthcontext.h"
 #include "device_login_mode.h"
 #include "deviceapienv.h"
+#include "deviceduetimers.h"
 #include "devicerecordenv.h"
 #include "language_text.h"
 #include "yd_clock.h"
@@ -137,8 +138,7 @@ void DeviceIteminfo::upgradeReply(int index, QJsonObject obj, int res)
         }
         m_upgrade.setUpgradeInfo(QJsonObject(), false);
         m_upgradeInfoKind = 1;
-        if (m_firmwareCheckTimer)
-            m_firmwareCheckTimer->stop();
+        DeviceDueTimers::instance().cancel(this, DeviceDueTimers::FirmwareCheckTurn);
         if (m_upgrade.mode == 2)
             DeviceApiEnv::instance()->hideWaiting();
         return;
@@ -181,8 +181,7 @@ void DeviceIteminfo::showUpgradeInfo(const QJsonObject &summary, bool popup, int
     }
     DeviceApiEnv *env = DeviceApiEnv::instance();
     DeviceRecordEnv *rec = DeviceRecordEnv::instance();
-    if (m_firmwareCheckTimer)
-        m_firmwareCheckTimer->stop();
+    DeviceDueTimers::instance().cancel(this, DeviceDueTimers::FirmwareCheckTurn);
     if (m_upgrade.mode == 2)
         env->hideWaiting();
     m_ftpUpgradeState = 2;
@@ -242,8 +241,7 @@ void DeviceIteminfo::recvFtpUpgradeInfo(QJsonObject json, bool bPreview)
     DeviceApiEnv *env = DeviceApiEnv::instance();
     if (!bPreview)
         env->closeSdkUpgradeCheck(this); // the answer of the check is in
-    if (m_firmwareCheckTimer)
-        m_firmwareCheckTimer->stop();
+    DeviceDueTimers::instance().cancel(this, DeviceDueTimers::FirmwareCheckTurn);
     if (m_upgrade.mode == 2)
         env->hideWaiting();
     if (DeviceRecordEnv::quitting())

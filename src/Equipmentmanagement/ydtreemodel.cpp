@@ -11,6 +11,7 @@
 #include "ydtreeenv.h"
 #include "yd_clock.h"
 
+#include <algorithm>
 #include <QColor>
 #include <QDebug>
 
@@ -505,7 +506,32 @@ void ydTreeModel::refreshItem(ydItemData *item)
 {
     const QModelIndex i = modelIndexOf(item);
     if (i.isValid())
-        emit dataChanged(i, i);
+        rowChanged(i);
+}
+
+void ydTreeModel::rowChanged(const QModelIndex &index)
+{
+    if (m_changedRows)
+        m_changedRows->append(index);
+    else
+        emit dataChanged(index, index);
+}
+
+void ydTreeModel::tellChangedRows(QVector<QModelIndex> rows)
+{
+    std::sort(rows.begin(), rows.end(), [](const QModelIndex &a, const QModelIndex &b) {
+        return a.parent() != b.parent() ? a.parent() < b.parent() : a.row() < b.row();
+    });
+    for (int k = 0; k < rows.size();) {
+        int end = k;
+        // The same row twice (a channel's own refresh and its state's) or
+        // the next row carries on the run.
+        while (end + 1 < rows.size() && rows[end + 1].parent() == rows[k].parent() &&
+               rows[end + 1].row() <= rows[end].row() + 1)
+            ++end;
+        emit dataChanged(rows[k], rows[end]);
+        k = end + 1;
+    }
 }
 
 void ydTreeModel::refreshChannel(ydItemData *item)
@@ -517,5 +543,5 @@ void ydTreeModel::refreshChannel(ydItemData *item)
         return;
     const QModelIndex i = modelIndexOf(item);
     if (i.isValid())
-        emit dataChanged(i, i);
+        rowChanged(i);
 }

@@ -336,6 +336,14 @@ private:
     bool m_refreshArmed = true;
     qint64 m_refreshDueMs = 0;
     QTimer m_refreshTimer;
+    // While a device's state reaches its channels: the rows that changed,
+    // told at the end in one change notice per run of neighbouring rows of
+    // one parent, so that the proxies and views over the tree handle a
+    // device's channels once rather than once a channel (refreshItem and
+    // refreshChannel add to it meanwhile).
+    QVector<QModelIndex> *m_changedRows = nullptr;
+    void rowChanged(const QModelIndex &index);
+    void tellChangedRows(QVector<QModelIndex> rows);
     // Removals re-seed the recording-schedule selection once, after the
     // whole removal (a deletion of many devices removes many groups).
     QTimer m_scheduleReseedTimer;

@@ -5,6 +5,7 @@
 #include "deviceiteminfo.h"
 #include "ydequipmentmodel.h"
 
+#include <QSet>
 #include <functional>
 
 namespace {
@@ -154,14 +155,18 @@ QMap<QModelIndex, int> ydTreeModel::findChannelsByName(const QString &text)
     if (text.isEmpty())
         return out;
     out.insert(modelIndexOf(m_root), 1);
+    // Each group is looked up once, however many of its channels match.
+    QSet<const ydGroupData *> seen;
     for (ydChannelData *c : qAsConst(m_channels)) {
         if (!c->name().contains(text, Qt::CaseInsensitive))
             continue;
-        if (ydGroupData *g = m_groups.value(c->row.GroupID)) {
-            const QModelIndex i = modelIndexOf(g);
-            if (!out.contains(i))
-                out.insert(i, g->itemType());
-        }
+        ydGroupData *g = m_groups.value(c->row.GroupID);
+        if (!g || seen.contains(g))
+            continue;
+        seen.insert(g);
+        const QModelIndex i = modelIndexOf(g);
+        if (!out.contains(i))
+            out.insert(i, g->itemType());
     }
     return out;
 }

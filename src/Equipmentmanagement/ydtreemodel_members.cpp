@@ -260,6 +260,11 @@ void ydTreeModel::updateDeviceChannelState(DeviceIteminfo *device, int channelNo
     QList<ydChannelData *> list;
     channelsOfDevice(quint64(device->m_id), list, channelNo, 0);
     YdDevParamWrap *caps = device->paramWrap();
+    // The rows changed here (the channels' own refreshes too) are told at
+    // the end.
+    QVector<QModelIndex> changed;
+    QVector<QModelIndex> *outer = m_changedRows;
+    m_changedRows = &changed;
     for (ydChannelData *c : list) {
         const int no = c->channelIndex();
         const int code = caps ? caps->channelStatus(no) : 0;
@@ -285,6 +290,11 @@ void ydTreeModel::updateDeviceChannelState(DeviceIteminfo *device, int channelNo
         if (!quiet)
             refreshChannel(c);
     }
+    m_changedRows = outer;
+    if (outer)
+        *outer << changed;
+    else
+        tellChangedRows(std::move(changed));
 }
 
 void ydTreeModel::updateDeviceChannels(DeviceIteminfo *device)

@@ -1,12 +1,14 @@
 #include "faceoperateobj.h"
 
 #include "devevents.h"
+#include "deviceduetimers.h"
 #include "deviceiteminfo.h"
 #include "outside_text.h"
 #include "language_text.h"
 #include "model_msghelper.h"
 #include "device_login_mode.h"
 #include "httpobj.h"
+#include "yd_clock.h"
 
 #include <cmath>
 #include <QJsonDocument>
@@ -87,11 +89,41 @@ FaceOperateObj::FaceOperateObj(QObject *owner) : QObject(nullptr), m_owner(owner
             m_owner = nullptr;
             delete this;
         });
-    // Every hub runs both timers; only the global one gets alarms to feed.
-    connect(&m_faceFeedTimer, &QTimer::timeout, this, &FaceOperateObj::onFacePicShow);
-    connect(&m_alarmLogTimer, &QTimer::timeout, this, &FaceOperateObj::addAIAlarmLog);
-    m_faceFeedTimer.start(kFaceFeedMs);
-    m_alarmLogTimer.start(kAlarmLogMs);
+    // Every hub runs both tickers; only the global one gets alarms to feed.
+    m_feedRunning = m_logRunning = true;
+    m_feedStartMs = m_logStartMs = yd::Clock::instance().monotonicMs();
+}
+
+namespace {
+// The first tick after `nowMs` of a ticker of `periodMs` started at `startMs`.
+qint64 nextTick(qint64 startMs, qint64 periodMs, qint64 nowMs)
+{
+    return startMs + ((qMax<qint64>(0, nowMs - startMs)) / periodMs + 1) * periodMs;
+}
+} // namespace
+
+void FaceOperateObj::armFeedTick()
+{
+    DeviceDueTimers &due = DeviceDueTimers::instance();
+    if (!m_feedRunning || m_faceAlarms.isEmpty() || due.isPending(this, DeviceDueTimers::FaceFeedTick))
+        return;
+    due.schedule(this, DeviceDueTimers::FaceFeedTick,
+                 nextTick(m_feedStartMs, kFaceFeedMs, yd::Clock::instance().monotonicMs()), [this] {
+                     onFacePicShow();
+                     armFeedTick();
+                 });
+}
+
+void FaceOperateObj::armLogTick()
+{
+    DeviceDueTimers &due = DeviceDueTimers::instance();
+    if (!m_logRunning || m_pendingLogRows.isEmpty() || due.isPending(this, DeviceDueTimers::AlarmLogTick))
+        return;
+    due.schedule(this, DeviceDueTimers::AlarmLogTick,
+                 nextTick(m_logStartMs, kAlarmLogMs, yd::Clock::instance().monotonicMs()), [this] {
+                     addAIAlarmLog();
+                     armLogTick();
+                 });
 }
 
 FaceOperateObj::~FaceOperateObj()
@@ -459,6 +491,8 @@ void FaceOperateObj::intakeAlarmObjects(AlarmArray array, const QJsonArray &item
         if (array != ObjectAlarms && hooks.pushAlarm && hooks.forwardAlarms && hooks.forwardAlarms())
             hooks.pushAlarm(device, channel, alarm, kind);
     }
+    armFeedTick();
+    armLogTick();
 }
 
 void FaceOperateObj::onFacePicShow()
@@ -470,14 +504,18 @@ void FaceOperateObj::onFacePicShow()
 
 void FaceOperateObj::PauseFaceTimer()
 {
-    if (m_faceFeedTimer.isActive())
-        m_faceFeedTimer.stop();
+    m_feedRunning = false;
+    DeviceDueTimers::instance().cancel(this, DeviceDueTimers::FaceFeedTick);
 }
 
 void FaceOperateObj::RestartFaceTimer()
 {
-    if (!m_intakeClosed && !m_faceFeedTimer.isActive())
-        m_faceFeedTimer.start(kFaceFeedMs);
+    if (m_intakeClosed || m_feedRunning)
+        return;
+    // As a timer started again: its ticks count from now.
+    m_feedRunning = true;
+    m_feedStartMs = yd::Clock::instance().monotonicMs();
+    armFeedTick();
 }
 
 void FaceOperateObj::addAIAlarmLog()
@@ -501,6 +539,7 @@ void FaceOperateObj::closeAlarmIntake()
 {
     flushAlarms();
     m_intakeClosed = true;
-    m_faceFeedTimer.stop();
-    m_alarmLogTimer.stop();
+    m_feedRunning = m_logRunning = false;
+    DeviceDueTimers::instance().cancel(this, DeviceDueTimers::FaceFeedTick);
+    DeviceDueTimers::instance().cancel(this, DeviceDueTimers::AlarmLogTick);
 }

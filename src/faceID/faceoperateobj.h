@@ -136,12 +136,12 @@ public:
 
     int queuedAlarmCount() const { return m_faceAlarms.size(); }
     int pendingLogRowCount() const { return m_pendingLogRows.size(); }
-    bool faceFeedRunning() const { return m_faceFeedTimer.isActive(); }
+    bool faceFeedRunning() const { return m_feedRunning; }
     // Hands every queued alarm to the face list and writes the pending log
     // rows now (the hub is going away; nothing waits for a tick).
     void flushAlarms();
     // At the program's close: flushes, then takes no more alarms and stops
-    // both timers, so nothing is written after the alarm database is gone.
+    // both tickers, so nothing is written after the alarm database is gone.
     void closeAlarmIntake();
     bool alarmIntakeClosed() const { return m_intakeClosed; }
 
@@ -210,6 +210,14 @@ private:
     QList<QJsonObject> m_faceAlarms;
     QList<FaceAlarmLogRow> m_pendingLogRows;
     bool m_intakeClosed = false;
-    QTimer m_faceFeedTimer;
-    QTimer m_alarmLogTimer;
+    // The feed and the log tick every kFaceFeedMs and kAlarmLogMs from their
+    // start, as timers of the hub's own would; but a tick waits in the
+    // records' one schedule (DeviceDueTimers) only while it has work, so the
+    // hubs of a whole site hold no timers while nothing comes in.
+    bool m_feedRunning = false;
+    bool m_logRunning = false;
+    qint64 m_feedStartMs = 0;
+    qint64 m_logStartMs = 0;
+    void armFeedTick();
+    void armLogTick();
 };

@@ -106,6 +106,11 @@ PreviewTree::PreviewTree(QWidget *parent) : QTreeView(parent)
     setMouseTracking(true);
     setTextElideMode(Qt::ElideMiddle);
     setIconSize(QSize(21, 21));
+    // Every row is one line of text beside a square state icon, so all rows
+    // have one height: the view then places a row without measuring every
+    // row above it, which a site of tens of thousands of channels needs
+    // (each channel's state change and each filter keystroke places rows).
+    setUniformRowHeights(true);
     setCursor(Qt::PointingHandCursor);
     setSelectionMode(QAbstractItemView::SingleSelection);
     // Edits start only from the row button, never from a click or a key.

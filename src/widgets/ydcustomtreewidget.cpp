@@ -46,6 +46,8 @@ namespace {
 // The device tree filter mode of the panels that open the whole tree when
 // devices are added and opened.
 constexpr int kExpandOnAddFilterMode = 14;
+// The item type of a channel row.
+constexpr int kChannelItemType = 4;
 } // namespace
 
 ydCustomTreeWidget::ydCustomTreeWidget(int filterMode, int viewKind, QWidget *parent)
@@ -120,12 +122,23 @@ void ydCustomTreeWidget::SearchFilter(bool bexpand)
         return;
     m_view->collapseAll();
     const QMap<QModelIndex, int> hits = m_filter->findChannelsByName(m_search->text());
+    // Each entry opens with its rows (one level down). A channel row has no
+    // rows of its own to show, so it is not marked open: on a site that
+    // would be tens of thousands of marks made and dropped per keystroke.
+    // Each expandRecursively(…, 0) only marks the row and leaves the view to
+    // lay itself out once, after all of them.
     for (auto it = hits.constBegin(); it != hits.constEnd(); ++it) {
         if (it.value() != 1 && it.value() != 3)
             continue;
         const QModelIndex proxied = m_filter->mapFromSource(it.key());
-        if (proxied.isValid())
-            m_view->expandRecursively(proxied, 1);
+        if (!proxied.isValid())
+            continue;
+        m_view->expandRecursively(proxied, 0);
+        for (int r = 0, n = m_filter->rowCount(proxied); r < n; ++r) {
+            const QModelIndex row = m_filter->index(r, 0, proxied);
+            if (m_filter->itemTypeOf(m_filter->mapToSource(row)) != kChannelItemType)
+                m_view->expandRecursively(row, 0);
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 // settings, page menus, channel configuration, a switch's clock, the
 // customer number and the pacing of the first firmware checks.
 #include "date_text.h"
+#include "deviceduetimers.h"
 #include "deviceapi_test_support.h"
 
 #include "device_login_mode.h"
@@ -133,8 +134,9 @@ TEST_F(DeviceApiTest, FirstFirmwareChecksOfManyRecordsAreSpreadTwoSecondsApart)
 {
     yd::ManualClock clock(QDateTime(QDate(2026, 1, 1), QTime(8, 0)));
     yd::ScopedClock guard(clock);
+    DeviceDueTimers &due = DeviceDueTimers::instance();
     QList<DeviceIteminfo *> records;
-    QList<int> waits;
+    QList<qint64> waits;
     for (int i = 0; i < 10; ++i) {
         auto *d = new DeviceIteminfo(true);
         d->m_portType = 2; // checked through the SDK road (recorded)
@@ -142,12 +144,12 @@ TEST_F(DeviceApiTest, FirstFirmwareChecksOfManyRecordsAreSpreadTwoSecondsApart)
         bool update = false;
         const int before = apiEnv.of("sdkCheck").size();
         d->queryDevInfo(update);
-        waits << (apiEnv.of("sdkCheck").size() > before ? 0 : d->m_firmwareCheckTimer->interval());
+        waits << (apiEnv.of("sdkCheck").size() > before ? 0 : due.dueIn(d, DeviceDueTimers::FirmwareCheckTurn));
         EXPECT_FALSE(d->m_needQueryInfo);
         records << d;
         clock.advance(100);
     }
-    QList<int> expected;
+    QList<qint64> expected;
     for (int i = 0; i < 10; ++i)
         expected << (i == 0 ? 0 : i * 2000 - i * 100);
     for (int i = 0; i < 10; ++i)
@@ -156,14 +158,80 @@ TEST_F(DeviceApiTest, FirstFirmwareChecksOfManyRecordsAreSpreadTwoSecondsApart)
     EXPECT_EQ(apiEnv.of("simple").size(), 20);
     EXPECT_EQ(apiEnv.of("query").size(), 10);
     EXPECT_EQ(apiEnv.of("query").first().a, 502);
-    // A record being deleted (disabled) skips its turn; an enabled one checks.
-    const int checks = apiEnv.of("sdkCheck").size();
+    // The waiting turns hold no timer of their records' own: a site of
+    // thousands of records would hold thousands in the GUI thread.
+    for (DeviceIteminfo *d : records)
+        for (QTimer *t : d->findChildren<QTimer *>())
+            EXPECT_FALSE(t->isActive()) << "a record's own timer waits";
+
+    // Each check starts at its turn and not before; a record being deleted
+    // (disabled) lets its turn pass.
     records[1]->m_enabled = false;
-    QMetaObject::invokeMethod(records[1]->m_firmwareCheckTimer, "timeout");
-    EXPECT_EQ(apiEnv.of("sdkCheck").size(), checks);
-    QMetaObject::invokeMethod(records[2]->m_firmwareCheckTimer, "timeout");
-    EXPECT_EQ(apiEnv.of("sdkCheck").size(), checks + 1);
+    const auto recordOf = [&](const Call &c) {
+        for (int i = 0; i < records.size(); ++i)
+            if (c.obj.value("record").toString() == QString::number(quintptr(records[i]), 16))
+                return i;
+        return -1;
+    };
+    QMap<int, qint64> startedAt; // record -> ms after the first record's query
+    int seen = apiEnv.of("sdkCheck").size();
+    for (qint64 elapsed = 1000; elapsed <= 20000; elapsed += 100, clock.advance(100)) {
+        due.runDue();
+        const QList<Call> checks = apiEnv.of("sdkCheck");
+        for (; seen < checks.size(); ++seen)
+            startedAt.insert(recordOf(checks[seen]), elapsed);
+    }
+    QMap<int, qint64> wanted;
+    for (int i = 2; i < 10; ++i)
+        wanted.insert(i, i * 2000);
+    EXPECT_EQ(startedAt, wanted);
+    for (DeviceIteminfo *d : records)
+        EXPECT_FALSE(due.isPending(d, DeviceDueTimers::FirmwareCheckTurn));
     qDeleteAll(records);
+}
+
+// A status query asked for again while one waits joins it: it runs once,
+// three seconds after the first request, and only with a connection.
+TEST_F(DeviceApiTest, AStatusQueryRunsOnceThreeSecondsAfterItsFirstRequest)
+{
+    yd::ManualClock clock(QDateTime(QDate(2026, 1, 1), QTime(8, 0)));
+    yd::ScopedClock guard(clock);
+    DeviceDueTimers &due = DeviceDueTimers::instance();
+    const struct {
+        const char *what;
+        bool connected;
+        int queries;
+    } cases[] = {
+        {"connected", true, 1},
+        {"no connection by then", false, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        DeviceIteminfo d(true);
+        // The query only asks whether a connection is there; it is taken
+        // away again before the record goes.
+        if (c.connected)
+            d.m_conn = reinterpret_cast<ydDev *>(quintptr(1));
+        const int before = apiEnv.of("simple").size();
+        d.queryDevStatusReq();
+        clock.advance(1000);
+        d.queryDevStatusReq(); // joins the waiting one
+        EXPECT_EQ(due.dueIn(&d, DeviceDueTimers::StatusQuery), 2000);
+        for (QTimer *t : d.findChildren<QTimer *>())
+            EXPECT_FALSE(t->isActive()) << "a record's own timer waits";
+        clock.advance(1999);
+        due.runDue();
+        EXPECT_EQ(apiEnv.of("simple").size(), before);
+        clock.advance(1);
+        due.runDue();
+        EXPECT_EQ(apiEnv.of("simple").size(), before + c.queries);
+        if (c.queries)
+            EXPECT_EQ(apiEnv.of("simple").last().a, 610);
+        clock.advance(10000);
+        due.runDue();
+        EXPECT_EQ(apiEnv.of("simple").size(), before + c.queries);
+        d.m_conn = nullptr;
+    }
 }
 
 TEST_F(DeviceApiTest, CustomerNumberFromTheMediaportPage)

@@ -110,9 +110,9 @@ struct RecordingApiEnv : DeviceApiEnv {
     {
         calls.append({"query", QJsonObject{{"json", json}}, page});
     }
-    bool startSdkUpgradeCheck(DeviceIteminfo *, bool automatic) override
+    bool startSdkUpgradeCheck(DeviceIteminfo *d, bool automatic) override
     {
-        calls.append({"sdkCheck", {}, automatic ? 1 : 0});
+        calls.append({"sdkCheck", QJsonObject{{"record", QString::number(quintptr(d), 16)}}, automatic ? 1 : 0});
         return true;
     }
     void reportToCapabilityModel(DeviceIteminfo *, int type, const QJsonObject &json) override

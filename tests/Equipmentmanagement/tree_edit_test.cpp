@@ -325,6 +325,50 @@ TEST_F(TreeEditTest, StatusStormReachesItemsAndRefreshesOnce)
     EXPECT_EQ(tree->findGroup(groupA)->childCount(), 2);
 }
 
+// A device's state reaching its channels is one change notice over their
+// rows, not one a channel: the proxies and views over the shared tree (tens
+// of thousands of channels on a site) handle each device once. A single
+// channel's update names that channel's row alone.
+TEST_F(TreeEditTest, ADevicesStateChangesItsChannelRowsInOneNotice)
+{
+    DeviceIteminfo *da = list->findDevice(quint64(camA));
+    ASSERT_TRUE(da);
+    const QList<ydChannelData *> channels = tree->channelsOfDeviceAll(quint64(camA));
+    ASSERT_EQ(channels.size(), 4);
+    QList<QPair<int, int>> notices; // first and last row of each notice
+    QModelIndex parent;
+    QObject::connect(tree.get(), &QAbstractItemModel::dataChanged,
+                     [&](const QModelIndex &a, const QModelIndex &b) {
+                         ASSERT_EQ(a.parent(), b.parent());
+                         parent = a.parent();
+                         notices << qMakePair(a.row(), b.row());
+                     });
+    const struct {
+        const char *what;
+        int online, channel;
+        QList<QPair<int, int>> wanted;
+    } cases[] = {
+        {"all channels online", 0, -1, {{0, 3}}},
+        {"all channels offline", 2, -1, {{0, 3}}},
+        {"one channel", 0, 2, {{2, 2}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        notices.clear();
+        da->m_onlineState = c.online;
+        tree->updateDeviceChannelState(da, c.channel, false, false);
+        EXPECT_EQ(notices, c.wanted);
+        EXPECT_EQ(parent, tree->modelIndexOf(tree->findGroup(groupA)));
+        for (int i = 0; i < channels.size(); ++i)
+            if (c.channel < 0 || i == c.channel)
+                EXPECT_EQ(channels[i]->online, c.online == 0 ? 1 : 0) << i;
+    }
+    // Quiet updates change the rows without a notice.
+    notices.clear();
+    tree->updateDeviceChannelState(da, -1, false, true);
+    EXPECT_TRUE(notices.isEmpty());
+}
+
 TEST_F(TreeEditTest, RightsHideChannelsTheUserMayNotRecord)
 {
     // User 77 may record CamA's channels except the second; of CamB nothing.

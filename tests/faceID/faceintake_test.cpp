@@ -8,7 +8,9 @@
 #include "record_fixture.h"
 
 #include "devevents.h"
+#include "deviceduetimers.h"
 #include "faceoperateobj.h"
+#include "yd_clock.h"
 
 #include <QElapsedTimer>
 #include <QJsonDocument>
@@ -285,6 +287,64 @@ TEST_F(FaceIntakeTest, TheLogTickWritesThePendingRows)
     ASSERT_TRUE(waitUntil([&] { return !log.batches.isEmpty(); }, FaceOperateObj::kAlarmLogMs + 2000));
     ASSERT_EQ(log.batches.size(), 1);
     EXPECT_EQ(log.batches[0].size(), 2);
+}
+
+// The feed ticks every 300 ms and the log every 5 s, counted from the hub's
+// start (the feed from its restart), as timers of the hub's own did; a tick
+// waits only while there is work, so the idle hubs of a site hold nothing.
+TEST_F(FaceIntakeTest, TheFeedAndLogTickAtTheirTimesFromTheHubsStart)
+{
+    yd::ManualClock clock;
+    yd::ScopedClock guard(clock);
+    DeviceDueTimers &due = DeviceDueTimers::instance();
+    clock.advance(40);
+    FaceOperateObj mine; // started at 40
+    QList<qint64> fedAt, loggedAt;
+    QObject::connect(&mine, &FaceOperateObj::previewFaceAlarm, [&] { fedAt << clock.monotonicMs(); });
+    FaceAlarmHooks::get().writeRows = [&](const QList<FaceAlarmLogRow> &rows) {
+        loggedAt << clock.monotonicMs();
+        log.batches.append(rows);
+    };
+    const auto runTo = [&](qint64 ms) {
+        while (clock.monotonicMs() < ms) {
+            clock.advance(5);
+            due.runDue();
+        }
+    };
+    const auto idle = [&] {
+        return !due.isPending(&mine, DeviceDueTimers::FaceFeedTick) &&
+               !due.isPending(&mine, DeviceDueTimers::AlarmLogTick);
+    };
+    EXPECT_TRUE(idle()) << "nothing queued, nothing waits";
+    verdicts[1] = FaceAlarmHooks::Accepted;
+    runTo(140);
+    mine.intakeAlarmObjects(FaceOperateObj::FaceAlarms, QJsonArray{face(1, 0, 1), face(2, 0, 1), face(3, 0, 1)},
+                            &device);
+    runTo(5500);
+    EXPECT_EQ(fedAt, (QList<qint64>{340, 640, 940}));
+    EXPECT_EQ(loggedAt, (QList<qint64>{5040}));
+    ASSERT_EQ(log.batches.size(), 1);
+    EXPECT_EQ(log.batches[0].size(), 3);
+    EXPECT_TRUE(idle());
+
+    // Held back and started again at 5502: its ticks count from there.
+    fedAt.clear();
+    runTo(5500);
+    mine.PauseFaceTimer();
+    mine.intakeAlarmObjects(FaceOperateObj::FaceAlarms, QJsonArray{face(4, 0), face(5, 0)}, &device);
+    runTo(6000);
+    EXPECT_TRUE(fedAt.isEmpty());
+    clock.advance(2);
+    mine.RestartFaceTimer();
+    runTo(7000);
+    EXPECT_EQ(fedAt, (QList<qint64>{6302, 6602}));
+    EXPECT_TRUE(idle());
+
+    // A closed intake leaves nothing waiting.
+    mine.intakeAlarmObjects(FaceOperateObj::FaceAlarms, QJsonArray{face(6, 0, 1)}, &device);
+    EXPECT_FALSE(idle());
+    mine.closeAlarmIntake();
+    EXPECT_TRUE(idle());
 }
 
 TEST_F(FaceIntakeTest, OnlyFacesAndPlatesAreForwardedAndOnlyWhenTheBuildAsks)

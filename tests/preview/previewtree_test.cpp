@@ -102,6 +102,60 @@ TEST_F(PreviewTreeTest, ShowsTheChannelGroupsOfTheSharedTreeByName)
     EXPECT_EQ(channelGroups(), QStringList({"Recorder A:3", "Recorder B:2"}));
 }
 
+// The row delegate counting the row heights the view asks of it.
+class CountingDelegate : public YdPreviewModelDelege {
+public:
+    using YdPreviewModelDelege::YdPreviewModelDelege;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        ++asked;
+        return YdPreviewModelDelege::sizeHint(option, index);
+    }
+    mutable int asked = 0;
+};
+
+// Every kind of row (folder, device on and off line, channel in each state
+// its icon shows) has one height; so a channel whose state changes far down
+// the tree is placed without measuring the rows above it, as happens for
+// each channel while a site's devices come online.
+TEST_F(PreviewTreeTest, RowsAreOneHeightAndAStateChangeMeasuresNoOtherRow)
+{
+    const quint64 site = addGroupRow("Site", 1);
+    for (int d = 0; d < 12; ++d)
+        addDeviceRows(QStringLiteral("Recorder %1").arg(d), site, 16);
+    loadAll();
+    show();
+    QList<ydChannelData *> channels;
+    QList<ydGroupData *> devices;
+    for (ydChannelData *c : tree->allChannels(0))
+        channels << c;
+    ASSERT_EQ(channels.size(), 12 * 16);
+    for (int d = 0; d < 12; ++d)
+        devices << static_cast<ydGroupData *>(channels[d * 16]->parentItem());
+    // Channel states 0..10 each show their own icon; devices on and off line.
+    for (int i = 0; i < channels.size(); ++i)
+        channels[i]->setPreviewStatus(i % 11, false);
+    for (int d = 0; d < devices.size(); ++d)
+        devices[d]->offline = d % 2;
+    auto *counting = new CountingDelegate(1, view.get());
+    view->setItemDelegate(counting);
+    view->doItemsLayout();
+    QSet<int> heights;
+    for (ydItemData *item : QList<ydItemData *>{tree->findGroup(site)} + QList<ydItemData *>(devices.begin(), devices.end()) +
+                                QList<ydItemData *>(channels.begin(), channels.end())) {
+        const QModelIndex i = view->proxyIndexOf(item);
+        ASSERT_TRUE(i.isValid()) << item->name().toStdString();
+        heights << view->sizeHintForIndex(i).height();
+    }
+    EXPECT_EQ(heights.size(), 1) << "row heights differ";
+
+    view->scrollToTop();
+    view->doItemsLayout();
+    counting->asked = 0;
+    tree->refreshItem(channels.last());
+    EXPECT_LE(counting->asked, 2) << "rows measured to place one changed row";
+}
+
 TEST_F(PreviewTreeTest, FollowsTheTreeWhenItRefreshes)
 {
     const quint64 site = addGroupRow("Site", 1);

@@ -53,6 +53,136 @@ TEST_F(TreePanelTest, EmptyTextCollapsesEverything)
     EXPECT_EQ(panel.deviceFilter()->rowCount(panel.deviceFilter()->index(0, 0)), 3);
 }
 
+// The device list's tree answers a search with the root and the devices
+// (groups, type 3) that hold matching channels, which the panel opens one
+// level down.
+class GroupHitsFilter : public FixtureTreeFilter {
+public:
+    using FixtureTreeFilter::FixtureTreeFilter;
+    QMap<QModelIndex, int> findChannelsByName(const QString &text) const override
+    {
+        QMap<QModelIndex, int> out;
+        const QMap<QModelIndex, int> hits = FixtureTreeFilter::findChannelsByName(text);
+        for (auto it = hits.constBegin(); it != hits.constEnd(); ++it)
+            out.insert(it.value() == 4 ? it.key().parent() : it.key(), it.value() == 4 ? 3 : it.value());
+        return out;
+    }
+};
+
+class GroupHitsServices : public FixturePanelServices {
+public:
+    explicit GroupHitsServices(FixtureDeviceTree *tree) : FixturePanelServices(tree), m_tree(tree) {}
+    YdDeviceTreeFilter *createDeviceTreeFilter(QObject *parent) override { return new GroupHitsFilter(m_tree, parent); }
+
+private:
+    FixtureDeviceTree *m_tree;
+};
+
+// What the filtered tree shows for a text, worked out from the fixture's
+// names: a channel whose name holds the text, a device whose name holds it
+// or that holds such a channel. The root and every device shown are open
+// (the root is opened with its children); after the text is cleared every
+// row is back, closed, with its check marks and the selection as they were.
+TEST_F(TreePanelTest, FilteredTreeShowsTheMatchesOpenAndClearingRestoresTheRows)
+{
+    FixtureDeviceTree big{12, 5};
+    GroupHitsServices own{&big};
+    big.root->child(4)->child(2)->setCheckable(true);
+    big.root->child(4)->child(2)->setCheckState(Qt::Checked);
+    big.root->child(11)->setCheckable(true);
+    big.root->child(11)->setCheckState(Qt::PartiallyChecked);
+    ydCustomTreeWidget panel(15, 0);
+    panel.resize(300, 600);
+    panel.show();
+    QTreeView *view = panel.treeView();
+    QSortFilterProxyModel *proxy = panel.deviceFilter();
+    const auto checks = [&] {
+        QStringList out;
+        for (int d = 0; d < big.root->rowCount(); ++d) {
+            QStandardItem *dev = big.root->child(d);
+            out << QString::number(dev->checkState());
+            for (int c = 0; c < dev->rowCount(); ++c)
+                out << QString::number(dev->child(c)->checkState());
+        }
+        return out;
+    };
+    const QStringList checkedBefore = checks();
+
+    const char *const texts[] = {
+        "camera 1-1", // one channel of one device
+        "CAMERA 1",   // case-insensitive: channels of NVR 1, 10 and 11
+        "nvr 1",      // device names (NVR 1, 10, 11), none of their channels
+        "-1",         // one channel of every device
+        "no such row",
+    };
+    int opened = 0;
+    QObject::connect(view, &QTreeView::expanded, [&](const QModelIndex &) { ++opened; });
+    for (const char *typed : texts) {
+        const QString text = QString::fromLatin1(typed);
+        SCOPED_TRACE(text.toStdString());
+        opened = 0;
+        panel.searchField()->setText(text);
+        QCoreApplication::processEvents();
+        QStringList shown, wanted;
+        for (int d = 0; d < big.root->rowCount(); ++d) {
+            QStandardItem *dev = big.root->child(d);
+            QStringList channels;
+            for (int k = 0; k < dev->rowCount(); ++k)
+                if (dev->child(k)->text().contains(text, Qt::CaseInsensitive))
+                    channels << dev->child(k)->text();
+            if (!channels.isEmpty() || dev->text().contains(text, Qt::CaseInsensitive))
+                wanted << dev->text() + QStringLiteral(" open") << channels;
+        }
+        const QModelIndex root = proxy->index(0, 0);
+        // Nothing matches: not even the root is left.
+        ASSERT_EQ(root.isValid(), !wanted.isEmpty());
+        if (!root.isValid())
+            continue;
+        EXPECT_TRUE(view->isExpanded(root));
+        for (int r = 0; r < proxy->rowCount(root); ++r) {
+            const QModelIndex dev = proxy->index(r, 0, root);
+            shown << dev.data().toString() + (view->isExpanded(dev) ? QStringLiteral(" open") : QStringLiteral(" shut"));
+            for (int k = 0; k < proxy->rowCount(dev); ++k)
+                shown << proxy->index(k, 0, dev).data().toString();
+        }
+        EXPECT_EQ(shown, wanted);
+        // The root and the devices are opened, each once; channel rows,
+        // which hold no rows, are not marked open.
+        EXPECT_EQ(opened, 1 + proxy->rowCount(root));
+        // Every row the filter shows is laid out in the view: a parent opened
+        // without its rows reaching the view would leave them unreachable.
+        for (int r = 0; r < proxy->rowCount(root); ++r) {
+            const QModelIndex dev = proxy->index(r, 0, root);
+            EXPECT_TRUE(view->visualRect(dev).isValid()) << dev.data().toString().toStdString();
+            if (proxy->rowCount(dev) > 0)
+                EXPECT_TRUE(view->visualRect(proxy->index(proxy->rowCount(dev) - 1, 0, dev)).isValid());
+        }
+    }
+
+    // A selected channel that the filter keeps stays selected.
+    panel.searchField()->clear();
+    QCoreApplication::processEvents();
+    const QModelIndex selectedSource = big.root->child(1)->child(0)->index();
+    view->setCurrentIndex(proxy->mapFromSource(selectedSource));
+    ASSERT_TRUE(view->selectionModel()->isSelected(proxy->mapFromSource(selectedSource)));
+    panel.searchField()->setText(QStringLiteral("camera 1-1"));
+    QCoreApplication::processEvents();
+    panel.searchField()->clear();
+    QCoreApplication::processEvents();
+    const QModelIndex root = proxy->index(0, 0);
+    EXPECT_EQ(proxy->rowCount(root), 12);
+    EXPECT_FALSE(view->isExpanded(root));
+    for (int r = 0; r < proxy->rowCount(root); ++r) {
+        const QModelIndex dev = proxy->index(r, 0, root);
+        EXPECT_EQ(proxy->rowCount(dev), 5);
+        EXPECT_FALSE(view->isExpanded(dev)) << dev.data().toString().toStdString();
+    }
+    EXPECT_EQ(checks(), checkedBefore);
+    EXPECT_EQ(view->currentIndex(), proxy->mapFromSource(selectedSource));
+    EXPECT_TRUE(view->selectionModel()->isSelected(proxy->mapFromSource(selectedSource)));
+    EXPECT_EQ(view->selectionModel()->selectedIndexes().size(), 1);
+}
+
 TEST_F(TreePanelTest, CurrentDeviceOfGroupAndChannelRows)
 {
     ydCustomTreeWidget panel(15, 0);
