@@ -10,6 +10,7 @@
 
 #include "devsim_process.h"
 #include "dialog_base.h"
+#include "emaptrackinghub.h"
 #include "faceoperateobj.h"
 #include "widget_dialogbase.h"
 #include "model_msghelper.h"
@@ -105,6 +106,7 @@ protected:
         EmapTest::SetUp();
         ASSERT_TRUE(sim.start({"http_api"})) << sim.error().toStdString();
         YdEmapTrackingEnv::install(&busy);
+        installEmapTrackingHub();
         Model_MsgHelper::setInstance(&toasts);
     }
     void TearDown() override
@@ -114,6 +116,7 @@ protected:
         maps.reset();
         Model_MsgHelper::setInstance(nullptr);
         YdEmapTrackingEnv::install(nullptr);
+        YdEmapTrackingHub::install(nullptr);
         EmapTest::TearDown();
     }
 
