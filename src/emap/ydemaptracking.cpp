@@ -344,6 +344,8 @@ void YdEmapTracking::initUi()
     m_trackPopup->hide();
     m_playbackWidget = new YdEmapPlaybackWidget(this);
     m_playbackWidget->setVisible(m_CheckBoxPlayback->isChecked());
+    // Without the face pages' event pane there are no clips to play along.
+    m_CheckBoxPlayback->setEnabled(m_playbackWidget->canPlay());
     setPlaySpeed(1);
     m_LabSpeed->hide();
     updateBtnState();
