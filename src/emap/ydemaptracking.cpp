@@ -2,12 +2,10 @@
 // registration, the search and its replies.
 #include "ydemaptracking.h"
 
-#include "aisearchstate.h"
 #include "bounded_picture.h"
 #include "date_text.h"
 #include "deviceiteminfo.h"
 #include "dialog_base.h"
-#include "faceoperateobj.h"
 #include "language_text.h"
 #include "model_msghelper.h"
 #include "model_settings.h"
@@ -48,9 +46,12 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 YdEmapTrackingEnv *g_env = nullptr;
+YdEmapTrackingHub *g_hub = nullptr;
 
 constexpr unsigned kPersianLanguage = 0x200000;
 constexpr int kAccessSdkOnly = 2;
@@ -103,6 +104,17 @@ YdEmapTrackingEnv *YdEmapTrackingEnv::instance()
 void YdEmapTrackingEnv::install(YdEmapTrackingEnv *env)
 {
     g_env = env;
+}
+
+YdEmapTrackingHub *YdEmapTrackingHub::instance()
+{
+    static YdEmapTrackingHub none;
+    return g_hub ? g_hub : &none;
+}
+
+void YdEmapTrackingHub::install(YdEmapTrackingHub *hub)
+{
+    g_hub = hub;
 }
 
 QString &YdEmapTracking::lastFolder() { return lastUsedFolder(); }
@@ -332,6 +344,8 @@ void YdEmapTracking::initUi()
     m_trackPopup->hide();
     m_playbackWidget = new YdEmapPlaybackWidget(this);
     m_playbackWidget->setVisible(m_CheckBoxPlayback->isChecked());
+    // Without the face pages' event pane there are no clips to play along.
+    m_CheckBoxPlayback->setEnabled(m_playbackWidget->canPlay());
     setPlaySpeed(1);
     m_LabSpeed->hide();
     updateBtnState();
@@ -424,10 +438,19 @@ void YdEmapTracking::connectDevice(DeviceIteminfo *device)
 {
     if (!device)
         return;
-    if (FaceOperateObj *hub = device->m_faceOperate) {
-        connect(hub, &FaceOperateObj::EmapTracking_Rsp, this, &YdEmapTracking::OnEmapTrackingRspSlot,
-                Qt::UniqueConnection);
-        connect(hub, &FaceOperateObj::Req_Failed, this, &YdEmapTracking::OnReqFailedSlot, Qt::UniqueConnection);
+    // Once per hub: the links stand until cut here or until the hub goes
+    // (a device record that made a new one is heard through the new one).
+    const QList<QMetaObject::Connection> links = m_hubLinks.value(device);
+    const bool linked =
+        !links.isEmpty() && std::all_of(links.begin(), links.end(), [](const QMetaObject::Connection &c) { return bool(c); });
+    if (!linked && device->m_faceOperate) {
+        const QList<QMetaObject::Connection> made = YdEmapTrackingHub::instance()->listen(
+            device, this, [this](const QJsonObject &reply, DeviceIteminfo *d) { onTrackingReply(reply, d); },
+            [this](int index, DeviceIteminfo *d) { onRequestFailed(index, d); });
+        if (made.isEmpty())
+            m_hubLinks.remove(device);
+        else
+            m_hubLinks.insert(device, made);
     }
     connect(device, &DeviceIteminfo::EmapTrackMonthSearchReq, this, &YdEmapTracking::onMonthSearchRsp,
             Qt::UniqueConnection);
@@ -437,10 +460,8 @@ void YdEmapTracking::disconnectDevice(DeviceIteminfo *device)
 {
     if (!device)
         return;
-    if (FaceOperateObj *hub = device->m_faceOperate) {
-        disconnect(hub, &FaceOperateObj::EmapTracking_Rsp, this, &YdEmapTracking::OnEmapTrackingRspSlot);
-        disconnect(hub, &FaceOperateObj::Req_Failed, this, &YdEmapTracking::OnReqFailedSlot);
-    }
+    for (const QMetaObject::Connection &c : m_hubLinks.take(device))
+        disconnect(c);
     disconnect(device, &DeviceIteminfo::EmapTrackMonthSearchReq, this, &YdEmapTracking::onMonthSearchRsp);
 }
 
@@ -448,18 +469,10 @@ bool YdEmapTracking::sendFaceRequest(DeviceIteminfo *device, const QString &path
 {
     if (!device)
         return false;
-    if (device->m_portType == kAccessSdkOnly) {
-        FaceOperateObj *hub = device->m_faceOperate;
-        return hub && hub->OnOperateRsp(request, device);
-    }
+    if (device->m_portType == kAccessSdkOnly)
+        return device->m_faceOperate && YdEmapTrackingHub::instance()->sendThroughTunnel(device, request);
     httpObj *http = device->httpClient();
     return http && http->postJson(path, request, kFaceRequestIndex, kRequestTimeoutSeconds, -1);
-}
-
-DeviceIteminfo *YdEmapTracking::answeringDevice() const
-{
-    auto *hub = qobject_cast<FaceOperateObj *>(sender());
-    return hub ? hub->currentDevice() : nullptr;
 }
 
 void YdEmapTracking::hideBusy()
@@ -763,8 +776,7 @@ void YdEmapTracking::OnBtnSearchClicked()
         toast(kTextStartNotBeforeEnd);
         return;
     }
-    faceSearchMode = 1;
-    faceSearchEngine = 0;
+    YdEmapTrackingHub::instance()->startFaceSearch();
     const QList<ydChannelData *> channels = getEmapChannels();
     m_trackMap[m_curEmap].clear();
     m_searchEmap = m_curEmap;
@@ -807,16 +819,16 @@ void YdEmapTracking::OnBtnSearchClicked()
 
 // ---- replies ----
 
-void YdEmapTracking::OnEmapTrackingRspSlot(QJsonObject obj)
+void YdEmapTracking::onTrackingReply(const QJsonObject &obj, DeviceIteminfo *device)
 {
     const QJsonObject data = obj.value(QLatin1String("data")).toObject();
     const QString msgId = data.value(QLatin1String("MsgId")).toString();
     if (msgId == pictureMsgId())
-        onAddComparePicRsp(data);
+        onAddComparePicRsp(data, device);
     else if (msgId == roundMsgId(kSearchMsgId))
-        onSnapedFacesCompareRsp(data);
+        onSnapedFacesCompareRsp(data, device);
     else if (msgId == roundMsgId(kGetMsgId))
-        onGetSnapedFacesRsp(data);
+        onGetSnapedFacesRsp(data, device);
 }
 
 QString YdEmapTracking::roundMsgId(const char *base) const
@@ -829,9 +841,8 @@ QString YdEmapTracking::pictureMsgId() const
     return QStringLiteral("%1_%2").arg(QLatin1String(kAddMsgId)).arg(m_pictureRound);
 }
 
-void YdEmapTracking::onAddComparePicRsp(const QJsonObject &data)
+void YdEmapTracking::onAddComparePicRsp(const QJsonObject &data, DeviceIteminfo *device)
 {
-    DeviceIteminfo *device = answeringDevice();
     // A registration sent while another was under way (a camera of another
     // device placed on the map, another map opened) sets the count anew, so
     // an answer may come when nothing is counted any more. Its face is kept
@@ -849,13 +860,12 @@ void YdEmapTracking::onAddComparePicRsp(const QJsonObject &data)
         showComparePic();
 }
 
-void YdEmapTracking::onSnapedFacesCompareRsp(const QJsonObject &data)
+void YdEmapTracking::onSnapedFacesCompareRsp(const QJsonObject &data, DeviceIteminfo *device)
 {
-    DeviceIteminfo *device = answeringDevice();
     if (!device || !m_searchWaiting.contains(device))
         return;
     const QJsonObject fetch{{QStringLiteral("MsgId"), roundMsgId(kGetMsgId)},
-                            {QStringLiteral("Engine"), faceSearchEngine},
+                            {QStringLiteral("Engine"), YdEmapTrackingHub::instance()->faceSearchEngine()},
                             {QStringLiteral("MatchedFaces"), 1},
                             {QStringLiteral("StartIndex"), 0},
                             {QStringLiteral("Count"), data.value(QLatin1String("Count")).toInt()},
@@ -873,9 +883,8 @@ void YdEmapTracking::onSnapedFacesCompareRsp(const QJsonObject &data)
         showTrackResult();
 }
 
-void YdEmapTracking::onGetSnapedFacesRsp(const QJsonObject &data)
+void YdEmapTracking::onGetSnapedFacesRsp(const QJsonObject &data, DeviceIteminfo *device)
 {
-    DeviceIteminfo *device = answeringDevice();
     // Only a device this search still waits for: a second answer of one
     // device, or one of a search already given up, counts for nothing.
     if (m_searchPending <= 0 || !device || !m_searchWaiting.remove(device))
@@ -904,7 +913,7 @@ void YdEmapTracking::onGetSnapedFacesRsp(const QJsonObject &data)
         showTrackResult();
 }
 
-void YdEmapTracking::OnReqFailedSlot(int index)
+void YdEmapTracking::onRequestFailed(int index, DeviceIteminfo *device)
 {
     if (index != kFaceRequestIndex)
         return;
@@ -913,7 +922,7 @@ void YdEmapTracking::OnReqFailedSlot(int index)
             showComparePic();
             hideBusy();
         }
-    } else if (m_searchPending > 0 && m_searchWaiting.remove(answeringDevice())) {
+    } else if (m_searchPending > 0 && m_searchWaiting.remove(device)) {
         // A failure counts for the device that failed, once.
         if (--m_searchPending == 0) {
             showTrackResult();

@@ -8,7 +8,9 @@
 // calendars mark the days with face-detection recordings of the map's
 // cameras. Requests go to the devices over their web API or, for devices
 // reached only through the SDK, through their AI request hub; replies come
-// back through that hub and through the device record (record days).
+// back through that hub and through the device record (record days). The
+// hubs belong to the face pages above the maps: the page reaches them
+// through the YdEmapTrackingHub the program installs.
 //
 // GUI thread only. The monitoring page hosts it as its second tab and tells
 // it when it is shown or hidden (setTrackingVisible).
@@ -19,12 +21,15 @@
 #include "ydemapsmodel.h"
 
 #include <QDate>
+#include <QHash>
 #include <QJsonObject>
 #include <QMap>
 #include <QPointer>
 #include <QSet>
 #include <QTimer>
 #include <QWidget>
+
+#include <functional>
 
 class DeviceIteminfo;
 class QCheckBox;
@@ -60,6 +65,37 @@ public:
 
     virtual void showWaiting(QWidget *anchor, int seconds) {}
     virtual void hideWaiting() {}
+};
+
+// What the tracking page needs of the devices' AI request hubs: their
+// tracking replies and failed requests, the send through a hub's SDK tunnel,
+// and the program-wide face search state. The program installs the face
+// pages' one; without it no hub answers and nothing goes through a tunnel.
+class YdEmapTrackingHub {
+public:
+    virtual ~YdEmapTrackingHub() = default;
+    static YdEmapTrackingHub *instance();
+    // Installs (or with null removes) the hub access; not owned.
+    static void install(YdEmapTrackingHub *hub);
+
+    using ReplyHandler = std::function<void(const QJsonObject &reply, DeviceIteminfo *answering)>;
+    using FailureHandler = std::function<void(int index, DeviceIteminfo *answering)>;
+    // Hands the tracking replies and the failed requests of `device`'s hub
+    // to the handlers, each with the device the hub answered for, while
+    // `context` lives and the connections stand; none when the device has no hub.
+    virtual QList<QMetaObject::Connection> listen(DeviceIteminfo *device, QObject *context, ReplyHandler onReply,
+                                                  FailureHandler onFailure)
+    {
+        return {};
+    }
+    // Sends a request through the SDK tunnel of `device`'s hub; false when
+    // nothing was sent.
+    virtual bool sendThroughTunnel(DeviceIteminfo *device, const QJsonObject &request) { return false; }
+    // A person search starts: the program-wide face search mode and engine
+    // are set for it.
+    virtual void startFaceSearch() {}
+    // The engine in force, which the fetch of a search's hits names.
+    virtual int faceSearchEngine() const { return 0; }
 };
 
 class YdEmapTracking : public QWidget {
@@ -137,8 +173,6 @@ private slots:
     void OnPlayTimerOut();
     void OnPlayBackWidgetHided();
     void OnPlayBackWidgetFilePlayEnd();
-    void OnEmapTrackingRspSlot(QJsonObject obj);
-    void OnReqFailedSlot(int index);
     void OnHotSpotDbClicked(ydChannelData *ch);
     void OnCalenderDateChange(QDate date);
     void onMonthSearchRsp(int index, QJsonObject obj, int res, qlonglong param);
@@ -156,10 +190,12 @@ private:
     bool sendFaceRequest(DeviceIteminfo *device, const QString &path, const QJsonObject &request);
     void sendComparePic(const QList<DeviceIteminfo *> &devices);
     QList<DeviceIteminfo *> devicesLackingFace(const QList<DeviceIteminfo *> &devices) const;
-    DeviceIteminfo *answeringDevice() const;
-    void onAddComparePicRsp(const QJsonObject &data);
-    void onSnapedFacesCompareRsp(const QJsonObject &data);
-    void onGetSnapedFacesRsp(const QJsonObject &data);
+    // A tracking reply or a failed request of a hub, with the device it answered for.
+    void onTrackingReply(const QJsonObject &obj, DeviceIteminfo *device);
+    void onRequestFailed(int index, DeviceIteminfo *device);
+    void onAddComparePicRsp(const QJsonObject &data, DeviceIteminfo *device);
+    void onSnapedFacesCompareRsp(const QJsonObject &data, DeviceIteminfo *device);
+    void onGetSnapedFacesRsp(const QJsonObject &data, DeviceIteminfo *device);
     // A message id of the current search round, of the current picture.
     QString roundMsgId(const char *base) const;
     QString pictureMsgId() const;
@@ -203,6 +239,8 @@ private:
     quint32 m_searchRound = 0;
     quint32 m_pictureRound = 0;
     QSet<DeviceIteminfo *> m_searchWaiting;
+    // The hub connections of the devices the page listens to.
+    QHash<DeviceIteminfo *, QList<QMetaObject::Connection>> m_hubLinks;
     int m_curStep = 1;
     EmapTrackHits::const_iterator m_curTrack;
     bool m_isPersian = false;

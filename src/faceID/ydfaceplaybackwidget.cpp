@@ -95,7 +95,7 @@ QJsonObject rangeRequest(const YdFacePlaybackWidget::RequestOptions &o)
 
 } // namespace
 
-YdFacePlaybackWidget::YdFacePlaybackWidget(QWidget *parent) : QWidget(parent)
+YdFacePlaybackWidget::YdFacePlaybackWidget(QWidget *parent) : YdEventPlaybackPane(parent)
 {
     setObjectName(QStringLiteral("YdFacePlaybackWidget"));
     resize(400, 232);

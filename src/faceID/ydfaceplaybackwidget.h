@@ -16,6 +16,9 @@
 // carrying a serial of their own, so a late answer of a search or session
 // this pane has let go is dropped, and its record copy released.
 
+#include "playbackfacehooks.h"
+#include "ydchanneldata.h"
+
 #include <QDateTime>
 #include <QImage>
 #include <QList>
@@ -34,10 +37,9 @@ class Widget_Video;
 class YdClientSvgPushBtn;
 class YdFacePicWidget;
 class YdVolumeWidget;
-class ydChannelData;
 class ydDev;
 
-class YdFacePlaybackWidget : public QWidget {
+class YdFacePlaybackWidget : public YdEventPlaybackPane {
     Q_OBJECT
 public:
     explicit YdFacePlaybackWidget(QWidget *parent = nullptr);
@@ -49,30 +51,30 @@ public:
                          const QByteArray &snapshot);
     // The map's window: the range as given (UTC), its recorded part played.
     void setPlaybackInfo(ydChannelData *channel, const QDateTime &begin, const QDateTime &end,
-                         const QImage &extraPicture);
+                         const QImage &extraPicture) override;
 
     // The range actually played: the later of the asked begin and the first
     // record's begin, the earlier of the asked end and the last record's end
     // plus one second.
-    QPair<QDateTime, QDateTime> playRange() const;
+    QPair<QDateTime, QDateTime> playRange() const override;
     // The session's played time as UTC; invalid without a session or when
     // the device cannot tell it.
-    QDateTime playedTime() const;
+    QDateTime playedTime() const override;
     // The same time read as local time (the event's clock).
     QDateTime currentPlayTime() const;
     // Found begin (not before the window start) and found end (not after the
     // window end plus 1 s), both read as local time.
     void playableSpan(QDateTime &begin, QDateTime &end) const;
-    void seekTo(const QDateTime &t);
+    void seekTo(const QDateTime &t) override;
     // Hidden, the pane's surfaces and labels let the mouse through to the
     // window below, which moves and resizes by them.
-    void setControlsVisible(bool visible);
+    void setControlsVisible(bool visible) override;
     // How long a playback over a P2P relay may run (300000 ms); tests shorten it.
     void setStreamLimitMs(int ms) { m_streamTimer.setInterval(ms); }
 
     // ---- state its users and tests read ----
-    bool isPlaying() const { return m_playing; }
-    bool isPaused() const { return m_paused; }
+    bool isPlaying() const override { return m_playing; }
+    bool isPaused() const override { return m_paused; }
     bool isSoundOn() const { return m_soundOn; }
     bool isSearching() const { return !m_searches.isEmpty(); }
     ydChannelData *channel() const { return m_channel.data(); }
@@ -128,17 +130,15 @@ signals:
     void OnFullScreenReq();
     void openOrCloseSoundSig();
     void sendfacevideomsg(uchar msg);
-    void NoVideoFileSignal();
-    void UpdateTotalTimeSignal();
-    void FilePlayEndSignal();
-    void OnStopPlaySignal();
+    // NoVideoFileSignal, UpdateTotalTimeSignal, FilePlayEndSignal and
+    // OnStopPlaySignal come from the pane's base.
 
 public slots:
-    void OnPlayBtnClick();
+    void OnPlayBtnClick() override;
     void searchRecFile();
-    void OnPauseBtnClick();
+    void OnPauseBtnClick() override;
     void OnSingleBtnClick();
-    void OnStopBtnClick();
+    void OnStopBtnClick() override;
     void OnSoundBtnClick();
     void setSoundResp(bool bOpen);
     void setVolumeResp(int value);

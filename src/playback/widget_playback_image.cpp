@@ -16,10 +16,10 @@
 #include "ydclientsvgpushbtn.h"
 #include "yddatetimeedit.h"
 #include "yddocksidebar.h"
-#include "ydexportfacepicdlg.h"
 #include "ydfilesearch.h"
 #include "ydlineedit.h"
 #include "ydlocalalarmtable.h"
+#include "playbackfacehooks.h"
 #include "ydpicoperateobj.h"
 #include "ydpicplaybackwidget.h"
 #include "ydplaybackmodeldelege.h"
@@ -347,6 +347,10 @@ void Widget_Playback_Image::buildForm()
     m_pBtnDelete->hide();
     m_SelCheckAll->hide();
     setPageControlsVisible(false);
+    // The export is the face pages'; without it installed there is nothing
+    // to save with, and the button says so by being off.
+    const PlaybackFaceHooks &hooks = PlaybackFaceHooks::get();
+    m_pBtnBackup->setEnabled(hooks.exportPictures && hooks.exportFiles);
 }
 
 void Widget_Playback_Image::toast(int textId) { YdPlaybackEnv::instance()->showMessage(languageText(textId), false); }
@@ -919,8 +923,10 @@ void Widget_Playback_Image::saveImages()
             return toast(kToastSaveNothing);
         if (!saveAllowed(true))
             return toast(kToastNoRight);
-        auto *dlg = new YdExportFacePicDlg(pictures);
-        dlg->setExportType(2);
+        const auto &exportPictures = PlaybackFaceHooks::get().exportPictures;
+        QWidget *dlg = exportPictures ? exportPictures(pictures) : nullptr;
+        if (!dlg)
+            return;
         Dialog_Base frame(dlg, languageText(kTitleExport), this);
         env->runDialog(&frame);
         return;
@@ -928,8 +934,10 @@ void Widget_Playback_Image::saveImages()
     const QStringList paths = checkedLocalPaths();
     if (paths.isEmpty())
         return toast(kToastSaveNothing);
-    auto *dlg = new YdExportFacePicDlg(paths);
-    dlg->setExportType(4);
+    const auto &exportFiles = PlaybackFaceHooks::get().exportFiles;
+    QWidget *dlg = exportFiles ? exportFiles(paths) : nullptr;
+    if (!dlg)
+        return;
     Dialog_Base frame(dlg, languageText(kTitleExport), this);
     env->runDialog(&frame);
 }

@@ -3,10 +3,10 @@
 #include "date_text.h"
 #include "language_text.h"
 #include "outside_text.h"
+#include "playbackfacehooks.h"
 #include "skin_paths.h"
 #include "ydchanneldata.h"
 #include "ydclientsvgpushbtn.h"
-#include "ydfaceplaybackwidget.h"
 
 #include <QDateTime>
 #include <QHBoxLayout>
@@ -55,10 +55,14 @@ YdEmapPlaybackWidget::YdEmapPlaybackWidget(QWidget *parent) : QWidget(parent)
     title->addWidget(m_BtnHide);
     v->addLayout(title);
 
-    m_Video = new YdFacePlaybackWidget(this);
-    m_Video->setObjectName(QStringLiteral("m_Video"));
-    m_Video->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
-    v->addWidget(m_Video, 1);
+    // The pane is the face pages'; without it installed the window keeps
+    // its place empty and has nothing to play.
+    const auto &makePane = PlaybackFaceHooks::get().eventPane;
+    m_Video = makePane ? makePane(this) : nullptr;
+    QWidget *picture = m_Video ? static_cast<QWidget *>(m_Video) : new QWidget(this);
+    picture->setObjectName(QStringLiteral("m_Video"));
+    picture->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    v->addWidget(picture, 1);
 
     auto *bar = new QHBoxLayout;
     bar->setSpacing(8);
@@ -99,13 +103,14 @@ YdEmapPlaybackWidget::YdEmapPlaybackWidget(QWidget *parent) : QWidget(parent)
     setMinimumSize(300, 225);
     m_BtnHide->setObjectName(QStringLiteral("m_pBtnClose"));
     setMouseTracking(true);
-    m_Video->setMouseTracking(true);
+    picture->setMouseTracking(true);
     // Presses on the picture and the labels reach the window, which moves
     // and resizes by them.
-    for (QWidget *w : {static_cast<QWidget *>(m_Video), static_cast<QWidget *>(m_LabChName),
-                       static_cast<QWidget *>(m_LabCurrentTime), static_cast<QWidget *>(m_LabTotalTime)})
+    for (QWidget *w : {picture, static_cast<QWidget *>(m_LabChName), static_cast<QWidget *>(m_LabCurrentTime),
+                       static_cast<QWidget *>(m_LabTotalTime)})
         w->setAttribute(Qt::WA_TransparentForMouseEvents, true);
-    m_Video->setControlsVisible(false);
+    if (m_Video)
+        m_Video->setControlsVisible(false);
     setPlayImage(kEmapPlayImage);
     m_BtnPlay->setEnabled(false);
     m_Slider->setEnabled(false);
@@ -116,10 +121,12 @@ YdEmapPlaybackWidget::YdEmapPlaybackWidget(QWidget *parent) : QWidget(parent)
 
     connect(m_BtnPlay, &QPushButton::clicked, this, &YdEmapPlaybackWidget::onPlayPauseClicked);
     connect(m_BtnHide, &QPushButton::clicked, this, &YdEmapPlaybackWidget::HideBtnClicked);
-    connect(m_Video, &YdFacePlaybackWidget::UpdateTotalTimeSignal, this, &YdEmapPlaybackWidget::OnUpdateTimeSlot);
-    connect(m_Video, &YdFacePlaybackWidget::NoVideoFileSignal, this, &YdEmapPlaybackWidget::OnNoVideoFileSlot);
-    connect(m_Video, &YdFacePlaybackWidget::FilePlayEndSignal, this, &YdEmapPlaybackWidget::OnFilePlayEndSlot);
-    connect(m_Video, &YdFacePlaybackWidget::OnStopPlaySignal, this, &YdEmapPlaybackWidget::OnStopPlaySlot);
+    if (m_Video) {
+        connect(m_Video, &YdEventPlaybackPane::UpdateTotalTimeSignal, this, &YdEmapPlaybackWidget::OnUpdateTimeSlot);
+        connect(m_Video, &YdEventPlaybackPane::NoVideoFileSignal, this, &YdEmapPlaybackWidget::OnNoVideoFileSlot);
+        connect(m_Video, &YdEventPlaybackPane::FilePlayEndSignal, this, &YdEmapPlaybackWidget::OnFilePlayEndSlot);
+        connect(m_Video, &YdEventPlaybackPane::OnStopPlaySignal, this, &YdEmapPlaybackWidget::OnStopPlaySlot);
+    }
     connect(&m_timer, &QTimer::timeout, this, &YdEmapPlaybackWidget::OnTimerTimeout);
     connect(m_Slider, &QSlider::sliderPressed, this, &YdEmapPlaybackWidget::OnVideoSliderPressed);
 }
@@ -127,7 +134,8 @@ YdEmapPlaybackWidget::YdEmapPlaybackWidget(QWidget *parent) : QWidget(parent)
 YdEmapPlaybackWidget::~YdEmapPlaybackWidget()
 {
     // The pane goes with its children; nothing of it may call back into a half-gone window.
-    disconnect(m_Video, nullptr, this, nullptr);
+    if (m_Video)
+        disconnect(m_Video, nullptr, this, nullptr);
 }
 
 void YdEmapPlaybackWidget::setPlayImage(const QString &name)
@@ -139,17 +147,18 @@ void YdEmapPlaybackWidget::setPlayImage(const QString &name)
 
 void YdEmapPlaybackWidget::setPlaybackChannel(ydChannelData *channel, const QDateTime &begin, const QDateTime &end)
 {
-    if (m_Video->isPlaying())
+    if (m_Video && m_Video->isPlaying())
         m_Video->OnStopBtnClick();
     m_channel = channel;
-    m_Video->setPlaybackInfo(channel, begin, end, QImage());
-    m_BtnPlay->setEnabled(channel != nullptr);
+    if (m_Video)
+        m_Video->setPlaybackInfo(channel, begin, end, QImage());
+    m_BtnPlay->setEnabled(channel != nullptr && m_Video);
     setPlainLabelText(m_LabChName, channel ? channel->name() : QString());
 }
 
 void YdEmapPlaybackWidget::onPlayPauseClicked()
 {
-    if (!m_channel)
+    if (!m_channel || !m_Video)
         return;
     if (!m_Video->isPlaying() || m_Video->isPaused()) {
         m_Video->OnPlayBtnClick();
@@ -163,13 +172,16 @@ void YdEmapPlaybackWidget::onPlayPauseClicked()
 
 void YdEmapPlaybackWidget::UpdateBtnState()
 {
-    setPlayImage(!m_Video->isPlaying() || m_Video->isPaused() ? kEmapPlayImage : kEmapPauseImage);
-    m_BtnPlay->setEnabled(!m_channel.isNull());
-    m_Slider->setEnabled(m_Video->isPlaying());
+    const bool playing = m_Video && m_Video->isPlaying();
+    setPlayImage(!playing || m_Video->isPaused() ? kEmapPlayImage : kEmapPauseImage);
+    m_BtnPlay->setEnabled(!m_channel.isNull() && m_Video);
+    m_Slider->setEnabled(playing);
 }
 
 void YdEmapPlaybackWidget::OnUpdateTimeSlot()
 {
+    if (!m_Video)
+        return;
     const auto range = m_Video->playRange();
     m_LabTotalTime->setText(formatDateTime(range.second, QStringLiteral("hh:mm:ss")));
     m_rangeBegin = range.first.toSecsSinceEpoch();
@@ -180,7 +192,7 @@ void YdEmapPlaybackWidget::OnUpdateTimeSlot()
 
 void YdEmapPlaybackWidget::OnTimerTimeout()
 {
-    if (!m_Video->isPlaying())
+    if (!m_Video || !m_Video->isPlaying())
         return;
     const QDateTime played = m_Video->playedTime();
     QString text = kEmapNoTime;
@@ -232,7 +244,7 @@ bool YdEmapPlaybackWidget::eventFilter(QObject *watched, QEvent *event)
         const int value = width > 0 ? int(qint64(x) * m_Slider->maximum() / width) : 0;
         if (value != m_Slider->value()) {
             m_Slider->setValue(value);
-            if (m_Video->isPlaying()) {
+            if (m_Video && m_Video->isPlaying()) {
                 const QDateTime target = QDateTime::fromSecsSinceEpoch(m_rangeBegin + value, Qt::LocalTime).toUTC();
                 m_Video->seekTo(target);
                 m_timer.start();
@@ -244,7 +256,7 @@ bool YdEmapPlaybackWidget::eventFilter(QObject *watched, QEvent *event)
 
 void YdEmapPlaybackWidget::hideEvent(QHideEvent *event)
 {
-    if (m_Video->isPlaying())
+    if (m_Video && m_Video->isPlaying())
         m_Video->OnStopBtnClick();
     QWidget::hideEvent(event);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The small frameless window of the map's person tracking: it plays one
-// channel over one range in the embedded face-event playback pane, shows the
+// channel over one range in the embedded face-event playback pane (the face
+// pages', made through the playback window's hooks), shows the
 // channel's name, a play/pause button, the played time on a slider and the
 // end time, and reports the end of the range so the tracking can go on to
 // its next point. It moves by dragging and resizes from its 4-pixel borders.
@@ -14,7 +15,7 @@ class QLabel;
 class QPushButton;
 class QSlider;
 class YdClientSvgPushBtn;
-class YdFacePlaybackWidget;
+class YdEventPlaybackPane;
 class ydChannelData;
 
 class YdEmapPlaybackWidget : public QWidget {
@@ -34,7 +35,9 @@ public:
     static QRect resizedGeometry(const QRect &start, int zone, const QPoint &delta, const QSize &minimum);
 
     // ---- for tests ----
-    YdFacePlaybackWidget *pane() const { return m_Video; }
+    // The face pages' event pane; null when none is installed.
+    YdEventPlaybackPane *pane() const { return m_Video; }
+    bool canPlay() const { return m_Video != nullptr; }
     YdClientSvgPushBtn *playButton() const { return m_BtnPlay; }
     QPushButton *hideButton() const { return m_BtnHide; }
     QSlider *slider() const { return m_Slider; }
@@ -84,7 +87,7 @@ private:
 
     QLabel *m_LabChName = nullptr;
     QPushButton *m_BtnHide = nullptr;
-    YdFacePlaybackWidget *m_Video = nullptr;
+    YdEventPlaybackPane *m_Video = nullptr;
     YdClientSvgPushBtn *m_BtnPlay = nullptr;
     QLabel *m_LabCurrentTime = nullptr;
     QSlider *m_Slider = nullptr;

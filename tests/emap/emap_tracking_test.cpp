@@ -10,6 +10,9 @@
 
 #include "devsim_process.h"
 #include "dialog_base.h"
+#include "emaptrackinghub.h"
+#include "faceplaybackhooks.h"
+#include "playbackfacehooks.h"
 #include "faceoperateobj.h"
 #include "widget_dialogbase.h"
 #include "model_msghelper.h"
@@ -105,6 +108,8 @@ protected:
         EmapTest::SetUp();
         ASSERT_TRUE(sim.start({"http_api"})) << sim.error().toStdString();
         YdEmapTrackingEnv::install(&busy);
+        installEmapTrackingHub();
+        installFacePlaybackHooks();
         Model_MsgHelper::setInstance(&toasts);
     }
     void TearDown() override
@@ -114,6 +119,8 @@ protected:
         maps.reset();
         Model_MsgHelper::setInstance(nullptr);
         YdEmapTrackingEnv::install(nullptr);
+        YdEmapTrackingHub::install(nullptr);
+        PlaybackFaceHooks::get() = {};
         EmapTest::TearDown();
     }
 
@@ -226,7 +233,11 @@ protected:
     }
     YdClientSvgPushBtn *button(const char *name) const { return page->findChild<YdClientSvgPushBtn *>(name); }
     QString stepText() const { return page->findChild<QLabel *>("m_LabStep")->text(); }
-    ydChannelData *playbackChannel() const { return page->playbackWidget()->pane()->channel(); }
+    ydChannelData *playbackChannel() const
+    {
+        auto *pane = qobject_cast<YdFacePlaybackWidget *>(page->playbackWidget()->pane());
+        return pane ? pane->channel() : nullptr;
+    }
 
     yd::test::DevSimProcess sim;
     QNetworkAccessManager nam;
@@ -402,6 +413,23 @@ TEST_F(EmapTrackingOneMap, PauseClipsAndTheHitsOfOneCamera)
     // A search while the track is started is refused.
     QTest::mouseClick(searchButton(), Qt::LeftButton);
     EXPECT_EQ(toastText(), languageText(604));
+}
+
+// Without the face pages' event pane (none installed) there are no clips to
+// play along the track: the option is off, and the track runs on its timer.
+TEST_F(EmapTrackingTest, WithoutTheFacePagesPaneTheClipOptionIsOff)
+{
+    PlaybackFaceHooks::get() = {};
+    const qint64 device = addRecorder("NVR", 1);
+    const qint64 map = addMap("Floor");
+    addHotSpot(map, channelId(device, 0), 30, 30);
+    loadPage();
+    openMap("Floor");
+    auto *clips = page->findChild<QCheckBox *>("m_CheckBoxPlayback");
+    ASSERT_NE(clips, nullptr);
+    EXPECT_FALSE(page->playbackWidget()->canPlay());
+    EXPECT_FALSE(clips->isEnabled());
+    EXPECT_FALSE(page->playbackWidget()->isVisible());
 }
 
 TEST_F(EmapTrackingOneMap, FailedRequestsShowTheToastAndCountAsAnswered)

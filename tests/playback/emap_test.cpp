@@ -7,9 +7,11 @@
 // later), and moves and resizes by its borders.
 
 #include "date_text.h"
+#include "faceplaybackhooks.h"
 #include "playback_fixture.h"
 
 #include "language_text.h"
+#include "playbackfacehooks.h"
 #include "shown_text.h"
 #include "widget_playback_video.h"
 #include "ydchanneldata.h"
@@ -122,6 +124,7 @@ protected:
     void SetUp() override
     {
         PlaybackSim::SetUp();
+        installFacePlaybackHooks();
         ASSERT_TRUE(startRecorder());
         w = std::make_unique<YdEmapPlaybackWidget>();
         w->move(100, 100);
@@ -131,8 +134,11 @@ protected:
     void TearDown() override
     {
         w.reset();
+        PlaybackFaceHooks::get() = {};
         PlaybackSim::TearDown();
     }
+    // The face pages' pane the window embeds.
+    YdFacePlaybackWidget *facePane() const { return qobject_cast<YdFacePlaybackWidget *>(w->pane()); }
     int recordPlays() { return sim.command("sdk", "stats").value("record_plays").toArray().size(); }
     QJsonObject lastPlay()
     {
@@ -144,7 +150,7 @@ protected:
     {
         w->setPlaybackChannel(channel(0), utc(begin), utc(end));
         QTest::mouseClick(w->playButton(), Qt::LeftButton);
-        return waitUntil([&] { return w->pane()->isPlaying() && w->pane()->drawnFrames() > 0; }, 20000);
+        return waitUntil([&] { return facePane()->isPlaying() && facePane()->drawnFrames() > 0; }, 20000);
     }
     void mouse(QEvent::Type type, QPoint local, Qt::MouseButton button, Qt::MouseButtons buttons)
     {
@@ -169,16 +175,44 @@ protected:
     std::unique_ptr<YdEmapPlaybackWidget> w;
 };
 
+// Without the face pages' pane (none installed) the window keeps the
+// picture's place and has nothing to play: a channel leaves the play button
+// off, and play, the ticks and hiding do nothing and ask the recorder nothing.
+TEST_F(EmapWindow, WithoutTheFacePagesPaneThereIsNothingToPlay)
+{
+    PlaybackFaceHooks::get() = {};
+    YdEmapPlaybackWidget bare;
+    bare.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bare));
+    EXPECT_EQ(bare.pane(), nullptr);
+    EXPECT_FALSE(bare.canPlay());
+    EXPECT_NE(bare.findChild<QWidget *>("m_Video"), nullptr) << "the picture's place stays";
+    bare.setPlaybackChannel(channel(0), utc("2026-12-01 10:00:00"), utc("2026-12-01 10:01:00"));
+    EXPECT_FALSE(bare.playButton()->isEnabled());
+    bare.onPlayPauseClicked();
+    bare.UpdateBtnState();
+    bare.OnUpdateTimeSlot();
+    bare.OnTimerTimeout();
+    EXPECT_FALSE(bare.playButton()->isEnabled());
+    EXPECT_FALSE(bare.slider()->isEnabled());
+    EXPECT_FALSE(bare.timer().isActive());
+    EXPECT_EQ(bare.playImage(), "playback/Controlbar_play");
+    bare.hide();
+    EXPECT_EQ(recordPlays(), 0) << "nothing was asked of the recorder";
+}
+
 TEST_F(EmapWindow, ItsSetUpAndAnEmptyWindow)
 {
     EXPECT_EQ(w->objectName(), "YdEmapPlaybackWidget");
+    ASSERT_NE(facePane(), nullptr) << "the installed face pages' pane";
+    EXPECT_TRUE(w->canPlay());
     EXPECT_EQ(int(w->windowFlags()), 0xC0B);
     EXPECT_EQ(w->minimumSize(), QSize(300, 225));
     EXPECT_EQ(w->hideButton()->objectName(), "m_pBtnClose");
     EXPECT_FALSE(w->hideButton()->icon().isNull()) << "the hide button shows a picture";
-    EXPECT_FALSE(w->pane()->controlBar()->isVisible()) << "the pane's own controls are hidden";
-    EXPECT_TRUE(w->pane()->testAttribute(Qt::WA_TransparentForMouseEvents));
-    EXPECT_TRUE(w->pane()->surface()->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_FALSE(facePane()->controlBar()->isVisible()) << "the pane's own controls are hidden";
+    EXPECT_TRUE(facePane()->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_TRUE(facePane()->surface()->testAttribute(Qt::WA_TransparentForMouseEvents));
     EXPECT_TRUE(w->channelLabel()->testAttribute(Qt::WA_TransparentForMouseEvents));
     EXPECT_EQ(w->playImage(), "playback/Controlbar_play");
     EXPECT_FALSE(w->playButton()->isEnabled());
@@ -191,8 +225,8 @@ TEST_F(EmapWindow, ItsSetUpAndAnEmptyWindow)
 
     // Play without a channel does nothing; the hide button only says so.
     w->onPlayPauseClicked();
-    EXPECT_FALSE(w->pane()->isSearching());
-    EXPECT_FALSE(w->pane()->isPlaying());
+    EXPECT_FALSE(facePane()->isSearching());
+    EXPECT_FALSE(facePane()->isPlaying());
     QSignalSpy hide(w.get(), &YdEmapPlaybackWidget::HideBtnClicked);
     QTest::mouseClick(w->hideButton(), Qt::LeftButton);
     EXPECT_EQ(hide.count(), 1);
@@ -251,20 +285,20 @@ TEST_F(EmapWindow, ARangePlaysWithTheTimesFollowingPausesAndReportsItsEnd)
 
     // Pause and resume by the button.
     QTest::mouseClick(w->playButton(), Qt::LeftButton);
-    EXPECT_TRUE(w->pane()->isPaused());
+    EXPECT_TRUE(facePane()->isPaused());
     EXPECT_EQ(w->playImage(), "playback/Controlbar_play");
     QTest::mouseClick(w->playButton(), Qt::LeftButton);
-    EXPECT_FALSE(w->pane()->isPaused());
-    EXPECT_TRUE(w->pane()->isPlaying());
+    EXPECT_FALSE(facePane()->isPaused());
+    EXPECT_TRUE(facePane()->isPlaying());
     EXPECT_EQ(w->playImage(), "playback/Controlbar_pause");
 
     // The device ends the range; the window says so once and resets.
-    QSignalSpy fileEnd(w->pane(), &YdFacePlaybackWidget::FilePlayEndSignal);
+    QSignalSpy fileEnd(facePane(), &YdFacePlaybackWidget::FilePlayEndSignal);
     ASSERT_TRUE(waitUntil([&] { return ended.count() > 0; }, 30000));
     EXPECT_EQ(ended.count(), 1);
     EXPECT_EQ(fileEnd.count(), 1) << "the device's end of the range";
     EXPECT_FALSE(ended.at(0).at(0).toBool());
-    EXPECT_FALSE(w->pane()->isPlaying());
+    EXPECT_FALSE(facePane()->isPlaying());
     EXPECT_FALSE(w->timer().isActive());
     EXPECT_EQ(w->currentTimeLabel()->text(), "00:00:00");
     EXPECT_EQ(w->totalTimeLabel()->text(), "00:00:00");
@@ -280,13 +314,13 @@ TEST_F(EmapWindow, ARangePlaysWithTheTimesFollowingPausesAndReportsItsEnd)
 TEST_F(EmapWindow, ARangeWithoutRecordingsReportsTheEndASecondLater)
 {
     QSignalSpy ended(w.get(), &YdEmapPlaybackWidget::FilePlayEndSig);
-    QSignalSpy none(w->pane(), &YdFacePlaybackWidget::NoVideoFileSignal);
+    QSignalSpy none(facePane(), &YdFacePlaybackWidget::NoVideoFileSignal);
     w->setPlaybackChannel(channel(0), utc("2026-12-02 10:00:00"), utc("2026-12-02 10:10:00"));
     QTest::mouseClick(w->playButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return none.count() > 0; }, 10000));
     EXPECT_FALSE(w->playButton()->isEnabled());
     EXPECT_FALSE(w->slider()->isEnabled());
-    EXPECT_FALSE(w->pane()->isPlaying());
+    EXPECT_FALSE(facePane()->isPlaying());
     EXPECT_TRUE(pbEnv.sawToast(languageText(151)));
     EXPECT_EQ(ended.count(), 0) << "not at once";
     EXPECT_EQ(recordPlays(), 0) << "nothing was opened";
@@ -302,20 +336,20 @@ TEST_F(EmapWindow, ANewRangeOrHidingStopsThePlayingOne)
     ASSERT_EQ(recordPlays(), 1);
 
     w->setPlaybackChannel(channel(0), utc("2026-12-01 10:06:00"), utc("2026-12-01 10:08:00"));
-    EXPECT_FALSE(w->pane()->isPlaying());
+    EXPECT_FALSE(facePane()->isPlaying());
     EXPECT_FALSE(w->timer().isActive());
     EXPECT_EQ(w->totalTimeLabel()->text(), "00:00:00");
     EXPECT_TRUE(waitUntil([&] { return yd_dev_session_count() == sessions; }));
     EXPECT_EQ(recordPlays(), 1) << "the new range waits for play";
 
     QTest::mouseClick(w->playButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return w->pane()->isPlaying() && recordPlays() == 2; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return facePane()->isPlaying() && recordPlays() == 2; }, 10000));
     EXPECT_EQ(lastPlay().value("begin").toString(), "2026-12-01 10:06:00");
     EXPECT_EQ(w->totalTimeLabel()->text(), "10:08:00");
 
     QSignalSpy ended(w.get(), &YdEmapPlaybackWidget::FilePlayEndSig);
     w->hide();
-    EXPECT_FALSE(w->pane()->isPlaying());
+    EXPECT_FALSE(facePane()->isPlaying());
     EXPECT_TRUE(waitUntil([&] { return yd_dev_session_count() == sessions; })) << "hiding closed the session";
     EXPECT_EQ(ended.count(), 0) << "hiding is not the end of the range";
 }
@@ -353,7 +387,7 @@ TEST_F(EmapWindow, TheSliderSeeksOnReleaseAndIgnoresTheWheel)
     EXPECT_TRUE(w->timer().isActive());
     ASSERT_TRUE(waitUntil([&] { return ended.count() > 0; }, 20000))
         << "a range of five minutes ended within seconds of the seek to its end";
-    EXPECT_FALSE(w->pane()->isPlaying());
+    EXPECT_FALSE(facePane()->isPlaying());
 }
 
 TEST_F(EmapWindow, MovesByDraggingAndResizesByItsBorders)

@@ -26,6 +26,8 @@
 #include "ydclientsvgpushbtn.h"
 #include "yddatetimeedit.h"
 #include "ydexportfacepicdlg.h"
+#include "faceplaybackhooks.h"
+#include "playbackfacehooks.h"
 #include "ydflowlayout.h"
 #include "ydlineedit.h"
 #include "ydpicoperateobj.h"
@@ -75,6 +77,7 @@ protected:
     void SetUp() override
     {
         PlaybackSim::SetUp();
+        installFacePlaybackHooks();
         DeviceRecordEnv::install(&picEnv);
         Model_Settings *s = Model_Settings::instance();
         ASSERT_NE(s, nullptr);
@@ -90,6 +93,7 @@ protected:
     void TearDown() override
     {
         tab.reset();
+        PlaybackFaceHooks::get() = {};
         Widget_Playback_Image::requestTimeoutSeconds() = 20;
         for (int i = 0; i < keys.size(); ++i)
             Model_Settings::qsettings()->setValue(keys[i], before[i]);

@@ -13,9 +13,11 @@
 #include "ydbasecalendar.h"
 #include "deviceiteminfo.h"
 #include "dialog_base.h"
+#include "faceplaybackhooks.h"
 #include "language_text.h"
 #include "model_settings.h"
 #include "picplaybackparse.h"
+#include "playbackfacehooks.h"
 #include "playbackcontrolsenv.h"
 #include "widget_dialogbase.h"
 #include "widget_playback.h"
@@ -517,6 +519,21 @@ TEST_F(PictureGridTest, ADevicePicturePastTheBoundIsNeitherShownNorSaved)
     EXPECT_TRUE(QDir(dir.file("pictures/Download Capture")).entryList(QDir::Files).isEmpty());
     ASSERT_EQ(pbEnv.toasts.size(), 1);
     EXPECT_FALSE(pbEnv.toasts[0].success);
+}
+
+// The picture export of the Image tab is the face pages': its save button is
+// on with the export installed, and off without it (nothing to save with).
+TEST(ImageTabExport, TheSaveButtonIsOnlyOnWithTheFacePagesExport)
+{
+    for (const bool installed : {true, false}) {
+        PlaybackFaceHooks::get() = {};
+        if (installed)
+            installFacePlaybackHooks();
+        ydTreeModel tree;
+        Widget_Playback_Image tab(&tree);
+        EXPECT_EQ(tab.saveButton()->isEnabled(), installed) << (installed ? "installed" : "not installed");
+    }
+    PlaybackFaceHooks::get() = {};
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "program_emap.h"
 
 #include "alarm_tablemodel.h"
+#include "emaptrackinghub.h"
 #include "model_servicelocator.h"
 #include "page_table.h"
 #include "ydemapmonitorpage.h"
@@ -44,6 +45,7 @@ void installProgramEmaps()
     });
     static ProgramTrackingEnv trackingEnv;
     YdEmapTrackingEnv::install(&trackingEnv);
+    installEmapTrackingHub();
     registerPageMaker(kEmapViewPage, [](QWidget *parent) -> QWidget * {
         return new YdEmapMonitorPage(Model_ServiceLocator::emapsModel(), Model_ServiceLocator::emapTreeModel(),
                                      alarm_tablemodel::instance(), parent);

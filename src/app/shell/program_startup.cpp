@@ -79,6 +79,7 @@
 #include "deviceupgradejobs.h"
 #include "program_titlebar_device.h"
 #include "program_emap.h"
+#include "faceplaybackhooks.h"
 #include "program_faceconfig.h"
 #include "ydbackupfacerecordwidget.h"
 #include "facepickers.h"
@@ -748,6 +749,9 @@ void installProgramPlayback()
     ydPlayVideoBackupWidget::install();
     // Local record mode: the basic tab's Download opens the local backup window.
     PlaybackDownloadWindows::localFileWindow() = runLocalFileBackupWindow;
+    // The Image tab exports with the face pages' dialog, and the map
+    // window's playback embeds their event pane.
+    installFacePlaybackHooks();
     // The AI pages' event downloads land in this page's backup list.
     YdBackupFaceRecordWidget::Hooks::get().openPlaybackPage = []() -> QWidget * {
         auto *window = qobject_cast<MainWindow *>(firstMainWindow);

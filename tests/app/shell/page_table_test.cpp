@@ -3,7 +3,9 @@
 #include "language_text.h"
 #include "logincontext.h"
 #include "page_table.h"
+#include "playbackfacehooks.h"
 #include "program_aisearch.h"
+#include "program_emap.h"
 #include "program_repeatvisitors.h"
 #include "ydrepeatvisitors.h"
 #include "ydfaceid.h"
@@ -11,6 +13,9 @@
 #include "program_startup.h"
 #include "widget_playback.h"
 #include "shell_fixture.h"
+#include "ydemapplaybackwidget.h"
+#include "ydemaptracking.h"
+#include "ydfaceplaybackwidget.h"
 #include "ydusertable.h"
 
 #include <QTabWidget>
@@ -140,6 +145,22 @@ TEST(PageTable, RemotePlaybackOpensThePlaybackPage)
     YdWindowPage *hooks = dynamic_cast<YdWindowPage *>(page);
     ASSERT_NE(hooks, nullptr);
     EXPECT_FALSE(hooks->smartPlaybackCurrent());
+}
+
+// The playback window and the maps' person tracking reach the face pages
+// above them only through what the program installs: the Image tab's export,
+// the map window's event pane and the tracking's access to the AI hubs.
+TEST(PageTable, TheProgramHandsTheFacePagesToThePlaybackAndTheTracking)
+{
+    PlaybackFaceHooks::get() = {};
+    YdEmapTrackingHub::install(nullptr);
+    YdEmapTrackingHub *none = YdEmapTrackingHub::instance();
+    installProgramPlayback();
+    installProgramEmaps();
+    EXPECT_TRUE(PlaybackFaceHooks::get().exportPictures && PlaybackFaceHooks::get().exportFiles);
+    YdEmapPlaybackWidget window;
+    EXPECT_NE(qobject_cast<YdFacePlaybackWidget *>(window.pane()), nullptr);
+    EXPECT_NE(YdEmapTrackingHub::instance(), none);
 }
 
 } // namespace

@@ -1,0 +1,7 @@
+#include "playbackfacehooks.h"
+
+PlaybackFaceHooks &PlaybackFaceHooks::get()
+{
+    static PlaybackFaceHooks hooks;
+    return hooks;
+}
