@@ -165,6 +165,16 @@ protected:
         f.EndTime = f.SaveTime = fields("end time millisecond");
         ASSERT_TRUE(f.StartTime.isValid() && f.EndTime.isValid());
     }
+    // A local window of the first channel set to play the file, with a
+    // minute to spare after its end.
+    void setUpLocalWindow(Widget_Playback_Video *w, const PlaybackLocalFile &f)
+    {
+        w->setRecordMode(false);
+        w->setChannel(channel(0));
+        w->setPlayParams(formatDateTime(f.StartTime, "yyyy-MM-dd hh:mm:ss"),
+                         formatDateTime(f.EndTime.addSecs(60), "yyyy-MM-dd hh:mm:ss"), "main stream", 0, QJsonValue());
+        w->localFiles() << f;
+    }
 };
 
 // Plays the window's files again as the end of its session is about to be
@@ -303,11 +313,7 @@ TEST_F(LocalPlaybackSim, TheLateEndOfAClosedSessionDoesNotStopTheWindowsNextOne)
     ASSERT_NO_FATAL_FAILURE(recordLocalFile(f));
     OneWindow one;
     Widget_Playback_Video *w = one.window.get();
-    w->setRecordMode(false);
-    w->setChannel(channel(0));
-    w->setPlayParams(formatDateTime(f.StartTime, "yyyy-MM-dd hh:mm:ss"),
-                     formatDateTime(f.EndTime.addSecs(60), "yyyy-MM-dd hh:mm:ss"), "main stream", 0, QJsonValue());
-    w->localFiles() << f;
+    setUpLocalWindow(w, f);
     w->show();
     ReplayAtTheEnd replay(w);
     qApp->installEventFilter(&replay);
@@ -408,11 +414,7 @@ TEST_F(LocalPlaybackSim, TheLateEndOfTheLocalSynchronousSessionBeforeLeavesTheNe
     ASSERT_NO_FATAL_FAILURE(recordLocalFile(f));
     OneWindow one;
     Widget_Playback_Video *w = one.window.get();
-    w->setRecordMode(false);
-    w->setChannel(channel(0));
-    w->setPlayParams(formatDateTime(f.StartTime, "yyyy-MM-dd hh:mm:ss"),
-                     formatDateTime(f.EndTime.addSecs(60), "yyyy-MM-dd hh:mm:ss"), "main stream", 0, QJsonValue());
-    w->localFiles() << f;
+    setUpLocalWindow(w, f);
     QSignalSpy rebuilt(w, &Widget_Playback_Video::repairFileFinish);
     w->resetTimeCtrlBarRespone();
     ASSERT_TRUE(rebuilt.count() == 1 || rebuilt.wait(10000));

@@ -263,6 +263,20 @@ protected:
         ASSERT_TRUE(device->paramWrap()->isZeroChannel(3));
         ASSERT_NO_FATAL_FAILURE(openCell(3));
     }
+    // The operator moves on while the recorder's answer is held: the wall
+    // takes another layout, or the cell plays two other channels in turn.
+    void moveOn(bool switchLayout, YdVideoScreenLayout *other)
+    {
+        if (switchLayout) {
+            wall->setScreenLayout(other);
+            return;
+        }
+        for (int n : {0, 3}) {
+            frame->setChannel(channel(n), true, true);
+            ASSERT_TRUE(waitUntil([&] { return video()->session() != nullptr && video()->channel() == channel(n); },
+                                  20000));
+        }
+    }
 };
 
 TEST_F(ZeroChannel, ADoubleClickAsksTheRecorderWhichPictureToShow)
@@ -428,15 +442,7 @@ TEST_F(ZeroChannel, AFailedOrLateStateReadSendsNoChoiceAndMovesNothing)
             env.toasts.clear();
             doubleClickAt(0.97, 0.97);
             ASSERT_TRUE(waitUntil([&] { return device->httpClient()->hasPendingRequest(218); }));
-            if (switchLayout) {
-                wall->setScreenLayout(other);
-            } else {
-                for (int n : {0, 3}) {
-                    frame->setChannel(channel(n), true, true);
-                    ASSERT_TRUE(waitUntil(
-                        [&] { return video()->session() != nullptr && video()->channel() == channel(n); }, 20000));
-                }
-            }
+            ASSERT_NO_FATAL_FAILURE(moveOn(switchLayout, other));
             wall->setSelectedVideo(frame);
             sim.command("http_api", "open_gate", QJsonObject{{"gate", "zero"}});
             ASSERT_TRUE(waitUntil([&] { return !device->httpClient()->hasPendingRequest(218); }));
@@ -509,15 +515,7 @@ TEST_F(ZeroChannel, AFailedRefusedOrLateChoiceIsToldOnceOrLandsNowhere)
         env.toasts.clear();
         doubleClickAt(0.97, 0.97);
         ASSERT_TRUE(waitUntil([&] { return device->httpClient()->hasPendingRequest(219); }));
-        if (switchLayout) {
-            wall->setScreenLayout(other);
-        } else {
-            for (int n : {0, 3}) {
-                frame->setChannel(channel(n), true, true);
-                ASSERT_TRUE(waitUntil(
-                    [&] { return video()->session() != nullptr && video()->channel() == channel(n); }, 20000));
-            }
-        }
+        ASSERT_NO_FATAL_FAILURE(moveOn(switchLayout, other));
         wall->setSelectedVideo(frame);
         sim.command("http_api", "open_gate", QJsonObject{{"gate", "zeroset"}});
         ASSERT_TRUE(waitUntil(settled));
