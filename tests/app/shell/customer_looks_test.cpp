@@ -136,12 +136,22 @@ std::string setThemeFlags(const ThemeFlags &t)
     const struct {
         const char *name;
         bool on;
-    } flags[] = {{"accent", t.accentTheme},       {"charcoal", t.charcoalTheme},     {"continuousLabel", t.continuousLabel},
-                 {"dark", t.darkTheme},           {"extraSmartTypes", t.extraSmartTypes},
-                 {"fixedSmartTypes", t.fixedSmartTypes}, {"grey", t.greyTheme},   {"lavender", t.lavenderTheme},
-                 {"light", t.lightTheme},         {"mint", t.mintTheme},             {"noAllRecordType", t.noAllRecordType},
-                 {"orange", t.orangeTheme},       {"sage", t.sageTheme},             {"silver", t.silverTheme},
-                 {"stone", t.stoneTheme},         {"teal", t.tealTheme}};
+    } flags[] = {{"accent", t.accentTheme},
+                 {"charcoal", t.charcoalTheme},
+                 {"continuousLabel", t.continuousLabel},
+                 {"dark", t.darkTheme},
+                 {"extraSmartTypes", t.extraSmartTypes},
+                 {"fixedSmartTypes", t.fixedSmartTypes},
+                 {"grey", t.greyTheme},
+                 {"lavender", t.lavenderTheme},
+                 {"light", t.lightTheme},
+                 {"mint", t.mintTheme},
+                 {"noAllRecordType", t.noAllRecordType},
+                 {"orange", t.orangeTheme},
+                 {"sage", t.sageTheme},
+                 {"silver", t.silverTheme},
+                 {"stone", t.stoneTheme},
+                 {"teal", t.tealTheme}};
     std::string out;
     for (const auto &f : flags)
         if (f.on)
