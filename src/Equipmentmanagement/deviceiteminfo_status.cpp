@@ -145,7 +145,7 @@ void DeviceIteminfo::customEvent(QEvent *e)
     case 1038: {
         auto *d = static_cast<QDevDataEvent *>(e);
         if (d->msgId == 626)
-            emit FtpUpgradeData(parseObject(d->payload()));
+            emit FtpUpgradeData(m_upgrade.toFtpUpgradeInfo(d->payload()));
         break;
     }
     case 1044:

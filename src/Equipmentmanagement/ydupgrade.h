@@ -3,6 +3,8 @@
 // checks: the check mode, whether a check is pending, the upgrade JSON the
 // last check stored and the SDK session of a running check.
 
+#include <QByteArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 
 class ydUpgrade {
@@ -16,12 +18,34 @@ public:
     int upgradeState = 0;
     QJsonObject upgradeInfo;
     void *session = nullptr;
+    // The last answer of the FTP road's check in its common form.
+    QJsonObject answer;
 
     void setMode(bool automatic) { mode = automatic ? 1 : 2; }
     void setUpgradeInfo(const QJsonObject &json, bool pending)
     {
         upgradeInfo = json;
         checkPending = pending;
+    }
+    // The device's reply text of the FTP road's check (remote test 626) in
+    // the common form {"msgType": "getFtpUpgradeInfo", "data":
+    // {"NewFtpUpgradeFile": n}}, n being the reply's "status" (0 without
+    // one); non-zero means the server holds a new firmware file. A text that
+    // is no JSON gives an empty object and leaves the last answer.
+    QJsonObject toFtpUpgradeInfo(const QByteArray &text)
+    {
+        QJsonParseError error{};
+        const QJsonDocument doc = QJsonDocument::fromJson(text, &error);
+        if (error.error != QJsonParseError::NoError)
+            return QJsonObject();
+        qint64 file = 0;
+        if (doc.isObject()) {
+            const QJsonValue status = doc.object().value(QLatin1String("status"));
+            if (!status.isNull() && !status.isUndefined())
+                file = qint64(quint32(status.toVariant().toLongLong()));
+        }
+        answer = QJsonObject{{"msgType", "getFtpUpgradeInfo"}, {"data", QJsonObject{{"NewFtpUpgradeFile", file}}}};
+        return answer;
     }
     // What a connection loss or logout leaves: no dialog waits and no
     // upgrade JSON is kept.

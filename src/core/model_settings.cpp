@@ -588,6 +588,22 @@ const QVector<Model_Settings::CustomerSwitch> &Model_Settings::customerSwitches(
         YD_SWITCH(greyThirdColour, 109, true),
         YD_SWITCH(cyanThirdColour, 110, true),
         YD_SWITCH(periodLabelOption, 112, true),
+        // The looks and record-type entries of the shared widgets.
+        YD_SWITCH(accentTheme, 114, true),
+        YD_SWITCH(charcoalTheme, 115, true),
+        YD_SWITCH(continuousLabel, 116, true),
+        YD_SWITCH(darkTheme, 117, true),
+        YD_SWITCH(extraSmartTypes, 119, true),
+        YD_SWITCH(fixedSmartTypes, 120, true),
+        YD_SWITCH(lavenderTheme, 121, true),
+        YD_SWITCH(lightTheme, 122, true),
+        YD_SWITCH(mintTheme, 123, true),
+        YD_SWITCH(noAllRecordType, 124, true),
+        YD_SWITCH(orangeTheme, 125, true),
+        YD_SWITCH(sageTheme, 127, true),
+        YD_SWITCH(silverTheme, 128, true),
+        YD_SWITCH(stoneTheme, 131, true),
+        YD_SWITCH(tealTheme, 132, true),
     };
     return table;
 }

@@ -133,8 +133,30 @@ public:
     // table customerSwitches()).
     // The alarm configuration page has the IP speakers' alarm audio tab.
     bool ipSpeakerFeature = false;
-    // Grey backgrounds (#777777) of the map trees and tool boxes.
+    // Grey backgrounds (#777777) of the map trees and tool boxes, and the
+    // grey look of the shared widgets.
     bool greyTheme = false;
+    // The other looks of the shared widgets (status bar, calendars, side
+    // bars, record-type filter, delegates); each widget tests them in its own
+    // order. Start-up hands them to the widgets with greyTheme
+    // (applyCustomerLooks of the shell).
+    bool accentTheme = false;
+    bool charcoalTheme = false;
+    bool darkTheme = false;
+    bool lavenderTheme = false;
+    bool lightTheme = false;
+    bool mintTheme = false;
+    bool orangeTheme = false;
+    bool sageTheme = false;
+    bool silverTheme = false;
+    bool stoneTheme = false;
+    bool tealTheme = false;
+    // The record-type filter's entries of some builds: "Normal" read as
+    // continuous recording, more or fixed smart types, no "All" entry.
+    bool continuousLabel = false;
+    bool extraSmartTypes = false;
+    bool fixedSmartTypes = false;
+    bool noAllRecordType = false;
     // The grey skin of one customer build: picture tiles write their time white.
     bool greySkin = false;
     // Box-camera hot spots drawn as an arrow turned by the camera's angle.

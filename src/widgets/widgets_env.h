@@ -66,6 +66,11 @@ inline QString wSvgImage(const QString &name) { return WidgetsEnv::instance().im
 inline QString wGifImage(const QString &name) { return WidgetsEnv::instance().image(name, QStringLiteral("gif")); }
 inline ThemeFlags wTheme() { return WidgetsEnv::instance().theme(); }
 
+// The theme flags that the program's own environment hands the widgets:
+// start-up sets them once from the settings record's customer flags, before
+// the first page is built (all false until then, as in the standard build).
+void setApplicationTheme(const ThemeFlags &flags);
+
 // The UI language setting and the side-bar setting read by the widgets.
 SettingKey languageSettingKey();
 SettingKey sidebarAutoHideKey();

@@ -10,6 +10,12 @@
 
 namespace {
 
+ThemeFlags &applicationTheme()
+{
+    static ThemeFlags flags;
+    return flags;
+}
+
 class AppWidgetsEnv final : public WidgetsEnv {
 public:
     QString text(int id) const override { return languageText(id); }
@@ -23,9 +29,8 @@ public:
             return imagePath(name, false);
         return imagePath(name);
     }
-    // The settings record keeps its customer flags by profile position; the
-    // standard edition sets none of the looks the widgets know.
-    ThemeFlags theme() const override { return {}; }
+    // The customer's look, as start-up took it from the settings record.
+    ThemeFlags theme() const override { return applicationTheme(); }
     QString languageCode() const override
     {
         const Model_Settings *s = Model_Settings::instance();
@@ -41,6 +46,8 @@ public:
 };
 
 } // namespace
+
+void setApplicationTheme(const ThemeFlags &flags) { applicationTheme() = flags; }
 
 WidgetsEnv &applicationWidgetsEnv()
 {

@@ -20,6 +20,13 @@ using yd::test::waitUntil;
 const QJsonObject kFtpUpgradeDevice{{"u8", QJsonObject{{"173", 1}, {"231", 0x40}}}};
 const QJsonObject kHttpUpgradeDevice{{"ControlBit", 1 << 25}};
 
+// The FTP road's answer in its common form: `file` non-zero when the
+// server holds a new firmware file.
+QJsonObject ftpAnswer(int file)
+{
+    return {{"msgType", "getFtpUpgradeInfo"}, {"data", QJsonObject{{"NewFtpUpgradeFile", file}}}};
+}
+
 // Records the dialogs; the SDK road is the real one.
 struct UpgradeApiEnv : DeviceApiEnv {
     QList<UpgradeDialogSpec> dialogs;
@@ -90,17 +97,18 @@ TEST_F(SdkUpgradeCheckTest, FtpRoadAsksTheDeviceWithRemoteTest626)
     DeviceIteminfo d(true);
     ASSERT_TRUE(loginRecord(d));
 
-    // The automatic check after login: the answer is stored, the test is
-    // closed, the notice says "online upgrade possible", no dialog opens.
+    // The automatic check after login: the device's status 1 says the server
+    // holds a new firmware file. The answer is stored in its common form, the
+    // test is closed, the notice shows the new firmware, no dialog opens.
     ASSERT_TRUE(answered(d));
     const QJsonArray tests = firmwareTests();
     ASSERT_EQ(tests.size(), 1);
     EXPECT_EQ(tests[0].toObject()["input_hex"].toString(), "");
     EXPECT_EQ(tests[0].toObject()["timeout"].toInt(), 12000);
     EXPECT_EQ(upgradeQueries(), 0);
-    EXPECT_EQ(d.m_upgrade.upgradeInfo, (QJsonObject{{"status", 1}}));
+    EXPECT_EQ(d.m_upgrade.upgradeInfo, ftpAnswer(1));
     EXPECT_EQ(d.m_upgradeInfoKind, 0);
-    EXPECT_EQ(d.m_ftpUpgradeState, 2);
+    EXPECT_EQ(d.m_ftpUpgradeState, 1);
     EXPECT_FALSE(d.m_upgrade.checkPending);
     EXPECT_EQ(d.m_upgrade.session, nullptr);
     EXPECT_TRUE(api.dialogs.isEmpty());
@@ -114,7 +122,7 @@ TEST_F(SdkUpgradeCheckTest, FtpRoadAsksTheDeviceWithRemoteTest626)
     EXPECT_NE(d.m_upgrade.session, nullptr);
     EXPECT_FALSE(d.m_upgrade.checkPending);
     ASSERT_TRUE(answered(d));
-    EXPECT_EQ(d.m_upgrade.upgradeInfo, (QJsonObject{{"status", 0}}));
+    EXPECT_EQ(d.m_upgrade.upgradeInfo, ftpAnswer(0));
     EXPECT_EQ(d.m_upgrade.session, nullptr);
     EXPECT_EQ(firmwareTests().size(), 2);
     ASSERT_EQ(api.dialogs.size(), 1);
@@ -217,7 +225,7 @@ TEST_F(SdkUpgradeCheckTest, TheOperatorsCheckAfterTheAutomaticOneAsksTheDeviceAg
         int notice; // after the automatic check
     } cases[] = {
         {"HTTP road (report 615)", QJsonObject{{"device_info", kHttpUpgradeDevice}, {"upgrade_info", newer}}, 1},
-        {"FTP road (remote test 626)", QJsonObject{{"device_info", kFtpUpgradeDevice}, {"firmware_status", 1}}, 2},
+        {"FTP road (remote test 626)", QJsonObject{{"device_info", kFtpUpgradeDevice}, {"firmware_status", 1}}, 1},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.road);

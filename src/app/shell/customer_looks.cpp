@@ -2,6 +2,7 @@
 
 #include "model_settings.h"
 #include "switchaccent.h"
+#include "widgets_env.h"
 #include "ydscenelook.h"
 
 void applyCustomerLooks(const Model_Settings &record)
@@ -30,4 +31,23 @@ void applyCustomerLooks(const Model_Settings &record)
     sw.lilac = record.switchLilacStyle;
     sw.teal = record.switchTealStyle;
     yd::sw::switchStyleFlags() = sw;
+
+    ThemeFlags theme;
+    theme.accentTheme = record.accentTheme;
+    theme.charcoalTheme = record.charcoalTheme;
+    theme.continuousLabel = record.continuousLabel;
+    theme.darkTheme = record.darkTheme;
+    theme.extraSmartTypes = record.extraSmartTypes;
+    theme.fixedSmartTypes = record.fixedSmartTypes;
+    theme.greyTheme = record.greyTheme;
+    theme.lavenderTheme = record.lavenderTheme;
+    theme.lightTheme = record.lightTheme;
+    theme.mintTheme = record.mintTheme;
+    theme.noAllRecordType = record.noAllRecordType;
+    theme.orangeTheme = record.orangeTheme;
+    theme.sageTheme = record.sageTheme;
+    theme.silverTheme = record.silverTheme;
+    theme.stoneTheme = record.stoneTheme;
+    theme.tealTheme = record.tealTheme;
+    setApplicationTheme(theme);
 }

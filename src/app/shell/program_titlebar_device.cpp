@@ -13,6 +13,8 @@ namespace {
 constexpr int kOperatorUpgradeCheck = 235;
 // The record's upgrade mode of a check the operator asked for.
 constexpr int kOperatorMode = 2;
+// The record's upgrade notice of known new firmware.
+constexpr int kNewFirmwareNotice = 1;
 
 // The title bar's view of one device record; a child of the record.
 class RecordTitleBarDevice final : public TitleBarDevice {
@@ -20,6 +22,11 @@ public:
     explicit RecordTitleBarDevice(DeviceIteminfo *d) : TitleBarDevice(d), m_device(d)
     {
         connect(d, &DeviceIteminfo::upgradeByDevLogin, this, &TitleBarDevice::upgradeAnswer);
+        // The answer of the FTP road is in: its device session closes before
+        // the prompt runs, as the record's own handler does outside
+        // device-login mode (that handler is not connected in this mode).
+        connect(d, &DeviceIteminfo::FtpUpgradeData, this,
+                [d] { DeviceApiEnv::instance()->closeSdkUpgradeCheck(d); });
         connect(d, &DeviceIteminfo::FtpUpgradeData, this, &TitleBarDevice::ftpUpgradeAnswer);
     }
     bool supportsUpgrade() const override
@@ -47,9 +54,14 @@ public:
     }
     void handleUpgradeState(bool pending) override
     {
-        // A declined offer is shown again from the stored answer; otherwise
-        // the device is asked (or a check under way is taken over).
-        if (pending && m_device->checkFirmwareUpgrade(true) == 2)
+        // A declined offer is shown again from the stored answer while the
+        // record holds it as new firmware (notice 1). Otherwise, and always
+        // in device-login mode, where the record leaves the notice to the
+        // title bar, the device is asked again (or a check under way is
+        // taken over), since the stored-answer test also answers 2 when it
+        // shows nothing.
+        if (pending && m_device->m_ftpUpgradeState == kNewFirmwareNotice
+            && m_device->checkFirmwareUpgrade(true) == 2)
             return;
         // A check under way, or one just sent, shows the operator it runs.
         if (m_device->checkFirmwareUpgrade(false) == 1 || m_device->requestUpgradeCheck(false, kOperatorUpgradeCheck))

@@ -1,6 +1,6 @@
-// Start-up hands the settings record's customer looks to the AI scene boards
-// and the PoE switch pages: what each widget family then shows, for a sample
-// of customers and of look flags.
+// Start-up hands the settings record's customer looks to the AI scene boards,
+// the PoE switch pages and the shared widgets: what each widget family then
+// shows, for a sample of customers and of look flags.
 
 #include "customer_looks.h"
 
@@ -9,15 +9,23 @@
 #include "shell_fixture.h"
 #include "switchaccent.h"
 #include "vhdvideowidget.h"
+#include "widgets_env.h"
+#include "ydbasecalendar.h"
+#include "ydcalendarbutton.h"
+#include "yddocksidebar.h"
+#include "ydrecordtypewidget.h"
 #include "ydaisceneattendancedata.h"
 #include "ydremoteswitchsettingadvancedconfig.h"
 #include "ydremoteswitchsettingsysmain.h"
 #include "ydscenelook.h"
 
 #include <QFrame>
+#include <QImage>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -118,6 +126,129 @@ TEST(CustomerLooks, StartUpGivesTheBoardsAndSwitchPagesTheRecordLooks)
         EXPECT_EQ(text(advanced.separator()->styleSheet()),
                   text(lineStyle(qstrcmp(c.accent, "#23a4a4") == 0 ? "#23a3a4" : c.accent)));
     }
+    sceneLookFlags() = ydSceneLookFlags();
+    yd::sw::switchStyleFlags() = yd::sw::SwitchStyleFlags();
+}
+
+// The names of the theme flags that are set, in declaration order.
+std::string setThemeFlags(const ThemeFlags &t)
+{
+    const struct {
+        const char *name;
+        bool on;
+    } flags[] = {{"accent", t.accentTheme},
+                 {"charcoal", t.charcoalTheme},
+                 {"continuousLabel", t.continuousLabel},
+                 {"dark", t.darkTheme},
+                 {"extraSmartTypes", t.extraSmartTypes},
+                 {"fixedSmartTypes", t.fixedSmartTypes},
+                 {"grey", t.greyTheme},
+                 {"lavender", t.lavenderTheme},
+                 {"light", t.lightTheme},
+                 {"mint", t.mintTheme},
+                 {"noAllRecordType", t.noAllRecordType},
+                 {"orange", t.orangeTheme},
+                 {"sage", t.sageTheme},
+                 {"silver", t.silverTheme},
+                 {"stone", t.stoneTheme},
+                 {"teal", t.tealTheme}};
+    std::string out;
+    for (const auto &f : flags)
+        if (f.on)
+            out += (out.empty() ? "" : " ") + std::string(f.name);
+    return out;
+}
+
+std::string rgb(const QColor &c)
+{
+    return std::to_string(c.red()) + "," + std::to_string(c.green()) + "," + std::to_string(c.blue());
+}
+
+// A widget drawn offscreen: the colour of one of its pixels.
+QColor drawnColour(QWidget &w, const QPoint &at)
+{
+    w.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
+    return w.grab().toImage().pixelColor(at);
+}
+
+// The theme of the shared widgets is the customer's: the customer row of
+// default.ini's company name sets its look on the settings record, the
+// start-up step hands it to the program's widget environment, and a page
+// built then is drawn in that look. Only the standard colours showed before,
+// whatever the customer.
+TEST(CustomerLooks, StartUpGivesTheSharedWidgetsTheCustomersTheme)
+{
+    useProgramTexts();
+    enum Probe { None, FilterGround, SideBarToggle, CalendarSelection };
+    const struct {
+        const char *customerId;
+        const char *flags;  // the theme flags the widgets then read
+        Probe probe;
+        QColor colour;      // what the probe shows
+    } cases[] = {
+        {"customer-040", "grey", FilterGround, QColor(119, 119, 119)},
+        {"customer-117", "dark", FilterGround, QColor(83, 83, 83)},
+        {"customer-122", "light", FilterGround, QColor(240, 240, 240)},
+        {"customer-128", "silver", FilterGround, QColor(234, 234, 234)},
+        {"customer-123", "mint", FilterGround, QColor(211, 229, 218)},
+        {"customer-121", "lavender", FilterGround, QColor(221, 208, 231)},
+        {"customer-114", "accent", FilterGround, QColor(242, 225, 207)},
+        {"customer-127", "sage", SideBarToggle, QColor(161, 196, 174)},
+        {"customer-131", "stone", SideBarToggle, QColor(135, 135, 135)},
+        {"customer-115", "charcoal", SideBarToggle, QColor(126, 126, 126)},
+        {"customer-132", "teal", CalendarSelection, QColor(35, 163, 164)},
+        {"customer-125", "orange", None, QColor()},
+        {"customer-116", "continuousLabel", None, QColor()},
+        {"customer-119", "extraSmartTypes", None, QColor()},
+        {"customer-120", "fixedSmartTypes", None, QColor()},
+        {"customer-124", "noAllRecordType", None, QColor()},
+        // The maker's own brand, straight after a look: the standard colours.
+        {"trelmark", "", FilterGround, QColor(214, 226, 236)},
+        {"trelmark", "", SideBarToggle, QColor(166, 191, 205)},
+        {"trelmark", "", CalendarSelection, QColor(37, 102, 166)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.customerId) + " " + c.flags);
+        SettingsSandbox box;
+        Model_Settings record(box.environment());
+        record.applyCustomerDefaults(QString::fromLatin1(c.customerId), QStringLiteral("1.0"), true);
+        applyCustomerLooks(record);
+        EXPECT_EQ(setThemeFlags(wTheme()), c.flags);
+
+        switch (c.probe) {
+        case None:
+            break;
+        case FilterGround: {
+            // The record-type filter fills its ground below its boxes.
+            ydRecordTYpeWidget filter;
+            filter.resize(240, 701);
+            EXPECT_EQ(rgb(drawnColour(filter, QPoint(120, 695))), rgb(c.colour));
+            break;
+        }
+        case SideBarToggle: {
+            YdDockSideBar bar;
+            bar.setContentWidget(new QWidget);   // the bar takes it
+            bar.resize(200, 300);
+            QToolButton *toggle = bar.toggleButton();
+            bar.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+            EXPECT_EQ(rgb(toggle->grab().toImage().pixelColor(toggle->width() / 2, 2)), rgb(c.colour));
+            break;
+        }
+        case CalendarSelection: {
+            YdNormalCalendar calendar(QDate(2024, 9, 10), nullptr);
+            const YdCalendarButton *selected = nullptr;
+            for (const YdCalendarButton *b : calendar.dayCells())
+                if (b->date() == QDate(2024, 9, 10))
+                    selected = b;
+            ASSERT_NE(selected, nullptr);
+            EXPECT_EQ(rgb(selected->selectedBackground), rgb(c.colour));
+            break;
+        }
+        }
+    }
+    setApplicationTheme(ThemeFlags());
     sceneLookFlags() = ydSceneLookFlags();
     yd::sw::switchStyleFlags() = yd::sw::SwitchStyleFlags();
 }

@@ -5,6 +5,7 @@ Config of the sdk face read here (all optional, changed with "set"):
   firmware_status (0): "status" of the firmware check (test 626);
   upgrade_info ({"OldVersion", "NewVersion", "model", "message"}): report
     615 sent for simple command 615 (versions default to the device's);
+  upgrade_report_silent (false): simple command 615 gets no report 615;
   wifi_list ([{"ssid", "mac", "security", "rssi", "pskValue"}]): test 420;
   check_value (1): "RetValue" of test 337;
   remote_retval (0), remote_msg ("ok"): the reply of other tests;
@@ -94,7 +95,8 @@ def serves(face, conn, rid, req):
     op = req.get('op')
     if op == 'simple_cmd' and req.get('main') == 890 and req.get('sub') == 615:
         _record(face, 'simple_cmds', [req.get('main'), req.get('sub')])
-        face._send(conn, encode(REPORT, 0, upgrade_report(face)))
+        if not face.config.get('upgrade_report_silent'):
+            face._send(conn, encode(REPORT, 0, upgrade_report(face)))
         return True
     if op == 'remote_test_stop':
         _record(face, 'remote_test_stops', {'type': req.get('type'), 'input_hex': req.get('input_hex', ''),
