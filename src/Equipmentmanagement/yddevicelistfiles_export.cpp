@@ -25,7 +25,7 @@
 #include <functional>
 
 namespace {
-constexpr int kTextNoneChecked = 1847, kTextNotSaved = 1854, kTextPinTitle = 1664, kTextObscuredOnly = 3382;
+constexpr int kTextNoneChecked = 1847, kTextNotSaved = 1854, kTextPasswordTitle = 1664, kTextObscuredOnly = 3382;
 
 YdListDevice listDeviceOf(const DeviceIteminfo *device)
 {
@@ -221,7 +221,7 @@ QString YdDeviceListFiles::askDeviceListPassword()
 {
     auto *content = new ydVerifyPassWord(nullptr, 0);
     content->setNumericMode();
-    Dialog_Base dlg(content, languageText(kTextPinTitle), m_page);
+    Dialog_Base dlg(content, languageText(kTextPasswordTitle), m_page);
     dlg.activateWindow();
     dlg.raise();
     return dlg.exec() == 1 && content->confirmed() ? content->text() : QString();

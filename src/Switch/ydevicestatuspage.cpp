@@ -28,7 +28,7 @@ namespace {
 
 constexpr int kPortColumnText = 1924, kAutoText = 1943, kOnText = 75, kOffText = 70, kIntervalText = 1926,
               kRefreshText = 1231, kClearText = 969, kBadReplyText = 2384, kNoAnswerText = 2405,
-              kClearFailedText = 691, kReadFailedText = 1397;
+              kClearFailedText = 3437, kReadFailedText = 1397;
 constexpr int kStatusOk = 200;
 constexpr int kCentred = Qt::AlignCenter;
 const char *const kStatusPath = "/API/switch/portConfig/status/Get";

@@ -48,7 +48,7 @@ constexpr int kRefreshedText = 209, kSetText = 222, kResetDoneText = 1974, kNoPe
               kBadReplyText = 2384, kUnbuiltText = 3400, kStopUpgradeText = 2368, kExportFailedText = 1300,
               kNotWrittenText = 1854, kRequestFailedText = 226;
 constexpr int kStatusOk = 200;
-constexpr int kPasswordEntryTitle = 1664, kNotConfirmedText = 853;
+constexpr int kPasswordEntryTitle = 1664, kWrongPasswordText = 853;
 // The upgrade token request carries the file's first bytes.
 constexpr int kUpgradeHeadBytes = 1024;
 constexpr int kUploadTimeout = 120;
@@ -769,7 +769,7 @@ void ydRemoteSwitchSetting::getencryption(int Type)
         // A password change left unconfirmed is said so; the maintenance
         // operations end silently.
         if (Type == UserSet)
-            switchToast(languageText(kNotConfirmedText), false);
+            switchToast(languageText(kWrongPasswordText), false);
         emit protectedOperationDone(Type, false);
         return;
     }

@@ -20,8 +20,8 @@ namespace {
 
 constexpr int kRefreshedText = 209, kSaveText = 221, kRefreshText = 1231;
 constexpr int kTitleText = 1979, kModelText = 1918, kPortCountText = 1980, kSerialText = 1981, kVersionText = 832,
-              kMacText = 710, kNameText = 480, kPortsTitleText = 1849;
-constexpr int kIndexColumnText = 106, kNameColumnText = 1924, kBandwidthColumnText = 1977, kTypeColumnText = 1978;
+              kMacText = 710, kDeviceNameText = 480, kPortsTitleText = 1849;
+constexpr int kIndexColumnText = 106, kPortNameColumnText = 1924, kBandwidthColumnText = 1977, kTypeColumnText = 1978;
 constexpr int kElectricText = 3109, kOpticalText = 3110, kBadReplyText = 2384;
 constexpr int kColumnWidths[] = {60, 100, 100};
 
@@ -66,7 +66,7 @@ ydRemoteSwitchSettingInfo::ydRemoteSwitchSettingInfo(QWidget *parent) : QWidget(
     m_serial = serial.second;
     m_version = pair(4, kVersionText, "m_pLabVersion").second;
     m_mac = pair(5, kMacText, "m_pLabMac").second;
-    auto *nameCaption = new QLabel(languageText(kNameText), this);
+    auto *nameCaption = new QLabel(languageText(kDeviceNameText), this);
     m_name = new ydBaseLineEdit(this);
     m_name->setObjectName(QStringLiteral("m_pLineName"));
     m_name->setMinimumSize(300, 35);
@@ -80,7 +80,7 @@ ydRemoteSwitchSettingInfo::ydRemoteSwitchSettingInfo(QWidget *parent) : QWidget(
     m_table = new QTableWidget(this);
     m_table->setObjectName(QStringLiteral("tableWidget"));
     m_table->setColumnCount(4);
-    m_table->setHorizontalHeaderLabels({languageText(kIndexColumnText), languageText(kNameColumnText),
+    m_table->setHorizontalHeaderLabels({languageText(kIndexColumnText), languageText(kPortNameColumnText),
                                         languageText(kBandwidthColumnText), languageText(kTypeColumnText)});
     for (int c = 0; c < 3; ++c)
         m_table->setColumnWidth(c, kColumnWidths[c]);

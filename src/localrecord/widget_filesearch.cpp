@@ -48,7 +48,7 @@ constexpr int kNothingSelectedText = 474;
 constexpr int kNothingFoundText = 623;
 constexpr int kGroupChannelsText = 155;
 constexpr int kNoChannelText = 622;
-constexpr int kWrongKindText = 111;
+constexpr int kNameNotValidText = 111;
 constexpr int kGroupType = 3;
 constexpr int kChannelType = 4;
 
@@ -271,7 +271,7 @@ void Widget_FileSearch::prepareSaveAs()
     if (selection.size() == 1) {
         const bool right = m_fileKind == 1 ? isVideoFile(name) : isPictureFile(name);
         if (!right) {
-            searchToast(kWrongKindText);
+            searchToast(kNameNotValidText);
             return;
         }
     }

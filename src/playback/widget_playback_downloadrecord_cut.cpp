@@ -27,7 +27,7 @@ namespace {
 
 constexpr int kCutTextStart = 753, kCutTextEnd = 755;
 constexpr int kCutTextSelected = 771, kCutTextFree = 899, kCutTextFolder = 2687;
-constexpr int kCutTextDownload = 715, kCutTextStop = 266;
+constexpr int kCutTextDownload = 73, kCutTextStop = 266;
 constexpr int kCutToastNoFolder = 1058;
 constexpr int kCutToastNothing = 623;
 constexpr int kCutToastNoSpace = 1059;

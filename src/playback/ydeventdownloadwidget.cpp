@@ -25,7 +25,7 @@ constexpr int kEventTextFormat = 2686;
 constexpr int kEventTextSize = 2685;
 constexpr int kEventTextFolder = 1084;
 constexpr int kEventTextProgress = 2581;
-constexpr int kEventTextConfirm = 73;
+constexpr int kEventTextDownload = 73;
 constexpr int kEventToastNoFolder = 2416;
 constexpr int kEventToastNameTooLong = 2521;
 
@@ -90,7 +90,7 @@ YdEventDownloadWidget::YdEventDownloadWidget(QWidget *parent) : Widget_DialogBas
 
     auto *buttons = new QHBoxLayout;
     buttons->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
-    m_confirm = new QPushButton(languageText(kEventTextConfirm), this);
+    m_confirm = new QPushButton(languageText(kEventTextDownload), this);
     m_confirm->setObjectName(QStringLiteral("tablebtn"));
     m_confirm->setFixedSize(75, 25);
     buttons->addWidget(m_confirm);

@@ -17,7 +17,7 @@
 
 namespace {
 std::function<void(QWidget *)> g_promptHook;
-constexpr int kPromptTitleText = 1664;
+constexpr int kPasswordTitleText = 1664;
 constexpr int kWrongPasswordText = 853;
 } // namespace
 
@@ -83,7 +83,7 @@ bool ydRemoteParameterSettingMaintain::passwordConfirmed()
     const QString stored = m_device ? m_device->m_password : QString();
     if (!stored.isEmpty())
         entry->setPassword(stored);
-    Dialog_Base frame(entry, languageText(kPromptTitleText), this);
+    Dialog_Base frame(entry, languageText(kPasswordTitleText), this);
     frame.setModal(true);
     frame.raise();
     frame.activateWindow();

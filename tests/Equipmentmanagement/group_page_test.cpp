@@ -86,6 +86,9 @@ TEST_F(GroupPage, TheChannelTableListsTheChannelsUnderTheClickedRow)
     EXPECT_EQ(view->index(2, 0).data().toInt(), 3);
     EXPECT_EQ(view->index(0, 3).data().toString(), "Hall ch1");
     EXPECT_EQ(view->headerData(3, Qt::Horizontal).toString(), languageText(479));
+    // The group and device columns are told apart by their headers.
+    EXPECT_EQ(view->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Group"));
+    EXPECT_EQ(view->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Device"));
     clickTreeRow("Site");
     EXPECT_EQ(channelNames().size(), 5);
     // A header click does not reorder the rows; it only tells whoever listens.

@@ -357,7 +357,9 @@ TEST_F(SwitchPanels, ClearZeroesTheCountersOnlyOnceTheSwitchHasReset)
     const int polls = count(kStatusGet, "small");
     QTest::mouseClick(page.clearButton(), Qt::LeftButton);
     ASSERT_TRUE(waitCount(kStatusClear, 1, "small"));
-    EXPECT_TRUE(waitToast(691));
+    // The refusal is told as a clear that failed, never as a failed save.
+    EXPECT_TRUE(yd::test::waitUntil([&] { return toast() == "The port counters could not be cleared."; }, 30000))
+        << toast().toStdString();
     EXPECT_TRUE(waitCount(kStatusGet, polls + 1, "small"));
     EXPECT_EQ(cellText(page.statisticsModel(), 0, 1), "500");
     EXPECT_EQ(switchStatus({}, "small").value("clears").toInt(), 0);

@@ -32,6 +32,23 @@ The number in a call may be
 
 A marker comment "// texts: 10 12-14" also adds numbers to any call it stands
 beside whose number it cannot read otherwise.
+
+A number says one thing. Two more rules keep a number from being reused for
+another place's wording:
+  W1  a text constant (one whose name holds the word Text: kStopText) is
+      named for its wording: a word of the name, without the leading k, the
+      word Text, a leading page prefix (kEvt..., kCut...) the text does not
+      hold, the words of the text's part on the page (Title, Column, Tip...)
+      and the words of an outcome (No, Not, Failed), is a word of the
+      English text, told the same way (Save, Saving) or as one of the
+      SYNONYMS below; a name of nothing but a part (kTitleText) fits any
+      text
+  W2  a file that names a number by a text constant asks for it by that
+      name, never by the bare number (which reads as another wording)
+Constants that broke W1 before it was written and wait for a reading of
+their pages are listed in text_names_unreviewed.txt beside this check; they
+are printed as notes, and one that fits by now, or is gone, must leave the
+list.
 """
 
 import os
@@ -191,6 +208,17 @@ def placeholders(text):
     return sorted(set(int(k) for k in re.findall(r"%L?([1-9][0-9]?)", text)))
 
 
+def literal_numbers(expr):
+    """The numbers an argument writes out as literals (12, c ? 12 : 13)."""
+    expr = expr.strip()
+    while expr.startswith("(") and matching(expr, 0) == len(expr) - 1:
+        expr = expr[1:-1].strip()
+    if re.fullmatch(r"[0-9]+", expr):
+        return {int(expr)}
+    t = top_ternary(expr)
+    return literal_numbers(t[1]) | literal_numbers(t[2]) if t else set()
+
+
 class Source:
     def __init__(self, path, rel):
         self.path = path
@@ -230,6 +258,7 @@ class Scanner:
                     p = os.path.join(d, f)
                     self.sources.append(Source(p, os.path.relpath(p, os.path.dirname(root))))
         self.constants = {}   # name -> {file rel: value}
+        self.named = {}       # (name, file rel) -> value, of constants read as text numbers
         self.structs = {}     # type name -> [member names]
         for s in self.sources:
             self.read_constants(s)
@@ -242,6 +271,7 @@ class Scanner:
         self.zero_calls = set()  # (rel, line) of calls asking for text 0 itself
         self.filled = []         # (number, rel, line) of texts that .arg() fills
         self.last_call_end = 0
+        self.literals = []    # (number, rel, line) of numbers asked for as literals
         self.problems = []    # text lines
 
     # --- named constants (N2) and row types (N5) -------------------------
@@ -343,13 +373,19 @@ class Scanner:
         if not found:
             return None
         if s.rel in found:
+            self.named[(name, s.rel)] = found[s.rel]
             return found[s.rel]
         for rel, v in found.items():
             b = os.path.splitext(os.path.basename(rel))[0]
             if b in s.includes or b == s.base:
+                self.named[(name, rel)] = v
                 return v
         values = set(found.values())
-        return values.pop() if len(values) == 1 else None
+        if len(values) == 1:
+            for rel in found:
+                self.named[(name, rel)] = next(iter(values))
+            return next(iter(values))
+        return None
 
     # --- forwarders (C2) -------------------------------------------------
     def lookup_names(self, s):
@@ -782,11 +818,117 @@ class Scanner:
                 if places:
                     for n in set(nums) | set(marked):
                         self.filled.append((n, s.rel, line, places))
+                for n in literal_numbers(arg):
+                    self.literals.append((n, s.rel, line))
                 if arg == "0" and name in LOOKUPS:
                     self.zero_calls.add((s.rel, line))
                 for n in set(nums) | set(marked):
                     self.uses.append((n, s.rel, line))
         return self.uses
+
+
+# Words of a constant's name that say what part its text plays on the page
+# (kNameColumnText: a column's header), not what the text says.
+ROLE_WORDS = {"title", "caption", "tip", "tips", "hint", "column", "header", "label", "toast", "item", "tab", "row",
+              "button", "word"}
+
+# Leading words that name the page or panel a constant belongs to
+# (kEvtTextFilter: the event page's filter button).
+PAGE_PREFIXES = {"evt", "eva", "page", "bf", "cut", "sp", "smart", "tab", "clip", "backup", "tl", "fe", "file",
+                 "event", "setup", "dlg", "menu", "tree", "panel", "toolbar", "ptz"}
+
+# Words of a name that say how a thing went, not which thing: a name shares
+# its text only by a word beside them (kClearFailedText must say "clear").
+OUTCOME_WORDS = {"no", "not", "failed", "fail"}
+
+# Words of a text too common to tie it to a name.
+COMMON_WORDS = {"the", "a", "an", "of", "to", "is", "are", "be", "this", "that", "it", "its", "and", "or", "for", "at",
+                "by", "with", "in", "please"}
+
+# (word of a name, word of its text, why the one stands for the other)
+SYNONYMS = [
+    ("ok", "confirm", "the confirming button of a dialog is its OK"),
+    ("begin", "start", "a span's beginning is its start"),
+    ("filter", "search", "a filter is run by the Search button"),
+    ("prompt", "information", "a prompt box is headed Information"),
+    ("right", "permission", "a right is shown as a permission"),
+    ("speak", "speech", "the speaker speaks what speech reads out"),
+    ("done", "succeeded", "a step done is reported as succeeded"),
+    ("done", "successfully", "a step done is reported as done successfully"),
+    ("saved", "successfully", "a save is reported as done successfully"),
+    ("offline", "logged", "a device off line is shown as not logged in"),
+    ("unsupported", "support", "what is unsupported is told as not supported"),
+    ("wrong", "incorrect", "a wrong entry is told as incorrect"),
+    ("modify", "edit", "the modify button reads Edit"),
+    ("modify", "change", "a modification is told as a change"),
+    ("remove", "delete", "removing a row is shown as deleting it"),
+    ("number", "no", "a number column is headed No."),
+    ("index", "no", "an index column is headed No."),
+    ("busy", "already", "a busy check says the job already runs"),
+    ("choose", "select", "choosing is asked as selecting"),
+    ("pick", "choose", "picking is asked as choosing"),
+    ("pick", "select", "picking is asked as selecting"),
+    ("chosen", "choose", "what is not chosen is asked to be chosen"),
+    ("empty", "enter", "an empty field is asked to be entered"),
+    ("limit", "maximum", "a limit is told as the maximum"),
+    ("timeout", "timed", "a time-out is told as timed out"),
+]
+
+
+def name_words(name):
+    """The words of a constant's name that should be found in its text:
+    the camel-case words, without the leading k and the word Text."""
+    name = name.split("::")[-1]
+    if re.match(r"k[A-Z0-9]", name):
+        name = name[1:]
+    return [w for w in re.findall(r"[A-Z]+(?![a-z])|[A-Z][a-z]*|[a-z]+|[0-9]+", name) if w.lower() != "text"]
+
+
+def text_words(text):
+    return [w.lower() for w in re.findall(r"[A-Za-z]+", re.sub(r"%L?[0-9]+", " ", text))
+            if w.lower() not in COMMON_WORDS]
+
+
+def stem(w):
+    for end in ("ing", "ed", "es", "s", "e"):
+        if w.endswith(end) and len(w) - len(end) >= 3:
+            return w[:-len(end)]
+    return w
+
+
+def same_word(a, b):
+    """Whether two words are one word told two ways (Record, Recording;
+    Save, Saving; Del, Delete): equal, or one begins the other, of three
+    letters or more."""
+    a, b = stem(a.lower()), stem(b.lower())
+    if a == b:
+        return True
+    short, long_ = sorted((a, b), key=len)
+    k = 0
+    while k < len(short) and short[k] == long_[k]:
+        k += 1
+    return len(short) >= 3 and k >= min(4, len(short))
+
+
+def name_fits(name, text):
+    """Whether a text constant's name tells the wording of its text."""
+    words = [w.lower() for w in name_words(name)]
+    said = text_words(text)
+    while words and words[0] in PAGE_PREFIXES and words[0] not in said:
+        words = words[1:]
+    words = [w for w in words if w not in ROLE_WORDS and w not in OUTCOME_WORDS]
+    if not words:
+        return True   # a name of the text's part only (kTitleText) says no wording to contradict
+    for w in words:
+        for x in said:
+            if same_word(w, x) or any(same_word(w, a) and same_word(x, b) or same_word(w, b) and same_word(x, a)
+                                      for a, b, _ in SYNONYMS):
+                return True
+    return False
+
+
+def is_text_name(name):
+    return "text" in (w.lower() for w in re.findall(r"[A-Z][a-z]*|[a-z]+", name.split("::")[-1]))
 
 
 def english_texts(root):
@@ -798,7 +940,20 @@ def english_texts(root):
     return None, None
 
 
-def check(root):
+def read_unreviewed(path):
+    """(file, constant) pairs of text_names_unreviewed.txt: "file constant number" lines."""
+    pairs = {}
+    if os.path.exists(path):
+        with open(path, encoding="utf-8") as f:
+            for line in f:
+                line = line.split("#", 1)[0].split()
+                if len(line) == 3 and line[2].isdigit():
+                    pairs[(line[0], line[1])] = int(line[2])
+    return pairs
+
+
+def check(root, unreviewed=None, notes=None):
+    unreviewed = dict(unreviewed or {})
     texts, path = english_texts(root)
     if texts is None:
         return ["no Language/ENU.xml under " + root], 0
@@ -816,6 +971,34 @@ def check(root):
             problems.append("text %d is not in %s (used at %s)" % (n, os.path.basename(path), ", ".join(where[:3])))
         elif not texts[n].strip():
             problems.append("text %d is empty (used at %s)" % (n, ", ".join(where[:3])))
+    # A number says one thing: a constant named for another wording shows
+    # the operator a wrong text where it is used.
+    sources = {s.rel: s for s in scanner.sources}
+    for (name, rel), n in sorted(scanner.named.items(), key=lambda kv: (kv[0][1], kv[0][0])):
+        if not is_text_name(name) or not (0 <= n < len(texts)) or not texts[n].strip():
+            continue
+        fits = name_fits(name, texts[n])
+        if not fits and unreviewed.get((rel, name)) == n:
+            del unreviewed[(rel, name)]
+            if notes is not None:
+                notes.append('%s: %s names text %d "%s" (not yet reviewed)' % (rel, name, n, texts[n].strip()))
+            continue
+        if not fits:
+            m = re.search(r"\b" + name + r"\s*=\s*" + str(n) + r"\b", sources[rel].code)
+            where = "%s:%d" % (rel, sources[rel].line_of(m.start())) if m else rel
+            problems.append('%s: %s names text %d "%s", which it does not tell' % (where, name, n, texts[n].strip()))
+    for (rel, name), n in sorted(unreviewed.items()):
+        problems.append("%s %s %d is listed as not yet reviewed, but it fits its text or is gone: take it off the list"
+                        % (rel, name, n))
+    named_in = {}
+    for (name, rel), n in scanner.named.items():
+        if is_text_name(name):
+            named_in.setdefault((rel, n), []).append(name)
+    for n, rel, line in sorted(set(scanner.literals)):
+        names = named_in.get((rel, n))
+        if names:
+            problems.append("%s:%d: text %d is asked for by its number where %s names it in this file"
+                            % (rel, line, n, " and ".join(sorted(names))))
     for n, rel, line, places in scanner.filled:
         if not (0 <= n < len(texts) and texts[n].strip()):
             continue
@@ -832,10 +1015,12 @@ def check(root):
 
 def main():
     root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "..", "..", "src")
-    problems, count = check(os.path.abspath(root))
+    notes = []
+    unreviewed = read_unreviewed(os.path.join(os.path.dirname(os.path.abspath(__file__)), "text_names_unreviewed.txt"))
+    problems, count = check(os.path.abspath(root), unreviewed, notes)
     for p in problems:
         print(p)
-    print("%d text numbers used, %d problems" % (count, len(problems)))
+    print("%d text numbers used, %d problems, %d text constants not yet reviewed" % (count, len(problems), len(notes)))
     return 1 if problems else 0
 
 

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """The text-number check finds the numbers of every way of asking it knows,
 names an empty or missing text with the file that uses it, and refuses a way
-of asking it cannot read."""
+of asking it cannot read; it names a text constant whose name tells another
+wording than its text, and a bare number where the file names it."""
 import os
 import sys
 import tempfile
@@ -63,16 +64,51 @@ CASES = [
 ]
 
 
+# Worded texts for the rules of a text constant's name.
+WORDED = ["Port", "Save failed.", "OK", "Download", "Information", "Start time", "Saving failed.", "Search"]
+WORDED_ENU = ('<?xml version="1.0"?><resources>' +
+              "".join('<string n="%d">%s</string>' % (n, w) for n, w in enumerate(WORDED)) + "</resources>")
+
+# (what, source of one file, problems expected: substrings, in order)
+NAME_CASES = [
+    ("a name of its wording", 'constexpr int kPortColumnText = 0;\nvoid f() { languageText(kPortColumnText); }', []),
+    ("a column named for another wording", 'constexpr int kNameColumnText = 0;\nvoid f() { languageText(kNameColumnText); }',
+     ['src/a.cpp:1: kNameColumnText names text 0 "Port", which it does not tell']),
+    ("an outcome word alone ties no name", 'constexpr int kClearFailedText = 1;\nvoid f() { languageText(kClearFailedText); }',
+     ['kClearFailedText names text 1 "Save failed."']),
+    ("one word told two ways", 'constexpr int kSaveFailedText = 6;\nvoid f() { languageText(kSaveFailedText); }', []),
+    ("a page prefix the text does not hold", 'constexpr int kCutTextDownload = 2;\nvoid f() { languageText(kCutTextDownload); }',
+     ['kCutTextDownload names text 2 "OK"']),
+    ("a page prefix before a fitting word", 'constexpr int kCutTextDownload = 3;\nvoid f() { languageText(kCutTextDownload); }',
+     []),
+    ("a synonym of the table", 'constexpr int kPageTextBegin = 5, kEvtTextFilter = 7, kPageTextPrompt = 4;\n'
+     'void f() { languageText(kPageTextBegin); languageText(kEvtTextFilter); languageText(kPageTextPrompt); }', []),
+    ("a name of the text's part only", 'constexpr int kTitleText = 4;\nvoid f() { languageText(kTitleText); }', []),
+    ("an enum member named for another wording", 'enum Texts { kDownloadText = 2 };\nvoid f() { languageText(kDownloadText); }',
+     ['kDownloadText names text 2 "OK"']),
+    ("a constant not named a text is not read for its wording",
+     'constexpr int kRetries = 3;\nvoid f() { languageText(kRetries); }', []),
+    ("a constant never asked for as a text", 'constexpr int kPortText = 3;\nvoid f() { languageText(0); }', []),
+    ("a bare number where the file names it", 'constexpr int kPortText = 0;\n'
+     'void f(bool b) { languageText(kPortText); languageText(b ? 7 : 0); }',
+     ["src/a.cpp:2: text 0 is asked for by its number where kPortText names it in this file"]),
+]
+
+
+def run_check(source, enu, unreviewed=None, notes=None):
+    with tempfile.TemporaryDirectory() as d:
+        root = os.path.join(d, "src")
+        os.makedirs(os.path.join(root, "data", "Language"))
+        with open(os.path.join(root, "data", "Language", "ENU.xml"), "w") as f:
+            f.write(enu)
+        with open(os.path.join(root, "a.cpp"), "w") as f:
+            f.write(source)
+        return check.check(root, unreviewed, notes)[0]
+
+
 class TextNumbersCheck(unittest.TestCase):
     def run_case(self, source):
-        with tempfile.TemporaryDirectory() as d:
-            root = os.path.join(d, "src")
-            os.makedirs(os.path.join(root, "data", "Language"))
-            with open(os.path.join(root, "data", "Language", "ENU.xml"), "w") as f:
-                f.write(ENU)
-            with open(os.path.join(root, "a.cpp"), "w") as f:
-                f.write(source)
-            return check.check(root)[0]
+        return run_check(source, ENU)
 
     def test_each_way_of_asking(self):
         for what, source, expected in CASES:
@@ -81,6 +117,43 @@ class TextNumbersCheck(unittest.TestCase):
                 self.assertEqual(len(problems), len(expected), problems)
                 for p, e in zip(problems, expected):
                     self.assertIn(e, p)
+
+
+
+class TextConstantNames(unittest.TestCase):
+    def test_each_name(self):
+        for what, source, expected in NAME_CASES:
+            with self.subTest(what):
+                problems = run_check(source, WORDED_ENU)
+                self.assertEqual(len(problems), len(expected), problems)
+                for p, e in zip(problems, expected):
+                    self.assertIn(e, p)
+
+    def test_unreviewed_list(self):
+        source = 'constexpr int kNameColumnText = 0, kPortText = 0;\nvoid f() { languageText(kNameColumnText); }\n' \
+                 'void g() { languageText(kPortText); }'
+        # (what, list, problems expected, notes expected)
+        cases = [
+            ("a listed misfit is a note", {("src/a.cpp", "kNameColumnText"): 0}, [], ["kNameColumnText names text 0"]),
+            ("a listed misfit of another number is still a fault", {("src/a.cpp", "kNameColumnText"): 3},
+             ["kNameColumnText names text 0", "src/a.cpp kNameColumnText 3 is listed"], []),
+            ("a listed constant that fits must leave the list",
+             {("src/a.cpp", "kNameColumnText"): 0, ("src/a.cpp", "kPortText"): 0},
+             ["src/a.cpp kPortText 0 is listed as not yet reviewed, but it fits"], ["kNameColumnText"]),
+            ("a listed constant that is gone must leave the list",
+             {("src/a.cpp", "kNameColumnText"): 0, ("src/b.cpp", "kOldText"): 1},
+             ["src/b.cpp kOldText 1 is listed"], ["kNameColumnText"]),
+        ]
+        for what, listed, expected, expected_notes in cases:
+            with self.subTest(what):
+                notes = []
+                problems = run_check(source, WORDED_ENU, listed, notes)
+                self.assertEqual(len(problems), len(expected), problems)
+                for p, e in zip(problems, expected):
+                    self.assertIn(e, p)
+                self.assertEqual(len(notes), len(expected_notes), notes)
+                for n, e in zip(notes, expected_notes):
+                    self.assertIn(e, n)
 
 
 if __name__ == "__main__":

@@ -513,6 +513,23 @@ TEST_F(DownloadWindows, ClipWindowKeepsItsFieldsInOrderAndRecomputesOnce)
     EXPECT_EQ(devTimeToDateTime(w.items().first().beginTime).time(), w.startEdit()->time());
 }
 
+// The file and clip windows start the same download: their buttons say so
+// alike, beside the same Stop.
+TEST_F(DownloadWindows, BothDownloadWindowsNameTheirStartButtonDownload)
+{
+    Widget_Playback_DownloadRecord_File file;
+    Widget_Playback_DownloadRecord_Cut clip{QTime(), QTime()};
+    const struct {
+        const char *what;
+        QPushButton *button;
+    } cases[] = {{"file window", file.downloadButton()}, {"clip window", clip.downloadButton()}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NE(c.button, nullptr);
+        EXPECT_EQ(c.button->text(), QStringLiteral("Download"));
+    }
+}
+
 TEST_F(DownloadWindows, ClipWindowRefusesAnEmptyEstimate)
 {
     Widget_Playback_DownloadRecord_Cut w{QTime(), QTime()};

@@ -26,7 +26,7 @@ enum : int {
     TextMale = 926,
     TextFemale = 927,
     TextPlateId = 2020,
-    TextRecordId = 563,
+    TextSnapId = 1243,
 };
 
 // Capture type codes and their texts; 0 is a face, 10 a plate.
@@ -189,7 +189,7 @@ void FaceItemInfo::showSnapInfo(bool matched)
     if (present(r, "SnapId")) {
         f.m_LeftEdtSnapId->setText(QString::number(r.value(QLatin1String("SnapId")).toInt()));
         if (m_mode == ShowObjectSearchHit) {
-            f.m_LabId->setText(languageText(TextRecordId));
+            f.m_LabId->setText(languageText(TextSnapId));
             f.m_LabId->show();
             f.m_LeftEdtSnapId->show();
         }

@@ -35,7 +35,7 @@ enum Text {
     TextDeviceNotReady = 1199,
     TextImagesLoaded = 1642,
     TextFileError = 2507,
-    TextUploaded = 1172,
+    TextImagesAdded = 1172,
     TextUploadFailed = 1173,
     TextDeleteFailed = 1306,
     TextDeleted = 1307,
@@ -481,7 +481,7 @@ void ydAIScene::uploadReply(const QJsonObject &obj)
         return;
     }
     hideBusy();
-    sceneToast(TextUploaded, true);
+    sceneToast(TextImagesAdded, true);
 }
 
 void ydAIScene::deleteImageSlot(QStringList imageName, QWidget *imageWidget)

@@ -23,7 +23,7 @@ namespace {
 const int kFisheyeName = 88;
 const int kZoomName = 315;
 const int kRegionName = 1334;
-const int kBlockedText = 1130;
+const int kDiskFullText = 1130;
 const int kFisheyeOff = 41;
 // The protocol of a device reached through the SDK media port (0 HTTP, 1 HTTPS).
 const int kMediaPortProtocol = 2;
@@ -452,7 +452,7 @@ bool Widget_Playback_Controlbar::eventFilter(QObject *watched, QEvent *event)
 void Widget_Playback_Controlbar::onSnapshotClicked()
 {
     if (PlaybackBarEnv::instance()->captureBlocked()) {
-        PlaybackBarEnv::instance()->showFailure(languageText(kBlockedText));
+        PlaybackBarEnv::instance()->showFailure(languageText(kDiskFullText));
         return;
     }
     if (!currentWindow())
@@ -464,7 +464,7 @@ void Widget_Playback_Controlbar::onSnapshotClicked()
 void Widget_Playback_Controlbar::onRecordClicked()
 {
     if (PlaybackBarEnv::instance()->recordBlocked()) {
-        PlaybackBarEnv::instance()->showFailure(languageText(kBlockedText));
+        PlaybackBarEnv::instance()->showFailure(languageText(kDiskFullText));
         return;
     }
     if (!currentWindow())

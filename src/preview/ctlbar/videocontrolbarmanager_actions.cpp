@@ -37,7 +37,7 @@ namespace {
 constexpr int kRangeRequest = 97;
 constexpr int kRangeTimeoutSeconds = 20;
 constexpr int kNoRightText = 180;
-constexpr int kBlockedText = 1130;
+constexpr int kDiskFullText = 1130;
 constexpr int kTourRunningText = 1187;
 constexpr int kDeviceNoRight = -18;
 // Shown when the player refuses a display mode or the camera a 3D rectangle.
@@ -63,7 +63,7 @@ void VideoControlBarManager::OnCaptureBtnClick()
     if (!m_curFrame)
         return;
     if (isCaptureBlocked()) {
-        YdPreviewEnv::instance()->showMessage(languageText(kBlockedText), false);
+        YdPreviewEnv::instance()->showMessage(languageText(kDiskFullText), false);
         return;
     }
     m_curFrame->capture();
@@ -75,7 +75,7 @@ void VideoControlBarManager::OnRecordBtnClick()
     if (!m_curFrame)
         return;
     if (isRecordBlocked()) {
-        YdPreviewEnv::instance()->showMessage(languageText(kBlockedText), false);
+        YdPreviewEnv::instance()->showMessage(languageText(kDiskFullText), false);
         return;
     }
     m_curFrame->toggleRecord();

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -190,6 +192,9 @@ TEST_F(RecognitionTest, FaceGroupsAreAddedRenamedSwitchedAndRemoved)
               QJsonObject({{"DetectType", 0}, {"Name", T + " 4"}}));
     EXPECT_TRUE(names(simGroups(a, "ai_face_groups")).contains(T + " 4"));
     EXPECT_TRUE(toasted(1172));
+    // The same toast tells added devices, groups and pictures: it names none of them.
+    EXPECT_TRUE(std::any_of(toasts.begin(), toasts.end(),
+                            [](const Toast &t) { return t.text == QStringLiteral("Added successfully."); }));
 
     // Rename the first group and switch the second off through its switch.
     ASSERT_TRUE(page->faceModel()->setData(page->faceModel()->index(0, 1), "Visitors", Qt::EditRole));
