@@ -197,11 +197,11 @@ def _alarm(face, conn, msg):
                 request = None
             # AI requests of the search pages, dispatched by "msgType" (sdk_aitunnel.py).
             ai = sdk_aitunnel.answers(face, request)
-            if ai is not None:
+            if ai is not None and ai is not sdk_aitunnel.CLOSE:
                 sdk_aitunnel.send(ai, lambda body: _deliver(lock, conn, body))
                 continue
-            page = sdk_pictures.answer(face, request)
-            if page is sdk_pictures.DROP:
+            page = sdk_aitunnel.CLOSE if ai is not None else sdk_pictures.answer(face, request)
+            if page is sdk_pictures.DROP or page is sdk_aitunnel.CLOSE:
                 try:
                     conn.shutdown(socket.SHUT_RDWR)
                 except OSError:
