@@ -151,6 +151,12 @@ public slots:
     bool OnOperateRsp(QJsonObject data, DeviceIteminfo *dev = nullptr);
 
     void switchBroadcastReply(const QJsonObject &reply, DeviceIteminfo *device, int res) override;
+    // The requests this hub sent over `device`'s SDK session whose answer is
+    // lost: the oldest (an unreadable answer) or all (the session ended)
+    // fail with index 0, one toast, and Req_FailedReply naming each.
+    void tunnelAnswerLost(DeviceIteminfo *device, bool sessionEnded) override;
+    // The requests sent over SDK sessions and not answered yet.
+    int tunnelRequestsOut() const { return m_tunnelOut.size(); }
 
     // The face feed: the oldest queued alarm goes out by previewFaceAlarm.
     void onFacePicShow();
@@ -206,6 +212,13 @@ private:
 
     QObject *m_owner = nullptr;
     QPointer<DeviceIteminfo> m_currentDevice;
+    // Requests out over SDK sessions, oldest first: the answers carry their
+    // MsgId, the losses of a session do not.
+    struct TunnelAsk {
+        QString msgId;
+        QPointer<DeviceIteminfo> device;
+    };
+    QList<TunnelAsk> m_tunnelOut;
     int m_faceSortIndex = 0;
     QList<QJsonObject> m_faceAlarms;
     QList<FaceAlarmLogRow> m_pendingLogRows;
