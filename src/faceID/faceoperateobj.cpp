@@ -7,6 +7,7 @@
 #include "model_msghelper.h"
 #include "device_login_mode.h"
 #include "httpobj.h"
+#include "yd_clock.h"
 
 #include <cmath>
 #include <QJsonDocument>
@@ -335,15 +336,23 @@ void FaceOperateObj::routeTunnelReply(const QByteArray &text, DeviceIteminfo *de
     routeReply(doc.object(), device, 0, true, kTunnelIndex);
 }
 
+void FaceOperateObj::forgetStaleTunnelRequests()
+{
+    const qint64 now = yd::Clock::instance().monotonicMs();
+    for (int i = 0; i < m_tunnelOut.size();) {
+        if (!m_tunnelOut.at(i).device || now - m_tunnelOut.at(i).sentMs > kTunnelRequestMs)
+            m_tunnelOut.removeAt(i);
+        else
+            ++i;
+    }
+}
+
 void FaceOperateObj::tunnelAnswerLost(DeviceIteminfo *device, bool sessionEnded)
 {
+    forgetStaleTunnelRequests();
     QStringList lost;
     for (int i = 0; i < m_tunnelOut.size();) {
         DeviceIteminfo *asked = m_tunnelOut.at(i).device.data();
-        if (!asked) {
-            m_tunnelOut.removeAt(i);
-            continue;
-        }
         if (asked != device) {
             ++i;
             continue;
@@ -371,12 +380,14 @@ bool FaceOperateObj::OnOperateRsp(QJsonObject data, DeviceIteminfo *dev)
     const QByteArray text = QJsonDocument(data).toJson(QJsonDocument::Compact);
     if (!dev->sendFaceSessionMessage(text.constData(), text.size()))
         return false;
-    // Answers a device never sends must not pile up: the oldest are the
-    // pages' own time-outs by now.
+    // Answers a device never sends (or that go to another hub) must not
+    // pile up.
+    forgetStaleTunnelRequests();
     constexpr int kTunnelOutLimit = 64;
     if (m_tunnelOut.size() >= kTunnelOutLimit)
         m_tunnelOut.removeFirst();
-    m_tunnelOut.append({data.value(QLatin1String("data")).toObject().value(QLatin1String("MsgId")).toString(), dev});
+    m_tunnelOut.append({data.value(QLatin1String("data")).toObject().value(QLatin1String("MsgId")).toString(), dev,
+                        yd::Clock::instance().monotonicMs()});
     return true;
 }
 

@@ -597,11 +597,13 @@ TEST_F(DeviceApiTest, FaceGroupQueryGoesOverHttpOnceAtATime)
 
 // The losses of a device's SDK session cost this hub only its own requests
 // out on that device: an unreadable answer the oldest of them, the session's
-// end all of them. Requests answered by their MsgId are no longer out, and a
-// loss while nothing of the hub waits is another asker's: no toast, no
-// failure.
+// end all of them. Requests answered by their MsgId, or past the pages'
+// request time-out, are no longer out, and a loss while nothing of the hub
+// waits is another asker's: no toast, no failure.
 TEST(FaceHubTunnel, LostAnswersFailTheRequestsTheyCost)
 {
+    yd::ManualClock clock;
+    yd::ScopedClock guard(clock);
     struct TunnelEnv : DeviceApiEnv {
         int sendSessionData(DeviceIteminfo *, void *, const char *, int) override { return 0; }
     } tunnel;
@@ -619,6 +621,9 @@ TEST(FaceHubTunnel, LostAnswersFailTheRequestsTheyCost)
     auto ask = [&](DeviceIteminfo *d, const char *msgId) {
         return hub.OnOperateRsp(QJsonObject{{"msgType", "AI_x"}, {"data", QJsonObject{{"MsgId", msgId}}}}, d);
     };
+    // Given up by its page long ago.
+    ASSERT_TRUE(ask(&a, "Attendance_A0_ZEZ"));
+    clock.advance(FaceOperateObj::kTunnelRequestMs + 1000);
     ASSERT_TRUE(ask(&a, "Attendance_A1_ZEZ"));
     ASSERT_TRUE(ask(&b, "Attendance_B1_ZEZ"));
     ASSERT_TRUE(ask(&a, "Attendance_A2_ZEZ"));
