@@ -403,10 +403,11 @@ TEST_F(LibraryTunnelTest, AnEditedFaceGoesToTheWebRecorderAndTheTunnelsRowSaysWh
     YdApplyToDeviceModel::deviceSource() = savedTargets;
 }
 
-// The recorder closing the tunnel's link fails the request asked then at
-// once, naming it; the hub's next request goes over a session opened anew
-// and is answered. A recorder that then refuses the new session, or is
-// gone, fails the next request at once as well.
+// An answer of the tunnel that is no JSON, and the recorder closing the
+// tunnel's link, fail the request asked then at once, naming it; after the
+// close the hub's next request goes over a session opened anew and is
+// answered. A recorder that then refuses the new session, or is gone, fails
+// the next request at once as well.
 TEST_F(LibraryTunnelTest, AfterTheRecorderClosesTheTunnelTheNextRequestGoesOverANewSession)
 {
     ASSERT_NO_FATAL_FAILURE(startSite());
@@ -424,6 +425,16 @@ TEST_F(LibraryTunnelTest, AfterTheRecorderClosesTheTunnelTheNextRequestGoesOverA
         EXPECT_EQ(hub->tunnelRequestsOut(), 0);
         sim.command("sdk", "ai_tunnel", QJsonObject{});
     };
+    {
+        SCOPED_TRACE("an answer that is no JSON");
+        sim.command("sdk", "ai_tunnel", {{"corrupt", QJsonArray{"AI_getGroupConfig"}}});
+        ASSERT_TRUE(hub->OnOperateRsp(ask, device.get()));
+        ASSERT_TRUE(yd::test::waitUntil([&] { return failed.count() == 1; }, 3000)) << "the request waits on";
+        EXPECT_EQ(failed.at(0).at(1).toString(), data.value("MsgId").toString());
+        EXPECT_EQ(hub->tunnelRequestsOut(), 0);
+        sim.command("sdk", "ai_tunnel", QJsonObject{});
+        EXPECT_EQ(askTunnel("AI_getGroupConfig", data).value("MsgId"), data.value("MsgId")) << "the link stays";
+    }
     ASSERT_NO_FATAL_FAILURE(closeTheLink());
     const int subscriptions = sim.command("sdk", "face").value("subscriptions").toInt();
     EXPECT_EQ(askTunnel("AI_getGroupConfig", data).value("MsgId"), data.value("MsgId"));
