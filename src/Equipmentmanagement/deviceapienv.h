@@ -26,6 +26,10 @@ public:
                             int index) = 0;
     // Reply of the switch broadcast information (index 147).
     virtual void switchBroadcastReply(const QJsonObject &reply, DeviceIteminfo *device, int res) {}
+    // An answer of the device's SDK session is lost: it could not be read
+    // (it answers the oldest request out), or the session ended (every
+    // request out is lost).
+    virtual void tunnelAnswerLost(DeviceIteminfo *device, bool sessionEnded) {}
 };
 
 // Settings and customer switches these parts read: what the program's

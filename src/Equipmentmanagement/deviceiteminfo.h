@@ -341,6 +341,16 @@ private:
     std::shared_ptr<RecordLife> m_life;
     // Receiver of the current device object's reports (deviceeventrelay.h).
     DeviceEventRelay *m_relay = nullptr;
+    // The SDK session of the AI and picture requests (m_httpClientSession):
+    // ended (its link closed, its open refused or a send lost), opened again
+    // and not yet confirmed by the device, and the messages that wait for
+    // that confirmation.
+    bool m_faceSessionEnded = false;
+    bool m_faceSessionOpening = false;
+    QList<QByteArray> m_faceSessionWaiting;
+    // Every request out on the session is lost: its askers hear of it now.
+    void faceSessionEnded();
+    void faceSessionOpened();
 
 public:
     // ---- the record (stored columns, connection state, login results) ----

@@ -258,6 +258,10 @@ void DeviceIteminfo::closeOwnSessions()
         env->closeFaceSession(this, m_httpClientSession, true);
         m_httpClientSession = nullptr;
     }
+    // The next login's session starts afresh.
+    m_faceSessionEnded = false;
+    m_faceSessionOpening = false;
+    m_faceSessionWaiting.clear();
 }
 
 void DeviceIteminfo::handOverForDestruction(devBase *conn)

@@ -5,10 +5,12 @@
 #include "deviceiteminfo.h"
 
 #include "deviceapienv.h"
+#include "devevents.h"
 #include "devicereporthandler.h"
 #include "devicerecordenv.h"
 #include "yddevparamwrap.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QJsonDocument>
 
@@ -193,5 +195,62 @@ bool DeviceIteminfo::sendFaceSessionMessage(const char *bytes, int length)
 {
     if (!m_conn || !m_httpClientSession || !bytes || length < 0)
         return false;
-    return DeviceApiEnv::instance()->sendSessionData(this, m_httpClientSession, bytes, length) == 0;
+    DeviceApiEnv *api = DeviceApiEnv::instance();
+    if (m_faceSessionEnded) {
+        // The session opened after login has ended: this request opens it
+        // again, once. What the old session still had on its way to the
+        // record belongs to requests already failed.
+        DeviceRecordEnv::instance()->closeFaceSession(this, m_httpClientSession, true);
+        QCoreApplication::removePostedEvents(this, 1034);
+        m_httpClientSession = api->openFaceRemoteParam(this);
+        m_faceSessionEnded = false;
+        m_faceSessionWaiting.clear();
+        // Refused at once: this request fails; the next login opens it.
+        if (!m_httpClientSession)
+            return false;
+        m_faceSessionOpening = true;
+    }
+    // The device confirms a new session before it takes messages; the end
+    // of the session instead fails them with the rest.
+    if (m_faceSessionOpening) {
+        m_faceSessionWaiting.append(QByteArray(bytes, length));
+        return true;
+    }
+    if (api->sendSessionData(this, m_httpClientSession, bytes, length) == 0)
+        return true;
+    // The link is gone: this request fails now, those out with it, and the
+    // next request opens the session again.
+    faceSessionEnded();
+    return false;
+}
+
+void DeviceIteminfo::faceSessionEnded()
+{
+    const bool wasOpen = !m_faceSessionEnded;
+    m_faceSessionEnded = true;
+    m_faceSessionOpening = false;
+    m_faceSessionWaiting.clear();
+    if (!wasOpen)
+        return;
+    // The askers hear of the end as the session itself reports it.
+    QDevDataEvent report(1034, "{\"status\":\"fail\"}", this);
+    DeviceRecordEnv::instance()->picPlaybackReply(&report);
+    if (m_aiReplyReceiver)
+        m_aiReplyReceiver->tunnelAnswerLost(this, true);
+}
+
+void DeviceIteminfo::faceSessionOpened()
+{
+    if (!m_faceSessionOpening)
+        return;
+    m_faceSessionOpening = false;
+    const QList<QByteArray> waiting = m_faceSessionWaiting;
+    m_faceSessionWaiting.clear();
+    for (const QByteArray &message : waiting) {
+        if (DeviceApiEnv::instance()->sendSessionData(this, m_httpClientSession, message.constData(),
+                                                      message.size()) != 0) {
+            faceSessionEnded();
+            return;
+        }
+    }
 }

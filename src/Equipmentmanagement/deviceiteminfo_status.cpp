@@ -1,6 +1,7 @@
 // The connection status machine of a device record: the event dispatch,
 // status reports, account lock and logging in again.
 #include "deviceiteminfo.h"
+#include "deviceapienv.h"
 
 #include "dbevents.h"
 #include "device_login_mode.h"
@@ -206,15 +207,23 @@ void DeviceIteminfo::handleHttpClientReply(QDevDataEvent *e)
     // name either, hears of both (it knows whether it waits for one).
     if (!ok) {
         env->picPlaybackReply(e);
+        if (m_aiReplyReceiver)
+            m_aiReplyReceiver->tunnelAnswerLost(this, false);
         return;
     }
     const QJsonObject data = obj.value(QStringLiteral("data")).toObject();
     const QString msgId = data.value(QStringLiteral("MsgId")).toString();
+    const bool sessionReport = !obj.contains(QStringLiteral("msgType"));
     if (obj.value(QStringLiteral("status")) == QJsonValue(QStringLiteral("fail"))) {
         emit AttendanceSearchFail();
-        if (!obj.contains(QStringLiteral("msgType")))
-            env->picPlaybackReply(e);
+        // The session ended (or refused to open again): the next request
+        // opens it anew.
+        if (sessionReport)
+            faceSessionEnded();
     }
+    // A session opened again takes the messages that waited for it.
+    if (sessionReport && obj.value(QStringLiteral("status")) == QJsonValue(QStringLiteral("success")))
+        faceSessionOpened();
     if (obj.contains(QStringLiteral("msgType")) &&
         obj.value(QStringLiteral("msgType")).toString() == QLatin1String("getFtpUpgradeInfo")) {
         emit FtpUpgradeData(obj);

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <QJsonDocument>
 #include <QJsonValue>
+#include <QStringList>
 
 namespace {
 
@@ -355,7 +356,51 @@ void FaceOperateObj::routeTunnelReply(const QByteArray &text, DeviceIteminfo *de
         reportFailure(0);
         return;
     }
+    // The answer of the oldest request out with its MsgId.
+    const QString msgId = doc.object().value(QLatin1String("data")).toObject().value(QLatin1String("MsgId")).toString();
+    for (int i = 0; i < m_tunnelOut.size(); ++i) {
+        if (m_tunnelOut.at(i).device == device && m_tunnelOut.at(i).msgId == msgId) {
+            m_tunnelOut.removeAt(i);
+            break;
+        }
+    }
     routeReply(doc.object(), device, 0, true, kTunnelIndex);
+}
+
+void FaceOperateObj::forgetStaleTunnelRequests()
+{
+    const qint64 now = yd::Clock::instance().monotonicMs();
+    for (int i = 0; i < m_tunnelOut.size();) {
+        if (!m_tunnelOut.at(i).device || now - m_tunnelOut.at(i).sentMs > kTunnelRequestMs)
+            m_tunnelOut.removeAt(i);
+        else
+            ++i;
+    }
+}
+
+void FaceOperateObj::tunnelAnswerLost(DeviceIteminfo *device, bool sessionEnded)
+{
+    forgetStaleTunnelRequests();
+    QStringList lost;
+    for (int i = 0; i < m_tunnelOut.size();) {
+        DeviceIteminfo *asked = m_tunnelOut.at(i).device.data();
+        if (asked != device) {
+            ++i;
+            continue;
+        }
+        lost << m_tunnelOut.takeAt(i).msgId;
+        // Answers come in the order asked: bytes no one can read answer
+        // the oldest request out.
+        if (!sessionEnded)
+            break;
+    }
+    // Nothing of this hub waited: the loss is another asker's.
+    if (lost.isEmpty())
+        return;
+    m_currentDevice = device;
+    reportFailure(0);
+    for (const QString &msgId : lost)
+        emit Req_FailedReply(0, msgId, device);
 }
 
 bool FaceOperateObj::OnOperateRsp(QJsonObject data, DeviceIteminfo *dev)
@@ -364,7 +409,17 @@ bool FaceOperateObj::OnOperateRsp(QJsonObject data, DeviceIteminfo *dev)
     if (!dev || !dev->connection() || !dev->m_httpClientSession)
         return false;
     const QByteArray text = QJsonDocument(data).toJson(QJsonDocument::Compact);
-    return dev->sendFaceSessionMessage(text.constData(), text.size());
+    if (!dev->sendFaceSessionMessage(text.constData(), text.size()))
+        return false;
+    // Answers a device never sends (or that go to another hub) must not
+    // pile up.
+    forgetStaleTunnelRequests();
+    constexpr int kTunnelOutLimit = 64;
+    if (m_tunnelOut.size() >= kTunnelOutLimit)
+        m_tunnelOut.removeFirst();
+    m_tunnelOut.append({data.value(QLatin1String("data")).toObject().value(QLatin1String("MsgId")).toString(), dev,
+                        yd::Clock::instance().monotonicMs()});
+    return true;
 }
 
 void FaceOperateObj::customEvent(QEvent *event)

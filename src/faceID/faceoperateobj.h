@@ -70,6 +70,9 @@ public:
     static constexpr int kTunnelReplyEvent = 1034;
     // Index the tunnel road hands to the router: it has no request index.
     static constexpr int kTunnelIndex = -1;
+    // How long a request over the SDK session is waited for: the AI pages'
+    // request time-out.
+    static constexpr qint64 kTunnelRequestMs = 20000;
     // UI text of the failed-request toast.
     static constexpr int kTextRequestFailed = 1201;
 
@@ -151,6 +154,17 @@ public slots:
     bool OnOperateRsp(QJsonObject data, DeviceIteminfo *dev = nullptr);
 
     void switchBroadcastReply(const QJsonObject &reply, DeviceIteminfo *device, int res) override;
+    // The requests this hub sent over `device`'s SDK session whose answer is
+    // lost: the oldest (an unreadable answer) or all (the session ended)
+    // fail with index 0, one toast, and Req_FailedReply naming each.
+    void tunnelAnswerLost(DeviceIteminfo *device, bool sessionEnded) override;
+    // The requests sent over SDK sessions and not answered yet (nor older
+    // than kTunnelRequestMs).
+    int tunnelRequestsOut()
+    {
+        forgetStaleTunnelRequests();
+        return m_tunnelOut.size();
+    }
 
     // The face feed: the oldest queued alarm goes out by previewFaceAlarm.
     void onFacePicShow();
@@ -206,6 +220,18 @@ private:
 
     QObject *m_owner = nullptr;
     QPointer<DeviceIteminfo> m_currentDevice;
+    // Requests out over SDK sessions, oldest first: the answers carry their
+    // MsgId, the losses of a session do not.
+    struct TunnelAsk {
+        QString msgId;
+        QPointer<DeviceIteminfo> device;
+        qint64 sentMs; // monotonic
+    };
+    QList<TunnelAsk> m_tunnelOut;
+    // Forgets the requests of devices gone and those past the pages' own
+    // request time-out: their pages no longer wait, and a later loss must
+    // not be taken for theirs.
+    void forgetStaleTunnelRequests();
     int m_faceSortIndex = 0;
     QList<QJsonObject> m_faceAlarms;
     QList<FaceAlarmLogRow> m_pendingLogRows;

@@ -441,6 +441,31 @@ TEST_F(FaceSession, ParameterMessagesGoBothWays)
     EXPECT_EQ(c2.late.load() + c3.late.load(), 0);
 }
 
+// A message the link can no longer carry is refused, not reported as sent:
+// once the device has closed the parameter link its caller must not wait
+// for an answer.
+TEST_F(FaceSession, AMessageAfterTheDeviceClosedTheLinkIsRefused)
+{
+    ASSERT_TRUE(startSim());
+    ASSERT_TRUE(login());
+    FaceCaller c;
+    const face_session_request r = paramRequest(context, c);
+    void *s = sdk_start_face_remote_param(0, &r);
+    ASSERT_NE(s, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return c.count(&FaceCaller::statuses) == 1; }));
+    sim.command("sdk", "ai_tunnel", {{"close", QJsonArray{"AI_getGroupConfig"}}});
+    const std::string message = "{\"msgType\": \"AI_getGroupConfig\", \"data\": {\"MsgId\": \"x\"}}";
+    EXPECT_EQ(sdk_send_instance_message(0, s, message.data(), unsigned(message.size())), 0);
+    ASSERT_TRUE(waitUntil([&] { return c.count(&FaceCaller::statuses) == 2; }));
+    {
+        std::lock_guard<std::mutex> g(c.mu);
+        EXPECT_EQ(c.statuses.back(), "fail");
+    }
+    EXPECT_EQ(sdk_send_instance_message(0, s, message.data(), unsigned(message.size())), -1);
+    EXPECT_EQ(sim.command("sdk", "face").value("face_params").toArray().size(), 1) << "nothing more went out";
+    EXPECT_EQ(sdk_stop_instance(0, s), 0);
+}
+
 TEST_F(FaceSession, RefusedSubscriptionSaysFail)
 {
     ASSERT_TRUE(startSim(QJsonObject{{"face_refuse", true}}));

@@ -594,3 +594,74 @@ TEST_F(DeviceApiTest, FaceGroupQueryGoesOverHttpOnceAtATime)
 }
 
 } // namespace
+
+// The losses of a device's SDK session cost this hub only its own requests
+// out on that device: an unreadable answer the oldest of them, the session's
+// end all of them. Requests answered by their MsgId, or past the pages'
+// request time-out, are no longer out, and a loss while nothing of the hub
+// waits is another asker's: no toast, no failure.
+TEST(FaceHubTunnel, LostAnswersFailTheRequestsTheyCost)
+{
+    yd::ManualClock clock;
+    yd::ScopedClock guard(clock);
+    struct TunnelEnv : DeviceApiEnv {
+        int sendSessionData(DeviceIteminfo *, void *, const char *, int) override { return 0; }
+    } tunnel;
+    DeviceApiEnv *restore = DeviceApiEnv::instance();
+    DeviceApiEnv::install(&tunnel);
+    DeviceIteminfo a(false), b(false);
+    for (DeviceIteminfo *d : {&a, &b}) {
+        d->m_portType = 2;
+        d->m_conn = reinterpret_cast<ydDev *>(0x1);
+        d->m_httpClientSession = reinterpret_cast<void *>(0x2);
+    }
+    FaceOperateObj hub;
+    QSignalSpy failed(&hub, &FaceOperateObj::Req_FailedReply);
+    QSignalSpy toasted(&hub, &FaceOperateObj::Req_Failed);
+    auto ask = [&](DeviceIteminfo *d, const char *msgId) {
+        return hub.OnOperateRsp(QJsonObject{{"msgType", "AI_x"}, {"data", QJsonObject{{"MsgId", msgId}}}}, d);
+    };
+    // Given up by its page long ago.
+    ASSERT_TRUE(ask(&a, "Attendance_A0_ZEZ"));
+    clock.advance(FaceOperateObj::kTunnelRequestMs + 1000);
+    ASSERT_TRUE(ask(&a, "Attendance_A1_ZEZ"));
+    ASSERT_TRUE(ask(&b, "Attendance_B1_ZEZ"));
+    ASSERT_TRUE(ask(&a, "Attendance_A2_ZEZ"));
+    ASSERT_TRUE(ask(&a, "Attendance_A3_ZEZ"));
+    hub.routeTunnelReply(QJsonDocument(QJsonObject{{"data", QJsonObject{{"MsgId", "Attendance_A2_ZEZ"}}}}).toJson(),
+                         &a);
+    EXPECT_EQ(hub.tunnelRequestsOut(), 3);
+
+    struct Case {
+        const char *what;
+        DeviceIteminfo *device;
+        bool ended;
+        QStringList lost;
+    } cases[] = {
+        {"an unreadable answer", &a, false, {"Attendance_A1_ZEZ"}},
+        {"the session's end", &a, true, {"Attendance_A3_ZEZ"}},
+        {"the end again, nothing out", &a, true, {}},
+        {"the other device's unreadable answer", &b, false, {"Attendance_B1_ZEZ"}},
+        {"nothing out on it any more", &b, false, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        failed.clear();
+        toasted.clear();
+        hub.tunnelAnswerLost(c.device, c.ended);
+        QStringList lost;
+        for (const QList<QVariant> &f : failed) {
+            EXPECT_EQ(f.at(0).toInt(), 0);
+            EXPECT_EQ(f.at(2).value<DeviceIteminfo *>(), c.device);
+            lost << f.at(1).toString();
+        }
+        EXPECT_EQ(lost, c.lost);
+        EXPECT_EQ(toasted.size(), c.lost.isEmpty() ? 0 : 1);
+    }
+    EXPECT_EQ(hub.tunnelRequestsOut(), 0);
+    for (DeviceIteminfo *d : {&a, &b}) {
+        d->m_conn = nullptr;
+        d->m_httpClientSession = nullptr;
+    }
+    DeviceApiEnv::install(restore);
+}

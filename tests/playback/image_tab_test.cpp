@@ -528,6 +528,64 @@ TEST_F(ImageTabSim, AnSdkPageAnswerThatIsUnreadableCutOrMissingDrawsWhatArrived)
     config({});
 }
 
+// The recorder closing its link loses only the page asked for then: the next
+// page goes over a session opened anew and arrives. A recorder that then
+// refuses the new session, or is gone, fails the next page at once with a
+// toast instead of leaving it to the request time-out.
+TEST_F(ImageTabSim, AfterTheRecorderClosesItsLinkTheNextPageComesOverANewSession)
+{
+    ASSERT_TRUE(start(true, 95));
+    check(0, true);
+    auto config = [&](const QJsonObject &set) {
+        QJsonObject c{{"pic_fail", QJsonValue()}, {"face_refuse", QJsonValue()}};
+        for (auto it = set.begin(); it != set.end(); ++it)
+            c[it.key()] = it.value();
+        sim.command("sdk", "set", QJsonObject{{"config", c}});
+    };
+    auto face = [&] { return sim.command("sdk", "face"); };
+    ASSERT_TRUE(awaitPage([&] { click(tab->searchButton()); }));
+    const int subscriptions = face().value("subscriptions").toInt();
+    config({{"pic_fail", "drop"}});
+    ASSERT_TRUE(awaitStop([&] { click(tab->nextButton()); }));
+    ASSERT_TRUE(waitUntil([&] { return face().value("param_links").toInt() == 0; }));
+
+    config({});
+    {
+        QSignalSpy built(tab->grid(), &YdPicPlayBackWidget::addPicPlayBackFinish);
+        click(tab->nextButton());
+        ASSERT_TRUE(waitUntil([&] { return built.count() > 0; }, 8000)) << "the page waits for a dead link";
+    }
+    EXPECT_EQ(tab->currentPage(), 2);
+    ASSERT_EQ(tab->grid()->tiles().size(), 30);
+    EXPECT_EQ(tileTimes().first(), "2026/12/01 09:00:00");
+    EXPECT_EQ(face().value("subscriptions").toInt(), subscriptions + 1) << "one new session";
+    EXPECT_EQ(face().value("param_links").toInt(), 1);
+
+    struct Case {
+        const char *name;
+        std::function<void()> loseDevice;
+        bool next; // the page after, else the one before
+    } cases[] = {
+        {"the recorder refuses the new session", [&] { config({{"face_refuse", true}}); }, true},
+        {"the recorder is gone", [&] { sim.stop(); }, false},
+    };
+    // Each time the link is closed first, with a page lost.
+    config({{"pic_fail", "drop"}});
+    ASSERT_TRUE(awaitStop([&] { click(tab->prevButton()); }));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.loseDevice();
+        pbEnv.toasts.clear();
+        QSignalSpy stops(tab.get(), &Widget_Playback_Image::imgStopDialog);
+        click(c.next ? tab->nextButton() : tab->prevButton());
+        EXPECT_TRUE(waitUntil([&] { return stops.count() > 0 || !pbEnv.toasts.isEmpty(); }, 3000))
+            << "the page waits for its time-out";
+        ASSERT_FALSE(pbEnv.toasts.isEmpty());
+        EXPECT_FALSE(pbEnv.toasts.last().success);
+        EXPECT_EQ(pictures.requestsOut(), 0) << "nothing is waited for any more";
+    }
+}
+
 TEST_F(ImageTabSim, WebApiRepliesThatFailEndTheWaitWithTheirToast)
 {
     ASSERT_TRUE(start(false, 5));

@@ -71,16 +71,20 @@ public:
         return 0;
     }
 
+    // -1 when the message did not go out: the session was stopped, or its
+    // link is not open (not yet, or no more). The caller must hear of it,
+    // else it waits for an answer that cannot come.
     int send_message(const void *data, unsigned length) override
     {
-        if (m_reports || !running || !subscription || !data || length == 0)
+        if (m_reports || !data || length == 0)
             return 0;
+        if (!running || !subscription)
+            return -1;
         YdNetAlarmMessageRecord rec;
         std::memset(&rec, 0, sizeof rec);
         rec.data = static_cast<const char *>(data);
         rec.length = length;
-        YdNetSendAlarmParamJson(subscription, &rec);
-        return 0;
+        return YdNetSendAlarmParamJson(subscription, &rec) != 0 ? 0 : -1;
     }
 
 private:

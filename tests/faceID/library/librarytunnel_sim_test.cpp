@@ -37,6 +37,7 @@
 #include <QNetworkAccessManager>
 #include <QProcess>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -400,6 +401,64 @@ TEST_F(LibraryTunnelTest, AnEditedFaceGoesToTheWebRecorderAndTheTunnelsRowSaysWh
         targets.clearSelection();
     }
     YdApplyToDeviceModel::deviceSource() = savedTargets;
+}
+
+// An answer of the tunnel that is no JSON, and the recorder closing the
+// tunnel's link, fail the request asked then at once, naming it; after the
+// close the hub's next request goes over a session opened anew and is
+// answered. A recorder that then refuses the new session, or is gone, fails
+// the next request at once as well.
+TEST_F(LibraryTunnelTest, AfterTheRecorderClosesTheTunnelTheNextRequestGoesOverANewSession)
+{
+    ASSERT_NO_FATAL_FAILURE(startSite());
+    FaceOperateObj *hub = device->m_faceOperate;
+    QSignalSpy failed(hub, &FaceOperateObj::Req_FailedReply);
+    const QJsonObject data{{"MsgId", "FaceConfigImage_getGroupConfig_ZEZ"}, {"TypeFlags", 1}};
+    const QJsonObject ask{{"msgType", "AI_getGroupConfig"}, {"data", data}};
+    const auto closeTheLink = [&] {
+        sim.command("sdk", "ai_tunnel", {{"close", QJsonArray{"AI_getGroupConfig"}}});
+        failed.clear();
+        ASSERT_TRUE(hub->OnOperateRsp(ask, device.get()));
+        ASSERT_TRUE(yd::test::waitUntil([&] { return failed.count() == 1; }, 3000)) << "the lost request waits on";
+        EXPECT_EQ(failed.at(0).at(1).toString(), data.value("MsgId").toString());
+        EXPECT_EQ(failed.at(0).at(2).value<DeviceIteminfo *>(), device.get());
+        EXPECT_EQ(hub->tunnelRequestsOut(), 0);
+        sim.command("sdk", "ai_tunnel", QJsonObject{});
+    };
+    {
+        SCOPED_TRACE("an answer that is no JSON");
+        sim.command("sdk", "ai_tunnel", {{"corrupt", QJsonArray{"AI_getGroupConfig"}}});
+        ASSERT_TRUE(hub->OnOperateRsp(ask, device.get()));
+        ASSERT_TRUE(yd::test::waitUntil([&] { return failed.count() == 1; }, 3000)) << "the request waits on";
+        EXPECT_EQ(failed.at(0).at(1).toString(), data.value("MsgId").toString());
+        EXPECT_EQ(hub->tunnelRequestsOut(), 0);
+        sim.command("sdk", "ai_tunnel", QJsonObject{});
+        EXPECT_EQ(askTunnel("AI_getGroupConfig", data).value("MsgId"), data.value("MsgId")) << "the link stays";
+    }
+    ASSERT_NO_FATAL_FAILURE(closeTheLink());
+    const int subscriptions = sim.command("sdk", "face").value("subscriptions").toInt();
+    EXPECT_EQ(askTunnel("AI_getGroupConfig", data).value("MsgId"), data.value("MsgId"));
+    EXPECT_EQ(sim.command("sdk", "face").value("subscriptions").toInt(), subscriptions + 1) << "one new session";
+    EXPECT_EQ(hub->tunnelRequestsOut(), 0);
+
+    struct Case {
+        const char *name;
+        std::function<void()> loseDevice;
+    } cases[] = {
+        {"the recorder refuses the new session",
+         [&] { sim.command("sdk", "set", QJsonObject{{"config", QJsonObject{{"face_refuse", true}}}}); }},
+        {"the recorder is gone", [&] { sim.stop(); }},
+    };
+    ASSERT_NO_FATAL_FAILURE(closeTheLink());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.loseDevice();
+        failed.clear();
+        // Refused at once, or failed as soon as the session's open fails.
+        if (hub->OnOperateRsp(ask, device.get()))
+            EXPECT_TRUE(yd::test::waitUntil([&] { return failed.count() == 1; }, 3000)) << "the request waits on";
+        EXPECT_EQ(hub->tunnelRequestsOut(), 0);
+    }
 }
 
 // The recognition page and the plate library file tab need a direct web

@@ -12,10 +12,11 @@ the answer is the whole state.
 
 "ai_tunnel" sets how answers go wrong, by "msgType":
   {"cmd": "ai_tunnel", "delay": {msgType: seconds}, "drop": [msgType],
-   "duplicate": [msgType], "corrupt": [msgType]}
+   "duplicate": [msgType], "corrupt": [msgType], "close": [msgType]}
 delay holds the answer that long (answers of other requests overtake it),
 drop sends none, duplicate sends it twice, corrupt sends bytes that are no
-JSON. Each key replaces what it set before; {} clears.
+JSON, close ends the link instead of answering. Each key replaces what it
+set before; {} clears.
 """
 import copy
 import json
@@ -25,6 +26,8 @@ from . import http_api_ai
 from . import sdk_aitunnel_library
 
 COMMANDS = ('ai_state', 'ai_tunnel')
+KEYS = ('delay', 'drop', 'duplicate', 'corrupt', 'close')
+CLOSE = object()  # the answer "end the link"
 
 PATHS = {
     'AI_addCompareFaces': '/API/AI/CompareFaces/Add',
@@ -55,8 +58,8 @@ def _tunnel(face):
 
 
 def answers(face, request):
-    """[(delay seconds, bytes)] for an AI request, None when the request is
-    not one of the tunnel's AI requests."""
+    """[(delay seconds, bytes)] for an AI request, CLOSE to end the link,
+    None when the request is not one of the tunnel's AI requests."""
     if not isinstance(request, dict):
         return None
     kind = request.get('msgType')
@@ -76,6 +79,8 @@ def answers(face, request):
         reply = {'result': 'error', 'reason': 'path'}
     # The device's tunnel answers name the operation they answer.
     reply = dict(reply, msgType=kind)
+    if kind in impair.get('close', []):
+        return CLOSE
     if kind in impair.get('drop', []):
         return []
     body = b'{"data": {"MsgId"' if kind in impair.get('corrupt', []) else json.dumps(reply).encode()
@@ -110,9 +115,9 @@ def command(face, msg):
         if msg.get('cmd') == 'ai_state':
             st['state'].update(msg.get('set', {}))
             return {'state': json.loads(json.dumps(st['state'], default=_plain)), 'asked': list(st['asked'])}
-        for key in ('delay', 'drop', 'duplicate', 'corrupt'):
+        for key in KEYS:
             if key in msg:
                 st['impair'][key] = msg[key]
-        if not any(k in msg for k in ('delay', 'drop', 'duplicate', 'corrupt')):
+        if not any(k in msg for k in KEYS):
             st['impair'] = {}
         return {'impair': dict(st['impair'])}

@@ -178,6 +178,7 @@ def _alarm(face, conn, msg):
         conn.sendall(_encode(ALARM_REPLY, {'code': 2}))
         return
     lock = threading.Lock()
+    late_answers = _LateAnswers(lambda body: _deliver(lock, conn, body))
     entry = (conn, lock, kind)
     with face.lock:
         st['alarm_links'].append(entry)
@@ -197,11 +198,11 @@ def _alarm(face, conn, msg):
                 request = None
             # AI requests of the search pages, dispatched by "msgType" (sdk_aitunnel.py).
             ai = sdk_aitunnel.answers(face, request)
-            if ai is not None:
+            if ai is not None and ai is not sdk_aitunnel.CLOSE:
                 sdk_aitunnel.send(ai, lambda body: _deliver(lock, conn, body))
                 continue
-            page = sdk_pictures.answer(face, request)
-            if page is sdk_pictures.DROP:
+            page = sdk_aitunnel.CLOSE if ai is not None else sdk_pictures.answer(face, request)
+            if page is sdk_pictures.DROP or page is sdk_aitunnel.CLOSE:
                 try:
                     conn.shutdown(socket.SHUT_RDWR)
                 except OSError:
@@ -210,9 +211,7 @@ def _alarm(face, conn, msg):
             if page is not None:
                 late = sdk_pictures.late_ms(face, request)
                 if page and late > 0:
-                    timer = threading.Timer(late / 1000.0, _deliver, (lock, conn, page))
-                    timer.daemon = True
-                    timer.start()
+                    late_answers.put(time.monotonic() + late / 1000.0, page)
                 elif page:
                     _send(lock, conn, _encode(ALARM_DATA, page))
                 continue
@@ -223,6 +222,42 @@ def _alarm(face, conn, msg):
         with face.lock:
             if entry in st['alarm_links']:
                 st['alarm_links'].remove(entry)
+
+
+class _LateAnswers:
+    """The late picture answers of one link, sent by one thread when due:
+    answers due at the same time go in the order asked, as a device's
+    would, while an earlier answer due later is overtaken."""
+
+    def __init__(self, deliver):
+        self._deliver = deliver
+        self._cv = threading.Condition()
+        self._queue = []  # (due, sequence, body)
+        self._seq = 0
+        self._thread = None
+
+    def put(self, due, body):
+        with self._cv:
+            self._seq += 1
+            self._queue.append((due, self._seq, body))
+            self._queue.sort(key=lambda a: (a[0], a[1]))
+            if self._thread is None:
+                self._thread = threading.Thread(target=self._run, daemon=True)
+                self._thread.start()
+            self._cv.notify()
+
+    def _run(self):
+        while True:
+            with self._cv:
+                if not self._queue:
+                    self._thread = None
+                    return
+                wait = self._queue[0][0] - time.monotonic()
+                if wait > 0:
+                    self._cv.wait(wait)
+                    continue
+                _, _, body = self._queue.pop(0)
+            self._deliver(body)
 
 
 def _deliver(lock, conn, body):
