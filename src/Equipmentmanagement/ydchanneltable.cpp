@@ -2,6 +2,7 @@
 
 #include "dialog_base.h"
 #include "language_text.h"
+#include "rowbuttonpainter.h"
 #include "skin_paths.h"
 #include "sspushbutton.h"
 #include "widget_channel_modify.h"
@@ -311,7 +312,7 @@ void ModelTablePushbuttonDelegate::paint(QPainter *painter, const QStyleOptionVi
     default:
         return;
     }
-    source->style()->drawControl(QStyle::CE_PushButton, &b, painter, source);
+    paintRowButton(painter, source, b);
 }
 
 bool ModelTablePushbuttonDelegate::editorEvent(QEvent *event, QAbstractItemModel *, const QStyleOptionViewItem &option,

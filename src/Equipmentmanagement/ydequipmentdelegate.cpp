@@ -1,6 +1,9 @@
 #include "ydequipmentdelegate.h"
+
+#include "rowbuttonpainter.h"
 #include "outside_text.h"
 #include "readable_text.h"
+#include "rowbuttonpainter.h"
 
 #include "deviceiteminfo.h"
 #include "language_text.h"
@@ -173,7 +176,7 @@ void YdEquipmentDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
             b.icon = icon;
             b.iconSize = QSize(kButtonSize, kButtonSize);
         }
-        source->style()->drawControl(QStyle::CE_PushButton, &b, painter, source);
+        paintRowButton(painter, source, b);
     };
     switch (index.column()) {
     case 12:

@@ -206,6 +206,8 @@ void Dialog_Alarm::openAlarmlist()
     if (m_hooks.runModal) {
         result = m_hooks.runModal(list, this);
     } else {
+        // Device exceptions are urgent: the list runs under the red
+        // urgent-alarm title bar, unlike every other dialog.
         Dialog_Base frame(list, languageText(1), this, 1);
         frame.activateWindow();
         frame.raise();

@@ -5,6 +5,7 @@
 #include "databasewrap.h"
 #include "language_text.h"
 #include "localrecordschedulemodelmng.h"
+#include "rowbuttonpainter.h"
 #include "skin_paths.h"
 #include "sspushbutton.h"
 #include "ydchanneldata.h"
@@ -528,10 +529,8 @@ void ydlocaldiskdelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     else if (m_pressed == 1)
         button.state |= QStyle::State_Sunken;
     // The button's own style draws its picture strip (its style sheet); the
-    // application's style would draw an empty button. The button is never
-    // shown: it takes its style sheet in only once polished.
-    m_button->ensurePolished();
-    m_button->style()->drawControl(QStyle::CE_PushButton, &button, painter, m_button);
+    // application's style would draw an empty button.
+    paintRowButton(painter, m_button, button);
 }
 
 bool ydlocaldiskdelegate::editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,

@@ -1,5 +1,8 @@
 #include "ydpreviewmodeldelege.h"
+
+#include "rowbuttonpainter.h"
 #include "readable_text.h"
+#include "rowbuttonpainter.h"
 
 #include "previewenv.h"
 #include "skin_paths.h"
@@ -102,7 +105,7 @@ void YdPreviewModelDelege::paintButton(QPainter *painter, const QRect &rect, SSP
     button.rect = rect;
     button.state = QStyle::State_Enabled;
     // The template's own style applies its picture style sheet.
-    look->style()->drawControl(QStyle::CE_PushButton, &button, painter, look);
+    paintRowButton(painter, look, button);
 }
 
 void YdPreviewModelDelege::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const

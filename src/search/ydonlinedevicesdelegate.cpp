@@ -1,6 +1,7 @@
 #include "ydonlinedevicesdelegate.h"
 
 #include "outside_text.h"
+#include "rowbuttonpainter.h"
 #include "sdk_facade.h"
 #include "sspushbutton.h"
 #include "widgets_env.h"
@@ -110,8 +111,7 @@ void YdOnlineDevicesDelegate::drawButton(QPainter *painter, QPushButton *button,
     opt.initFrom(button);
     opt.rect = rect;
     opt.state = state;
-    QStyle *style = button->style() ? button->style() : QApplication::style();
-    style->drawControl(QStyle::CE_PushButton, &opt, painter, button);
+    paintRowButton(painter, button, opt);
 }
 
 void YdOnlineDevicesDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,

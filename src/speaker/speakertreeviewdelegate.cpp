@@ -1,5 +1,6 @@
 #include "speakertreeviewdelegate.h"
 
+#include "rowbuttonpainter.h"
 #include "skin_paths.h"
 #include "sspushbutton.h"
 #include "ydtreemodel.h"
@@ -89,8 +90,7 @@ void SpeakerTreeViewDelegate::paint(QPainter *painter, const QStyleOptionViewIte
         b.state = QStyle::State_Enabled;
         if (b.rect.contains(m_lastPos))
             b.state |= m_pressed == 1 ? QStyle::State_Sunken : QStyle::State_MouseOver;
-        QStyle *style = m_deleteButton->style() ? m_deleteButton->style() : QApplication::style();
-        style->drawControl(QStyle::CE_PushButton, &b, painter, m_deleteButton);
+        paintRowButton(painter, m_deleteButton, b);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "presetcruisedelegate.h"
 
+#include "rowbuttonpainter.h"
 #include "sspushbutton.h"
 #include "widgets_env.h"
 #include "ydcheckdelegates.h"
@@ -108,7 +109,7 @@ void presetCruiseDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
         b.state = QStyle::State_Enabled | buttonState(option.rect, i);
         if (b.rect.contains(m_lastPos))
             qDebug() << 71 << "paint" << "button state: " << b.state << "  m_nType: " << m_hoverState;
-        QApplication::style()->drawControl(QStyle::CE_PushButton, &b, painter, m_buttons[i]);
+        paintRowButton(painter, m_buttons[i], b);
     }
 }
 

@@ -81,6 +81,8 @@ void SSPushButton::applyStateImages(const QString &list, int type, int index)
     default:
         return;
     }
+    // The program's style sheet takes the border off such buttons.
+    setProperty("pictureStrip", true);
     setStyleSheet(sheet);
 }
 

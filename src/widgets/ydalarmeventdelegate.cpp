@@ -1,5 +1,6 @@
 #include "ydalarmeventdelegate.h"
 
+#include "rowbuttonpainter.h"
 #include "settingreaders.h"
 #include "widgets_env.h"
 #include "ydcheckdelegates.h"
@@ -81,7 +82,7 @@ void YdAlarmEventDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
         b.state = QStyle::State_Enabled;
         b.iconSize = QSize(20, 20);
         b.icon = processed ? m_processed : m_unprocessed;
-        QApplication::style()->drawControl(QStyle::CE_PushButton, &b, painter, m_iconButton);
+        paintRowButton(painter, m_iconButton, b);
         painter->save();
         const QPalette::ColorGroup group = option.state.testFlag(QStyle::State_Enabled) ? QPalette::Active : QPalette::Disabled;
         painter->setPen(option.palette.color(group, QPalette::Text));

@@ -1,6 +1,7 @@
 #include "ydalarmlinkdelegate.h"
 
 #include "item_icons.h"
+#include "rowbuttonpainter.h"
 #include "widgets_env.h"
 #include "ydcombobox.h"
 #include "ydpopupdialog.h"
@@ -75,7 +76,7 @@ void drawDropDown(QPainter *painter, const QRect &r, const QString &icon, QPushB
     b.state = QStyle::State_Enabled;
     b.icon = QIcon(wImage(icon));
     b.iconSize = QSize(20, 20);
-    QApplication::style()->drawControl(QStyle::CE_PushButton, &b, painter, widget);
+    paintRowButton(painter, widget, b);
 }
 
 } // namespace

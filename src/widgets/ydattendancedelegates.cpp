@@ -1,5 +1,6 @@
 #include "ydattendancedelegates.h"
 
+#include "rowbuttonpainter.h"
 #include "sspushbutton.h"
 #include "widgets_env.h"
 #include "ydcheckdelegates.h"
@@ -207,8 +208,7 @@ void ydLeaveTypeListWidgetDelegate::paint(QPainter *painter, const QStyleOptionV
         QStyleOptionButton b;
         b.rect = QRect(r.x() + r.width() - 15, r.y() + 2, 15, r.height() - 5);
         b.state = QStyle::State_Enabled;
-        m_edit->ensurePolished();
-        m_edit->style()->drawControl(QStyle::CE_PushButton, &b, painter, m_edit);
+        paintRowButton(painter, m_edit, b);
     }
     painter->restore();
 }

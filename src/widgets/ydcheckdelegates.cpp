@@ -1,5 +1,6 @@
 #include "ydcheckdelegates.h"
 
+#include "rowbuttonpainter.h"
 #include "sspushbutton.h"
 #include "widgets_env.h"
 #include "readable_text.h"
@@ -256,8 +257,7 @@ void YdRowCheckDelegate::drawButton(QPainter *painter, const QRect &rect, SSPush
     }
     // The state pictures live in the button's own style sheet, which only
     // the button's style (not the application's) knows how to draw.
-    button->ensurePolished();
-    button->style()->drawControl(QStyle::CE_PushButton, &b, painter, button);
+    paintRowButton(painter, button, b);
 }
 
 SSPushButton *YdRowCheckDelegate::makeButton(const char *picture, int slice)

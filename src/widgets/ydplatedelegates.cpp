@@ -1,5 +1,6 @@
 #include "ydplatedelegates.h"
 
+#include "rowbuttonpainter.h"
 #include "sspushbutton.h"
 #include "widgets_env.h"
 
@@ -123,7 +124,7 @@ void ydLPDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, 
             b.state |= QStyle::State_Off;
         b.icon = m_pictures[status >= 0 && status <= 3 ? status : 0];
         b.iconSize = QSize(25, 25);
-        QApplication::style()->drawControl(QStyle::CE_PushButton, &b, painter, m_status);
+        paintRowButton(painter, m_status, b);
     }
 }
 
@@ -208,7 +209,7 @@ void ydPBBackUpRecordDelegate::paint(QPainter *painter, const QStyleOptionViewIt
             b.rect = buttonRect(r, running, i);
             b.state = QStyle::State_Enabled;
             b.iconSize = QSize(48, 48);
-            QApplication::style()->drawControl(QStyle::CE_PushButton, &b, painter, i == 0 ? m_delete : m_stop);
+            paintRowButton(painter, i == 0 ? m_delete : m_stop, b);
         }
         break;
     }

@@ -1,5 +1,6 @@
 #include "ydportdelegates.h"
 
+#include "rowbuttonpainter.h"
 #include "sspushbutton.h"
 #include "widgets_env.h"
 #include "ydcheckdelegates.h"
@@ -219,7 +220,7 @@ void ydRemoteVlanDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
         // The button's own style draws its picture strip, also where the
         // program has no style sheet of its own.
         SSPushButton *button = i == 0 ? m_edit : m_delete;
-        button->style()->drawControl(QStyle::CE_PushButton, &b, painter, button);
+        paintRowButton(painter, button, b);
     }
 }
 

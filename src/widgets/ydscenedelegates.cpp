@@ -1,5 +1,6 @@
 #include "ydscenedelegates.h"
 
+#include "rowbuttonpainter.h"
 #include "skin_paths.h"
 #include <QIcon>
 
@@ -121,7 +122,7 @@ void ydSceneDelegateBase::paintButton(QPainter *painter, const QRect &cell, bool
         b.icon = buttonIcon(icon, b.state);
         b.iconSize = QSize(16, 16);
     }
-    QApplication::style()->drawControl(QStyle::CE_PushButton, &b, painter, m_setting);
+    paintRowButton(painter, m_setting, b);
 }
 
 void ydSceneDelegateBase::paintCheck(QPainter *painter, const QRect &cell, QStyle::State state) const

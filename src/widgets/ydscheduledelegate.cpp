@@ -1,5 +1,6 @@
 #include "ydscheduledelegate.h"
 
+#include "rowbuttonpainter.h"
 #include "sspushbutton.h"
 #include "widgets_env.h"
 #include "ydcheckdelegates.h"
@@ -46,9 +47,9 @@ void YdScheduleDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
         b.state &= ~QStyle::State_MouseOver;
     }
     if (index.column() == EditColumn)
-        QApplication::style()->drawControl(QStyle::CE_PushButton, &b, painter, m_edit);
+        paintRowButton(painter, m_edit, b);
     else if (index.column() == DeleteColumn)
-        QApplication::style()->drawControl(QStyle::CE_PushButton, &b, painter, m_delete);
+        paintRowButton(painter, m_delete, b);
     m_lastPainted = index;
 }
 

@@ -1,5 +1,6 @@
 #include "ydswitchdelegates.h"
 
+#include "rowbuttonpainter.h"
 #include "sspushbutton.h"
 #include "widgets_env.h"
 #include "ydalarmconfigbtn.h"
@@ -237,7 +238,7 @@ void YdFaceGroupsDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
             b.state = QStyle::State_Enabled;
             m_lamp->setStyleSheet(QLatin1String(sheets[lamp]));
         }
-        QApplication::style()->drawControl(QStyle::CE_PushButton, &b, painter, m_lamp);
+        paintRowButton(painter, m_lamp, b);
         break;
     }
     case DeleteColumn:
@@ -253,8 +254,7 @@ void YdFaceGroupsDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
             else if (m_hoverState == 1)
                 b.state |= QStyle::State_Sunken;
         }
-        QApplication::style()->drawControl(QStyle::CE_PushButton, &b, painter,
-                                           index.column() == DeleteColumn ? m_delete : m_edit);
+        paintRowButton(painter, index.column() == DeleteColumn ? m_delete : m_edit, b);
         break;
     }
     default:

@@ -1,5 +1,6 @@
 #include "ydtagdelegate.h"
 
+#include "rowbuttonpainter.h"
 #include "sspushbutton.h"
 #include "widgets_env.h"
 
@@ -35,7 +36,7 @@ void YdModelButtonDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
         b.state |= QStyle::State_MouseOver;
     else if (state == 1)
         b.state |= QStyle::State_Sunken;
-    QApplication::style()->drawControl(QStyle::CE_PushButton, &b, painter, buttonFor(index));
+    paintRowButton(painter, buttonFor(index), b);
     m_lastPainted = index;
 }
 

@@ -11,7 +11,10 @@
 #include "ydlocalsetrecpath.h"
 #include "localrecoperatmodel.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QMap>
 #include <QLabel>
 #include <QMutexLocker>
 #include <QPainter>
@@ -192,6 +195,61 @@ TEST_F(RecordPathPage, TheEditButtonOfADiskRowShowsTheEditPicture)
     diff /= 3.0 * drawn.width() * drawn.height();
     EXPECT_GT(spread, 20) << "the button shows a picture";
     EXPECT_LT(diff, 12.0) << "the picture is the edit picture";
+}
+
+// Under the program's own style sheet, whose push buttons have a border: the
+// edit button shows its first slice alone. The other slices lie in the cuts
+// of the button's border image; a border drew them squeezed into the edges,
+// a sliver of another state's picture at the button's right edge.
+TEST_F(RecordPathPage, UnderTheProgramsStyleSheetTheEditButtonShowsOneSliceAlone)
+{
+    QFile qss(skinResourcePath(QStringLiteral("Trelmark_gray1"), SkinQss, true));
+    ASSERT_TRUE(qss.open(QIODevice::ReadOnly));
+    qApp->setStyleSheet(QString::fromUtf8(qss.readAll()));
+    addRow(QDir::tempPath(), true);
+    {
+        ydLocalSetRecPath page(nullptr, &disks);
+        page.resize(1100, 300);
+        page.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+        QTableView *table = page.diskTable();
+        const QRect at = ydlocaldiskdelegate::buttonRect(table->visualRect(table->model()->index(0, 6)));
+        const QImage drawn = table->viewport()->grab(at).toImage().convertToFormat(QImage::Format_ARGB32);
+        const QImage strip(imagePath(QStringLiteral("Equipmentmanagement/Edit")));
+        ASSERT_GE(strip.width(), 60);
+        // The commonest opaque colour of each slice, and how many pixels of
+        // the drawn button are near it.
+        auto mainColour = [&](int slice) {
+            QMap<QRgb, int> counts;
+            for (int y = 0; y < strip.height(); ++y)
+                for (int x = slice * 20; x < slice * 20 + 20; ++x)
+                    if (qAlpha(strip.pixel(x, y)) == 255)
+                        ++counts[strip.pixel(x, y)];
+            QRgb best = 0;
+            for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+                if (it.value() > counts.value(best))
+                    best = it.key();
+            return qMakePair(best, counts.value(best));
+        };
+        auto drawnNear = [&](QRgb c) {
+            int n = 0;
+            for (int y = 0; y < drawn.height(); ++y)
+                for (int x = 0; x < drawn.width(); ++x) {
+                    const QRgb d = drawn.pixel(x, y);
+                    n += std::abs(qRed(d) - qRed(c)) <= 24 && std::abs(qGreen(d) - qGreen(c)) <= 24 &&
+                         std::abs(qBlue(d) - qBlue(c)) <= 24;
+                }
+            return n;
+        };
+        const auto normal = mainColour(0);
+        EXPECT_GE(drawnNear(normal.first), normal.second * 3 / 4) << "the first slice, whole";
+        for (int slice : {1, 2}) {
+            const auto other = mainColour(slice);
+            ASSERT_GT(other.second, 10);
+            EXPECT_EQ(drawnNear(other.first), 0) << "nothing of slice " << slice;
+        }
+    }
+    qApp->setStyleSheet(QString());
 }
 
 } // namespace setrecpath_test

@@ -58,7 +58,7 @@ void installProgramAttendance()
             editor->setSingleDeviceMode();
             if (!face.isEmpty())
                 editor->setFaceInfo(face);
-            Dialog_Base frame(editor, languageText(face.isEmpty() ? 720 : 919), parent, 1);
+            Dialog_Base frame(editor, languageText(face.isEmpty() ? 720 : 919), parent);
             if (QScreen *screen = QGuiApplication::primaryScreen())
                 frame.move(screen->geometry().center() - frame.rect().center());
             frame.activateWindow();

@@ -352,7 +352,7 @@ int Attendance_HolidaySetupWidget::runHolidayDialog(const YdAttendanceHoliday *c
     if (hooks.runDialog) {
         hooks.runDialog(content, languageText(title), this);
     } else {
-        Dialog_Base dialog(content, languageText(title), this, 1);
+        Dialog_Base dialog(content, languageText(title), this);
         dialog.exec();
     }
     return ok ? 0 : -1;

@@ -393,7 +393,7 @@ void Attendance_PersonnelManagementWidget::FillCheckSetting(int row)
         hooks.runDialog(content, languageText(kFillCheckTitle), this);
         return;
     }
-    Dialog_Base frame(content, languageText(kFillCheckTitle), this, 1);
+    Dialog_Base frame(content, languageText(kFillCheckTitle), this);
     frame.exec();
 }
 

@@ -304,6 +304,6 @@ void YdAttendanceCalculationModel::ShowDetailinfo(int Row)
         hooks.runDialog(content, languageText(kDetailsTitle), parent);
         return;
     }
-    Dialog_Base dialog(content, languageText(kDetailsTitle), parent, 1);
+    Dialog_Base dialog(content, languageText(kDetailsTitle), parent);
     dialog.exec();
 }

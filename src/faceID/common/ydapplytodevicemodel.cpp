@@ -4,6 +4,7 @@
 #include "deviceiteminfo.h"
 #include "language_text.h"
 #include "model_settings.h"
+#include "rowbuttonpainter.h"
 #include "skin_paths.h"
 #include "ydequipmentmodel.h"
 #include "ydpbdownloadfilemodel.h"
@@ -234,7 +235,7 @@ void YdApplyToDeviceDelegate::paint(QPainter *painter, const QStyleOptionViewIte
         button.rect = iconRect(opt.rect);
         button.state = online ? QStyle::State_Enabled : QStyle::State_Off;
         button.icon = online ? m_onlineIcon : m_offlineIcon;
-        style->drawControl(QStyle::CE_PushButton, &button, painter, m_iconButton.get());
+        paintRowButton(painter, m_iconButton.get(), button);
         return;
     }
     if (index.column() == YdApplyToDeviceModel::CheckColumn) {

@@ -5,6 +5,7 @@
 #include "deviceiteminfo.h"
 #include "faceconfighooks.h"
 #include "language_text.h"
+#include "rowbuttonpainter.h"
 #include "skin_paths.h"
 #include "sspushbutton.h"
 #include "ydapplytodevicemodel.h"
@@ -289,7 +290,7 @@ void YdFaceConfigDataBaseDelegate::paint(QPainter *painter, const QStyleOptionVi
         button.iconSize = QSize(m_btnWidth, m_btnHeight);
         button.icon = online ? m_onlineIcon : m_offlineIcon;
         button.state = online ? QStyle::State_Enabled : QStyle::State_Off;
-        style->drawControl(QStyle::CE_PushButton, &button, painter, m_pStatusButton.get());
+        paintRowButton(painter, m_pStatusButton.get(), button);
         break;
     }
     case YdFaceConfigDateBaseModel::StatusColumn:
@@ -320,7 +321,7 @@ void YdFaceConfigDataBaseDelegate::paint(QPainter *painter, const QStyleOptionVi
         const bool import = index.data(YdFaceConfigDateBaseModel::kOperationRole).toInt() != 0;
         // The button's own style reads its style sheet, where its pictures are.
         SSPushButton *source = import ? m_pUploadButton.get() : m_pDownloadButton.get();
-        source->style()->drawControl(QStyle::CE_PushButton, &button, painter, source);
+        paintRowButton(painter, source, button);
         break;
     }
     default:

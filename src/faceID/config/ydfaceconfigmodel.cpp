@@ -2,6 +2,7 @@
 
 #include "checkedtable.h"
 #include "language_text.h"
+#include "rowbuttonpainter.h"
 #include "skin_paths.h"
 #include "sspushbutton.h"
 #include "ydpbdownloadfilemodel.h"
@@ -171,7 +172,7 @@ void YdFaceConfigDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
             SSPushButton *source = i == EditButton ? m_editButton.get() : m_deleteButton.get();
             // The button's own style reads its style sheet, where its
             // pictures are.
-            source->style()->drawControl(QStyle::CE_PushButton, &button, painter, source);
+            paintRowButton(painter, source, button);
         }
         return;
     }

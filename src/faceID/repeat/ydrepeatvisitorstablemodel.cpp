@@ -3,6 +3,7 @@
 #include "date_text.h"
 #include "deviceiteminfo.h"
 #include "language_text.h"
+#include "rowbuttonpainter.h"
 #include "skin_paths.h"
 #include "sspushbutton.h"
 #include "ydchanneldata.h"
@@ -168,7 +169,7 @@ void YdRepeatVisitorsTableDelegate::paint(QPainter *painter, const QStyleOptionV
     }
     // The template's own style carries its style sheet, whose picture the
     // button shows.
-    m_template->style()->drawControl(QStyle::CE_PushButton, &button, painter, m_template.get());
+    paintRowButton(painter, m_template.get(), button);
 }
 
 bool YdRepeatVisitorsTableDelegate::editorEvent(QEvent *event, QAbstractItemModel *, const QStyleOptionViewItem &option,

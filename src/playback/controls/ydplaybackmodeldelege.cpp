@@ -2,6 +2,7 @@
 
 #include "deviceiteminfo.h"
 #include "playbackcontrolsenv.h"
+#include "rowbuttonpainter.h"
 #include "skin_paths.h"
 #include "sspushbutton.h"
 #include "ydequipmentmodel.h"
@@ -93,7 +94,7 @@ void YdPlayBackModelDelege::paint(QPainter *painter, const QStyleOptionViewItem 
     button.state = QStyle::State_Enabled;
     button.iconSize = QSize(kButtonSide, kButtonSide);
     // The look button's own style applies its picture style sheet.
-    look->style()->drawControl(QStyle::CE_PushButton, &button, painter, look);
+    paintRowButton(painter, look, button);
 }
 
 bool YdPlayBackModelDelege::editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,

@@ -224,6 +224,11 @@ TEST(DemoWalk, EveryPageShowsTheSiteAndReadsWhole)
         EXPECT_TRUE(checked.contains(where)) << where;
     EXPECT_TRUE(std::any_of(checked.cbegin(), checked.cend(), [](const QString &l) { return l.startsWith("CHECKED About"); }))
         << "the About dialog";
+    // The menus built on a right click over a playing video cell (the live
+    // wall, the playback window), and the AI scene window's attendance board.
+    for (const char *where : {"CHECKED Mainview cell menu", "CHECKED Remote_PlayBack window menu",
+                              "CHECKED home button AI Scene window attendance board"})
+        EXPECT_TRUE(checked.contains(where)) << where;
     for (int i = 0; i < yd::shell::kPageCount; ++i) {
         const yd::shell::PageInfo *info = yd::shell::pageInfo(i);
         if (i != 20 && info->titleText >= 0)
@@ -261,6 +266,8 @@ TEST(DemoWalk, EveryPageShowsTheSiteAndReadsWhole)
         // persons came in today, whatever the time of the walk, out of the
         // four persons of its two groups.
         {"DATA Face_Attendance board Demo AI recorder: Anna Berg,Omar Haddad present 2 of 4"},
+        // The AI scene window's own attendance board shows the same.
+        {"DATA AI_Scene board Demo AI recorder: Anna Berg,Omar Haddad present 2 of 4"},
     };
     const QStringList shown = linesStarting(lines, "DATA");
     for (const auto &d : data)
@@ -285,7 +292,7 @@ TEST(DemoWalk, EveryPageShowsTheSiteAndReadsWhole)
     ASSERT_EQ(saved.size(), 1);
     EXPECT_GT(saved.first().size(), QString("DATA System_Config saved ").size()) << "no toast after the save";
 
-    for (const char *fault : {"NOTOPEN", "EMPTY", "CONTRAST", "CLIPPED", "UNCLOSABLE", "LEFTOVER"})
+    for (const char *fault : {"NOTOPEN", "NOMENU", "EMPTY", "CONTRAST", "CLIPPED", "UNCLOSABLE", "LEFTOVER"})
         EXPECT_EQ(linesStarting(lines, fault).join('\n').toStdString(), "") << fault;
 }
 

@@ -299,8 +299,10 @@ void typeLogin(Widget_UserLogin *w, const QString &pwd)
     QTest::mouseClick(w->m_pBtnAccountLogin, Qt::LeftButton);
 }
 
-// The menus the walk has seen open (checked by the poll).
+// The menus the walk has seen open (checked by the poll), and how many
+// times it checked one.
 QSet<const QMenu *> g_checkedMenus;
+int g_menuChecks = 0;
 
 // Answers the modal dialogs of the scenario, once each.
 class DialogDriver : public QObject {
@@ -360,6 +362,7 @@ private:
     {
         if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
             g_checkedMenus << menu;
+            ++g_menuChecks;
             const QString where = g_walkContext + " menu";
             for (const QString &p : walk::emptyMenuEntries(menu, where))
                 report("EMPTY " + p);
@@ -950,8 +953,21 @@ void checkNewWindows(const QSet<QWidget *> &before, const QString &where)
         if (!t->isVisible() || !t->isWindow() || before.contains(t) || t->windowType() == Qt::ToolTip || qobject_cast<QMenu *>(t))
             continue;
         walkCheck(t, where + " window");
+        if (demoWalk())
+            walkWindowScenes(t, where + " window");
         closeChecked(t, where + " window");
     }
+}
+
+void walkRightClickMenu(QWidget *target, const QPoint &at, const QString &where)
+{
+    const QString saved = g_walkContext;
+    g_walkContext = where;
+    const int before = g_menuChecks;
+    QTest::mouseClick(target, Qt::RightButton, {}, at);
+    if (!waitFor([&] { return g_menuChecks > before && !QApplication::activePopupWidget(); }, 3000))
+        report("NOMENU " + where);
+    g_walkContext = saved;
 }
 
 QSet<QWidget *> shownWindows()

@@ -55,6 +55,7 @@
 #include "alarmconfigpage.h"
 #include "ydalarmlinkmodel.h"
 #include "license_plate_dection.h"
+#include "ydaiscene.h"
 #include "ydaisceneattendance.h"
 #include "ydattendancedataanalysis.h"
 #include "ydselectdevicelabel.h"
@@ -186,6 +187,12 @@ void liveFirstAction(MainWindow *w, QWidget *page)
     QTest::qWait(300);   // a few pictures drawn
     report(QString("DATA Mainview playing %1 of %2").arg(playing).arg(cells));
     walkShot(w, "Mainview_playing");
+    // The menu a right click on a playing cell builds.
+    for (PreviewVideoFrame *cell : live->wall()->cells())
+        if (cell->channel() && cell->isVisible()) {
+            walkRightClickMenu(cell, cell->rect().center(), "Mainview cell");
+            break;
+        }
 }
 
 // Remote playback's first action: a recorder channel ticked, its day
@@ -227,6 +234,9 @@ void playbackFirstAction(MainWindow *w, QWidget *page)
     QTest::qWait(300);
     report(QString("DATA Remote_PlayBack playing %1").arg(plays));
     walkShot(w, "Remote_PlayBack_playing");
+    // The menu a right click on the playing window builds.
+    if (!windows.isEmpty() && windows.first()->isVisible())
+        walkRightClickMenu(windows.first(), windows.first()->rect().center(), "Remote_PlayBack window");
 }
 
 // The log page's first action: today's system log searched.
@@ -386,15 +396,14 @@ void statisticsFirstAction(MainWindow *w, QWidget *page)
     QTest::qWait(30);
 }
 
-// The live attendance board's first action: the web-API recorder chosen in
-// its device list, as the operator picks it, and today's arrivals on its
-// cards ("DATA Face_Attendance board <device>: <names> present <n> of <m>").
-void attendanceBoardFirstAction(MainWindow *w, QWidget *page)
+// An attendance board on the web-API recorder, chosen in its device list as
+// the operator picks it, and today's arrivals on its cards
+// ("DATA <name> board <device>: <names> present <n> of <m>").
+void loadAttendanceBoard(ydAISceneAttendance *board, const QString &name)
 {
-    auto *board = qobject_cast<ydAISceneAttendance *>(page);
     DeviceIteminfo *web = demoDevice("Demo AI recorder");
     if (!board || !web) {
-        report("DATA Face_Attendance board none");
+        report(QString("DATA %1 board none").arg(name));
         return;
     }
     ydSelectDeviceLabel *chooser = board->form().m_pLabCustomName;
@@ -404,7 +413,7 @@ void attendanceBoardFirstAction(MainWindow *w, QWidget *page)
         QListWidget *list = chooser->deviceList();
         const QList<QListWidgetItem *> items = list->findItems(web->m_name, Qt::MatchExactly);
         if (chooser->popup()->isVisible() && !items.isEmpty()) {
-            walkCheck(chooser->popup(), "Face_Attendance device list");
+            walkCheck(chooser->popup(), name + " device list");
             list->scrollToItem(items.first());
             QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(items.first()).center());
         }
@@ -420,11 +429,18 @@ void attendanceBoardFirstAction(MainWindow *w, QWidget *page)
     for (const AttendanceCard *card : board->cards())
         names << card->info.name;
     names.sort();
-    report(QString("DATA Face_Attendance board %1: %2 present %3 of %4")
-               .arg(board->currentDevice() ? board->currentDevice()->m_name : QString("none"),
+    report(QString("DATA %1 board %2: %3 present %4 of %5")
+               .arg(name, board->currentDevice() ? board->currentDevice()->m_name : QString("none"),
                     names.isEmpty() ? QString("-") : names.join(','))
                .arg(board->presentPersons())
                .arg(board->totalPersons()));
+}
+
+// The live attendance board's first action: the board on the web-API
+// recorder.
+void attendanceBoardFirstAction(MainWindow *w, QWidget *page)
+{
+    loadAttendanceBoard(qobject_cast<ydAISceneAttendance *>(page), "Face_Attendance");
     walkShot(w, "Face_Attendance_board");
 }
 
@@ -520,6 +536,27 @@ void configFirstAction(MainWindow *, QWidget *page)
         return;
     QTest::mouseClick(config->saveButton(), Qt::LeftButton);
     report("DATA System_Config saved " + toastText());
+}
+
+// The scenes of a window of its own beyond the one it opens on: the AI scene
+// window's attendance board on the web-API recorder, checked and its
+// buttons pressed.
+void walkWindowScenes(QWidget *window, const QString &where)
+{
+    auto *scene = qobject_cast<ydAIScene *>(window);
+    if (!scene)
+        return;
+    QTest::mouseClick(scene->form().m_pBtnFaceAttendance, Qt::LeftButton);
+    QTest::qWait(50);
+    ydAISceneAttendance *board = scene->attendanceBoard();
+    if (!board || !board->isVisible()) {
+        report("NOTOPEN " + where + " attendance board");
+        return;
+    }
+    loadAttendanceBoard(board, "AI_Scene");
+    const QString name = where + " attendance board";
+    walkCheck(window, name, "AI_Scene_attendance_board");
+    walkButtonsOf(board, name);
 }
 
 void firstAction(MainWindow *w, QWidget *page)

@@ -8,6 +8,7 @@
 
 class DeviceIteminfo;
 class MainWindow;
+class QPoint;
 class QWidget;
 
 namespace walkdriver {
@@ -19,11 +20,15 @@ void walkCheck(QWidget *w, const QString &where, const QString &shotName = QStri
 bool demoWalk();
 QString toastText();
 void walkButtonsOf(QWidget *page, const QString &name);
+// Right-clicks `at` on `target`: the menu that opens is checked by the poll
+// ("CHECKED <where> menu"); none is reported ("NOMENU <where>").
+void walkRightClickMenu(QWidget *target, const QPoint &at, const QString &where);
 
 // The walk against the demo site (vmsclient_driver_demo.cpp).
 bool waitFor(const std::function<bool()> &done, int ms);
 DeviceIteminfo *demoDevice(const QString &name);
 void walkCalendarOf(QWidget *page, const QString &name);
 void firstAction(MainWindow *w, QWidget *page);
+void walkWindowScenes(QWidget *window, const QString &where);
 
 } // namespace walkdriver
