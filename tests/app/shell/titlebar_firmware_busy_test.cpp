@@ -5,6 +5,7 @@
 // asked over its web API, or over the maker's SDK port (the FTP road's
 // remote test 626 and the HTTP road's report 615).
 
+#include "deviceduetimers.h"
 #include "deviceapienv.h"
 #include "device_login_mode.h"
 #include "deviceiteminfo.h"
@@ -354,8 +355,7 @@ protected:
         })) << "the device's upgrade support did not arrive";
         // The record's own check a few seconds after the login is not what
         // these cases look at.
-        if (device->m_firmwareCheckTimer)
-            device->m_firmwareCheckTimer->stop();
+        DeviceDueTimers::instance().cancel(device, DeviceDueTimers::FirmwareCheckTurn);
         host = std::make_unique<QWidget>();
         auto *layout = new QVBoxLayout(host.get());
         bar = new TitleBar(host.get());
