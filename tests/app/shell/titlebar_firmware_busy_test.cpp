@@ -5,8 +5,8 @@
 // asked over its web API, or over the maker's SDK port (the FTP road's
 // remote test 626 and the HTTP road's report 615).
 
-#include "deviceduetimers.h"
 #include "deviceapienv.h"
+#include "deviceduetimers.h"
 #include "device_login_mode.h"
 #include "deviceiteminfo.h"
 #include "deviceloginitems.h"
