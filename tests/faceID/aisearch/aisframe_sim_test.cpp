@@ -253,10 +253,11 @@ TEST_F(SimTab, ARequestTheClientGaveUpOnLeavesNoWaitBehind)
     EXPECT_EQ(repliesFrom(first), 0) << "the other tab's answer is not the one given up on";
 }
 
-// A tunnel answer that came as no JSON leaves a wait nothing can fill but
-// the request's time-out: once it is past, the same request of the other
-// face tab to the same recorder is not taken for it.
-TEST_F(SimTab, ATunnelWaitEndsWithTheRequestsTimeOut)
+// A tunnel answer that came as no JSON is the failure of the request it
+// answers: the wait ends at once, not at the request's time-out, and the
+// same request of the other face tab to the same recorder is not taken for
+// it afterwards.
+TEST_F(SimTab, ATunnelAnswerThatIsNoJsonEndsTheWaitAtOnce)
 {
     startSite();
     ASSERT_NO_FATAL_FAILURE(showPage());
@@ -268,14 +269,10 @@ TEST_F(SimTab, ATunnelWaitEndsWithTheRequestsTimeOut)
     const yd::ScopedClock scoped(clock);
     sim.command("sdk", "ai_tunnel", {{"corrupt", QJsonArray{"AI_addCompareFaces"}}});
     ASSERT_TRUE(first->sendRequest(device.get(), kAdd, compareRequest(Qt::red)));
-    // The answer that is no JSON comes and goes.
     ASSERT_TRUE(waitUntil([&] { return tunnelState().value("asked").toArray().size() == 1; }, 8000));
-    waitUntil([] { return false; }, 1000);
+    EXPECT_TRUE(waitUntil([&] { return first->awaitedReplies(device.get(), id) == 0; }, 8000))
+        << "the answer that is no JSON ends the wait, with no time-out passed";
     sim.command("sdk", "ai_tunnel", QJsonObject());
-    clock.advance((YdFaceID::kRequestTimeout - 10) * 1000);
-    EXPECT_EQ(first->awaitedReplies(device.get(), id), 1) << "within its time-out an answer may still come";
-    clock.advance(20 * 1000);
-    EXPECT_EQ(first->awaitedReplies(device.get(), id), 0) << "past its time-out";
     ASSERT_TRUE(second->sendRequest(device.get(), kAdd, compareRequest(Qt::blue)));
     ASSERT_TRUE(waitUntil([&] { return repliesFrom(second) == 1; }, 8000));
     waitUntil([] { return false; }, 500);
