@@ -635,6 +635,10 @@ void YdPreview::doSoundButtonClicked()
 {
     // The button shows the switch's state, not its own toggling.
     m_btnVolume->setChecked(m_soundOn);
+    // The hover bar would sit over the pop-up's cell: it goes first, even
+    // when no pop-up follows.
+    if (QObject *controls = m_wall->cellControls())
+        QMetaObject::invokeMethod(controls, "hideControlBar");
     PreviewVideoFrame *s = m_wall->selectedCell();
     if (!s || !s->channel())
         return;

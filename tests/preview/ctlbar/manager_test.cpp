@@ -24,6 +24,7 @@
 #include "ydvideoscreen.h"
 #include "ydvideoscreenlayout.h"
 #include "ydvideoscreenintercommenu.h"
+#include "ydvolumewidget.h"
 #include "mouse_drag.h"
 #include "yd_clock.h"
 
@@ -251,6 +252,35 @@ TEST_F(ControlBar, StoppingTheCellOrTheWallTakesTheBarAway)
         ASSERT_TRUE(mgr()->controlBar()->isVisible());
         c.stop();
         EXPECT_FALSE(mgr()->controlBar()->isVisible()) << "no bar over a cell without its channel";
+    }
+}
+
+// The sound button's pop-up opens over the selected cell: the hover bar
+// goes first, also when the device refuses sound and no pop-up follows.
+TEST_F(ControlBar, TheSoundButtonTakesTheBarAwayFirst)
+{
+    const struct {
+        const char *what;
+        bool sound;
+    } cases[] = {
+        {"device without sound", false},
+        {"device with sound", true},
+    };
+    playTwo();
+    wall()->setSelectedVideo(cell(0));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        device->paramWrap()->loginReply["UserSetRight"] = c.sound ? 1 << 9 : 0;
+        env.toasts.clear();
+        hover(cell(0));
+        ASSERT_TRUE(mgr()->controlBar()->isVisible());
+        // A click that leaves the pointer over the cell, where the bar
+        // would otherwise stay.
+        page->barButton("m_pBtnVolume")->click();
+        EXPECT_FALSE(mgr()->controlBar()->isVisible());
+        EXPECT_FALSE(cell(0)->property("controlBarShown").toBool());
+        EXPECT_EQ(page->popupShown(YdVolumeWidget::Sound), c.sound);
+        EXPECT_EQ(env.sawToast(languageText(180)), !c.sound);
     }
 }
 
