@@ -978,9 +978,15 @@ void YdPreview::suspendOrResume(bool leaving)
 void YdPreview::setSoundSuspended(bool leaving)
 {
     PreviewVideoFrame *s = m_wall->selectedCell();
-    if (!s || !s->video()->channel() || !m_soundOn)
-        return;
-    s->setSound(!leaving);
+    if (s && s->video()->channel() && m_soundOn)
+        s->setSound(!leaving);
+    // The fisheye and PTZ windows float above every tab and steer a cell of
+    // this wall: they close with the tab, whatever the sound does, and stay
+    // closed on return until the operator opens them again.
+    if (leaving) {
+        closeImageDialog();
+        closePtzDialog();
+    }
 }
 
 void YdPreview::restoreViewState(const WallState &state)

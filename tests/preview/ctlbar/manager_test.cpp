@@ -433,6 +433,38 @@ TEST_F(ControlBar, PtzAsksBeforeLeavingTheFisheyeWindowAndHidesOtherPagesPtzWind
     EXPECT_EQ(hooks.ptzOpenedFor.size(), 2);
 }
 
+// Leaving the tab closes the wall's floating fisheye and PTZ windows, with
+// the sound switch on or off; coming back does not open them again.
+TEST_F(ControlBar, LeavingTheTabClosesTheFloatingWindows)
+{
+    playTwo();
+    device->paramWrap()->loginReply["UserSetRight"] = 1 << 9;
+    ability(0)->abilityBits |= 1u << 19;
+    for (bool soundOn : {false, true}) {
+        SCOPED_TRACE(soundOn ? "sound on" : "sound off");
+        hover(cell(0));
+        wall()->setSelectedVideo(cell(0));
+        if (soundOn && !page->volumePopup()->isOn()) {
+            page->barButton("m_pBtnVolume")->click();
+            QTest::mouseClick(page->volumePopup()->soundButton(), Qt::LeftButton);
+            ASSERT_TRUE(cell(0)->video()->soundOn());
+        }
+        hover(cell(0));
+        ASSERT_TRUE(barLaidOut());
+        btn("m_btnFisheye")->click();
+        ASSERT_TRUE(mgr()->fisheyeDialog()->isVisible());
+        mgr()->ptzDialog()->show();
+        page->setSoundSuspended(true);
+        EXPECT_FALSE(mgr()->fisheyeDialog()->isVisible());
+        EXPECT_FALSE(mgr()->ptzDialog()->isVisible());
+        EXPECT_FALSE(cell(0)->video()->soundOn());
+        page->setSoundSuspended(false);
+        EXPECT_FALSE(mgr()->fisheyeDialog()->isVisible());
+        EXPECT_FALSE(mgr()->ptzDialog()->isVisible());
+        EXPECT_EQ(cell(0)->video()->soundOn(), soundOn);
+    }
+}
+
 TEST_F(ControlBar, FisheyeModesSwitchThePlayerAndARefusalShowsTheRealMode)
 {
     playTwo();
