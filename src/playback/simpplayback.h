@@ -75,7 +75,7 @@ public:
     // ---- state the cell and tests read ----
     bool isActive() const { return m_active; }
     int playState() const { return m_playState; }
-    bool soundOn() const { return m_soundOn; }
+    bool soundOn() const override { return m_soundOn; }
     void *searchHandle() const { return m_searchHandle; }
     // The user value the running search's rows carry.
     quintptr searchSerial() const { return m_searchSerial; }
@@ -103,7 +103,7 @@ signals:
 
 public slots:
     void playback();
-    void OpenSoundOn();
+    void OpenSoundOn() override;
     void OnTimer();
     void Onclicked(int pos);
     void videoSliderReleased();

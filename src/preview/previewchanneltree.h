@@ -6,6 +6,10 @@
 
 #include <QTreeWidget>
 
+#include <functional>
+
+class QDrag;
+
 class PreviewChannelTree : public QTreeWidget {
     Q_OBJECT
 public:
@@ -19,9 +23,18 @@ public:
     static quint64 itemId(const QTreeWidgetItem *item);
     // The drag payload of a row (kind and id).
     QMimeData *dragPayload(const QTreeWidgetItem *item) const;
+    // Drags a row out with its picture (what a press and move on it does).
+    void dragRow(QTreeWidgetItem *item);
+    // Puts the shared records' state icons on the rows again.
+    void refreshIcons();
+    // Runs the row drags (the drag loop by default; tests hand the drag on
+    // themselves, the offscreen platform has no drag loop).
+    using DragRunner = std::function<Qt::DropAction(QDrag *)>;
+    static void setDragRunner(DragRunner runner);
 
 protected:
     QMimeData *mimeData(const QList<QTreeWidgetItem *> items) const override;
     QStringList mimeTypes() const override;
+    void startDrag(Qt::DropActions supportedActions) override;
     Qt::DropActions supportedDropActions() const override { return Qt::MoveAction | Qt::CopyAction; }
 };

@@ -7,6 +7,7 @@
 #include "previewenv.h"
 #include "previewmenurow.h"
 #include "ydpopupdialog.h"
+#include "skin_paths.h"
 #include "ydchanneldata.h"
 #include "yddevparamwrap.h"
 
@@ -17,6 +18,17 @@
 #include <QDrag>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPixmap>
+
+namespace {
+PreviewDevList::DragRunner &listDragRunner()
+{
+    static PreviewDevList::DragRunner runner;
+    return runner;
+}
+} // namespace
+
+void PreviewDevList::setDragRunner(DragRunner runner) { listDragRunner() = std::move(runner); }
 
 PreviewDevList::PreviewDevList(QWidget *parent, DeviceIteminfo *loginDevice, const QList<ydChannelData *> &loginChannels)
     : QListWidget(parent), m_device(loginDevice), m_channels(loginChannels)
@@ -188,6 +200,14 @@ void PreviewDevList::mouseMoveEvent(QMouseEvent *event)
         return;
     auto *drag = new QDrag(this);
     drag->setMimeData(ydpreviewdrag::makeTreePayload(4, ydpreview::channelId(ch), index.row()));
-    drag->exec(Qt::MoveAction);
+    // Under the pointer: the channel picture of the device tree's drags.
+    const QPixmap picture = QPixmap(imagePath(QStringLiteral("model/ch_online"))).scaledToWidth(20);
+    if (!picture.isNull())
+        drag->setPixmap(picture);
+    if (listDragRunner())
+        listDragRunner()(drag);
+    else
+        drag->exec(Qt::MoveAction);
+    drag->deleteLater();
     setState(NoState);
 }

@@ -7,8 +7,11 @@
 #include <QListWidget>
 #include <QPoint>
 
+#include <functional>
+
 class DeviceIteminfo;
 class QAction;
+class QDrag;
 class QMenu;
 class ydChannelData;
 
@@ -32,6 +35,10 @@ public:
     // no menu for that row (no such channel, or not device-login mode).
     bool prepareMenu(int row);
     ydChannelData *channelOfRow(int row) const;
+    // Runs the channel drags (the drag loop by default; tests hand the drag
+    // on themselves, the offscreen platform has no drag loop).
+    using DragRunner = std::function<Qt::DropAction(QDrag *)>;
+    static void setDragRunner(DragRunner runner);
 
 public slots:
     void updateItemIcon(int chNo);

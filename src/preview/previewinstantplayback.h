@@ -17,6 +17,10 @@ public:
     virtual void startPlayback(PreviewVideoFrame *frame, ydChannelData *channel, const QDateTime &begin,
                                const QDateTime &end) = 0;
     virtual void stopPlayback() = 0;
+    // The playback's own sound, apart from the live cells' sound; the
+    // switch turns it over (on when off, off when on).
+    virtual bool soundOn() const { return false; }
+    virtual void OpenSoundOn() {}
 
 signals:
     // Back to live video.

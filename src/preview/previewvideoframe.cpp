@@ -83,6 +83,25 @@ bool PreviewVideoFrame::isInstantPlaybackOpen(const PreviewVideoFrame *frame, bo
     return !onThisFrame || w->parentWidget() == frame;
 }
 
+void PreviewVideoFrame::instantSoundLeaves()
+{
+    if (!isInstantPlaybackOpen(this, true))
+        return;
+    PreviewInstantPlayback *player = instantPlayback();
+    m_instantSoundWasOn = player->soundOn();
+    if (m_instantSoundWasOn)
+        player->OpenSoundOn();
+}
+
+void PreviewVideoFrame::instantSoundReturns()
+{
+    if (!isInstantPlaybackOpen(this, true))
+        return;
+    PreviewInstantPlayback *player = instantPlayback();
+    if (!player->soundOn() && m_instantSoundWasOn)
+        player->OpenSoundOn();
+}
+
 void PreviewVideoFrame::startInstantPlayback()
 {
     YdPreviewEnv *env = YdPreviewEnv::instance();
@@ -108,6 +127,7 @@ void PreviewVideoFrame::startInstantPlayback()
     m_video->hide();
     delete instantPlayback().data();
     instantPlayback() = player;
+    m_instantSoundWasOn = false; // a new playback starts silent
     player->setParent(this);
     connect(player, &PreviewInstantPlayback::restorePreviewSig, this, &PreviewVideoFrame::restorePreviewSlot,
             Qt::UniqueConnection);

@@ -62,6 +62,11 @@ public:
     // The process-wide instant playback widget exists and is open (on this
     // frame when asked).
     static bool isInstantPlaybackOpen(const PreviewVideoFrame *frame, bool onThisFrame);
+    // The instant playback's sound follows the selection like the live
+    // sound: the cell losing the selection remembers whether it was on and
+    // turns it off; the cell getting it back turns it on again when it was.
+    void instantSoundLeaves();
+    void instantSoundReturns();
 
 signals:
     void videoStatusChanged();
@@ -92,6 +97,7 @@ private:
     ydChannelData *m_channel = nullptr;
     bool m_pressed = false;
     bool m_selected = false;
+    bool m_instantSoundWasOn = false;
     bool m_dragEntered = false;
     QPoint m_pressPos;
     int m_scale = 0;

@@ -635,6 +635,10 @@ void YdPreview::doSoundButtonClicked()
 {
     // The button shows the switch's state, not its own toggling.
     m_btnVolume->setChecked(m_soundOn);
+    // The hover bar would sit over the pop-up's cell: it goes first, even
+    // when no pop-up follows.
+    if (QObject *controls = m_wall->cellControls())
+        QMetaObject::invokeMethod(controls, "hideControlBar");
     PreviewVideoFrame *s = m_wall->selectedCell();
     if (!s || !s->channel())
         return;
@@ -974,9 +978,15 @@ void YdPreview::suspendOrResume(bool leaving)
 void YdPreview::setSoundSuspended(bool leaving)
 {
     PreviewVideoFrame *s = m_wall->selectedCell();
-    if (!s || !s->video()->channel() || !m_soundOn)
-        return;
-    s->setSound(!leaving);
+    if (s && s->video()->channel() && m_soundOn)
+        s->setSound(!leaving);
+    // The fisheye and PTZ windows float above every tab and steer a cell of
+    // this wall: they close with the tab, whatever the sound does, and stay
+    // closed on return until the operator opens them again.
+    if (leaving) {
+        closeImageDialog();
+        closePtzDialog();
+    }
 }
 
 void YdPreview::restoreViewState(const WallState &state)

@@ -92,8 +92,14 @@ void attachSubmenu(QAction *entry, QMenu *sub)
 
 YdVideoScreen::YdVideoScreen(QWidget *parent) : QWidget(parent)
 {
+    // Between and behind the cells: grey and dark schemes have their own
+    // shade, every other scheme the wall's blue-black.
+    m_scheme = YdPreviewEnv::instance()->settingText(QStringLiteral("build/colourScheme"), QString());
+    const QColor background = m_scheme == QLatin1String("grey")   ? QColor(73, 73, 73)
+                              : m_scheme == QLatin1String("dark") ? QColor(0, 0, 0)
+                                                                  : QColor(18, 27, 35);
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(18, 27, 35));
+    pal.setColor(QPalette::Window, background);
     setPalette(pal);
     setAutoFillBackground(true);
     setMouseTracking(true);
@@ -167,10 +173,22 @@ PreviewVideoFrame *YdVideoScreen::createCell(bool full)
     return cell;
 }
 
-void YdVideoScreen::applyBorder(PreviewVideoFrame *cell, bool selected)
+void YdVideoScreen::applyBorder(PreviewVideoFrame *cell, bool selected, bool toNone)
 {
-    cell->setStyleSheet(selected ? QStringLiteral(".PreviewVideoFrame { border:1px solid #ffd237; }")
-                                 : QStringLiteral(".PreviewVideoFrame { border: 1px solid rgb(245, 247, 248); }"));
+    // An unselected cell's border is the shade of the scheme's background,
+    // so that only the selected cell stands out.
+    QString sheet;
+    if (selected)
+        sheet = QStringLiteral(".PreviewVideoFrame { border:1px solid #ffd237; }");
+    else if (m_scheme == QLatin1String("grey"))
+        sheet = toNone ? QStringLiteral("PreviewVideoFrame { border: 1px solid rgb(73, 73, 73); }")
+                       : QStringLiteral(".PreviewVideoFrame { border: 1px solid rgb(73, 73, 73); }");
+    else if (m_scheme == QLatin1String("dark"))
+        sheet = QStringLiteral("PreviewVideoFrame { border: 1px solid rgb(0, 0, 0); }");
+    else
+        sheet = toNone ? QStringLiteral("PreviewVideoFrame {border: 1px solid rgb(245, 247, 248);}")
+                       : QStringLiteral(".PreviewVideoFrame { border: 1px solid rgb(245, 247, 248); }");
+    cell->setStyleSheet(sheet);
     cell->setSelected(selected);
 }
 
@@ -319,10 +337,13 @@ void YdVideoScreen::setSelectedVideo(PreviewVideoFrame *cell)
         return;
     }
     if (m_selected) {
-        applyBorder(m_selected, false);
+        applyBorder(m_selected, false, cell == nullptr);
         m_selected->setSound(false);
+        m_selected->instantSoundLeaves();
     }
     m_selected = cell;
+    if (cell)
+        cell->instantSoundReturns();
     syncGroupTree();
     emit curVideoStatusChanged(cell);
     if (m_controls)

@@ -222,11 +222,12 @@ private:
     void buildMenu();
     void closeMenu();
     int streamForOpen(ydChannelData *ch, int mode) const;
-    void applyBorder(PreviewVideoFrame *cell, bool selected);
+    void applyBorder(PreviewVideoFrame *cell, bool selected, bool toNone = false);
     void hideCellBar();
     static std::function<QObject *(YdVideoScreen *)> &controlsMaker();
 
     QList<PreviewVideoFrame *> m_cells;
+    QString m_scheme; // the build's colour scheme, read once
     PreviewVideoFrame *m_selected = nullptr;
     YdVideoScreenLayout *m_chosen = nullptr;
     YdVideoScreenLayout *m_active = nullptr;

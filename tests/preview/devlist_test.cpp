@@ -8,11 +8,16 @@
 #include "ydpreview.h"
 #include "ydvideoscreen.h"
 
+#include "skin_paths.h"
 #include "yddevparamwrap.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDrag>
 #include <QJsonArray>
 #include <QMimeData>
+#include <QMouseEvent>
+#include <QPixmap>
 #include <QTest>
 
 using namespace previewtest;
@@ -106,6 +111,68 @@ TEST_F(DevList, LoginModeListOffersTheStreamsAndOpensOnTheWall)
         if (c->channel() == channel(2))
             QTest::mouseClick(c, Qt::LeftButton);
     EXPECT_EQ(list->currentRow(), 2);
+    env.loginMode = false;
+}
+
+// A row dragged out of the login device's list carries its channel and
+// shows the channel picture under the pointer; the checkable list of the
+// dialogs has no drags.
+TEST_F(DevList, ARowDragShowsTheChannelPictureUnderThePointer)
+{
+    ASSERT_TRUE(startDevice(3));
+    env.loginMode = true;
+    const QImage channelPicture =
+        QPixmap(imagePath(QStringLiteral("model/ch_online"))).scaledToWidth(20).toImage();
+    ASSERT_FALSE(channelPicture.isNull());
+    const struct {
+        const char *what;
+        bool login;
+    } cases[] = {
+        {"login device's list", true},
+        {"checkable list", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<PreviewDevList> list;
+        if (c.login) {
+            list = std::make_unique<PreviewDevList>(nullptr, device.get(), channels());
+        } else {
+            list = std::make_unique<PreviewDevList>();
+            list->addDeviceChannels(device.get(), true);
+        }
+        list->resize(240, 300);
+        list->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(list.get()));
+        int drags = 0;
+        QImage picture;
+        ydpreviewdrag::TreeItem item;
+        QString text;
+        PreviewDevList::setDragRunner([&](QDrag *d) {
+            ++drags;
+            picture = d->pixmap().toImage();
+            item = ydpreviewdrag::decodeTreePayload(d->mimeData(), d->source());
+            text = d->mimeData()->text();
+            return Qt::IgnoreAction;
+        });
+        const QPoint from = list->visualItemRect(list->item(1)).center();
+        QTest::mousePress(list->viewport(), Qt::LeftButton, {}, from);
+        const QPoint to = from + QPoint(QApplication::startDragDistance() + 4, 0);
+        QMouseEvent move(QEvent::MouseMove, to, list->viewport()->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QCoreApplication::sendEvent(list->viewport(), &move);
+        QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, from);
+        PreviewDevList::setDragRunner(nullptr);
+        if (!c.login) {
+            EXPECT_EQ(drags, 0);
+            continue;
+        }
+        ASSERT_EQ(drags, 1);
+        EXPECT_EQ(picture.width(), 20);
+        EXPECT_EQ(picture, channelPicture);
+        EXPECT_TRUE(item.valid);
+        EXPECT_EQ(item.row, 1);
+        EXPECT_EQ(text, QStringLiteral("1"));
+    }
     env.loginMode = false;
 }
 

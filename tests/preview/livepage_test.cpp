@@ -316,21 +316,25 @@ TEST_F(LivePageFrame, PageColoursFollowTheColourScheme)
         const char *scheme;
         QColor background, showFace;
         int scale;
+        QColor wall; // behind and between the cells
     } cases[] = {
-        {"slate", QColor(119, 119, 119), QColor(149, 165, 185), 0},
-        {"silver", QColor(185, 185, 185), QColor(149, 165, 185), 0},
-        {"grey", QColor(73, 73, 73), QColor(149, 165, 185), 0},
-        {"dark", QColor(83, 83, 83), QColor(149, 165, 185), 1},
-        {"green", QColor(245, 247, 248), QColor(161, 196, 174), 0},
-        {"lilac", QColor(245, 247, 248), QColor(192, 170, 207), 0},
-        {"sand", QColor(245, 247, 248), QColor(235, 189, 159), 0},
-        {"", QColor(245, 247, 248), QColor(149, 165, 185), 0},
+        {"slate", QColor(119, 119, 119), QColor(149, 165, 185), 0, QColor(18, 27, 35)},
+        {"silver", QColor(185, 185, 185), QColor(149, 165, 185), 0, QColor(18, 27, 35)},
+        {"grey", QColor(73, 73, 73), QColor(149, 165, 185), 0, QColor(73, 73, 73)},
+        {"dark", QColor(83, 83, 83), QColor(149, 165, 185), 1, QColor(0, 0, 0)},
+        {"green", QColor(245, 247, 248), QColor(161, 196, 174), 0, QColor(18, 27, 35)},
+        {"lilac", QColor(245, 247, 248), QColor(192, 170, 207), 0, QColor(18, 27, 35)},
+        {"sand", QColor(245, 247, 248), QColor(235, 189, 159), 0, QColor(18, 27, 35)},
+        {"", QColor(245, 247, 248), QColor(149, 165, 185), 0, QColor(18, 27, 35)},
     };
     for (const Case &c : cases) {
         env.settings["build/colourScheme"] = QString::fromLatin1(c.scheme);
         makePage(false);
-        for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
             EXPECT_EQ(page->palette().color(group, QPalette::Window), c.background) << c.scheme << " " << group;
+            EXPECT_EQ(page->wall()->palette().color(group, QPalette::Window), c.wall) << c.scheme << " " << group;
+        }
+        EXPECT_TRUE(page->wall()->autoFillBackground());
         EXPECT_TRUE(page->autoFillBackground());
         EXPECT_TRUE(page->acceptDrops());
         EXPECT_EQ(page->displayScaleIndex(), c.scale) << c.scheme;

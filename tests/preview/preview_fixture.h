@@ -162,7 +162,10 @@ public:
         end = e;
     }
     void stopPlayback() override { stopped = true; }
+    bool soundOn() const override { return sound; }
+    void OpenSoundOn() override { sound = !sound; }
     ydChannelData *channel = nullptr;
+    bool sound = false;
     QDateTime begin, end;
     bool stopped = false;
 };

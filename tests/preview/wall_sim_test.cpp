@@ -560,6 +560,49 @@ TEST_F(LivePage, LeavingTheTabEndsInstantPlaybackAndPausesItsCell)
     YdPreviewCellTools::install(nullptr);
 }
 
+// The instant playback's sound goes with the selection: selecting another
+// cell silences it, selecting its cell again brings it back only when it
+// was on; a new playback starts silent.
+TEST_F(LivePage, TheInstantPlaybacksSoundFollowsTheSelection)
+{
+    PlaybackTools tools;
+    YdPreviewCellTools::install(&tools);
+    ASSERT_TRUE(startDevice(2));
+    makePage();
+    wall()->openChannels(channels());
+    PreviewVideoFrame *host = wall()->cells().at(0);
+    PreviewVideoFrame *other = wall()->cells().at(1);
+    ASSERT_TRUE(waitUntil([&] { return host->video()->session() && other->video()->session(); }));
+    host->startInstantPlayback();
+    QPointer<FakeInstantPlayback> player = tools.last;
+    ASSERT_FALSE(player.isNull());
+    const struct {
+        const char *what;
+        bool soundAtLeave;
+    } cases[] = {
+        {"sound on", true},
+        {"sound off", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        wall()->setSelectedVideo(host);
+        player->sound = c.soundAtLeave;
+        wall()->setSelectedVideo(other);
+        EXPECT_FALSE(player->sound);
+        wall()->setSelectedVideo(host);
+        EXPECT_EQ(player->sound, c.soundAtLeave);
+    }
+    // Remembered on, then a new playback in the same cell: it stays silent.
+    player->sound = true;
+    wall()->setSelectedVideo(other);
+    host->startInstantPlayback();
+    player = tools.last;
+    ASSERT_FALSE(player.isNull());
+    wall()->setSelectedVideo(host);
+    EXPECT_FALSE(player->sound);
+    YdPreviewCellTools::install(nullptr);
+}
+
 TEST_F(LivePage, AFailedOpenShowsAsFailedNotAsPlaying)
 {
     ASSERT_TRUE(startDevice(2));

@@ -90,6 +90,44 @@ TEST_F(Wall, CellMenuFollowsTheSelectedCellAndTheRights)
     ASSERT_TRUE(waitUntil([&] { return simStreams() == 1; }));
 }
 
+// The selected cell stands out in yellow; a cell that loses the selection
+// takes the border of the build's colour scheme, a little differently when
+// no cell takes the selection over.
+TEST_F(Wall, CellBordersFollowTheColourScheme)
+{
+    const QString selected = ".PreviewVideoFrame { border:1px solid #ffd237; }";
+    const struct {
+        const char *scheme;
+        const char *toAnother;
+        const char *toNone;
+    } cases[] = {
+        {"grey", ".PreviewVideoFrame { border: 1px solid rgb(73, 73, 73); }",
+         "PreviewVideoFrame { border: 1px solid rgb(73, 73, 73); }"},
+        {"dark", "PreviewVideoFrame { border: 1px solid rgb(0, 0, 0); }",
+         "PreviewVideoFrame { border: 1px solid rgb(0, 0, 0); }"},
+        {"slate", ".PreviewVideoFrame { border: 1px solid rgb(245, 247, 248); }",
+         "PreviewVideoFrame {border: 1px solid rgb(245, 247, 248);}"},
+        {"", ".PreviewVideoFrame { border: 1px solid rgb(245, 247, 248); }",
+         "PreviewVideoFrame {border: 1px solid rgb(245, 247, 248);}"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.scheme);
+        env.settings["build/colourScheme"] = QString::fromLatin1(c.scheme);
+        YdVideoScreen w;
+        w.setScreenLayout(YdVideoScreenLayoutManager::instance()->layoutAt(1));
+        ASSERT_GE(w.cells().size(), 2);
+        PreviewVideoFrame *a = w.cells().at(0);
+        PreviewVideoFrame *b = w.cells().at(1);
+        w.setSelectedVideo(a);
+        EXPECT_EQ(a->styleSheet(), selected);
+        w.setSelectedVideo(b);
+        EXPECT_EQ(a->styleSheet(), QLatin1String(c.toAnother));
+        EXPECT_EQ(b->styleSheet(), selected);
+        w.setSelectedVideo(nullptr);
+        EXPECT_EQ(b->styleSheet(), QLatin1String(c.toNone));
+    }
+}
+
 TEST_F(Wall, SwappingCellsMovesStreamsAndMaximisingReturnsToThePage)
 {
     ASSERT_TRUE(startDevice(6));

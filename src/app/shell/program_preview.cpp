@@ -5,6 +5,7 @@
 #include "deviceiteminfo.h"
 #include "logenv.h"
 #include "model_servicelocator.h"
+#include "model_settings.h"
 #include "previewenv.h"
 #include "ydlocalalarmtable.h"
 #include "ydlocalrecordfileinfotable.h"
@@ -19,6 +20,8 @@
 #include "ydlightwidget.h"
 #include "ydlog.h"
 #include "ydtreemodel.h"
+
+#include <QSettings>
 
 namespace yd::shell {
 
@@ -144,6 +147,10 @@ void installProgramPreview()
     static ProgramPreviewEnv previewEnv;
     YdPreviewEnv::install(&previewEnv);
     static ProgramVideoSettingEnv settingEnv;
+    // The channel settings panel follows the same customer switch as the
+    // device search and the alarm pages of that customer's build.
+    QSettings *store = Model_Settings::qsettings();
+    settingEnv.koralBuild = store && store->value(QStringLiteral("build/customerKoral"), false).toBool();
     PreviewVideoSettingEnv::install(&settingEnv);
     static ProgramCellTools cellTools;
     YdPreviewCellTools::install(&cellTools);

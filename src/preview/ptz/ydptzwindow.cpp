@@ -692,6 +692,7 @@ void YdPtzWindow::setPTZconSlot(QString param)
 {
     if (param.isEmpty())
         return;
+    hideOwnersBar();
     // Lens options change what the camera does: the PTZ right is checked
     // here too.
     ydChannelData *ch = nullptr;
@@ -701,8 +702,20 @@ void YdPtzWindow::setPTZconSlot(QString param)
     YdPtzEnv::instance()->setLensAfParam(device, ch, param, this);
 }
 
+void YdPtzWindow::hideOwnersBar()
+{
+    // A lens option changes the whole picture of the target cell: the
+    // wall's hover bar goes so that the operator sees it change. The owner
+    // is the wall's control bar manager; a window made on its own has no
+    // bar to hide.
+    QObject *owner = parent();
+    if (owner && owner->metaObject()->indexOfMethod("hideControlBar()") >= 0)
+        QMetaObject::invokeMethod(owner, "hideControlBar");
+}
+
 void YdPtzWindow::setPTZJsonSlot(int AFMode, int PowerMode, int TDNAF)
 {
+    hideOwnersBar();
     ydChannelData *ch = nullptr;
     DeviceIteminfo *device = nullptr;
     if (!ptzTarget(ch, device) || (m_targetFrame && !m_targetFrame->video()))

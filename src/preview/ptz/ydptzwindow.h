@@ -130,6 +130,7 @@ public slots:
     void GetPtzZoomParamInfo();
 
 private:
+    void hideOwnersBar();
     void openTarget();
     bool post(DeviceIteminfo *device, const QString &path, const QJsonObject &data, int index);
     int sendObject(DeviceIteminfo *device, const QJsonObject &object);

@@ -51,6 +51,7 @@
 #include "program_logs.h"
 #include "program_preview.h"
 #include "previewenv.h"
+#include "previewvideosettingenv.h"
 #include "ydlocalrecordfileinfotable.h"
 #include "ydlocalalarmtable.h"
 #include "devevents.h"
@@ -1401,6 +1402,28 @@ TEST(ProgramCellTools, TheLiveCellsGetRemotePlaybacksInstantPlayback)
     ASSERT_NE(qobject_cast<simpPlayback *>(player), nullptr);
     EXPECT_EQ(player->parentWidget(), &cell);
     delete player;
+    YdPreviewCellTools::install(nullptr);
+    YdPreviewEnv::install(nullptr);
+}
+
+// The channel settings panel reads the customer switch that the program's
+// other pages of that customer's build read.
+TEST(ProgramCellTools, TheChannelSettingsPanelFollowsTheCustomersBuildSwitch)
+{
+    QSettings *store = Model_Settings::qsettings();
+    ASSERT_NE(store, nullptr);
+    const QVariant before = store->value("build/customerKoral");
+    for (bool on : {true, false}) {
+        SCOPED_TRACE(on);
+        store->setValue("build/customerKoral", on);
+        yd::shell::installProgramPreview();
+        EXPECT_EQ(PreviewVideoSettingEnv::instance()->koralBuild, on);
+    }
+    if (before.isValid())
+        store->setValue("build/customerKoral", before);
+    else
+        store->remove("build/customerKoral");
+    PreviewVideoSettingEnv::install(nullptr);
     YdPreviewCellTools::install(nullptr);
     YdPreviewEnv::install(nullptr);
 }

@@ -24,6 +24,7 @@
 #include "ydvideoscreen.h"
 #include "ydvideoscreenlayout.h"
 #include "ydvideoscreenintercommenu.h"
+#include "ydvolumewidget.h"
 #include "mouse_drag.h"
 #include "yd_clock.h"
 
@@ -254,6 +255,35 @@ TEST_F(ControlBar, StoppingTheCellOrTheWallTakesTheBarAway)
     }
 }
 
+// The sound button's pop-up opens over the selected cell: the hover bar
+// goes first, also when the device refuses sound and no pop-up follows.
+TEST_F(ControlBar, TheSoundButtonTakesTheBarAwayFirst)
+{
+    const struct {
+        const char *what;
+        bool sound;
+    } cases[] = {
+        {"device without sound", false},
+        {"device with sound", true},
+    };
+    playTwo();
+    wall()->setSelectedVideo(cell(0));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        device->paramWrap()->loginReply["UserSetRight"] = c.sound ? 1 << 9 : 0;
+        env.toasts.clear();
+        hover(cell(0));
+        ASSERT_TRUE(mgr()->controlBar()->isVisible());
+        // A click that leaves the pointer over the cell, where the bar
+        // would otherwise stay.
+        page->barButton("m_pBtnVolume")->click();
+        EXPECT_FALSE(mgr()->controlBar()->isVisible());
+        EXPECT_FALSE(cell(0)->property("controlBarShown").toBool());
+        EXPECT_EQ(page->popupShown(YdVolumeWidget::Sound), c.sound);
+        EXPECT_EQ(env.sawToast(languageText(180)), !c.sound);
+    }
+}
+
 // A cell dropped onto a cell of another wall (another window) moves its
 // channel there: the bar over the source cell goes with the channel, and
 // the other wall's cell plays it.
@@ -401,6 +431,38 @@ TEST_F(ControlBar, PtzAsksBeforeLeavingTheFisheyeWindowAndHidesOtherPagesPtzWind
     mgr()->OnPtzBtnClick();
     EXPECT_TRUE(questions.isEmpty());
     EXPECT_EQ(hooks.ptzOpenedFor.size(), 2);
+}
+
+// Leaving the tab closes the wall's floating fisheye and PTZ windows, with
+// the sound switch on or off; coming back does not open them again.
+TEST_F(ControlBar, LeavingTheTabClosesTheFloatingWindows)
+{
+    playTwo();
+    device->paramWrap()->loginReply["UserSetRight"] = 1 << 9;
+    ability(0)->abilityBits |= 1u << 19;
+    for (bool soundOn : {false, true}) {
+        SCOPED_TRACE(soundOn ? "sound on" : "sound off");
+        hover(cell(0));
+        wall()->setSelectedVideo(cell(0));
+        if (soundOn && !page->volumePopup()->isOn()) {
+            page->barButton("m_pBtnVolume")->click();
+            QTest::mouseClick(page->volumePopup()->soundButton(), Qt::LeftButton);
+            ASSERT_TRUE(cell(0)->video()->soundOn());
+        }
+        hover(cell(0));
+        ASSERT_TRUE(barLaidOut());
+        btn("m_btnFisheye")->click();
+        ASSERT_TRUE(mgr()->fisheyeDialog()->isVisible());
+        mgr()->ptzDialog()->show();
+        page->setSoundSuspended(true);
+        EXPECT_FALSE(mgr()->fisheyeDialog()->isVisible());
+        EXPECT_FALSE(mgr()->ptzDialog()->isVisible());
+        EXPECT_FALSE(cell(0)->video()->soundOn());
+        page->setSoundSuspended(false);
+        EXPECT_FALSE(mgr()->fisheyeDialog()->isVisible());
+        EXPECT_FALSE(mgr()->ptzDialog()->isVisible());
+        EXPECT_EQ(cell(0)->video()->soundOn(), soundOn);
+    }
 }
 
 TEST_F(ControlBar, FisheyeModesSwitchThePlayerAndARefusalShowsTheRealMode)

@@ -8,6 +8,7 @@
 #include "ptz_fixture.h"
 #include "ptzcontrolwidgetver2.h"
 #include "videocontrolbarmanager.h"
+#include "widget_video_controlbar.h"
 #include "ydclientsvgpushbtn.h"
 #include "ydptzcontrolbarhooks.h"
 #include "ydptzwindow.h"
@@ -112,6 +113,36 @@ TEST_F(PtzBarHooks, ThreeDRectanglesAndStateReachTheCameraAndTheNewerPanel)
     EXPECT_EQ(sent.value("x1").toInt(), 0);
     hooks.threeDStateChanged(manager, false);
     EXPECT_FALSE(win->ptzPageVer2()->threeDOn());
+}
+
+// A lens option from the window takes the wall's hover bar away before it
+// goes to the camera; an empty option text is no option at all.
+TEST_F(PtzBarHooks, LensOptionsTakeTheHoverBarAwayFirst)
+{
+    const struct {
+        const char *what;
+        std::function<void(YdPtzWindow *)> act;
+        bool hides;
+        int lensMessages;
+    } cases[] = {
+        {"options as text", [](YdPtzWindow *w) { w->setPTZconSlot(R"({"AFMode": 1})"); }, true, 1},
+        {"empty options text", [](YdPtzWindow *w) { w->setPTZconSlot(QString()); }, false, 0},
+        {"options as indexes", [](YdPtzWindow *w) { w->setPTZJsonSlot(1, 0, 1); }, true, 0},
+    };
+    wall->resize(800, 600);
+    wall->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(wall.get()));
+    YdPtzWindow *win = open(0);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ptzEnv.lensMessages.clear();
+        manager->controlBar()->show();
+        ASSERT_TRUE(manager->isControlBarVisible());
+        c.act(win);
+        EXPECT_EQ(manager->isControlBarVisible(), !c.hides);
+        EXPECT_EQ(ptzEnv.lensMessages.size(), c.lensMessages);
+    }
+    ASSERT_TRUE(idle());
 }
 
 TEST_F(PtzBarHooks, TheNewerPanelsThreeDButtonSwitchesTheCellAndTheBarFollows)

@@ -18,10 +18,12 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDrag>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QMimeData>
+#include <QPixmap>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -139,6 +141,54 @@ TEST_F(ViewEditor, DroppedChannelsGoToTheWindowUnderThePointerAndMove)
                      Qt::NoModifier);
     QCoreApplication::sendEvent(grid(), &stray);
     EXPECT_EQ(idAt(3), 0u);
+}
+
+// The editor's rows show the shared records' state icons and follow them;
+// a dragged row shows the picture of a group or of a channel.
+TEST_F(ViewEditor, TreeRowsShowTheChannelStateAndDragTheirPicture)
+{
+    YdView v;
+    QTreeWidgetItem *group = openOnGroup(v, 70);
+    ASSERT_NE(group, nullptr);
+    CruiseTaskTree *tree = editor->tree();
+    auto picture = [](const QIcon &icon) { return icon.pixmap(QSize(21, 21)).toImage(); };
+    for (int status : {1, 2}) {
+        SCOPED_TRACE(status);
+        ydpreview::setPreviewStatus(channels.at(1), status);
+        tree->refreshIcons();
+        QTreeWidgetItem *row = tree->itemOfChannel(1001);
+        ASSERT_NE(row, nullptr);
+        EXPECT_FALSE(row->icon(0).isNull());
+        EXPECT_EQ(picture(row->icon(0)), picture(channels.at(1)->icon(360)));
+    }
+
+    const struct {
+        const char *what;
+        QTreeWidgetItem *row;
+        const char *image;
+    } cases[] = {
+        {"group", group, "model/grp_online"},
+        {"channel", tree->itemOfChannel(1002), "model/ch_online"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NE(c.row, nullptr);
+        QImage dragged;
+        ydpreviewdrag::TreeItem item;
+        int drags = 0;
+        CruiseTaskTree::setDragRunner([&](QDrag *d) {
+            ++drags;
+            dragged = d->pixmap().toImage();
+            item = ydpreviewdrag::decodeTreePayload(d->mimeData(), d->source());
+            return Qt::IgnoreAction;
+        });
+        tree->dragRow(c.row);
+        CruiseTaskTree::setDragRunner(nullptr);
+        ASSERT_EQ(drags, 1);
+        EXPECT_EQ(dragged, QPixmap(imagePath(QLatin1String(c.image))).scaledToWidth(30).toImage());
+        EXPECT_TRUE(item.valid);
+        EXPECT_EQ(item.id, PreviewChannelTree::itemId(c.row));
+    }
 }
 
 TEST_F(ViewEditor, AGroupFillsWindowsAndTheLayoutGrowsToHoldIt)
