@@ -9,6 +9,7 @@
 #include "date_text.h"
 
 #include "dialog_base.h"
+#include "language_text.h"
 #include "license_plate_dection.h"
 #include "widget_playback_fisheye.h"
 #include "ydequipmentmodel.h"
@@ -268,22 +269,45 @@ TEST_F(PlateClipSim, ClipsOfSeveralResultsANewSearchAndClosingThePageLeaveAtMost
     EXPECT_TRUE(last.isNull());
 }
 
-TEST_F(PlateClipSim, AClipStillSearchingWhenTheRecorderIsUntickedOpensNothingAndGoes)
+// A clip whose recorder has no recording of the event, and one still
+// searching when the recorder is unticked (its answer comes after the
+// operator moved on): neither opens a dialog, and the player goes.
+TEST_F(PlateClipSim, AClipWithoutRecordingOrOfAnUntickedRecorderOpensNothingAndGoes)
 {
-    ASSERT_NO_FATAL_FAILURE(openOver(QJsonArray{QJsonObject{{"Plate", "CL123"},
-                                                            {"Chn", 0},
-                                                            {"StartTime", clipEpoch("2026-12-01 10:02:00")},
-                                                            {"EndTime", clipEpoch("2026-12-01 10:02:04")}}}));
+    struct Case {
+        const char *name;
+        const char *event;
+        bool untick;
+    } const cases[] = {
+        {"no recording", "2026-12-01 14:00:00", false},
+        {"recorder unticked", "2026-12-01 10:02:00", true},
+    };
+    ASSERT_NO_FATAL_FAILURE(openOver({}));
     int dialogs = 0;
     License_Plate_Dection::setDialogRunner([&](Dialog_Base *) { return ++dialogs, 0; });
-    ASSERT_TRUE(searchAll(1));
-    playTile(0);
-    ASSERT_EQ(players(), 1);
-    ASSERT_NO_FATAL_FAILURE(clickChannel());
-    ASSERT_NE(page->currentDevice(), device.get()) << "the recorder is no longer ticked";
-    ASSERT_TRUE(searchesEnded());
-    EXPECT_EQ(dialogs, 0);
-    EXPECT_EQ(players(), 0) << "the clip of the recorder left goes";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (page->currentDevice() != device.get())
+            ASSERT_NO_FATAL_FAILURE(clickChannel());
+        sim.command("http_api", "device",
+                    {{"set", QJsonObject{{"ai_plate_snaps", QJsonArray{QJsonObject{{"Plate", "CL123"},
+                                                                                   {"Chn", 0},
+                                                                                   {"StartTime", clipEpoch(c.event)},
+                                                                                   {"EndTime", clipEpoch(c.event) + 4}}}}}}});
+        ASSERT_TRUE(searchAll(1));
+        playTile(0);
+        ASSERT_EQ(players(), 1);
+        if (c.untick) {
+            ASSERT_NO_FATAL_FAILURE(clickChannel());
+            ASSERT_NE(page->currentDevice(), device.get()) << "the recorder is no longer ticked";
+        } else {
+            ASSERT_TRUE(waitUntil([&] { return pbEnv.sawToast(languageText(151)); }, 20000))
+                << "the player says nothing was found";
+        }
+        ASSERT_TRUE(searchesEnded());
+        EXPECT_EQ(dialogs, 0);
+        EXPECT_EQ(players(), 0) << "the clip's player goes";
+    }
 }
 
 } // namespace
