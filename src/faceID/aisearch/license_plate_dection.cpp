@@ -120,6 +120,7 @@ License_Plate_Dection::~License_Plate_Dection()
         stopPlateSearch(m_pSearchDev);
     leaveMonthDevice();
     closelpddialog();
+    dropClip();
     delete m_pGroupPopup;
     delete ui;
 }
@@ -374,6 +375,9 @@ void License_Plate_Dection::onDeviceChanged(DeviceIteminfo *device)
     m_countsOut = 0;
     m_indexesOut = 0;
     m_detailsOut = 0;
+    // A clip still searching is of the recorder left: it would open over
+    // the next one's results.
+    dropClip();
     m_pCurDev = device;
     if (m_pSearchDev && device != m_pSearchDev) {
         // The results on screen are the searched device's: play, download,
@@ -489,6 +493,8 @@ void License_Plate_Dection::onBtnSearchClicked()
     m_allUuids.clear();
     m_pendingCount = 0;
     m_pageRecords.clear();
+    // A clip still searching is of the results replaced.
+    dropClip();
     // Whatever the earlier search still has out belongs to it, not to this one.
     ++m_searchSeq;
     ++m_pageSeq;

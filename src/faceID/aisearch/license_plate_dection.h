@@ -160,6 +160,10 @@ private:
     void post(const QString &path, const QJsonObject &data, int index);
     YdDateTimeEdit *markedEdit() const;
     void forgetUnqueuedAsks();
+    // The clip's record search answered: shown in its dialog, or dropped.
+    void clipSearched(Widget_Playback_Fisheye *clip, bool bSuccess);
+    // Deletes the clip not (or not yet) shown in its dialog.
+    void dropClip();
 
     // One record request of a page: the search and page it belongs to.
     struct RecordAsk {
@@ -200,6 +204,7 @@ private:
     int m_countsOut = 0;
     int m_indexesOut = 0;
     int m_detailsOut = 0;
+    // The one clip player of the page: searching, or shown in its dialog.
     QPointer<Widget_Playback_Fisheye> m_pClip;
     // Month requests out: the caller record's address and what it asked,
     // with the number the record carries (its kind plus a multiple of the

@@ -156,11 +156,13 @@ void License_Plate_Dection::play()
 {
     if (!m_pCurDev)
         return;
+    // One clip at a time: the player of an earlier request still searching,
+    // or found with nothing to show, goes before the next one is made.
+    dropClip();
     auto *clip = new Widget_Playback_Fisheye(this, 1);
     clip->setPlayMode(1);
-    auto drop = [clip] { clip->deleteLater(); };
     if (!m_pCurDev->connection()) {
-        drop();
+        clip->deleteLater();
         return;
     }
     const PlateSnapRecord *record = nullptr;
@@ -170,7 +172,7 @@ void License_Plate_Dection::play()
             break;
         }
     if (!record) {
-        drop();
+        clip->deleteLater();
         return;
     }
     ydChannelData *channel = nullptr;
@@ -181,16 +183,26 @@ void License_Plate_Dection::play()
                 break;
             }
     if (!channel) {
-        drop();
+        clip->deleteLater();
         return;
     }
     const ClipWindow w = clipWindow(record->startTime, record->endTime);
     clip->setFixedSize(1028, 768);
     clip->setTimeRange(w.start, w.end);
     m_pClip = clip;
-    connect(clip, &Widget_Playback_Fisheye::getRecSuccess, this, &License_Plate_Dection::recvRecordFile,
+    // The report is posted to the page and names the clip by a guard: a
+    // clip dropped meanwhile is gone, and its late report finds nothing.
+    const QPointer<Widget_Playback_Fisheye> guard(clip);
+    connect(clip, &Widget_Playback_Fisheye::getRecSuccess, this,
+            [this, guard](bool ok) {
+                if (guard)
+                    clipSearched(guard, ok);
+            },
             Qt::QueuedConnection);
     clip->searchRecFile(channel, 0, w.from, w.to, 1);
+    // A search that did not start reports nothing.
+    if (clip->pendingSearches() == 0)
+        dropClip();
 }
 
 namespace {
@@ -200,23 +212,42 @@ QPointer<Dialog_Base> m_pClipDialog;
 
 void License_Plate_Dection::recvRecordFile(bool bSuccess)
 {
-    auto *clip = qobject_cast<Widget_Playback_Fisheye *>(sender());
-    if (!clip)
-        clip = m_pClip;
-    if (!clip || !m_pCurDev || !m_pCurDev->connection())
-        return;
-    if (!bSuccess) {
+    // Only the current clip's report counts; the sender is compared, never
+    // read, since an earlier clip may be gone.
+    if (m_pClip && (!sender() || sender() == m_pClip.data()))
+        clipSearched(m_pClip, bSuccess);
+}
+
+void License_Plate_Dection::clipSearched(Widget_Playback_Fisheye *clip, bool bSuccess)
+{
+    if (clip != m_pClip) {
         clip->deleteLater();
         return;
     }
-    if (!clip->playWindowBegin().isValid() || m_pClipDialog)
+    // A clip that cannot be shown now never will be: it goes, rather than
+    // staying hidden on the page with its playback.
+    if (!bSuccess || !m_pCurDev || !m_pCurDev->connection() || !clip->playWindowBegin().isValid() || m_pClipDialog) {
+        m_pClip = nullptr;
+        clip->hide();
+        clip->deleteLater();
         return;
+    }
     clip->seekTo(QTime());
     clip->hideSidePanel();
     m_pClipDialog = new Dialog_Base(clip, languageText(422), this);
     m_pClipDialog->setWindowModality(Qt::WindowModal);
     runDialog(m_pClipDialog);
     closelpddialog();
+}
+
+void License_Plate_Dection::dropClip()
+{
+    // A clip shown in its dialog goes with the dialog.
+    Widget_Playback_Fisheye *clip = m_pClip;
+    if (!clip || (m_pClipDialog && m_pClipDialog->isAncestorOf(clip)))
+        return;
+    m_pClip = nullptr;
+    delete clip;
 }
 
 void License_Plate_Dection::closelpddialog()

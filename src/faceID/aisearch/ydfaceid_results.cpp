@@ -295,6 +295,7 @@ void YdFaceIDResults::OnSearchBtnClick()
     m_tab->checkedPicIds().clear();
     f.m_pChkAllEx->setChecked(false);
     m_tab->showResultPager(true);
+    dropPendingView();
     // Checked compare pictures make it a comparison search.
     const QStringList keys = YdFaceIDCompare::of(m_tab)->checkedKeys();
     if (!keys.isEmpty())
@@ -584,6 +585,7 @@ void YdFaceIDResults::OnHVSearchBtnClick()
     m_tab->checkedPicIds().clear();
     f.m_pChkAllEx->setChecked(false);
     m_tab->showResultPager(true);
+    dropPendingView();
     m_hvSearchMap.clear();
     m_askedObjectIds.clear();
     m_tab->clearRecordDetails();
@@ -1050,6 +1052,9 @@ void YdFaceIDResults::OnFullScreenRsp()
     ydChannelData *channel = channelOfRecord(m_curPicId, humanPage());
     if (f.m_pVideo->isPlaying())
         f.m_pVideo->OnStopBtnClick();
+    // One large view waits for its recordings at a time: an earlier request
+    // still searching (or found with nothing it may play) goes.
+    dropPendingView();
     if (AiSearchSwitches::get().customerReducedAi) {
         auto *popup = new YdFacePlaybackPopWidget(channel, m_picStartTime, m_picEndTime);
         popup->setObjectName(QStringLiteral("eventViewPopup"));
@@ -1059,6 +1064,8 @@ void YdFaceIDResults::OnFullScreenRsp()
         connect(this, &QObject::destroyed, popup, &QObject::deleteLater);
         if (popup->player()->pendingSearches() == 0)
             popup->deleteLater();
+        else
+            m_pendingView = popup;
         return;
     }
     QDateTime from, to;
@@ -1075,6 +1082,24 @@ void YdFaceIDResults::OnFullScreenRsp()
     // A search that did not start reports nothing: the hidden player goes.
     if (player->pendingSearches() == 0)
         player->deleteLater();
+    else
+        m_pendingView = player;
+}
+
+void YdFaceIDResults::dropPendingView()
+{
+    QObject *view = m_pendingView;
+    m_pendingView = nullptr;
+    if (!view)
+        return;
+    // Its search stops now; the object (and its playback) goes later, so
+    // that a report it already sent still finds its sender.
+    Widget_Playback_Fisheye *player = qobject_cast<Widget_Playback_Fisheye *>(view);
+    if (auto *popup = qobject_cast<YdFacePlaybackPopWidget *>(view))
+        player = popup->player();
+    if (player)
+        player->StopWaitForDialg();
+    view->deleteLater();
 }
 
 void YdFaceIDResults::openFisheyeVideo(bool b)
@@ -1082,7 +1107,10 @@ void YdFaceIDResults::openFisheyeVideo(bool b)
     auto *player = qobject_cast<Widget_Playback_Fisheye *>(sender());
     if (!player)
         return;
-    if (!b) {
+    const bool current = player == m_pendingView;
+    if (current)
+        m_pendingView = nullptr;
+    if (!b || !current) {
         player->deleteLater();
         return;
     }
@@ -1110,7 +1138,10 @@ void YdFaceIDResults::onPopupRecSuccess(bool b)
     auto *popup = qobject_cast<YdFacePlaybackPopWidget *>(sender());
     if (!popup)
         return;
-    if (!b) {
+    const bool current = popup == m_pendingView;
+    if (current)
+        m_pendingView = nullptr;
+    if (!b || !current) {
         popup->deleteLater();
         return;
     }

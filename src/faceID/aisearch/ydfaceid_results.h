@@ -173,6 +173,10 @@ private:
     bool humanPage() const;
     QJsonObject pageRecord(const QVariant &id) const;
     void wireGrid();
+    // The large view (player or pop-up) still waiting for its recordings;
+    // a newer request or a new search lets it go.
+    QPointer<QObject> m_pendingView;
+    void dropPendingView();
 };
 
 // The large view of an event: its play window (at least 10 s, whole

@@ -81,6 +81,17 @@ PreViewFaceList::PreViewFaceList(QWidget *parent, FaceOperateObj *hub) : QListWi
     setSpacing(8);
 }
 
+void PreViewFaceList::dropPendingPlayer()
+{
+    Widget_Playback_Fisheye *player = m_pendingPlayer;
+    m_pendingPlayer = nullptr;
+    if (!player)
+        return;
+    // Its search stops now; the player goes once the event loop is back.
+    player->StopWaitForDialg();
+    player->deleteLater();
+}
+
 PreViewFaceList::~PreViewFaceList()
 {
     if (Dialog_Base *d = sharedEventVideoDialog()) {
@@ -422,11 +433,18 @@ void PreViewFaceList::openEventVideo()
         QDateTime from, to;
         eventVideoWindow(quint32(m_currentAlarm.value(QStringLiteral("StartTime")).toDouble()),
                          quint32(m_currentAlarm.value(QStringLiteral("EndTime")).toDouble()), from, to);
+        // One event video waits for its recordings at a time: the player
+        // of an earlier request still searching goes.
+        dropPendingPlayer();
         auto *player = new Widget_Playback_Fisheye(this, 4);
         player->setFixedSize(1027, 768);
         connect(player, &Widget_Playback_Fisheye::getRecSuccess, this, &PreViewFaceList::openFisheyeVideo,
                 Qt::UniqueConnection);
         player->searchRecFile(channels.first(), 0, from, to, 1);
+        if (player->pendingSearches() == 0)
+            player->deleteLater();
+        else
+            m_pendingPlayer = player;
     }
     emit mouseMoveoutList();
 }
@@ -436,7 +454,13 @@ void PreViewFaceList::openFisheyeVideo(bool b)
     auto *player = qobject_cast<Widget_Playback_Fisheye *>(sender());
     if (!player)
         return;
-    if (!b) {
+    const bool current = player == m_pendingPlayer;
+    if (current)
+        m_pendingPlayer = nullptr;
+    // Nothing found, a request superseded, or another event video open (one
+    // at a time): the hidden player goes.
+    if (!b || !current || sharedEventVideoDialog()) {
+        player->hide();
         player->deleteLater();
         return;
     }

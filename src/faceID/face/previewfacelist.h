@@ -15,6 +15,7 @@ class Dialog_Base;
 class FaceOperateObj;
 class PreViewFaceListItem;
 class QScrollBar;
+class Widget_Playback_Fisheye;
 class YdWidgetAction;
 class ydPopMenuWidget;
 struct LPInfo;
@@ -81,11 +82,14 @@ private:
     void updateScrollBarWidth();
     bool editPlate(LPInfo *record, DeviceIteminfo *dev, bool addMode, qint64 groupId);
     DeviceIteminfo *currentDevice() const;
+    void dropPendingPlayer();
 
     QPointer<PreViewFaceListItem> m_currentCard;
     QPointer<ydPopMenuWidget> m_menu;
     QJsonObject m_currentAlarm;
     QPointer<FaceOperateObj> m_hub;
+    // The event video's player still searching its recordings.
+    QPointer<Widget_Playback_Fisheye> m_pendingPlayer;
     YdWidgetAction *m_modify = nullptr;
     YdWidgetAction *m_add = nullptr;
     YdWidgetAction *m_details = nullptr;

@@ -1435,3 +1435,39 @@ TEST_F(SearchSim, ASecondLargeViewWaitsForTheOpenOneToClose)
     EXPECT_EQ(dialogsWhileOpen, 1) << "one large view at a time";
     EXPECT_TRUE(secondGone) << "the second view's player goes unshown";
 }
+
+// Large views asked in turn while the recorder has not answered their
+// searches, then a new search: at most one hidden player or pop-up waits,
+// and none once the results it belongs to are replaced.
+TEST_F(SearchSim, LargeViewsAskedInTurnKeepOneWaitingAndANewSearchTakesIt)
+{
+    startSite({{"search_silent_channels", QJsonArray{0, 1}}});
+    setTunnel({{"ai_snapshots", QJsonObject{{"day", kDay}, {"channels", QJsonArray{0}}, {"count", 3}}}});
+    openTab(true);
+    tick({device.get()}, 1);
+    YdFaceIDResults *results = YdFaceIDResults::of(tab.get());
+    for (const bool popupForm : {false, true}) {
+        SCOPED_TRACE(popupForm ? "pop-up" : "player");
+        AiSearchSwitches::get().customerReducedAi = popupForm;
+        auto waiting = [&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            int n = tab->findChildren<Widget_Playback_Fisheye *>("eventViewPlayer").size();
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (qobject_cast<YdFacePlaybackPopWidget *>(w))
+                    ++n;
+            return n;
+        };
+        click(tab->form().m_pBtnSearch);
+        ASSERT_TRUE(pageShown(3));
+        for (int i = 0; i < 3; ++i) {
+            YdFaceImageWidget *t = grid()->tiles().at(i);
+            QTest::mouseClick(t, Qt::LeftButton, {}, QPoint(t->width() / 2, t->height() / 3));
+            emit grid()->FaceIdShowPlaybackSig(results->currentRecord().value("UUId").toVariant());
+            EXPECT_EQ(waiting(), 1) << "after the view of result " << i;
+        }
+        click(tab->form().m_pBtnSearch);
+        ASSERT_TRUE(waitUntil([&] { return hooks->busyHidden > 0 && grid()->tiles().size() == 3; }, 20000));
+        EXPECT_EQ(waiting(), 0) << "after a new search";
+        EXPECT_TRUE(fullScreenDialog.isNull());
+    }
+}

@@ -1,7 +1,7 @@
 // The event video of a live face card against the simulated recorder: the
 // card's channel is searched around the event (at least ten seconds) and the
 // found clip plays in the event-video dialog; a search that finds nothing
-// shows nothing.
+// shows nothing; videos asked in turn keep one player and one dialog.
 
 #include "date_text.h"
 #include "facelist_support.h"
@@ -15,7 +15,9 @@
 #include "previewfacelistitem.h"
 #include "widget_playback_fisheye.h"
 
+#include <QApplication>
 #include <QJsonArray>
+#include <QSet>
 #include <QTest>
 #include <QTimer>
 
@@ -131,6 +133,64 @@ TEST_F(FaceListVideo, AnEventWithoutRecordingShowsNothing)
         << "the playback widget of a search that found nothing is discarded";
     EXPECT_EQ(PreViewFaceList::eventVideoDialog(), nullptr);
     EXPECT_TRUE(plays().isEmpty());
+}
+
+TEST_F(FaceListVideo, VideosAskedInTurnKeepOnePlayerAndOneDialog)
+{
+    ASSERT_TRUE(start());
+    cardAt("2026-12-01 10:05:00", "2026-12-01 10:05:04");
+    auto players = [&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return faces->findChildren<Widget_Playback_Fisheye *>().size();
+    };
+    auto searching = [&] {
+        for (Widget_Playback_Fisheye *p : faces->findChildren<Widget_Playback_Fisheye *>())
+            if (p->pendingSearches() > 0)
+                return true;
+        return false;
+    };
+    // Found, but not to be played: no report, nothing shown.
+    pbEnv.denied << PlaybackRight::Playback;
+    for (int i = 0; i < 3; ++i) {
+        const int toasts = pbEnv.toasts.size();
+        faces->openEventVideo();
+        ASSERT_TRUE(waitUntil([&] { return pbEnv.toasts.size() > toasts; }, 20000)) << "video " << i;
+        EXPECT_LE(players(), 1) << "after video " << i;
+    }
+    EXPECT_EQ(PreViewFaceList::eventVideoDialog(), nullptr);
+
+    // Two asked before the first is found: one dialog, one player.
+    pbEnv.denied.clear();
+    QSet<QWidget *> dialogs;
+    int playersWhileOpen = 0;
+    QTimer watch;
+    watch.setInterval(50);
+    // Once every search has ended, each event-video dialog up is counted
+    // and closed as the operator would.
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (searching())
+            return;
+        QList<Dialog_Base *> open;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *d = qobject_cast<Dialog_Base *>(w))
+                if (d->isVisible() && d->objectName() == "WidgetNeedSetFlagByControlBar")
+                    open << d;
+        if (open.isEmpty())
+            return;
+        playersWhileOpen = std::max(playersWhileOpen, players());
+        for (Dialog_Base *d : open) {
+            dialogs << d;
+            d->reject();
+        }
+    });
+    watch.start();
+    faces->openEventVideo();
+    faces->openEventVideo();
+    ASSERT_TRUE(waitUntil([&] { return !dialogs.isEmpty() && !searching() && !PreViewFaceList::eventVideoDialog(); },
+                          30000));
+    EXPECT_EQ(dialogs.size(), 1);
+    EXPECT_EQ(playersWhileOpen, 1);
+    EXPECT_EQ(players(), 0) << "the closed dialog takes its player";
 }
 
 } // namespace
