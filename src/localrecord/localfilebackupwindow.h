@@ -4,7 +4,9 @@
 // operator chose, keyed by their destinations; the frame's result (1 when
 // they are to be backed up).
 
-#include "playbackdownloads.h"
+#include "playbacklocalfile.h"
+
+#include <QList>
 
 class QWidget;
 class ydChannelData;

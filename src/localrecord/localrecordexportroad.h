@@ -4,7 +4,7 @@
 // files, the same one the remote playback page's local backups reach; the
 // backup queue copies or converts each entry and reports it with the others.
 
-#include "playbackdownloads.h"
+#include "playbacklocalfile.h"
 #include "widget_localplayback_downloadrecord_file.h"
 
 #include <functional>

@@ -40,10 +40,8 @@ using session_id = quint64;
 
 using ClipMap = QMap<QString, YdDownload_Cut>;
 using RecordFileMap = QMap<QString, recfile_info_t>;
-using LocalFileMap = QMap<QString, PlaybackLocalFile>;
 Q_DECLARE_METATYPE(ClipMap)
 Q_DECLARE_METATYPE(RecordFileMap)
-Q_DECLARE_METATYPE(LocalFileMap)
 
 class PlaybackDownloadDialogs {
 public:

@@ -13,6 +13,7 @@
 // among the windows of the same owner.
 
 #include "playbacklocalfile.h"
+#include "playbacksurface.h"
 
 #include <QDateTime>
 #include <QFrame>
@@ -35,24 +36,6 @@ class ydChannelData;
 class ydDev;
 class ydGroupData;
 class widget_playback_SmartRect;
-
-// The render surface: the player owns its pixels while it plays.
-class Widget_Video : public QWidget {
-    Q_OBJECT
-public:
-    explicit Widget_Video(QWidget *parent = nullptr);
-    void setPlaying(bool playing);
-    bool isPlaying() const { return m_playing; }
-    QPaintEngine *paintEngine() const override;
-    // The colour painted while idle (black unless a build option says otherwise).
-    static QColor idleColour();
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    bool m_playing = false;
-};
 
 class Widget_Playback_Video : public QFrame {
     Q_OBJECT

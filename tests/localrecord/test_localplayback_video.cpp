@@ -9,9 +9,9 @@
 #include "devevents.h"
 #include "deviceiteminfo.h"
 #include "language_text.h"
+#include "playbacksurface.h"
 #include "widget_localplayback_timectrl.h"
 #include "widget_localplayback_video.h"
-#include "widget_playback_video.h"
 #include "ydchanneldata.h"
 #include "ydlocalrecordfileinfo.h"
 

@@ -3,6 +3,8 @@
 // of the local record-file index as the window reads it.
 
 #include <QDateTime>
+#include <QMap>
+#include <QMetaType>
 #include <QString>
 
 struct PlaybackLocalFile {
@@ -17,6 +19,10 @@ struct PlaybackLocalFile {
     int factory = 0;          // login type of the channel's device
     bool valid() const { return StartTime.isValid() && EndTime.isValid(); }
 };
+
+// Local record files keyed by their backup destinations.
+using LocalFileMap = QMap<QString, PlaybackLocalFile>;
+Q_DECLARE_METATYPE(LocalFileMap)
 
 // The date-time's fields taken as UTC: seconds since 1970 x 1000000 - 500000.
 inline qint64 toUtcMicroseconds(const QDateTime &t)

@@ -1,8 +1,8 @@
 #pragma once
-// What the playback time line receives of one found record: the fill colour
-// the page chose, the begin and end as packed device times (16-bit year,
-// month, day, hour, minute, second, one spare byte, little-endian), and the
-// record type bit. Rows keep their own copies.
+// What a playback time line (local or remote) receives of one found record:
+// the fill colour the page chose, the begin and end as packed device times
+// (16-bit year, month, day, hour, minute, second, one spare byte,
+// little-endian), and the record type bit. Rows keep their own copies.
 
 #include <QColor>
 #include <QDateTime>

@@ -1,9 +1,10 @@
 #pragma once
-// What the playback windows take from the rest of the program, behind one
-// installable object: the device record of a channel, the current user's
-// rights, toasts, operation log entries, the shared tree's playback marks
-// and the build options. By default it asks the live preview's environment
-// (which the program installs); tests install their own.
+// What the playback windows, local and remote, take from the rest of the
+// program, behind one installable object: the device record of a channel,
+// the current user's rights, toasts, operation log entries, the shared
+// tree's playback marks and the build options. By default it asks the live
+// preview's environment (which the program installs); tests install their
+// own.
 
 #include <QDateTime>
 #include <QString>
