@@ -44,6 +44,23 @@ namespace {
 
 class CellRequests : public LiveSim {
 protected:
+    // The web API face answers requests of this path in the given mode.
+    void setPathMode(const QString &path, const QJsonObject &mode)
+    {
+        QJsonObject m = mode;
+        m["path"] = path;
+        sim.command("http_api", "mode", m);
+    }
+    // Toasts of success, of the device record and of the cell.
+    int successToasts() const
+    {
+        int n = 0;
+        for (const auto &t : recEnv.toasts)
+            n += t.second;
+        for (const auto &t : env.toasts)
+            n += t.success;
+        return n;
+    }
     void TearDown() override
     {
         wall.reset();
@@ -535,11 +552,6 @@ TEST_F(ZeroChannel, ARecorderThatNeverAnswersIsToldAndTheCellStaysUsable)
     ShortHttpTimeout shortTimeout(1000);
     const QString getPath = "/API/PreviewChannel/ZeroChnState/Get", setPath = "/API/PreviewChannel/ZeroChnState/Set";
     const QJsonObject choosing{{"split_mode", 6}, {"preview_mode", 0}, {"chn_list", QJsonArray{10, 11, 12, 13, 14, 15}}};
-    const auto setMode = [&](const QString &path, const QJsonObject &mode) {
-        QJsonObject m = mode;
-        m["path"] = path;
-        sim.command("http_api", "mode", m);
-    };
     const auto settled = [&] {
         return !device->httpClient()->hasPendingRequest(218) && !device->httpClient()->hasPendingRequest(219);
     };
@@ -556,7 +568,7 @@ TEST_F(ZeroChannel, ARecorderThatNeverAnswersIsToldAndTheCellStaysUsable)
     for (const Case &c : cases) {
         setDeviceState({{"zero_chn", choosing}});
         // A gate nobody opens: the request waits until the simulator stops.
-        setMode(c.silentPath, {{"mode", "auto"}, {"gate", QString("never%1").arg(++gate)}});
+        setPathMode(c.silentPath, {{"mode", "auto"}, {"gate", QString("never%1").arg(++gate)}});
         ASSERT_NO_FATAL_FAILURE(setMaximised(false)) << c.why;
         env.toasts.clear();
         recEnv.toasts.clear();
@@ -574,7 +586,7 @@ TEST_F(ZeroChannel, ARecorderThatNeverAnswersIsToldAndTheCellStaysUsable)
         EXPECT_FALSE(wall->isMaximised()) << c.why;
 
         // The recorder answers again: the next double click sends its choice.
-        setMode(c.silentPath, {{"mode", "auto"}});
+        setPathMode(c.silentPath, {{"mode", "auto"}});
         env.toasts.clear();
         const int choices = deviceState().value("zero_chn_sets").toArray().size();
         doubleClickAt(0.1, 0.1);
@@ -875,19 +887,6 @@ TEST_F(CellRequests, ARecordTagTheDeviceFailsOrAnswersLateSaysSoAndTagsNothingEl
     setDeviceState({{"date_format", "YYYY-MM-DD"}, {"date", "2026-03-05"}, {"time", "09:26:53"}});
     const QString timePath = "/API/SystemConfig/DateTime/Get", tagPath = "/API/Playback/Tag/Set";
     const QJsonObject answers{{"mode", "auto"}};
-    const auto setMode = [&](const QString &path, const QJsonObject &mode) {
-        QJsonObject m = mode;
-        m["path"] = path;
-        sim.command("http_api", "mode", m);
-    };
-    const auto successToasts = [&] {
-        int n = 0;
-        for (const auto &t : recEnv.toasts)
-            n += t.second;
-        for (const auto &t : env.toasts)
-            n += t.success;
-        return n;
-    };
     struct Case {
         QJsonObject timeMode, tagMode;
         bool dialog;         // the tag dialog comes up (and is confirmed)
@@ -905,8 +904,8 @@ TEST_F(CellRequests, ARecordTagTheDeviceFailsOrAnswersLateSaysSoAndTagsNothingEl
          "the tag set is refused"},
     };
     for (const Case &c : cases) {
-        setMode(timePath, c.timeMode);
-        setMode(tagPath, c.tagMode);
+        setPathMode(timePath, c.timeMode);
+        setPathMode(tagPath, c.tagMode);
         env.toasts.clear();
         recEnv.toasts.clear();
         const int times = httpCount(timePath), sets = httpCount(tagPath);
@@ -925,8 +924,8 @@ TEST_F(CellRequests, ARecordTagTheDeviceFailsOrAnswersLateSaysSoAndTagsNothingEl
 
     // The time comes after the operator put the second channel into the
     // cell: no dialog, no tag, no message; the cell's next tag is its own.
-    setMode(tagPath, answers);
-    setMode(timePath, {{"mode", "auto"}, {"gate", "tagtime"}});
+    setPathMode(tagPath, answers);
+    setPathMode(timePath, {{"mode", "auto"}, {"gate", "tagtime"}});
     env.toasts.clear();
     recEnv.toasts.clear();
     const int tags = deviceState().value("tags").toArray().size();
@@ -944,7 +943,7 @@ TEST_F(CellRequests, ARecordTagTheDeviceFailsOrAnswersLateSaysSoAndTagsNothingEl
     EXPECT_EQ(deviceState().value("tags").toArray().size(), tags);
     EXPECT_TRUE(env.toasts.isEmpty());
     }
-    setMode(timePath, answers);
+    setPathMode(timePath, answers);
     TagDialogWatch own([&](Dialog_Base *, YdTagWidget *tag) { QTest::mouseClick(tag->saveButton(), Qt::LeftButton); });
     frame->addRecordTag();
     ASSERT_TRUE(waitUntil([&] { return deviceState().value("tags").toArray().size() == tags + 1; }));
@@ -967,19 +966,6 @@ TEST_F(CellRequests, ARecordTagTheDeviceNeverAnswersSaysSoAndTheNextTagWorks)
     channel(0)->recordingState = 1;
     setDeviceState({{"date_format", "YYYY-MM-DD"}, {"date", "2026-03-05"}, {"time", "09:26:53"}});
     const QString timePath = "/API/SystemConfig/DateTime/Get", tagPath = "/API/Playback/Tag/Set";
-    const auto setMode = [&](const QString &path, const QJsonObject &mode) {
-        QJsonObject m = mode;
-        m["path"] = path;
-        sim.command("http_api", "mode", m);
-    };
-    const auto successToasts = [&] {
-        int n = 0;
-        for (const auto &t : recEnv.toasts)
-            n += t.second;
-        for (const auto &t : env.toasts)
-            n += t.success;
-        return n;
-    };
     struct Case {
         QString silentPath;
         bool dialog;
@@ -992,7 +978,7 @@ TEST_F(CellRequests, ARecordTagTheDeviceNeverAnswersSaysSoAndTheNextTagWorks)
     int gate = 0;
     for (const Case &c : cases) {
         // A gate nobody opens: the request waits until the simulator stops.
-        setMode(c.silentPath, {{"mode", "auto"}, {"gate", QString("never%1").arg(++gate)}});
+        setPathMode(c.silentPath, {{"mode", "auto"}, {"gate", QString("never%1").arg(++gate)}});
         env.toasts.clear();
         recEnv.toasts.clear();
         const int times = httpCount(timePath), sets = httpCount(tagPath);
@@ -1013,7 +999,7 @@ TEST_F(CellRequests, ARecordTagTheDeviceNeverAnswersSaysSoAndTheNextTagWorks)
         EXPECT_EQ(env.toasts.size(), 1) << c.why;
 
         // The device answers again: the cell's next tag is set.
-        setMode(c.silentPath, {{"mode", "auto"}});
+        setPathMode(c.silentPath, {{"mode", "auto"}});
         env.toasts.clear();
         TagDialogWatch next([&](Dialog_Base *, YdTagWidget *tag) { QTest::mouseClick(tag->saveButton(), Qt::LeftButton); });
         frame->addRecordTag();
