@@ -32,8 +32,10 @@ export LSAN_OPTIONS="suppressions=$root/fuzz/lsan.supp:print_suppressions=0${LSA
 # parser can be reached: by a program that calls it at all and is not listed
 # in fuzz/fast_unwind_targets (programs whose fuzzed code never reaches it,
 # though their libraries do). A target listed by mistake stops on that leak.
+# malloc_context_size=255: a deeply nested input puts that frame further
+# down than the default 30 frames of a report.
 # ASAN_OPTIONS set by the caller is taken for every target.
-asan_default="detect_leaks=1:fast_unwind_on_malloc=0"
+asan_default="detect_leaks=1:fast_unwind_on_malloc=0:malloc_context_size=255"
 asan_fast="detect_leaks=1:fast_unwind_on_malloc=1"
 asan_options() {
   if [[ -n "${ASAN_OPTIONS_GIVEN:-}" ]]; then

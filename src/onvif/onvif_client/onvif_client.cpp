@@ -10,7 +10,9 @@
 
 #include <sys/socket.h>
 
+#include <atomic>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <iomanip>
@@ -214,6 +216,17 @@ void nvc_device_service_endpoint(const nvc_dev *dev, char endpoint[256]) {
 
 namespace {
 nvc_context_hook context_hook = nullptr;
+constexpr ULONG64 kMaxAnswerBytes = 16u << 20;
+using parse_header_fn = int (*)(soap *, const char *, const char *);
+// The runtime's own header reader, the same for every context.
+std::atomic<parse_header_fn> default_parse_header{nullptr};
+
+int bounded_parse_header(soap *s, const char *key, const char *val)
+{
+    if (key && val && !soap_tag_cmp(key, "Content-Length") && std::strtoull(val, nullptr, 10) > kMaxAnswerBytes)
+        return s->error = SOAP_EOM;
+    return default_parse_header.load()(s, key, val);
+}
 } // namespace
 
 void nvc_set_context_hook(nvc_context_hook hook) { context_hook = hook; }
@@ -234,6 +247,13 @@ soap *creat_soap(nvc_dev *dev, int namespace_variant) {
     const int timeout = dev->event_area.timeout > 0 ? dev->event_area.timeout : 5;
     ctx->recv_timeout = ctx->send_timeout = ctx->connect_timeout = timeout;
     ctx->transfer_timeout = 0;
+    // A device's answer is a few kilobytes, a long recording search a few
+    // megabytes: a length past the bound (an error page claiming gigabytes,
+    // which the runtime would allocate at once) is refused from its header.
+    ctx->recv_maxlength = kMaxAnswerBytes;
+    parse_header_fn runtime = nullptr;
+    default_parse_header.compare_exchange_strong(runtime, ctx->fparsehdr);
+    ctx->fparsehdr = bounded_parse_header;
     soap_set_mode(ctx, SOAP_C_UTFSTRING);
     if (dev->https) {
         const char *ca = dev->ca_file[0] ? dev->ca_file : nullptr;
