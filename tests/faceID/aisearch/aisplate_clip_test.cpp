@@ -179,17 +179,7 @@ TEST_F(PlateClipSim, ARecordPlaysItsEventClipInTheOneWindowPlayer)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
     page->form().m_pStartTimeEdit->setDateTime(clipWall("2026-12-01 00:00:00"));
     page->form().m_pEndTimeEdit->setDateTime(clipWall("2026-12-01 23:59:59"));
-    QTreeView *view = page->form().treeView;
-    view->expandAll();
-    auto *proxy = qobject_cast<QSortFilterProxyModel *>(view->model());
-    const QModelIndex shown = proxy->mapFromSource(tree->modelIndexOf(channel(0)));
-    ASSERT_TRUE(shown.isValid());
-    auto *delegate = qobject_cast<YdRoleCheckDelegate *>(view->itemDelegate());
-    QStyleOptionViewItem option;
-    option.initFrom(view);
-    option.widget = view;
-    option.rect = view->visualRect(shown);
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, delegate->checkRect(option, shown).center());
+    ASSERT_NO_FATAL_FAILURE(clickChannel());
     ASSERT_EQ(page->currentDevice(), device.get());
 
     QTest::mouseClick(page->form().m_pBtnSearch, Qt::LeftButton);
