@@ -159,7 +159,10 @@ TEST_F(RecManagerPage, StopKeepsBothButtonsOffUntilTheStopHasRun)
 
     // The recorder's worker runs the stop: until then both buttons stay off.
     op.startScheduler(&diskJob, &disks);
-    QSignalSpy complete(&model, &LocalRecOperatModel::StopRecordComplete);
+    // The worker announces the end; counted on this thread, after the page's
+    // own handler (connected first), so the count is read where it is kept.
+    int completions = 0;
+    QObject::connect(&model, &LocalRecOperatModel::StopRecordComplete, &page, [&completions] { ++completions; });
     page.recordHeader()->onCheckStateChangeToTable(2);
     {
         QMutexLocker hold(&model.recordLock());
@@ -168,8 +171,9 @@ TEST_F(RecManagerPage, StopKeepsBothButtonsOffUntilTheStopHasRun)
         EXPECT_FALSE(page.stopButton()->isEnabled());
     }
     // The completion may come before a wait could start: poll for it.
-    ASSERT_TRUE(yd::test::waitUntil([&] { return page.startButton()->isEnabled(); }));
-    EXPECT_EQ(complete.size(), 1);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return completions > 0; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(completions, 1);
     EXPECT_TRUE(page.startButton()->isEnabled());
     EXPECT_TRUE(page.stopButton()->isEnabled());
     op.worker()->exitThread();
