@@ -615,8 +615,11 @@ TEST_F(PanelOnvif, AnEarlierSetsAnswerLeavesTheNextSetRunning)
     PreviewVideoSetting *p = openPanel();
     const auto &f = p->form();
     ASSERT_TRUE(f.groupBox_light->isEnabled());
+    // Each set takes effect as it arrives, as on a camera; its answer comes
+    // a second later (a delay before the set would let two sets that wait
+    // side by side land in either order).
     sim.command("http_api", "mode",
-                QJsonObject{{"path", "/API/ChannelConfig/Deterrence/Control/Set"}, {"mode", "auto"}, {"delay", 1.0}});
+                QJsonObject{{"path", "/API/ChannelConfig/Deterrence/Control/Set"}, {"mode", "auto"}, {"hold", 1.0}});
     f.m_pSirenControl->setCurrentIndex(1);
     void *first = p->answerKey();
     // The first set's answer, queued before the next change.
