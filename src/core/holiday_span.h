@@ -31,9 +31,14 @@ inline QDate yearlyStart(const QDate &first, int days, int year)
         return QDate();
     if (year == first.year())
         return first;
-    for (int i = 0; i < days; ++i)
-        if (!moveToYear(first.addDays(i), year).isValid())
+    // Each day moves by the same number of years: a day of the span that
+    // falls in the next year moves to the next year of `year`.
+    const int years = year - first.year();
+    for (int i = 0; i < days; ++i) {
+        const QDate d = first.addDays(i);
+        if (!moveToYear(d, d.year() + years).isValid())
             return QDate();
+    }
     return moveToYear(first, year);
 }
 

@@ -115,7 +115,8 @@ TEST(HolidayRules, WhichDaysAHolidayCovers)
 // A yearly holiday is a holiday on every day of each of its spans: the
 // days a December span runs into January count in every year, and the
 // holiday shows in the table of each year it has a day in. The span as
-// entered counts even when a later year could not hold it.
+// entered counts even when a later year could not hold it; a later span
+// comes back only where each of its days, in the year it falls in, exists.
 TEST(HolidayRules, AYearlyHolidayOverNewYearKeepsItsJanuaryDays)
 {
     const YdAttendanceHoliday turn = holiday("Turn", QDate(2024, 12, 30), 3, true);
@@ -132,6 +133,11 @@ TEST(HolidayRules, AYearlyHolidayOverNewYearKeepsItsJanuaryDays)
         {winter, QDate(2023, 12, 19), false}, {winter, QDate(2023, 12, 25), true},
         {winter, QDate(2024, 1, 15), true},   {winter, QDate(2024, 2, 29), true},
         {winter, QDate(2024, 3, 1), false},
+        // Its span over 2024/25 would need 29 February 2025: none; the one
+        // over 2027/28 holds it.
+        {winter, QDate(2024, 12, 25), false}, {winter, QDate(2025, 3, 1), false},
+        {winter, QDate(2027, 12, 25), true},  {winter, QDate(2028, 1, 15), true},
+        {winter, QDate(2028, 2, 29), true},   {winter, QDate(2028, 3, 1), false},
     };
     for (const Case &c : cases) {
         const std::string day = c.h.holiday.toStdString() + " " + c.day.toString(Qt::ISODate).toStdString();
