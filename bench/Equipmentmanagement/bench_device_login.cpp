@@ -40,20 +40,36 @@ public:
     void connectP2pWatchdog(DeviceIteminfo *) override {}
 };
 
+// The reference's count of devices online, and the time the last one came
+// (taken in the status callback, on the SDK's thread); the callback ends the
+// main thread's wait through its event queue.
 std::atomic<int> g_rawOnline{0};
+std::atomic<int> g_rawExpected{0};
+std::atomic<const QElapsedTimer *> g_rawClock{nullptr};
+std::atomic<qint64> g_rawAllNs{-1};
+std::atomic<benchgui::Awaited *> g_rawWait{nullptr};
 
 void rawStatus(const char *json, void *)
 {
-    if (json && strstr(json, "\"success\""))
-        ++g_rawOnline;
+    if (!json || !strstr(json, "\"success\""))
+        return;
+    if (++g_rawOnline == g_rawExpected) {
+        g_rawAllNs = g_rawClock.load()->nsecsElapsed();
+        g_rawWait.load()->finishQueued();
+    }
 }
 
 // The reference: every device logged in through the facade alone.
 double referenceLoginMs(const QList<quint16> &ports)
 {
-    g_rawOnline = 0;
-    std::vector<void *> contexts;
+    benchgui::Awaited wait;
     QElapsedTimer t;
+    g_rawOnline = 0;
+    g_rawAllNs = -1;
+    g_rawWait = &wait;
+    g_rawClock = &t;
+    g_rawExpected = ports.size();
+    std::vector<void *> contexts;
     t.start();
     for (quint16 port : ports) {
         void *ctx = sdk_create_device_context(0);
@@ -62,13 +78,17 @@ double referenceLoginMs(const QList<quint16> &ports)
         sdk_start_connection(0, ctx, json.c_str(), rawStatus, nullptr, nullptr, nullptr);
         contexts.push_back(ctx);
     }
-    const bool all = waitFor([&] { return g_rawOnline.load() >= ports.size(); }, 120000);
-    const double ms = t.nsecsElapsed() / 1e6;
+    const bool all = wait.wait(120000);
+    // Status callbacks from here on (the stops, a late reconnect) count
+    // nothing.
+    g_rawExpected = -1;
+    const qint64 allNs = g_rawAllNs.load();
     for (void *ctx : contexts) {
         sdk_stop_connection(0, ctx);
         sdk_destroy_device_context(0, ctx);
     }
-    return all ? ms : -1;
+    g_rawWait = nullptr;
+    return all && allNs >= 0 ? allNs / 1e6 : -1;
 }
 
 } // namespace
@@ -120,28 +140,49 @@ int main(int argc, char **argv)
     const auto runPhase = [&](int batch) {
         Phase p;
         StallMeter meter;
-        meter.start();
+        // Every record reports each change of its state; the time all are
+        // online is taken in the report that makes it so.
+        benchgui::Awaited online;
+        QObject context;
+        std::vector<char> counted(records.size(), 0);
+        int onlineCount = 0;
+        qint64 onlineNs = -1;
         QElapsedTimer t;
+        for (size_t i = 0; i < records.size(); ++i)
+            QObject::connect(records[i].get(), &DeviceIteminfo::sendConnectStatus, &context, [&, i](int, bool, int) {
+                const bool now = records[i]->isOnline();
+                if (now == bool(counted[i]))
+                    return;
+                counted[i] = now;
+                onlineCount += now ? 1 : -1;
+                if (onlineCount == int(records.size()) && onlineNs < 0) {
+                    onlineNs = t.nsecsElapsed();
+                    online.finish();
+                }
+            });
+        // batch > 0: a zero timer, one batch per turn of the event loop, the
+        // loop handling what came meanwhile between two batches.
+        size_t next = 0;
+        QTimer turn;
+        QObject::connect(&turn, &QTimer::timeout, [&] {
+            for (int i = 0; i < batch && next < records.size(); ++i)
+                records[next++]->login(true, true, QString());
+            if (next >= records.size()) {
+                turn.stop();
+                p.callsMs = t.nsecsElapsed() / 1e6;
+            }
+        });
+        meter.start();
         t.start();
         if (batch <= 0) {
             for (auto &d : records)
                 d->login(true, true, QString());
+            p.callsMs = t.nsecsElapsed() / 1e6;
         } else {
-            size_t next = 0;
-            while (next < records.size()) {
-                for (int i = 0; i < batch && next < records.size(); ++i)
-                    records[next++]->login(true, true, QString());
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-            }
+            turn.start(0);
         }
-        p.callsMs = t.nsecsElapsed() / 1e6;
-        p.all = waitFor([&] {
-            for (auto &d : records)
-                if (!d->isOnline())
-                    return false;
-            return true;
-        }, 120000);
-        p.onlineMs = t.nsecsElapsed() / 1e6;
+        p.all = online.wait(120000);
+        p.onlineMs = onlineNs >= 0 ? onlineNs / 1e6 : t.nsecsElapsed() / 1e6;
         // Let the success processing's follow-up work settle for a moment.
         waitFor([] { return false; }, 300);
         meter.stop();

@@ -136,4 +136,89 @@ inline bool waitFor(const std::function<bool()> &done, int timeoutMs)
     return !timedOut || done();
 }
 
+// Looks at a condition as the GUI thread takes each of its events, before
+// the event's receiver gets it (an application-wide event filter).
+class EventWatch : public QObject {
+public:
+    EventWatch(const std::function<bool()> &done, QEventLoop &loop) : m_done(done), m_loop(loop)
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~EventWatch() override { QCoreApplication::instance()->removeEventFilter(this); }
+    bool met() const { return m_met; }
+    bool eventFilter(QObject *, QEvent *) override
+    {
+        // `done` may send events of its own: those are not looked at again.
+        if (m_met || m_inside)
+            return false;
+        m_inside = true;
+        m_met = m_done();
+        m_inside = false;
+        if (m_met)
+            m_loop.quit();
+        return false;
+    }
+
+private:
+    const std::function<bool()> &m_done;
+    QEventLoop &m_loop;
+    bool m_met = false, m_inside = false;
+};
+
+// Runs the event loop until `done` or `timeoutMs` passed, looking at `done`
+// whenever the GUI thread takes an event, and sleeping in between. What a
+// benchmark waits for comes to the GUI thread as an event (the picture a
+// player's thread posts after its draw, a queued signal, a timer), so
+// `done` sees it as the thread wakes for it and can take its time there,
+// not at the next turn of a polling loop. `done` runs for every event: it
+// must be cheap, or look further only when a counter moved.
+inline bool waitOnEvents(const std::function<bool()> &done, int timeoutMs)
+{
+    if (done())
+        return true;
+    QEventLoop loop;
+    EventWatch watch(done, loop);
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+    limit.start(timeoutMs);
+    loop.exec();
+    return watch.met() || done();
+}
+
+// A wait in the event loop that a handler of the awaited signal ends: the
+// handler takes the time of the event itself, the wait only sleeps.
+class Awaited {
+public:
+    // GUI thread: ends the wait (at once when it has not begun yet).
+    void finish()
+    {
+        m_finished = true;
+        m_loop.quit();
+    }
+    // Any thread: ends the wait through the GUI thread's event queue.
+    void finishQueued()
+    {
+        QMetaObject::invokeMethod(&m_loop, [this] { finish(); }, Qt::QueuedConnection);
+    }
+    bool finished() const { return m_finished; }
+    // Runs the event loop until finish() or `timeoutMs` passed; false on
+    // the time-out.
+    bool wait(int timeoutMs)
+    {
+        if (m_finished)
+            return true;
+        QTimer limit;
+        limit.setSingleShot(true);
+        QObject::connect(&limit, &QTimer::timeout, &m_loop, &QEventLoop::quit);
+        limit.start(timeoutMs);
+        m_loop.exec();
+        return m_finished;
+    }
+
+private:
+    QEventLoop m_loop;
+    bool m_finished = false;
+};
+
 } // namespace benchgui
