@@ -18,6 +18,7 @@
 // wall was held against before), so that the change of method shows; the
 // time to the first picture of each cell,
 // and the longest GUI-thread stall while the wall fills (gaps of a 1 ms timer).
+#include "bench_gui_meter.h"
 #include "bench_sim_wall.h"
 #include "devicerecordenv.h"
 #include "deviceiteminfo.h"
@@ -102,19 +103,24 @@ WallFigures runWall(BenchEnv &env, int count, const char *size, int stream, doub
         call.start();
         page.wall()->openChannels(channels);
         std::fprintf(stderr, "bench: openChannels returned after %lld ms\n", call.elapsed());
+        // A cell's first picture: the GUI thread hears of it from the
+        // player's thread (the picture posted after the draw), and the time
+        // is taken as it takes that event.
         QVector<double> first(count, -1);
-        while (fill.elapsed() < 60000) {
-            QApplication::processEvents(QEventLoop::AllEvents, 2);
-            bool all = true;
-            for (int i = 0; i < count; ++i) {
-                PreviewVideoFrame *c = page.wall()->cells().value(i);
-                if (first[i] < 0 && c && c->video()->drawnFrames() > 0)
-                    first[i] = fill.nsecsElapsed() / 1e6;
-                all = all && first[i] >= 0;
-            }
-            if (all)
-                break;
-        }
+        int shown = 0;
+        benchgui::waitOnEvents(
+            [&] {
+                const QList<PreviewVideoFrame *> &cells = page.wall()->cells();
+                for (int i = 0; i < count; ++i) {
+                    PreviewVideoFrame *c = cells.value(i);
+                    if (first[i] < 0 && c && c->video()->drawnFrames() > 0) {
+                        first[i] = fill.nsecsElapsed() / 1e6;
+                        ++shown;
+                    }
+                }
+                return shown == count;
+            },
+            int(std::max<qint64>(0, 60000 - fill.elapsed())));
         probe.stop();
         std::fprintf(stderr, "bench: wall filled in %lld ms\n", fill.elapsed());
         f.maxStallMs = maxGap / 1e6;
