@@ -15,6 +15,7 @@
 // play and seek.
 #include "basicplaybackplay.h"
 #include "date_text.h"
+#include "bench_gui_meter.h"
 #include "bench_sim_wall.h"
 #include "devicerecordenv.h"
 #include "deviceiteminfo.h"
@@ -171,11 +172,7 @@ Figures run(BenchEnv &env, double seconds)
         // The simulator makes its recording's clip on the first playback:
         // one window plays first so that the figures below do not count it.
         windows[0]->play();
-        for (QElapsedTimer warm; !warm.isValid() || (warm.elapsed() < 120000 && windows[0]->drawnFrames() == 0);) {
-            if (!warm.isValid())
-                warm.start();
-            QApplication::processEvents(QEventLoop::AllEvents, 5);
-        }
+        benchgui::waitOnEvents([&] { return windows[0]->drawnFrames() > 0; }, 120000);
         windows[0]->stop();
         pump(300);
 
@@ -192,13 +189,21 @@ Figures run(BenchEnv &env, double seconds)
             std::fprintf(stderr, "bench: the synchronous playback did not start\n");
             return f;
         }
+        // A window's first picture: the GUI thread hears of it from the
+        // player's thread (the picture posted after the draw), and the time
+        // is taken as it takes that event.
         QVector<double> first(kWindows, -1);
-        while (clock.elapsed() < 60000 && std::count(first.begin(), first.end(), -1.0) > 0) {
-            QApplication::processEvents(QEventLoop::AllEvents, 2);
-            for (int i = 0; i < kWindows; ++i)
-                if (first[i] < 0 && windows[i]->drawnFrames() > 0)
-                    first[i] = clock.nsecsElapsed() / 1e6;
-        }
+        int shown = 0;
+        benchgui::waitOnEvents(
+            [&] {
+                for (int i = 0; i < kWindows; ++i)
+                    if (first[i] < 0 && windows[i]->drawnFrames() > 0) {
+                        first[i] = clock.nsecsElapsed() / 1e6;
+                        ++shown;
+                    }
+                return shown == kWindows;
+            },
+            int(std::max<qint64>(0, 60000 - clock.elapsed())));
         if (std::count(first.begin(), first.end(), -1.0) > 0) {
             std::fprintf(stderr, "bench: not every window showed a picture\n");
             play.stopAll();
@@ -230,21 +235,35 @@ Figures run(BenchEnv &env, double seconds)
         // picture of the sought second.
         const int target = 10 * 3600 + 5 * 60;
         QVector<double> sought(kWindows, -1);
+        // A window's played time moves only with a picture it draws: it is
+        // read as the GUI thread takes the first event after each new one.
+        QVector<quint64> seen(kWindows, 0);
+        for (int i = 0; i < kWindows; ++i)
+            seen[i] = windows[i]->drawnFrames();
         clock.restart();
         const qint64 seekCpu0 = threadCpuNs();
         play.changePlayPos(QTime(10, 5, 0), 0, true);
         f.seekCallMs = clock.nsecsElapsed() / 1e6;
         f.seekCallCpuMs = (threadCpuNs() - seekCpu0) / 1e6;
-        while (clock.elapsed() < 30000 && std::count(sought.begin(), sought.end(), -1.0) > 0) {
-            QApplication::processEvents(QEventLoop::AllEvents, 2);
-            for (int i = 0; i < kWindows; ++i) {
-                if (sought[i] >= 0)
-                    continue;
-                const int s = playedSecond(windows[i]);
-                if (s >= target && s <= target + 2)
-                    sought[i] = clock.nsecsElapsed() / 1e6;
-            }
-        }
+        int reached = 0;
+        benchgui::waitOnEvents(
+            [&] {
+                for (int i = 0; i < kWindows; ++i) {
+                    if (sought[i] >= 0)
+                        continue;
+                    const quint64 drawnNow = windows[i]->drawnFrames();
+                    if (drawnNow == seen[i])
+                        continue;
+                    seen[i] = drawnNow;
+                    const int s = playedSecond(windows[i]);
+                    if (s >= target && s <= target + 2) {
+                        sought[i] = clock.nsecsElapsed() / 1e6;
+                        ++reached;
+                    }
+                }
+                return reached == kWindows;
+            },
+            int(std::max<qint64>(0, 30000 - clock.elapsed())));
         if (std::count(sought.begin(), sought.end(), -1.0) > 0) {
             std::fprintf(stderr, "bench: not every window reached the sought second\n");
             play.stopAll();
