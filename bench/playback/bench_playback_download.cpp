@@ -11,6 +11,7 @@
 // time in a temporary folder (an MPEG-TS clip of ffmpeg looped by copying to
 // 1 GiB) and removed with the folder.
 #include "basicplaybacksearch.h"
+#include "bench_gui_meter.h"
 #include "bench_sim_wall.h"
 #include "devicerecordenv.h"
 #include "deviceiteminfo.h"
@@ -162,17 +163,13 @@ int main(int argc, char **argv)
     search.setSelectedDate(QDate::fromString(kDay, Qt::ISODate));
     search.setCurrentMonth(QDate::fromString(kDay, Qt::ISODate));
     search.setChosenChannels({channels.first()});
-    bool searched = false;
-    QObject::connect(&search, &BasicPlaybackSearch::basicStopDialog, [&] { searched = true; });
+    benchgui::Awaited searched;
+    QObject::connect(&search, &BasicPlaybackSearch::basicStopDialog, [&] { searched.finish(); });
     if (!search.searchRecFilesByDay()) {
         std::printf("bench_playback_download: the day search did not start\n");
         return 1;
     }
-    for (QElapsedTimer t; !t.isValid() || (!searched && t.elapsed() < 30000);) {
-        if (!t.isValid())
-            t.start();
-        pump(20);
-    }
+    searched.wait(30000);
     if (rows.recordCount(0) != 1) {
         std::printf("bench_playback_download: the day search found %d records\n", rows.recordCount(0));
         return 1;
@@ -202,15 +199,25 @@ int main(int argc, char **argv)
         const QString target = dir.filePath(QString("download-%1.ts").arg(round));
         const int row = model.rowCount();
         StallProbe probe;
+        // The task's end is taken where the model reports its change of
+        // state (or the task's removal).
+        benchgui::Awaited ended;
+        qint64 endedNs = -1;
+        const auto look = [&] {
+            const BackupRecordItem *task = model.task(row);
+            if (endedNs < 0 && (!task || DownloadState::isEnd(task->state))) {
+                endedNs = clock.nsecsElapsed();
+                ended.finish();
+            }
+        };
+        QObject context;
+        QObject::connect(&model, &QAbstractItemModel::dataChanged, &context, look);
+        QObject::connect(&model, &QAbstractItemModel::rowsRemoved, &context, look);
         clock.restart();
         model.addRemotePlaybackBackupByFile(channels.first(), RecordFileMap{{target, found}}, 0, QString());
-        while (clock.elapsed() < 600000) {
-            const BackupRecordItem *task = model.task(row);
-            if (!task || DownloadState::isEnd(task->state))
-                break;
-            QApplication::processEvents(QEventLoop::AllEvents, 2);
-        }
-        const double programS = clock.nsecsElapsed() / 1e9;
+        look(); // a task refused at once
+        ended.wait(600000);
+        const double programS = (endedNs >= 0 ? endedNs : clock.nsecsElapsed()) / 1e9;
         stallMs = std::max(stallMs, probe.maxMs());
         const BackupRecordItem *task = model.task(row);
         if (task && task->state == DownloadState::Finished && sameBytes(recording, target)) {
