@@ -12,6 +12,7 @@
 // reference before) beside it; how far apart the cells'
 // played seconds are at the end of the window and after a seek of the
 // group; the longest GUI-thread stall (gaps of a 1 ms timer) while playing.
+#include "bench_gui_meter.h"
 #include "deviceiteminfo.h"
 #include "date_text.h"
 #include "model_settings.h"
@@ -229,15 +230,11 @@ Figures run(const QStringList &files, double seconds)
         cell->setChannel(ch);
         cell->setSearchRange(QDateTime(kStart.date(), QTime(0, 0)), QDateTime(kStart.date(), QTime(23, 59, 59)));
         cell->addFoundFiles({r});
-        bool placed = false;
+        benchgui::Awaited placed;
         QMetaObject::Connection conn =
-            QObject::connect(cell, &Widget_LocalPlayback_Video::repairFileFinish, [&placed] { placed = true; });
+            QObject::connect(cell, &Widget_LocalPlayback_Video::repairFileFinish, [&placed] { placed.finish(); });
         cell->resetTimeCtrlBarRespone();
-        for (QElapsedTimer t; !placed && (!t.isValid() || t.elapsed() < 30000);) {
-            if (!t.isValid())
-                t.start();
-            QApplication::processEvents(QEventLoop::AllEvents, 5);
-        }
+        placed.wait(30000);
         QObject::disconnect(conn);
         if (!cell->hasFiles()) {
             std::fprintf(stderr, "bench: cell %d holds no file\n", i);
@@ -258,11 +255,19 @@ Figures run(const QStringList &files, double seconds)
         std::fprintf(stderr, "bench: the synchronous group did not start\n");
         return f;
     }
-    // Every cell shows its first pictures, then play settles.
-    QElapsedTimer wait;
-    wait.start();
-    while (wait.elapsed() < 60000 && spread(cells) < 0)
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    // Every cell shows its first pictures, then play settles. The cells'
+    // played times move only with pictures drawn: they are looked at as the
+    // GUI thread takes the first event after new ones.
+    quint64 seen = Widget_LocalPlayback_Video::drawCallbacksReached();
+    benchgui::waitOnEvents(
+        [&] {
+            const quint64 drawn = Widget_LocalPlayback_Video::drawCallbacksReached();
+            if (drawn == seen)
+                return false;
+            seen = drawn;
+            return spread(cells) >= 0;
+        },
+        60000);
     if (spread(cells) < 0) {
         std::fprintf(stderr, "bench: not every cell played\n");
         return f;
@@ -292,20 +297,30 @@ Figures run(const QStringList &files, double seconds)
     // the time until every cell plays the sought second.
     const int target = kStart.time().msecsSinceStartOfDay() / 1000 + kSeekSecond;
     QElapsedTimer seek;
+    seen = Widget_LocalPlayback_Video::drawCallbacksReached();
     seek.start();
     page.changePlayPos(kStart.time().addSecs(kSeekSecond), 0);
-    bool all = false;
-    while (!all && seek.elapsed() < 30000) {
-        QApplication::processEvents(QEventLoop::AllEvents, 2);
-        // The group's tick hands its clock to the cells, as its timer does.
-        page.onSyncTimer();
-        all = true;
-        for (Widget_LocalPlayback_Video *c : qAsConst(cells)) {
-            const int s = playedSecond(c);
-            all = all && s >= target && s <= target + 3;
-        }
-    }
-    f.seekMs = seek.elapsed();
+    qint64 allNs = -1;
+    // Looked at as the GUI thread takes the first event after pictures were
+    // drawn (the played times move with them only); the time is taken there.
+    const bool all = benchgui::waitOnEvents(
+        [&] {
+            const quint64 drawn = Widget_LocalPlayback_Video::drawCallbacksReached();
+            if (drawn == seen)
+                return false;
+            seen = drawn;
+            // The group's tick hands its clock to the cells, as its timer does.
+            page.onSyncTimer();
+            for (Widget_LocalPlayback_Video *c : qAsConst(cells)) {
+                const int s = playedSecond(c);
+                if (s < target || s > target + 3)
+                    return false;
+            }
+            allNs = seek.nsecsElapsed();
+            return true;
+        },
+        30000);
+    f.seekMs = allNs >= 0 ? allNs / 1e6 : seek.elapsed();
     page.onSyncTimer();
     f.spreadAfterSeek = all ? spread(cells) : -1;
     page.button(QStringLiteral("m_pBtnStop"))->click();
