@@ -44,6 +44,7 @@
 #include <QSplitter>
 #include <QStyle>
 #include <QStackedWidget>
+#include <QScreen>
 #include <QTimer>
 #include <QPixmap>
 #include <QToolButton>
@@ -608,8 +609,24 @@ void YdPreview::showLayoutMenu()
         m_layoutMenu->refreshCustomLayouts();
     }
     m_layoutMenu->setEditorParent(window());
+    // Above the button, right edge on the button's right edge. The button
+    // sits near the bar's left end, so that alignment could put the picker
+    // over the side panel's device tree: it then starts at the panel's edge
+    // (still over its button). It stays wholly on the button's screen.
     const QPoint topRight = m_btnLayout->mapToGlobal(QPoint(m_btnLayout->width(), 0));
-    m_layoutMenu->move(topRight.x() - m_layoutMenu->width(), topRight.y() - m_layoutMenu->height());
+    QRect at(topRight.x() - m_layoutMenu->width(), topRight.y() - m_layoutMenu->height(), m_layoutMenu->width(),
+             m_layoutMenu->height());
+    if (m_left && m_left->isVisible()) {
+        const int panelEdge = m_left->mapToGlobal(QPoint(m_left->width(), 0)).x();
+        if (at.left() < panelEdge && at.right() >= m_left->mapToGlobal(QPoint(0, 0)).x())
+            at.moveLeft(panelEdge);
+    }
+    if (QScreen *screen = m_btnLayout->screen()) {
+        const QRect room = screen->availableGeometry();
+        at.moveLeft(qMax(room.left(), qMin(at.left(), room.right() + 1 - at.width())));
+        at.moveTop(qMax(room.top(), qMin(at.top(), room.bottom() + 1 - at.height())));
+    }
+    m_layoutMenu->move(at.topLeft());
     m_layoutMenu->show();
 }
 

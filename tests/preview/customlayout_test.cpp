@@ -21,6 +21,7 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -140,6 +141,45 @@ protected:
     LayoutWidgetsEnv widgetsEnv;
     std::unique_ptr<YdPreview> page;
 };
+
+// The picker opens above its button, its bottom on the button's top and its
+// right edge on the button's right edge; where that would reach over the
+// side panel (the button sits near the bar's left end), it starts at the
+// panel's edge instead, still over the button. Always wholly on the screen
+// and clear of the device tree: on the first opening as on later ones, also
+// once a custom layout made it taller.
+TEST_F(CustomLayoutRoundTrip, ThePickerOpensAtItsButton)
+{
+    makePage();
+    // The page as a maximised window on the (small) test screen.
+    page->setGeometry(page->screen()->availableGeometry());
+    QTest::qWait(0);
+    QToolButton *button = barButton("m_pBtnLayout");
+    ASSERT_NE(button, nullptr);
+    QWidget *tree = page->deviceTreeWidget();
+    ASSERT_NE(tree, nullptr);
+    auto check = [&](const char *when) {
+        SCOPED_TRACE(when);
+        YdVideoScreenLayoutMenu *menu = openMenu();
+        const QRect at = menu->frameGeometry();
+        const QRect buttonAt(button->mapToGlobal(QPoint(0, 0)), button->size());
+        const QRect panelAt(page->leftPanel()->mapToGlobal(QPoint(0, 0)), page->leftPanel()->size());
+        const QRect treeAt(tree->mapToGlobal(QPoint(0, 0)), tree->size());
+        EXPECT_EQ(at.bottom() + 1, buttonAt.top());
+        EXPECT_EQ(at.right(), std::max(buttonAt.right(), panelAt.right() + at.width()));
+        EXPECT_LE(at.left(), buttonAt.left());
+        EXPECT_GE(at.right(), buttonAt.right());
+        EXPECT_TRUE(menu->screen()->geometry().contains(at))
+            << at.x() << "," << at.y() << " " << at.width() << "x" << at.height();
+        EXPECT_FALSE(at.intersects(treeAt)) << "over the device tree";
+        page->HideLayoutMenu();
+    };
+    check("first opening");
+    check("second opening");
+    runEditor([](ydcustomcutwidget *editor) { addLayout(editor, QStringLiteral("Hall")); });
+    page->HideLayoutMenu();
+    check("with a custom layout");
+}
 
 TEST_F(CustomLayoutRoundTrip, ADrawnLayoutReachesTheWallAndTheFileAndSurvivesARestart)
 {

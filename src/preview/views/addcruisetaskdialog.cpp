@@ -8,8 +8,13 @@
 #include "skin_paths.h"
 #include "ydclientsvgpushbtn.h"
 #include "yddevparamwrap.h"
+#include "ydgroupdata.h"
 #include "ydlineedit.h"
 #include "ydpopupdialog.h"
+#include "ydpreviewmodeldelege.h"
+#include "previewdrag.h"
+#include "ydtreemodel.h"
+#include "ydtreemodelproxy.h"
 #include "ydtreeviewtable.h"
 #include "ydvideoscreenlayout.h"
 #include "ydvideoscreenlayoutmenu.h"
@@ -17,11 +22,15 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QApplication>
 #include <QContextMenuEvent>
+#include <QDrag>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QIntValidator>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QPixmap>
 #include <QRegularExpressionValidator>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -32,6 +41,15 @@ constexpr int kMinTime = 5;
 constexpr int kMaxTime = 300;
 // The layout taken when a group needs more than the largest offered one.
 constexpr int kLargestLayout = 16;
+// What the editor's tree lists: the devices, groups and channels a view can
+// hold (no zero channels).
+constexpr int kTreeFilterMode = 1;
+
+CruiseTaskTree::DragRunner &treeDragRunner()
+{
+    static CruiseTaskTree::DragRunner runner;
+    return runner;
+}
 
 // A channel of a maker's-SDK device that offers no sub stream.
 bool mainStreamOnly(ydChannelData *ch)
@@ -44,13 +62,23 @@ bool mainStreamOnly(ydChannelData *ch)
 
 // ---- channel tree ---------------------------------------------------------------
 
-CruiseTaskTree::CruiseTaskTree(QWidget *parent) : PreviewChannelTree(parent)
+void CruiseTaskTree::setDragRunner(DragRunner runner) { treeDragRunner() = std::move(runner); }
+
+CruiseTaskTree::CruiseTaskTree(QWidget *parent) : QTreeView(parent)
 {
     setObjectName(QStringLiteral("m_pTreeView"));
+    setHeaderHidden(true);
     setIconSize(QSize(21, 21));
     setTextElideMode(Qt::ElideMiddle);
     setFocusPolicy(Qt::NoFocus);
     header()->setStretchLastSection(true);
+    header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // One line of text beside a square state icon on every row: rows are
+    // placed without measuring the rows above them (sites of many channels).
+    setUniformRowHeights(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ydpreviewdrag::registerTreeDragSource(this);
     m_streamMenu = new ydPopMenuWidget(this);
     auto *group = new QActionGroup(m_streamMenu);
     m_mainAll = new QAction(languageText(231), group);
@@ -59,15 +87,49 @@ CruiseTaskTree::CruiseTaskTree(QWidget *parent) : PreviewChannelTree(parent)
     m_streamMenu->addAction(m_subAll);
 }
 
-ydPopMenuWidget *CruiseTaskTree::prepareStreamMenu(QTreeWidgetItem *item)
+void CruiseTaskTree::setProxy(ydTreeModelProxy *proxy)
 {
-    if (!item || itemType(item) != 3)
+    m_proxy = proxy;
+    setModel(proxy);
+}
+
+ydItemData *CruiseTaskTree::itemAt(const QModelIndex &viewIndex) const
+{
+    if (!m_proxy || !viewIndex.isValid() || viewIndex.model() != m_proxy)
         return nullptr;
-    const quint64 groupId = itemId(item);
-    if (DeviceIteminfo *d = editorEnv()->deviceOfGroup(groupId))
-        if (!d->isOnline())
-            return nullptr;
-    const QList<ydChannelData *> channels = editorEnv()->channelsOfGroup(groupId);
+    return ydTreeModel::itemOf(m_proxy->mapToSource(viewIndex));
+}
+
+QModelIndex CruiseTaskTree::indexOf(const ydItemData *item) const
+{
+    auto *tree = m_proxy ? qobject_cast<ydTreeModel *>(m_proxy->sourceModel()) : nullptr;
+    if (!tree || !item)
+        return QModelIndex();
+    return m_proxy->mapFromSource(tree->indexOfItem(const_cast<ydItemData *>(item)));
+}
+
+QModelIndex CruiseTaskTree::indexOfGroup(quint64 groupId) const
+{
+    auto *tree = m_proxy ? qobject_cast<ydTreeModel *>(m_proxy->sourceModel()) : nullptr;
+    return tree ? indexOf(tree->findGroup(groupId)) : QModelIndex();
+}
+
+QModelIndex CruiseTaskTree::indexOfChannel(quint64 channelId) const
+{
+    auto *tree = m_proxy ? qobject_cast<ydTreeModel *>(m_proxy->sourceModel()) : nullptr;
+    return tree ? indexOf(tree->findChannelById(channelId, 3)) : QModelIndex();
+}
+
+ydPopMenuWidget *CruiseTaskTree::prepareStreamMenu(const QModelIndex &viewIndex)
+{
+    ydItemData *item = itemAt(viewIndex);
+    if (!item || item->itemType() != YdItemType::Group)
+        return nullptr;
+    auto *group = static_cast<ydGroupData *>(item);
+    // A device that is not logged in has no streams to choose.
+    if (group->offline == 1 && editorEnv()->deviceOfGroup(group->id()))
+        return nullptr;
+    const QList<ydChannelData *> channels = editorEnv()->channelsOfGroup(group->id());
     const int total = channels.size();
     int main = 0, sub = 0, restricted = 0;
     for (ydChannelData *ch : channels) {
@@ -91,11 +153,54 @@ ydPopMenuWidget *CruiseTaskTree::prepareStreamMenu(QTreeWidgetItem *item)
 
 void CruiseTaskTree::contextMenuEvent(QContextMenuEvent *event)
 {
-    QTreeWidgetItem *item = itemAt(event->pos());
-    if (item)
-        setCurrentItem(item);
-    if (ydPopMenuWidget *menu = prepareStreamMenu(item))
+    const QModelIndex index = indexAt(event->pos());
+    if (index.isValid())
+        setCurrentIndex(index);
+    if (ydPopMenuWidget *menu = prepareStreamMenu(index))
         menu->popup(event->globalPos());
+}
+
+void CruiseTaskTree::mousePressEvent(QMouseEvent *event)
+{
+    QTreeView::mousePressEvent(event);
+    if (event->button() == Qt::LeftButton)
+        m_pressPos = event->pos();
+}
+
+void CruiseTaskTree::mouseMoveEvent(QMouseEvent *event)
+{
+    QTreeView::mouseMoveEvent(event);
+    if (!(event->buttons() & Qt::LeftButton) ||
+        (event->pos() - m_pressPos).manhattanLength() < QApplication::startDragDistance())
+        return;
+    dragRow(indexAt(m_pressPos));
+}
+
+void CruiseTaskTree::dragRow(const QModelIndex &viewIndex)
+{
+    ydItemData *item = itemAt(viewIndex);
+    if (!item)
+        return;
+    // Under the pointer: the picture of what is dragged, a group or a
+    // channel, as wide as the editor's rows; other rows drag without one.
+    const int type = item->itemType();
+    QPixmap picture;
+    if (type == YdItemType::Group)
+        picture = QPixmap(imagePath(QStringLiteral("model/grp_online"))).scaledToWidth(30);
+    else if (type == YdItemType::Channel)
+        picture = QPixmap(imagePath(QStringLiteral("model/ch_online"))).scaledToWidth(30);
+    // The payload names the item by kind and id; the grid resolves it only
+    // for drags of this program's trees.
+    auto *drag = new QDrag(this);
+    drag->setMimeData(ydpreviewdrag::makeTreePayload(type, item->id()));
+    if (!picture.isNull())
+        drag->setPixmap(picture);
+    if (treeDragRunner())
+        treeDragRunner()(drag);
+    else
+        drag->exec(Qt::MoveAction);
+    drag->deleteLater();
+    setState(NoState);
 }
 
 // ---- dialog -----------------------------------------------------------------------
@@ -118,6 +223,8 @@ AddCruiseTaskDialog::AddCruiseTaskDialog(YdView *view, QWidget *parent) : Widget
 
 AddCruiseTaskDialog::~AddCruiseTaskDialog()
 {
+    // The delegate goes before the view that paints with it.
+    m_tree->setItemDelegate(nullptr);
     if (!m_saved)
         restoreStreams();
 }
@@ -129,6 +236,16 @@ void AddCruiseTaskDialog::Init()
     box->setContentsMargins(4, 0, 4, 0);
     auto *row1 = new QHBoxLayout;
     m_tree = new CruiseTaskTree(this);
+    m_treeProxy = new ydTreeModelProxy(true, this);
+    m_treeProxy->setFilterMode(kTreeFilterMode);
+    if (ydTreeModel *tree = ydTreeModel::instance())
+        m_treeProxy->setSourceModel(tree);
+    m_treeProxy->setDynamicSortFilter(true);
+    m_treeProxy->update();
+    m_tree->setProxy(m_treeProxy);
+    m_treeDelegate = std::make_unique<YdPreviewModelDelege>(0);
+    m_tree->setItemDelegate(m_treeDelegate.get());
+    m_tree->expandToDepth(1);
     row1->addWidget(m_tree, 1);
     auto *right = new QVBoxLayout;
     right->setSpacing(0);
@@ -274,10 +391,10 @@ void AddCruiseTaskDialog::fitLayoutToChannels(int count)
 
 void AddCruiseTaskDialog::setGroupStream(int type)
 {
-    QTreeWidgetItem *item = m_tree->currentItem();
-    if (!item || PreviewChannelTree::itemType(item) != 3)
+    ydItemData *item = m_tree->itemAt(m_tree->currentIndex());
+    if (!item || item->itemType() != YdItemType::Group)
         return;
-    for (ydChannelData *ch : editorEnv()->channelsOfGroup(PreviewChannelTree::itemId(item))) {
+    for (ydChannelData *ch : editorEnv()->channelsOfGroup(item->id())) {
         rememberStream(ch);
         ydpreview::setStreamType(ch, type);
         m_screen->refreshChannel(ch);

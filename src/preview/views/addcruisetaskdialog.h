@@ -6,38 +6,72 @@
 // closing the frame) changes nothing, also not the channels' stream choices
 // the editor touched.
 
-#include "previewchanneltree.h"
 #include "widget_dialogbase.h"
+#include "ydtreemodelproxy.h"
 #include "ydview.h"
 
 #include <QMap>
+#include <QPointer>
+#include <QTreeView>
 
+#include <functional>
+#include <memory>
+
+class QDrag;
 class QLabel;
 class QToolButton;
 class ydBaseLineEdit;
 class ydChannelData;
+class ydGroupData;
+class ydItemData;
+class YdPreviewModelDelege;
 class ydPopMenuWidget;
 class ydTreeItem;
 class YdClientSvgPushBtn;
 class YdVideoScreenLayoutMenu;
 class YdViewScreen;
 
-// The editor's channel tree: groups and channels to drag into the grid; a
-// group's menu switches all its channels to the main or the sub stream.
-class CruiseTaskTree : public PreviewChannelTree {
+// The editor's channel tree: the shared group/device/channel tree through a
+// filter proxy of its own, so that devices added, removed or changing state
+// anywhere in the program show here at once. Groups and channels are
+// dragged into the grid (a drag names the item by kind and id); a group's
+// menu switches all its channels to the main or the sub stream.
+class CruiseTaskTree : public QTreeView {
     Q_OBJECT
 public:
     explicit CruiseTaskTree(QWidget *parent = nullptr);
-    // Enables the two entries for the group row `item`; null when the row
-    // offers no menu (a channel, an offline device).
-    ydPopMenuWidget *prepareStreamMenu(QTreeWidgetItem *item);
+
+    // The proxy over the shared tree (also the view's model).
+    void setProxy(ydTreeModelProxy *proxy);
+    ydTreeModelProxy *proxy() const { return m_proxy; }
+    // The shared tree's item of a view row, and the view row of an item
+    // (invalid when filtered out).
+    ydItemData *itemAt(const QModelIndex &viewIndex) const;
+    QModelIndex indexOf(const ydItemData *item) const;
+    QModelIndex indexOfGroup(quint64 groupId) const;
+    QModelIndex indexOfChannel(quint64 channelId) const;
+
+    // Enables the two entries for the group row `viewIndex`; null when the
+    // row offers no menu (a channel, an offline device).
+    ydPopMenuWidget *prepareStreamMenu(const QModelIndex &viewIndex);
     QAction *mainAllAction() const { return m_mainAll; }
     QAction *subAllAction() const { return m_subAll; }
 
+    // Runs the row drags (the drag loop by default; tests hand the drag on
+    // themselves, the offscreen platform has no drag loop).
+    using DragRunner = std::function<Qt::DropAction(QDrag *)>;
+    static void setDragRunner(DragRunner runner);
+
 protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
+    void dragRow(const QModelIndex &viewIndex);
+
+    QPointer<ydTreeModelProxy> m_proxy;
+    QPoint m_pressPos;
     ydPopMenuWidget *m_streamMenu = nullptr;
     QAction *m_mainAll = nullptr;
     QAction *m_subAll = nullptr;
@@ -94,6 +128,10 @@ private:
     QMap<quint64, int> m_streamsBefore; // channel id -> stream type before the edit
 
     CruiseTaskTree *m_tree = nullptr;
+    ydTreeModelProxy *m_treeProxy = nullptr;
+    // The tree's row delegate, the live page's without row buttons; kept by
+    // the dialog, not by the view.
+    std::unique_ptr<YdPreviewModelDelege> m_treeDelegate;
     YdViewScreen *m_screen = nullptr;
     QLabel *m_labName = nullptr;
     QLabel *m_labTime = nullptr;

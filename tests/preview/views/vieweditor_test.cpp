@@ -2,7 +2,7 @@
 // the editor's channel tree, swaps, the window menu, the layout that fits a
 // group, the save checks of both modes, and a cancel that changes nothing.
 
-#include "../preview_fixture.h"
+#include "vieweditor_fixture.h"
 
 #include "addcruisetaskdialog.h"
 #include "deviceiteminfo.h"
@@ -12,6 +12,7 @@
 #include "previewdrag.h"
 #include "yddevparamwrap.h"
 #include "ydlineedit.h"
+#include "ydpreviewmodeldelege.h"
 #include "ydtreeviewtable.h"
 #include "ydvideoscreenlayout.h"
 #include "ydviewscreen.h"
@@ -32,58 +33,19 @@
 
 namespace {
 
-class ViewEditor : public ::testing::Test {
+class ViewEditor : public vieweditortest::ViewEditorTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        qRegisterMetaType<ResultType>("ResultType");
-        if (!languageTextTable() || languageTextTable()->count == 0)
-            loadLanguageTable(yd::test::binDir() + "/Language/ENU.xml");
-    }
-    void SetUp() override
-    {
-        YdPreviewEnv::install(&env);
-        device = std::make_unique<DeviceIteminfo>(true);
-        device->m_id = 7;
-        device->m_groupId = 70;
-        env.addDevice(device.get());
-        for (int i = 0; i < 200; ++i) {
-            auto *ch = new ydChannelData;
-            ch->row.ID = 1000 + i;
-            ch->row.DeviceID = 7;
-            // Groups of 20 (70), 40 (71) and 140 (72) channels.
-            ch->row.GroupID = i < 20 ? 70 : i < 60 ? 71 : 72;
-            ch->row.NO = i;
-            ch->row.Name = QStringLiteral("CH%1").arg(i + 1);
-            channels << ch;
-            env.addChannel(ch);
-        }
-    }
     void TearDown() override
     {
-        editor.reset();
-        for (ydChannelData *ch : channels) {
-            env.removeChannel(ch);
-            delete ch;
-        }
-        env.removeDevice(device.get());
-        YdPreviewEnv::install(nullptr);
+        CruiseTaskTree::setDragRunner(nullptr);
+        ViewEditorTest::TearDown();
     }
-    AddCruiseTaskDialog *open(YdView &v)
-    {
-        editor = std::make_unique<AddCruiseTaskDialog>(&v);
-        editor->resize(1024, 768);
-        editor->show();
-        return editor.get();
-    }
-    YdViewScreen *grid() const { return editor->screen(); }
     // An editor on the empty view `v` (layout 1) and its tree's row of a group.
-    QTreeWidgetItem *openOnGroup(YdView &v, quint64 group)
+    QModelIndex openOnGroup(YdView &v, quint64 group)
     {
         v.ScreenIndex = 1;
         open(v);
-        editor->tree()->reload();
-        return editor->tree()->itemOfGroup(group);
+        return editor->tree()->indexOfGroup(group);
     }
     // A drop of a tree row, as the grid's drop handler reads it.
     void drop(int type, quint64 id, int window = -1)
@@ -94,23 +56,6 @@ protected:
         const QPoint at = window >= 0 ? grid()->frames().at(window)->geometry().center() : QPoint(-5, -5);
         grid()->dropTreeItem(item, at);
     }
-    int bound() const
-    {
-        int n = 0;
-        for (YdViewFrame *f : grid()->frames())
-            n += f->channel() != nullptr;
-        return n;
-    }
-    quint64 idAt(int window) const
-    {
-        ydChannelData *ch = grid()->frames().at(window)->channel();
-        return ch ? ch->row.ID : 0;
-    }
-
-    previewtest::TestPreviewEnv env;
-    std::unique_ptr<DeviceIteminfo> device;
-    QList<ydChannelData *> channels;
-    std::unique_ptr<AddCruiseTaskDialog> editor;
 };
 
 } // namespace
@@ -148,31 +93,32 @@ TEST_F(ViewEditor, DroppedChannelsGoToTheWindowUnderThePointerAndMove)
 TEST_F(ViewEditor, TreeRowsShowTheChannelStateAndDragTheirPicture)
 {
     YdView v;
-    QTreeWidgetItem *group = openOnGroup(v, 70);
-    ASSERT_NE(group, nullptr);
+    const QModelIndex group = openOnGroup(v, 70);
+    ASSERT_TRUE(group.isValid());
     CruiseTaskTree *tree = editor->tree();
-    auto picture = [](const QIcon &icon) { return icon.pixmap(QSize(21, 21)).toImage(); };
+    auto picture = [](const QVariant &icon) { return qvariant_cast<QIcon>(icon).pixmap(QSize(21, 21)).toImage(); };
     for (int status : {1, 2}) {
         SCOPED_TRACE(status);
         ydpreview::setPreviewStatus(channels.at(1), status);
-        tree->refreshIcons();
-        QTreeWidgetItem *row = tree->itemOfChannel(1001);
-        ASSERT_NE(row, nullptr);
-        EXPECT_FALSE(row->icon(0).isNull());
-        EXPECT_EQ(picture(row->icon(0)), picture(channels.at(1)->icon(360)));
+        const QModelIndex row = tree->indexOfChannel(1001);
+        ASSERT_TRUE(row.isValid());
+        EXPECT_FALSE(qvariant_cast<QIcon>(row.data(YdPreviewModelDelege::StateIconRole)).isNull());
+        EXPECT_EQ(picture(row.data(YdPreviewModelDelege::StateIconRole)), picture(channels.at(1)->icon(360)));
     }
 
     const struct {
         const char *what;
-        QTreeWidgetItem *row;
+        QModelIndex row;
         const char *image;
+        int type;
+        quint64 id;
     } cases[] = {
-        {"group", group, "model/grp_online"},
-        {"channel", tree->itemOfChannel(1002), "model/ch_online"},
+        {"group", group, "model/grp_online", 3, 70},
+        {"channel", tree->indexOfChannel(1002), "model/ch_online", 4, 1002},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_NE(c.row, nullptr);
+        ASSERT_TRUE(c.row.isValid());
         QImage dragged;
         ydpreviewdrag::TreeItem item;
         int drags = 0;
@@ -182,12 +128,13 @@ TEST_F(ViewEditor, TreeRowsShowTheChannelStateAndDragTheirPicture)
             item = ydpreviewdrag::decodeTreePayload(d->mimeData(), d->source());
             return Qt::IgnoreAction;
         });
-        tree->dragRow(c.row);
+        pressAndMove(tree, pointOf(tree, c.row));
         CruiseTaskTree::setDragRunner(nullptr);
         ASSERT_EQ(drags, 1);
         EXPECT_EQ(dragged, QPixmap(imagePath(QLatin1String(c.image))).scaledToWidth(30).toImage());
         EXPECT_TRUE(item.valid);
-        EXPECT_EQ(item.id, PreviewChannelTree::itemId(c.row));
+        EXPECT_EQ(item.itemType, c.type);
+        EXPECT_EQ(item.id, c.id);
     }
 }
 
@@ -455,15 +402,15 @@ TEST_F(ViewEditor, CancelAsksOnlyAfterAChangeAndThenChangesNothing)
 TEST_F(ViewEditor, TheGroupMenuSwitchesAllItsChannels)
 {
     YdView v;
-    QTreeWidgetItem *row = openOnGroup(v, 71);
-    ASSERT_TRUE(row);
+    const QModelIndex row = openOnGroup(v, 71);
+    ASSERT_TRUE(row.isValid());
     for (int i = 20; i < 60; ++i)
         ydpreview::setStreamType(channels.at(i), 0);
     ASSERT_TRUE(editor->tree()->prepareStreamMenu(row));
     EXPECT_FALSE(editor->tree()->mainAllAction()->isEnabled());
     EXPECT_TRUE(editor->tree()->subAllAction()->isEnabled());
     drop(4, 1023, 0);
-    editor->tree()->setCurrentItem(row);
+    editor->tree()->setCurrentIndex(row);
     editor->tree()->subAllAction()->trigger();
     for (int i = 20; i < 60; ++i)
         EXPECT_EQ(ydpreview::streamType(channels.at(i)), 1);
@@ -471,7 +418,7 @@ TEST_F(ViewEditor, TheGroupMenuSwitchesAllItsChannels)
     editor->tree()->prepareStreamMenu(row);
     EXPECT_TRUE(editor->tree()->mainAllAction()->isEnabled());
     EXPECT_FALSE(editor->tree()->subAllAction()->isEnabled());
-    EXPECT_EQ(editor->tree()->prepareStreamMenu(editor->tree()->itemOfChannel(1023)), nullptr);
+    EXPECT_EQ(editor->tree()->prepareStreamMenu(editor->tree()->indexOfChannel(1023)), nullptr);
 }
 
 TEST_F(ViewEditor, TheSelectedWindowIsFramedAndTheOthersTakeTheGridColour)
@@ -508,8 +455,8 @@ TEST_F(ViewEditor, TheGroupMenuLeavesMainStreamOnlyChannelsOutOfTheSubStreamCoun
         wrap->abilities << a;
     }
     YdView v;
-    QTreeWidgetItem *row = openOnGroup(v, 71);
-    ASSERT_TRUE(row);
+    const QModelIndex row = openOnGroup(v, 71);
+    ASSERT_TRUE(row.isValid());
     struct Case {
         int subFrom; // channels from here on use the sub stream, the others the main stream
         bool mainAll, subAll;
