@@ -39,6 +39,7 @@
 #include "widget_account_lock.h"
 #include "window_status.h"
 #include "ydcloseflash.h"
+#include "ydcustomcutwidget.h"
 #include "yddevregistry.h"
 #include "yddevthread.h"
 #include "yddoublecheckpross.h"
@@ -249,6 +250,10 @@ MainWindow::~MainWindow()
     makerSdkLifetime().release();
     onvifLifetime().release();
     OnStopWait();
+    // The custom layout records read when the pages were built are widgets
+    // without a parent: they go with the window that read them, while the
+    // application that owns widgets still runs (the wall keeps its own copy).
+    clearCustomScreens();
 }
 
 void MainWindow::buildPages()

@@ -2,6 +2,7 @@
 // wizard pages, driven on a main window in this process.
 
 #include "mainwindow_fixture.h"
+#include "ydcustomcutwidget.h"
 
 using namespace shelltest;
 
@@ -201,6 +202,13 @@ TEST_F(MainWindowTest, TheCustomScreenLayoutsAreReadWhenTheWindowIsBuilt)
     open();
     QFile::remove(path);
     EXPECT_EQ(layouts->customLayoutNames().value(24), "two rows");
+    EXPECT_EQ(layouts->layoutAt(24)->windowCount(), 2);
+    EXPECT_TRUE(customScreens().contains(24));
+
+    // The records the window read go with it: nothing of them is left for the
+    // process's end, and the wall keeps the layout it was handed.
+    window.reset();
+    EXPECT_TRUE(customScreens().isEmpty());
     EXPECT_EQ(layouts->layoutAt(24)->windowCount(), 2);
 }
 
