@@ -13,6 +13,7 @@
 #include "yddevparamwrap.h"
 
 #include <QDebug>
+#include <QTimerEvent>
 
 DeviceIteminfo *device_of_channel(const ydChannelData *channel)
 {
@@ -51,9 +52,20 @@ ydChannelData::ydChannelData(QObject *parent) : ydItemData(parent)
 {
     m_itemType = YdItemType::Channel;
     row.StreamType = quint64(-1);
-    m_liveTimer.setInterval(1000);
-    m_liveTimer.setSingleShot(true);
-    connect(&m_liveTimer, &QTimer::timeout, this, &ydChannelData::liveTimerExpired);
+}
+
+namespace {
+constexpr int kLiveWaitMs = 1000;
+}
+
+void ydChannelData::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() != m_liveTimer.timerId()) {
+        ydItemData::timerEvent(event);
+        return;
+    }
+    m_liveTimer.stop(); // once, as a single shot
+    liveTimerExpired();
 }
 
 QIcon ydChannelData::icon(int role)
@@ -236,7 +248,7 @@ void ydChannelData::applyChannelState(int state)
         if (p == 1 || p == 2) {
             if (addAndOpen) {
                 if (!m_liveTimer.isActive())
-                    m_liveTimer.start();
+                    m_liveTimer.start(kLiveWaitMs, this);
             } else {
                 emit videoState(true);
             }

@@ -6,6 +6,7 @@
 #include "dbrecords.h"
 #include "yditemdata.h"
 
+#include <QBasicTimer>
 #include <QMutex>
 #include <QTimer>
 
@@ -97,9 +98,15 @@ public slots:
     // The live-state timer's end (1000 ms after a start).
     void liveTimerExpired();
 
+protected:
+    void timerEvent(QTimerEvent *event) override;
+
 private:
     void refresh();
-    QTimer m_liveTimer;
+    // Runs only while a channel waits for its live state, seldom and on few
+    // channels: a timer object and its connection on each of a site's tens
+    // of thousands of channels would cost far more than the channel.
+    QBasicTimer m_liveTimer;
     mutable QMutex m_alarmMutex;
     QList<int> m_alarmKinds;
 };

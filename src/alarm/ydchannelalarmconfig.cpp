@@ -133,6 +133,37 @@ QString joinByteList(const QVector<quint8> &bytes)
     return parts.join(QLatin1Char(','));
 }
 
+namespace {
+// The lists of a record with the defaults, made once. Every default record,
+// and every record read whose list equals them, holds this one copy (shared
+// until a record changes its own): a site's tens of thousands of channels
+// would otherwise each carry the same three lists.
+const QVector<quint64> &defaultScheduleIds()
+{
+    static const QVector<quint64> ids = [] {
+        QVector<quint64> v;
+        v.reserve(kLinkedKinds);
+        for (int k = 0; k < kLinkedKinds; ++k)
+            v.append(isAiAlarmKind(k) || k == 17 ? kScheduleAlways : kScheduleNever);
+        return v;
+    }();
+    return ids;
+}
+
+const QVector<quint8> &defaultBytes(quint8 value)
+{
+    static const QVector<quint8> zeros(kLinkedKinds, quint8(0));
+    static const QVector<quint8> ones(kLinkedKinds, quint8(1));
+    return value ? ones : zeros;
+}
+
+template <typename T>
+QVector<T> sharedIfEqual(const QVector<T> &list, const QVector<T> &common)
+{
+    return list == common ? common : list;
+}
+} // namespace
+
 QVector<quint64> parseScheduleIds(const QString &text)
 {
     const QStringList parts = text.split(QLatin1Char(','));
@@ -144,7 +175,7 @@ QVector<quint64> parseScheduleIds(const QString &text)
         else
             out.append(isAiAlarmKind(i) ? kScheduleAlways : kScheduleNever);
     }
-    return out;
+    return sharedIfEqual(out, defaultScheduleIds());
 }
 
 QVector<quint8> parseByteList(const QString &text)
@@ -154,6 +185,9 @@ QVector<quint8> parseByteList(const QString &text)
     out.reserve(kLinkedKinds);
     for (int i = 0; i < kLinkedKinds; ++i)
         out.append(i < parts.size() ? quint8(parts.at(i).toUInt()) : quint8(0));
+    for (const quint8 common : {0, 1})
+        if (out == defaultBytes(common))
+            return defaultBytes(common);
     return out;
 }
 
@@ -204,18 +238,30 @@ YdChannelAlarmConfig::YdChannelAlarmConfig(const YdChannelAlarmConfig &o)
 
 void YdChannelAlarmConfig::fillDefaults()
 {
+    // A new record takes the shared default lists; one that has lists
+    // already gets the defaults after them, as it always did.
+    const bool fresh = AlarmLevel.isEmpty() && Checkbox.isEmpty() && ScheduleID.isEmpty();
+    if (fresh) {
+        AlarmLevel = defaultBytes(0);
+        Checkbox = defaultBytes(1);
+        ScheduleID = defaultScheduleIds();
+    }
     for (int k = 0; k < kLinkedKinds; ++k) {
-        AlarmLevel.append(0);
-        Checkbox.append(1);
+        if (!fresh) {
+            AlarmLevel.append(0);
+            Checkbox.append(1);
+        }
         if (isAiAlarmKind(k)) {
             TriggerCapture.set(k);
-            ScheduleID.append(kScheduleAlways);
+            if (!fresh)
+                ScheduleID.append(kScheduleAlways);
         } else if (k == 17) {
             TriggerSound.set(k);
-            ScheduleID.append(kScheduleAlways);
+            if (!fresh)
+                ScheduleID.append(kScheduleAlways);
             if (AlarmEnv::instance()->emailOnConnectionLost())
                 TriggerEmail.set(k);
-        } else {
+        } else if (!fresh) {
             ScheduleID.append(kScheduleNever);
         }
     }

@@ -54,8 +54,14 @@ void setLogLevels(bool debug, bool info, bool warning)
     warningSwitch = warning;
 }
 
+bool debugOutputOn() { return debugSwitch.load(std::memory_order_relaxed); }
+
 void messageHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
+    // A line that is not written costs no time stamp or context text.
+    if ((type == QtDebugMsg && !debugSwitch) || (type == QtInfoMsg && !infoSwitch) ||
+        (type == QtWarningMsg && !warningSwitch))
+        return;
     const QString time = lineTime();
     const QString file = context.file ? QString::fromLatin1(context.file) : QString();
     const QString function = context.function ? QString::fromLatin1(context.function) : QString();

@@ -12,6 +12,17 @@ void installMessageHandler();
 void messageHandler(QtMsgType type, const QMessageLogContext &context, const QString &message);
 void setLogLevels(bool debug, bool info, bool warning);
 
+// Whether debug lines are written at the moment.
+bool debugOutputOn();
+
+// qDebug() whose line, its operands included, is built only while debug
+// output is on: a plain qDebug() formats everything it is given and the
+// handler then drops it, which on paths run for every report of every device
+// of a site is most of their cost.
+#define ydDebug()                                                                                                     \
+    for (bool ydDebugOn_ = debugOutputOn(); ydDebugOn_; ydDebugOn_ = false)                                          \
+    qDebug()
+
 // The start-up configuration: announces the paths, installs the handler and
 // reads "debug.ini" in the folder of `applicationFilePath`. A missing or
 // unreadable file leaves only critical and fatal output on.

@@ -176,4 +176,14 @@ QHash<qint64, QString> accountNames()
     return names;
 }
 
+bool addSearchIndexes(QSqlQuery &q)
+{
+    bool ok = true;
+    for (const char *table : {"TAlarmLog", "TOperationLog"})
+        ok = q.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1GroupTime ON %1(GroupID, HappenTime)")
+                        .arg(QLatin1String(table)))
+             && ok;
+    return ok;
+}
+
 } // namespace ydlogsql

@@ -71,4 +71,9 @@ void sendDeleteByUser(const QString &table, qint64 userId);
 // Account identifier to name, copied on the GUI thread.
 QHash<qint64, QString> accountNames();
 
+// Gives an alarm database made before the searches by device had their
+// indexes those indexes (the template has them); run on the connection's
+// thread before the first search. False when one could not be made.
+bool addSearchIndexes(QSqlQuery &q);
+
 } // namespace ydlogsql

@@ -111,6 +111,36 @@ TEST(LinkageRecordForms, NewRecordsCaptureAiKindsAndSoundWhenTheConnectionIsLost
     AlarmEnv::install(nullptr);
 }
 
+// A site's channels mostly keep the default lists: new records, and records
+// read back with those lists, hold one shared copy; a record that changes its
+// list changes only its own.
+TEST(LinkageRecordForms, RecordsWithTheDefaultListsShareOneCopyUntilOneChangesItsOwn)
+{
+    YdChannelAlarmConfig a(1, true), b(2, true), device(1, false);
+    for (const YdChannelAlarmConfig *r : {&b, &device}) {
+        EXPECT_TRUE(r->ScheduleID.isSharedWith(a.ScheduleID));
+        EXPECT_TRUE(r->AlarmLevel.isSharedWith(a.AlarmLevel));
+        EXPECT_TRUE(r->Checkbox.isSharedWith(a.Checkbox));
+    }
+    const QVector<quint64> read = parseScheduleIds(joinIdList(a.ScheduleID));
+    EXPECT_TRUE(read.isSharedWith(a.ScheduleID));
+    EXPECT_TRUE(parseByteList(joinByteList(a.AlarmLevel)).isSharedWith(a.AlarmLevel));
+    EXPECT_TRUE(parseByteList(joinByteList(a.Checkbox)).isSharedWith(a.Checkbox));
+
+    a.ScheduleID[3] = 7;
+    a.Checkbox[0] = 0;
+    EXPECT_EQ(a.ScheduleID[3], 7u);
+    EXPECT_EQ(b.ScheduleID[3], 1u);
+    EXPECT_EQ(read[3], 1u);
+    EXPECT_EQ(b.Checkbox[0], 1);
+    EXPECT_FALSE(a.ScheduleID.isSharedWith(b.ScheduleID));
+    // A list that differs is read as it is, a copy of its own.
+    const QVector<quint64> own = parseScheduleIds(joinIdList(a.ScheduleID));
+    EXPECT_EQ(own, a.ScheduleID);
+    EXPECT_FALSE(own.isSharedWith(b.ScheduleID));
+    EXPECT_EQ(parseByteList(joinByteList(a.Checkbox)), a.Checkbox);
+}
+
 TEST(LinkageRecordForms, ArmingFollowsTheScheduleCellOfThePresentHalfHour)
 {
     struct Case {

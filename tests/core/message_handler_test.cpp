@@ -5,6 +5,7 @@
 #include "yd_windows.h"
 
 #include <QDateTime>
+#include <QDebug>
 #include <QFile>
 #include <QLocale>
 #include <QRegularExpression>
@@ -131,3 +132,34 @@ TEST(MessageHandler, DebugIniDecidesTheSwitches)
 }
 
 } // namespace
+
+namespace {
+struct CountedOperand {
+    int *made;
+};
+QDebug operator<<(QDebug d, const CountedOperand &c)
+{
+    ++*c.made;
+    return d << "operand";
+}
+} // namespace
+
+// A guarded debug line evaluates and formats its operands only while debug
+// output is on, and is then written as a plain one.
+TEST(MessageHandler, GuardedDebugLinesAreBuiltOnlyWhileDebugOutputIsOn)
+{
+    DebugCapture capture;
+    const QtMessageHandler previous = qInstallMessageHandler(messageHandler);
+    int made = 0;
+    setLogLevels(false, true, true);
+    EXPECT_FALSE(debugOutputOn());
+    ydDebug() << "off" << CountedOperand{&made};
+    EXPECT_EQ(made, 0);
+    setLogLevels(true, true, true);
+    EXPECT_TRUE(debugOutputOn());
+    ydDebug() << "on" << CountedOperand{&made};
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(made, 1);
+    EXPECT_FALSE(capture.text().contains("off"));
+    EXPECT_TRUE(capture.text().contains("on operand")) << capture.text().toStdString();
+}

@@ -7,6 +7,7 @@
 #include "devicereporthandler.h"
 #include "yddevparamwrap.h"
 
+#include "message_handler.h"
 #include "yd_clock.h"
 
 #include <gtest/gtest.h>
@@ -220,6 +221,63 @@ TEST_F(ReportHandler, ChannelStatusInBothLayouts)
     const int before = chState.size();
     handler.handleStatusReport(190, shortLayout.data(), shortLayout.size());
     EXPECT_EQ(chState.size(), before);
+}
+
+namespace {
+// Counts the debug lines that reach the message handler, and keeps them.
+QStringList s_debugLines;
+void countDebugLines(QtMsgType type, const QMessageLogContext &, const QString &text)
+{
+    if (type == QtDebugMsg)
+        s_debugLines << text;
+}
+} // namespace
+
+// The reports every channel of every device sends: with debug output off
+// their log lines are never made (the handler saw each of them, built and
+// then dropped); on, the same lines as before; the trace has its line either
+// way.
+TEST_F(ReportHandler, ChannelReportsMakeNoLogTextWithDebugOutputOff)
+{
+    yd::ManualClock clock;
+    yd::ScopedClock scoped(clock);
+    init(4);
+    Bytes status(36);
+    status.u32(0, 1).u8(4, 1);
+    Bytes records(2 * 312);
+    for (int i = 0; i < 2; ++i)
+        records.u32(i * 312, 312).u8(i * 312 + 36, 1).text(i * 312 + 196, "cam");
+    const struct {
+        const char *what;
+        int code;
+        const Bytes &bytes;
+        bool traced;
+    } cases[] = {
+        {"channel status", 190, status, false},
+        {"channel status with a trace", 190, status, true},
+        {"channel records", 611, records, false},
+    };
+    const QtMessageHandler previous = qInstallMessageHandler(countDebugLines);
+    for (const auto &c : cases)
+        for (const bool debugOn : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (debugOn ? ", debug on" : ", debug off"));
+            QBuffer trace;
+            trace.open(QIODevice::WriteOnly);
+            handler.setStatusTrace(c.traced ? &trace : nullptr);
+            setLogLevels(debugOn, true, true);
+            s_debugLines.clear();
+            handler.handleStatusReport(c.code, c.bytes.data(), c.bytes.size());
+            setLogLevels(true, true, true);
+            if (debugOn)
+                EXPECT_FALSE(s_debugLines.isEmpty());
+            else
+                EXPECT_TRUE(s_debugLines.isEmpty()) << s_debugLines.join(QStringLiteral(" | ")).toStdString();
+            if (c.traced)
+                EXPECT_TRUE(trace.data().startsWith("2024-01-01 00:00:00  ch:1   status:1 File:")) << trace.data().constData();
+        }
+    qInstallMessageHandler(previous);
+    handler.setStatusTrace(nullptr);
+    EXPECT_EQ(chState.size(), 6) << "each report still changes the records";
 }
 
 TEST_F(ReportHandler, AllChannelBitsReportVideoLossOnlyTheFirstTime)

@@ -74,7 +74,7 @@ TEST_F(WrapperReport, ChannelCountRaisedAfterTheStatusTableIsNotReadPastTheTable
     const uint32_t element = uint32_t(ydw::kChannelStatusElement);
     std::memcpy(table.data(), &element, 4);
     c.on_report(611, reinterpret_cast<const char *>(table.data()), unsigned(table.size()));
-    ASSERT_EQ(c.channel_status.size(), ydw::kChannelStatusElement);
+    ASSERT_EQ(c.channel_abilities.size(), 1u);
     report(65500, R"({"data":{"channel_num":256,"dev_type":3298534883328}})"); // still a recorder
     ASSERT_EQ(c.channel_count, 256);
     unsigned char status[8];

@@ -587,3 +587,53 @@ TEST_F(LogTables, SearchesOverDaysUseAnIndexNotAScan)
                 << all.toStdString();
     }
 }
+
+// A search by the channels of one device of a big site, over every type or a
+// type kept per device, walks that device's rows of the range only (through
+// the time index it walked the rows of every device of the site): in a
+// database made from the template, and in one made before that index, once
+// the start-up has added it.
+TEST_F(LogTables, ASearchByDevicesWalksOnlyTheirRows)
+{
+    QList<LogChannel> oneDevice;
+    for (int c = 0; c < 32; ++c)
+        oneDevice << LogChannel{4100 + c, 41, 941, QStringLiteral("CH%1").arg(c + 1)};
+    const struct {
+        const char *what;
+        LogStatement statement;
+    } cases[] = {
+        {"alarms, every type", YdAlarmLogTable::searchStatement(nullptr, oneDevice, AlarmLogAllTypes, kStart, kEnd)},
+        {"alarms, disk states", YdAlarmLogTable::searchStatement(nullptr, oneDevice, 23, kStart, kEnd)},
+        {"alarms, device offline", YdAlarmLogTable::searchStatement(nullptr, oneDevice, 38, kStart, kEnd)},
+        {"operations, every type",
+         YdOperationLogTable::searchStatement(nullptr, oneDevice, OperationLogAllTypes, kStart, kEnd)},
+    };
+    const auto check = [&](const char *database) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(database) + ": " + c.what);
+            const QString all = plan(c.statement).join(QLatin1Char('\n'));
+            EXPECT_TRUE(all.contains(QStringLiteral("(GroupID=? AND HappenTime>? AND HappenTime<?)"))) << all.toStdString();
+            EXPECT_FALSE(all.contains(QStringLiteral("SCAN TABLE"))) << all.toStdString();
+        }
+    };
+    check("template");
+
+    exec(QStringLiteral("DROP INDEX IF EXISTS TAlarmLogGroupTime"));
+    exec(QStringLiteral("DROP INDEX IF EXISTS TOperationLogGroupTime"));
+    bool added = false;
+    ydlogsql::alarmConnection()->sendSql([&](ydDataBase *db) {
+        QSqlQuery q(db->database());
+        added = ydlogsql::addSearchIndexes(q) && ydlogsql::addSearchIndexes(q); // twice: a later start keeps them
+    });
+    EXPECT_TRUE(added);
+    check("older database");
+
+    // The rows found are the same as before.
+    addAlarm(this, 1, 41, 4105, 25, at(2));
+    addAlarm(this, 1, 42, 4205, 25, at(3));
+    addAlarm(this, 1, 41, 4107, 5, at(4));
+    flush();
+    LogSink sink;
+    YdAlarmLogTable().searchLogs(nullptr, oneDevice, AlarmLogAllTypes, kStart, kEnd, &sink);
+    EXPECT_EQ(times(sink.next()), (QStringList{at(4), at(2)}));
+}

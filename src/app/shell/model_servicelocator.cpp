@@ -56,7 +56,9 @@
 #include "window_common.h"
 #include "ydwindbase.h"
 #include "ydpicoperateobj.h"
+#include "logsql.h"
 #include <QElapsedTimer>
+#include <QSqlQuery>
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -209,8 +211,12 @@ void Model_ServiceLocator::upgradeDatabases()
         YdEmapObjectTable::upgradeSchema(q);
     });
     // The linkage records' table is brought up to date before anything loads it.
-    DataBaseWrap::instance(QStringLiteral("Alarm"))->sendSql(
-        [](ydDataBase *db) { YdChannelAlarmConfigTable::upgradeSchema(db); });
+    DataBaseWrap::instance(QStringLiteral("Alarm"))->sendSql([](ydDataBase *db) {
+        YdChannelAlarmConfigTable::upgradeSchema(db);
+        QSqlQuery q(db->database());
+        if (!ydlogsql::addSearchIndexes(q))
+            qDebug() << "log search indexes could not be added";
+    });
 }
 
 void Model_ServiceLocator::createCoreServices()

@@ -8,6 +8,9 @@ PRAGMA user_version = 2;
 -- and/or a type walks only the rows of its range, already in order. A user's
 -- search over every type needs its own (UserID, HappenTime) index: the
 -- (UserID, LogType, HappenTime) one would walk all that user's rows ever.
+-- A search by devices (every type, or a device-level type) has its
+-- (GroupID, HappenTime) index: through the time index alone it would walk the
+-- rows of every device of the site in the range.
 CREATE TABLE TSystemLog(
     ID INTEGER PRIMARY KEY AUTOINCREMENT,
     UserID INTEGER,
@@ -39,6 +42,7 @@ CREATE INDEX TOperationLogTime ON TOperationLog(HappenTime);
 CREATE INDEX TOperationLogUserType ON TOperationLog(UserID, LogType, HappenTime);
 CREATE INDEX TOperationLogUserTime ON TOperationLog(UserID, HappenTime);
 CREATE INDEX TOperationLogType ON TOperationLog(LogType, HappenTime);
+CREATE INDEX TOperationLogGroupTime ON TOperationLog(GroupID, HappenTime);
 
 CREATE TABLE TAlarmLog(
     ID INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -55,3 +59,4 @@ CREATE INDEX TAlarmLogTime ON TAlarmLog(HappenTime);
 CREATE INDEX TAlarmLogUserType ON TAlarmLog(UserID, LogType, HappenTime);
 CREATE INDEX TAlarmLogUserTime ON TAlarmLog(UserID, HappenTime);
 CREATE INDEX TAlarmLogType ON TAlarmLog(LogType, HappenTime);
+CREATE INDEX TAlarmLogGroupTime ON TAlarmLog(GroupID, HappenTime);

@@ -1,6 +1,7 @@
 #include "devicereporthandler.h"
 
 #include "date_text.h"
+#include "message_handler.h"
 #include "yd_clock.h"
 #include "yddevparamwrap.h"
 
@@ -88,17 +89,22 @@ void DeviceReportHandler::channelStatus(const char *bytes, int length)
         a->recording = r->recording;
         a->sdkAbility52 = r->sdkAbility52;
         std::memcpy(a->names, r->names, sizeof a->names);
-        qDebug() << "inputStrcut" << "000ch:" << ch << "status:" << r->state;
+        ydDebug() << "inputStrcut" << "000ch:" << ch << "status:" << r->state;
     } else {
-        qDebug() << "inputStrcut" << "111ch:" << ch;
+        ydDebug() << "inputStrcut" << "111ch:" << ch;
     }
-    const QString line =
-        QString::asprintf("%s  ch:%d   status:%d File:%s, Line:%d",
-                          qPrintable(formatDateTime(yd::Clock::instance().now(), QLatin1String(kTimeFormat))), ch,
-                          int(r->state), __FILE__, __LINE__);
-    if (m_trace && m_trace->isOpen())
-        m_trace->write((line + QLatin1Char('\n')).toUtf8());
-    qDebug().noquote() << line;
+    // Every channel of every device reports here: its line is made only for
+    // a reader, the trace or the debug output.
+    const bool tracing = m_trace && m_trace->isOpen();
+    if (tracing || debugOutputOn()) {
+        const QString line =
+            QString::asprintf("%s  ch:%d   status:%d File:%s, Line:%d",
+                              qPrintable(formatDateTime(yd::Clock::instance().now(), QLatin1String(kTimeFormat))),
+                              ch, int(r->state), __FILE__, __LINE__);
+        if (tracing)
+            m_trace->write((line + QLatin1Char('\n')).toUtf8());
+        ydDebug().noquote() << line;
+    }
     if (a->state == kChannelOnline)
         emit queryDevStatus();
     emit updateChState(ch, 0);
@@ -173,7 +179,7 @@ void DeviceReportHandler::channelRecords(const char *bytes, int length)
         a->sdkAbility52 = r.sdkAbility52;
         std::memcpy(a->names, r.names, sizeof a->names);
     }
-    qDebug() << "ch stats sig send";
+    ydDebug() << "ch stats sig send";
     emit updateChState(-1, 0);
 }
 

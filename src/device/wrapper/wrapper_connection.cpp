@@ -12,6 +12,9 @@ namespace ydw {
 
 namespace {
 
+// Where a channel's ability word sits in its record of the status table.
+constexpr size_t kAbilityWordAt = 8 + 44;
+
 uint32_t rd32(const unsigned char *p)
 {
     uint32_t v;
@@ -165,7 +168,7 @@ void wrapper_connection::clear_cached_device_data()
     std::lock_guard<std::mutex> g(info_lock);
     device_info.fill(0);
     http_info.fill(0);
-    channel_status.clear();
+    channel_abilities.clear();
     online.fill(0);
     http_connect.fill(0);
     video_loss.fill(0);
@@ -259,7 +262,7 @@ void wrapper_connection::stop()
     handle = 0;
     {
         std::lock_guard<std::mutex> g(info_lock);
-        channel_status.clear();
+        channel_abilities.clear();
     }
     status_cb = nullptr;
     message_cb = nullptr;
@@ -449,14 +452,18 @@ void wrapper_connection::send_channel_status(const std::array<int32_t, kMaxChann
     if (!cb)
         return;
     Json::Value arr(Json::arrayValue);
+    // The call log's line is made only while that log is open.
+    const bool logged = call_log_open();
     std::string digits;
     for (int i = 0; i < channel_count && i < kMaxChannels; ++i) {
         Json::Value e;
         e["online"] = values[size_t(i)];
         arr.append(e);
-        digits += std::to_string(values[size_t(i)]);
+        if (logged)
+            digits += std::to_string(values[size_t(i)]);
     }
-    print_message("[%s] ===channel_status:{%s}\n", name.c_str(), digits.c_str());
+    if (logged)
+        print_message("[%s] ===channel_status:{%s}\n", name.c_str(), digits.c_str());
     if (arr.empty())
         return;
     Json::Value msg;
@@ -558,10 +565,13 @@ void wrapper_connection::on_record_report(int kindCode, const char *data, unsign
             }
         }
         json = Json::Value(Json::arrayValue);
-        for (int i = 0; i < n; ++i)
+        std::vector<uint32_t> abilities(size_t(std::max(n, 0)));
+        for (int i = 0; i < n; ++i) {
             json.append(channel_status_record_json(&table[size_t(i) * kChannelStatusElement + 8]));
+            abilities[size_t(i)] = rd32(&table[size_t(i) * kChannelStatusElement + kAbilityWordAt]);
+        }
         std::lock_guard<std::mutex> g(info_lock);
-        channel_status.swap(table);
+        channel_abilities.swap(abilities);
     } else {
         return;
     }
@@ -580,9 +590,8 @@ int32_t wrapper_connection::channel_online_state(int c, int s) const
     // The status table keeps the channel count of the report that filled it;
     // a later report may raise the count, so the index is checked against the
     // table itself.
-    const size_t abilities = size_t(c) * kChannelStatusElement + 8 + 44;
-    if (c >= 0 && c < channel_count && abilities + 4 <= channel_status.size() &&
-        (rd32(&channel_status[abilities]) & 0x2000000u)) {
+    if (c >= 0 && c < channel_count && size_t(c) < channel_abilities.size() &&
+        (channel_abilities[size_t(c)] & 0x2000000u)) {
         if (s == 2)
             return 1;
         if (s == 3 || s == 6)

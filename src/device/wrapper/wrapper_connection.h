@@ -35,7 +35,10 @@ struct wrapper_connection {
     bool no_auto_requests = false;
     std::array<unsigned char, 1232> device_info{};
     std::array<unsigned char, 1512> http_info{};
-    std::vector<unsigned char> channel_status;   // channel count x 312 bytes, empty when none
+    // The ability word of each channel of the last status table (report 611),
+    // empty when none: all that is read of its 312 bytes a channel later, so
+    // that is all a device keeps.
+    std::vector<uint32_t> channel_abilities;
     std::array<int32_t, kMaxChannels> online{};
     std::array<int32_t, kMaxChannels> http_connect{};
     std::array<int32_t, kMaxChannels> video_loss{};

@@ -41,6 +41,8 @@ void close_call_log()
     g_logOpen = false;
 }
 
+bool call_log_open() { return g_logOpen; }
+
 void print_message(const char *format, ...)
 {
     if (!g_logOpen)

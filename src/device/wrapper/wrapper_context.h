@@ -22,6 +22,8 @@ namespace ydw {
 // Writes one line "[yyyy-mm-dd hh:mm:ss] " + message to the call log; a line
 // that does not fit 256 bytes, or an empty message, is dropped whole.
 void print_message(const char *format, ...) __attribute__((format(printf, 1, 2)));
+// Whether the call log is open (print_message writes nothing otherwise).
+bool call_log_open();
 // Opens (append) or closes the call log file; used by the start-up.
 bool open_call_log(const std::string &path);
 void close_call_log();

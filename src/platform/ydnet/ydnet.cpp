@@ -343,12 +343,20 @@ private:
                         m_loggedIn = true;
                         m_firstLoginInfo = false;
                     }
-                    const std::string di = ydjson::text_or(ydjson::at(reply, "device_info_text"));
-                    const std::string ci = ydjson::text_or(ydjson::at(reply, "channel_info_text"));
-                    if (m_loginInfo && !stopping() && (!di.empty() || !ci.empty()))
-                        m_loginInfo(code, di.empty() ? nullptr : di.c_str(), ci.empty() ? nullptr : ci.c_str(), m_userData);
-                    else
-                        status(code);
+                    {
+                        const std::string di = ydjson::text_or(ydjson::at(reply, "device_info_text"));
+                        const std::string ci = ydjson::text_or(ydjson::at(reply, "channel_info_text"));
+                        if (m_loginInfo && !stopping() && (!di.empty() || !ci.empty()))
+                            m_loginInfo(code, di.empty() ? nullptr : di.c_str(), ci.empty() ? nullptr : ci.c_str(),
+                                        m_userData);
+                        else
+                            status(code);
+                    }
+                    // The session lasts as long as the device stays online:
+                    // its login reply, text and tree, read into the records
+                    // above, is not kept for it.
+                    Json::Value().swap(reply);
+                    std::string().swap(msg.body);
                     readLoop(*link);
                     {
                         std::lock_guard<std::mutex> g(m_mu);
