@@ -37,8 +37,6 @@ constexpr int kIndexRecoverAuthSet = 180;
 constexpr int kIndexRecoverSetFromRow = 239;
 constexpr int kColumnButtons = 12;
 constexpr int kTextRecoverTitle = 1759;
-// "Failed: the device refused the request or did not answer"
-constexpr int kTextRequestFailed = 3448;
 
 bool post(DeviceIteminfo *d, const QString &path, const QJsonObject &body, int index)
 {

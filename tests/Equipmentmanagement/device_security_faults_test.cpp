@@ -4,9 +4,12 @@
 // stored password stays, and a late answer opens nothing and sends nothing.
 #include "device_security_fixture.h"
 
+#include "recoverpswinitpage.h"
 #include "recoverpswusepage.h"
 #include "widget_changepwd.h"
 #include "ydmodifyrecoverpwdpge.h"
+
+#include <QFile>
 
 namespace {
 
@@ -263,6 +266,82 @@ TEST_F(SecurityFaults, RecoverySetUpAnswersThatFailAreSaidAndSetNothing)
         EXPECT_EQ(penv.toasts, QStringList{languageText(c.toast)});
         EXPECT_FALSE(d->m_setRecoverPwdFlag);
     }
+}
+
+// The set-up page's own requests: a recovery range it cannot use closes the
+// dialog with a message and sends no settings; a certificate the device
+// does not give is said and not taken as exported.
+TEST_F(SecurityFaults, RecoverySetUpPageRequestsThatFailAreSaidAndSendNothing)
+{
+    openWithDevices({"Gate"});
+    DeviceIteminfo *d = device(0);
+    yd::test::TempDir saved;
+    recoverPswInitPage::setSaveChooser([&](QWidget *) { return saved.file("gate.cert"); });
+    const QString range = "/API/RecoverPassword/Range", cert = "/API/RecoverPassword/Certificate/Export";
+    struct Case {
+        std::string what;
+        QString path;
+        QJsonObject mode;
+    };
+    std::vector<Case> cases;
+    const QJsonObject emptyData{{"mode", "reply"}, {"body", QJsonObject{{"result", "success"}, {"data", QJsonObject()}}}};
+    for (const Fault &f : kFailures) {
+        cases.push_back({std::string("range ") + f.what, range, f.mode});
+        cases.push_back({std::string("certificate ") + f.what, cert, f.mode});
+    }
+    cases.push_back({"range empty", range, emptyData});
+    cases.push_back({"certificate empty", cert, emptyData});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        reset();
+        for (const QString &p : {range, cert})
+            heal(p);
+        security({{"login_range", QJsonObject{{"support_recover_password", true},
+                                              {"recover_password_need_authentication", false}}}});
+        spoil(c.path, c.mode);
+        d->m_recover_password_show = true;
+        redraw();
+        bool pageShown = false, exported = true;
+        onDialog([&](Dialog_Base *dlg) {
+            auto *page = contentOf<ydModifyRecoverPwdPge>(dlg);
+            ASSERT_TRUE(page);
+            type(page->passwordEdit(), "Admin123!");
+            click(page->nextButton());
+            ASSERT_TRUE(yd::test::waitUntil([&] { return !dlg->isVisible() || page->currentPage() == 1; }));
+            pageShown = page->currentPage() == 1;
+            if (!dlg->isVisible())
+                return;
+            if (c.path == cert) {
+                recoverPswInitPage *init = page->initPage();
+                click(init->certificateBox());
+                click(init->exportButton());
+                ASSERT_TRUE(waitFor(cert));
+                ASSERT_TRUE(settle());
+                for (int i = 0; i < 20; ++i)
+                    QCoreApplication::processEvents();
+                exported = init->certificateExported();
+            }
+            dlg->done(-1);
+        });
+        pressRecoverWay(d);
+        ASSERT_TRUE(waitFor(c.path));
+        ASSERT_TRUE(allDriven());
+        drain();
+        if (c.path == range) {
+            // The dialog ended on the password page: no settings left, and
+            // nothing said they were.
+            EXPECT_FALSE(pageShown);
+            EXPECT_EQ(penv.toasts, QStringList{languageText(1648)});
+            EXPECT_EQ(count("/API/RecoverPassword/Set"), 0);
+        } else {
+            // (Closing the set-up page afterwards turns every way off, as
+            // it always does.)
+            EXPECT_FALSE(exported);
+            EXPECT_EQ(penv.toasts.mid(0, 1), QStringList{languageText(kTextFailed)});
+            EXPECT_FALSE(QFile::exists(saved.file("gate.txt")));
+        }
+    }
+    recoverPswInitPage::setSaveChooser(nullptr);
 }
 
 // The operator presses one row's recovery button, then another's before the
