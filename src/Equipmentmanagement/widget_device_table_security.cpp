@@ -145,7 +145,8 @@ void widget_device_table::recvRecoverPswRange(int, QJsonObject obj, int res)
     DeviceIteminfo *d = senderDevice(sender());
     if (d)
         disconnect(d, &DeviceIteminfo::getRecoverPwdRangeRes, this, &widget_device_table::recvRecoverPswRange);
-    if (failedAnswer(obj, res)) {
+    const QJsonObject data = obj.value(QLatin1String("data")).toObject();
+    if (failedAnswer(obj, res) || data.isEmpty()) {
         qDebug() << "Get recover password range failed!";
         // The first password was taken: the device logs in with it all the
         // same, and the operator learns that recovery was not set up.
@@ -154,8 +155,7 @@ void widget_device_table::recvRecoverPswRange(int, QJsonObject obj, int res)
             d->startReloginTimer();
         return;
     }
-    const QJsonObject data = obj.value(QLatin1String("data")).toObject();
-    if (data.isEmpty() || !d)
+    if (!d)
         return;
     auto *page = new recoverPswInitPage(d);
     page->setVerifiedTransport(overVerifiedHttps(d));

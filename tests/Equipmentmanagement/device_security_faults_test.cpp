@@ -400,6 +400,9 @@ TEST_F(SecurityFaults, FirstPasswordStepsThatFailAreSaidOnceAndGoNoFurther)
         // The password was taken; the recovery set-up that follows fails.
         cases.push_back({std::string("recovery range ") + f.what, range, f.mode, {rules, key, set, range}});
     }
+    cases.push_back({"recovery range empty", range,
+                     {{"mode", "reply"}, {"body", QJsonObject{{"result", "success"}, {"data", QJsonObject()}}}},
+                     {rules, key, set, range}});
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         reset();
