@@ -208,13 +208,17 @@ void recoverPswInitPage::recvdevinfo(int index, QJsonObject obj, int res)
     if (index == kRequestKey && m_pQuestionChk->isEnabled() && m_pAuthChkBox->isEnabled() &&
         m_pSuperCodeChk->isEnabled())
         return;
-    if (res != 0) {
+    const QJsonObject data = obj.value(QLatin1String("data")).toObject();
+    // A range answered with an HTTP error or without its data offers no way
+    // to set up: it fails as no answer does, instead of opening an empty page.
+    const bool unusableRange = index == kRequestRange
+                               && (obj.value(QLatin1String("htt_status")).toInt(200) != 200 || data.isEmpty());
+    if (res != 0 || unusableRange) {
         // The page closes; the operator is told why nothing was set.
         toast(languageText(kSetupTextNoAnswer), false);
         emit doneRequest(-1, nullptr);
         return;
     }
-    const QJsonObject data = obj.value(QLatin1String("data")).toObject();
     if (index == kRequestRange) {
         emit SwitchRecoverPage();
         setRecoverRange(data);
@@ -413,7 +417,8 @@ void recoverPswInitPage::recvCertificate(int, QJsonObject obj, int res)
     if (m_dev)
         disconnect(m_dev.data(), &DeviceIteminfo::sendGetCertificate, this, &recoverPswInitPage::recvCertificate);
     if (res != 0) {
-        qDebug() << "set password failed";
+        qDebug() << "recovery certificate: no answer";
+        toast(languageText(kTextRequestFailed), false);
         return;
     }
     const QJsonValue certificate = obj.value(QLatin1String("data")).toObject().value(QLatin1String("certificate"));
@@ -421,6 +426,7 @@ void recoverPswInitPage::recvCertificate(int, QJsonObject obj, int res)
     // empty file would pass for an exported certificate.
     if (!certificate.isString() || certificate.toString().isEmpty()) {
         qWarning() << "recovery certificate: the device's reply holds no certificate";
+        toast(languageText(kTextRequestFailed), false);
         return;
     }
     const QString chosen = askCertificatePath(this);

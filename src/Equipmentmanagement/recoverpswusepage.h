@@ -53,6 +53,7 @@ public:
     ~recoverPswUsePage() override;
 
     void setDevice(DeviceIteminfo *dev) { m_dev = dev; }
+    DeviceIteminfo *device() const { return m_dev; }
     void setKeyRoad(KeyRoad road) { m_keyRoad = std::move(road); }
     // The request goes to the device over verified HTTPS. Only then may
     // secrets that are not sealed (the super code, the answers to a device

@@ -221,6 +221,18 @@ private:
     int m_recoverReplyCount = 0;
     std::unique_ptr<DevAuthContext> m_recoverAuthContext;
     QPointer<DeviceIteminfo> m_firstPwdDevice;
+    // The devices of the running recovery set-up from a row, forgotten-password
+    // recovery and first-password rules request: an answer of a device the
+    // operator left for another lands nowhere.
+    QPointer<DeviceIteminfo> m_recoverWayDevice;
+    QPointer<DeviceIteminfo> m_recoverDevice;
+    QPointer<DeviceIteminfo> m_firstPwdRulesDevice;
+    // One of the two recovery-data answers failed: the attempt is over and
+    // was said once.
+    bool m_recoverFailed = false;
+    // Takes one recovery-data answer of the running recovery: false when it
+    // is late, failed or unusable (said once per attempt).
+    bool takeRecoverData(DeviceIteminfo *d, const QJsonObject &obj, int res);
     std::unique_ptr<PasswordCipher> m_firstPwdCipher;
     QString m_activationPwd;
     bool m_syncActivationPwd = false;

@@ -44,6 +44,20 @@ bool post(DeviceIteminfo *d, const QString &path, const QJsonObject &body, int i
 }
 
 DeviceIteminfo *senderDevice(QObject *s) { return qobject_cast<DeviceIteminfo *>(s); }
+
+// No answer, or one the device gave with an HTTP error status.
+bool failedAnswer(const QJsonObject &obj, int res)
+{
+    return res != 0 || obj.value(QLatin1String("htt_status")).toInt(200) != 200;
+}
+
+// The device's own reason of a refusal, or the plain failure text when it
+// gave none.
+QString reasonOf(const QJsonObject &obj)
+{
+    const QString reason = obj.value(QLatin1String("reason")).toString();
+    return reason.isEmpty() ? languageText(kTextRequestFailed) : reason;
+}
 } // namespace
 
 // ---- setting up recovery from the row --------------------------------------
@@ -54,6 +68,11 @@ void widget_device_table::addRecoverWay(int row)
     DeviceIteminfo *d = m_model ? m_model->deviceAt(row) : nullptr;
     if (!d)
         return;
+    // The operator left an earlier row's set-up still waiting for its device.
+    if (m_recoverWayDevice && m_recoverWayDevice != d)
+        disconnect(m_recoverWayDevice.data(), &DeviceIteminfo::sendGetRangeRes, this,
+                   &widget_device_table::recvGetRangeSlot);
+    m_recoverWayDevice = d;
     connect(d, &DeviceIteminfo::sendGetRangeRes, this, &widget_device_table::recvGetRangeSlot, Qt::UniqueConnection);
     post(d, QStringLiteral("/API/Login/Range"), QJsonObject(), kIndexLoginRange);
 }
@@ -63,6 +82,9 @@ void widget_device_table::recvGetRangeSlot(int index, QJsonObject obj, int res)
     DeviceIteminfo *d = senderDevice(sender());
     if (d)
         disconnect(d, &DeviceIteminfo::sendGetRangeRes, this, &widget_device_table::recvGetRangeSlot);
+    if (d && d != m_recoverWayDevice)
+        return;
+    m_recoverWayDevice = nullptr;
     const QJsonObject data = obj.value(QLatin1String("data")).toObject();
     const bool allowed = res == 0 && !obj.isEmpty() && index == kIndexLoginRange
                          && data.value(QLatin1String("support_recover_password")).toBool()
@@ -83,15 +105,16 @@ void widget_device_table::recvGetRangeSlot(int index, QJsonObject obj, int res)
 
 void widget_device_table::recoverPasswordSetSlot(int, QJsonObject obj, int res)
 {
-    if (res != 0) {
+    if (failedAnswer(obj, res)) {
         qDebug() << "first login set password failed";
+        toast(languageText(kTextRequestFailed), false);
         return;
     }
     DeviceIteminfo *d = senderDevice(sender());
     if (!d)
         return;
     if (obj.value(QLatin1String("result")).toString() != QLatin1String("success")) {
-        toast(obj.value(QLatin1String("reason")).toString(), false);
+        toast(reasonOf(obj), false);
         return;
     }
     addRecoverWayForDev(d);
@@ -122,12 +145,17 @@ void widget_device_table::recvRecoverPswRange(int, QJsonObject obj, int res)
     DeviceIteminfo *d = senderDevice(sender());
     if (d)
         disconnect(d, &DeviceIteminfo::getRecoverPwdRangeRes, this, &widget_device_table::recvRecoverPswRange);
-    if (res != 0) {
+    const QJsonObject data = obj.value(QLatin1String("data")).toObject();
+    if (failedAnswer(obj, res) || data.isEmpty()) {
         qDebug() << "Get recover password range failed!";
+        // The first password was taken: the device logs in with it all the
+        // same, and the operator learns that recovery was not set up.
+        toast(languageText(kTextRequestFailed), false);
+        if (d && !d->isOnline())
+            d->startReloginTimer();
         return;
     }
-    const QJsonObject data = obj.value(QLatin1String("data")).toObject();
-    if (data.isEmpty() || !d)
+    if (!d)
         return;
     auto *page = new recoverPswInitPage(d);
     page->setVerifiedTransport(overVerifiedHttps(d));
@@ -156,8 +184,10 @@ void widget_device_table::sendRecoverSettings(DeviceIteminfo *dev, QJsonObject s
 
 void widget_device_table::recvSetRecoverPwdSlot(int index, QJsonObject obj, int res)
 {
-    if (res != 0) {
+    if (failedAnswer(obj, res)) {
+        // The connection stays for the next attempt.
         qDebug() << "set recover password failed!";
+        toast(languageText(kTextRequestFailed), false);
         return;
     }
     DeviceIteminfo *d = senderDevice(sender());
@@ -174,7 +204,7 @@ void widget_device_table::recvSetRecoverPwdSlot(int index, QJsonObject obj, int 
         toast(languageText(273), true);
         return;
     }
-    toast(obj.value(QLatin1String("reason")).toString(), false);
+    toast(reasonOf(obj), false);
 }
 
 // ---- recovering a forgotten password ------------------------------------------
@@ -186,6 +216,15 @@ void widget_device_table::recvRecoverPwdSlot(int row)
     DeviceIteminfo *d = m_model ? m_model->deviceAt(row) : nullptr;
     if (!d)
         return;
+    // A recovery left for this one: what its device still answers lands nowhere.
+    if (m_recoverDevice && m_recoverDevice != d) {
+        disconnect(m_recoverDevice.data(), &DeviceIteminfo::getRecoverPwdAuthRangeRes, this,
+                   &widget_device_table::recvRecoverPswAuthRange);
+        disconnect(m_recoverDevice.data(), &DeviceIteminfo::RecoverPwdAuthRes, this,
+                   &widget_device_table::recvRecoverPswAuth);
+    }
+    m_recoverDevice = d;
+    m_recoverFailed = false;
     m_recoverAuthContext->setPasswordEncryption(d->m_passwordEnc != 0);
     connect(d, &DeviceIteminfo::getRecoverPwdAuthRangeRes, this, &widget_device_table::recvRecoverPswAuthRange,
             Qt::UniqueConnection);
@@ -195,32 +234,47 @@ void widget_device_table::recvRecoverPwdSlot(int row)
     post(d, QStringLiteral("/API/RecoverPassword/Authorization/Get"), QJsonObject(), kIndexRecoverAuth);
 }
 
+bool widget_device_table::takeRecoverData(DeviceIteminfo *d, const QJsonObject &obj, int res)
+{
+    if (!d || d != m_recoverDevice)
+        return false;
+    // A device that answers without its data (or refuses) gives the page
+    // nothing to recover with, as one that does not answer.
+    const QString result = obj.value(QLatin1String("result")).toString();
+    const bool usable = !failedAnswer(obj, res) && (result.isEmpty() || result == QLatin1String("success"))
+                        && !obj.value(QLatin1String("data")).toObject().isEmpty();
+    if (usable)
+        return !m_recoverFailed;
+    qDebug() << "recover password data failed" << res << result;
+    if (!m_recoverFailed) {
+        m_recoverFailed = true;
+        toast(languageText(kTextRequestFailed), false);
+    }
+    return false;
+}
+
 void widget_device_table::recvRecoverPswAuthRange(int, QJsonObject obj, int res)
 {
-    if (res != 0) {
-        qDebug() << "get recover password range failed!";
-        return;
-    }
-    ++m_recoverReplyCount;
-    m_recoverAuthContext->setRecoverPswAuthRange(obj);
     DeviceIteminfo *d = senderDevice(sender());
     if (d)
         disconnect(d, &DeviceIteminfo::getRecoverPwdAuthRangeRes, this, &widget_device_table::recvRecoverPswAuthRange);
+    if (!takeRecoverData(d, obj, res))
+        return;
+    ++m_recoverReplyCount;
+    m_recoverAuthContext->setRecoverPswAuthRange(obj);
     if (m_recoverReplyCount == 2)
         openRecoverDialog(d);
 }
 
 void widget_device_table::recvRecoverPswAuth(int, QJsonObject obj, int res)
 {
-    if (res != 0) {
-        qDebug() << "recover password get failed";
-        return;
-    }
-    m_recoverAuthContext->setRecoverPswAuth(obj);
-    ++m_recoverReplyCount;
     DeviceIteminfo *d = senderDevice(sender());
     if (d)
         disconnect(d, &DeviceIteminfo::RecoverPwdAuthRes, this, &widget_device_table::recvRecoverPswAuth);
+    if (!takeRecoverData(d, obj, res))
+        return;
+    m_recoverAuthContext->setRecoverPswAuth(obj);
+    ++m_recoverReplyCount;
     if (m_recoverReplyCount == 2)
         openRecoverDialog(d);
 }
@@ -261,6 +315,10 @@ void widget_device_table::recvRecoverPswAuthSet(int, QJsonObject obj, int)
     if (const int text = yd::comm::recoverErrorText(code))
         // texts: 2509 2513 2514 2959-2963
         toast(languageText(text), false);
+    else
+        // No answer, an HTTP error or a code of no known meaning: the
+        // operator still learns that the password was not recovered.
+        toast(languageText(kTextRequestFailed), false);
 }
 
 // ---- first password ------------------------------------------------------------
@@ -285,7 +343,13 @@ void widget_device_table::getFirstLoginInfo(int row)
     DeviceIteminfo *d = m_model ? m_model->deviceAt(row) : nullptr;
     if (!d)
         return;
+    // The rules of a device the operator left for this one land nowhere.
+    if (m_firstPwdRulesDevice && m_firstPwdRulesDevice != d)
+        disconnect(m_firstPwdRulesDevice.data(), &DeviceIteminfo::sendGetPasswordRuleRes, this,
+                   &widget_device_table::recvGetPasswordResSlot);
+    m_firstPwdRulesDevice = nullptr;
     if (d->m_passwordEnc) {
+        m_firstPwdRulesDevice = d;
         // A flow refused half-way keeps its texts: each start begins clean.
         m_firstPwdCipher->reset();
         m_settingRow = row;
@@ -340,8 +404,12 @@ void widget_device_table::recvGetPasswordResSlot(int index, QJsonObject obj, int
     DeviceIteminfo *d = senderDevice(sender());
     if (d)
         disconnect(d, &DeviceIteminfo::sendGetPasswordRuleRes, this, &widget_device_table::recvGetPasswordResSlot);
-    if (res != 0 || obj.isEmpty()) {
+    if (d && d != m_firstPwdRulesDevice)
+        return;
+    m_firstPwdRulesDevice = nullptr;
+    if (failedAnswer(obj, res) || obj.isEmpty()) {
         qDebug() << "index:" << index << "get password Rules failed!";
+        toast(languageText(kTextRequestFailed), false);
         return;
     }
     // The row is that of the answering device now: another row's flow may
@@ -407,9 +475,10 @@ void widget_device_table::recvBasexForInitPwd(int index, QJsonObject obj, int re
         if (d != m_firstPwdDevice)
             return;
     }
-    if (res != 0 || obj.isEmpty()) {
+    if (failedAnswer(obj, res) || obj.isEmpty()) {
         qDebug() << "index:" << index << "get public key basex failed!";
         dropPendingPasswords(); // nothing is sent: the next OK brings them again
+        toast(languageText(kTextRequestFailed), false);
         return;
     }
     const QJsonObject key = firstKeyEntry(obj);

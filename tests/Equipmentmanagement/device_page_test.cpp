@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTcpServer>
 
 namespace {
 
@@ -239,6 +240,70 @@ TEST_F(DevicePage, SelectedDevicesLogInAndOutAgainstTheSimulatorOnlyWhereVisible
     clickButton("m_batchlogout");
     EXPECT_FALSE(loggedIn(0) || loggedIn(1));
     EXPECT_FALSE(list->findDevice(quint64(ids[0]))->connection());
+}
+
+// A batch login where some devices refuse or cannot be reached: the others
+// log in, each bad row shows its own failure, nothing says it logged in, and
+// the bad devices' records stay as they were.
+TEST_F(DevicePage, ABatchLoginWithBadDevicesLogsInTheOthersAndMarksOnlyTheirRows)
+{
+    yd::test::DevSimProcess sim;
+    ASSERT_TRUE(sim.start({"sdk_fleet"}, QJsonObject{{"sdk_fleet", QJsonObject{{"count", 4}}}}))
+        << sim.error().toStdString();
+    const QJsonArray ports = sim.ready()["sdk_fleet"].toObject()["ports"].toArray();
+    ASSERT_EQ(ports.size(), 4);
+    // A port nothing listens on: the connection is refused at once.
+    int closedPort = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+        closedPort = probe.serverPort();
+    }
+    const struct {
+        const char *name;
+        QString password;
+        int port; // 0: its simulated device's own
+        int status;
+    } rows[] = {
+        {"Cam A", "admin", 0, DevConnStatus::Online},
+        {"Cam B", "wrong", 0, DevConnStatus::WrongPassword},
+        {"Cam C", "admin", closedPort, DevConnStatus::Offline},
+        {"Cam D", "admin", 0, DevConnStatus::Online},
+    };
+    QStringList names;
+    for (const auto &r : rows)
+        names << r.name;
+    const QList<qint64> ids = addDevices(names);
+    for (int i = 0; i < 4; ++i) {
+        const int port = rows[i].port ? rows[i].port : ports[i].toInt();
+        exec("UPDATE TDevice SET Port=?, MediaPort=?, User=?, Password=? WHERE ID=?",
+             {port, port, YdEquipmentTable::encryptCredential("admin"),
+              YdEquipmentTable::encryptCredential(rows[i].password), ids[i]});
+    }
+    openPage();
+    clickCheckAll();
+    clickButton("m_batchlogin");
+    auto device = [&](int i) { return list->findDevice(quint64(ids[i])); };
+    ASSERT_TRUE(yd::test::waitUntil([&] {
+        for (int i = 0; i < 4; ++i)
+            if (device(i)->m_connStatus != rows[i].status)
+                return false;
+        return true;
+    }));
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(rows[i].name);
+        const bool good = rows[i].status == DevConnStatus::Online;
+        EXPECT_EQ(device(i)->m_loggedIn, good);
+        const QModelIndex cell = cellOf(device(i), 7);
+        EXPECT_EQ(cell.data(YdEquipmentModel::LoggedInRole).toBool(), good);
+        EXPECT_EQ(cell.data(YdEquipmentModel::ConnStatusRole).toInt(), rows[i].status);
+        EXPECT_EQ(YdEquipmentTable::decryptCredential(
+                      exec("SELECT Password FROM TDevice WHERE ID=?", {ids[i]}).toString()),
+                  rows[i].password);
+    }
+    clickButton("m_batchlogout");
+    for (int i = 0; i < 4; ++i)
+        EXPECT_FALSE(device(i)->m_loggedIn) << i;
 }
 
 } // namespace

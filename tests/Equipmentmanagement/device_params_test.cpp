@@ -739,6 +739,11 @@ TEST_F(DeviceUsers, EachAnswerOfTheChainEndsTheRowWithItsOwnText)
          nullptr},
         {"no keys", {}, keys, {{"result", "success"}, {"data", QJsonObject{{"Key_lists", QJsonArray()}}}}, false,
          failed + languageText(1648), 0, nullptr},
+        // The password set itself fails: the permissions are not sent after it.
+        {"password set refused", {}, "/API/SystemConfig/User/Set", {{"result", "failed"}, {"error_code", "flash"}},
+         false, failed + "flash", 1, nullptr},
+        {"password set that is no JSON", {}, "/API/SystemConfig/User/Set", {}, true, failed + languageText(1648), 1,
+         nullptr},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);

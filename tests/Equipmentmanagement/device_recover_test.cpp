@@ -311,7 +311,8 @@ TEST_F(ForgottenPassword, RefusalsOfTheDeviceAndOfTheRecoveryData)
     EXPECT_EQ(count("/API/RecoverPassword/Authorization/Set"), 0);
     EXPECT_EQ(storedPassword(d), "Fresh#2027");
 
-    // One of the two recovery-data requests fails: no dialog, no toast.
+    // One of the two recovery-data requests fails: no dialog, one failure
+    // toast, and the other answer does not count for the attempt.
     sim.command("http_api", "clear");
     penv.toasts.clear();
     dialogsSeen.clear();
@@ -321,8 +322,9 @@ TEST_F(ForgottenPassword, RefusalsOfTheDeviceAndOfTheRecoveryData)
     ASSERT_TRUE(settle());
     QCoreApplication::processEvents();
     EXPECT_TRUE(dialogsSeen.isEmpty());
-    EXPECT_TRUE(penv.toasts.isEmpty());
-    EXPECT_EQ(table()->recoverReplyCount(), 1);
+    EXPECT_EQ(penv.toasts, QStringList{languageText(3448)});
+    EXPECT_LE(table()->recoverReplyCount(), 1);
+    EXPECT_EQ(count("/API/RecoverPassword/Authorization/Set"), 0);
 }
 
 // The new password is checked against the device's own account rules,

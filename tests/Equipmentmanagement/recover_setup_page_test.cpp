@@ -402,7 +402,9 @@ TEST_F(RecoverSetupPage, TheCertificateIsSavedAsTextBesideTheChosenName)
         fresh.recvCertificate(recoverPswInitPage::kRequestCertificate, c.reply, c.res);
         EXPECT_EQ(fresh.certificateExported(), !c.written.isEmpty());
         if (c.written.isEmpty()) {
-            EXPECT_TRUE(env.toasts.isEmpty());
+            // A device that gave no certificate is said; a cancel is not.
+            const bool failed = !c.chosen.isEmpty();
+            EXPECT_EQ(env.toasts, failed ? QStringList{languageText(3448)} : QStringList());
             continue;
         }
         QFile f(c.written);
