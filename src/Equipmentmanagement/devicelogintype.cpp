@@ -7,7 +7,7 @@ namespace {
 // The maker's serial ids: lower-case letters without "l" and "o", digits 2-9.
 const QString kSerialAlphabet = QStringLiteral("abcdefghijkmnpqrstuvwxyz23456789");
 
-bool startsWith(const QString &text, const QString &prefix, Qt::CaseSensitivity cs)
+bool hasOemPrefix(const QString &text, const QString &prefix, Qt::CaseSensitivity cs)
 {
     return !prefix.isEmpty() && text.startsWith(prefix, cs);
 }
@@ -54,21 +54,22 @@ void setDeviceLoginType(bool &isAddress, int &kind, QString &text)
         return decided(kind, YdP2pKind::Yd, "P2P type: YD");
     if (text.size() == 20)
         return decided(kind, YdP2pKind::Tutk, nullptr);
-    if ((text.size() < 20 && startsWith(text, oem.a, any)) || startsWith(text, oem.b, exact)
-        || startsWith(text, oem.c, exact) || startsWith(text, oem.d, exact) || startsWith(text, oem.e, any)
-        || startsWith(text, oem.f, any) || startsWith(text, oem.g, any))
+    if ((text.size() < 20 && hasOemPrefix(text, oem.prefixA, any)) || hasOemPrefix(text, oem.prefixB, exact)
+        || hasOemPrefix(text, oem.prefixC, exact) || hasOemPrefix(text, oem.prefixD, exact)
+        || hasOemPrefix(text, oem.prefixE, any) || hasOemPrefix(text, oem.prefixF, any)
+        || hasOemPrefix(text, oem.prefixG, any))
         return decided(kind, YdP2pKind::OemCloud, "P2P type: OEM cloud");
-    if (startsWith(text, oem.h, any))
+    if (hasOemPrefix(text, oem.prefixH, any))
         return decided(kind, YdP2pKind::OemCloud9, "P2P type: OEM cloud 9");
     if (text.startsWith(QLatin1String("QR")))
         return decided(kind, YdP2pKind::OemApp, "P2P type: QR");
     if (text.size() < 20 && text.startsWith(QLatin1String("YDV"), any))
         return decided(kind, YdP2pKind::Ydvv, "P2P type: YDVV_ID");
-    if (startsWith(text, oem.i, any))
+    if (hasOemPrefix(text, oem.prefixI, any))
         return decided(kind, YdP2pKind::Ydvv, "P2P type: YDVV_ID");
-    if (startsWith(text, oem.j, exact))
+    if (hasOemPrefix(text, oem.prefixJ, exact))
         return decided(kind, YdP2pKind::Sn, "P2P type: DDNS_ID");
-    if (startsWith(text, oem.k, any))
+    if (hasOemPrefix(text, oem.prefixK, any))
         return decided(kind, YdP2pKind::Tutk, "P2P type: TUTK_ID");
     if (oem.fallbackKind8)
         return decided(kind, YdP2pKind::OemKind8, "P2P type: OEM 8");

@@ -20,14 +20,14 @@ void setDeviceLoginTypeShort(bool &isAddress, int &kind, QString text);
 // The OEM customers' id prefixes and DDNS word. The standard build has none;
 // an empty entry never matches.
 struct YdOemP2pPrefixes {
-    QString a;              // 3 letters, any case, texts shorter than 20: kind 4
-    QString b, c, d;        // 3 letters, exact case: kind 4
-    QString e, f, g;        // 3 letters, any case: kind 4
-    QString h;              // 4 letters, any case: kind 9
-    QString i;              // 3 letters, any case: kind 5
-    QString j;              // 2 lower-case letters, exact case: kind 1
-    QString k;              // 3 letters, any case: kind 2
-    QString ddnsWord;       // nine lower-case letters: dotted names holding it are kind 12
+    QString prefixA;                   // 3 letters, any case, texts shorter than 20: kind 4
+    QString prefixB, prefixC, prefixD; // 3 letters, exact case: kind 4
+    QString prefixE, prefixF, prefixG; // 3 letters, any case: kind 4
+    QString prefixH;                   // 4 letters, any case: kind 9
+    QString prefixI;                   // 3 letters, any case: kind 5
+    QString prefixJ;                   // 2 lower-case letters, exact case: kind 1
+    QString prefixK;                   // 3 letters, any case: kind 2
+    QString ddnsWord;                  // nine lower-case letters: dotted names holding it are kind 12
     bool fallbackKind8 = false; // customer switches of the last rule
     bool fallbackKind4 = false;
 };

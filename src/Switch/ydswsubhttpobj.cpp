@@ -141,7 +141,7 @@ void YdSwSubhttpObj::send(const QString &path, const QByteArray &body, int index
     p.index = index;
     p.postedSec = yd::Clock::instance().monotonicMs() / 1000;
     p.timeout = timeout;
-    p.inflate = compress;
+    p.gzipped = compress;
     p.tls = https;
     p.host = s.address;
     p.port = s.port;
@@ -172,7 +172,7 @@ void YdSwSubhttpObj::networkResp(QNetworkReply *reply)
         built.obj = QJsonObject{{"htt_status", status}, {"currentIndex", p.index}};
         built.result = ResultNotJson;
     } else {
-        built = decodeSubDeviceReply(p.index, reply->readAll(), p.inflate, status, reply->rawHeader("x-download-token"),
+        built = decodeSubDeviceReply(p.index, reply->readAll(), p.gzipped, status, reply->rawHeader("x-download-token"),
                                      kMaxReplyBytes);
     }
     m_pending.remove(reply);

@@ -68,7 +68,7 @@ private:
         int index = 0;
         qint64 postedSec = 0;
         int timeout = 0;
-        bool inflate = false;
+        bool gzipped = false;
         bool tls = false;
         QString host;
         int port = 0;

@@ -33,7 +33,7 @@ constexpr Field kOwn[] = {
     u8("CloudPicUpload", 430),
     u8("CloudVideoUpload", 431),
 };
-inline constexpr auto kFields = ivarules::join(paramshared::kAlarmLinkageHead, kOwn);
+inline constexpr auto kFields = ivarules::concat(paramshared::kAlarmLinkageHead, kOwn);
 static_assert(ivarules::fitsRecord(kFields, GoodsLostLegacy::kSize) && ivarules::disjointFields(kFields), "goods rule record is 432 bytes");
 
 } // namespace goodslostlegacy_record

@@ -16,7 +16,7 @@ using namespace paramcodec;
 
 // The fields of every part, one part after the other.
 template <size_t... Ns>
-constexpr std::array<Field, (Ns + ...)> join(const Field (&... parts)[Ns])
+constexpr std::array<Field, (Ns + ...)> concat(const Field (&... parts)[Ns])
 {
     std::array<Field, (Ns + ...)> out{};
     size_t at = 0;
@@ -100,8 +100,8 @@ inline constexpr Field kHumanOnly[] = {
     u8("DetectType", 432),
 };
 
-inline constexpr auto kFaceRule = join(paramshared::kAlarmLinkageHead, kIvaDetectCommon, kFaceOnly);
-inline constexpr auto kHumanRule = join(paramshared::kAlarmLinkageHead, kIvaDetectCommon, kHumanOnly);
+inline constexpr auto kFaceRule = concat(paramshared::kAlarmLinkageHead, kIvaDetectCommon, kFaceOnly);
+inline constexpr auto kHumanRule = concat(paramshared::kAlarmLinkageHead, kIvaDetectCommon, kHumanOnly);
 static_assert(fitsRecord(kFaceRule, kIvaDetectSize) && fitsRecord(kHumanRule, kIvaDetectSize) &&
                   disjointFields(kFaceRule) && disjointFields(kHumanRule),
               "detection rule record is 440 bytes");
@@ -129,7 +129,7 @@ inline constexpr Field kCrossCountOwn[] = {
     u8("CloudPicUpload", 420),
     u8("CloudVideoUpload", 421),
 };
-inline constexpr auto kCrossCountRule = join(paramshared::kAlarmLinkageHead, kCrossCountOwn);
+inline constexpr auto kCrossCountRule = concat(paramshared::kAlarmLinkageHead, kCrossCountOwn);
 static_assert(fitsRecord(kCrossCountRule, kCrossCountSize) && disjointFields(kCrossCountRule), "crossing count rule record is 440 bytes");
 
 // ---- IvaPerimeterRule, 424 bytes: perimeter lines and zones -------------------------
@@ -155,7 +155,7 @@ inline constexpr Field kPerimeterOwn[] = {
     u8("CloudVideoUpload", 327),
     grid(u8("AlarmOutManagerEx", 328), 3, 32).conv(Conv::Unsigned),
 };
-inline constexpr auto kPerimeterRule = join(paramshared::kAlarmLinkageHead, kPerimeterOwn);
+inline constexpr auto kPerimeterRule = concat(paramshared::kAlarmLinkageHead, kPerimeterOwn);
 static_assert(fitsRecord(kPerimeterRule, kPerimeterSize) && disjointFields(kPerimeterRule), "perimeter rule record is 424 bytes");
 
 } // namespace ivarules

@@ -66,13 +66,13 @@ TEST(DeviceLoginKind, OemPrefixesTakeTheirPlaceInTheOrder)
 {
     YdOemP2pPrefixes &oem = oemP2pPrefixes();
     const YdOemP2pPrefixes saved = oem;
-    oem.a = "AAA";
-    oem.b = "BbB";
-    oem.e = "EEE";
-    oem.h = "HHHH";
-    oem.i = "III";
-    oem.j = "jj";
-    oem.k = "KKK";
+    oem.prefixA = "AAA";
+    oem.prefixB = "BbB";
+    oem.prefixE = "EEE";
+    oem.prefixH = "HHHH";
+    oem.prefixI = "III";
+    oem.prefixJ = "jj";
+    oem.prefixK = "KKK";
     oem.ddnsWord = "ninewords";
     const struct {
         QString text;

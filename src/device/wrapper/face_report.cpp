@@ -76,7 +76,7 @@ float f32(const unsigned char *p)
 }
 
 // A float attribute truncated toward zero, then read as a signed byte.
-int attribute(const unsigned char *fixed, size_t offset)
+int attributeAt(const unsigned char *fixed, size_t offset)
 {
     const float f = f32(fixed + offset);
     if (!std::isfinite(f))
@@ -203,13 +203,13 @@ int convert_face_report(const unsigned char *data, size_t length, const face_mes
             e["Score"] = int(f[56]);
             if (version >= 5) {
                 Json::Value a(Json::objectValue);
-                a["Age"] = attribute(f, 72);
-                a["Beauty"] = attribute(f, 76);
-                a["Race"] = attribute(f, 92);
-                a["Expression"] = attribute(f, 96);
-                a["Gender"] = attribute(f, 100);
-                a["GlassType"] = attribute(f, 104);
-                a["MouthMask"] = attribute(f, 108);
+                a["Age"] = attributeAt(f, 72);
+                a["Beauty"] = attributeAt(f, 76);
+                a["Race"] = attributeAt(f, 92);
+                a["Expression"] = attributeAt(f, 96);
+                a["Gender"] = attributeAt(f, 100);
+                a["GlassType"] = attributeAt(f, 104);
+                a["MouthMask"] = attributeAt(f, 108);
                 a["bFAttr"] = true;
                 e["FaceAttr"] = a;
             }

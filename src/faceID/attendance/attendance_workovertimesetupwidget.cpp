@@ -177,12 +177,12 @@ void Attendance_WorkOvertimeSetupWidget::setWeekendRule(int id)
         m_weekend[id]->setChecked(true);
 }
 
-void Attendance_WorkOvertimeSetupWidget::forward(QMouseEvent *e)
+void Attendance_WorkOvertimeSetupWidget::passToChart(QMouseEvent *e)
 {
     QMouseEvent copy(e->type(), e->pos() - m_frame->pos(), e->button(), e->buttons(), e->modifiers());
     QApplication::sendEvent(m_frame, &copy);
 }
 
-void Attendance_WorkOvertimeSetupWidget::mousePressEvent(QMouseEvent *e) { forward(e); }
-void Attendance_WorkOvertimeSetupWidget::mouseMoveEvent(QMouseEvent *e) { forward(e); }
-void Attendance_WorkOvertimeSetupWidget::mouseReleaseEvent(QMouseEvent *e) { forward(e); }
+void Attendance_WorkOvertimeSetupWidget::mousePressEvent(QMouseEvent *e) { passToChart(e); }
+void Attendance_WorkOvertimeSetupWidget::mouseMoveEvent(QMouseEvent *e) { passToChart(e); }
+void Attendance_WorkOvertimeSetupWidget::mouseReleaseEvent(QMouseEvent *e) { passToChart(e); }

@@ -46,7 +46,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *e) override;
 
 private:
-    void forward(QMouseEvent *e);
+    void passToChart(QMouseEvent *e);
 
     QCheckBox *m_chk[3] = {};
     QDoubleSpinBox *m_ratio[3] = {};

@@ -374,7 +374,7 @@ void ydRecognition::connectAll()
 
     connect(m_faceDelegate, &YdFaceGroupsDelegate::DeleteGroupFace, this, &ydRecognition::DeleteFaceGroupInfo);
     connect(m_faceDelegate, &YdFaceGroupsDelegate::EditFGroupFace, this,
-            [this](int id, const QString &name) { EditFGroupFace(id, name); });
+            [this](int id, const QString &name) { openGroupEditor(id, name); });
     connect(m_faceDelegate, &YdSwitchCellDelegate::setModelDatesig, m_faceModel,
             &YdFaceGroupsConfigModel::setdataChange);
     connect(m_plateDelegate, &YdFaceGroupsDelegate::DeleteGroupFace, this, &ydRecognition::DeleteLPGroupInfo);
@@ -1022,7 +1022,7 @@ void ydRecognition::onGroupRemove(const QJsonObject &obj, bool plate)
 
 // ---- the member editor and the plate list ----
 
-void ydRecognition::EditFGroupFace(int id, QString name)
+void ydRecognition::openGroupEditor(int id, QString name)
 {
     if (!m_device) {
         toast(kTextNoDevice);

@@ -92,7 +92,7 @@ public slots:
     void AddLPGroupforDev();
     void SaveLPGroupInfo();
     void DeleteLPGroupInfo(int GroupID);
-    void EditFGroupFace(int id, QString name);
+    void openGroupEditor(int id, QString name);
 
 private:
     void setupUi();

@@ -78,7 +78,7 @@ QJsonArray visitorKeys(const QMap<QString, RepeatVisitorInfo> &visitors)
     return keys;
 }
 
-QJsonArray toArray(const QList<qint64> &ids)
+QJsonArray idArray(const QList<qint64> &ids)
 {
     QJsonArray out;
     for (qint64 id : ids)
@@ -200,7 +200,7 @@ void YdRepeatVisitors::OnSearchClick()
     if (m_groupFilterOn) {
         const bool tunnel = isTunnel(m_curDevice);
         const QJsonObject data{{"MsgId", tunnel ? "Repeat_getAddedFacesId_ZEZ" : "Repeat_searchSnapedFacesIds_ZEZ"},
-                               {"GrpId", toArray(m_groupIds)}};
+                               {"GrpId", idArray(m_groupIds)}};
         sendRequest("/API/AI/AddedFaces/GetId",
                     envelope(tunnel ? "AI_getAddedFacesId" : "AI_searchSnapedFaces", data));
     } else {
@@ -227,7 +227,7 @@ void YdRepeatVisitors::sendSearchRequest()
             data["FaceInfo"] = faces;
             data["count"] = faces.size();
         } else {
-            data["AlarmGroup"] = toArray(m_groupIds);
+            data["AlarmGroup"] = idArray(m_groupIds);
             data["count"] = 0;
         }
     } else {
