@@ -250,6 +250,15 @@ int32_t SysParamUSer::set(std::string data)
     m_users.bytes() = users;
     // The SDK walks the array by the first record's size word.
     m_users.stampSizes(kUserSize);
+    return sendUsers();
+}
+
+int32_t SysParamUSer::sendUsers()
+{
+    // The SDK sends the head at its own size word, which the device wrote:
+    // it goes at the size this page keeps.
+    const int32_t headSize = kHeaderSize;
+    std::memcpy(m_header.data(), &headSize, 4);
     return parampage::sendCache(sessionHandle(), kParamType, m_users, m_header.data());
 }
 
@@ -272,5 +281,5 @@ int32_t SysParamUSer::setExtra(std::string data)
         userPutText(admin, p, password);
     userPutText(admin, kUserLong, password);
     m_users.stampSizes(kUserSize);
-    return parampage::sendCache(sessionHandle(), kParamType, m_users, m_header.data());
+    return sendUsers();
 }

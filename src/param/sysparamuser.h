@@ -34,6 +34,7 @@ public:
 
 private:
     std::string read(bool defaults);
+    int32_t sendUsers();
 
     std::array<uint8_t, kHeaderSize> m_header{};
     parampage::RecordCache m_users{kUserSize};

@@ -38,6 +38,9 @@ const SpoiledPage kSpoiledPages[] = {
     {722, {722}, 1000, ""},
 };
 
+// The pages above that send a head record beside their records: its size.
+const QMap<int, int> kHeadSizes = {{505, 48}};
+
 TEST_F(SystemPageRules, SpoiledRecordsGiveAnAnswerOrAnErrorNeverACrash)
 {
     for (const char *how : {"short", "size_word", "size_word_over", "counts", "long", "many", "empty"}) {
@@ -64,6 +67,11 @@ TEST_F(SystemPageRules, SpoiledRecordsGiveAnAnswerOrAnErrorNeverACrash)
             for (int i = before; i < all.size(); ++i) {
                 for (const QJsonValue &r : all[i].toObject()["records"].toArray())
                     EXPECT_EQ(at<int32_t>(bytesOf(r), 0), bytesOf(r).size()) << p.message;
+                // A head record beside them goes at the size the page keeps,
+                // whatever size word the device left in it.
+                const QJsonValue head = all[i].toObject()["input"];
+                if (kHeadSizes.contains(p.message) && !head.isUndefined())
+                    EXPECT_EQ(bytesOf(head).size(), kHeadSizes.value(p.message)) << p.message;
             }
         }
         endRound();
