@@ -230,6 +230,27 @@ TEST_F(OnvifRoad, AStopDuringALoginAnswerReturnsAtOnceAndNothingIsReportedAfterI
     EXPECT_TRUE(loggedIn());
 }
 
+// A camera that holds its answer holds the library's stop of the connection
+// until the answer comes or the library's socket time-out: the wait for the
+// stops (the program's exit) is bounded and says the stop is still on its
+// way; the stop ends on its own once the camera answers.
+TEST_F(OnvifRoad, TheWaitForStopsIsBoundedWhileACameraHoldsItsAnswer)
+{
+    ASSERT_TRUE(startSim());
+    onvifCmd("set", {{"values", QJsonObject{{"gate", QJsonObject{{"GetNetworkProtocols", "held"}}}}}});
+    onvifCmd("clear");
+    ASSERT_EQ(login(), 0);
+    ASSERT_TRUE(waitUntil([&] { return ops().contains("GetNetworkProtocols"); }, 10000));
+    EXPECT_EQ(sdk_stop_connection(kOnvif, context), 0);
+    const auto begun = std::chrono::steady_clock::now();
+    EXPECT_EQ(onvif_api_settle_stops_for(200), 0) << "the stop waits on the camera";
+    const auto took = std::chrono::steady_clock::now() - begun;
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(took).count(), 2000);
+    onvifCmd("open_gate", {{"gate", "held"}});
+    EXPECT_EQ(onvif_api_settle_stops_for(20000), 1);
+    onvifCmd("set", {{"values", QJsonObject{{"gate", QJsonObject()}}}});
+}
+
 TEST_F(OnvifRoad, LivePreviewIsDecodedByThePlayer)
 {
     rtsp_test::rtsp_server server;
