@@ -230,12 +230,11 @@ TEST_F(OnvifRoad, AStopDuringALoginAnswerReturnsAtOnceAndNothingIsReportedAfterI
     EXPECT_TRUE(loggedIn());
 }
 
-// A camera that holds its answer holds the library's stop of the connection
-// until the answer comes or, for a silent camera, the library's socket
-// time-out; one that keeps its answer trickling holds it for good. The wait
-// for the stops (the program's exit) is bounded and says a stop is still on
-// its way; the stop ends on its own once the camera lets go.
-TEST_F(OnvifRoad, TheWaitForStopsIsBoundedWhileACameraHoldsItsAnswer)
+// A camera that holds its answer (silent up to the socket time-out) or keeps
+// it trickling for good: the library's stop of the connection cuts the call
+// short and ends at once; the wait for the stops (the program's exit, which
+// waits a few seconds at most) finds them ended.
+TEST_F(OnvifRoad, AStopEndsAtOnceWhileTheCameraHoldsOrTricklesItsAnswer)
 {
     ASSERT_TRUE(startSim());
     for (const char *hold : {"gate", "trickle"}) {
@@ -245,19 +244,26 @@ TEST_F(OnvifRoad, TheWaitForStopsIsBoundedWhileACameraHoldsItsAnswer)
         ASSERT_EQ(login(), 0);
         ASSERT_TRUE(waitUntil([&] { return ops().contains("GetNetworkProtocols"); }, 10000));
         EXPECT_EQ(sdk_stop_connection(kOnvif, context), 0);
+        rec.clear();
         const auto begun = std::chrono::steady_clock::now();
-        EXPECT_EQ(onvif_api_settle_stops_for(200), 0) << "the stop waits on the camera";
+        EXPECT_EQ(onvif_api_settle_stops_for(2000), 1) << "the stop still waits on the camera";
         const auto took = std::chrono::steady_clock::now() - begun;
         EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(took).count(), 2000);
+        EXPECT_TRUE(rec.statuses.empty()) << rec.statuses.front();
         onvifCmd("open_gate", {{"gate", "held"}});
-        EXPECT_EQ(onvif_api_settle_stops_for(20000), 1);
         onvifCmd("set", {{"values", QJsonObject{{hold, QJsonObject()}}}});
+        EXPECT_EQ(sdk_destroy_device_context(kOnvif, context), 0);
+        context = nullptr;
     }
+    // A login after them is served as ever.
+    rec.clear();
+    ASSERT_EQ(login(), 0);
+    EXPECT_TRUE(loggedIn());
 }
 
-// The program's exit with a stop left on a camera that keeps its answer
-// trickling: the exit waits a few seconds for it, then ends, and the process
-// ends cleanly with the stop still on its way. Run as a program of its own.
+// The program's exit right after a logout from a camera that keeps its
+// answer trickling: the exit ends, and the process ends cleanly. Run as a
+// program of its own.
 TEST(OnvifExitChild, LogsOutOfAHeldCameraAndExits)
 {
     const QByteArray port = qgetenv("ZEZ_ONVIF_EXIT_CHILD_PORT");
