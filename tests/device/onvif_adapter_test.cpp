@@ -230,6 +230,89 @@ TEST_F(OnvifRoad, AStopDuringALoginAnswerReturnsAtOnceAndNothingIsReportedAfterI
     EXPECT_TRUE(loggedIn());
 }
 
+// A camera that holds its answer (silent up to the socket time-out) or keeps
+// it trickling for good: the library's stop of the connection cuts the call
+// short and ends at once; the wait for the stops (the program's exit, which
+// waits a few seconds at most) finds them ended.
+TEST_F(OnvifRoad, AStopEndsAtOnceWhileTheCameraHoldsOrTricklesItsAnswer)
+{
+    ASSERT_TRUE(startSim());
+    for (const char *hold : {"gate", "trickle"}) {
+        SCOPED_TRACE(hold);
+        onvifCmd("set", {{"values", QJsonObject{{hold, QJsonObject{{"GetNetworkProtocols", "held"}}}}}});
+        onvifCmd("clear");
+        ASSERT_EQ(login(), 0);
+        ASSERT_TRUE(waitUntil([&] { return ops().contains("GetNetworkProtocols"); }, 10000));
+        EXPECT_EQ(sdk_stop_connection(kOnvif, context), 0);
+        rec.clear();
+        const auto begun = std::chrono::steady_clock::now();
+        EXPECT_EQ(onvif_api_settle_stops_for(2000), 1) << "the stop still waits on the camera";
+        const auto took = std::chrono::steady_clock::now() - begun;
+        EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(took).count(), 2000);
+        EXPECT_TRUE(rec.statuses.empty()) << rec.statuses.front();
+        onvifCmd("open_gate", {{"gate", "held"}});
+        onvifCmd("set", {{"values", QJsonObject{{hold, QJsonObject()}}}});
+        EXPECT_EQ(sdk_destroy_device_context(kOnvif, context), 0);
+        context = nullptr;
+    }
+    // A login after them is served as ever.
+    rec.clear();
+    ASSERT_EQ(login(), 0);
+    EXPECT_TRUE(loggedIn());
+}
+
+// The program's exit right after a logout from a camera that keeps its
+// answer trickling: the exit ends, and the process ends cleanly. Run as a
+// program of its own.
+TEST(OnvifExitChild, LogsOutOfAHeldCameraAndExits)
+{
+    const QByteArray port = qgetenv("ZEZ_ONVIF_EXIT_CHILD_PORT");
+    if (port.isEmpty())
+        GTEST_SKIP() << "started by OnvifRoad.TheExitEndsWhileAStopWaitsOnACameraThatNeverFinishesItsAnswer";
+    Recorder rec;
+    void *context = sdk_create_device_context(kOnvif);
+    const std::string json = "{\"ip or id\": \"127.0.0.1\", \"media port\": " + port.toStdString() +
+                             ", \"user\": \"admin\", \"password\": \"admin\"}";
+    ASSERT_EQ(sdk_start_connection(kOnvif, context, json.c_str(), &Recorder::onStatus, &Recorder::onMessage, nullptr,
+                                   &rec),
+              0);
+    // The parent tells when the camera holds the login's answer.
+    const QString ready = qEnvironmentVariable("ZEZ_ONVIF_EXIT_CHILD_READY");
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(ready); }, 20000));
+    EXPECT_EQ(sdk_stop_connection(kOnvif, context), 0);
+    std::printf("stopped, exiting\n");
+    std::fflush(stdout);
+    std::exit(0);
+}
+
+TEST_F(OnvifRoad, TheExitEndsWhileAStopWaitsOnACameraThatNeverFinishesItsAnswer)
+{
+    ASSERT_TRUE(startSim({{"trickle", QJsonObject{{"GetNetworkProtocols", "held"}}}}));
+    yd::test::TempDir dir;
+    const QString ready = dir.file("ready");
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("ZEZ_ONVIF_EXIT_CHILD_PORT", QString::number(sim.port("onvif")));
+    env.insert("ZEZ_ONVIF_EXIT_CHILD_READY", ready);
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=OnvifExitChild.*"});
+    ASSERT_TRUE(child.waitForStarted());
+    ASSERT_TRUE(waitUntil([&] { return ops().contains("GetNetworkProtocols"); }, 20000));
+    QFile(ready).open(QIODevice::WriteOnly);
+    const bool ended = child.waitForFinished(20000);
+    const QByteArray out = child.readAll();
+    if (!ended) {
+        child.kill();
+        child.waitForFinished();
+    }
+    onvifCmd("open_gate", {{"gate", "held"}});
+    ASSERT_TRUE(ended) << "the exit waits on the camera\n" << out.toStdString();
+    EXPECT_TRUE(out.contains("stopped, exiting")) << out.toStdString();
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << out.toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+}
+
 TEST_F(OnvifRoad, LivePreviewIsDecodedByThePlayer)
 {
     rtsp_test::rtsp_server server;

@@ -879,9 +879,10 @@ TEST_F(WebPage, AnImportWhoseDeviceLogsOutEndsAtOnceAndTheNextTransferRuns)
 }
 
 // The page's asynchronous exchange is still waiting for the device's answer
-// when the device logs out (its device object not yet gone) or the window
-// closes: the answer then lands nowhere, and a new login's exchange gets
-// its own.
+// when the device logs out (its device object not yet gone, or gone before
+// the answer is let go) or the window closes: the answer then lands nowhere,
+// and a new login's exchange gets its own. The page stops its exchange while
+// the logout's signal runs, before the device object and its connection go.
 TEST_F(WebPage, AnExchangeAnsweredAfterALogoutOrACloseLandsNowhere)
 {
     ASSERT_TRUE(startDevice(2));
@@ -910,7 +911,7 @@ TEST_F(WebPage, AnExchangeAnsweredAfterALogoutOrACloseLandsNowhere)
         }
         ~Hold() { *done = true; }
     };
-    const char *const ends[] = {"logout", "close"};
+    const char *const ends[] = {"logout", "logout, device object gone", "close"};
     int asked = 0;
     for (const char *end : ends) {
         SCOPED_TRACE(end);
@@ -924,6 +925,13 @@ TEST_F(WebPage, AnExchangeAnsweredAfterALogoutOrACloseLandsNowhere)
             if (QLatin1String(end) == QLatin1String("logout")) {
                 hold = std::make_unique<Hold>();
                 device->logout(false, false, true, true);
+            } else if (QLatin1String(end).startsWith(QLatin1String("logout"))) {
+                device->logout(false, false, true, true);
+                // The device worker destroys the device object, and stops
+                // its connection, before this later work.
+                auto gone = std::make_shared<std::atomic<bool>>(false);
+                DeviceRecordEnv::instance()->postDeviceWork([gone] { *gone = true; });
+                ASSERT_TRUE(yd::test::waitUntil([&] { return gone->load(); }));
             } else {
                 page->close();
             }
@@ -932,7 +940,7 @@ TEST_F(WebPage, AnExchangeAnsweredAfterALogoutOrACloseLandsNowhere)
             yd::test::waitUntil([&] { return answers() > 0; }, 1500);
             EXPECT_EQ(answers(), 0) << sent.join("\n").toStdString();
         }
-        if (QLatin1String(end) == QLatin1String("logout")) {
+        if (QLatin1String(end).startsWith(QLatin1String("logout"))) {
             // Logged in again: the new exchange is answered.
             device->login(true, true, QString());
             ASSERT_TRUE(yd::test::waitUntil([&] { return device->m_connStatus == 1 && device->connection(); }, 20000));

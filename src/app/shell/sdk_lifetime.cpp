@@ -17,10 +17,12 @@ SdkLifetime &makerSdkLifetime()
 SdkLifetime &onvifLifetime()
 {
     // Connections that logouts left ending on their own threads end first:
-    // the library's threads and pools go with the release.
+    // the library's threads and pools go with the release. A stop still
+    // waiting on its camera after the exit's wait keeps them: it ends with
+    // the process, never on a released library.
     static SdkLifetime guard([] {
-        onvif_api_settle_stops();
-        YdOnvifRelease();
+        if (onvif_api_settle_stops_at_exit())
+            YdOnvifRelease();
     });
     return guard;
 }

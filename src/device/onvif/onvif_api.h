@@ -15,6 +15,15 @@ int onvif_api_start_connection(const connection_request *request);
 int onvif_api_stop_connection(void *context);
 // Waits until the library connections that logouts handed over have ended.
 void onvif_api_settle_stops(void);
+// The same, for at most `milliseconds`: 1 when every one has ended, else 0
+// (a stop cuts the camera's answer of the moment short, but may still wait on
+// what only the library's socket time-outs end, such as a connection being
+// opened to a camera that does not answer).
+int onvif_api_settle_stops_for(int milliseconds);
+// What the program's exit waits for the stops (a few seconds); 1 when they
+// have ended and the library may be released, else 0: the stops left then
+// keep the library's state to themselves and end with the process.
+int onvif_api_settle_stops_at_exit(void);
 int onvif_api_get_device_info(void *context, char *buffer, int size);
 int onvif_api_get_device_type(void *context);
 int onvif_api_get_channel_count(void *context);

@@ -5,6 +5,8 @@
 
 #include "onvif_device.h"
 
+#include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -206,7 +208,9 @@ void stop_connection_later(session_handle **handle)
         if (stops().running++ == 0) {
             // Once per process: the library's threads are not left running
             // into the program's exit.
-            static const bool settled_at_exit = [] { return std::atexit([] { onvif_api_settle_stops(); }) == 0; }();
+            static const bool settled_at_exit = [] {
+                return std::atexit([] { (void)onvif_api_settle_stops_at_exit(); }) == 0;
+            }();
             (void)settled_at_exit;
         }
     }
@@ -419,6 +423,23 @@ void onvif_api_settle_stops(void)
 {
     std::unique_lock<std::mutex> g(stops().lock);
     stops().idle.wait(g, [] { return stops().running == 0; });
+}
+
+int onvif_api_settle_stops_for(int milliseconds)
+{
+    std::unique_lock<std::mutex> g(stops().lock);
+    return stops().idle.wait_for(g, std::chrono::milliseconds(std::max(0, milliseconds)),
+                                 [] { return stops().running == 0; })
+               ? 1
+               : 0;
+}
+
+int onvif_api_settle_stops_at_exit(void)
+{
+    // Long enough for a stop whose camera answers, short enough that a
+    // camera holding its answer does not hold the program's exit.
+    constexpr int kExitWaitMs = 3000;
+    return onvif_api_settle_stops_for(kExitWaitMs);
 }
 
 int onvif_api_get_device_info(void *context, char *buffer, int size)

@@ -469,6 +469,8 @@ bool device::login(int *error) {
     nvc_dev_open_param p{};
     p.port = m_port;
     p.timeout = 5;
+    // A stop cuts the calls of this login short, whatever the camera does.
+    p.running = &m_running;
     nvc_copy(p.address, m_address.c_str());
     nvc_copy(p.user, m_user.c_str());
     nvc_copy(p.password, m_password.c_str());

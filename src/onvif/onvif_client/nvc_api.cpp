@@ -220,6 +220,7 @@ nvc_dev *nvc_dev_new(const nvc_dev_open_param *param) {
     dev->event_area.timeout = param->timeout;
     nvc_copy(dev->device_service_path, param->device_service_path);
     nvc_copy(dev->ca_file, param->ca_file);
+    dev->running = param->running;
     dev->capabilities = new_capabilities();
     if (!dev->capabilities) {
         std::free(dev);

@@ -2,6 +2,7 @@
 // Records of the ONVIF operation layer: the device context that every
 // operation works on, and the fixed-width records the operations fill.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -122,6 +123,8 @@ struct nvc_dev {
     // Owned; null in a context made without nvc_dev_open: then every call
     // learns the digest challenge anew.
     nvc_digest_cache *digest_cache;
+    // Not owned: the session's running flag (see nvc_dev_open_param), or null.
+    const std::atomic<uint8_t> *running;
 };
 
 struct nvc_dev_open_param {
@@ -134,6 +137,9 @@ struct nvc_dev_open_param {
     uint8_t https;
     int32_t https_port;
     char ca_file[64];
+    // The session's running flag, or null: once it drops, the calls of the
+    // context end at once instead of waiting on the camera's answer.
+    const std::atomic<uint8_t> *running;
 };
 
 struct nvc_device_info {

@@ -8,10 +8,14 @@
 #include <openssl/rand.h>
 #include <openssl/sha.h>
 
+#include <openssl/ssl.h>
+#include <poll.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -35,6 +39,8 @@ std::string base64(const unsigned char *data, size_t size) {
 // Per-context data of ours, hung on the context's user pointer.
 struct soap_extra {
     int (*next_parsehdr)(soap *, const char *, const char *) = nullptr;
+    size_t (*next_recv)(soap *, char *, size_t) = nullptr;
+    const std::atomic<uint8_t> *running = nullptr; // the session's, or null
     std::string last_date;       // Date header of the last answer
     bool challenge_seen = false; // the last answer's digest challenge was taken
 };
@@ -231,8 +237,38 @@ int bounded_parse_header(soap *s, const char *key, const char *val)
 
 void nvc_set_context_hook(nvc_context_hook hook) { context_hook = hook; }
 
+namespace {
+// Waits for the camera's bytes in short slices, so that the session's stop
+// ends the wait: a camera may hold its answer up to the socket time-out, or
+// keep it trickling for good. A stopped session reads the end of the answer.
+size_t stoppable_recv(soap *s, char *buf, size_t len)
+{
+    auto *extra = static_cast<soap_extra *>(s->user);
+    if (!extra || !extra->next_recv)
+        return 0;
+    if (extra->running && soap_valid_socket(s->socket) && !(s->ssl && SSL_pending(s->ssl) > 0)) {
+        constexpr int kSliceMs = 100;
+        const int limit = s->recv_timeout > 0 ? s->recv_timeout * 1000 : s->recv_timeout < 0 ? -s->recv_timeout / 1000 : -1;
+        for (int waited = 0;; waited += kSliceMs) {
+            if (!extra->running->load() || (limit >= 0 && waited >= limit)) {
+                s->errnum = 0; // as the runtime's own receive ends a time-out
+                return 0;
+            }
+            pollfd p{s->socket, POLLIN, 0};
+            const int r = ::poll(&p, 1, limit >= 0 ? std::min(kSliceMs, limit - waited) : kSliceMs);
+            if (r > 0 || (r < 0 && errno != EINTR))
+                break; // the runtime's own receive reads it (or meets the error)
+        }
+    }
+    return extra->next_recv(s, buf, len);
+}
+} // namespace
+
 soap *creat_soap(nvc_dev *dev, int namespace_variant) {
     if (!dev)
+        return nullptr;
+    // A stopped session starts no more calls.
+    if (dev->running && !dev->running->load())
         return nullptr;
     soap *ctx = soap_new();
     if (!ctx) {
@@ -273,8 +309,11 @@ soap *creat_soap(nvc_dev *dev, int namespace_variant) {
     }
     auto *extra = new soap_extra;
     extra->next_parsehdr = ctx->fparsehdr;
+    extra->next_recv = ctx->frecv;
+    extra->running = dev->running;
     ctx->user = extra;
     ctx->fparsehdr = keep_date_header;
+    ctx->frecv = stoppable_recv;
     if (context_hook)
         context_hook(ctx);
     return ctx;

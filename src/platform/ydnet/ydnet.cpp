@@ -133,20 +133,25 @@ public:
         if (!alive())
             return false;
         m_running = key;
+        m_runner = std::this_thread::get_id();
         return true;
     }
     void leave()
     {
         std::lock_guard<std::mutex> g(m_mu);
         m_running = 0;
+        m_runner = std::thread::id();
         m_cv.notify_all();
     }
-    // Waits until no callback of `key` runs (not from the worker itself).
-    void waitIdle(uint64_t key, std::thread::id worker)
+    // Waits until no callback of `key` runs, unless it is the caller's own
+    // (a stop from inside the callback returns at once). The worker is known
+    // by the callback it runs, not by its thread object, which the session's
+    // stop may be joining meanwhile.
+    void waitIdle(uint64_t key)
     {
-        if (std::this_thread::get_id() == worker)
-            return;
         std::unique_lock<std::mutex> g(m_mu);
+        if (m_running == key && m_runner == std::this_thread::get_id())
+            return;
         m_cv.wait(g, [&] { return m_running != key; });
     }
     std::mutex &mutex() { return m_mu; }
@@ -155,6 +160,7 @@ private:
     std::mutex m_mu;
     std::condition_variable m_cv;
     uint64_t m_running = 0;
+    std::thread::id m_runner;
 };
 
 struct PendingAsync {
@@ -235,7 +241,7 @@ public:
             std::lock_guard<std::mutex> g(m_gate.mutex());
             m_pending.erase(id);
         }
-        m_gate.waitIdle(id, m_thread.get_id());
+        m_gate.waitIdle(id);
     }
 
     // Synchronous request: waits for the reply (bounded).
@@ -769,11 +775,28 @@ std::map<uint64_t, std::pair<uint64_t, uint32_t>> g_searches; // search -> (conn
 std::map<uint64_t, std::shared_ptr<Upgrade>> g_upgrades;
 uint64_t g_nextHandle = 1;
 
+// Connections whose stop is under way: out of the table (no new request
+// reaches them) while their thread may still be inside a request's callback.
+std::map<uint64_t, std::shared_ptr<Connection>> g_closingConnections;
+
 std::shared_ptr<Connection> findConnection(uint64_t h)
 {
     std::lock_guard<std::mutex> g(g_tableMu);
     auto it = g_connections.find(h);
     return it == g_connections.end() ? nullptr : it->second;
+}
+
+// The connection a request's stop must wait on: also one still stopping, so
+// that the stop of a request returns only after its callback, even when the
+// connection's own stop runs at the same time on another thread.
+std::shared_ptr<Connection> connectionOfRequest(uint64_t h)
+{
+    std::lock_guard<std::mutex> g(g_tableMu);
+    auto it = g_connections.find(h);
+    if (it != g_connections.end())
+        return it->second;
+    it = g_closingConnections.find(h);
+    return it == g_closingConnections.end() ? nullptr : it->second;
 }
 
 uint64_t startSearch(uint64_t handle, const PendingAsync &p, const Json::Value &req)
@@ -855,7 +878,26 @@ uint64_t YdNetConnectionStartV1(const YdNetLoginRecord *record)
 
 int YdNetConnectionStop(uint64_t *handle)
 {
-    return ydnet::stopByHandle(g_tableMu, g_connections, handle);
+    if (!handle || *handle == 0)
+        return 0;
+    const uint64_t h = *handle;
+    std::shared_ptr<Connection> c;
+    {
+        std::lock_guard<std::mutex> g(g_tableMu);
+        auto it = g_connections.find(h);
+        if (it != g_connections.end()) {
+            c = it->second;
+            g_connections.erase(it);
+            g_closingConnections[h] = c;
+        }
+    }
+    *handle = 0;
+    if (!c)
+        return 1;
+    c->stop();
+    std::lock_guard<std::mutex> g(g_tableMu);
+    g_closingConnections.erase(h);
+    return 1;
 }
 
 int YdNetResetConnection(uint64_t handle, uint64_t, uint64_t)
@@ -937,7 +979,7 @@ uint32_t YdNetAsyncStartSetParamJson(uint64_t handle, const void *record288)
 
 int YdNetAsyncStopQueryParamJson(uint64_t handle, uint32_t request)
 {
-    auto c = findConnection(handle);
+    auto c = connectionOfRequest(handle);
     if (!c || request == 0)
         return 0;
     c->stopAsync(request);
@@ -1096,7 +1138,7 @@ int YdNetAsyncQueryRecordFileStopV1(uint64_t handle, uint64_t query)
         s = it->second;
         g_searches.erase(it);
     }
-    auto c = findConnection(s.first);
+    auto c = connectionOfRequest(s.first);
     if (c)
         c->stopAsync(s.second);
     return 1;

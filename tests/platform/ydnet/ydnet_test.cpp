@@ -226,6 +226,65 @@ TEST_F(YdNetSim, StreamStoppedFromItsOwnFrameCallback)
     YdNetConnectionStop(&h);
 }
 
+// The connection's stop runs on one thread (the device object going) while
+// the stop of one of its requests runs on another (the window that asked
+// closing), and the request's answer is in its callback right then: the
+// request's stop still returns only after that callback, so that its caller
+// may free what the callback uses.
+struct HeldAnswer {
+    std::atomic<bool> entered{false};
+    std::atomic<bool> release{false};
+    std::atomic<bool> requestStopped{false};
+    std::atomic<int> stoppedBeforeTheCallbackEnded{0};
+    static void callback(const char *, unsigned, void *user)
+    {
+        auto *a = static_cast<HeldAnswer *>(user);
+        a->entered = true;
+        // On the connection's own thread: no event loop here.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!a->release && std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
+        if (a->requestStopped)
+            a->stoppedBeforeTheCallbackEnded++;
+    }
+};
+
+TEST_F(YdNetSim, ARequestsStopWaitsForItsCallbackWhileTheConnectionStops)
+{
+    Sink sink;
+    YdNetLoginRecord r = loginRecord("127.0.0.1", port, &sink);
+    uint64_t h = YdNetConnectionStartV1(&r);
+    ASSERT_TRUE(waitUntil([&] { return sink.count(101) > 0; }));
+    HeldAnswer answer;
+    const std::string json = R"({"message":"anything"})";
+    YdNetAsyncParamRecord rec;
+    std::memset(&rec, 0, sizeof rec);
+    rec.command = 1;
+    rec.json = json.c_str();
+    rec.jsonLength = int32_t(json.size());
+    rec.callback = &HeldAnswer::callback;
+    rec.user = &answer;
+    const uint32_t request = YdNetAsyncStartQueryParamJson(h, &rec);
+    ASSERT_NE(request, 0u);
+    ASSERT_TRUE(waitUntil([&] { return answer.entered.load(); }));
+
+    const uint64_t connection = h;
+    std::thread connectionStop([&h] { YdNetConnectionStop(&h); });
+    // Out of the table: the connection's stop is under way.
+    ASSERT_TRUE(waitUntil([&] { return YdNetResetConnection(connection, 0, 0) == 0; }));
+    std::thread requestStop([&] {
+        YdNetAsyncStopQueryParamJson(connection, request);
+        answer.requestStopped = true;
+    });
+    // Given time to return early, the request's stop keeps waiting.
+    waitUntil([&] { return answer.requestStopped.load(); }, 500);
+    answer.release = true;
+    requestStop.join();
+    connectionStop.join();
+    EXPECT_EQ(answer.stoppedBeforeTheCallbackEnded.load(), 0);
+    EXPECT_EQ(h, 0u);
+}
+
 TEST_F(YdNetSim, RequestsNeedALoggedInConnection)
 {
     YdNetMonthQuery q;

@@ -24,3 +24,9 @@ class Gates:
             gate = self.events.setdefault(name, threading.Event())
         while not gate.wait(0.05) and not self.stop_event.is_set():
             pass
+
+    def wait_for(self, name, seconds):
+        """True once the gate is open; False after `seconds` or when the face stops."""
+        with self.lock:
+            gate = self.events.setdefault(name, threading.Event())
+        return gate.wait(seconds) and not self.stop_event.is_set()

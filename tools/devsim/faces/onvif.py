@@ -48,6 +48,11 @@ Configuration keys (all optional):
   gate                      {"Operation": name}: that operation's answers wait
                             until the command {"cmd": "open_gate", "gate":
                             name}; a config naming a gate closes it anew
+  trickle                   {"Operation": name}: a camera that keeps its
+                            answer coming and never ends it: the status line,
+                            then one byte of a header every half second
+                            until the gate of that name opens, then the link
+                            closes (a config naming it closes the gate anew)
   services_extra            number of filler services in GetServices
   tls_cert, tls_key         PEM files: also serve HTTPS on "tls_port"
   stream_uris               {profile token: RTSP URI} answered by GetStreamUri
@@ -172,8 +177,9 @@ class Face:
         self.renewals = []
         self.stop_event = threading.Event()
         self.gates = gates.Gates(self.stop_event)
-        for name in self.cfg.get('gate', {}).values():
-            self.gates.close(name)
+        for key in ('gate', 'trickle'):
+            for name in self.cfg.get(key, {}).values():
+                self.gates.close(name)
 
     # ------------------------------------------------------------ face API
     def start(self):
@@ -212,8 +218,9 @@ class Face:
             if cmd == 'set':
                 for k, v in msg.get('values', {}).items():
                     self.cfg[k] = v
-                for name in msg.get('values', {}).get('gate', {}).values():
-                    self.gates.close(name)
+                for key in ('gate', 'trickle'):
+                    for name in msg.get('values', {}).get(key, {}).values():
+                        self.gates.close(name)
                 return {'ok': True}
             if cmd == 'open_gate':
                 self.gates.open(msg['gate'])
@@ -317,6 +324,20 @@ class Face:
         # Many embedded SOAP servers write no Date header.
         wire.reply(handler, status, data, ctype, extra, date=bool(self.cfg.get('date_header', True)))
 
+    def trickle(self, handler, gate):
+        """An answer that keeps coming, a byte at a time, until the gate opens;
+        then the link closes with the answer never whole."""
+        try:
+            handler.wfile.write(b'HTTP/1.1 200 OK\r\nX-Hold: ')
+            handler.wfile.flush()
+            while not self.gates.wait_for(gate, 0.5) and not self.stop_event.is_set():
+                handler.wfile.write(b'.')
+                handler.wfile.flush()
+            handler.connection.shutdown(socket.SHUT_RDWR)
+        except OSError:
+            pass
+        handler.close_connection = True
+
     def fault(self, handler, status, subcode, reason, extra=None):
         body = ('<s:Fault><s:Code><s:Value>s:Sender</s:Value><s:Subcode><s:Value>%s</s:Value>'
                 '</s:Subcode></s:Code><s:Reason><s:Text xml:lang="en">%s</s:Text></s:Reason></s:Fault>'
@@ -409,6 +430,10 @@ class Face:
         gate = self.cfg.get('gate', {}).get(op)
         if gate:
             self.gates.wait(gate)
+        trickle = self.cfg.get('trickle', {}).get(op)
+        if trickle:
+            self.trickle(handler, trickle)
+            return
         # The clock query is open to everyone, as the standard allows, unless
         # the device guards it like every other call (clock_auth).
         open_clock = op == 'GetSystemDateAndTime' and not self.cfg.get('clock_auth')
