@@ -75,6 +75,11 @@ if [[ -n $sanitize ]]; then
   export ASAN_OPTIONS="$common:detect_leaks=1:detect_stack_use_after_return=0${ZEZ_ASAN_OPTIONS:+:$ZEZ_ASAN_OPTIONS}"
   export LSAN_OPTIONS="$common:suppressions=$root/fuzz/lsan.supp:print_suppressions=0"
   export UBSAN_OPTIONS="$common${ZEZ_UBSAN_OPTIONS:+:$ZEZ_UBSAN_OPTIONS}"
+  # The suites on an X server (xvfb-run) draw with the raster engine; Qt's xcb
+  # plugin would still load the X server's GL driver, which is unloaded at
+  # exit and leaves 128 bytes the leak checker can name by no module. Without
+  # the GL integration a leak of ours still shows.
+  [[ $sanitize == *address* ]] && export QT_XCB_GL_INTEGRATION=none
   export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:history_size=4${ZEZ_TSAN_OPTIONS:+:$ZEZ_TSAN_OPTIONS}"
   [[ -f $root/scripts/tsan.supp ]] && TSAN_OPTIONS+=":suppressions=$root/scripts/tsan.supp"
 fi
