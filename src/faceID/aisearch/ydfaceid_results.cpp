@@ -399,7 +399,7 @@ void YdFaceIDResults::getSnapedFacesRsp(const QJsonObject &data)
     m_askedFaceIds.remove(dev);
     if (state.indexRecords.isEmpty()) {
         updatePicForPageRsp(dev);
-        AiSearchHooks::showToast(languageText(kTextNoResult));
+        AiSearchHooks::showToast(languageText(kTextNoRecord));
         AiSearchHooks::idle();
         return;
     }
@@ -667,7 +667,7 @@ void YdFaceIDResults::getSnapedObjectsRsp(const QJsonObject &data)
     }
     if (state.indexRecords.isEmpty()) {
         AiSearchHooks::idle();
-        AiSearchHooks::showToast(languageText(kTextNoResult));
+        AiSearchHooks::showToast(languageText(kTextNoRecord));
         return;
     }
     DeviceIteminfo *dev = deviceOfFaceOperateObj(m_tab->replyDevice(), 1);

@@ -75,7 +75,7 @@ public:
     static constexpr int kTextVideoPlaying = 1260;
     static constexpr int kTextNoObjectKind = 1305;
     // An empty result is no failure: it says so.
-    static constexpr int kTextNoResult = 151;
+    static constexpr int kTextNoRecord = 151;
 
     explicit YdFaceIDResults(YdFaceID *tab);
     // The one that rides on `tab` (made on first use).
