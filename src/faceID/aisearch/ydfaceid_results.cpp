@@ -240,7 +240,7 @@ bool YdFaceIDResults::searchWindow(QDateTime &start, QDateTime &end, bool period
     if (periodMode)
         searchPeriod(f.comboBox_FaceType->currentIndex(), f.m_pDateEnd->dateTime().date(), start, end);
     if (start.msecsTo(end) <= 0) {
-        AiSearchHooks::showToast(languageText(kTextBadWindow));
+        AiSearchHooks::showToast(languageText(kTextStartNotEarlier));
         return false;
     }
     return true;

@@ -71,7 +71,7 @@ class YdFaceIDResults : public QObject {
     Q_OBJECT
 public:
     static constexpr int kTextNoChannel = 605;
-    static constexpr int kTextBadWindow = 473;
+    static constexpr int kTextStartNotEarlier = 473;
     static constexpr int kTextVideoPlaying = 1260;
     static constexpr int kTextNoObjectKind = 1305;
     // An empty result is no failure: it says so.

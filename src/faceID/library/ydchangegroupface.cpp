@@ -457,7 +457,7 @@ void ydChangeGroupFace::recHttpResp(int index, QJsonObject obj, int res)
     reply.remove(QStringLiteral("vmssendobj"));
     if (res == 1 || reply.isEmpty()) {
         hideBusy();
-        toast(kTextNoAnswer);
+        toast(kTextDeviceNoAnswer);
         return;
     }
     if (res == 2) {
@@ -479,7 +479,7 @@ void ydChangeGroupFace::onSearchReply(const QJsonObject &obj, int res)
 {
     const QJsonObject data = obj.value(QLatin1String("data")).toObject();
     if (!numericResultOk(data, res))
-        toast(kTextNoAnswer);
+        toast(kTextDeviceNoAnswer);
     m_totalFaces = qMax(0, data.value(QLatin1String("Count")).toInt());
     m_pageCount = (m_totalFaces + kPageSize - 1) / kPageSize;
     m_pLabPage->setText(m_pageCount < 1 ? QStringLiteral("/1") : QStringLiteral("/%1").arg(m_pageCount));
@@ -499,7 +499,7 @@ void ydChangeGroupFace::onFacesByIndexReply(const QJsonObject &obj, int res)
 {
     const QJsonObject data = obj.value(QLatin1String("data")).toObject();
     if (!numericResultOk(data, res))
-        toast(kTextNoAnswer);
+        toast(kTextDeviceNoAnswer);
     m_pageFaceIds.clear();
     for (const QJsonValue &v : data.value(QLatin1String("FaceInfo")).toArray())
         m_pageFaceIds << idOf(v.toObject());
@@ -514,7 +514,7 @@ void ydChangeGroupFace::onFacesByIdReply(const QJsonObject &obj, int res)
 {
     const QJsonObject data = obj.value(QLatin1String("data")).toObject();
     if (!numericResultOk(data, res))
-        toast(kTextNoAnswer);
+        toast(kTextDeviceNoAnswer);
     m_pageFaces.clear();
     for (const QJsonValue &v : data.value(QLatin1String("FaceInfo")).toArray())
         m_pageFaces << v.toObject();

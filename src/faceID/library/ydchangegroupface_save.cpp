@@ -205,13 +205,13 @@ void ydChangeGroupFace::onAddGroupReply(const QJsonObject &data, DeviceIteminfo 
         dev->m_faceGroups.insert(idOf(v.toObject()), v.toObject());
     const QList<int> results = resultsOf(data);
     if (results.isEmpty() || results.first() != 0) {
-        toastText(dev->m_address + QLatin1Char(' ') + languageText(kTextUploadFailed));
+        toastText(dev->m_address + QLatin1Char(' ') + languageText(kTextGroupUploadFailed));
         hideBusy();
         return;
     }
     const qint64 group = chosenGroupId(dev->m_faceGroups);
     if (group == -1) { // the recorder said yes but named no such group
-        toastText(dev->m_address + QLatin1Char(' ') + languageText(kTextUploadFailed));
+        toastText(dev->m_address + QLatin1Char(' ') + languageText(kTextGroupUploadFailed));
         hideBusy();
         return;
     }

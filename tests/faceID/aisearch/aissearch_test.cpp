@@ -338,7 +338,7 @@ TEST_F(SearchSim, RefusedSearchesSendNothing)
     tick({web1()}, 1);
     f.m_pDateEnd->setDateTime(f.m_pDateStart->dateTime());
     click(f.m_pBtnSearch);
-    EXPECT_TRUE(hooks->toasted(YdFaceIDResults::kTextBadWindow));
+    EXPECT_TRUE(hooks->toasted(YdFaceIDResults::kTextStartNotEarlier));
     waitUntil([] { return false; }, 300);
     EXPECT_TRUE(httpState(sim1).value("ai_tab_searches").toArray().isEmpty());
     EXPECT_EQ(hooks->busyShown, 0);
