@@ -13,7 +13,7 @@ constexpr int kTimeout = 20;          // seconds of every request of these flows
 constexpr int kIndexTransKey = 170;   // "/API/Login/TransKey/Get", base_x_public
 constexpr int kTextNoKey = 3417;      // the refusal of a device without a key
 // The refusal of a secret that would travel in clear over plain HTTP.
-constexpr int kTextClearRefused = 3462;
+constexpr int kTextPlainHttp = 3462;
 // "Failed: the device refused the request or did not answer"
 constexpr int kTextRequestFailed = 3448;
 constexpr int kTextQuestionBase = 1759; // security question k is UI text 1759 + k

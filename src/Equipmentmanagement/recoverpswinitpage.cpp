@@ -36,7 +36,7 @@ constexpr int kSetupTextSuperCodeWay = 1786;
 constexpr int kSetupTextOk = 715;
 constexpr int kSetupTextCancel = 28;
 constexpr int kSetupTextAnswerMissing = 1778;
-constexpr int kSetupTextAnswerLength = 1737;
+constexpr int kSetupTextAnswerCharacters = 1737;
 constexpr int kSetupTextExportFirst = 1781;
 constexpr int kSetupTextNoAnswer = 1648; // "The device did not answer as expected."
 constexpr int kSetupRowHeight = 35;
@@ -324,14 +324,14 @@ bool recoverPswInitPage::checkInput()
     for (ydBaseLineEdit *edit : m_pAnswerEdit) {
         const int length = edit->text().size();
         if (length < low || length > high) {
-            toast(languageText(kSetupTextAnswerLength).arg(low).arg(high), false);
+            toast(languageText(kSetupTextAnswerCharacters).arg(low).arg(high), false);
             return false;
         }
     }
     // Answers of a device that does not encrypt them go as they are: only
     // inside a verified HTTPS connection.
     if ((!m_dev || !m_dev->m_passwordEnc) && !m_verifiedTransport) {
-        toast(languageText(kTextClearRefused), false);
+        toast(languageText(kTextPlainHttp), false);
         return false;
     }
     return true;

@@ -326,7 +326,7 @@ void recoverPswUsePage::onOk()
     if (mode().isEmpty())
         return;
     if (clearSecret() && !m_verifiedTransport) {
-        showLine(languageText(kTextClearRefused));
+        showLine(languageText(kTextPlainHttp));
         return;
     }
     // The device's public key, its salt (only salted answers need it) and

@@ -10,7 +10,7 @@
 #include <QToolTip>
 
 namespace {
-constexpr int kTextPort = 708, kTextOk = 2112, kTextCancel = 28;
+constexpr int kTextPort = 708, kTextEdit = 2112, kTextCancel = 28;
 } // namespace
 
 ydCorrectionsPortWidget::ydCorrectionsPortWidget(quint16 port, bool show, QWidget *parent)
@@ -29,7 +29,7 @@ ydCorrectionsPortWidget::ydCorrectionsPortWidget(quint16 port, bool show, QWidge
     m_lineEdit->setValidator(new QIntValidator(0, 65535, m_lineEdit));
     if (show)
         m_lineEdit->setText(QString::number(port));
-    m_BtnOk = new QPushButton(languageText(kTextOk), this);
+    m_BtnOk = new QPushButton(languageText(kTextEdit), this);
     m_BtnCancel = new QPushButton(languageText(kTextCancel), this);
     for (QPushButton *b : {m_BtnOk, m_BtnCancel}) {
         b->setMinimumSize(75, 25);

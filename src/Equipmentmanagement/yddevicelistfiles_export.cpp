@@ -25,7 +25,7 @@
 #include <functional>
 
 namespace {
-constexpr int kTextNoneChecked = 1847, kTextNotSaved = 1854, kTextPasswordTitle = 1664, kTextObscuredOnly = 3382;
+constexpr int kTextNoneChecked = 1847, kTextNotWritten = 1854, kTextPasswordTitle = 1664, kTextObscuredOnly = 3382;
 
 YdListDevice listDeviceOf(const DeviceIteminfo *device)
 {
@@ -176,7 +176,7 @@ void YdDeviceListFiles::exportDevice()
 bool YdDeviceListFiles::exportByXml(const QString &fileName)
 {
     if (!writeFile(fileName, YdDeviceListFile::writeXml(collect(false)))) {
-        failure(kTextNotSaved);
+        failure(kTextNotWritten);
         return false;
     }
     written(fileName);
@@ -187,7 +187,7 @@ bool YdDeviceListFiles::exportByXlsx(const QString &fileName)
 {
     const YdDeviceList list = collect(false);
     if (!replaceFile(fileName, [&list](const QString &at) { return YdDeviceListFile::writeWorkbook(list, at); })) {
-        failure(kTextNotSaved);
+        failure(kTextNotWritten);
         return false;
     }
     written(fileName);
@@ -210,7 +210,7 @@ bool YdDeviceListFiles::exportByJson(const QString &fileName)
     if (text.isEmpty())
         return false;
     if (!writeFile(fileName, text)) {
-        failure(kTextNotSaved);
+        failure(kTextNotWritten);
         return false;
     }
     written(fileName);

@@ -40,12 +40,12 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr int kTextWrongPin = 853, kTextNoDevices = 2414, kTextBadWorkbook = 1876;
-constexpr int kTextSummary = 3402, kTextRefusedRow = 3403, kTextBadName = 3404, kTextBadAddress = 3405,
-              kTextBadPort = 3406, kTextBadLoginType = 3407, kTextStoreFailed = 3408, kTextResultTitle = 3409,
+constexpr int kTextWrongPin = 853, kTextNoDevices = 2414, kTextNoDeviceList = 1876;
+constexpr int kTextImportFinished = 3402, kTextRow = 3403, kTextBadName = 3404, kTextBadAddress = 3405,
+              kTextBadPort = 3406, kTextBadLoginType = 3407, kTextImportRefused = 3408, kTextResultTitle = 3409,
               kTextBadId = 3410, kTextLongCredential = 3411, kTextNoGroup = 3412, kTextSameId = 3413,
-              kTextPrivateName = 567, kTextTooLarge = 3380, kTextEntities = 3381, kTextReading = 3383,
-              kTextNotStored = 3472;
+              kTextPrivateName = 567, kTextFileHoldsTooMany = 3380, kTextEntities = 3381, kTextReading = 3383,
+              kTextDevicesRefused = 3472;
 // The tree's top device group; a file's group with this id is never created.
 constexpr quint64 kFileTopGroup = 1;
 constexpr int kMaxP2pKind = 12;
@@ -185,7 +185,7 @@ void YdDeviceListFiles::importFile(const QString &path)
             return;
         case YdDeviceListFile::OpenResult::TooShort:
             // Too short to hold a salt: not a device-list file of ours.
-            YdTreeEnv::instance()->showToast(languageText(kTextBadWorkbook), false);
+            YdTreeEnv::instance()->showToast(languageText(kTextNoDeviceList), false);
             return;
         default: return;
         }
@@ -214,7 +214,7 @@ bool YdDeviceListFiles::toastRefusedFile(int result)
 {
     using YdDeviceListFile::ReadResult;
     if (result == int(ReadResult::TooLarge)) {
-        YdTreeEnv::instance()->showToast(languageText(kTextTooLarge)
+        YdTreeEnv::instance()->showToast(languageText(kTextFileHoldsTooMany)
                                              .arg(YdDeviceListFile::kMaxImportDevices)
                                              .arg(YdDeviceListFile::kMaxImportGroups)
                                              .arg(YdDeviceListFile::kMaxImportChannels),
@@ -268,7 +268,7 @@ void YdDeviceListFiles::onWorkbookRead(int result, const YdDeviceList &read)
         m_progressDialog->close();
     if (result != int(ReadResult::Ok)) {
         if (!toastRefusedFile(result))
-            YdTreeEnv::instance()->showToast(languageText(kTextBadWorkbook), false);
+            YdTreeEnv::instance()->showToast(languageText(kTextNoDeviceList), false);
         return;
     }
     if (YdDeviceListFile::exceedsImportLimits(read)) {
@@ -453,7 +453,7 @@ void YdDeviceListFiles::importList(YdDeviceList &list, Form form)
                 reason = languageText(kTextBadAddress);
         }
         auto refuse = [&](const QString &why) {
-            m_report.refused << languageText(kTextRefusedRow)
+            m_report.refused << languageText(kTextRow)
                                     .arg(row)
                                     .arg(d.name.size() > kShownNameChars ? d.name.left(kShownNameChars) + QChar(0x2026)
                                                                          : d.name,
@@ -594,7 +594,7 @@ void YdDeviceListFiles::refuseUnplacedDevices()
             ++it;
             continue;
         }
-        m_report.refused << languageText(kTextRefusedRow)
+        m_report.refused << languageText(kTextRow)
                                 .arg(m_rowOfDevice.value(it.key()))
                                 .arg(d->m_name, languageText(kTextNoGroup));
         m_skippedDevices.insert(group, it.key());
@@ -739,7 +739,7 @@ void YdDeviceListFiles::showReport()
     auto *content = new Widget_DialogBase;
     content->setObjectName(QStringLiteral("importResult"));
     auto *layout = new QVBoxLayout(content);
-    auto *summary = new QLabel(languageText(kTextSummary)
+    auto *summary = new QLabel(languageText(kTextImportFinished)
                                    .arg(m_report.added)
                                    .arg(m_report.duplicates)
                                    .arg(m_report.refused.size()),
@@ -749,8 +749,8 @@ void YdDeviceListFiles::showReport()
     layout->addWidget(summary);
     if (m_report.storeFailed) {
         // Stored one by one, the others of the list are in: only these are not.
-        const QString text = m_report.notStored > 0 ? languageText(kTextNotStored).arg(m_report.notStored)
-                                                    : languageText(kTextStoreFailed);
+        const QString text = m_report.notStored > 0 ? languageText(kTextDevicesRefused).arg(m_report.notStored)
+                                                    : languageText(kTextImportRefused);
         auto *failed = new QLabel(text, content);
         failed->setObjectName(QStringLiteral("storeFailed"));
         layout->addWidget(failed);

@@ -16,7 +16,7 @@
 namespace {
 constexpr int kPinMinDigits = 5;
 constexpr int kPinMaxDigits = 8;
-constexpr int kTextEmpty = 1671, kTextTooShort = 2716, kTextWrong = 853, kTextOk = 715;
+constexpr int kTextEmpty = 1671, kTextEnterDigits = 2716, kTextWrong = 853, kTextOk = 715;
 } // namespace
 
 ydVerifyPassWord::ydVerifyPassWord(QWidget *parent, int)
@@ -60,7 +60,7 @@ void ydVerifyPassWord::setDigitsOnly()
     m_pLinePassword->setLimitLength(kPinMaxDigits);
     m_pLinePassword->limitOn = true;
     m_pLinePassword->setMaxLength(kPinMaxDigits);
-    m_pLinePassword->setToolTip(languageText(kTextTooShort));
+    m_pLinePassword->setToolTip(languageText(kTextEnterDigits));
 }
 
 void ydVerifyPassWord::setPassword(const QString &expected)
@@ -112,7 +112,7 @@ void ydVerifyPassWord::onOKClicked()
     if (t.isEmpty())
         refusal = kTextEmpty;
     else if (m_digitsOnly && t.size() < kPinMinDigits)
-        refusal = kTextTooShort;
+        refusal = kTextEnterDigits;
     // A check without a stored password to compare with refuses: an empty
     // stored password must not let any entry through.
     else if (m_checking && (m_expected.isEmpty() || t != m_expected))

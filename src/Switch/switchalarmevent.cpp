@@ -21,8 +21,8 @@ int kindFromEventText(const QString &eventText)
         int text;
         int kind;
     } table[] = {
-        {kLinkUpKey, kLinkUpText, SwitchLinkUp},
-        {kLinkDownKey, kLinkDownText, SwitchLinkDown},
+        {kLinkUpKey, kPortConnectionText, SwitchLinkUp},
+        {kLinkDownKey, kPortDisconnectionText, SwitchLinkDown},
         {kPoeOnKey, kPoeOnText, SwitchPoeOn},
         {kPoeOffKey, kPoeOffText, SwitchPoeOff},
         {kPowerNormal, -1, SwitchPowerNormal},

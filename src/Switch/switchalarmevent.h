@@ -65,8 +65,8 @@ extern const char *const kPowerMaxLimit;            // "max limit"
 // UI text numbers of the event texts.
 constexpr int kSwitchDeviceText = 1970;
 constexpr int kPortText = 708;
-constexpr int kLinkUpText = 3111;
-constexpr int kLinkDownText = 3112;
+constexpr int kPortConnectionText = 3111;
+constexpr int kPortDisconnectionText = 3112;
 constexpr int kPoeOffText = 3113;
 constexpr int kPoeOnText = 3114;
 

@@ -17,7 +17,7 @@ namespace {
 
 using namespace switchalarm;
 
-constexpr int kNoticeText = 1851;
+constexpr int kPortAlarmNoticeText = 1851;
 constexpr int kNoticeMs = 3000;
 const char *const kTimeFormat = "MM/dd/yyyy hh:mm:ss";
 
@@ -44,8 +44,8 @@ ydEventHandlingModel::ydEventHandlingModel(QObject *parent) : QAbstractTableMode
         m_titles << languageText(n);
     m_translations.insert(QLatin1String(kSwitchDeviceKey), languageText(kSwitchDeviceText));
     m_translations.insert(QLatin1String(kPortKey), languageText(kPortText));
-    m_translations.insert(QLatin1String(kLinkUpKey), languageText(kLinkUpText));
-    m_translations.insert(QLatin1String(kLinkDownKey), languageText(kLinkDownText));
+    m_translations.insert(QLatin1String(kLinkUpKey), languageText(kPortConnectionText));
+    m_translations.insert(QLatin1String(kLinkDownKey), languageText(kPortDisconnectionText));
     m_translations.insert(QLatin1String(kPoeOffKey), languageText(kPoeOffText));
     m_translations.insert(QLatin1String(kPoeOnKey), languageText(kPoeOnText));
     m_find = [](qint64 id) -> DeviceIteminfo * {
@@ -167,7 +167,7 @@ void ydEventHandlingModel::AnalysisAlarmEvent(DeviceIteminfo *device, const QJso
                 st.firstFlag = firstFlag;
                 if (linkState == QLatin1String("offline")) {
                     row.kind = SwitchLinkDown;
-                    row.eventText = languageText(kLinkDownText);
+                    row.eventText = languageText(kPortDisconnectionText);
                     if (!firstFlag)
                         st.status = QStringLiteral("alarm");
                     else if (hadStates)
@@ -178,7 +178,7 @@ void ydEventHandlingModel::AnalysisAlarmEvent(DeviceIteminfo *device, const QJso
                     m_portStates[device][port] = st;
                 } else {
                     row.kind = SwitchLinkUp;
-                    row.eventText = languageText(kLinkUpText);
+                    row.eventText = languageText(kPortConnectionText);
                     st.status = QStringLiteral("online");
                     st.kind = SwitchLinkUp;
                     m_portStates[device][port] = st;
@@ -192,7 +192,7 @@ void ydEventHandlingModel::AnalysisAlarmEvent(DeviceIteminfo *device, const QJso
     }
 
     if (!firstFlag && !newRows.isEmpty() && linkEventSeen && m_noticeAllowed && m_noticeAllowed() && m_showNotice)
-        m_showNotice(languageText(kNoticeText));
+        m_showNotice(languageText(kPortAlarmNoticeText));
 
     auto it = m_events.find(device);
     bool dropped = false;

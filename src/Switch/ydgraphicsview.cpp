@@ -24,8 +24,8 @@
 
 namespace {
 
-constexpr int kTextPathLabel = 1948, kTextSearchHint = 1949, kTextOffline = 1006, kTextUnobstructed = 1688,
-              kTextCongestion = 1, kTextNoDeviceRecord = 3237, kTextCameraUnavailable = 1959;
+constexpr int kTextPathLabel = 1948, kTextEnterAddressHint = 1949, kTextOffline = 1006, kTextUnobstructedOnline = 1688,
+              kTextCongestionAlarm = 1, kTextNoDeviceRecord = 3237, kTextCameraUnavailable = 1959;
 constexpr int kTipLevels = 2006, kTipLegend = 107, kTipExport = 1957, kTipPath = 1948, kTipRefresh = 1231,
               kTipZoomIn = 317, kTipZoomOut = 316, kTipClose = 42;
 
@@ -93,7 +93,7 @@ void ydGraphicsView::buildForm()
     m_pLinePosi->setObjectName(QStringLiteral("m_pLinePosi"));
     m_pLinePosi->setFixedSize(250, 35);
     m_pLinePosi->setMaximumWidth(250);
-    m_pLinePosi->setPlaceholderText(languageText(kTextSearchHint));
+    m_pLinePosi->setPlaceholderText(languageText(kTextEnterAddressHint));
     m_pLinePosi->setClearButtonEnabled(true);
     m_search = m_pLinePosi->addAction(QIcon(imagePath(QStringLiteral("preview/Zoom"))), QLineEdit::TrailingPosition);
     connect(m_search, &QAction::triggered, this, &ydGraphicsView::setCenCer);
@@ -105,8 +105,8 @@ void ydGraphicsView::buildForm()
     const struct {
         const char *picture;
         int text;
-    } legend[] = {{"Switch/switch_gray", kTextOffline}, {"Switch/switch_blue", kTextUnobstructed},
-                  {"Switch/switch_red", kTextCongestion}};
+    } legend[] = {{"Switch/switch_gray", kTextOffline}, {"Switch/switch_blue", kTextUnobstructedOnline},
+                  {"Switch/switch_red", kTextCongestionAlarm}};
     for (const auto &l : legend) {
         auto *icon = new QLabel(this);
         icon->setPixmap(QPixmap(imagePath(QLatin1String(l.picture))));
@@ -312,7 +312,7 @@ void ydGraphicsView::setCenCer()
 {
     const QString text = m_pLinePosi->text();
     if (text.isEmpty()) {
-        toast(kTextSearchHint);
+        toast(kTextEnterAddressHint);
         return;
     }
     ydRectItem *found = findNode(m_others, text);

@@ -24,7 +24,7 @@ constexpr int kLinkEndY = 170, kChildY = 230;
 constexpr int kCompactChildren = 4;
 constexpr int kShiftCompact = 120, kShiftFirstChild = 100, kShiftNormal = 170;
 constexpr double kZoomFactor = 1.1;
-constexpr int kTextZoomInLimit = 1965, kTextZoomOutLimit = 1966;
+constexpr int kTextZoomLargest = 1965, kTextZoomSmallest = 1966;
 
 ydRectItem *nodeOnLink(QGraphicsItem *link)
 {
@@ -300,13 +300,13 @@ bool YdNetTopology::zoomBy(int step)
 {
     if (step > 0) {
         if (m_zoomSteps + 1 > kZoomMax) {
-            toast(kTextZoomInLimit);
+            toast(kTextZoomLargest);
             return false;
         }
         m_view->scale(kZoomFactor, kZoomFactor);
     } else {
         if (m_zoomSteps - 1 < kZoomMin) {
-            toast(kTextZoomOutLimit);
+            toast(kTextZoomSmallest);
             return false;
         }
         m_view->scale(1 / kZoomFactor, 1 / kZoomFactor);

@@ -42,10 +42,10 @@ using yd::sw::switchToast;
 
 constexpr int kInfoText = 107, kSystemText = 1911, kNetworkText = 1910, kAttributeText = 1912,
               kLongDistanceText = 1913, kPoeText = 1914, kMirroringText = 2438, kIsolationText = 2439,
-              kLogText = 1909, kUserText = 734, kAdvancedText = 2437, kDeviceItemText = 761, kPortItemText = 708;
+              kLogText = 1909, kUserText = 734, kAdvancedText = 2437, kConfigurationItemText = 761, kPortItemText = 708;
 constexpr int kRefreshedText = 209, kSetText = 222, kResetDoneText = 1974, kNoPermissionText = 1972,
               kFarSwitchText = 1973, kNetworkChangedText = 1976, kSaveFailedText = 691, kNoAnswerText = 2405,
-              kBadReplyText = 2384, kUnbuiltText = 3400, kStopUpgradeText = 2368, kExportFailedText = 1300,
+              kBadReplyText = 2384, kNotInBuildText = 3400, kStopUpgradeText = 2368, kExportFailedText = 1300,
               kNotWrittenText = 1854, kRequestFailedText = 226;
 constexpr int kStatusOk = 200;
 constexpr int kPasswordEntryTitle = 1664, kWrongPasswordText = 853;
@@ -180,7 +180,7 @@ ydSwitchBtn *ydRemoteSwitchSetting::tab(const QString &objectName) const
 
 QWidget *ydRemoteSwitchSetting::unbuiltPage(int titleText)
 {
-    auto *l = new QLabel(languageText(kUnbuiltText).arg(languageText(titleText)));
+    auto *l = new QLabel(languageText(kNotInBuildText).arg(languageText(titleText)));
     l->setAlignment(Qt::AlignCenter);
     return l;
 }
@@ -267,7 +267,7 @@ void ydRemoteSwitchSetting::buildForm()
 
     const bool advancedModel =
         m_device && yd::sw::switchModelOf(quint64(m_device->m_devTypeCode)) == yd::sw::SwitchModel::Ports16;
-    addPageItem(QStringLiteral("Switch/remoteConfig"), languageText(kDeviceItemText), DeviceItem);
+    addPageItem(QStringLiteral("Switch/remoteConfig"), languageText(kConfigurationItemText), DeviceItem);
     addPageItem(QStringLiteral("Switch/remoteNet"), languageText(kNetworkText), NetworkItem);
     addPageItem(QStringLiteral("Switch/remotePort"), languageText(kPortItemText), PortItem);
     addPageItem(QStringLiteral("Switch/remoteLog"), languageText(kLogText), LogItem);

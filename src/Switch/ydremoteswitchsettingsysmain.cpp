@@ -27,7 +27,7 @@ namespace {
 
 constexpr int kTitleText = 1659, kRestoreText = 358, kRebootText = 356, kDownloadText = 2003, kUpgradeTitleText = 357,
               kFileText = 1660, kProgressText = 1663, kUpgradeText = 1661, kRestartingText = 1662,
-              kPasswordTitleText = 1664, kNoFileText = 1665, kUpgradedText = 2004, kTooLargeText = 2394,
+              kPasswordTitleText = 1664, kNoFileText = 1665, kFirmwareTakenText = 2004, kTooLargeText = 2394,
               kBadFileText = 2377;
 constexpr int kResetSet = 154, kRebootSet = 155, kUpgradeToken = 156;
 
@@ -260,7 +260,7 @@ void ydRemoteSwitchSettingSysMain::upgradeFinished()
 {
     m_upgrading = false;
     m_waiting = 0;
-    setStatusText(languageText(kUpgradedText));
+    setStatusText(languageText(kFirmwareTakenText));
     m_progressTimer->stop();
     m_bar->setValue(100);
     startCountdown(kUpgradeCountdown);

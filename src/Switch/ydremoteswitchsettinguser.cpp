@@ -19,7 +19,7 @@
 namespace {
 
 constexpr int kRefreshedText = 209, kSaveText = 221, kRefreshText = 1231;
-constexpr int kTitleText = 1916, kUserText = 734, kPasswordText = 174, kConfirmText = 837, kMismatchText = 2005;
+constexpr int kTitleText = 1916, kUserText = 734, kPasswordText = 174, kVerifyPasswordText = 837, kPasswordsNoMatchText = 2005;
 constexpr int kUserSet = 149, kBadReplyText = 2384;
 
 // The switch's permission keys and the captions of their boxes, in order.
@@ -58,7 +58,7 @@ ydRemoteSwitchSettingUser::ydRemoteSwitchSettingUser(QWidget *parent) : QWidget(
     m_password->setObjectName(QStringLiteral("m_pLinePassword"));
     m_password->setEchoMode(QLineEdit::Password);
     m_password->setMinimumHeight(35);
-    auto *confirmLabel = new QLabel(languageText(kConfirmText), this);
+    auto *confirmLabel = new QLabel(languageText(kVerifyPasswordText), this);
     confirmLabel->setObjectName(QStringLiteral("m_pLabConfirm"));
     m_confirm = new ydBaseLineEdit(this);
     m_confirm->setObjectName(QStringLiteral("m_pLineConfirm"));
@@ -209,7 +209,7 @@ void ydRemoteSwitchSettingUser::onSaveClicked()
     if (!m_save->isEnabled())
         return;
     if (m_password->text() != m_confirm->text()) {
-        yd::sw::switchToast(languageText(kMismatchText), false);
+        yd::sw::switchToast(languageText(kPasswordsNoMatchText), false);
         return;
     }
     m_rules.setPasswordUnderTest(m_password->text());

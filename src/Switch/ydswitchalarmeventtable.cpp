@@ -43,7 +43,7 @@ QString kindFromTextCase()
         int text;
         int kind;
     } table[] = {
-        {kLinkUpKey, kLinkUpText, SwitchLinkUp},       {kLinkDownKey, kLinkDownText, SwitchLinkDown},
+        {kLinkUpKey, kPortConnectionText, SwitchLinkUp},       {kLinkDownKey, kPortDisconnectionText, SwitchLinkDown},
         {kPoeOnKey, kPoeOnText, SwitchPoeOn},          {kPoeOffKey, kPoeOffText, SwitchPoeOff},
         {kPowerNormal, -1, SwitchPowerNormal},         {kPowerMaxLimit, -1, SwitchPowerMaxLimit},
     };

@@ -38,10 +38,10 @@ namespace {
 
 const QString kLevelKey = QStringLiteral("switch/level");
 constexpr int kTextLevels = 2006, kTextOk = 715, kTextCancel = 28, kTextCamera = 1828, kTextRecorder = 1829;
-constexpr int kTextOffline = 1830, kTextUnconfirmed = 1831, kTextNotAChannel = 1832;
-constexpr int kTextFileName = 1852, kTextSaveCaption = 1853, kTextSave = 221, kTextNoFile = 1299;
-constexpr int kTextNoPath = 2272, kTextCannotWrite = 1854, kTextExported = 1855;
-constexpr int kTextName = 142, kTextEmptyName = 1964;
+constexpr int kTextOffline = 1830, kTextNotConfirmed = 1831, kTextNotAChannel = 1832;
+constexpr int kTextFileName = 1852, kTextExportCaption = 1853, kTextSave = 221, kTextNoFile = 1299;
+constexpr int kTextChooseFile = 2272, kTextCannotWrite = 1854, kTextExported = 1855;
+constexpr int kTextRename = 142, kTextEmptyName = 1964;
 constexpr int kTitlePath = 1948, kTitleExport = 1957, kTitleUnknown = 1955;
 constexpr int kHeaderTexts[] = {106, 480, 2007, 727, 710, 832};
 constexpr int kCentred = Qt::AlignHCenter | Qt::AlignVCenter; // 132
@@ -329,7 +329,7 @@ void ydShowPath::onOkclicked()
     m_flag = false;
     if (device)
         toast(kTextOffline, device->m_address.isNull() ? QStringLiteral("") : device->m_address);
-    toast(kTextUnconfirmed, recorder);
+    toast(kTextNotConfirmed, recorder);
     accept();
 }
 
@@ -340,7 +340,7 @@ void ydShowPath::getDevChannInfo(int index, QJsonObject obj, int)
     // Refused, not answered or not a list: the path is not confirmed. The
     // dialog stays, so that the operator may ask again or give up.
     if (!obj.value(QStringLiteral("result")).toString().contains(QStringLiteral("success"))) {
-        toast(kTextUnconfirmed, m_nvr ? m_nvr->text() : QString());
+        toast(kTextNotConfirmed, m_nvr ? m_nvr->text() : QString());
         return;
     }
     if (m_asked)
@@ -396,7 +396,7 @@ void ydExportImage::selectFile()
     QString folder = Model_Settings::userIniPath();
     folder = folder.left(qMax(0, folder.lastIndexOf(QLatin1Char('/'))));
     YdFileDialog dialog;
-    dialog.title = languageText(kTextSaveCaption);
+    dialog.title = languageText(kTextExportCaption);
     dialog.nameFilter = QStringLiteral("PDF Files(*.pdf)");
     dialog.directory = folder;
     dialog.acceptMode = QFileDialog::AcceptSave;
@@ -415,7 +415,7 @@ void ydExportImage::saveImage()
     if (m_scene) {
         QString path = m_pLinePath->text();
         if (path.isEmpty()) {
-            toast(kTextNoPath);
+            toast(kTextChooseFile);
             return;
         }
         if (QFileInfo(path).suffix().isEmpty())
@@ -483,7 +483,7 @@ ydModifyName::ydModifyName(QWidget *parent) : Widget_DialogBase(parent)
     setObjectName(QStringLiteral("ydModifyName"));
     resize(374, 107);
     auto *grid = new QGridLayout(this);
-    m_pLabNameN = label(QStringLiteral("m_pLabNameN"), languageText(kTextName), this);
+    m_pLabNameN = label(QStringLiteral("m_pLabNameN"), languageText(kTextRename), this);
     m_pLabNameN->setFixedSize(100, 25);
     m_pLineName = new ydBaseLineEdit(this);
     m_pLineName->setObjectName(QStringLiteral("m_pLineName"));
@@ -655,7 +655,7 @@ void installTopologyDialogs()
     h.askNewName = [](QWidget *parent, const QString &current, QString *name) {
         auto *content = new ydModifyName;
         content->setName(current);
-        return runFramed(content, languageText(kTextName), parent, [&] { *name = content->name(); });
+        return runFramed(content, languageText(kTextRename), parent, [&] { *name = content->name(); });
     };
     h.unknownDevicesDialog = [](QWidget *parent, ydRectItem *node) {
         if (!node)

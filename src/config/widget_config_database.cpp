@@ -13,7 +13,7 @@
 
 namespace {
 constexpr int kMinExportLength = 5, kMaxExportLength = 8;
-constexpr int kPasswordHintText = 2716, kEmptyPasswordText = 1671;
+constexpr int kDigitsHintText = 2716, kEmptyPasswordText = 1671;
 
 void toast(int text)
 {
@@ -47,7 +47,7 @@ Widget_config_database::Widget_config_database(Mode mode, QWidget *parent) : Wid
         m_pLinePassword->setLimitLength(kMaxExportLength);
         m_pLinePassword->limitOn = true;
         m_pLinePassword->setMaxLength(kMaxExportLength);
-        m_pLinePassword->setPlaceholderText(languageText(kPasswordHintText));
+        m_pLinePassword->setPlaceholderText(languageText(kDigitsHintText));
     }
     m_pBtnOK = new QPushButton(languageText(715), this);
     m_pBtnCancel = new QPushButton(languageText(28), this);
@@ -77,7 +77,7 @@ void Widget_config_database::onOKClicked()
 {
     const QString p = password();
     if (m_mode == Export && p.size() < kMinExportLength) {
-        toast(kPasswordHintText);
+        toast(kDigitsHintText);
         return;
     }
     if (m_mode == Import && p.isEmpty()) {

@@ -18,7 +18,7 @@
 namespace {
 constexpr int kTestingText = 2706, kBusyText = 2705;
 constexpr int kRetypePasswordText = 3447;
-constexpr int kSuccessText = 2707, kConnectionText = 2708, kAuthText = 2709, kSendingText = 2710;
+constexpr int kSentText = 2707, kConnectionText = 2708, kAuthRefusedText = 2709, kSendingText = 2710;
 const char kTestSubject[] = "Test EMail";
 const char kTestBody[] = "Hello!\r\nThis is a test Email.";
 } // namespace
@@ -241,10 +241,10 @@ void Widget_Config_Email::animate()
 void Widget_Config_Email::testDone()
 {
     m_timer.stop();
-    int text = kSuccessText;
+    int text = kSentText;
     switch (m_client->GetErrorCode()) {
     case YdSmtpClient::ConnectionError: text = kConnectionText; break;
-    case YdSmtpClient::AuthenticationError: text = kAuthText; break;
+    case YdSmtpClient::AuthenticationError: text = kAuthRefusedText; break;
     case YdSmtpClient::MailSendingError: text = kSendingText; break;
     default: break;
     }

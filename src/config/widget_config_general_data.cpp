@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr int kNotABundleText = 2264, kWrongPasswordText = 853, kNoRightText = 297, kNoBaseText = 2432;
+constexpr int kNotABundleText = 2264, kWrongPasswordText = 853, kNoRightText = 297, kNoDatabaseText = 2432;
 constexpr int kUploadFailedText = 2037, kForeignDatabaseText = 3470;
 constexpr int kBusySeconds = 35;
 
@@ -131,7 +131,7 @@ void Widget_Config_General::UpLoadTessaDB()
     qDebug() << " path :" << Model_Settings::userIniPath();
     const QString base = QDir(dataFolder()).filePath(QStringLiteral("base.db"));
     if (!QFileInfo::exists(base)) {
-        failure(kNoBaseText);
+        failure(kNoDatabaseText);
         return;
     }
     // The copy is shared: the installation that fetches it has keys of its

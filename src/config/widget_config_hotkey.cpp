@@ -18,8 +18,8 @@ namespace {
 
 // The customer profile that renames the cruise page renames its row too.
 constexpr int kCruiseRenameProfile = 5;
-constexpr int kCruiseText = 630, kCruiseRenamedText = 2625;
-constexpr int kDuplicateText = 1403;
+constexpr int kCruiseText = 630, kPatrolText = 2625;
+constexpr int kUsedMoreThanOnceText = 1403;
 constexpr int kActionHeader = 1413, kKeyHeader = 1414;
 constexpr int kCentred = Qt::AlignCenter;   // 132
 // The customer build with the grey colour scheme of this configuration page
@@ -97,7 +97,7 @@ void HotkeyItemModel::loadKeys(bool defaults)
     for (int r : rowNumbers()) {
         int text = kRows[r].text;
         if (text == kCruiseText && s->hasCustomerProfileFlag(kCruiseRenameProfile))
-            text = kCruiseRenamedText;
+            text = kPatrolText;
         m_labels << languageText(text);
         const SettingEntry &e = s->*kRows[r].entry;
         m_keys << (defaults ? e.defaultValue.toInt() : settingIntValue(e));
@@ -196,7 +196,7 @@ bool widget_config_hotkey::saveSettings()
         clash = clash || n > 1;
     if (clash) {
         if (Model_MsgHelper *m = Model_MsgHelper::instance())
-            m->showMessage(QStringLiteral("%1%2").arg(duplicates, languageText(kDuplicateText)), false, 0, false, 3000,
+            m->showMessage(QStringLiteral("%1%2").arg(duplicates, languageText(kUsedMoreThanOnceText)), false, 0, false, 3000,
                            true);
         return false;
     }

@@ -57,7 +57,7 @@ constexpr unsigned kPersianLanguage = 0x200000;
 constexpr int kAccessSdkOnly = 2;
 constexpr int kInitialSimilarity = 70;
 constexpr int kTextChooseAgain = 3219;
-constexpr int kTextPictureTitle = 309;
+constexpr int kTextPromptTitle = 309;
 constexpr int kTextRegistering = 3211;
 constexpr int kTextAnimationRuns = 604;
 constexpr int kTextStartNotBeforeEnd = 473;
@@ -66,7 +66,7 @@ constexpr int kTextStop = 266;
 constexpr int kTextPlay = 190;
 constexpr int kTextFaster = 82;
 constexpr int kTextStepNext = 860;
-constexpr int kTextNoHit = 1201;
+constexpr int kTextNoMatch = 1201;
 
 const char kAddMsgId[] = "EmapTracking_Add_ComparePic_ZEZ";
 const char kSearchMsgId[] = "EmapTracking_SnapedFacesCompare_ZEZ";
@@ -687,7 +687,7 @@ void YdEmapTracking::OnBtnAddClicked()
     if (takeFacePicture(chooser.selectedFile))
         return;
     auto *box = new Widget_ConfirmBox(languageText(kTextChooseAgain));
-    Dialog_Base frame(box, languageText(kTextPictureTitle), this);
+    Dialog_Base frame(box, languageText(kTextPromptTitle), this);
     if (frame.exec() == 0)
         QMetaObject::invokeMethod(this, &YdEmapTracking::OnBtnAddClicked, Qt::QueuedConnection);
 }
@@ -942,7 +942,7 @@ void YdEmapTracking::showTrackResult()
     if (!hits.isEmpty())
         stepTo(1);
     else
-        toast(kTextNoHit);
+        toast(kTextNoMatch);
     if (m_curEmap->Reserve2 == YdEmap::PictureMap)
         giveTrackToView(m_curEmap);
     updateStepLabel();

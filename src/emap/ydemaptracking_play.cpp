@@ -27,7 +27,7 @@
 
 namespace {
 
-constexpr int kTextNothingToExport = 1421;
+constexpr int kTextNoData = 1421;
 constexpr int kAccessSdkOnly = 2;
 const char kMonthPath[] = "/API/Playback/SearchMonth/Get";
 
@@ -270,7 +270,7 @@ void YdEmapTracking::OnBtnExportClicked()
             m->showMessage(text, success, kind, false, 3000, true);
     };
     if (hits.isEmpty()) {
-        show(languageText(kTextNothingToExport), false, 0);
+        show(languageText(kTextNoData), false, 0);
         return;
     }
     YdMacFileDialog dialog(nullptr, QString(), lastFolder());

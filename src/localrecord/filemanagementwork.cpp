@@ -29,7 +29,7 @@ constexpr int kGuardMs = 30000;
 constexpr int kToastMs = 3000;
 constexpr int kConversionFailedText = 613;
 constexpr int kDeletedModeConversionText = 614;
-constexpr int kCopyFailedText = 3452;
+constexpr int kNotCopiedText = 3452;
 constexpr int kDeleteFailedText = 3453;
 constexpr int kDeleteQuestionText = 3454;
 constexpr int kDeleteTitleText = 1034;
@@ -390,7 +390,7 @@ void FileManagementWork::doCopyFinished(int failures)
 {
     stopWork();
     if (failures > 0)
-        failureToast(kCopyFailedText);
+        failureToast(kNotCopiedText);
     else
         toast(resultText, true, copyIsVideo ? 2 : 1);
 }

@@ -12,10 +12,10 @@
 
 namespace {
 
-constexpr int kStrategyNotStoredText = 974;
-constexpr int kStrategyMissingText = 975;
-constexpr int kRowOutOfRangeText = 112;
-constexpr int kDefaultNameText = 491;
+constexpr int kPlanNotAddedText = 974;
+constexpr int kPlanMissingText = 975;
+constexpr int kSelectPlanText = 112;
+constexpr int kDefaultPlanText = 491;
 
 void toast(int text)
 {
@@ -118,7 +118,7 @@ YdLocalRecordStrategy *localrecordscheduleModelMng::storeNew(const QString &name
     auto *s = new YdLocalRecordStrategy;
     s->Name = name;
     if (!YdLocalRecordStrategyTable().insertStrategy(s)) {
-        toast(kStrategyNotStoredText);
+        toast(kPlanNotAddedText);
         delete s;
         return nullptr;
     }
@@ -135,7 +135,7 @@ YdLocalRecordStrategy *localrecordscheduleModelMng::addStrategy(const QString &n
 void localrecordscheduleModelMng::fillStrategyList(QListWidget *list)
 {
     if (strategies.isEmpty())
-        storeNew(languageText(kDefaultNameText).arg(-1));
+        storeNew(languageText(kDefaultPlanText).arg(-1));
     if (!list)
         return;
     for (const YdLocalRecordStrategy *s : strategies) {
@@ -155,12 +155,12 @@ bool localrecordscheduleModelMng::saveStrategy(YdLocalRecordStrategy *strategy)
 bool localrecordscheduleModelMng::deleteStrategy(int row)
 {
     if (row < 0 || row >= strategies.size()) {
-        toast(kRowOutOfRangeText);
+        toast(kSelectPlanText);
         return false;
     }
     YdLocalRecordStrategy *s = strategies.at(row);
     if (!s) {
-        toast(kStrategyMissingText);
+        toast(kPlanMissingText);
         return false;
     }
     YdLocalRecordStrategyTable().deleteStrategy(s->ID);

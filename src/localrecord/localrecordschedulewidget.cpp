@@ -36,17 +36,17 @@
 namespace schedulepage_impl {
 
 constexpr int kFilterPlaceholder = 475, kIntervalLabel = 976, kMinuteLabel = 977, kStreamLabel = 779;
-constexpr int kNormalText = 968, kSpAlarmText = 6, kClearText = 969, kSpSaveText = 221, kAddText = 720,
+constexpr int kNormalText = 968, kSpRecordingText = 6, kClearText = 969, kSpSaveText = 221, kAddText = 720,
               kSpDeleteText = 54;
-constexpr int kFullText = 538, kNameText = 491, kConfirmText = 970, kConfirmTitle = 45;
-constexpr int kEmptyListText = 971, kNoIntervalText = 978, kShortIntervalText = 979, kSavedText = 972,
+constexpr int kMostTasksText = 538, kPlanNameText = 491, kConfirmDeleteText = 970, kConfirmTitle = 45;
+constexpr int kAddPlanFirstText = 971, kEnterMinutesText = 978, kLeastMinutesText = 979, kSavedText = 972,
               kNotSavedText = 973;
 constexpr int kMaxStrategies = 10;
 constexpr int kBusySeconds = 35;
 
 bool defaultConfirm(QWidget *parent)
 {
-    auto *box = new Widget_ConfirmBox(languageText(kConfirmText), nullptr, -1);
+    auto *box = new Widget_ConfirmBox(languageText(kConfirmDeleteText), nullptr, -1);
     Dialog_Base dialog(box, languageText(kConfirmTitle), parent);
     dialog.activateWindow();
     return dialog.exec() == 1;
@@ -139,7 +139,7 @@ localrecordscheduleWidget::localrecordscheduleWidget(QWidget *parent, ydTreeMode
     row5->addStretch();
     m_normal = new QRadioButton(languageText(kNormalText), this);
     m_normal->setObjectName(QStringLiteral("radioNormal"));
-    m_alarm = new QRadioButton(languageText(kSpAlarmText), this);
+    m_alarm = new QRadioButton(languageText(kSpRecordingText), this);
     m_alarm->setObjectName(QStringLiteral("radioAlarm"));
     m_normal->setChecked(true);
     row5->addWidget(m_normal);
@@ -254,13 +254,13 @@ void localrecordscheduleWidget::addStrategy()
     if (!m_schedules)
         return;
     if (m_list->count() >= kMaxStrategies) {
-        spToast(kFullText);
+        spToast(kMostTasksText);
         return;
     }
     int highest = 0;
     for (int i = 0; i < m_list->count(); ++i)
         highest = qMax(highest, nameNumber(m_list->item(i)->text()));
-    const QString name = languageText(kNameText).arg(QStringLiteral("-") + QString::number(highest + 1));
+    const QString name = languageText(kPlanNameText).arg(QStringLiteral("-") + QString::number(highest + 1));
     if (!m_schedules->addStrategy(name))
         return;
     auto *item = new QListWidgetItem(name, m_list);
@@ -303,16 +303,16 @@ void localrecordscheduleWidget::showTip(int text)
 void localrecordscheduleWidget::SaveConcreteStrategy()
 {
     if (m_list->count() == 0 || !m_schedules) {
-        spToast(kEmptyListText);
+        spToast(kAddPlanFirstText);
         return;
     }
     const int minutes = m_interval->value();
     if (minutes == 0) {
-        showTip(kNoIntervalText);
+        showTip(kEnterMinutesText);
         return;
     }
     if (minutes < 5) {
-        showTip(kShortIntervalText);
+        showTip(kLeastMinutesText);
         return;
     }
     YdLocalRecordStrategy *s = currentStrategy();

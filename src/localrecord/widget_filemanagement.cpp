@@ -25,7 +25,7 @@ constexpr int kPageFilterText = 475;
 constexpr int kPageSaveAsText = 221;
 constexpr int kPageDeleteText = 54;
 constexpr int kPagePictureTabText = 617;
-constexpr int kPageVideoTabText = 303;
+constexpr int kPageRecordTabText = 303;
 constexpr int kPageShowHideText = 3451;
 } // namespace
 
@@ -110,7 +110,7 @@ Widget_FileManagement::Widget_FileManagement(QWidget *parent, ydTreeModel *tree)
     m_video = new Widget_FileSearch_Video(m_model, this);
     m_picture = new Widget_FileSearch_Picture(m_model, this);
     m_tabs->addTab(m_picture, languageText(kPagePictureTabText));
-    m_tabs->addTab(m_video, languageText(kPageVideoTabText));
+    m_tabs->addTab(m_video, languageText(kPageRecordTabText));
 
     connect(m_pBtnShow, &QPushButton::clicked, this, &Widget_FileManagement::showOrHideWidget);
     connect(m_pDeleteBtn, &QPushButton::clicked, this, &Widget_FileManagement::deleteFiles);

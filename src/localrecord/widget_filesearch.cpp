@@ -46,7 +46,7 @@ constexpr int kDownloadText = 73;
 constexpr int kTimeOrderText = 473;
 constexpr int kNothingSelectedText = 474;
 constexpr int kNothingFoundText = 623;
-constexpr int kGroupChannelsText = 155;
+constexpr int kGroupChannelNoneText = 155;
 constexpr int kNoChannelText = 622;
 constexpr int kNameNotValidText = 111;
 constexpr int kGroupType = 3;
@@ -177,7 +177,7 @@ void Widget_FileSearch::doTreeItemClicked(const QModelIndex &index)
     selectedChannel = nullptr;
     if (item->itemType() == kGroupType) {
         selectedGroup = item;
-        m_pLabChannel->setText(languageText(kGroupChannelsText));
+        m_pLabChannel->setText(languageText(kGroupChannelNoneText));
         setPlainLabelText(m_pLabDevice, item->name());
         selectedGroupId = qint64(item->id());
     } else if (item->itemType() == kChannelType) {

@@ -227,7 +227,7 @@ void Widget_LocalPlayback::setStripIcon(bool panelShown)
     // One picture (no states), as the side bars of the other pages show it.
     m_show->setIcon(QIcon(imagePath(panelShown ? QStringLiteral("preview/hide") : QStringLiteral("preview/show"))));
     m_show->setProperty("iconName", panelShown ? QStringLiteral("preview/hide") : QStringLiteral("preview/show"));
-    m_show->setToolTip(languageText(panelShown ? HidePanelTipText : ShowPanelTipText));
+    m_show->setToolTip(languageText(panelShown ? CollapseTipText : ExpandTipText));
 }
 
 YdCalendar *Widget_LocalPlayback::calendar() const
@@ -316,7 +316,7 @@ void Widget_LocalPlayback::buildForm()
     bh->setSpacing(12);
     bh->setContentsMargins(0, 0, 0, 0);
     const QSize big(48, 48), bigIcon(32, 32);
-    bh->addWidget(addBarButton("m_pBtnDownload", "playback/Download", languageText(ExportTitleText)));
+    bh->addWidget(addBarButton("m_pBtnDownload", "playback/Download", languageText(DownloadTitleText)));
     YdClientSvgPushBtn *mode = addBarButton("mode", "playback/video-synchronization", languageText(SyncTipText), QSize(), QSize(30, 30));
     mode->setCheckable(true);
     mode->setAutoExclusive(true);
@@ -643,12 +643,12 @@ void Widget_LocalPlayback::onBtnDownloadClicked()
     if (!cell)
         return;
     if (cell->fileCount() == 0) {
-        YdPlaybackEnv::instance()->showMessage(languageText(NoFilesToExportText), false);
+        YdPlaybackEnv::instance()->showMessage(languageText(NoRecordingToDownloadText), false);
         return;
     }
     auto *content = new widget_localplayback_downloadrecord_file;
     content->setChannelFiles(cell->channel(), cell->files());
-    Dialog_Base frame(content, languageText(ExportTitleText), this);
+    Dialog_Base frame(content, languageText(DownloadTitleText), this);
     const int result = YdPlaybackEnv::instance()->runDialog(&frame);
     if (result == 1)
         if (LocalRecordExportIntake *intake = LocalRecordExportIntake::instance())

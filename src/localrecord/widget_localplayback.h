@@ -46,9 +46,9 @@ class Widget_LocalPlayback : public QFrame, public YdLocalIndexObject, public Yd
 public:
     enum Text {
         TabTitleText = 626,
-        NoFilesToExportText = 766,
+        NoRecordingToDownloadText = 766,
         SyncRefusedText = 3469,
-        ExportTitleText = 72,
+        DownloadTitleText = 72,
         TreePageText = 1702,
         SearchText = 475,
         RecordTypeText = 780,
@@ -67,8 +67,8 @@ public:
         LayoutTipText = 118,
         FullScreenTipText = 99,
         SoundTipText = 253,
-        HidePanelTipText = 91,
-        ShowPanelTipText = 80,
+        CollapseTipText = 91,
+        ExpandTipText = 80,
     };
 
     explicit Widget_LocalPlayback(QWidget *parent = nullptr);

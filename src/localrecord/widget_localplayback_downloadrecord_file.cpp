@@ -121,7 +121,7 @@ QVariant YdLoDownloadFileModel::data(const QModelIndex &index, int role) const
             return 1;
         return QString::asprintf("%0.2fM", mib);
     }
-    case 4: return languageText(r->exportMark == 1 ? SelectedText : NotSelectedText);
+    case 4: return languageText(r->exportMark == 1 ? WaitingText : NotDownloadedText);
     default: return QVariant();
     }
 }
@@ -284,7 +284,7 @@ widget_localplayback_downloadrecord_file::widget_localplayback_downloadrecord_fi
     v->addLayout(gridRow);
 
     auto *dirRow = new QHBoxLayout;
-    auto *dirLabel = new QLabel(languageText(DestinationText), this);
+    auto *dirLabel = new QLabel(languageText(DownloadToText), this);
     dirLabel->setObjectName(QStringLiteral("m_pLabDownload"));
     dirLabel->setMinimumWidth(125);
     m_edit = new QLineEdit(this);
@@ -297,7 +297,7 @@ widget_localplayback_downloadrecord_file::widget_localplayback_downloadrecord_fi
     dirRow->addWidget(m_dirButton);
     v->addLayout(dirRow);
     auto *exportRow = new QHBoxLayout;
-    m_download = new QPushButton(languageText(ExportText), this);
+    m_download = new QPushButton(languageText(DownloadText), this);
     m_download->setObjectName(QStringLiteral("m_pBtnDownload"));
     exportRow->addStretch(1);
     exportRow->addWidget(m_download);
@@ -463,7 +463,7 @@ void widget_localplayback_downloadrecord_file::downloadFile()
         return;
     }
     if (!(double(m_freeMiB) > m_selectedMiB + 10)) {
-        lpx_toast(NoRoomText);
+        lpx_toast(NoFreeSpaceText);
         return;
     }
     // Downloads made meanwhile are named into the chosen folder.

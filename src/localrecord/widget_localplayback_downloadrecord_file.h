@@ -38,7 +38,7 @@ class YdLoDownloadFileModel : public YdTableModel {
 public:
     static constexpr int SelectedRole = Qt::UserRole + 1024;
     enum Text { ColumnNo = 106, ColumnStart = 264, ColumnEnd = 77, ColumnSize = 245, ColumnState = 265,
-                ColumnProgress = 1010, NotSelectedText = 773, SelectedText = 774 };
+                ColumnProgress = 1010, NotDownloadedText = 773, WaitingText = 774 };
 
     explicit YdLoDownloadFileModel(QObject *parent = nullptr);
     ~YdLoDownloadFileModel() override;
@@ -86,8 +86,8 @@ public:
 class widget_localplayback_downloadrecord_file : public Widget_DialogBase {
     Q_OBJECT
 public:
-    enum Text { TitleText = 72, DestinationText = 2687, SelectedSizeText = 771, FreeText = 899, ExportText = 73,
-                NothingSelectedText = 905, NoFolderText = 1058, NoRoomText = 1059 };
+    enum Text { TitleText = 72, DownloadToText = 2687, SelectedSizeText = 771, FreeText = 899, DownloadText = 73,
+                NothingSelectedText = 905, NoFolderText = 1058, NoFreeSpaceText = 1059 };
     enum Format { OwnFormat = 0, AviFormat = 1, Mp4Format = 2 };
 
     explicit widget_localplayback_downloadrecord_file(QWidget *parent = nullptr);

@@ -552,7 +552,7 @@ int Widget_LocalPlayback_Video::stepSingleFrame()
     const int r = sendOperation(QStringLiteral("single frame"));
     if (r == 0) {
         const bool altText = YdPlaybackEnv::instance()->buildOption(PlaybackBuildOption::CustomerProfileA);
-        m_speedLabel->setText(altText ? languageText(SingleFrameText) : QStringLiteral(">>>"));
+        m_speedLabel->setText(altText ? languageText(SingleStepText) : QStringLiteral(">>>"));
         m_playState = 1;
         if (isSelected() || m_fisheyeViewCell)
             m_speedStepReset = true;

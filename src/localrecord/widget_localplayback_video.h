@@ -44,7 +44,7 @@ public:
         RecordStopFailedText = 786,
         DecoderFailedText = 1117,
         CannotPlayText = 654,
-        SingleFrameText = 1705,
+        SingleStepText = 1705,
     };
     static const char *const kCellDragMime;
     static const char *const kTreeDragMime;

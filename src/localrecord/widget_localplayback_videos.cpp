@@ -21,7 +21,7 @@ struct lpg_ActionLook {
 };
 const lpg_ActionLook lpg_kLooks[] = {{"preview/action_play", Widget_LocalPlayback_Videos::PlayText},
                              {"preview/action_stop", Widget_LocalPlayback_Videos::StopText},
-                             {"preview/action_snap", Widget_LocalPlayback_Videos::SnapshotText},
+                             {"preview/action_snap", Widget_LocalPlayback_Videos::CaptureText},
                              {"preview/action_record", Widget_LocalPlayback_Videos::RecordText},
                              {"preview/action_fisheye", Widget_LocalPlayback_Videos::FisheyeText},
                              {"preview/action_fullscreen", Widget_LocalPlayback_Videos::FullScreenText}};
@@ -108,7 +108,7 @@ void Widget_LocalPlayback_Videos::onRecord()
 
 void Widget_LocalPlayback_Videos::setRecordLook(bool recording)
 {
-    m_actions[Record]->setText(languageText(recording ? RecordingText : NotRecordingText));
+    m_actions[Record]->setText(languageText(recording ? StopRecordingText : NotRecordingText));
     m_actions[Record]->setIcon(skinIcon(recording ? QStringLiteral("preview/action_record_rec")
                                                   : QStringLiteral("preview/action_record")));
 }

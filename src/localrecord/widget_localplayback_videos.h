@@ -17,9 +17,9 @@ public:
     enum Text {
         PlayText = 769,
         StopText = 770,
-        SnapshotText = 30,
+        CaptureText = 30,
         RecordText = 204,
-        RecordingText = 269,
+        StopRecordingText = 269,
         NotRecordingText = 260,
         FisheyeText = 88,
         FullScreenText = 99,

@@ -71,9 +71,9 @@ constexpr int kListToggleTip = 762;
 constexpr int kCannotReadText = 1120;
 constexpr int kBadPasswordText = 2397;
 constexpr int kAviFailedText = 653;
-constexpr int kOpenFailedText = 654;
+constexpr int kCannotPlayText = 654;
 constexpr int kPasswordTitle = 2402;
-constexpr int kCrcFailedText = 2396;
+constexpr int kIntegrityFailedText = 2396;
 constexpr int kSnapshotFailedText = 657;
 constexpr int kPlayerTitle = 2273;
 
@@ -588,7 +588,7 @@ void Widget_Menu_OpenVideo::openFile(QListWidgetItem *item, const QString &passw
     m_playID = local_session_open_playback(m_fileType, kLocalPlaybackKind, param, &error);
     qDebug() << "localplay:" << logged << "m_playID:" << m_playID;
     const int failedText = path.right(3).compare(QLatin1String("avi"), Qt::CaseInsensitive) == 0 ? kAviFailedText
-                                                                                                 : kOpenFailedText;
+                                                                                                 : kCannotPlayText;
     if (!m_playID) {
         toast(error == kPasswordRefused ? kBadPasswordText : failedText, 3000);
         m_video->setPlaying(false);
@@ -1161,7 +1161,7 @@ void Widget_Menu_OpenVideo::customEvent(QEvent *event)
     if (status == "file play end") {
         stop();
     } else if (status == "check crc failed") {
-        toast(kCrcFailedText, 10000);
+        toast(kIntegrityFailedText, 10000);
         stop();
         if (m_playingItem && m_passwords.contains(m_playingItem)) {
             m_passwords[m_playingItem].clear();

@@ -19,7 +19,7 @@ namespace {
 const char *const kGroup = "LocalRecordSaveMng";
 const char *const kRecordFolder = "localRecordFile/";
 constexpr int kDamagedListText = 3459, kOfflineText = 1627;
-constexpr int kPlaceholderText = 3292, kPlaceholderRefusedText = 3293, kInUseText = 1015, kRecordingText = 1016;
+constexpr int kNoFolderChosenText = 3292, kChooseFolderFirstText = 3293, kInUseRecordingText = 1015, kRecordingText = 1016;
 const int kHeaderTexts[] = {0, 106, 1010, 1012, 1013, 1014, 2112, 1064};
 // A reserve in GiB with three decimals needs far less; the saved text is outside text.
 constexpr int kMaxRetainTextLength = 24;
@@ -131,7 +131,7 @@ QVariant ydLocalRecDiskModel::data(const QModelIndex &index, int role) const
         case 7:
             if (r.offline)
                 return languageText(kOfflineText);
-            return r.inUse && recordingActive ? QVariant(languageText(kInUseText)) : QVariant();
+            return r.inUse && recordingActive ? QVariant(languageText(kInUseRecordingText)) : QVariant();
         default:
             return QVariant();
         }
@@ -145,8 +145,8 @@ bool ydLocalRecDiskModel::setData(const QModelIndex &index, const QVariant &valu
     if (role != Qt::CheckStateRole || !index.isValid() || index.row() >= m_rows.size())
         return false;
     SavePathRow &r = m_rows[index.row()];
-    if (r.path == languageText(kPlaceholderText)) {
-        diskToast(kPlaceholderRefusedText);
+    if (r.path == languageText(kNoFolderChosenText)) {
+        diskToast(kChooseFolderFirstText);
         return false;
     }
     r.checkState = value.toInt();
@@ -166,7 +166,7 @@ void ydLocalRecDiskModel::refreshHeaderCheckState()
 
 void ydLocalRecDiskModel::onCheckStateChange(int state)
 {
-    const QString placeholder = languageText(kPlaceholderText);
+    const QString placeholder = languageText(kNoFolderChosenText);
     beginResetModel();
     for (SavePathRow &r : m_rows)
         if (r.path != placeholder) // a folder not chosen yet is never ticked
@@ -377,7 +377,7 @@ void ydLocalRecDiskModel::loadDisks()
     }
     if (!anyCustom && LocalRecordHooks::get().customPathEnabled()) {
         SavePathInfo rec;
-        rec.path = languageText(kPlaceholderText);
+        rec.path = languageText(kNoFolderChosenText);
         rec.custom = true;
         m_records << rec;
     }

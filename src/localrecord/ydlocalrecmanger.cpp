@@ -27,8 +27,8 @@
 namespace recmanger_impl {
 
 constexpr int kRecordingInfoText = 2018, kOverwriteText = 994, kSaveText = 221, kStartText = 260, kStopText = 269;
-constexpr int kNoDiskText = 1021, kNothingTickedText = 2237, kNoChannelsText = 1361;
-constexpr int kManagerTabText = 840, kScheduleTabText = 1040;
+constexpr int kNoDiskText = 1021, kNothingTickedText = 2237, kCannotStartText = 1361;
+constexpr int kLocalRecordingTabText = 840, kScheduleTabText = 1040;
 
 void toast(int text)
 {
@@ -283,7 +283,7 @@ ydLocalRecordSchedule::ydLocalRecordSchedule(QWidget *parent, ydLocalRecManger *
     if (looks.darkTheme)
         sheet += QStringLiteral("QLabel{color:#ffffff;}");
     m_tabs->setStyleSheet(sheet);
-    m_tabs->addTab(m_manager, languageText(kManagerTabText));
+    m_tabs->addTab(m_manager, languageText(kLocalRecordingTabText));
     if (schedulePage) {
         schedulePage->setParent(this);
         m_tabs->addTab(schedulePage, languageText(kScheduleTabText));
@@ -294,7 +294,7 @@ ydLocalRecordSchedule::ydLocalRecordSchedule(QWidget *parent, ydLocalRecManger *
 void ydLocalRecordSchedule::toggleRecordAll()
 {
     if (!m_manager->hasRecordChannels()) {
-        toast(kNoChannelsText);
+        toast(kCannotStartText);
         return;
     }
     m_recordAll = !m_recordAll;

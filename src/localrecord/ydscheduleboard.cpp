@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr int kTooManySpansText = 2944;
+constexpr int kMostPeriodsText = 2944;
 // Day names, Sunday first in the text table, as the rows.
 constexpr int kSundayText = 1214;
 
@@ -169,7 +169,7 @@ void ydScheduleBoard::applyDrag()
     }
     if (anyFailed) {
         if (Model_MsgHelper *m = Model_MsgHelper::instance())
-            m->showMessage(languageText(kTooManySpansText).arg(kMaxSegments), false, 0, false, 3000, true);
+            m->showMessage(languageText(kMostPeriodsText).arg(kMaxSegments), false, 0, false, 3000, true);
     }
 }
 

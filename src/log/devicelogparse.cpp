@@ -18,7 +18,7 @@ namespace {
 
 // Texts of the main types (HTTP name and SDK code share them).
 constexpr int kSystemText = 2552, kOperateText = 2553, kAlarmText = 2551, kAccountText = 2554, kRecordText = 2555,
-              kStorageText = 2556, kSdkType6Text = 2557, kAiText = 2558;
+              kStorageText = 2556, kSdkTypeOtherText = 2557, kAiText = 2558;
 // AI sub kinds of HTTP rows and SDK AI rows.
 constexpr int kFaceDetectionText = 83, kHumanVehicleText = 915, kPlateText = 1754;
 constexpr int kStrangerText = 2186, kHumanText = 916, kVehicleText = 917, kSdkFaceText = 918;
@@ -68,7 +68,7 @@ QString codeTypeText(int code, const Json::Value &info, QString *channel)
     case 3: return text(kAccountText);
     case 4: return text(kRecordText);
     case 5: return text(kStorageText);
-    case 6: return text(kSdkType6Text);
+    case 6: return text(kSdkTypeOtherText);
     case kAiCode: {
         *channel = channelText(info);
         const int kind = num(info, "IntelligentType", -1);

@@ -45,7 +45,7 @@ constexpr int kWaitMs = 35000;
 constexpr int kTooManyRows = 4000;
 // The tree filter of pages that pick channels whose logs are searched.
 constexpr int kLogTreeFilterMode = 1;
-enum PageText { TextAll = 14, TextBadPage = 192, TextItems = 472, TextBadRange = 473, TextNoDevice = 474,
+enum PageText { TextAll = 14, TextBadPage = 192, TextItems = 472, TextStartNotEarlier = 473, TextNoDevice = 474,
              TextNoChannel = 1115, TextTooMany = 1211, TextDeviceFailed = 3448 };
 
 // The device log main types: text and type code.
@@ -347,7 +347,7 @@ bool YdLogPage::localSearch(int mainPos)
     }
     const QDateTime start = m_pDateStart->dateTime(), end = m_pDateEnd->dateTime();
     if (!(start < end)) {
-        toast(TextBadRange);
+        toast(TextStartNotEarlier);
         return false;
     }
     // A device's answer still on its way must not land among these rows.
@@ -366,7 +366,7 @@ bool YdLogPage::deviceSearch(int mainPos)
 {
     const QDateTime start = m_pDateStart->dateTime(), end = m_pDateEnd->dateTime();
     if (!(start < end)) {
-        toast(TextBadRange);
+        toast(TextStartNotEarlier);
         return false;
     }
     const int type = m_pComMainType->currentData().toInt();

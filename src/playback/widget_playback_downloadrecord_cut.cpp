@@ -26,7 +26,7 @@
 namespace {
 
 constexpr int kCutTextStart = 753, kCutTextEnd = 755;
-constexpr int kCutTextSelected = 771, kCutTextFree = 899, kCutTextFolder = 2687;
+constexpr int kCutTextSelected = 771, kCutTextFree = 899, kCutTextDownloadTo = 2687;
 constexpr int kCutTextDownload = 73, kCutTextStop = 266;
 constexpr int kCutToastNoFolder = 1058;
 constexpr int kCutToastNothing = 623;
@@ -110,7 +110,7 @@ Widget_Playback_DownloadRecord_Cut::Widget_Playback_DownloadRecord_Cut(const QTi
     grid->addWidget(m_freeSize, 1, 1);
     grid->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum), 0, 2);
     auto *folderRow = new QHBoxLayout;
-    auto *folderCaption = label(QStringLiteral("m_pLabDownload"), languageText(kCutTextFolder));
+    auto *folderCaption = label(QStringLiteral("m_pLabDownload"), languageText(kCutTextDownloadTo));
     folderCaption->setMinimumSize(75, 23);
     m_folder = new QLineEdit(this);
     m_folder->setObjectName(QStringLiteral("m_pLineEditDownload"));

@@ -30,8 +30,8 @@
 namespace {
 
 constexpr int kFileTextSelected = 771, kFileTextSelectedAlt = 772;
-constexpr int kFileTextFree = 899, kFileTextFreeAlt = 2770;
-constexpr int kFileTextFolder = 2687;
+constexpr int kFileTextFree = 899, kFileTextAvailable = 2770;
+constexpr int kFileTextDownloadTo = 2687;
 constexpr int kFileTextDownload = 73;
 constexpr int kFileTextStop = 266;
 constexpr int kFileToastNoneTicked = 905;
@@ -72,7 +72,7 @@ Widget_Playback_DownloadRecord_File::Widget_Playback_DownloadRecord_File(QWidget
     m_selectSize = new QLabel(QStringLiteral("0M"), this);
     m_selectSize->setObjectName(QStringLiteral("m_pLabSelectSize"));
     m_selectSize->setMinimumSize(75, 23);
-    m_freeCaption = new QLabel(languageText(flags.altDownloadTexts ? kFileTextFreeAlt : kFileTextFree), this);
+    m_freeCaption = new QLabel(languageText(flags.altDownloadTexts ? kFileTextAvailable : kFileTextFree), this);
     m_freeCaption->setObjectName(QStringLiteral("m_pLabFree"));
     m_freeCaption->setMinimumSize(125, 23);
     m_freeSize = new QLabel(this);
@@ -99,7 +99,7 @@ Widget_Playback_DownloadRecord_File::Widget_Playback_DownloadRecord_File(QWidget
     grid->addLayout(formats, 1, 0, 1, 2);
 
     auto *folderRow = new QHBoxLayout;
-    auto *folderCaption = new QLabel(languageText(kFileTextFolder), this);
+    auto *folderCaption = new QLabel(languageText(kFileTextDownloadTo), this);
     folderCaption->setObjectName(QStringLiteral("m_pLabDownload"));
     m_folder = new QLineEdit(this);
     m_folder->setObjectName(QStringLiteral("m_pLineEditDownload"));

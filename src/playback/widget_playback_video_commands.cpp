@@ -49,7 +49,7 @@ constexpr int kToastRegionNotSaved = 1340;
 constexpr int kTitleSnapshot = 1334;
 constexpr int kTitleAddTag = 1679;
 constexpr int kToastTagFailed = 691;
-constexpr int kTextSingleFrame = 1705;
+constexpr int kTextSingleStep = 1705;
 
 QByteArray compact(const QJsonObject &o) { return QJsonDocument(o).toJson(QJsonDocument::Compact); }
 QByteArray indented(const QJsonObject &o) { return QJsonDocument(o).toJson(QJsonDocument::Indented); }
@@ -272,7 +272,7 @@ int Widget_Playback_Video::singleFrame()
     if (r != 0)
         return r;
     setSpeedText(YdPlaybackEnv::instance()->buildOption(PlaybackBuildOption::CustomerProfileA)
-                         ? languageText(kTextSingleFrame)
+                         ? languageText(kTextSingleStep)
                          : QStringLiteral(">>>"));
     m_playState = 1;
     m_paused = false;

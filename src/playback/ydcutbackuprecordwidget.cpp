@@ -24,7 +24,7 @@
 namespace {
 
 constexpr int kClipBackupTextStart = 753, kClipBackupTextEnd = 755;
-constexpr int kClipBackupTextSelected = 771, kClipBackupTextFree = 899, kClipBackupTextFolder = 2687;
+constexpr int kClipBackupTextSelected = 771, kClipBackupTextFree = 899, kClipBackupTextDownloadTo = 2687;
 constexpr int kClipBackupTextConfirm = 715;
 constexpr int kClipBackupToastNoFolder = 1058;
 constexpr int kClipBackupToastNothing = 623;
@@ -97,7 +97,7 @@ ydCutBackupRecordWidget::ydCutBackupRecordWidget(const QDateTime &searchBegin, c
     grid->addWidget(m_freeSize, 1, 1);
     grid->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum), 0, 2);
     auto *folderRow = new QHBoxLayout;
-    auto *folderCaption = label(QStringLiteral("m_pLabDownload"), languageText(kClipBackupTextFolder));
+    auto *folderCaption = label(QStringLiteral("m_pLabDownload"), languageText(kClipBackupTextDownloadTo));
     folderCaption->setMinimumSize(75, 23);
     m_folder = new QLineEdit(this);
     m_folder->setObjectName(QStringLiteral("m_pLineEditDownload"));

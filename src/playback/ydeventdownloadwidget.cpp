@@ -23,8 +23,8 @@ namespace {
 
 constexpr int kEventTextFormat = 2686;
 constexpr int kEventTextSize = 2685;
-constexpr int kEventTextFolder = 1084;
-constexpr int kEventTextProgress = 2581;
+constexpr int kEventTextPath = 1084;
+constexpr int kEventTextDownloadProgress = 2581;
 constexpr int kEventTextDownload = 73;
 constexpr int kEventToastNoFolder = 2416;
 constexpr int kEventToastNameTooLong = 2521;
@@ -70,7 +70,7 @@ YdEventDownloadWidget::YdEventDownloadWidget(QWidget *parent) : Widget_DialogBas
     grid->addWidget(sizeCaption, 1, 0);
     grid->addWidget(m_size, 1, 1);
 
-    auto *folderCaption = new QLabel(languageText(kEventTextFolder), this);
+    auto *folderCaption = new QLabel(languageText(kEventTextPath), this);
     folderCaption->setObjectName(QStringLiteral("m_labPath"));
     m_folder = new YdFileComboBox(this);
     m_folder->setObjectName(QStringLiteral("m_comboxfilepath"));
@@ -121,7 +121,7 @@ void YdEventDownloadWidget::setRecords(const QList<ydChannelData *> &channels, c
 {
     m_channels = channels;
     m_records = records;
-    const QString progress = languageText(kEventTextProgress);
+    const QString progress = languageText(kEventTextDownloadProgress);
     m_progressTitle->setText(QStringLiteral("%1... %2/%3").arg(progress).arg(0).arg(records.size()));
     m_totalMb = 0;
     for (const recordInfo &r : m_records)

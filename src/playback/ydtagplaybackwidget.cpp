@@ -29,7 +29,7 @@
 
 namespace {
 
-constexpr int kTlTextPre = 2584, kTlTextPost = 2585, kTlTipPlay = 190;
+constexpr int kTlTextPlayBefore = 2584, kTlTextPlayAfter = 2585, kTlTipPlay = 190;
 constexpr int kTlTitleRename = 1677, kTlAskDelete = 1678, kTlTitleDelete = 1268;
 constexpr int kTlToastNothing = 623, kTlToastNoRight = 180, kTlToastOffline = 1720, kTlToastNoDownloadRight = 2426;
 constexpr int kTlWaitSeconds = 60;
@@ -67,14 +67,14 @@ void YdTagPlayBackWidget::buildForm()
     m_table = new QTableView(this);
     m_table->setObjectName(QStringLiteral("tableView"));
     m_grid->addWidget(m_table, 0, 0, 1, 2);
-    m_preLabel = new QLabel(languageText(kTlTextPre), this);
+    m_preLabel = new QLabel(languageText(kTlTextPlayBefore), this);
     m_preLabel->setObjectName(QStringLiteral("label"));
     m_pre = new YdXPComboBox(this);
     m_pre->setObjectName(QStringLiteral("Precombox"));
     m_pre->setMinimumHeight(35);
     m_grid->addWidget(m_preLabel, 1, 0);
     m_grid->addWidget(m_pre, 1, 1);
-    m_postLabel = new QLabel(languageText(kTlTextPost), this);
+    m_postLabel = new QLabel(languageText(kTlTextPlayAfter), this);
     m_postLabel->setObjectName(QStringLiteral("label_2"));
     m_post = new YdXPComboBox(this);
     m_post->setObjectName(QStringLiteral("Postcombox"));

@@ -67,7 +67,7 @@ class Widget_Device_Online : public QWidget, public YdOnlineDevicePage {
     Q_OBJECT
 public:
     // Texts of the sealing-key checks before a password is sent.
-    static constexpr int kTextSendTo = 3384, kTextOnePasswordMany = 3385, kTextKeyConflict = 3386;
+    static constexpr int kTextPasswordSentTo = 3384, kTextOnePasswordMany = 3385, kTextKeyConflict = 3386;
     // A short fingerprint of a device's sealing key, as the confirmation shows it.
     static QString keyFingerprint(const QByteArray &key);
     // How long each half of a search may take. Tests shorten them.

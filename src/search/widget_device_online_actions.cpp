@@ -273,7 +273,7 @@ bool Widget_Device_Online::confirmPasswordTargets(const QList<const DEV_INFO_S *
 {
     if (targets.isEmpty())
         return false;
-    QStringList lines{wText(kTextSendTo)};
+    QStringList lines{wText(kTextPasswordSentTo)};
     for (const DEV_INFO_S *t : targets)
         lines << QStringLiteral("%1   %2   %3").arg(t->ipAddress, t->macAddress, keyFingerprint(t->devicePublicKey));
     if (targets.size() > 1)

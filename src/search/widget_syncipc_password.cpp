@@ -15,7 +15,7 @@
 #include <QTableView>
 
 namespace {
-constexpr int kTextPassword = 2824, kTextSync = 2825, kTextWarning = 2827, kTextWarningTitle = 309;
+constexpr int kTextPassword = 2824, kTextSameAsDevice = 2825, kTextCamerasTakePassword = 2827, kTextPromptTitle = 309;
 constexpr int kTextOk = 715, kTextCancel = 28;
 constexpr int kCentred = Qt::AlignHCenter | Qt::AlignVCenter;
 } // namespace
@@ -110,7 +110,7 @@ widget_syncIpc_password::widget_syncIpc_password(QWidget *parent) : Widget_Dialo
     m_pLineActivationPwd->setObjectName(QStringLiteral("m_pLineActivationPwd"));
     m_pLineActivationPwd->setShowPasswordEnabled(true);
     m_pLineActivationPwd->setEchoMode(QLineEdit::Password);
-    m_pChkActivation = new QCheckBox(wText(kTextSync), this);
+    m_pChkActivation = new QCheckBox(wText(kTextSameAsDevice), this);
     m_pChkActivation->setObjectName(QStringLiteral("m_pChkActivation"));
     auto *top = new QHBoxLayout;
     top->addWidget(m_pLabActivationPwd);
@@ -160,7 +160,7 @@ void widget_syncIpc_password::onCancelClicked() { emit doneRequest(-1, nullptr);
 
 bool widget_syncIpc_password::confirmSync(QWidget *parent)
 {
-    Dialog_Base frame(new widget_syncipc_warning, wText(kTextWarningTitle), parent);
+    Dialog_Base frame(new widget_syncipc_warning, wText(kTextPromptTitle), parent);
     frame.setWindowModality(Qt::ApplicationModal);
     return frame.exec() == 1;
 }
@@ -201,7 +201,7 @@ widget_syncipc_warning::widget_syncipc_warning(QWidget *parent) : Widget_DialogB
     setObjectName(QStringLiteral("widget_syncipc_warning"));
     resize(400, 300);
     auto *grid = new QGridLayout(this);
-    m_pLabInfo = new QLabel(wText(kTextWarning), this);
+    m_pLabInfo = new QLabel(wText(kTextCamerasTakePassword), this);
     m_pLabInfo->setObjectName(QStringLiteral("m_pLabInfo"));
     m_pLabInfo->setWordWrap(true);
     m_pLabInfo->setMinimumWidth(380);

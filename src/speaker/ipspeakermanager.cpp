@@ -16,10 +16,10 @@ constexpr int kTextPlayFailed = 2798;
 constexpr int kTextTalkFailed = 2799;
 constexpr int kTextTalkBusy = 2800;
 constexpr int kTextConnected = 2801;
-constexpr int kTextConnectFailed = 2802;
+constexpr int kTextNotReached = 2802;
 constexpr int kTextConnectRefused = 2803;
 constexpr int kTextOffline = 2858;
-constexpr int kTextLinkError = 2859;
+constexpr int kTextConnectionBroke = 2859;
 
 IPSpeakerManager *g_instance = nullptr;
 std::atomic<int> g_voicePort{IPSpeakerManager::kVoicePort};
@@ -330,17 +330,17 @@ void IPSpeakerManager::connectResultCbSlot(IPSoundResParam result, quint64 conne
         break;
     case ConnectFailed:
     case ConnectRefused:
-        text = languageText(result.code == ConnectFailed ? kTextConnectFailed : kTextConnectRefused);
+        text = languageText(result.code == ConnectFailed ? kTextNotReached : kTextConnectRefused);
         if (link.mode == AlarmQueue) {
             closeLink(speaker);
-            toast(speaker, result.code == ConnectFailed ? kTextConnectFailed : kTextConnectRefused);
+            toast(speaker, result.code == ConnectFailed ? kTextNotReached : kTextConnectRefused);
         }
         break;
     case LinkError:
-        text = languageText(kTextLinkError);
+        text = languageText(kTextConnectionBroke);
         if (link.mode == AlarmQueue) {
             holdForReturn(speaker);
-            toast(speaker, kTextLinkError);
+            toast(speaker, kTextConnectionBroke);
         }
         break;
     case PlayProgress:

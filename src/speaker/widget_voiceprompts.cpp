@@ -33,11 +33,11 @@ namespace {
 constexpr int kNoPrompt = 255;
 constexpr int kTimeoutSeconds = 20;
 constexpr int kTextAdd = 539;
-constexpr int kTextOutput = 751;
+constexpr int kTextOutputChannel = 751;
 constexpr int kTextOk = 715;
 constexpr int kTextCancel = 28;
 constexpr int kTextSound = 253;
-constexpr int kTextBadPeriod = 473;
+constexpr int kTextStartNotEarlier = 473;
 constexpr int kTextOverlap = 2425;
 constexpr int kTextRemoved = 2292;
 constexpr int kTextRemoveFailed = 2293;
@@ -279,7 +279,7 @@ Widget_VoicePrompts::Widget_VoicePrompts(LPInfoRecord *record, int mode, QWidget
         b->setObjectName(QStringLiteral("tablebtn"));
         return b;
     };
-    m_btnChannel = textButton(kTextOutput);
+    m_btnChannel = textButton(kTextOutputChannel);
     m_btnOk = textButton(kTextOk);
     m_btnCancel = textButton(kTextCancel);
 
@@ -647,7 +647,7 @@ void Widget_VoicePrompts::onBtnOKClicked()
         c[i] = i;
         const auto span = row->period();
         if (span.first >= span.second) {
-            showToast(languageText(kTextBadPeriod), false);
+            showToast(languageText(kTextStartNotEarlier), false);
             return;
         }
         spans.append(span);

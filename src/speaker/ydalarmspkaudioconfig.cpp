@@ -30,7 +30,7 @@ namespace {
 
 constexpr int kTextAudioFile = 2808;
 constexpr int kTextSpeech = 2809;
-constexpr int kTextLoaded = 209;
+constexpr int kTextRefreshed = 209;
 constexpr int kTextSaved = 1017;
 constexpr int kTextSaveFailed = 691;
 constexpr int kTextNoFile = 2874;
@@ -368,7 +368,7 @@ void ydAlarmSpkAudioConfig::setCurrentSpeaker(DeviceIteminfo *speaker)
 void ydAlarmSpkAudioConfig::refreshConfig()
 {
     loadRows();
-    toast(kTextLoaded, true);
+    toast(kTextRefreshed, true);
 }
 
 void ydAlarmSpkAudioConfig::saveConfig()

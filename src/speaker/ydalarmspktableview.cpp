@@ -17,13 +17,13 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr int kTextLoaded = 209;
+constexpr int kTextRefreshed = 209;
 constexpr int kTextAdd = 720;
 constexpr int kTextDelete = 54;
 constexpr int kTextSaved = 1017;
 constexpr int kTextDeleted = 1307;
 constexpr int kTextAdded = 2274;
-constexpr int kTextPickTitle = 504;
+constexpr int kTextNewGroupTitle = 504;
 } // namespace
 
 ydAlarmSpkTableView::ydAlarmSpkTableView(YdIpcRelationModel *model, ydSpeakerRelation *relation, QWidget *parent)
@@ -102,7 +102,7 @@ void ydAlarmSpkTableView::setCurrentSpeaker(DeviceIteminfo *speaker)
     m_model->setChannels(m_relation ? m_relation->channelsOfSpeaker(speaker) : QList<ydChannelData *>());
     m_add->setEnabled(true);
     m_delete->setEnabled(true);
-    toast(kTextLoaded, true);
+    toast(kTextRefreshed, true);
 }
 
 void ydAlarmSpkTableView::refreshRelations()
@@ -132,7 +132,7 @@ void ydAlarmSpkTableView::addBtnClickSlot()
     if (!m_speaker)
         return;
     auto *content = new associatedDevAdd(m_model->allChannels());
-    Dialog_Base dialog(content, languageText(kTextPickTitle));
+    Dialog_Base dialog(content, languageText(kTextNewGroupTitle));
     const int result = m_runDialog ? m_runDialog(&dialog) : dialog.exec();
     if (result != 0)
         return;

@@ -42,7 +42,8 @@ another place's wording:
       and the words of an outcome (No, Not, Failed), is a word of the
       English text, told the same way (Save, Saving) or as one of the
       SYNONYMS below; a name of nothing but a part (kTitleText) fits any
-      text
+      text, and any name fits a text of no word of its own (a single
+      letter such as "A" or "s", a time pattern)
   W2  a file that names a number by a text constant asks for it by that
       name, never by the bare number (which reads as another wording)
 Constants that broke W1 before it was written and wait for a reading of
@@ -913,7 +914,12 @@ def same_word(a, b):
 def name_fits(name, text):
     """Whether a text constant's name tells the wording of its text."""
     words = [w.lower() for w in name_words(name)]
-    said = text_words(text)
+    # A single letter is a short form ("A" before a channel number, "s" after
+    # seconds), not a wording; a text of no word beside such ("A", "s",
+    # "00:00:00/00:00:00") says nothing a name could contradict.
+    said = [w for w in text_words(text) if len(w) > 1]
+    if not said:
+        return True
     while words and words[0] in PAGE_PREFIXES and words[0] not in said:
         words = words[1:]
     words = [w for w in words if w not in ROLE_WORDS and w not in OUTCOME_WORDS]

@@ -65,7 +65,8 @@ CASES = [
 
 
 # Worded texts for the rules of a text constant's name.
-WORDED = ["Port", "Save failed.", "OK", "Download", "Information", "Start time", "Saving failed.", "Search"]
+WORDED = ["Port", "Save failed.", "OK", "Download", "Information", "Start time", "Saving failed.", "Search",
+          "A", "s", "00:00:00/00:00:00", "%1 s left"]
 WORDED_ENU = ('<?xml version="1.0"?><resources>' +
               "".join('<string n="%d">%s</string>' % (n, w) for n, w in enumerate(WORDED)) + "</resources>")
 
@@ -83,6 +84,11 @@ NAME_CASES = [
      []),
     ("a synonym of the table", 'constexpr int kPageTextBegin = 5, kEvtTextFilter = 7, kPageTextPrompt = 4;\n'
      'void f() { languageText(kPageTextBegin); languageText(kEvtTextFilter); languageText(kPageTextPrompt); }', []),
+    ("a text of no word of its own: a letter or a time pattern",
+     'constexpr int kChannelPrefixText = 8, kUnitText = 9, kNoTimeText = 10;\n'
+     'void f() { languageText(kChannelPrefixText); languageText(kUnitText); languageText(kNoTimeText); }', []),
+    ("a letter beside a word leaves the word to tell", 'constexpr int kUnitText = 11;\nvoid f() { languageText(kUnitText); }',
+     ['kUnitText names text 11 "%1 s left"']),
     ("a name of the text's part only", 'constexpr int kTitleText = 4;\nvoid f() { languageText(kTitleText); }', []),
     ("an enum member named for another wording", 'enum Texts { kDownloadText = 2 };\nvoid f() { languageText(kDownloadText); }',
      ['kDownloadText names text 2 "OK"']),

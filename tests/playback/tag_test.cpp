@@ -5,6 +5,7 @@
 // replies that fail, the month marks of the calendar that asked, and a
 // device that goes offline.
 #include "date_text.h"
+#include "english_texts.h"
 #include "playback_fixture.h"
 #include "test_clock.h"
 #include "yd_clock.h"
@@ -28,6 +29,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QJsonArray>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -102,6 +104,17 @@ TEST(TagModel, RenameAndRemoveFindTheRowByTagIndexAndRowNumbersFollow)
     EXPECT_FALSE(m.data(cell, Qt::UserRole).isValid()) << "only button cells carry a state";
     EXPECT_EQ(m.flags(cell), Qt::ItemIsSelectable | Qt::ItemIsEnabled);
     EXPECT_EQ(m.flags(QModelIndex()), Qt::NoItemFlags);
+}
+
+// The edit beside the dates takes the keyword the search sends as the tag
+// keyword, and its label says so.
+TEST(TagTabTexts, TheKeywordEditIsLabelledAsAKeyword)
+{
+    yd::test::EnglishTexts english;
+    widget_tag_playback tab(nullptr);
+    auto *label = tab.findChild<QLabel *>(QStringLiteral("label_3"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text().toStdString(), "Keyword");
 }
 
 TEST(TagModel, AtMostOneButtonIsUnderTheMouse)

@@ -32,7 +32,7 @@ constexpr int kSourceMode = 14;
 // The check-box delegate kind of custom channel groups.
 constexpr int kCustomGroupChecks = 2;
 constexpr int kTextAsGroups = 1797, kTextNewGroup = 504, kTextModify = 2112, kTextDelete = 54;
-constexpr int kTextExportTip = 1722, kTextSearch = 475, kTextSaved = 1798, kTextSaveFailed = 1061;
+constexpr int kTextAddPickedTip = 1722, kTextSearch = 475, kTextSaved = 1798, kTextSaveFailed = 1061;
 
 void addSearchAction(ydBaseLineEdit *field, QObject *receiver, void (CustomGroupWidget::*slot)())
 {
@@ -79,7 +79,7 @@ CustomGroupWidget::CustomGroupWidget(QWidget *parent, ydTreeModel *tree)
     m_sourceTree = new YdTreeView(this);
     m_sourceTree->setObjectName(QStringLiteral("SourceTree"));
     m_btnExport = new QPushButton(QStringLiteral(">>"), this);
-    m_btnExport->setToolTip(languageText(kTextExportTip));
+    m_btnExport->setToolTip(languageText(kTextAddPickedTip));
     m_btnExport->setMinimumSize(75, 35);
     m_customTree = new ydDevTreeView(this);
     m_customTree->setObjectName(QStringLiteral("CustomTree"));

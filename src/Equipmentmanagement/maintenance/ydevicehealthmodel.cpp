@@ -10,7 +10,7 @@
 #include <algorithm>
 
 namespace {
-constexpr int kTextNumber = 154, kTextName = 480, kTextStatus = 265, kTextChannels = 1004, kTextDisk = 2829;
+constexpr int kTextNumber = 154, kTextDevice = 480, kTextStatus = 265, kTextRecording = 1004, kTextFreeTotal = 2829;
 constexpr int kTextOnline = 1688, kTextOffline = 1006, kTextNone = 155;
 constexpr int kDiskInfoRequest = 253;
 // Devices reached only through the maker's SDK protocol have no HTTP API to
@@ -23,9 +23,9 @@ constexpr int kCentred = Qt::AlignHCenter | Qt::AlignVCenter; // 132
 YdDeviceHealthModel::YdDeviceHealthModel(QObject *parent, YdEquipmentModel *devices)
     : QAbstractTableModel(parent), m_devices(devices ? devices : YdEquipmentModel::instance())
 {
-    for (int text : {kTextNumber, kTextName, kTextStatus, kTextChannels})
+    for (int text : {kTextNumber, kTextDevice, kTextStatus, kTextRecording})
         m_headers << languageText(text);
-    m_headers << languageText(kTextDisk) + QStringLiteral(" (G)") << languageText(kTextDisk) + QStringLiteral(" (H)");
+    m_headers << languageText(kTextFreeTotal) + QStringLiteral(" (G)") << languageText(kTextFreeTotal) + QStringLiteral(" (H)");
     queryDevices();
     QTimer::singleShot(kFirstUpdateMs, this, &YdDeviceHealthModel::updateDevice);
     if (m_devices)

@@ -19,7 +19,7 @@ namespace yd::shell {
 namespace {
 
 // Text of a page that this build does not have ("%1" is the page title).
-constexpr int kUnbuiltPageText = 3400;
+constexpr int kNotInBuildPageText = 3400;
 
 const QList<PageInfo> &table()
 {
@@ -149,7 +149,7 @@ Widget_UnbuiltPage::Widget_UnbuiltPage(const QString &title, QWidget *parent)
     : QWidget(parent)
     , m_label(new QLabel(this))
 {
-    QString text = languageText(yd::shell::kUnbuiltPageText);
+    QString text = languageText(yd::shell::kNotInBuildPageText);
     m_label->setText(text.contains(QLatin1String("%1")) ? text.arg(title) : text);
     m_label->setTextFormat(Qt::PlainText);
     m_label->setAlignment(Qt::AlignCenter);

@@ -26,7 +26,7 @@ QPointer<QWidget> g_webPage;
 QPointer<QWidget> g_parameterWindow;
 
 // "%1 is not part of this build yet."
-constexpr int kUnbuiltText = 3400;
+constexpr int kNotInBuildText = 3400;
 
 void bringForward(QWidget *w)
 {
@@ -163,14 +163,14 @@ void openRemoteConfig(DeviceIteminfo *device)
         if (g_makers.speakerPage)
             g_makers.speakerPage(device->m_address, firstMainWindow);
         else
-            toast(languageText(kUnbuiltText).arg(languageText(216)));
+            toast(languageText(kNotInBuildText).arg(languageText(216)));
         return;
     }
     const bool onvif = device->sdkType() == kOnvifSdk;
     const auto &maker = onvif ? g_makers.onvifParameters : g_makers.webPage;
     if (!maker) {
         // The web page and the ONVIF window come with their own subsystems.
-        toast(languageText(kUnbuiltText).arg(languageText(216)));
+        toast(languageText(kNotInBuildText).arg(languageText(216)));
         return;
     }
     // The password entry runs its own event loop, in which the device may be
@@ -180,7 +180,7 @@ void openRemoteConfig(DeviceIteminfo *device)
         return;
     QWidget *w = maker(device);
     if (!w) {
-        toast(languageText(kUnbuiltText).arg(languageText(216)));
+        toast(languageText(kNotInBuildText).arg(languageText(216)));
         return;
     }
     w->setAttribute(Qt::WA_DeleteOnClose);

@@ -57,13 +57,13 @@ enum Text {
     TextRemark = 950,
     TextMorePictures = 952,
     TextNoPictureChosen = 1170,
-    TextGroupFailed = 1173,
+    TextUploadFailed = 1173,
     TextNoGroups = 1203,
     TextNoHeadPicture = 1204,
     TextNameAndAge = 1205,
     TextResidence = 1234,
     TextSucceeded = 1695,
-    TextChangeHead = 2112,
+    TextEditHead = 2112,
 };
 
 constexpr int kRequestIndex = 107;
@@ -269,7 +269,7 @@ void YdFaceConfigAddFaceDialog::setupForm()
     ui.m_PicWidEditPage = new YdFacePicWidget(ui.m_EditHeadPic);
     ui.m_PicWidEditPage->setObjectName(QStringLiteral("m_PicWidEditPage"));
     ui.m_PicWidEditPage->setFixedSize(150, 154);
-    ui.m_pBtnChangeHead = new QPushButton(languageText(TextChangeHead), ui.m_EditHeadPic);
+    ui.m_pBtnChangeHead = new QPushButton(languageText(TextEditHead), ui.m_EditHeadPic);
     ui.m_pBtnChangeHead->setObjectName(QStringLiteral("m_pBtnChangeHead"));
     ui.m_pBtnChangeHead->setMinimumSize(100, 25);
     head->addWidget(ui.m_PicWidEditPage);
@@ -592,7 +592,7 @@ void YdFaceConfigAddFaceDialog::OnAddGroupFinish(QJsonObject subObj, DeviceItemi
         curDev->m_faceGroups.insert(g.value(QLatin1String("Id")).toVariant().toLongLong(), g);
     }
     if (firstResult(subObj) != 0) {
-        showFailure(curDev->m_name + QLatin1Char(' ') + languageText(TextGroupFailed));
+        showFailure(curDev->m_name + QLatin1Char(' ') + languageText(TextUploadFailed));
         ydPicSelwidget::busy()->hideWaiting();
         return;
     }

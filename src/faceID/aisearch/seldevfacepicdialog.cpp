@@ -39,7 +39,6 @@
 
 namespace {
 enum Text {
-    TextName = 475,
     TextSearch = 475,
     TextStart = 264,
     TextEnd = 77,
@@ -51,7 +50,7 @@ enum Text {
     TextLast = 2715,
     TextSelected = 1706,
     TextRemove = 54,
-    TextOk = 221,
+    TextSave = 221,
     TextOneDay = 909,
     TextDays = 910,
     TextWeek = 911,
@@ -308,7 +307,7 @@ void SelDevFacePicDialog::buildForm()
 void SelDevFacePicDialog::initDialog()
 {
     Form &f = *ui;
-    f.m_pLabName->setText(languageText(TextName));
+    f.m_pLabName->setText(languageText(TextSearch));
     f.m_pLabStartTime->setText(languageText(TextStart));
     f.m_pLabEndTime->setText(languageText(TextEnd));
     f.m_pBtnSearch->setText(languageText(TextSearch));
@@ -318,7 +317,7 @@ void SelDevFacePicDialog::initDialog()
     f.m_pLabSelPic->setText(languageText(TextSelected));
     f.m_pChkSelAll->setText(languageText(TextAll));
     f.m_pBtnCancel->setText(languageText(TextRemove));
-    f.m_pBtnOK->setText(languageText(TextOk));
+    f.m_pBtnOK->setText(languageText(TextSave));
     f.m_pBtnFirst->setToolTip(languageText(TextFirst));
     f.m_pBtnPrev->setToolTip(languageText(TextPrev));
     f.m_pBtnNext->setToolTip(languageText(TextNext));

@@ -41,7 +41,7 @@ namespace {
 
 // UI texts of the tab's toasts.
 constexpr int kTextNoDevice = 621;
-constexpr int kTextNoGroups = 1186;
+constexpr int kTextNoFaceSupport = 1186;
 
 // The default similarity of a search by picture.
 constexpr int kDefaultSimilarity = 70;
@@ -472,7 +472,7 @@ void YdFaceID::showGroupPopup(bool forResults)
         return;
     }
     if (dev->m_faceGroups.isEmpty()) {
-        AiSearchHooks::showToast(languageText(kTextNoGroups));
+        AiSearchHooks::showToast(languageText(kTextNoFaceSupport));
         return;
     }
     Form &f = *ui;

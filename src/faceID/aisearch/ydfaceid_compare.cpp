@@ -218,7 +218,7 @@ void YdFaceIDCompare::getLocalComparePics(QList<QJsonObject> &out)
                                   ? d.chooseFiles(m_tab)
                                   : facepic::choosePictureFiles(m_tab, QStringLiteral("YdFaceIDCompareFileDialog"));
     if (files.isEmpty() || files.size() > kMaxLocalFiles) {
-        AiSearchHooks::showToast(languageText(kTextBadFiles));
+        AiSearchHooks::showToast(languageText(kTextChoosePictures));
         return;
     }
     lastUsedFolder() = QFileInfo(files.first()).absolutePath();

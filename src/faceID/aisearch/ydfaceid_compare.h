@@ -54,10 +54,10 @@ public:
     static constexpr int kTextSourceTitle = 607;
     static constexpr int kTextNoDevice = 621;
     static constexpr int kTextNoSourceDevice = 989;
-    static constexpr int kTextBadFiles = 1709;
+    static constexpr int kTextChoosePictures = 1709;
     static constexpr int kTextBadPage = 192;
     static constexpr int kTextVideoPlaying = 1260;
-    static constexpr int kTextBadWindow = 473;
+    static constexpr int kTextStartNotEarlier = 473;
 
     explicit YdFaceIDCompare(YdFaceID *tab);
     // The one that rides on `tab` (made on first use).

@@ -240,7 +240,7 @@ bool YdFaceIDResults::searchWindow(QDateTime &start, QDateTime &end, bool period
     if (periodMode)
         searchPeriod(f.comboBox_FaceType->currentIndex(), f.m_pDateEnd->dateTime().date(), start, end);
     if (start.msecsTo(end) <= 0) {
-        AiSearchHooks::showToast(languageText(kTextBadWindow));
+        AiSearchHooks::showToast(languageText(kTextStartNotEarlier));
         return false;
     }
     return true;
@@ -399,7 +399,7 @@ void YdFaceIDResults::getSnapedFacesRsp(const QJsonObject &data)
     m_askedFaceIds.remove(dev);
     if (state.indexRecords.isEmpty()) {
         updatePicForPageRsp(dev);
-        AiSearchHooks::showToast(languageText(kTextNoResult));
+        AiSearchHooks::showToast(languageText(kTextNoRecord));
         AiSearchHooks::idle();
         return;
     }
@@ -667,7 +667,7 @@ void YdFaceIDResults::getSnapedObjectsRsp(const QJsonObject &data)
     }
     if (state.indexRecords.isEmpty()) {
         AiSearchHooks::idle();
-        AiSearchHooks::showToast(languageText(kTextNoResult));
+        AiSearchHooks::showToast(languageText(kTextNoRecord));
         return;
     }
     DeviceIteminfo *dev = deviceOfFaceOperateObj(m_tab->replyDevice(), 1);

@@ -71,11 +71,11 @@ class YdFaceIDResults : public QObject {
     Q_OBJECT
 public:
     static constexpr int kTextNoChannel = 605;
-    static constexpr int kTextBadWindow = 473;
+    static constexpr int kTextStartNotEarlier = 473;
     static constexpr int kTextVideoPlaying = 1260;
     static constexpr int kTextNoObjectKind = 1305;
     // An empty result is no failure: it says so.
-    static constexpr int kTextNoResult = 151;
+    static constexpr int kTextNoRecord = 151;
 
     explicit YdFaceIDResults(YdFaceID *tab);
     // The one that rides on `tab` (made on first use).

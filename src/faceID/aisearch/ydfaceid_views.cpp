@@ -23,7 +23,7 @@ namespace {
 
 constexpr int kTextVideoPlaying = 1260;
 constexpr int kTextBadPage = 192;
-constexpr int kTextSortWhilePlaying = 604;
+constexpr int kTextStopTrackFirst = 604;
 
 // The strip the tree has: one picture per record, each with its check box.
 void showOnStrip(QWidget *strip, const QList<QJsonObject> &records, const QStringList &keys)
@@ -153,7 +153,7 @@ void YdFaceID::OnSortComboBoxChanged(int)
     if (m_totalPages == 0)
         return;
     if (videoPlaying()) {
-        AiSearchHooks::showToast(languageText(kTextSortWhilePlaying));
+        AiSearchHooks::showToast(languageText(kTextStopTrackFirst));
         return;
     }
     if (ui->m_pEditPage->text().toInt() == 0) {

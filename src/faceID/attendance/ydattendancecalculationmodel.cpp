@@ -27,14 +27,14 @@ enum Text {
     kNameText = 717,
     kDateText = 1233,
     kDayKindText = 1636,
-    kStatusText = 1609,
+    kResultText = 1609,
     kSignInText = 1610,
     kSignOutText = 1611,
     kMakeUpTypeText = 1613,
     kMadeUpText = 1614,
-    kHoursText = 1615,
+    kOvertimeText = 1615,
     kWeightedText = 2762,
-    kDetailsColumnText = 483,
+    kContentColumnText = 483,
     kWorkdayText = 2242,
     kRestDayText = 2243,
     // The plain "yes" of the yes/no cells: 1729 names the leave type "Leave".
@@ -77,8 +77,8 @@ QVariant hoursValue(int status, float value)
 YdAttendanceCalculationModel::YdAttendanceCalculationModel(QObject *parent) : QAbstractTableModel(parent)
 {
     m_headers << QCoreApplication::translate("YdAttendanceCalculationModel", " ");
-    for (int id : {kNumberText, kNameText, kDateText, kDayKindText, kStatusText, kSignInText, kSignOutText,
-                   kMakeUpTypeText, kMadeUpText, kHoursText, kWeightedText, kDetailsColumnText})
+    for (int id : {kNumberText, kNameText, kDateText, kDayKindText, kResultText, kSignInText, kSignOutText,
+                   kMakeUpTypeText, kMadeUpText, kOvertimeText, kWeightedText, kContentColumnText})
         m_headers << languageText(id);
 }
 

@@ -29,7 +29,7 @@ constexpr int kTextNoPath = 111;
 constexpr int kTextNotOneFile = 1206;
 constexpr int kTextCannotOpen = 1207;
 constexpr int kTextCannotCreate = 1303;
-constexpr int kTextImportFailed = 2264;
+constexpr int kTextNotReadable = 2264;
 constexpr int kTextBackupFailed = 2263;
 constexpr int kTextImported = 2262;
 constexpr int kTextBackedUp = 2261;
@@ -551,7 +551,7 @@ void DataBase::setStatus(int status)
         else if (m_failureText)
             message(m_failureText, false);
         else
-            message(m_opType == Import ? kTextImportFailed : kTextBackupFailed, false);
+            message(m_opType == Import ? kTextNotReadable : kTextBackupFailed, false);
         m_checksumMismatch = false;
         m_failureText = 0;
     } else if (status == Succeeded) {

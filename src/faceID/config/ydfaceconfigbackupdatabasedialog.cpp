@@ -26,7 +26,7 @@ constexpr int kMultiFileMode = 3;
 constexpr int kTextSelectPath = 1071;
 constexpr int kTextNoPath = 111;
 constexpr int kTextNotOneFile = 1206;
-constexpr int kTextNoHub = 1186;
+constexpr int kTextNoFaceSupport = 1186;
 constexpr int kTextNotLoggedIn = 1199;
 constexpr int kTextCannotCreate = 1303;
 constexpr int kTextCannotOpen = 1207;
@@ -189,7 +189,7 @@ bool YdFaceConfigBackupDataBaseDialog::send(int opType, const QString &msgId, QJ
 void YdFaceConfigBackupDataBaseDialog::startBackup()
 {
     if (!m_pDev || !m_pDev->m_faceOperate) {
-        fail(kTextNoHub);
+        fail(kTextNoFaceSupport);
         return;
     }
     connect(m_pDev.data(), &DeviceIteminfo::AttendanceSearchFail, this,
@@ -215,7 +215,7 @@ void YdFaceConfigBackupDataBaseDialog::startUpLoad()
         return;
     }
     if (!m_pDev->m_faceOperate) {
-        fail(kTextNoHub);
+        fail(kTextNoFaceSupport);
         return;
     }
     connect(m_pDev->m_faceOperate, &FaceOperateObj::DBOperatRespondProcess, this,

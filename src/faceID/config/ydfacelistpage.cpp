@@ -31,7 +31,7 @@ constexpr int kTextImport = 758;
 constexpr int kTextBackup = 1156;
 constexpr int kTextPassword = 174;
 constexpr int kTextExport = 2276;
-constexpr int kTextNoCheckedFace = 610;
+constexpr int kTextChoosePictures = 610;
 constexpr int kTextNotLoggedIn = 1199;
 constexpr int kTextImportTitle = 1245;
 constexpr int kTextBackupTitle = 1246;
@@ -214,7 +214,7 @@ void YdFaceListPage::exportChecked()
             faces.append(r);
     }
     if (faces.isEmpty()) {
-        toast(kTextNoCheckedFace, false);
+        toast(kTextChoosePictures, false);
         return;
     }
     auto *dialog = new YdExportFacePicDlg(faces, nullptr);

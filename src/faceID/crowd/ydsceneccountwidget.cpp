@@ -34,7 +34,6 @@
 
 namespace {
 enum Text {
-    TextSwitch = 75,
     TextType = 481,
     TextSensitivity = 1490,
     TextDirection = 1475,
@@ -48,7 +47,7 @@ enum Text {
     TextUnsupported = 1039,
     TextTimeOrder = 473,
     TextNotLoggedIn = 1199,
-    TextConflict = 1508,
+    TextRunTogether = 1508,
     TextSaveFailed = 1061,
     TextOff = 70,
     TextOn = 75,
@@ -224,7 +223,7 @@ void ydSceneCCountWidget::initTexts()
     const struct {
         QLabel *label;
         int text;
-    } labels[] = {{u.m_LabCCenable, TextSwitch},  {u.m_LabCCtype, TextType},   {u.m_LabCCsensitivity, TextSensitivity},
+    } labels[] = {{u.m_LabCCenable, TextOn},  {u.m_LabCCtype, TextType},   {u.m_LabCCsensitivity, TextSensitivity},
                   {u.m_LabCCruleType, TextDirection}, {u.m_LabCCstartTime, TextStart}, {u.m_LabCCendTime, TextEnd},
                   {u.m_LabCCdynamic, TextLines}};
     for (const auto &l : labels)
@@ -636,7 +635,7 @@ QString ydSceneCCountWidget::setErrorText(const QJsonObject &reply)
             }
         names << name;
     }
-    return languageText(TextConflict) + names.join(QLatin1Char(','));
+    return languageText(TextRunTogether) + names.join(QLatin1Char(','));
 }
 
 void ydSceneCCountWidget::ruleTypeChange(QString curType)

@@ -72,10 +72,10 @@ enum Text {
     TextLive = 1512,
     TextMap = 1513,
     TextAvailable = 1514,
-    TextStay = 1511,
+    TextInside = 1511,
     TextEnter = 1510,
     TextExit = 938,
-    TextPlease = 1515,
+    TextWelcome = 1515,
     TextFull = 1516,
     TextPrevious = 958,
     TextNext = 959,
@@ -221,10 +221,10 @@ ydSceneGroupChannel::ydSceneGroupChannel(QWidget *parent)
     f.m_pBtnLive->setText(languageText(TextLive));
     f.m_pBtnMap->setText(languageText(TextMap));
     f.m_pLabAvailable->setText(languageText(TextAvailable));
-    f.m_pLabStay->setText(languageText(TextStay));
+    f.m_pLabStay->setText(languageText(TextInside));
     f.m_pLabEnter->setText(languageText(TextEnter));
     f.m_pLabExit->setText(languageText(TextExit));
-    f.m_pLabPlease->setText(languageText(TextPlease));
+    f.m_pLabPlease->setText(languageText(TextWelcome));
     for (QLabel *l : {f.m_pIntAvailable, f.m_pIntStay, f.m_pIntEnter, f.m_pIntExit})
         l->setText(QStringLiteral("0"));
 
@@ -879,7 +879,7 @@ void ydSceneGroupChannel::setColourGreen(bool green)
         f.m_pLabAvailable->setStyleSheet(QStringLiteral("color:%1;").arg(colour));
         f.m_pIntAvailable->setStyleSheet(QStringLiteral("font-size: 25px;color:%1;").arg(colour));
     }
-    f.m_pLabPlease->setText(languageText(green ? TextPlease : TextFull));
+    f.m_pLabPlease->setText(languageText(green ? TextWelcome : TextFull));
 }
 
 void ydSceneGroupChannel::setnumber(displayNumbar number)
@@ -1051,7 +1051,7 @@ void ydSceneGroupChannel::rebuildHourlyTable()
             rows << qMakePair(qint64(it.key()), it.value());
     }
     const QColor nameBackground(25, 48, 66);
-    const int kinds[3] = {TextEnter, TextExit, TextStay};
+    const int kinds[3] = {TextEnter, TextExit, TextInside};
     const char *const keys[3] = {"EnterCnt", "ExitCnt", "StayCnt"};
     int r = 0;
     for (const auto &row : qAsConst(rows)) {

@@ -20,7 +20,7 @@ enum Text {
     TextHint = 1539,
     TextAddTip = 2751,
     TextDeleteTip = 2752,
-    TextTooMany = 1298,
+    TextMostPictures = 1298,
     TextTooLarge = 1541,
     TextDeleteQuestion = 21,
 };
@@ -238,7 +238,7 @@ void ydSceneImageWidget::mouseDoubleSlot()
 void ydSceneImageWidget::addBtnClicked()
 {
     if (m_pictureMap.size() >= kMaxImages) {
-        crowdsetup::toast(TextTooMany, false);
+        crowdsetup::toast(TextMostPictures, false);
         return;
     }
     const crowdsetup::Hooks &h = crowdsetup::Hooks::get();

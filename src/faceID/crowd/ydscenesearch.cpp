@@ -50,7 +50,7 @@ namespace {
 enum Text {
     TextAll = 14,
     TextGroupsMissing = 193,
-    TextExportFailed = 470,
+    TextNotSaved = 470,
     TextNoDevice = 474,
     TextSearch = 475,
     TextType = 481,
@@ -64,9 +64,9 @@ enum Text {
     TextGroup = 940,
     TextChannelWord = 1051,
     TextExport = 1156,
-    TextTime = 1233,
+    TextDate = 1233,
     TextYear = 1359,
-    TextPeriod = 1374,
+    TextReportType = 1374,
     TextPerson = 1381,
     TextSearchFailed = 1391,
     TextEnter = 1510,
@@ -353,11 +353,11 @@ void ydSceneSearch::initWidgets()
     f.m_pDateTimeEdit->setDateOnly(true);
     f.m_pDateTimeEdit->setDate(yd::Clock::instance().now().date());
     if (settings && settings->periodLabelOption) {
-        f.m_pLabDate->setText(languageText(TextPeriod));
-        f.m_pLabDate2->setText(languageText(TextTime));
+        f.m_pLabDate->setText(languageText(TextReportType));
+        f.m_pLabDate2->setText(languageText(TextDate));
     } else {
         f.m_pLabDate2->hide();
-        f.m_pLabDate->setText(languageText(TextTime));
+        f.m_pLabDate->setText(languageText(TextDate));
     }
     f.m_pLabType->setText(languageText(TextType));
     f.m_pLabSelect->setText(languageText(TextChannel));
@@ -924,7 +924,7 @@ void ydSceneSearch::drawSeries(const QList<qint32> &enter, const QList<qint32> &
     m_exit = exit;
     m_inside = inside;
     m_table = new QStandardItemModel(0, 4, this);
-    const int headers[] = {TextTime, TextEnter, TextExit, TextInside};
+    const int headers[] = {TextDate, TextEnter, TextExit, TextInside};
     for (int c = 0; c < 4; ++c)
         m_table->setHorizontalHeaderItem(c, new QStandardItem(languageText(headers[c])));
     const int n = enter.size();
@@ -1005,7 +1005,7 @@ void ydSceneSearch::onExportClicked()
     const QStringList labels = bucketLabels(m_enter.size());
     const bool ok = statistics::replaceAfterWriting(path, [&](const QString &target) {
         YdXlsxDocument doc;
-        const int headers[] = {TextTime, TextEnter, TextInside, TextExit};
+        const int headers[] = {TextDate, TextEnter, TextInside, TextExit};
         for (int c = 0; c < 4; ++c)
             doc.write(1, c + 1, languageText(headers[c]));
         for (int i = 0; i < m_enter.size(); ++i) {
@@ -1019,7 +1019,7 @@ void ydSceneSearch::onExportClicked()
     if (ok)
         statistics::showSaved(path);
     else
-        statistics::showFailure(TextExportFailed);
+        statistics::showFailure(TextNotSaved);
 }
 
 void ydSceneSearch::resizeEvent(QResizeEvent *event)

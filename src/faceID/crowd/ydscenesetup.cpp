@@ -36,12 +36,12 @@ enum Text {
     TextKeepRatio = 1523,
     TextSeconds = 1524,
     TextPictures = 764,
-    TextDescribe = 2777,
+    TextDescribeGroup = 2777,
     TextChannel = 751,
     TextGroup = 940,
     TextRefresh = 1231,
     TextApply = 788,
-    TextDwellRange = 2579,
+    TextDwellSeconds = 2579,
     TextTimeOrder = 473,
     TextPictureList = 1537,
     TextChannelPrefix = 1051,
@@ -237,7 +237,7 @@ void ydSceneSetup::buildForm()
     block->addLayout(line2);
     row2->addLayout(block);
     row2->addStretch(1);
-    m_labDescribe = new QLabel(languageText(TextDescribe), this);
+    m_labDescribe = new QLabel(languageText(TextDescribeGroup), this);
     m_labDescribe->setObjectName(QStringLiteral("m_labDescribe"));
     m_labDescribe->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     m_labDescribe->setFixedWidth(300);
@@ -448,7 +448,7 @@ void ydSceneSetup::saveCCSetup()
     if (!requireAiConfig())
         return;
     if (m_dwellTime < 3 || m_dwellTime > 65535) {
-        toast(TextDwellRange, false);
+        toast(TextDwellSeconds, false);
         return;
     }
     QMap<int, QString> types;

@@ -28,10 +28,10 @@ namespace {
 constexpr int kTextFileType = 87;
 constexpr int kTextPath = 1084;
 constexpr int kTextStart = 1501;
-constexpr int kTextCancel = 266;
-constexpr int kTextNoFolder = 1299;
-constexpr int kTextEmptyPath = 1617;
-constexpr int kTextAllFailed = 1300;
+constexpr int kTextStop = 266;
+constexpr int kTextNoFileChosen = 1299;
+constexpr int kTextChooseFolder = 1617;
+constexpr int kTextExportFailed = 1300;
 constexpr int kTextSomeFailed = 1301;
 constexpr int kTextDone = 222;
 constexpr int kTextStopped = 1302;
@@ -152,7 +152,7 @@ void YdExportFacePicDlg::build()
     m_pLabShowCount->setObjectName(QStringLiteral("m_pLabShowCount"));
     m_pStart = new QPushButton(languageText(kTextStart), this);
     m_pStart->setMinimumWidth(80);
-    m_pBtnCancel = new QPushButton(languageText(kTextCancel), this);
+    m_pBtnCancel = new QPushButton(languageText(kTextStop), this);
     m_pBtnCancel->setMinimumWidth(80);
     row->addWidget(m_pLabShowCount);
     row->addStretch();
@@ -261,7 +261,7 @@ void YdExportFacePicDlg::onChooseFolder()
         return;
     const QString folder = chooser.selectedFiles.first();
     if (folder.isNull()) {
-        toast(languageText(kTextNoFolder), false);
+        toast(languageText(kTextNoFileChosen), false);
         return;
     }
     setFolder(folder);
@@ -271,7 +271,7 @@ void YdExportFacePicDlg::onStart()
 {
     const QString folder = m_pLineeditPath->text();
     if (folder.isEmpty()) {
-        toast(languageText(kTextEmptyPath), false);
+        toast(languageText(kTextChooseFolder), false);
         return;
     }
     if (fetchUnsupported()) {
@@ -723,7 +723,7 @@ void YdExportFacePicDlg::finish()
     m_progressTimer->stop();
     const bool list = m_extension == QLatin1String("xlsx") || m_extension == QLatin1String("csv");
     if (m_successCount == 0)
-        toast(languageText(kTextAllFailed), false);
+        toast(languageText(kTextExportFailed), false);
     else if (m_successCount < m_resultCount)
         toast(languageText(kTextSomeFailed), false);
     else if (m_lastPath.isEmpty())

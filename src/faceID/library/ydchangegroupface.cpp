@@ -174,7 +174,7 @@ void ydChangeGroupFace::setupUi()
     grid->addWidget(m_AlarmChannelbtn, row++, 1, Qt::AlignLeft);
     grid->addWidget(m_LabPrompts, row, 0);
     grid->addWidget(m_PromptsBtn, row++, 1, Qt::AlignLeft);
-    grid->addWidget(new QLabel(languageText(kTextSyncTo), formPage), row++, 0, 1, 2);
+    grid->addWidget(new QLabel(languageText(kTextSaveToDevices), formPage), row++, 0, 1, 2);
     m_pTableDev = new QTableView(formPage);
     m_pTableDev->setObjectName(QStringLiteral("m_pTableDev"));
     m_pTableDev->setMinimumHeight(195);
@@ -272,7 +272,7 @@ void ydChangeGroupFace::initUi()
         QStringLiteral("^([0-1][0-9][0-9])|([2][0-4][0-9])|([2][5][0-5])|([0-9][0-9])$");
     m_pLineAge->setValidator(new QRegularExpressionValidator(QRegularExpression(agePattern), m_pLineAge));
     m_pLabAddFace->setText(languageText(kTextExtraPics));
-    m_pLabGroup->setText(languageText(kTextSelect) + QLatin1Char(' ') + languageText(kTextGroup));
+    m_pLabGroup->setText(languageText(kTextAddTo) + QLatin1Char(' ') + languageText(kTextGroup));
 
     m_pHeaderChk = new QCheckBox(m_pTableDev->horizontalHeader());
     m_pHeaderChk->setObjectName(QStringLiteral("HeadercheckBox"));
@@ -457,7 +457,7 @@ void ydChangeGroupFace::recHttpResp(int index, QJsonObject obj, int res)
     reply.remove(QStringLiteral("vmssendobj"));
     if (res == 1 || reply.isEmpty()) {
         hideBusy();
-        toast(kTextListFailed);
+        toast(kTextDeviceNoAnswer);
         return;
     }
     if (res == 2) {
@@ -479,7 +479,7 @@ void ydChangeGroupFace::onSearchReply(const QJsonObject &obj, int res)
 {
     const QJsonObject data = obj.value(QLatin1String("data")).toObject();
     if (!numericResultOk(data, res))
-        toast(kTextListFailed);
+        toast(kTextDeviceNoAnswer);
     m_totalFaces = qMax(0, data.value(QLatin1String("Count")).toInt());
     m_pageCount = (m_totalFaces + kPageSize - 1) / kPageSize;
     m_pLabPage->setText(m_pageCount < 1 ? QStringLiteral("/1") : QStringLiteral("/%1").arg(m_pageCount));
@@ -499,7 +499,7 @@ void ydChangeGroupFace::onFacesByIndexReply(const QJsonObject &obj, int res)
 {
     const QJsonObject data = obj.value(QLatin1String("data")).toObject();
     if (!numericResultOk(data, res))
-        toast(kTextListFailed);
+        toast(kTextDeviceNoAnswer);
     m_pageFaceIds.clear();
     for (const QJsonValue &v : data.value(QLatin1String("FaceInfo")).toArray())
         m_pageFaceIds << idOf(v.toObject());
@@ -514,7 +514,7 @@ void ydChangeGroupFace::onFacesByIdReply(const QJsonObject &obj, int res)
 {
     const QJsonObject data = obj.value(QLatin1String("data")).toObject();
     if (!numericResultOk(data, res))
-        toast(kTextListFailed);
+        toast(kTextDeviceNoAnswer);
     m_pageFaces.clear();
     for (const QJsonValue &v : data.value(QLatin1String("FaceInfo")).toArray())
         m_pageFaces << v.toObject();
@@ -944,7 +944,7 @@ void ydChangeGroupFace::onMoveReply(const QJsonObject &obj)
 void ydChangeGroupFace::OnExportBtnClick()
 {
     if (m_checkedFaces.isEmpty()) {
-        toast(kTextNoExport);
+        toast(kTextChoosePictures);
         return;
     }
     auto *dialog = new YdExportFacePicDlg(m_checkedFaces);

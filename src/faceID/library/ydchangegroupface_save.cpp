@@ -108,7 +108,7 @@ void ydChangeGroupFace::OnBtnSaveClick()
     }
     const QList<DeviceIteminfo *> targets = getSaveTargets();
     if (targets.isEmpty()) {
-        toast(kTextNoTarget);
+        toast(kTextSelectDevice);
         return;
     }
     if (!writeAllowed())
@@ -205,13 +205,13 @@ void ydChangeGroupFace::onAddGroupReply(const QJsonObject &data, DeviceIteminfo 
         dev->m_faceGroups.insert(idOf(v.toObject()), v.toObject());
     const QList<int> results = resultsOf(data);
     if (results.isEmpty() || results.first() != 0) {
-        toastText(dev->m_address + QLatin1Char(' ') + languageText(kTextGroupFailed));
+        toastText(dev->m_address + QLatin1Char(' ') + languageText(kTextGroupUploadFailed));
         hideBusy();
         return;
     }
     const qint64 group = chosenGroupId(dev->m_faceGroups);
     if (group == -1) { // the recorder said yes but named no such group
-        toastText(dev->m_address + QLatin1Char(' ') + languageText(kTextGroupFailed));
+        toastText(dev->m_address + QLatin1Char(' ') + languageText(kTextGroupUploadFailed));
         hideBusy();
         return;
     }
@@ -284,7 +284,7 @@ void ydChangeGroupFace::onModifyReply(const QJsonObject &data, DeviceIteminfo *d
         return;
     }
     setRowStatus(dev, QLatin1String(kStatusEditing),
-                 first != 0 ? QLatin1String(kStatusFailed) : languageText(kTextEdited));
+                 first != 0 ? QLatin1String(kStatusFailed) : languageText(kTextStatusSucceeded));
     if (dev == m_pDev.data())
         reload();
     else if (!m_batchOut)

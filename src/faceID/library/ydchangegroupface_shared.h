@@ -20,7 +20,7 @@
 namespace changegroupface {
 using libraryreplies::resultsOf;
 inline constexpr int kTextInformation = 1543;
-inline constexpr int kTextSelect = 937;
+inline constexpr int kTextAddTo = 937;
 inline constexpr int kTextGroup = 940;
 inline constexpr int kTextName = 717;
 inline constexpr int kTextSex = 941;
@@ -37,7 +37,7 @@ inline constexpr int kTextRemark = 950;
 inline constexpr int kTextExtraPics = 952;
 inline constexpr int kTextAlarm = 1425;
 inline constexpr int kTextPrompts = 2233;
-inline constexpr int kTextSyncTo = 1544;
+inline constexpr int kTextSaveToDevices = 1544;
 inline constexpr int kTextSave = 221;
 inline constexpr int kTextAll = 227;
 inline constexpr int kTextAdd = 720;
@@ -54,28 +54,28 @@ inline constexpr int kTextMale = 926;
 inline constexpr int kTextFemale = 927;
 inline constexpr int kTextNoGroups = 1203;
 inline constexpr int kTextBadPage = 192;
-inline constexpr int kTextListFailed = 1385;
+inline constexpr int kTextDeviceNoAnswer = 1385;
 inline constexpr int kTextTimeout = 1387;
 inline constexpr int kTextRemoveFailed = 1417;
 inline constexpr int kTextMoveFailed = 1418;
 inline constexpr int kTextNoChecked = 1200;
-inline constexpr int kTextNoExport = 610;
+inline constexpr int kTextChoosePictures = 610;
 inline constexpr int kTextNoDevice = 621;
 inline constexpr int kTextMoveTitle = 1419;
 inline constexpr int kTextExportTitle = 2276;
 inline constexpr int kTextNoPicture = 1204;
 inline constexpr int kTextNoNameAge = 1205;
-inline constexpr int kTextNoTarget = 474;
+inline constexpr int kTextSelectDevice = 474;
 inline constexpr int kTextTooMany = 2290;
 inline constexpr int kTextLimit = 1420;
 inline constexpr int kTextLibraryFull = 3096;
 inline constexpr int kTextSucceeded = 222;
-inline constexpr int kTextGroupFailed = 1173;
-inline constexpr int kTextEdited = 1695;
+inline constexpr int kTextGroupUploadFailed = 1173;
+inline constexpr int kTextStatusSucceeded = 1695;
 inline constexpr int kTextRequestFailed = 226;
 inline constexpr int kTextNoRight = 1752;
 inline constexpr int kTextDeleteAsk = 21;
-inline constexpr int kTextMissingFile = 3433;
+inline constexpr int kTextLeftOutOfFolder = 3433;
 inline constexpr int kTextOnePicture = 1170;
 inline constexpr int kTextPictureTooLarge = 3474;
 inline constexpr int kTextImportRefused = 3475;
@@ -133,7 +133,7 @@ inline ReadResult readBounded(const QString &path, qint64 limit, QByteArray &byt
 
 inline void toastLeftOut(const QStringList &names)
 {
-    toastText(languageText(kTextMissingFile).arg(names.join(QStringLiteral(", "))));
+    toastText(languageText(kTextLeftOutOfFolder).arg(names.join(QStringLiteral(", "))));
 }
 
 // Files refused for their size are told so, not as missing ones.

@@ -53,7 +53,7 @@ constexpr int kTextCsvTitle = 2283;
 constexpr int kTextOffline = 1199;
 constexpr int kTextListFailed = 2418;
 constexpr int kTextPageFailed = 2419;
-constexpr int kTextNoPlates = 1421;
+constexpr int kTextNoData = 1421;
 constexpr int kTextRemoveFailed = 2420;
 constexpr int kTextMoveFailed = 2421;
 constexpr int kTextModifyFailed = 2422;
@@ -672,7 +672,7 @@ void ydLPwidget::ParseLPHttpRes(int index, QJsonObject obj, int Res)
         } else {
             m_model->clearRows();
             showDetails(nullptr);
-            toast(kTextNoPlates);
+            toast(kTextNoData);
         }
         return;
     }

@@ -59,10 +59,10 @@ constexpr int kTextOffline = 1199;
 constexpr int kTextLimit = 1420;
 constexpr int kTextEmptyName = 284;
 constexpr int kTextSameName = 1257;
-constexpr int kTextNoModelRows = 1421;
-constexpr int kTextTransportFailed = 2506;
-constexpr int kTextLoadFailed = 1397;
-constexpr int kTextLoaded = 209;
+constexpr int kTextNoData = 1421;
+constexpr int kTextOperationFailed = 2506;
+constexpr int kTextReadFailed = 1397;
+constexpr int kTextRefreshed = 209;
 constexpr int kTextNoFaceGroup = 1186;
 constexpr int kTextNoPlateGroup = 2606;
 constexpr int kTextAddFailed = 1399;
@@ -576,7 +576,7 @@ void ydRecognition::recHttpResp(int index, QJsonObject obj, int res)
     reply.remove(QStringLiteral("vmssendobj"));
     if (res == 2 || res == 1 || reply.isEmpty()) {
         hideBusy();
-        toast(kTextTransportFailed);
+        toast(kTextOperationFailed);
         m_silentReload = false;
         if (index == PlateGroupGet)
             m_plateLoadOut = false;
@@ -624,7 +624,7 @@ void ydRecognition::onModelGet(const QJsonObject &obj)
 {
     if (obj.value(QLatin1String("result")).toString() != QLatin1String("success")) {
         hideBusy();
-        toast(kTextLoadFailed);
+        toast(kTextReadFailed);
         return;
     }
     m_pBtnModelRefresh->setEnabled(true);
@@ -671,7 +671,7 @@ void ydRecognition::OnBtnSaveClick()
     }
     if (m_modelTable->rows().isEmpty()) {
         // Nothing to switch: an empty table would switch every channel off.
-        toast(kTextNoModelRows);
+        toast(kTextNoData);
         return;
     }
     m_modelRows = m_modelTable->rows();
@@ -768,12 +768,12 @@ void ydRecognition::onGroupGet(const QJsonObject &obj, bool plate)
     if (data.isEmpty() || !resultOk(data)) {
         hideBusy();
         if (!m_silentReload)
-            toast(kTextLoadFailed);
+            toast(kTextReadFailed);
         m_silentReload = false;
         return;
     }
     if (!m_silentReload)
-        toast(kTextLoaded, true);
+        toast(kTextRefreshed, true);
     m_silentReload = false;
     QMap<qint64, QJsonObject> &groups = plate ? m_device->m_plateGroups : m_device->m_faceGroups;
     groups = facegroup::groupMap(data.value(QLatin1String("Group")).toArray());

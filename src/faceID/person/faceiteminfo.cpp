@@ -36,10 +36,10 @@ enum : int {
     TextDevicePictures = 610,
     TextAddTo = 720,
     TextModified = 922,
-    TextAdded = 923,
+    TextSucceeded = 923,
     TextSexMale = 926,
     TextSexFemale = 927,
-    TextAddFailed = 928,
+    TextImportFailed = 928,
     TextModifyFailed = 929,
     TextModify = 2112,
     TextNoUsableGroup = 2238,
@@ -297,7 +297,7 @@ void FaceItemInfo::FaceItemInfoDialogSlot(QJsonObject obj, DeviceIteminfo *dev)
         if (firstResultOk(data))
             emit doneRequest(1, nullptr);
         else
-            toast(add ? TextAddFailed : TextModifyFailed, false);
+            toast(add ? TextImportFailed : TextModifyFailed, false);
     } else if (action == QLatin1String("addExtraFaces")) {
         onAddExtraFacesRsp(data);
     } else if (action == QLatin1String("deleteExtraFaces")) {
@@ -353,7 +353,7 @@ void FaceItemInfo::OnBtnAddToClicked()
     auto *add = new FaceItemInfo(AddPerson, device, m_record);
     add->setAddGroup(group);
     if (runContent(add, QString()) == 1)
-        toast(TextAdded, true);
+        toast(TextSucceeded, true);
 }
 
 void FaceItemInfo::OnBtnModifyClicked()

@@ -33,7 +33,7 @@ enum Text {
     TextTimedOut = 1387,
     TextSaveFailed = 1061,
     TextDeviceNotReady = 1199,
-    TextImagesLoaded = 1642,
+    TextSearchCompleted = 1642,
     TextFileError = 2507,
     TextImagesAdded = 1172,
     TextUploadFailed = 1173,
@@ -42,7 +42,7 @@ enum Text {
     TextFileMissing = 3116,
     TextRequestDataError = 2959,
     TextImageTooLarge = 1541,
-    TextTooManyImages = 1298,
+    TextMostPictures = 1298,
 };
 
 constexpr int kBusySeconds = 35;
@@ -348,7 +348,7 @@ void ydAIScene::imageListReply(const QJsonObject &obj)
         m_imageNames << v.toString();
     if (m_imageNames.isEmpty()) {
         hideBusy();
-        sceneToast(TextImagesLoaded, true);
+        sceneToast(TextSearchCompleted, true);
         return;
     }
     getSingleImage();
@@ -394,7 +394,7 @@ void ydAIScene::endOfImageQueue()
         return;
     }
     if (m_imageWidget) {
-        sceneToast(TextImagesLoaded, true);
+        sceneToast(TextSearchCompleted, true);
     } else {
         m_form->m_pGroupChanelScene->setAdvertisingConfig(m_imageMap);
     }
@@ -426,7 +426,7 @@ void ydAIScene::addImagesSlot(QStringList imageList, QWidget *imageWidget)
     // The recorder holds at most 16 signage images of at most 2 MiB: checked
     // here, before a byte is read or sent.
     if (m_imageMap.size() >= ydSceneImageWidget::kMaxImages) {
-        sceneToast(TextTooManyImages, false);
+        sceneToast(TextMostPictures, false);
         m_pendingUploads.clear();
         return;
     }

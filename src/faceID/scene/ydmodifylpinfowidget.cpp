@@ -20,7 +20,7 @@ namespace {
 // Text numbers of the form's labels and buttons.
 enum : int {
     TextPlateNumber = 2020,
-    TextPlateTips = 2609,
+    TextLettersTips = 2609,
     TextColour = 796,
     TextCarBrand = 2234,
     TextCarType = 2235,
@@ -245,7 +245,7 @@ void ydModifyLPInfoWidget::applyTexts()
         QWidget *w;
         int text;
     } texts[] = {
-        {m_form.m_LabLPNumber, TextPlateNumber}, {m_form.m_LabTips, TextPlateTips},
+        {m_form.m_LabLPNumber, TextPlateNumber}, {m_form.m_LabTips, TextLettersTips},
         {m_form.m_LabtColor, TextColour},        {m_form.m_LabCarBrand, TextCarBrand},
         {m_form.m_LabCarType, TextCarType},      {m_form.m_LabOwner, TextOwner},
         {m_form.m_LabGender, TextGender},        {m_form.m_LabIdCode, TextIdCode},

@@ -23,7 +23,7 @@
 #include <QVBoxLayout>
 
 namespace {
-enum Text { TextMoveTo = 1419, TextDelete = 54, TextFaceInfo = 920, TextPlayback = 213, TextEdit = 919 };
+enum Text { TextMoveTo = 1419, TextDelete = 54, TextDetails = 920, TextPlayback = 213, TextEdit = 919 };
 const char kTimeFormat[] = "yyyy-MM-dd hh:mm:ss";
 // Sprite states of the tile's buttons: normal, hover, pressed, disabled;
 // slices side by side.
@@ -61,7 +61,7 @@ YdFaceImageWidget::YdFaceImageWidget(const QByteArray &picture, int kind, QWidge
                             kSpriteSideBySide);
     m_pBtnInfo->setImage(imagePath(QStringLiteral("Equipmentmanagement/Edit")), QString(), kSpriteStates,
                          kSpriteSideBySide);
-    m_BtnFaceInfo->setToolTip(languageText(TextFaceInfo));
+    m_BtnFaceInfo->setToolTip(languageText(TextDetails));
     m_BtnPlayBack->setToolTip(languageText(TextPlayback));
     m_pBtnInfo->setToolTip(languageText(TextEdit));
 

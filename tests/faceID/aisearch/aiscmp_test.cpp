@@ -247,7 +247,7 @@ TEST_F(CompareSim, PicturesFromFilesReachEveryRecorderAlsoOneTickedLater)
     // Too many files, a cancelled choice: nothing is sent.
     makeFiles(31);
     click(f.m_pBtnAdd);
-    EXPECT_TRUE(hooks->toasted(YdFaceIDCompare::kTextBadFiles));
+    EXPECT_TRUE(hooks->toasted(YdFaceIDCompare::kTextChoosePictures));
     source = -1;
     click(f.m_pBtnAdd);
     QTest::qWait(300);

@@ -338,7 +338,7 @@ TEST_F(SearchSim, RefusedSearchesSendNothing)
     tick({web1()}, 1);
     f.m_pDateEnd->setDateTime(f.m_pDateStart->dateTime());
     click(f.m_pBtnSearch);
-    EXPECT_TRUE(hooks->toasted(YdFaceIDResults::kTextBadWindow));
+    EXPECT_TRUE(hooks->toasted(YdFaceIDResults::kTextStartNotEarlier));
     waitUntil([] { return false; }, 300);
     EXPECT_TRUE(httpState(sim1).value("ai_tab_searches").toArray().isEmpty());
     EXPECT_EQ(hooks->busyShown, 0);
@@ -357,7 +357,7 @@ TEST_F(SearchSim, NoMatchSaysNoResultAndARepeatedAnswerShowsOnce)
     tick({web1()});
     const YdFaceID::Form &f = tab->form();
     click(f.m_pBtnSearch);
-    ASSERT_TRUE(waitUntil([&] { return hooks->toasted(YdFaceIDResults::kTextNoResult); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return hooks->toasted(YdFaceIDResults::kTextNoRecord); }, 10000));
     EXPECT_FALSE(hooks->toasted(1201)) << "an empty result is no failure";
     EXPECT_EQ(buttonLabel(web1()), "NVR-Web-1[0]");
     EXPECT_EQ(f.m_pLabPage->text(), "/1");
@@ -1362,7 +1362,7 @@ TEST_F(SearchSim, ASearchLeftOutOnAHiddenTabNeitherShowsNorStaysAwaited)
         EXPECT_FALSE(awaitsAnything(other, {device.get(), web1()}));
         EXPECT_EQ(shownOn(other), otherShown) << "the tab on screen shows nothing of the answers";
         EXPECT_EQ(buttonNames(*other), labels);
-        EXPECT_FALSE(hooks->toasted(YdFaceIDResults::kTextNoResult)) << "no answer reached a result page";
+        EXPECT_FALSE(hooks->toasted(YdFaceIDResults::kTextNoRecord)) << "no answer reached a result page";
 
         // Back on its tab, the first tab searches whole again.
         sim.command("sdk", "ai_tunnel", {{"delay", QJsonObject()}, {"drop", QJsonArray()},

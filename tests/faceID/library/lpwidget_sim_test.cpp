@@ -2,6 +2,7 @@
 // export to CSV, the CSV import in batches, the checks before it, renumbers,
 // deletes and moves, and the right to change a library.
 
+#include "english_texts.h"
 #include "library_support.h"
 #include "platecsv.h"
 #include "widget_dialogbase.h"
@@ -137,9 +138,11 @@ TEST_F(PlateListTest, ThirtySevenPlatesAreThreePages)
 
 TEST_F(PlateListTest, AnEmptyGroupSaysSoAndAnOfflineDeviceIsNotAsked)
 {
+    yd::test::EnglishTexts english;
     SimRecorder *r = addRecorder("Gate");
     auto page = openList(r, 0);
     ASSERT_TRUE(yd::test::waitUntil([&] { return toasted(1421); }));
+    EXPECT_EQ(toasts.last().text.toStdString(), "No data.") << "an empty group is told as no data, not as a track";
     EXPECT_EQ(page->pageCount(), 1);
     r->device->m_connStatus = 0;
     r->sim.command("http_api", "clear");

@@ -5,6 +5,7 @@
 // several pictures, and the picker as the face screens' snapshot choice.
 
 #include "aisgrid_support.h"
+#include "english_texts.h"
 #include "date_text.h"
 
 #include "repeatpickers.h"
@@ -149,6 +150,7 @@ TEST_F(SnapPickerSim, APlainSearchPagesTheMatchesTwentyEightAtATimeOneIdARequest
 
 TEST_F(SnapPickerSim, WithoutAChannelOrAMatchTheOperatorIsTold)
 {
+    yd::test::EnglishTexts english;
     snapToday(3, {0});
     open();
     for (int i = 0; i < picker->channels()->list()->count(); ++i)
@@ -165,6 +167,7 @@ TEST_F(SnapPickerSim, WithoutAChannelOrAMatchTheOperatorIsTold)
     QTest::mouseClick(f().m_pBtnSearch, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return !toasts.text().isEmpty(); }, 20000));
     EXPECT_EQ(toasts.text(), languageText(1168));
+    EXPECT_EQ(toasts.text().toStdString(), "No matching data was found.");
     EXPECT_TRUE(bodies(kIndex).isEmpty());
     EXPECT_TRUE(waitUntil([&] { return ydPicSelwidget::busy()->pendingWaits() == 0; }, 5000));
 
