@@ -3,6 +3,7 @@
 #include "boundrows.h"
 #include "dbrows.h"
 #include "sqlcipherdriver.h"
+#include "thread_handover.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -518,16 +519,36 @@ bool DataBaseWork::runJob(const sqlCallback &cb)
     return false;
 }
 
-void DataBaseWork::postSqlslot(sqlCallback cb)
+void DataBaseWork::postJob(sqlCallback cb, const std::function<void()> &ask)
 {
+    std::lock_guard<std::mutex> g(m_jobsLock);
+    m_jobs.push_back(std::move(cb));
+    ask();
+}
+
+void DataBaseWork::postSqlslot()
+{
+    sqlCallback cb;
+    {
+        std::lock_guard<std::mutex> g(m_jobsLock);
+        if (m_jobs.empty())
+            return;
+        cb = std::move(m_jobs.front());
+        m_jobs.pop_front();
+    }
     if (cb)
         runJob(cb);
 }
 
-void DataBaseWork::sendSqlslot(sqlCallback cb)
+void DataBaseWork::sendSqlslot(const sqlCallback &cb)
 {
+    // The caller waits inside Qt for this job; what it wrote before is handed
+    // over with the job.
+    zez::takeOver(this);
     if (cb) {
         runJob(cb);
+        // Qt then wakes the caller; what the job wrote goes back with it.
+        zez::handOver(this);
         return;
     }
     if (m_flushTimer && m_flushTimer->isActive())
@@ -537,6 +558,7 @@ void DataBaseWork::sendSqlslot(sqlCallback cb)
     // nothing pending the flush runs no SQL.
     timeout();
     qDebug() << "db thread end 00";
+    zez::handOver(this);
 }
 
 void DataBaseWork::armTimer()
@@ -731,7 +753,10 @@ void DataBaseWrap::open(const QString &path)
     m_thread.start(QThread::InheritPriority);
 }
 
-void DataBaseWrap::postSql(sqlCallback cb) { emit postSqlsig(std::move(cb)); }
+void DataBaseWrap::postSql(sqlCallback cb)
+{
+    m_work->postJob(std::move(cb), [this] { emit postSqlsig(); });
+}
 
 bool DataBaseWrap::sendSql(sqlCallback cb)
 {
@@ -750,12 +775,17 @@ bool DataBaseWrap::sendSql(sqlCallback cb)
         return false;
     }
     if (!cb) {
+        zez::handOver(m_work);
         emit sendSqlsig(cb);
+        zez::takeOver(m_work);
         return true;
     }
     bool ok = false;
     DataBaseWork *work = m_work;
-    emit sendSqlsig([&ok, work, cb](ydDataBase *) { ok = work->runJob(cb); });
+    const sqlCallback job = [&ok, work, &cb](ydDataBase *) { ok = work->runJob(cb); };
+    zez::handOver(m_work);
+    emit sendSqlsig(job);
+    zez::takeOver(m_work);
     return ok;
 }
 

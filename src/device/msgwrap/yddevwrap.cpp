@@ -1,4 +1,5 @@
 #include "yddevwrap.h"
+#include "thread_handover.h"
 
 #include "device_login_mode.h"
 #include "devevents.h"
@@ -346,7 +347,7 @@ bool ydDevWrap::postToReceiver(QObject *receiver, QEvent *event)
         delete event;
         return false;
     }
-    QCoreApplication::postEvent(receiver, event);
+    zez::postEvent(receiver, event);
     return true;
 }
 

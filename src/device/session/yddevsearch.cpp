@@ -1,4 +1,5 @@
 #include "yddevsearch.h"
+#include "thread_handover.h"
 
 #include "devevents.h"
 #include "sdk_facade.h"
@@ -35,7 +36,7 @@ void searchBase::postResult(const char *text)
 {
     if (!m_receiver)
         return;
-    QCoreApplication::postEvent(m_receiver, new QDevDataEvent(DevEventType::LanSearchResult, text, m_user),
+    zez::postEvent(m_receiver, new QDevDataEvent(DevEventType::LanSearchResult, text, m_user),
                                 Qt::NormalEventPriority);
 }
 
