@@ -600,7 +600,7 @@ void DataBaseWork::Batch::clear()
 
 bool DataBaseWork::appendText(const QVector<QString> &l)
 {
-    QMutexLocker lk(&m_lock);
+    std::lock_guard<std::mutex> lk(m_lock);
     const bool wasEmpty = m_pending.rows.empty();
     for (const QString &s : l)
         m_pending.rows.push_back({m_pending.sqlIndex(s), -1, 0});
@@ -609,7 +609,7 @@ bool DataBaseWork::appendText(const QVector<QString> &l)
 
 bool DataBaseWork::appendBoundRow(const QString &sql, const QVariantList &values)
 {
-    QMutexLocker lk(&m_lock);
+    std::lock_guard<std::mutex> lk(m_lock);
     const bool wasEmpty = m_pending.rows.empty();
     const size_t offset = m_pending.values.append(values);
     m_pending.rows.push_back({m_pending.sqlIndex(sql), values.size(), offset});
@@ -618,7 +618,7 @@ bool DataBaseWork::appendBoundRow(const QString &sql, const QVariantList &values
 
 bool DataBaseWork::appendBound(const QString &sql, const QVector<QVariantList> &rows)
 {
-    QMutexLocker lk(&m_lock);
+    std::lock_guard<std::mutex> lk(m_lock);
     const bool wasEmpty = m_pending.rows.empty();
     const int index = m_pending.sqlIndex(sql);
     for (const QVariantList &r : rows) {
@@ -656,7 +656,7 @@ void DataBaseWork::timeout()
 {
     Batch batch;
     {
-        QMutexLocker l(&m_lock);
+        std::lock_guard<std::mutex> l(m_lock);
         if (m_pending.rows.empty())
             return;
         batch.swap(m_pending);

@@ -167,7 +167,9 @@ private:
     Batch m_spare; // the last batch's emptied storage, for the next one
     QTimer *m_flushTimer = nullptr;
     std::unique_ptr<ydDataBase> m_connection;
-    QMutex m_lock;
+    // A standard mutex, not a QMutex: a QMutex that two threads contend for
+    // waits inside Qt, where the thread sanitizer cannot see it.
+    std::mutex m_lock;
     // Queued jobs wait here rather than in Qt's copy of a signal argument:
     // this lock is one the thread sanitizer sees.
     std::mutex m_jobsLock;
