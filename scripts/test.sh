@@ -75,7 +75,11 @@ if [[ -n $sanitize ]]; then
   export ASAN_OPTIONS="$common:detect_leaks=1:detect_stack_use_after_return=0${ZEZ_ASAN_OPTIONS:+:$ZEZ_ASAN_OPTIONS}"
   export LSAN_OPTIONS="$common:suppressions=$root/fuzz/lsan.supp:print_suppressions=0"
   export UBSAN_OPTIONS="$common${ZEZ_UBSAN_OPTIONS:+:$ZEZ_UBSAN_OPTIONS}"
-  export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:history_size=4${ZEZ_TSAN_OPTIONS:+:$ZEZ_TSAN_OPTIONS}"
+  # Qt, glib and SQLCipher are not built with the thread sanitizer: their own
+  # memory accesses are invisible to it, and so are the copies, allocations
+  # and frees they make through the C library; it still sees their locks and
+  # descriptor hand-overs.
+  export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:history_size=4:ignore_noninstrumented_modules=1${ZEZ_TSAN_OPTIONS:+:$ZEZ_TSAN_OPTIONS}"
   [[ -f $root/scripts/tsan.supp ]] && TSAN_OPTIONS+=":suppressions=$root/scripts/tsan.supp"
 fi
 export QT_QPA_PLATFORM=offscreen
