@@ -1,4 +1,5 @@
 #include "yddiskworkthread.h"
+#include "thread_handover.h"
 
 #include "yd_clock.h"
 
@@ -56,6 +57,9 @@ void ydDiskThreadWork::dropTimer()
         m_timer = nullptr;
         m_hasTimer = false;
     }
+    // The thread's last act on the worker: the owner deletes it once Qt's
+    // wait for the thread returns.
+    zez::handOver(this);
 }
 
 void ydDiskThreadWork::stopWorkSlot()
@@ -96,6 +100,7 @@ ydDiskWorkThreadWrap::~ydDiskWorkThreadWrap()
     if (m_thread) {
         m_thread->quit();
         m_thread->wait();
+        zez::takeOver(m_worker);
     }
     // Nothing runs on the thread any more, so the worker can go with us.
     delete m_worker;
