@@ -43,8 +43,33 @@ void ydDiskThreadWork::timeOutWork()
         m_callback();
 }
 
-void ydDiskThreadWork::Work(threadCallback cb)
+void ydDiskThreadWork::Work(const threadCallback &cb)
 {
+    // What the waiting caller wrote before comes with the job, and what the
+    // job writes goes back with Qt's wake-up of the caller.
+    zez::takeOver(this);
+    if (cb)
+        cb();
+    zez::handOver(this);
+}
+
+void ydDiskThreadWork::postJob(threadCallback cb, const std::function<void()> &ask)
+{
+    std::lock_guard<std::mutex> g(m_jobsLock);
+    m_jobs.push_back(std::move(cb));
+    ask();
+}
+
+void ydDiskThreadWork::runPosted()
+{
+    threadCallback cb;
+    {
+        std::lock_guard<std::mutex> g(m_jobsLock);
+        if (m_jobs.empty())
+            return;
+        cb = std::move(m_jobs.front());
+        m_jobs.pop_front();
+    }
     if (cb)
         cb();
 }
@@ -90,7 +115,7 @@ ydDiskWorkThreadWrap::ydDiskWorkThreadWrap(QObject *parent)
     connect(m_worker, &ydDiskThreadWork::timeoutday, this, &ydDiskWorkThreadWrap::timeout);
     connect(m_thread, &QThread::finished, m_worker, &ydDiskThreadWork::dropTimer, Qt::DirectConnection);
     connect(this, &ydDiskWorkThreadWrap::stopWorkSig, m_worker, &ydDiskThreadWork::stopWorkSlot);
-    connect(this, &ydDiskWorkThreadWrap::postWorkSig, m_worker, &ydDiskThreadWork::Work, Qt::QueuedConnection);
+    connect(this, &ydDiskWorkThreadWrap::postWorkSig, m_worker, &ydDiskThreadWork::runPosted, Qt::QueuedConnection);
     connect(this, &ydDiskWorkThreadWrap::sendWorkSig, m_worker, &ydDiskThreadWork::Work,
             Qt::BlockingQueuedConnection);
 }
@@ -117,7 +142,14 @@ void ydDiskWorkThreadWrap::startWork(int interval, threadCallback callback, bool
 
 void ydDiskWorkThreadWrap::postWork(threadCallback callback)
 {
-    emit postWorkSig(callback);
+    m_worker->postJob(std::move(callback), [this] { emit postWorkSig(); });
+}
+
+void ydDiskWorkThreadWrap::sendWork(const threadCallback &callback)
+{
+    zez::handOver(m_worker);
+    emit sendWorkSig(callback);
+    zez::takeOver(m_worker);
 }
 
 bool ydDiskWorkThreadWrap::isRunning() const
