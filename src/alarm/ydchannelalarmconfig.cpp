@@ -1,4 +1,5 @@
 #include "ydchannelalarmconfig.h"
+#include "thread_handover.h"
 
 #include "alarm_modelitem.h"
 #include "databasewrap.h"
@@ -314,7 +315,7 @@ void YdChannelAlarmConfigTable::loadAll(QObject *receiver)
             configTableRecreated = false;
         }
         if (to)
-            QCoreApplication::postEvent(to, new QDataBaseEvent(1061, 3, true, nullptr));
+            zez::postEvent(to, new QDataBaseEvent(1061, 3, true, nullptr));
     });
 }
 
