@@ -80,7 +80,11 @@ if [[ -n $sanitize ]]; then
   # exit and leaves 128 bytes the leak checker can name by no module. Without
   # the GL integration a leak of ours still shows.
   [[ $sanitize == *address* ]] && export QT_XCB_GL_INTEGRATION=none
-  export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:history_size=4${ZEZ_TSAN_OPTIONS:+:$ZEZ_TSAN_OPTIONS}"
+  # Qt, glib and SQLCipher are not built with the thread sanitizer: their own
+  # memory accesses are invisible to it, and so are the copies, allocations
+  # and frees they make through the C library; it still sees their locks and
+  # descriptor hand-overs.
+  export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:history_size=4:ignore_noninstrumented_modules=1${ZEZ_TSAN_OPTIONS:+:$ZEZ_TSAN_OPTIONS}"
   [[ -f $root/scripts/tsan.supp ]] && TSAN_OPTIONS+=":suppressions=$root/scripts/tsan.supp"
 fi
 export QT_QPA_PLATFORM=offscreen

@@ -339,7 +339,7 @@ void alarm_tablemodel::queueCapture(ydChannelData *channel, Session &s, alarm_mo
     job.device = hook(m_hooks.deviceObjectOf, channel);
     job.deviceSerial = yd_dev_serial(job.device);
     {
-        QMutexLocker lock(&m_captureMutex);
+        std::lock_guard<std::mutex> lock(m_captureMutex);
         m_captureJobs.append(job);
     }
     m_worker->postWork([this] { runCaptureJobs(); });
@@ -352,7 +352,7 @@ void alarm_tablemodel::runCaptureJobs()
     for (;;) {
         AlarmCaptureRequest job;
         {
-            QMutexLocker lock(&m_captureMutex);
+            std::lock_guard<std::mutex> lock(m_captureMutex);
             if (m_captureJobs.isEmpty())
                 return;
             job = m_captureJobs.takeFirst();
@@ -394,7 +394,7 @@ void alarm_tablemodel::onCaptureFinished(quint64 rowId, const QString &path)
 
 void alarm_tablemodel::dropCaptureJobsOf(const std::function<bool(const AlarmCaptureRequest &)> &match)
 {
-    QMutexLocker lock(&m_captureMutex);
+    std::lock_guard<std::mutex> lock(m_captureMutex);
     for (int i = m_captureJobs.size() - 1; i >= 0; --i)
         if (match(m_captureJobs.at(i)))
             m_captureJobs.removeAt(i);
@@ -402,7 +402,7 @@ void alarm_tablemodel::dropCaptureJobsOf(const std::function<bool(const AlarmCap
 
 int alarm_tablemodel::waitingCaptureJobs() const
 {
-    QMutexLocker lock(&m_captureMutex);
+    std::lock_guard<std::mutex> lock(m_captureMutex);
     return m_captureJobs.size();
 }
 

@@ -31,6 +31,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 
 class DeviceIteminfo;
 class devBase;
@@ -250,7 +251,9 @@ private:
     std::map<ydChannelData *, Session> m_sessions;
     ydDiskWorkThreadWrap *m_worker = nullptr;
     bool m_startupDone = false;
-    mutable QMutex m_captureMutex;
+    // A standard mutex: a contended QMutex waits inside Qt, out of the
+    // thread sanitizer's sight.
+    mutable std::mutex m_captureMutex;
     QList<AlarmCaptureRequest> m_captureJobs; // waiting, oldest first
     QList<std::shared_ptr<SoundEntry>> m_soundQueue;
     std::shared_ptr<SoundEntry> m_currentSound;

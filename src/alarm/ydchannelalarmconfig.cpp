@@ -1,4 +1,5 @@
 #include "ydchannelalarmconfig.h"
+#include "thread_handover.h"
 
 #include "alarm_modelitem.h"
 #include "databasewrap.h"
@@ -360,7 +361,7 @@ void YdChannelAlarmConfigTable::loadAll(QObject *receiver)
             configTableRecreated = false;
         }
         if (to)
-            QCoreApplication::postEvent(to, new QDataBaseEvent(1061, 3, true, nullptr));
+            zez::postEvent(to, new QDataBaseEvent(1061, 3, true, nullptr));
     });
 }
 

@@ -7,6 +7,7 @@
 #include <QtGlobal>
 
 #include <atomic>
+#include <mutex>
 
 namespace yd {
 
@@ -37,13 +38,32 @@ class ManualClock final : public Clock {
 public:
     explicit ManualClock(QDateTime start = QDateTime(QDate(2024, 1, 1), QTime(0, 0)))
         : m_wall(std::move(start)) {}
-    qint64 monotonicMs() const override { return m_mono; }
-    QDateTime now() const override { return m_wall; }
-    void advance(qint64 ms) { m_mono += ms; m_wall = m_wall.addMSecs(ms); }
+    // Workers read the clock on their own threads while a test moves it.
+    qint64 monotonicMs() const override
+    {
+        std::lock_guard<std::mutex> g(m_lock);
+        return m_mono;
+    }
+    QDateTime now() const override
+    {
+        std::lock_guard<std::mutex> g(m_lock);
+        return m_wall;
+    }
+    void advance(qint64 ms)
+    {
+        std::lock_guard<std::mutex> g(m_lock);
+        m_mono += ms;
+        m_wall = m_wall.addMSecs(ms);
+    }
     // Sets the wall clock alone, as an operator or NTP would.
-    void setWall(const QDateTime &t) { m_wall = t; }
+    void setWall(const QDateTime &t)
+    {
+        std::lock_guard<std::mutex> g(m_lock);
+        m_wall = t;
+    }
 
 private:
+    mutable std::mutex m_lock;
     qint64 m_mono = 0;
     QDateTime m_wall;
 };

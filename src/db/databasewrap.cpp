@@ -3,6 +3,7 @@
 #include "boundrows.h"
 #include "dbrows.h"
 #include "sqlcipherdriver.h"
+#include "thread_handover.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -518,16 +519,36 @@ bool DataBaseWork::runJob(const sqlCallback &cb)
     return false;
 }
 
-void DataBaseWork::postSqlslot(sqlCallback cb)
+void DataBaseWork::postJob(sqlCallback cb, const std::function<void()> &ask)
 {
+    std::lock_guard<std::mutex> g(m_jobsLock);
+    m_jobs.push_back(std::move(cb));
+    ask();
+}
+
+void DataBaseWork::postSqlslot()
+{
+    sqlCallback cb;
+    {
+        std::lock_guard<std::mutex> g(m_jobsLock);
+        if (m_jobs.empty())
+            return;
+        cb = std::move(m_jobs.front());
+        m_jobs.pop_front();
+    }
     if (cb)
         runJob(cb);
 }
 
-void DataBaseWork::sendSqlslot(sqlCallback cb)
+void DataBaseWork::sendSqlslot(const sqlCallback &cb)
 {
+    // The caller waits inside Qt for this job; what it wrote before is handed
+    // over with the job.
+    zez::takeOver(this);
     if (cb) {
         runJob(cb);
+        // Qt then wakes the caller; what the job wrote goes back with it.
+        zez::handOver(this);
         return;
     }
     if (m_flushTimer && m_flushTimer->isActive())
@@ -537,6 +558,7 @@ void DataBaseWork::sendSqlslot(sqlCallback cb)
     // nothing pending the flush runs no SQL.
     timeout();
     qDebug() << "db thread end 00";
+    zez::handOver(this);
 }
 
 void DataBaseWork::armTimer()
@@ -578,7 +600,7 @@ void DataBaseWork::Batch::clear()
 
 bool DataBaseWork::appendText(const QVector<QString> &l)
 {
-    QMutexLocker lk(&m_lock);
+    std::lock_guard<std::mutex> lk(m_lock);
     const bool wasEmpty = m_pending.rows.empty();
     for (const QString &s : l)
         m_pending.rows.push_back({m_pending.sqlIndex(s), -1, 0});
@@ -587,7 +609,7 @@ bool DataBaseWork::appendText(const QVector<QString> &l)
 
 bool DataBaseWork::appendBoundRow(const QString &sql, const QVariantList &values)
 {
-    QMutexLocker lk(&m_lock);
+    std::lock_guard<std::mutex> lk(m_lock);
     const bool wasEmpty = m_pending.rows.empty();
     const size_t offset = m_pending.values.append(values);
     m_pending.rows.push_back({m_pending.sqlIndex(sql), values.size(), offset});
@@ -596,7 +618,7 @@ bool DataBaseWork::appendBoundRow(const QString &sql, const QVariantList &values
 
 bool DataBaseWork::appendBound(const QString &sql, const QVector<QVariantList> &rows)
 {
-    QMutexLocker lk(&m_lock);
+    std::lock_guard<std::mutex> lk(m_lock);
     const bool wasEmpty = m_pending.rows.empty();
     const int index = m_pending.sqlIndex(sql);
     for (const QVariantList &r : rows) {
@@ -634,7 +656,7 @@ void DataBaseWork::timeout()
 {
     Batch batch;
     {
-        QMutexLocker l(&m_lock);
+        std::lock_guard<std::mutex> l(m_lock);
         if (m_pending.rows.empty())
             return;
         batch.swap(m_pending);
@@ -731,7 +753,10 @@ void DataBaseWrap::open(const QString &path)
     m_thread.start(QThread::InheritPriority);
 }
 
-void DataBaseWrap::postSql(sqlCallback cb) { emit postSqlsig(std::move(cb)); }
+void DataBaseWrap::postSql(sqlCallback cb)
+{
+    m_work->postJob(std::move(cb), [this] { emit postSqlsig(); });
+}
 
 bool DataBaseWrap::sendSql(sqlCallback cb)
 {
@@ -750,12 +775,17 @@ bool DataBaseWrap::sendSql(sqlCallback cb)
         return false;
     }
     if (!cb) {
+        zez::handOver(m_work);
         emit sendSqlsig(cb);
+        zez::takeOver(m_work);
         return true;
     }
     bool ok = false;
     DataBaseWork *work = m_work;
-    emit sendSqlsig([&ok, work, cb](ydDataBase *) { ok = work->runJob(cb); });
+    const sqlCallback job = [&ok, work, &cb](ydDataBase *) { ok = work->runJob(cb); };
+    zez::handOver(m_work);
+    emit sendSqlsig(job);
+    zez::takeOver(m_work);
     return ok;
 }
 

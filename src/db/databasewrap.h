@@ -12,8 +12,10 @@
 #include <QThread>
 #include <QVariantList>
 #include <QVector>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "boundrows.h"
@@ -129,12 +131,16 @@ public:
     bool appendText(const QVector<QString> &l);
     bool appendBound(const QString &sql, const QVector<QVariantList> &rows);
     bool appendBoundRow(const QString &sql, const QVariantList &values);
+    // Files a queued job from any thread; `ask` (called under the same lock)
+    // queues the call that runs it, so jobs run in the order they came.
+    void postJob(sqlCallback cb, const std::function<void()> &ask);
 
 public slots:
     void createTime();
     void timeout();
-    void postSqlslot(sqlCallback cb);
-    void sendSqlslot(sqlCallback cb);
+    // Runs the oldest job of postJob(), one per queued call.
+    void postSqlslot();
+    void sendSqlslot(const sqlCallback &cb);
     void msgSqlslot(QString str);
     void msgSqlListslot(QVector<QString> l);
     void msgSqlBoundslot(QString sql, QVariantList values);
@@ -161,7 +167,13 @@ private:
     Batch m_spare; // the last batch's emptied storage, for the next one
     QTimer *m_flushTimer = nullptr;
     std::unique_ptr<ydDataBase> m_connection;
-    QMutex m_lock;
+    // A standard mutex, not a QMutex: a QMutex that two threads contend for
+    // waits inside Qt, where the thread sanitizer cannot see it.
+    std::mutex m_lock;
+    // Queued jobs wait here rather than in Qt's copy of a signal argument:
+    // this lock is one the thread sanitizer sees.
+    std::mutex m_jobsLock;
+    std::deque<sqlCallback> m_jobs;
 };
 
 class DataBaseWrap : public QObject {
@@ -200,8 +212,8 @@ public:
     ~DataBaseWrap() override;
 
 signals:
-    void postSqlsig(sqlCallback cb);
-    void sendSqlsig(sqlCallback cb);
+    void postSqlsig();
+    void sendSqlsig(const sqlCallback &cb);
     void msgSqlsig(QString sql);
     void msgSqlListsig(QVector<QString> l);
     void msgSqlBoundsig(QString sql, QVariantList values);

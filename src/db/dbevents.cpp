@@ -1,4 +1,5 @@
 #include "dbevents.h"
+#include "thread_handover.h"
 
 #include <QCoreApplication>
 
@@ -13,5 +14,5 @@ void postDataBaseEvent(int type, int status, bool ok, QObject *receiver, const c
         ev = new QDataBaseEvent(type, status, ok, QString::fromUtf8(utf8Text), receiver);
     else
         ev = new QDataBaseEvent(type, status, ok, receiver);
-    QCoreApplication::postEvent(receiver, ev, Qt::NormalEventPriority);
+    zez::postEvent(receiver, ev, Qt::NormalEventPriority);
 }

@@ -1,4 +1,5 @@
 #include "ydlocalalarmtable.h"
+#include "thread_handover.h"
 
 #include "databasewrap.h"
 #include "date_text.h"
@@ -240,7 +241,7 @@ void YdLocalAlarmTable::queryMonth(const QDate &date, qint64 channelId, QObject 
             app,
             [guard, channelId, date, days] {
                 if (QObject *r = guard.data())
-                    QCoreApplication::postEvent(
+                    zez::postEvent(
                         r, new QLocalPbDataEvent(DbEventType::LocalDayMarks, channelId, date, QVariant::fromValue(days), r));
             },
             Qt::QueuedConnection);

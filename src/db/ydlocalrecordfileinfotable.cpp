@@ -1,4 +1,5 @@
 #include "ydlocalrecordfileinfotable.h"
+#include "thread_handover.h"
 
 #include "databasewrap.h"
 #include "date_text.h"
@@ -371,7 +372,7 @@ bool YdLocalAlarmRecordFileInfoTable::searchFiles(const QList<int> &alarmTypes, 
         }
         yddb::deleteRowsById(db, table, missing);
         if (receiver)
-            QCoreApplication::postEvent(receiver, new QLocalPbDataEvent(DbEventType::LocalRecordSearch, channelId, 0, receiver));
+            zez::postEvent(receiver, new QLocalPbDataEvent(DbEventType::LocalRecordSearch, channelId, 0, receiver));
     });
     return true;
 }
@@ -572,7 +573,7 @@ bool YdLocalManualRecordFileInfoTable::searchFiles(QList<YdLocalRecordFileRecord
     yddb::localDb()->postSql([=](ydDataBase *db) {
         manualSearch(db, results, channelId, from, to, true);
         if (receiver)
-            QCoreApplication::postEvent(receiver, new QLocalPbDataEvent(DbEventType::LocalRecordSearch, channelId, 0, receiver));
+            zez::postEvent(receiver, new QLocalPbDataEvent(DbEventType::LocalRecordSearch, channelId, 0, receiver));
     });
     return true;
 }

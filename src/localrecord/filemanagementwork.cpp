@@ -1,4 +1,5 @@
 #include "filemanagementwork.h"
+#include "thread_handover.h"
 
 #include "app_utils.h"
 #include "date_text.h"
@@ -420,7 +421,7 @@ void FileManagementWork::startConversion(const QString &source, const QString &t
 void FileManagementWork::conversionProgress(const char *json, void *user)
 {
     if (user)
-        QCoreApplication::postEvent(static_cast<QObject *>(user), new QDevDataEvent(kConversionEvent, json, user));
+        zez::postEvent(static_cast<QObject *>(user), new QDevDataEvent(kConversionEvent, json, user));
 }
 
 void FileManagementWork::customEvent(QEvent *event)

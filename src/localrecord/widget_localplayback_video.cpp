@@ -1144,7 +1144,7 @@ void Widget_LocalPlayback_Video::stopLocalPlayBackStream(quint64 deviceId, qint3
 
 void Widget_LocalPlayback_Video::publishDrawState()
 {
-    QMutexLocker g(&m_drawLock);
+    std::lock_guard<std::mutex> g(m_drawLock);
     m_draw.session = m_session;
     m_draw.loginType = m_loginType;
     m_draw.zoom = m_zoom;
@@ -1168,7 +1168,7 @@ void Widget_LocalPlayback_Video::drawCallback(const YdPlayDrawInfo *info, void *
             ++lpv_g_drawReached;
             DrawState s;
             {
-                QMutexLocker g(&self->m_drawLock);
+                std::lock_guard<std::mutex> g(self->m_drawLock);
                 s = self->m_draw;
             }
             if (s.session && s.zoom && !s.selection.isEmpty() && s.width > 0 && s.height > 0) {

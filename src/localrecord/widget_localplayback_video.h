@@ -20,6 +20,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <mutex>
 
 class QLabel;
 class QMimeData;
@@ -261,6 +262,8 @@ private:
         QRect selection;
         int width = 0, height = 0;
     };
-    mutable QMutex m_drawLock;
+    // A standard mutex: a contended QMutex waits inside Qt, out of the
+    // thread sanitizer's sight.
+    mutable std::mutex m_drawLock;
     DrawState m_draw;
 };

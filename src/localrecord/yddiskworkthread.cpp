@@ -1,4 +1,5 @@
 #include "yddiskworkthread.h"
+#include "thread_handover.h"
 
 #include "yd_clock.h"
 
@@ -42,8 +43,33 @@ void ydDiskThreadWork::timeOutWork()
         m_callback();
 }
 
-void ydDiskThreadWork::Work(threadCallback cb)
+void ydDiskThreadWork::Work(const threadCallback &cb)
 {
+    // What the waiting caller wrote before comes with the job, and what the
+    // job writes goes back with Qt's wake-up of the caller.
+    zez::takeOver(this);
+    if (cb)
+        cb();
+    zez::handOver(this);
+}
+
+void ydDiskThreadWork::postJob(threadCallback cb, const std::function<void()> &ask)
+{
+    std::lock_guard<std::mutex> g(m_jobsLock);
+    m_jobs.push_back(std::move(cb));
+    ask();
+}
+
+void ydDiskThreadWork::runPosted()
+{
+    threadCallback cb;
+    {
+        std::lock_guard<std::mutex> g(m_jobsLock);
+        if (m_jobs.empty())
+            return;
+        cb = std::move(m_jobs.front());
+        m_jobs.pop_front();
+    }
     if (cb)
         cb();
 }
@@ -56,6 +82,9 @@ void ydDiskThreadWork::dropTimer()
         m_timer = nullptr;
         m_hasTimer = false;
     }
+    // The thread's last act on the worker: the owner deletes it once Qt's
+    // wait for the thread returns.
+    zez::handOver(this);
 }
 
 void ydDiskThreadWork::stopWorkSlot()
@@ -86,7 +115,7 @@ ydDiskWorkThreadWrap::ydDiskWorkThreadWrap(QObject *parent)
     connect(m_worker, &ydDiskThreadWork::timeoutday, this, &ydDiskWorkThreadWrap::timeout);
     connect(m_thread, &QThread::finished, m_worker, &ydDiskThreadWork::dropTimer, Qt::DirectConnection);
     connect(this, &ydDiskWorkThreadWrap::stopWorkSig, m_worker, &ydDiskThreadWork::stopWorkSlot);
-    connect(this, &ydDiskWorkThreadWrap::postWorkSig, m_worker, &ydDiskThreadWork::Work, Qt::QueuedConnection);
+    connect(this, &ydDiskWorkThreadWrap::postWorkSig, m_worker, &ydDiskThreadWork::runPosted, Qt::QueuedConnection);
     connect(this, &ydDiskWorkThreadWrap::sendWorkSig, m_worker, &ydDiskThreadWork::Work,
             Qt::BlockingQueuedConnection);
 }
@@ -96,6 +125,7 @@ ydDiskWorkThreadWrap::~ydDiskWorkThreadWrap()
     if (m_thread) {
         m_thread->quit();
         m_thread->wait();
+        zez::takeOver(m_worker);
     }
     // Nothing runs on the thread any more, so the worker can go with us.
     delete m_worker;
@@ -112,7 +142,14 @@ void ydDiskWorkThreadWrap::startWork(int interval, threadCallback callback, bool
 
 void ydDiskWorkThreadWrap::postWork(threadCallback callback)
 {
-    emit postWorkSig(callback);
+    m_worker->postJob(std::move(callback), [this] { emit postWorkSig(); });
+}
+
+void ydDiskWorkThreadWrap::sendWork(const threadCallback &callback)
+{
+    zez::handOver(m_worker);
+    emit sendWorkSig(callback);
+    zez::takeOver(m_worker);
 }
 
 bool ydDiskWorkThreadWrap::isRunning() const

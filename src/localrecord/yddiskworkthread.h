@@ -8,7 +8,9 @@
 #include <QObject>
 #include <QThread>
 #include <atomic>
+#include <deque>
 #include <functional>
+#include <mutex>
 
 class QTimer;
 
@@ -27,6 +29,9 @@ public:
     // Runs on the worker thread as it finishes: a timer must be freed by its
     // own thread, and a restart makes a fresh one.
     void dropTimer();
+    // Files a posted job from any thread; `ask` (called under the same lock)
+    // queues the call that runs it, so jobs run in the order they came.
+    void postJob(threadCallback cb, const std::function<void()> &ask);
 
 signals:
     void workFinished();
@@ -35,7 +40,10 @@ signals:
 public slots:
     void startTimer();
     void timeOutWork();
-    void Work(threadCallback cb);
+    // A blocking job: the caller waits inside Qt until it has run.
+    void Work(const threadCallback &cb);
+    // Runs the oldest posted job, one per queued call.
+    void runPosted();
     void stopWorkSlot();
 
 private:
@@ -47,6 +55,10 @@ private:
     int m_interval = 0;
     threadCallback m_callback;
     QDate m_lastDate;
+    // Posted jobs wait here rather than in Qt's copy of a signal argument:
+    // this lock is one the thread sanitizer sees.
+    std::mutex m_jobsLock;
+    std::deque<threadCallback> m_jobs;
 };
 
 class ydDiskWorkThreadWrap : public QObject {
@@ -62,16 +74,18 @@ public:
     // Queues a job behind the ones posted before; returns at once. A job
     // posted while the thread is not running waits for the next start.
     void postWork(threadCallback callback);
+    // Runs a job on the worker thread and waits for it. Never call it from
+    // the worker thread.
+    void sendWork(const threadCallback &callback);
     bool isRunning() const;
 
     QThread *thread_() const { return m_thread; }
     ydDiskThreadWork *worker() const { return m_worker; }
 
 signals:
-    void postWorkSig(threadCallback);
-    // Blocking form: the emitter waits until the job has run. Never emit it
-    // from the worker thread.
-    void sendWorkSig(threadCallback);
+    void postWorkSig();
+    // Blocking form, emitted by sendWork().
+    void sendWorkSig(const threadCallback &);
     void stopWorkSig();
     void timeoutoneday();
 

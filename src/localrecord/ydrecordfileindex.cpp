@@ -1,4 +1,5 @@
 #include "ydrecordfileindex.h"
+#include "thread_handover.h"
 
 #include "app_utils.h"
 #include "databasewrap.h"
@@ -457,7 +458,7 @@ bool YdLocalRecordFileInfoTable::searchChannelFiles(quint64 channelId, const QDa
             }
         }
         if (receiver)
-            QCoreApplication::postEvent(receiver,
+            zez::postEvent(receiver,
                                         new QLocalPbDataEvent(DbEventType::LocalRecordSearch, qint64(channelId), 0, receiver));
     });
     return true;
@@ -571,7 +572,7 @@ std::shared_ptr<IncompleteFiles> YdLocalRecordFileInfoTable::findIncompleteFiles
         result->m_records += found;
         result->m_tableNames += foundTables;
         if (QObject *receiver = result->m_receiver)
-            QCoreApplication::postEvent(receiver, new QLocalPbDataEvent(DbEventType::LocalRecordSearch, 0, 0, receiver));
+            zez::postEvent(receiver, new QLocalPbDataEvent(DbEventType::LocalRecordSearch, 0, 0, receiver));
     });
     return result;
 }
@@ -630,7 +631,7 @@ void YdLocalRecordFileInfoTable::queryMonthMask(quint64 channelId, const QDate &
             }
         }
         if (receiver)
-            QCoreApplication::postEvent(
+            zez::postEvent(
                 receiver, new QLocalPbDataEvent(DbEventType::LocalDayMarks, qint64(channelId), int(mask), receiver));
     });
 }

@@ -76,6 +76,7 @@ protected:
 
     void SetUp() override
     {
+        clock.setWall(QDateTime(QDate(2026, 3, 1), QTime(8, 0)));
         h = YdAlarmHandling::instance();
         ASSERT_NE(h, nullptr);
         conn = QObject::connect(h, &YdAlarmHandling::processFinished, &guiReceiver, [this](quint64 dev, int type, QJsonObject j) {
@@ -163,7 +164,15 @@ protected:
         return out;
     }
 
-    yd::ManualClock clock{QDateTime(QDate(2026, 3, 1), QTime(8, 0))};
+    // One clock for the whole program, set back for each case: the alarm
+    // worker outlives every case and may still be reading the clock when a
+    // case ends, so the clock must not go with the case.
+    static yd::ManualClock &suiteClock()
+    {
+        static auto *c = new yd::ManualClock;
+        return *c;
+    }
+    yd::ManualClock &clock = suiteClock();
     yd::ScopedClock scoped{clock};
     YdAlarmHandling *h = nullptr;
     // Reports reach the test on the GUI thread, as they reach the distributor.

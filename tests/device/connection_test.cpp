@@ -202,7 +202,11 @@ TEST_P(Reports, ReachTheCallerAsMessages)
         std::lock_guard<std::mutex> g(rec.mu);
         return !rec.reports.empty();
     })) << "every report also reaches the raw report callback";
-    EXPECT_EQ(rec.reports.at(0).first, kind);
+    {
+        // The device's thread may append more reports meanwhile.
+        std::lock_guard<std::mutex> g(rec.mu);
+        EXPECT_EQ(rec.reports.at(0).first, kind);
+    }
     if (std::string(c.message).empty()) {
         // Reports are handled in order: once a later one has produced its
         // message, the first one has produced all it will.

@@ -186,6 +186,26 @@ TEST_F(OnvifRoad, LostDeviceReportsCloseAndLogsInAgain)
     EXPECT_TRUE(rec.statusTexts().empty());
 }
 
+// The device list asks for the device's type, channels and record while the
+// login thread is still waiting for the camera: it reads the empty record,
+// and once the camera has answered the whole one, never one half written.
+TEST_F(OnvifRoad, TheDeviceRecordReadDuringALoginIsEmptyThenWhole)
+{
+    ASSERT_TRUE(startSim({{"video_sources", 3}}));
+    onvifCmd("set", {{"values", QJsonObject{{"gate", QJsonObject{{"GetNetworkProtocols", "login"}}}}}});
+    ASSERT_EQ(login(), 0);
+    ASSERT_TRUE(waitUntil([&] { return ops().contains("GetNetworkProtocols"); }, 10000));
+    std::vector<char> info(65536);
+    EXPECT_EQ(sdk_get_device_type(kOnvif, context), 0);
+    EXPECT_EQ(sdk_get_channel_count(kOnvif, context), 0);
+    ASSERT_EQ(sdk_get_device_info(kOnvif, context, info.data(), int(info.size())), 0);
+    onvifCmd("open_gate", {{"gate", "login"}});
+    ASSERT_TRUE(loggedIn());
+    EXPECT_EQ(sdk_get_device_type(kOnvif, context), 3);
+    EXPECT_EQ(sdk_get_channel_count(kOnvif, context), 3);
+    onvifCmd("set", {{"values", QJsonObject{{"gate", QJsonObject()}}}});
+}
+
 // The operator logs out, or the device record goes, while the camera is in
 // the middle of a login answer the library cannot interrupt: the stop
 // returns at once, and what the login still learns reaches no one.

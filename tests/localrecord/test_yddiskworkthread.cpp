@@ -28,7 +28,7 @@ struct WorkerClock {
 
 void setWallOn(ydDiskWorkThreadWrap &w, yd::ManualClock &c, const QDateTime &t)
 {
-    w.sendWorkSig([&c, t] { c.setWall(t); });
+    w.sendWork([&c, t] { c.setWall(t); });
 }
 
 } // namespace
@@ -113,7 +113,7 @@ TEST(DiskWorker, DayChangeIsSignalledOnceForTheTickThatSeesANewDate)
         // tick is the worker's own slot, reached through the worker's queue.
         w.startWork(3600 * 1000, [&] { ++runs; }, r.runAtStart);
         ASSERT_TRUE(waitUntil([&] { return w.worker()->hasTimer(); }));
-        w.sendWorkSig({}); // the run at start has finished
+        w.sendWork({}); // the run at start has finished
         EXPECT_EQ(runs.load(), r.runAtStart ? 1 : 0);
         for (size_t i = 0; i < r.wallBeforeTick.size(); ++i) {
             setWallOn(w, wc.clock, r.wallBeforeTick[i]);

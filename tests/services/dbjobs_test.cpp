@@ -10,7 +10,6 @@
 #include "test_support.h"
 
 #include <QFile>
-#include <QMutex>
 #include <QSet>
 #include <QSqlQuery>
 #include <QThread>
@@ -18,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <mutex>
 
 namespace {
 
@@ -65,7 +65,7 @@ protected:
 TEST_F(DbJobs, JobsRunInOrderOnTheConnectionThread)
 {
     openBase(kKey);
-    QMutex lock;
+    std::mutex lock;
     QList<int> order;
     QSet<QThread *> threads;
     bool open = false;
@@ -73,7 +73,7 @@ TEST_F(DbJobs, JobsRunInOrderOnTheConnectionThread)
     for (int i = 0; i < 10; ++i)
         runner(
             [&, i](QSqlDatabase &db) {
-                QMutexLocker l(&lock);
+                std::lock_guard<std::mutex> l(lock);
                 order << i;
                 threads << QThread::currentThread();
                 open = db.isOpen();
@@ -82,12 +82,12 @@ TEST_F(DbJobs, JobsRunInOrderOnTheConnectionThread)
             false);
     runner(
         [&](QSqlDatabase &) {
-            QMutexLocker l(&lock);
+            std::lock_guard<std::mutex> l(lock);
             order << 100;
             threads << QThread::currentThread();
         },
         true);
-    QMutexLocker l(&lock);
+    std::lock_guard<std::mutex> l(lock);
     EXPECT_EQ(order, (QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 100})) << "a blocking job returns after it ran";
     ASSERT_EQ(threads.size(), 1);
     EXPECT_NE(*threads.begin(), QThread::currentThread());
@@ -148,19 +148,19 @@ TEST_F(DbJobs, MailSettingsThroughTheConnectionThread)
     };
     auto load = [](SqlMailSettingsStore &from) {
         auto got = std::make_shared<Loaded>();
-        auto mutex = std::make_shared<QMutex>();
+        auto mutex = std::make_shared<std::mutex>();
         from.load([got, mutex](bool ok, MailInfo info) {
-            QMutexLocker l(mutex.get());
+            std::lock_guard<std::mutex> l(*mutex);
             got->ok = ok;
             got->info = info;
             got->thread = QThread::currentThread();
             got->called = true;
         });
         EXPECT_TRUE(yd::test::waitUntil([&] {
-            QMutexLocker l(mutex.get());
+            std::lock_guard<std::mutex> l(*mutex);
             return got->called;
         }));
-        QMutexLocker l(mutex.get());
+        std::lock_guard<std::mutex> l(*mutex);
         return *got;
     };
 
@@ -224,15 +224,15 @@ TEST_F(DbJobs, MailSettingsFailuresReachTheCaller)
     ASSERT_TRUE(made);
     openBase(kWrongKey);
     SqlMailSettingsStore store(runner);
-    QMutex mutex;
+    std::mutex mutex;
     bool called = false, loadOk = true;
     store.load([&](bool ok, MailInfo) {
-        QMutexLocker l(&mutex);
+        std::lock_guard<std::mutex> l(mutex);
         loadOk = ok;
         called = true;
     });
     ASSERT_TRUE(yd::test::waitUntil([&] {
-        QMutexLocker l(&mutex);
+        std::lock_guard<std::mutex> l(mutex);
         return called;
     }));
     EXPECT_FALSE(loadOk);

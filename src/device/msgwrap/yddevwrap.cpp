@@ -1,4 +1,5 @@
 #include "yddevwrap.h"
+#include "thread_handover.h"
 
 #include "device_login_mode.h"
 #include "devevents.h"
@@ -179,7 +180,7 @@ void ydDevWrap::setCompletionNotifier(std::function<void()> notify)
 
 bool ydDevWrap::registerRequest(void *context, QObject *receiver, bool withContext)
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     if (withContext && m_removed.count(context)) {
         qWarning() << "ydDevWrap: a request for a removed device is refused";
         return false;
@@ -194,7 +195,7 @@ void ydDevWrap::contextCreated(void *context)
 {
     if (g_holder.destroyed || !g_holder.wrap)
         return;
-    QMutexLocker lock(&g_holder.wrap->m_mutex);
+    std::lock_guard<std::mutex> lock(g_holder.wrap->m_mutex);
     g_holder.wrap->m_removed.erase(context);
 }
 
@@ -252,13 +253,13 @@ void ydDevWrap::queryTempParam(void *context, qint32 mainCmd, qint32 subCmd, voi
 
 void ydDevWrap::removeReceiver(QObject *receiver)
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     m_receivers.erase(receiver);
 }
 
 void ydDevWrap::removeContext(void *context)
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     m_contexts.erase(context);
     if (context)
         m_removed.insert(context);
@@ -266,13 +267,13 @@ void ydDevWrap::removeContext(void *context)
 
 bool ydDevWrap::isContextRemoved(void *context)
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     return m_removed.count(context) != 0;
 }
 
 bool ydDevWrap::isContextRegistered(void *context)
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     auto range = m_contexts.equal_range(context);
     for (auto it = range.first; it != range.second; ++it)
         if (it->second)
@@ -282,13 +283,13 @@ bool ydDevWrap::isContextRegistered(void *context)
 
 bool ydDevWrap::hasContext(void *context)
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     return m_contexts.count(context) != 0;
 }
 
 bool ydDevWrap::beginContextRequest(void *context)
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     auto range = m_contexts.equal_range(context);
     for (auto it = range.first; it != range.second; ++it)
         if (!it->second) {
@@ -303,14 +304,13 @@ void ydDevWrap::waitContextIdle(void *context)
 {
     if (QThread::currentThread() == m_thread)
         return;
-    QMutexLocker lock(&m_mutex);
-    while (m_running.count(context))
-        m_idle.wait(&m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_idle.wait(lock, [&] { return !m_running.count(context); });
 }
 
 void ydDevWrap::finishContextRequest(void *context)
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     auto range = m_contexts.equal_range(context);
     for (auto it = range.first; it != range.second; ++it)
         if (it->second) {
@@ -320,7 +320,7 @@ void ydDevWrap::finishContextRequest(void *context)
     auto running = m_running.find(context);
     if (running != m_running.end() && --running->second <= 0) {
         m_running.erase(running);
-        m_idle.wakeAll();
+        m_idle.notify_all();
     }
     if (DeviceLoginMode == 0) {
         std::function<void()> notify;
@@ -335,18 +335,18 @@ void ydDevWrap::finishContextRequest(void *context)
 
 bool ydDevWrap::isReceiverRegistered(QObject *receiver)
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     return m_receivers.count(receiver) != 0;
 }
 
 bool ydDevWrap::postToReceiver(QObject *receiver, QEvent *event)
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     if (!receiver || m_receivers.count(receiver) == 0) {
         delete event;
         return false;
     }
-    QCoreApplication::postEvent(receiver, event);
+    zez::postEvent(receiver, event);
     return true;
 }
 

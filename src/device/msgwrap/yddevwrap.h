@@ -12,7 +12,9 @@
 #include <QString>
 #include <QWaitCondition>
 
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <map>
 #include <set>
 
@@ -123,8 +125,10 @@ private:
     std::multimap<void *, bool> m_contexts;
     std::map<void *, int> m_running; // requests between begin and finish
     std::set<void *> m_removed;      // removed contexts not made again since
-    QMutex m_mutex;
-    QWaitCondition m_idle;
+    // Standard locks, not Qt's: a contended QMutex waits inside Qt, out of
+    // the thread sanitizer's sight.
+    std::mutex m_mutex;
+    std::condition_variable m_idle;
     friend struct ydDevWrapHolder;
 };
 

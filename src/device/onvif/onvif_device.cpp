@@ -383,7 +383,11 @@ int onvif_api_start_connection(const connection_request *request)
     c.status = request->status;
     c.message = request->message;
     c.user = request->user;
-    c.info.fill(0);
+    {
+        // A stopped login's thread may still be filling the record in.
+        std::lock_guard<std::recursive_mutex> g(sdk().lock);
+        c.info.fill(0);
+    }
 
     const std::string address = as_text(login["ip or id"]);
     const std::string user = as_text(login["user"]);
@@ -448,7 +452,11 @@ int onvif_api_get_device_info(void *context, char *buffer, int size)
         return -4;
     const onvif_connection &c = dev(context)->connection;
     Json::Value o(Json::objectValue);
-    device_record_rows(c.info.data(), c.channel_count(), o);
+    {
+        // The login thread rewrites the record each time the device answers.
+        std::lock_guard<std::recursive_mutex> g(sdk().lock);
+        device_record_rows(c.info.data(), c.channel_count(), o);
+    }
     const std::string text = write_styled(o);
     if (!buffer || text.empty() || size < 0 || text.size() >= size_t(size))
         return -6;
@@ -458,12 +466,18 @@ int onvif_api_get_device_info(void *context, char *buffer, int size)
 
 int onvif_api_get_device_type(void *context)
 {
-    return context ? int((dev(context)->connection.high_type() >> 8) & 0xF) : -1;
+    if (!context)
+        return -1;
+    std::lock_guard<std::recursive_mutex> g(sdk().lock);
+    return int((dev(context)->connection.high_type() >> 8) & 0xF);
 }
 
 int onvif_api_get_channel_count(void *context)
 {
-    return context ? dev(context)->connection.channel_count() : -1;
+    if (!context)
+        return -1;
+    std::lock_guard<std::recursive_mutex> g(sdk().lock);
+    return dev(context)->connection.channel_count();
 }
 
 int onvif_api_query_abilities(void *context, char *buffer, unsigned size)

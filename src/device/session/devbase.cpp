@@ -1,4 +1,5 @@
 #include "devbase.h"
+#include "thread_handover.h"
 
 #include "devevents.h"
 #include "yddevregistry_p.h"
@@ -13,7 +14,7 @@ devBase::~devBase() = default;
 void devBase::postAlarmEvent(int alarmType, const char *bytes, int length)
 {
     if (m_receiver)
-        QCoreApplication::postEvent(m_receiver,
+        zez::postEvent(m_receiver,
                                     new QAlaramEvent(DevEventType::DeviceReport, alarmType, bytes, length, this));
 }
 
@@ -67,5 +68,5 @@ void devBase::postLoginResult(const LoginResult &r)
                                       r.deviceType);
     }
     if (m_receiver)
-        QCoreApplication::postEvent(m_receiver, new QDevDataEvent(DevEventType::LoginResult, r.posted.constData(), m_user));
+        zez::postEvent(m_receiver, new QDevDataEvent(DevEventType::LoginResult, r.posted.constData(), m_user));
 }

@@ -1,4 +1,5 @@
 #include "yddevregistry_p.h"
+#include "thread_handover.h"
 
 #include "devevents.h"
 #include "yddev.h"
@@ -453,7 +454,7 @@ void yd_dev_p2p_progress_callback(const char *text, void *)
 {
     std::lock_guard<std::mutex> g(registries().sessionLock);
     if (QObject *receiver = registries().p2pProgressReceiver)
-        QCoreApplication::postEvent(receiver, QDevDataEvent::namedText(DevEventType::P2pProgress, text, nullptr, nullptr));
+        zez::postEvent(receiver, QDevDataEvent::namedText(DevEventType::P2pProgress, text, nullptr, nullptr));
 }
 
 // ---- posting helpers -------------------------------------------------------------------------------
@@ -461,13 +462,13 @@ void yd_dev_p2p_progress_callback(const char *text, void *)
 void post_dev_msg_event(int type, int msgId, const char *text, QObject *receiver, void *user)
 {
     if (receiver)
-        QCoreApplication::postEvent(receiver, new QDevDataEvent(type, msgId, 0, text, user));
+        zez::postEvent(receiver, new QDevDataEvent(type, msgId, 0, text, user));
 }
 
 void post_dev_data_event(int type, const char *text, QObject *receiver, void *user)
 {
     if (receiver)
-        QCoreApplication::postEvent(receiver, new QDevDataEvent(type, text, user));
+        zez::postEvent(receiver, new QDevDataEvent(type, text, user));
 }
 
 // ---- callbacks of the SDKs ---------------------------------------------------------------------------
@@ -520,7 +521,7 @@ void yd_dev_message_callback(const char *name, const char *text, void *device)
         return;
     }
     if (QObject *receiver = d->receiver())
-        QCoreApplication::postEvent(receiver, QDevDataEvent::namedText(DevEventType::VendorMessage, n, text, d));
+        zez::postEvent(receiver, QDevDataEvent::namedText(DevEventType::VendorMessage, n, text, d));
 }
 
 void yd_dev_alarm_callback(int code, const char *bytes, unsigned length, void *device)
@@ -594,7 +595,7 @@ void yd_dev_status_callback(const char *text, void *sessionContext)
 void yd_dev_face_report_data_callback(const char *bytes, unsigned length, const char *name, void *sessionContext)
 {
     postForRegisteredSession(sessionContext, [&](const ydSessionContext &ctx) {
-        QCoreApplication::postEvent(ctx.receiver, QDevDataEvent::namedBytes(DevEventType::FaceAlarmReport, name, bytes,
+        zez::postEvent(ctx.receiver, QDevDataEvent::namedBytes(DevEventType::FaceAlarmReport, name, bytes,
                                                                             eventLength(length), ctx.receiver));
     });
 }
@@ -608,7 +609,7 @@ void yd_dev_face_report_status_callback(const char *text, void *)
 void yd_dev_face_param_data_callback(const char *bytes, unsigned length, void *sessionContext)
 {
     postForRegisteredSession(sessionContext, [&](const ydSessionContext &ctx) {
-        QCoreApplication::postEvent(ctx.receiver, QDevDataEvent::bytes(DevEventType::FaceRemoteParam, bytes,
+        zez::postEvent(ctx.receiver, QDevDataEvent::bytes(DevEventType::FaceRemoteParam, bytes,
                                                                        eventLength(length), ctx.user));
     });
 }

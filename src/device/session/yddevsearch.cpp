@@ -1,19 +1,20 @@
 #include "yddevsearch.h"
+#include "thread_handover.h"
 
 #include "devevents.h"
 #include "sdk_facade.h"
 
 #include <QCoreApplication>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QSet>
+
+#include <mutex>
 
 namespace {
 
 // The registry of live search objects and its lock. Never destroyed: SDK
 // threads may call back while the program exits.
 struct SearchRegistry {
-    QMutex lock;
+    std::mutex lock; // standard: a contended QMutex is out of the thread sanitizer's sight
     QSet<const void *> live;
 };
 
@@ -35,7 +36,7 @@ void searchBase::postResult(const char *text)
 {
     if (!m_receiver)
         return;
-    QCoreApplication::postEvent(m_receiver, new QDevDataEvent(DevEventType::LanSearchResult, text, m_user),
+    zez::postEvent(m_receiver, new QDevDataEvent(DevEventType::LanSearchResult, text, m_user),
                                 Qt::NormalEventPriority);
 }
 
@@ -58,7 +59,7 @@ ydDevSearch *yd_dev_search_create(const SearchParam &param)
 {
     auto *search = new ydDevSearch(param);
     {
-        QMutexLocker g(&registry().lock);
+        std::lock_guard<std::mutex> g(registry().lock);
         registry().live.insert(search);
     }
     // Unlocked: a search may call back before its start returns.
@@ -72,7 +73,7 @@ void yd_dev_search_destroy(ydDevSearch **holder)
         return;
     ydDevSearch *search = *holder;
     {
-        QMutexLocker g(&registry().lock);
+        std::lock_guard<std::mutex> g(registry().lock);
         registry().live.remove(search);
     }
     // Unlocked: the ONVIF stop joins its search threads, which may be waiting
@@ -86,13 +87,13 @@ extern "C" void yd_dev_search_callback(const char *text, void *search)
 {
     if (!search)
         return;
-    QMutexLocker g(&registry().lock);
+    std::lock_guard<std::mutex> g(registry().lock);
     if (registry().live.contains(search))
         static_cast<ydDevSearch *>(search)->postResult(text);
 }
 
 bool yd_dev_search_registered(const void *search)
 {
-    QMutexLocker g(&registry().lock);
+    std::lock_guard<std::mutex> g(registry().lock);
     return registry().live.contains(search);
 }

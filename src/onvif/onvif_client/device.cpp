@@ -657,13 +657,15 @@ void device::on_notification(const char *topic, size_t topic_len, const char *me
     if (!code)
         return;
     const std::string source = notification_source(message, message_len);
-    std::lock_guard<std::mutex> g(m_lock);
     if (!source.empty()) {
+        std::lock_guard<std::mutex> g(m_lock);
         std::shared_lock<std::shared_mutex> c(m_context_lock);
         const int channel = channel_of_source_locked(source);
         if (channel >= 0)
             alarm.channel = channel;
     }
+    // The caller's callback runs without the session's lock: it takes its
+    // own, under which a login answer asks this session for its record.
     if (m_on_data && running())
         m_on_data(code, &alarm, sizeof alarm, m_user_value);
 }
