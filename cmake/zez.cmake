@@ -199,6 +199,14 @@ function(zez_add_fuzzer name)
     target_link_libraries(${name} PRIVATE zez_fuzz_replay)
     if(F_CORPUS)
       add_test(NAME fuzz_replay.${name} COMMAND ${name} ${F_CORPUS})
+      # Qt's libraries keep no frame pointers, so the fast unwinder stops at
+      # their first frame and the leak checker cannot match Qt's own known
+      # leaks (a deeply nested JSON input) to their suppressions: the
+      # replays, small and quick, take whole stacks.
+      if(ZEZ_SANITIZE MATCHES "address")
+        set_tests_properties(fuzz_replay.${name} PROPERTIES ENVIRONMENT
+          "ASAN_OPTIONS=print_stacktrace=1:halt_on_error=1:detect_leaks=1:fast_unwind_on_malloc=0:malloc_context_size=255")
+      endif()
     endif()
   endif()
 endfunction()
