@@ -75,10 +75,11 @@ if [[ -n $sanitize ]]; then
   export ASAN_OPTIONS="$common:detect_leaks=1:detect_stack_use_after_return=0${ZEZ_ASAN_OPTIONS:+:$ZEZ_ASAN_OPTIONS}"
   export LSAN_OPTIONS="$common:suppressions=$root/fuzz/lsan.supp:print_suppressions=0"
   export UBSAN_OPTIONS="$common${ZEZ_UBSAN_OPTIONS:+:$ZEZ_UBSAN_OPTIONS}"
-  # The suites on an X server (xvfb-run) draw with the raster engine; Qt's xcb
-  # plugin would still load the X server's GL driver, which is unloaded at
-  # exit and leaves 128 bytes the leak checker can name by no module. Without
-  # the GL integration a leak of ours still shows.
+  # The suites on an X server (xvfb-run) and the web engine's suites draw with
+  # the raster engine; Qt's xcb plugin would still load the GL driver, whose
+  # 128 bytes left at exit come with a stack the fast unwinder cuts at the
+  # unloaded driver, so the suppression of Qt's loader cannot meet them.
+  # Without the GL integration a leak of ours still shows.
   [[ $sanitize == *address* ]] && export QT_XCB_GL_INTEGRATION=none
   # Qt, glib and SQLCipher are not built with the thread sanitizer: their own
   # memory accesses are invisible to it, and so are the copies, allocations
