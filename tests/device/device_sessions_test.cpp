@@ -20,6 +20,7 @@
 #include <QVariant>
 
 #include <fstream>
+#include <thread>
 
 using namespace devtest;
 using yd::test::waitUntil;
@@ -187,6 +188,58 @@ TEST_F(DeviceSessions, ASyncPlaybackEndsOnceWhetherOrNotAGroupTookIt)
     for (std::string line; std::getline(in, line);)
         stops += line.find("<remote_playback stop>") != std::string::npos ? 1 : 0;
     EXPECT_EQ(stops, 3) << "each of the three playbacks ends once";
+}
+
+// A stream's thread reports from its first moment, while the open call may
+// still be on its way back (a busy machine): what it tells meanwhile reaches
+// the caller all the same. The open is kept, once the device has the
+// stream's request, at the step where the session joins its device's list.
+TEST_F(DeviceSessions, StatesToldBeforeTheOpenReturnsReachTheCaller)
+{
+    ASSERT_TRUE(startDevice({{"hold_streams", true}}));
+    struct Case {
+        const char *name;
+        bool live;
+        QByteArray json;
+        int kind;
+        int *user;
+    };
+    const Case cases[] = {
+        {"live view", true, "{\"channel\": 0, \"stream type\": \"main stream\"}", DevEventType::PreviewStatus, &user1},
+        {"playback", false, kTenMinutes, DevEventType::RemotePlaybackStatus, &user2},
+    };
+    const int sessions = yd_dev_session_count();
+    auto *wrapper = static_cast<ydw::wrapper_device_context *>(device->context());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto requestsSeen = [&] {
+            return c.live ? stats().value("streams_held").toInt() : stats().value("record_plays").toArray().size();
+        };
+        const int before = requestsSeen();
+        const ydSessionParam p = request<ydSessionParam>(c.user, c.json);
+        void *handle = nullptr;
+        std::thread opener;
+        bool asked = false;
+        {
+            std::lock_guard<ydw::context_lock> keep(wrapper->lock);
+            opener = std::thread([&] { handle = c.live ? device->openPreview(p) : device->openRemotePlayback(p); });
+            // The stream's thread tells "start open stream" before it asks the device.
+            asked = waitUntil([&] { return requestsSeen() > before; }, 20000);
+        }
+        opener.join();
+        ASSERT_TRUE(asked);
+        ASSERT_NE(handle, nullptr);
+        if (c.live)
+            sim.command("sdk", "release_streams");
+        ASSERT_TRUE(waitUntil([&] { return statuses(c.kind, c.user).contains("open stream success"); }, 20000));
+        const QStringList told = statuses(c.kind, c.user);
+        EXPECT_EQ(told.value(0).toStdString(), "start open stream") << told.join(", ").toStdString();
+        if (c.live)
+            device->closePreview(handle);
+        else
+            device->closeRemotePlayback(handle);
+    }
+    EXPECT_EQ(yd_dev_session_count(), sessions);
 }
 
 TEST_F(DeviceSessions, AFoundRowThatReachesNobodyGivesItsRecordCopyBack)

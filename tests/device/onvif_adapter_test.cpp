@@ -44,12 +44,18 @@ TEST_F(OnvifRoad, LoginReportsTheDeviceLikeAMakersDevice)
         SCOPED_TRACE(c.channels);
         sim.stop();
         rec.clear();
-        ASSERT_TRUE(startSim({{"video_sources", c.channels}, {"firmware", "V2.3.4"}, {"serial", "SN-77"}}));
+        // The camera holds its login answer until the "before" state is read.
+        ASSERT_TRUE(startSim({{"video_sources", c.channels},
+                              {"firmware", "V2.3.4"},
+                              {"serial", "SN-77"},
+                              {"gate", QJsonObject{{"GetNetworkProtocols", "login"}}}}));
         if (context)
             sdk_destroy_device_context(kOnvif, context);
         EXPECT_EQ(sdk_get_device_type(kOnvif, nullptr), -1);
         ASSERT_EQ(login(), 0);
+        ASSERT_TRUE(waitUntil([&] { return ops().contains("GetNetworkProtocols"); }, 10000));
         EXPECT_EQ(sdk_get_device_type(kOnvif, context), 0) << "before the device answered";
+        onvifCmd("open_gate", {{"gate", "login"}});
         ASSERT_TRUE(loggedIn());
         EXPECT_EQ(sdk_get_device_type(kOnvif, context), c.deviceType);
         EXPECT_EQ(sdk_get_channel_count(kOnvif, context), c.channels);

@@ -279,30 +279,38 @@ void *yd_dev_open_session(devBase *device, int kind, const ydSessionParam &param
     if (!device)
         return nullptr;
     auto *ctx = new ydSessionContext(param.receiver, param.user, device, kind, device->context());
-    void *handle = nullptr;
-    if (kind == DevEventType::PreviewStatus) {
-        preview_request request{};
-        request.context = device->context();
-        request.json = param.json.constData();
-        request.window = param.window;
-        request.status = &yd_dev_status_callback;
-        request.user = ctx;
-        request.draw = param.draw;
-        request.picture = param.picture;
-        request.picture_value = param.pictureValue;
-        request.picture_param = param.pictureParam;
-        handle = sdk_start_preview(device->loginType(), &request);
-    } else if (kind == DevEventType::RemotePlaybackStatus) {
-        remote_playback_request request{};
-        request.context = device->context();
-        request.json = param.json.constData();
-        request.window = param.window;
-        request.status = &yd_dev_status_callback;
-        request.user = ctx;
-        request.draw = param.draw;
-        handle = sdk_start_remote_playback(device->loginType(), &request);
-    }
-    return registerOpened(ctx, handle);
+    // Entered before the open: the stream's thread reports from its first
+    // moment, and a device that ends the stream at once (another client
+    // took the playback, a short recording) does so while the start call
+    // may still be returning on a busy machine. A state told before the
+    // entry existed was lost, and a window whose playback had ended waited
+    // on for an end that never came.
+    return openPreRegistered(ctx, [&]() -> void * {
+        if (kind == DevEventType::PreviewStatus) {
+            preview_request request{};
+            request.context = device->context();
+            request.json = param.json.constData();
+            request.window = param.window;
+            request.status = &yd_dev_status_callback;
+            request.user = ctx;
+            request.draw = param.draw;
+            request.picture = param.picture;
+            request.picture_value = param.pictureValue;
+            request.picture_param = param.pictureParam;
+            return sdk_start_preview(device->loginType(), &request);
+        }
+        if (kind == DevEventType::RemotePlaybackStatus) {
+            remote_playback_request request{};
+            request.context = device->context();
+            request.json = param.json.constData();
+            request.window = param.window;
+            request.status = &yd_dev_status_callback;
+            request.user = ctx;
+            request.draw = param.draw;
+            return sdk_start_remote_playback(device->loginType(), &request);
+        }
+        return nullptr;
+    });
 }
 
 void *yd_dev_open_task_session(devBase *device, int kind, const QByteArray &options, QObject *receiver, void *user)
