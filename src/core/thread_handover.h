@@ -7,6 +7,10 @@
 
 #include <QCoreApplication>
 
+#include <deque>
+#include <functional>
+#include <mutex>
+
 class QEvent;
 class QObject;
 
@@ -24,5 +28,34 @@ inline void takeOver(const void *) {}
 // QCoreApplication::postEvent for events made on another thread than the
 // receiver's: the event, and what it points to, reach the receiver whole.
 void postEvent(QObject *receiver, QEvent *event, int priority = Qt::NormalEventPriority);
+
+// Jobs for one worker thread, taken in their order under a lock of the
+// standard library (which the sanitizer sees), whatever carries the wake-up.
+template <typename Job>
+class JobMailbox {
+public:
+    // `ask` wakes the worker; it runs under the lock, so wake-ups keep the
+    // jobs' order.
+    void post(Job job, const std::function<void()> &ask)
+    {
+        std::lock_guard<std::mutex> g(m_lock);
+        m_jobs.push_back(std::move(job));
+        ask();
+    }
+    // The oldest job; false when none waits.
+    bool take(Job &job)
+    {
+        std::lock_guard<std::mutex> g(m_lock);
+        if (m_jobs.empty())
+            return false;
+        job = std::move(m_jobs.front());
+        m_jobs.pop_front();
+        return true;
+    }
+
+private:
+    std::mutex m_lock;
+    std::deque<Job> m_jobs;
+};
 
 } // namespace zez

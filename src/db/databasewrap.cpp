@@ -521,21 +521,14 @@ bool DataBaseWork::runJob(const sqlCallback &cb)
 
 void DataBaseWork::postJob(sqlCallback cb, const std::function<void()> &ask)
 {
-    std::lock_guard<std::mutex> g(m_jobsLock);
-    m_jobs.push_back(std::move(cb));
-    ask();
+    m_jobs.post(std::move(cb), ask);
 }
 
 void DataBaseWork::postSqlslot()
 {
     sqlCallback cb;
-    {
-        std::lock_guard<std::mutex> g(m_jobsLock);
-        if (m_jobs.empty())
-            return;
-        cb = std::move(m_jobs.front());
-        m_jobs.pop_front();
-    }
+    if (!m_jobs.take(cb))
+        return;
     if (cb)
         runJob(cb);
 }

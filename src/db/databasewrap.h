@@ -12,6 +12,8 @@
 #include <QThread>
 #include <QVariantList>
 #include <QVector>
+#include "thread_handover.h"
+
 #include <deque>
 #include <functional>
 #include <memory>
@@ -171,9 +173,8 @@ private:
     // waits inside Qt, where the thread sanitizer cannot see it.
     std::mutex m_lock;
     // Queued jobs wait here rather than in Qt's copy of a signal argument:
-    // this lock is one the thread sanitizer sees.
-    std::mutex m_jobsLock;
-    std::deque<sqlCallback> m_jobs;
+    // its lock is one the thread sanitizer sees.
+    zez::JobMailbox<sqlCallback> m_jobs;
 };
 
 class DataBaseWrap : public QObject {

@@ -55,21 +55,14 @@ void ydDiskThreadWork::Work(const threadCallback &cb)
 
 void ydDiskThreadWork::postJob(threadCallback cb, const std::function<void()> &ask)
 {
-    std::lock_guard<std::mutex> g(m_jobsLock);
-    m_jobs.push_back(std::move(cb));
-    ask();
+    m_jobs.post(std::move(cb), ask);
 }
 
 void ydDiskThreadWork::runPosted()
 {
     threadCallback cb;
-    {
-        std::lock_guard<std::mutex> g(m_jobsLock);
-        if (m_jobs.empty())
-            return;
-        cb = std::move(m_jobs.front());
-        m_jobs.pop_front();
-    }
+    if (!m_jobs.take(cb))
+        return;
     if (cb)
         cb();
 }

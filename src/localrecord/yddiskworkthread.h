@@ -8,6 +8,8 @@
 #include <QObject>
 #include <QThread>
 #include <atomic>
+#include "thread_handover.h"
+
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -56,9 +58,8 @@ private:
     threadCallback m_callback;
     QDate m_lastDate;
     // Posted jobs wait here rather than in Qt's copy of a signal argument:
-    // this lock is one the thread sanitizer sees.
-    std::mutex m_jobsLock;
-    std::deque<threadCallback> m_jobs;
+    // its lock is one the thread sanitizer sees.
+    zez::JobMailbox<threadCallback> m_jobs;
 };
 
 class ydDiskWorkThreadWrap : public QObject {

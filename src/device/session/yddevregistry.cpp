@@ -285,15 +285,19 @@ void *yd_dev_open_session(devBase *device, int kind, const ydSessionParam &param
     // may still be returning on a busy machine. A state told before the
     // entry existed was lost, and a window whose playback had ended waited
     // on for an end that never came.
+    // What both kinds of request carry alike.
+    auto common = [&](auto &request) {
+        request.context = device->context();
+        request.json = param.json.constData();
+        request.window = param.window;
+        request.status = &yd_dev_status_callback;
+        request.user = ctx;
+        request.draw = param.draw;
+    };
     return openPreRegistered(ctx, [&]() -> void * {
         if (kind == DevEventType::PreviewStatus) {
             preview_request request{};
-            request.context = device->context();
-            request.json = param.json.constData();
-            request.window = param.window;
-            request.status = &yd_dev_status_callback;
-            request.user = ctx;
-            request.draw = param.draw;
+            common(request);
             request.picture = param.picture;
             request.picture_value = param.pictureValue;
             request.picture_param = param.pictureParam;
@@ -301,12 +305,7 @@ void *yd_dev_open_session(devBase *device, int kind, const ydSessionParam &param
         }
         if (kind == DevEventType::RemotePlaybackStatus) {
             remote_playback_request request{};
-            request.context = device->context();
-            request.json = param.json.constData();
-            request.window = param.window;
-            request.status = &yd_dev_status_callback;
-            request.user = ctx;
-            request.draw = param.draw;
+            common(request);
             return sdk_start_remote_playback(device->loginType(), &request);
         }
         return nullptr;
