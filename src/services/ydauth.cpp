@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QSaveFile>
+#include <QUrl>
 #include <QtDebug>
 
 #include <openssl/evp.h>
@@ -123,12 +124,13 @@ QByteArray ydAuth::signedAssertion(qint64 iat) const
 void ydAuth::requestToken()
 {
     const qint64 iat = nowSeconds();
-    m_tokenTime = iat;
+    m_askedTime = iat;
     m_assertion = signedAssertion(iat);
     const QByteArray body = QStringLiteral("grant_type=%1&assertion=%2")
                                 .arg("urn%3Aietf%3Aparams%3Aoauth%3Agrant-type%3Ajwt-bearer",
                                      QString::fromLatin1(m_assertion))
                                 .toLatin1();
+    m_tokenAsked = true;
     m_http->postForm(body, m_account.tokenUrl, IndexToken, 60);
 }
 
@@ -155,32 +157,52 @@ void ydAuth::uploadDatabase(const QString &objectName)
         toast(2037, false);
         return;
     }
-    if (!tokenFresh()) {
-        m_pendingObject = objectName;
-        m_pendingOp = IndexUpload;
-        requestToken();
+    if (objectName.isEmpty()) {
+        // The store keeps nothing without a name: nothing is sent.
+        hideBusy();
+        toast(2037, false);
         return;
     }
-    m_pendingObject.clear();
+    if (!tokenFresh()) {
+        parkUntilToken(IndexUpload, objectName);
+        return;
+    }
+    // A name of the operator's folder may hold '&', '+' or '#': written as
+    // they are, the store would take another name or none.
     const QString url = m_account.storageUrl + "/upload/storage/v1/b/" + m_account.bucket + "/o"
-        + QStringLiteral("?uploadType=media&name=%1").arg(objectName);
+        + QStringLiteral("?uploadType=media&name=")
+        + QString::fromLatin1(QUrl::toPercentEncoding(objectName, "/"));
     m_http->postMultipart(m_uploadData, m_accessToken, url, IndexUpload, 180);
 }
 
 void ydAuth::downloadDatabase(const QString &objectName)
 {
-    if (!tokenFresh()) {
-        m_pendingObject = objectName;
-        m_pendingOp = IndexDownload;
-        requestToken();
+    if (objectName.isEmpty()) {
+        hideBusy();
+        toast(2038, false);
         return;
     }
-    m_pendingObject.clear();
-    QString encoded = objectName;
-    encoded.replace("/", "%2F");
-    const QString url = m_account.storageUrl + "/download/storage/v1/b/" + m_account.bucket + "/o/" + encoded
-        + "?alt=media";
+    if (!tokenFresh()) {
+        parkUntilToken(IndexDownload, objectName);
+        return;
+    }
+    // The name is one path segment: its "/" is written %2F, as is every
+    // character that would end the path or start a query.
+    const QString url = m_account.storageUrl + "/download/storage/v1/b/" + m_account.bucket + "/o/"
+        + QString::fromLatin1(QUrl::toPercentEncoding(objectName)) + "?alt=media";
     m_http->getWithBearer(m_accessToken, url, IndexDownload, 180);
+}
+
+void ydAuth::parkUntilToken(int op, const QString &objectName)
+{
+    m_pendingObject = objectName;
+    m_pendingOp = op;
+    // A token already on its way (the page asks for one when it opens) is
+    // waited for: a second request would answer a second time and run the
+    // parked action again, and a late failing one would drop the token the
+    // action went with.
+    if (!m_tokenAsked)
+        requestToken();
 }
 
 void ydAuth::httpReplySlot(int index, QJsonObject obj, int)
@@ -204,16 +226,25 @@ void ydAuth::httpReplySlot(int index, QJsonObject obj, int)
     qDebug() << "index:" << index << "data:" << QJsonDocument(shown).toJson(QJsonDocument::Compact);
 
     if (index == IndexToken) {
+        m_tokenAsked = false;
         m_accessToken = obj.value("access_token").toString();
+        // The token is as old as its request; until this reply the one held
+        // kept its own age, so that it was not taken for a new one.
+        m_tokenTime = m_askedTime;
+        // The parked action runs once, with this token; a later token reply
+        // finds none.
+        const int op = m_pendingOp;
+        const QString object = m_pendingObject;
+        m_pendingOp = IndexToken;
+        m_pendingObject.clear();
         if (m_accessToken.isEmpty()) {
-            m_pendingOp = IndexToken;
             hideBusy();
             toast(2035, false);
+            return;
         }
-        const QString object = m_pendingObject;
-        if (m_pendingOp == IndexUpload)
+        if (op == IndexUpload)
             uploadDatabase(object);
-        else if (m_pendingOp == IndexDownload)
+        else if (op == IndexDownload)
             downloadDatabase(object);
         return;
     }

@@ -74,9 +74,13 @@ private:
     void hideBusy();
     void toast(int text, bool success);
     qint64 nowSeconds() const;
+    // Remembers `op` on `objectName` until a token arrives.
+    void parkUntilToken(int op, const QString &objectName);
 
     QByteArray m_assertion;
-    qint64 m_tokenTime = 0;
+    qint64 m_tokenTime = 0; // when the token held was asked for
+    qint64 m_askedTime = 0; // when the token on its way was asked for
+    bool m_tokenAsked = false; // a token request is on its way
     QString m_accessToken;
     QString m_pendingObject;
     int m_pendingOp = 209;

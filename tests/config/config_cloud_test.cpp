@@ -36,9 +36,9 @@ using namespace configtest;
 namespace {
 
 // How long a step that goes through the HTTPS test server (a token, an
-// upload, a download, the keys' stretching) may take: a loaded machine was
-// seen to pass 20 s, which a quiet one finishes in under 4. It bounds a hang;
-// a passing run does not wait for it.
+// upload, a download, the keys' stretching) may take: a quiet machine
+// finishes in under 2 s, a loaded one under the address sanitizer in under
+// 6. It bounds a hang; a passing run does not wait for it.
 constexpr int kReplyLimitMs = 60000;
 
 QByteArray contentOf(const QString &path)
@@ -298,6 +298,14 @@ TEST_F(CloudCopyPage, ACutOrDamagedCopyIsRefusedAndStagesNothing)
         page.cloud()->uploadDatabase("site7/main/base.db");
         EXPECT_EQ(lastToast(), "t2037");
     }
+    // Each upload went once, under its name: none went again without it, to
+    // fail after the success was shown.
+    QStringList uploads;
+    for (const QJsonValue &p : stats().value("paths").toArray())
+        if (p.toString().startsWith("/upload/"))
+            uploads << p.toString();
+    const QString sent = "/upload/storage/v1/b/zez-bucket/o?uploadType=media&name=site7/main/base.db";
+    EXPECT_EQ(uploads.join('\n').toStdString(), QStringList({sent, sent}).join('\n').toStdString());
 }
 
 // A copy an earlier version uploaded is the raw base database: it is still

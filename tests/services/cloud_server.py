@@ -109,6 +109,9 @@ class Handler(BaseHTTPRequestHandler):
             if not self.bearer_ok():
                 return self.reply(401, b'{"error": "unauthorized"}')
             q = urllib.parse.parse_qs(self.path[len(prefix):])
+            if not q.get('name', [''])[0]:
+                # As the store answers a media upload without an object name.
+                return self.reply(400, b'{"error": {"code": 400, "message": "Required parameter: name"}}')
             with lock:
                 state['uploads'] += 1
                 state['objects'][q['name'][0]] = body

@@ -9,6 +9,7 @@
 #include "yd_clock.h"
 #include "ydauth.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -343,4 +344,98 @@ TEST_F(CloudCopy, AFailingOrStalledServerIsReportedAndChangesNothing)
         server.get(QString("/_fault?path=%1&kind=none").arg(c.path));
         clock.advance(3600 * 1000LL); // the next case fetches a token of its own
     }
+}
+
+// The page asks for a token when it opens; an upload or a download the
+// operator starts before that token is back waits for it and runs once.
+// Asking again and running the parked action on each reply sent a second
+// request without its object, whose failure was shown after the success.
+TEST_F(CloudCopy, AnActionStartedWhileATokenIsOnItsWayRunsOnce)
+{
+    DataBaseWrap::setDatabaseKey("CloudTestKey0123456789");
+    const QString db = encryptedBase("base.db", "CloudTestKey0123456789");
+    ASSERT_FALSE(db.isEmpty());
+    struct Case {
+        const char *what;
+        bool upload;
+        const char *path; // the one request the action makes
+        int text;
+    } cases[] = {
+        {"upload", true, "/upload/storage/v1/b/zez-bucket/o?uploadType=media&name=site1/base.db", 2036},
+        {"download", false, "/download/storage/v1/b/zez-bucket/o/site1%2Fbase.db?alt=media", 2039},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QJsonObject before = server.get("/_stats");
+        auto auth = make();
+        auth->setLocalFile(c.upload ? db : dir.write("newbase.db", "staged earlier"));
+        const int hidden = busyHidden;
+        auth->requestToken();
+        if (c.upload)
+            auth->uploadDatabase("site1/base.db");
+        else
+            auth->downloadDatabase("site1/base.db");
+        // Done when nothing is on its way, also after the replies' queued
+        // handling has had its turn to send more.
+        auto settled = [&] {
+            if (!yd::test::waitUntil([&] { return busyHidden > hidden && auth->client()->pendingCount() == 0; },
+                                     20000))
+                return false;
+            QCoreApplication::processEvents();
+            return yd::test::waitUntil([&] { return auth->client()->pendingCount() == 0; }, 20000);
+        };
+        ASSERT_TRUE(settled());
+        const QJsonObject after = server.get("/_stats");
+        EXPECT_EQ(after.value("tokens").toInt() - before.value("tokens").toInt(), 1);
+        QStringList sent;
+        const QJsonArray paths = after.value("paths").toArray();
+        for (int i = before.value("paths").toArray().size(); i < paths.size(); ++i)
+            if (!paths.at(i).toString().startsWith("/_") && paths.at(i).toString() != "/token")
+                sent << paths.at(i).toString();
+        EXPECT_EQ(sent, QStringList{c.path});
+        EXPECT_EQ(busyHidden, hidden + 1);
+        EXPECT_TRUE(toastShown(c.text)) << toastText().toStdString();
+        EXPECT_EQ(auth->pendingOperation(), int(ydAuth::IndexToken)) << "nothing stays parked";
+    }
+}
+
+// The folder is the operator's text: an object name with characters that
+// mean something in a URL is stored and fetched under that very name.
+TEST_F(CloudCopy, AnObjectNameIsSentWhole)
+{
+    yd::ScopedClock guard(clock);
+    DataBaseWrap::setDatabaseKey("CloudTestKey0123456789");
+    const QString db = encryptedBase("base.db", "CloudTestKey0123456789");
+    ASSERT_FALSE(db.isEmpty());
+    const QByteArray dbBytes = bytesOf(db);
+    const QString name = "site&1+a?b #2/base.db";
+    auto auth = make();
+    auth->setLocalFile(db);
+    auth->uploadDatabase(name);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return busyHidden == 1 && auth->client()->pendingCount() == 0; }, 20000));
+    EXPECT_TRUE(toastShown(2036)) << toastText().toStdString();
+    const QJsonObject objects = server.get("/_stats").value("objects").toObject();
+    EXPECT_EQ(objects.keys(), QStringList{name});
+
+    const QString local = dir.write("newbase.db", "staged earlier");
+    auth->setLocalFile(local);
+    auth->downloadDatabase(name);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return busyHidden == 2 && auth->client()->pendingCount() == 0; }, 20000));
+    EXPECT_TRUE(toastShown(2039)) << toastText().toStdString();
+    EXPECT_EQ(bytesOf(local), dbBytes);
+}
+
+// An action without an object name sends nothing and says it failed.
+TEST_F(CloudCopy, AnActionWithoutAnObjectNameSendsNothing)
+{
+    auto auth = make();
+    auth->setLocalFile(dir.write("ok.db", "data"));
+    auth->uploadDatabase(QString());
+    EXPECT_EQ(busyHidden, 1);
+    EXPECT_TRUE(toastShown(2037));
+    auth->downloadDatabase(QString());
+    EXPECT_EQ(busyHidden, 2);
+    EXPECT_TRUE(toastShown(2038));
+    EXPECT_EQ(auth->client()->pendingCount(), 0);
+    EXPECT_EQ(server.get("/_stats").value("tokens").toInt(), 0);
 }
