@@ -14,6 +14,7 @@
 #include "ydscenegroupchannel.h"
 #include "ydscenesearch.h"
 #include "ydscenesetup.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -21,12 +22,15 @@
 #include <QGridLayout>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 using namespace scenepagetest;
 
@@ -436,6 +440,38 @@ TEST_F(AIScenePageTest, WindowEventsMoveTheLivePageAndSwitchOffItsMarks)
     EXPECT_FALSE(live->tileOverlaysVisible());
     EXPECT_FALSE(page->isVisible());
     EXPECT_TRUE(page->windowFlags() & Qt::FramelessWindowHint);
+}
+
+// Maximised on the small offscreen screen, the window system's size (the
+// screen's) reaches the window after its layout set the minimum, and nothing
+// changes the minimum afterwards: the order a slow machine sees. The scene
+// buttons and the live page's texts still get the width of their text.
+TEST_F(AIScenePageTest, MaximisedOnAScreenSmallerThanTheWindowItsButtonsAndTextsKeepTheirWidth)
+{
+    makePage();
+    page->showMaximized();
+    const QSize screen = page->screen()->availableGeometry().size();
+    ASSERT_LT(screen.width(), page->minimumWidth()) << "needs a screen narrower than the window";
+    ASSERT_TRUE(yd::test::waitUntil([&] { return page->windowHandle()->geometry().size() == screen; }, 5000));
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_GE(page->width(), page->minimumWidth());
+    EXPECT_GE(page->height(), page->minimumHeight());
+    const ydAIScene::Form &f = form();
+    const struct {
+        QWidget *widget;
+        const char *name;
+    } shown[] = {
+        {f.m_pBtnCCScene, "cross counting"},
+        {f.m_pBtnFaceScene, "human/vehicle"},
+        {f.m_pBtnFaceAttendance, "attendance"},
+        {f.m_pGroupChanelScene->findChild<QLabel *>(QStringLiteral("m_pLabPage")), "page count"},
+        {f.m_pGroupChanelScene->findChild<QLabel *>(QStringLiteral("m_pLabPlease")), "welcome"},
+    };
+    for (const auto &c : shown) {
+        ASSERT_NE(c.widget, nullptr) << c.name;
+        EXPECT_GE(c.widget->width(), c.widget->minimumSizeHint().width()) << c.name;
+    }
 }
 
 TEST_F(AIScenePageTest, CustomerLooksRecolourTheWindowAndTheChosenScene)

@@ -536,6 +536,15 @@ void ydAIScene::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     if (event->size().width() < kMarksMinWidth)
         aiMarksOff();
+    // Shown maximised on a screen smaller than its content, the window is
+    // given the screen's size by the window system, and when that comes
+    // after the layout set the window's minimum (a slow machine, or no later
+    // content that changes the minimum) the scene buttons and the live
+    // page's texts are cut. The window takes its minimum back at once, in
+    // this resize: one left for later leaves the window cut in between.
+    const QSize least = size().expandedTo(minimumSize());
+    if (isWindow() && isVisible() && least != size())
+        resize(least);
 }
 
 void ydAIScene::closeEvent(QCloseEvent *event)

@@ -195,8 +195,19 @@ void walkShot(QWidget *w, const QString &name)
         report("SHOT " + file);
 }
 
+// The layouts a window has asked for wait in the event queue; on a slow
+// machine the walk's turn may come before theirs (a text that just grew, a
+// window given its minimum back). The walk looks at the window as they
+// leave it, as the operator sees it once the program is idle again.
+void settleLayouts()
+{
+    for (int pass = 0; pass < 8; ++pass)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+}
+
 void reportControls(QWidget *w, const QString &where)
 {
+    settleLayouts();
     for (const QString &p : walk::emptyControls(w, where))
         report("EMPTY " + p);
     if (demoWalk()) {
