@@ -73,16 +73,13 @@ void messageHandler(QtMsgType type, const QMessageLogContext &context, const QSt
     QString text;
     switch (type) {
     case QtDebugMsg:
-        if (debugSwitch)
-            text = QString("%6[0m Debug:[%1] %2 (%3:%4, %5)%6[0m\n").arg(time, message, file, line, function, esc);
+        text = QString("%6[0m Debug:[%1] %2 (%3:%4, %5)%6[0m\n").arg(time, message, file, line, function, esc);
         break;
     case QtInfoMsg:
-        if (infoSwitch)
-            text = QString("%6[31m Info:[%1] %2 (%3:%4, %5)%6[0m\n").arg(time, message, file, line, function, esc);
+        text = QString("%6[31m Info:[%1] %2 (%3:%4, %5)%6[0m\n").arg(time, message, file, line, function, esc);
         break;
     case QtWarningMsg:
-        if (warningSwitch)
-            text = QString("%3[33m Warning:[%1] %2%3[0m\n").arg(time, message, esc);
+        text = QString("%3[33m Warning:[%1] %2%3[0m\n").arg(time, message, esc);
         break;
     case QtCriticalMsg:
         text = QString("Critical:[%1] %2\n").arg(time, message);
