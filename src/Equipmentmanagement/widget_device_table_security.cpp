@@ -184,18 +184,20 @@ void widget_device_table::sendRecoverSettings(DeviceIteminfo *dev, QJsonObject s
 
 void widget_device_table::recvSetRecoverPwdSlot(int index, QJsonObject obj, int res)
 {
+    DeviceIteminfo *d = senderDevice(sender());
+    // After a first password the device logs in again with the password it
+    // took, whether its recovery settings went through or not.
+    if (d && index == kIndexRecoverSetAfterFirst && !d->isOnline())
+        d->startReloginTimer();
     if (failedAnswer(obj, res)) {
         // The connection stays for the next attempt.
         qDebug() << "set recover password failed!";
         toast(languageText(kTextRequestFailed), false);
         return;
     }
-    DeviceIteminfo *d = senderDevice(sender());
     if (!d)
         return;
     disconnect(d, &DeviceIteminfo::recvSetRecoverPwd, this, &widget_device_table::recvSetRecoverPwdSlot);
-    if (index == kIndexRecoverSetAfterFirst && !d->isOnline())
-        d->startReloginTimer();
     if (obj.value(QLatin1String("result")).toString() == QLatin1String("success")) {
         d->m_setRecoverPwdFlag = true;
         d->m_setRecoverPwdEnable = false;

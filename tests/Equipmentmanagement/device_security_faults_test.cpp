@@ -438,6 +438,31 @@ TEST_F(SecurityFaults, FirstPasswordStepsThatFailAreSaidOnceAndGoNoFurther)
     }
 }
 
+// After a first password the recovery settings go to the device; when they
+// fail, the device still logs in again with the password it took.
+TEST_F(SecurityFaults, RecoverySettingsThatFailAfterAFirstPasswordStillLogTheDeviceInAgain)
+{
+    openWithDevices({"Gate"});
+    DeviceIteminfo *d = device(0);
+    const QString set = "/API/RecoverPassword/Set";
+    for (const Fault &f : kFailures) {
+        SCOPED_TRACE(f.what);
+        reset();
+        spoil(set, f.mode);
+        if (d->m_reloginTimer)
+            d->m_reloginTimer->stop();
+        ASSERT_FALSE(d->isOnline());
+        table()->sendRecoverSettings(d, QJsonObject(), 0, true);
+        ASSERT_TRUE(waitFor(set));
+        ASSERT_TRUE(yd::test::waitUntil([&] { return !penv.toasts.isEmpty(); }, 15000));
+        drain();
+        EXPECT_EQ(penv.toasts, QStringList{languageText(kTextFailed)});
+        ASSERT_TRUE(d->m_reloginTimer);
+        EXPECT_TRUE(d->m_reloginTimer->isActive());
+        d->m_reloginTimer->stop();
+    }
+}
+
 // The operator starts one device's first password, then another's before
 // the first device's rules came: the late rules open no password dialog.
 TEST_F(SecurityFaults, FirstPasswordRulesOfADeviceTheOperatorLeftLandNowhere)
