@@ -421,6 +421,21 @@ TEST_F(ViewEditor, TheGroupMenuSwitchesAllItsChannels)
     EXPECT_EQ(editor->tree()->prepareStreamMenu(editor->tree()->indexOfChannel(1023)), nullptr);
 }
 
+// A device that is not logged in has no streams to choose: its row offers
+// no menu; once it is online, it does.
+TEST_F(ViewEditor, TheMenuOfADeviceRowFollowsWhetherTheDeviceIsOnline)
+{
+    YdView v;
+    const QModelIndex row = openOnGroup(v, 70);
+    ASSERT_TRUE(row.isValid());
+    auto *group = static_cast<ydGroupData *>(editor->tree()->itemAt(row));
+    ASSERT_TRUE(group);
+    group->offline = 1;
+    EXPECT_EQ(editor->tree()->prepareStreamMenu(row), nullptr);
+    group->offline = 0;
+    EXPECT_NE(editor->tree()->prepareStreamMenu(row), nullptr);
+}
+
 TEST_F(ViewEditor, TheSelectedWindowIsFramedAndTheOthersTakeTheGridColour)
 {
     struct Case {
