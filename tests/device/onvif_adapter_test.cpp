@@ -212,6 +212,45 @@ TEST_F(OnvifRoad, TheDeviceRecordReadDuringALoginIsEmptyThenWhole)
     onvifCmd("set", {{"values", QJsonObject{{"gate", QJsonObject()}}}});
 }
 
+// A second camera holds the answer the library reads the device record from
+// once it is logged in: what the program reads of the first camera's record
+// meanwhile comes at once, not after the other camera's answer.
+TEST_F(OnvifRoad, ReadingADevicesRecordWaitsOnNoOtherCamera)
+{
+    ASSERT_TRUE(startSim({{"video_sources", 3}}));
+    ASSERT_EQ(login(), 0);
+    ASSERT_TRUE(loggedIn());
+
+    yd::test::DevSimProcess slow;
+    ASSERT_TRUE(slow.start({"onvif"}, {{"onvif", QJsonObject{{"video_sources", 1}, {"profiles", profiles(1)}}}}));
+    Recorder slowRec;
+    void *slowContext = sdk_create_device_context(kOnvif);
+    const std::string json = "{\"ip or id\": \"127.0.0.1\", \"media port\": " + std::to_string(slow.port("onvif")) +
+                             ", \"user\": \"admin\", \"password\": \"admin\"}";
+    slow.command("onvif", "set", {{"values", QJsonObject{{"gate", QJsonObject{{"GetNetworkInterfaces", "info"}}}}}});
+    ASSERT_EQ(sdk_start_connection(kOnvif, slowContext, json.c_str(), &Recorder::onStatus, &Recorder::onMessage,
+                                   nullptr, &slowRec),
+              0);
+    auto slowOps = [&] {
+        QStringList out;
+        for (const auto &r : slow.command("onvif", "requests").value("requests").toArray())
+            out << r.toObject().value("op").toString();
+        return out;
+    };
+    ASSERT_TRUE(waitUntil([&] { return slowOps().contains("GetNetworkInterfaces"); }, 10000));
+
+    std::vector<char> info(65536);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(sdk_get_channel_count(kOnvif, context), 3);
+    EXPECT_EQ(sdk_get_device_type(kOnvif, context), 3);
+    EXPECT_EQ(sdk_get_device_info(kOnvif, context, info.data(), int(info.size())), 0);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(took).count(), 1000);
+
+    slow.command("onvif", "open_gate", {{"gate", "info"}});
+    EXPECT_EQ(sdk_destroy_device_context(kOnvif, slowContext), 0);
+}
+
 // The operator logs out, or the device record goes, while the camera is in
 // the middle of a login answer the library cannot interrupt: the stop
 // returns at once, and what the login still learns reaches no one.

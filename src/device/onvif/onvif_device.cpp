@@ -61,7 +61,8 @@ void put_u32(unsigned char *p, uint32_t v)
 // Refreshes the device information record after the device answered.
 void fill_device_info(onvif_connection &c)
 {
-    unsigned char *rec = c.info.data();
+    onvif_connection::record_bytes bytes{};
+    unsigned char *rec = bytes.data();
     std::memset(rec, 0, kRightsBegin);
     std::memset(rec + kRightsBegin, 0x0F, kRightsEnd - kRightsBegin);
     std::memset(rec + kRightsEnd, 0, kDeviceInfoSize - kRightsEnd);
@@ -70,11 +71,12 @@ void fill_device_info(onvif_connection &c)
     // rights are set again afterwards, or an ONVIF device would open with no
     // right to preview, play back or move.
     std::memset(rec + kRightsBegin, 0x0F, kRightsEnd - kRightsBegin);
-    if (!read)
-        return;
-    const bool single = rec[kChannelCountOffset] == 1;
-    put_u32(rec, single ? kSingleLowType : kMultiLowType);
-    put_u32(rec + 4, single ? kSingleHighType : kMultiHighType);
+    if (read) {
+        const bool single = rec[kChannelCountOffset] == 1;
+        put_u32(rec, single ? kSingleLowType : kMultiLowType);
+        put_u32(rec + 4, single ? kSingleHighType : kMultiHighType);
+    }
+    c.set_record(bytes);
 }
 
 void on_status(int code, void *user)
@@ -225,6 +227,7 @@ void stop_connection_later(session_handle **handle)
 uint32_t onvif_connection::low_type() const
 {
     uint32_t v;
+    std::lock_guard<std::mutex> g(info_lock);
     std::memcpy(&v, info.data(), 4);
     return v;
 }
@@ -232,6 +235,7 @@ uint32_t onvif_connection::low_type() const
 uint32_t onvif_connection::high_type() const
 {
     uint32_t v;
+    std::lock_guard<std::mutex> g(info_lock);
     std::memcpy(&v, info.data() + 4, 4);
     return v;
 }
@@ -383,11 +387,7 @@ int onvif_api_start_connection(const connection_request *request)
     c.status = request->status;
     c.message = request->message;
     c.user = request->user;
-    {
-        // A stopped login's thread may still be filling the record in.
-        std::lock_guard<std::recursive_mutex> g(sdk().lock);
-        c.info.fill(0);
-    }
+    c.set_record({});
 
     const std::string address = as_text(login["ip or id"]);
     const std::string user = as_text(login["user"]);
@@ -452,11 +452,8 @@ int onvif_api_get_device_info(void *context, char *buffer, int size)
         return -4;
     const onvif_connection &c = dev(context)->connection;
     Json::Value o(Json::objectValue);
-    {
-        // The login thread rewrites the record each time the device answers.
-        std::lock_guard<std::recursive_mutex> g(sdk().lock);
-        device_record_rows(c.info.data(), c.channel_count(), o);
-    }
+    const onvif_connection::record_bytes record = c.record();
+    device_record_rows(record.data(), onvif_connection::channel_count_of(record), o);
     const std::string text = write_styled(o);
     if (!buffer || text.empty() || size < 0 || text.size() >= size_t(size))
         return -6;
@@ -468,7 +465,6 @@ int onvif_api_get_device_type(void *context)
 {
     if (!context)
         return -1;
-    std::lock_guard<std::recursive_mutex> g(sdk().lock);
     return int((dev(context)->connection.high_type() >> 8) & 0xF);
 }
 
@@ -476,7 +472,6 @@ int onvif_api_get_channel_count(void *context)
 {
     if (!context)
         return -1;
-    std::lock_guard<std::recursive_mutex> g(sdk().lock);
     return dev(context)->connection.channel_count();
 }
 

@@ -27,7 +27,6 @@ constexpr int kChannelCountOffset = 166;     // channel count byte; 255 stands f
 // The login state of one device.
 struct onvif_connection {
     session_handle *handle = nullptr;
-    std::array<unsigned char, kDeviceInfoSize> info{};
     std::atomic<bool> logged_in{false};
     sdk_status_callback status = nullptr;
     sdk_message_callback message = nullptr;
@@ -38,13 +37,33 @@ struct onvif_connection {
     uintptr_t login = 0;
     std::string reply; // text of the last parameter reply
 
-    int channel_count() const
+    using record_bytes = std::array<unsigned char, kDeviceInfoSize>;
+    // The device information record: the login thread rewrites it each time
+    // the device answers, while the program reads it from its own threads.
+    // It has a lock of its own, held only to copy it: the library-wide lock
+    // is held through calls to cameras, which a reader must not wait on.
+    record_bytes record() const
     {
-        const int n = info[kChannelCountOffset];
+        std::lock_guard<std::mutex> g(info_lock);
+        return info;
+    }
+    void set_record(const record_bytes &r)
+    {
+        std::lock_guard<std::mutex> g(info_lock);
+        info = r;
+    }
+    static int channel_count_of(const record_bytes &r)
+    {
+        const int n = r[kChannelCountOffset];
         return n == 255 ? 256 : n;
     }
+    int channel_count() const { return channel_count_of(record()); }
     uint32_t low_type() const;
     uint32_t high_type() const;
+
+private:
+    mutable std::mutex info_lock;
+    record_bytes info{};
 };
 
 // Base of the adapter's session instances; an operation a session does not
