@@ -441,9 +441,12 @@ int onvif_api_settle_stops_for(int milliseconds)
 int onvif_api_settle_stops_at_exit(void)
 {
     // Long enough for a stop whose camera answers, short enough that a
-    // camera holding its answer does not hold the program's exit.
-    constexpr int kExitWaitMs = 3000;
-    return onvif_api_settle_stops_for(kExitWaitMs);
+    // camera holding its answer does not hold the program's exit. One span
+    // for the whole exit, however many of its steps ask (the main window's
+    // end, then the process's).
+    static const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(3000);
+    std::unique_lock<std::mutex> g(stops().lock);
+    return stops().idle.wait_until(g, deadline, [] { return stops().running == 0; }) ? 1 : 0;
 }
 
 int onvif_api_get_device_info(void *context, char *buffer, int size)
