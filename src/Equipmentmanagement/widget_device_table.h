@@ -163,6 +163,10 @@ private:
     struct Batch;
     // Lets go of the new passwords of the running first-password flow.
     void dropPendingPasswords();
+    // Ends a confirmed first password still waiting for its device's key:
+    // a new start clears the rules and texts it would be checked and sealed
+    // with, so it is said to the operator and its key lands nowhere.
+    void endFirstPasswordWaitingForKey();
     void onDevicesInserted();
     void onAlarmDefaultsWritten();
     void releaseBatches();
@@ -227,6 +231,8 @@ private:
     QPointer<DeviceIteminfo> m_recoverWayDevice;
     QPointer<DeviceIteminfo> m_recoverDevice;
     QPointer<DeviceIteminfo> m_firstPwdRulesDevice;
+    // The device whose transfer key the confirmed first password waits for.
+    QPointer<DeviceIteminfo> m_firstPwdKeyDevice;
     // One of the two recovery-data answers failed: the attempt is over and
     // was said once.
     bool m_recoverFailed = false;

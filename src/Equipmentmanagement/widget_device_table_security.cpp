@@ -37,6 +37,7 @@ constexpr int kIndexRecoverAuthSet = 180;
 constexpr int kIndexRecoverSetFromRow = 239;
 constexpr int kColumnButtons = 12;
 constexpr int kTextRecoverTitle = 1759;
+constexpr int kTextFirstPasswordLeft = 3476; // %1: the device whose first password was not set
 
 bool post(DeviceIteminfo *d, const QString &path, const QJsonObject &body, int index)
 {
@@ -336,6 +337,19 @@ void widget_device_table::dropPendingPasswords()
     m_firstPwdCipher->forgetPassword();
 }
 
+void widget_device_table::endFirstPasswordWaitingForKey()
+{
+    DeviceIteminfo *waiting = m_firstPwdKeyDevice;
+    m_firstPwdKeyDevice = nullptr;
+    if (!waiting)
+        return;
+    disconnect(waiting, &DeviceIteminfo::sendGetPublicKeyRes, this, &widget_device_table::recvBasexForInitPwd);
+    if (m_firstPwdDevice == waiting)
+        m_firstPwdDevice = nullptr;
+    dropPendingPasswords();
+    toast(languageText(kTextFirstPasswordLeft).arg(waiting->m_name), false);
+}
+
 void widget_device_table::getFirstLoginInfo(int row)
 {
     if (YdTreeEnv::switches().firstPasswordBlocked) {
@@ -345,6 +359,7 @@ void widget_device_table::getFirstLoginInfo(int row)
     DeviceIteminfo *d = m_model ? m_model->deviceAt(row) : nullptr;
     if (!d)
         return;
+    endFirstPasswordWaitingForKey();
     // The rules of a device the operator left for this one land nowhere.
     if (m_firstPwdRulesDevice && m_firstPwdRulesDevice != d)
         disconnect(m_firstPwdRulesDevice.data(), &DeviceIteminfo::sendGetPasswordRuleRes, this,
@@ -463,8 +478,10 @@ void widget_device_table::requestTransKey(bool connected)
         connect(m_firstPwdDevice.data(), &DeviceIteminfo::sendGetPublicKeyRes, this,
                 &widget_device_table::recvBasexForInitPwd, Qt::UniqueConnection);
     // Not asked (no web client): no key answer will seal the passwords.
-    if (!post(m_firstPwdDevice, QStringLiteral("/API/Login/TransKey/Get"), keyRequest({"base_x_public"}),
-              kIndexTransKey))
+    if (post(m_firstPwdDevice, QStringLiteral("/API/Login/TransKey/Get"), keyRequest({"base_x_public"}),
+             kIndexTransKey))
+        m_firstPwdKeyDevice = m_firstPwdDevice;
+    else
         dropPendingPasswords();
 }
 
@@ -472,11 +489,11 @@ void widget_device_table::recvBasexForInitPwd(int index, QJsonObject obj, int re
 {
     if (DeviceIteminfo *d = senderDevice(sender())) {
         disconnect(d, &DeviceIteminfo::sendGetPublicKeyRes, this, &widget_device_table::recvBasexForInitPwd);
-        // The key of a flow another first password replaced meanwhile: the
-        // running flow's password is not sealed for it.
-        if (d != m_firstPwdDevice)
+        // The key of a flow another start ended: nothing is sealed for it.
+        if (d != m_firstPwdKeyDevice || d != m_firstPwdDevice)
             return;
     }
+    m_firstPwdKeyDevice = nullptr;
     if (failedAnswer(obj, res) || obj.isEmpty()) {
         qDebug() << "index:" << index << "get public key basex failed!";
         dropPendingPasswords(); // nothing is sent: the next OK brings them again

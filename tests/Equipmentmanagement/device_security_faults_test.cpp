@@ -18,6 +18,7 @@ using sectest::SecurityPageTest;
 constexpr int kTextFailed = 3448;   // the device refused the request or did not answer
 constexpr int kTextModified = 273;  // a flow's success
 constexpr int kTextNoRecovery = 1822;
+constexpr int kTextFirstPasswordLeft = 3476; // a first password another start ended before it was sent
 
 // How the simulated device spoils one answer.
 struct Fault {
@@ -490,6 +491,104 @@ TEST_F(SecurityFaults, FirstPasswordRulesOfADeviceTheOperatorLeftLandNowhere)
     drivers.clear();
     EXPECT_EQ(count("/API/Login/TransKey/Get"), 0);
     EXPECT_TRUE(penv.toasts.isEmpty());
+}
+
+// The operator confirms one device's first password, then starts another's
+// before the first device's transfer key came. The first flow ends there and
+// says so: its late key seals and sends nothing (least of all under rules
+// and texts the new start cleared). The second runs whole under its own
+// rules and key.
+TEST_F(SecurityFaults, AFirstPasswordLeftWaitingForItsKeyIsSaidAndTheNextRunsWhole)
+{
+    openWithDevices({"Gate", "Yard"});
+    DeviceIteminfo *first = device(0), *second = device(1);
+    for (DeviceIteminfo *d : {first, second}) {
+        d->m_firstLoginPending = true;
+        d->m_passwordEnc = 1;
+        d->m_activationPwd = true;
+        // An accepted password leads to a new login, not to a recovery set-up.
+        d->m_supportRecoverPassword = 1;
+        d->m_recoverPwdNeedAuth = true;
+    }
+    redraw();
+    const QString rules = "/API/AccountRules/Get", key = "/API/Login/TransKey/Get", set = "/API/FirstLogin/Password/Set";
+    const auto typeIn = [](const QString &password, const QString &activation) {
+        return [=](Dialog_Base *dlg) {
+            auto *w = contentOf<widget_ChangePwd>(dlg);
+            ASSERT_TRUE(w);
+            type(w->m_pEdtNewPwd, password);
+            type(w->m_pEdtConPwd, password);
+            ASSERT_TRUE(w->m_pLineActivationPwd->isVisibleTo(w));
+            type(w->m_pLineActivationPwd, activation);
+            click(w->m_pBtnOK);
+        };
+    };
+    // Lets the first device's held key come and its handler run.
+    const auto releaseFirstKey = [&] {
+        open("first key");
+        ASSERT_TRUE(yd::test::waitUntil([&] { return first->httpClient()->pendingCount() == 0; }, 15000));
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents();
+    };
+    enum class Lands { DuringRules, DuringDialog };
+    const struct {
+        const char *what;
+        Lands when;
+    } cases[] = {
+        {"while the second device's rules are on their way", Lands::DuringRules},
+        {"while the second device's password dialog is open", Lands::DuringDialog},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        reset();
+        for (const QString &p : {rules, key, set})
+            heal(p);
+        const QString firstStored = storedPassword(first);
+        holdAt(key, "first key");
+        onDialog(typeIn("Gatepass#2026", "GateAct#1"));
+        startFirstPassword(first);
+        ASSERT_TRUE(allDriven());
+        ASSERT_TRUE(waitFor(key));
+        heal(key); // the second device's key comes at once
+        if (c.when == Lands::DuringRules) {
+            holdAt(rules, "second rules");
+            onDialog(typeIn("Yardpass#2026", "YardAct#2"));
+            startFirstPassword(second);
+            ASSERT_TRUE(waitFor(rules, 2));
+            releaseFirstKey();
+            open("second rules");
+        } else {
+            onDialog([&](Dialog_Base *dlg) {
+                releaseFirstKey();
+                typeIn("Yardpass#2026", "YardAct#2")(dlg);
+            });
+            startFirstPassword(second);
+        }
+        ASSERT_TRUE(allDriven());
+        ASSERT_TRUE(waitFor(set));
+        drain();
+        // One first password went out, the second device's, both of its
+        // secrets sealed under the key the device gave for it.
+        const QList<QJsonObject> sent = bodies(set);
+        EXPECT_EQ(sent.size(), 1) << "the left device's password went out too";
+        for (const QJsonObject &body : sent) {
+            const QJsonObject data = body.value("data").toObject();
+            EXPECT_FALSE(data.value("base_enc_password").toObject().value("cipher").toString().isEmpty());
+            EXPECT_FALSE(data.value("activation_pwd").toObject().value("cipher").toString().isEmpty());
+        }
+        const QJsonObject opened = lastPasswordSet();
+        EXPECT_EQ(opened.value("password").toString(), "Yardpass#2026");
+        EXPECT_EQ(opened.value("activation_pwd").toString(), "YardAct#2");
+        EXPECT_EQ(storedPassword(second), "Yardpass#2026");
+        // The first device keeps what it had; the operator learns its
+        // password was not set.
+        EXPECT_EQ(storedPassword(first), firstStored);
+        EXPECT_EQ(penv.toasts, QStringList{languageText(kTextFirstPasswordLeft).arg(first->m_name)});
+        EXPECT_FALSE(table()->holdsPendingPassword());
+        for (DeviceIteminfo *d : {first, second})
+            if (d->m_reloginTimer)
+                d->m_reloginTimer->stop();
+    }
 }
 
 } // namespace
