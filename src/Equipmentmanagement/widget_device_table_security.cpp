@@ -59,6 +59,14 @@ QString reasonOf(const QJsonObject &obj)
     const QString reason = obj.value(QLatin1String("reason")).toString();
     return reason.isEmpty() ? languageText(kTextRequestFailed) : reason;
 }
+
+// What a step the device did not do says: the device's reason wherever it
+// gave one, with an HTTP error status as with a refusal; the plain failure
+// text when nothing readable came.
+QString failureOf(const QJsonObject &obj, int res)
+{
+    return res == 0 ? reasonOf(obj) : languageText(kTextRequestFailed);
+}
 } // namespace
 
 // ---- setting up recovery from the row --------------------------------------
@@ -108,7 +116,7 @@ void widget_device_table::recoverPasswordSetSlot(int, QJsonObject obj, int res)
 {
     if (failedAnswer(obj, res)) {
         qDebug() << "first login set password failed";
-        toast(languageText(kTextRequestFailed), false);
+        toast(failureOf(obj, res), false);
         return;
     }
     DeviceIteminfo *d = senderDevice(sender());
@@ -151,7 +159,7 @@ void widget_device_table::recvRecoverPswRange(int, QJsonObject obj, int res)
         qDebug() << "Get recover password range failed!";
         // The first password was taken: the device logs in with it all the
         // same, and the operator learns that recovery was not set up.
-        toast(languageText(kTextRequestFailed), false);
+        toast(failureOf(obj, res), false);
         if (d && !d->isOnline())
             d->startReloginTimer();
         return;
@@ -193,7 +201,7 @@ void widget_device_table::recvSetRecoverPwdSlot(int index, QJsonObject obj, int 
     if (failedAnswer(obj, res)) {
         // The connection stays for the next attempt.
         qDebug() << "set recover password failed!";
-        toast(languageText(kTextRequestFailed), false);
+        toast(failureOf(obj, res), false);
         return;
     }
     if (!d)
@@ -251,7 +259,7 @@ bool widget_device_table::takeRecoverData(DeviceIteminfo *d, const QJsonObject &
     qDebug() << "recover password data failed" << res << result;
     if (!m_recoverFailed) {
         m_recoverFailed = true;
-        toast(languageText(kTextRequestFailed), false);
+        toast(failureOf(obj, res), false);
     }
     return false;
 }
@@ -426,7 +434,7 @@ void widget_device_table::recvGetPasswordResSlot(int index, QJsonObject obj, int
     m_firstPwdRulesDevice = nullptr;
     if (failedAnswer(obj, res) || obj.isEmpty()) {
         qDebug() << "index:" << index << "get password Rules failed!";
-        toast(languageText(kTextRequestFailed), false);
+        toast(failureOf(obj, res), false);
         return;
     }
     // The row is that of the answering device now: another row's flow may
@@ -497,7 +505,7 @@ void widget_device_table::recvBasexForInitPwd(int index, QJsonObject obj, int re
     if (failedAnswer(obj, res) || obj.isEmpty()) {
         qDebug() << "index:" << index << "get public key basex failed!";
         dropPendingPasswords(); // nothing is sent: the next OK brings them again
-        toast(languageText(kTextRequestFailed), false);
+        toast(failureOf(obj, res), false);
         return;
     }
     const QJsonObject key = firstKeyEntry(obj);

@@ -591,4 +591,121 @@ TEST_F(SecurityFaults, AFirstPasswordLeftWaitingForItsKeyIsSaidAndTheNextRunsWho
     }
 }
 
+// A device refuses a password step with an HTTP error status: when it says
+// why, the operator reads its reason; when it does not, or gave no answer
+// to read, the general failure. Either way the flow goes no further.
+TEST_F(SecurityFaults, PasswordStepsRefusedWithAnHttpErrorShowTheDevicesOwnReason)
+{
+    openWithDevices({"Gate", "Yard", "Dock"});
+    DeviceIteminfo *fresh = device(0), *recovering = device(1);
+    fresh->m_firstLoginPending = true;
+    fresh->m_passwordEnc = 1;
+    fresh->m_supportRecoverPassword = 1;
+    DeviceIteminfo *forgotten = lockedOut(2);
+    redraw();
+    const QString rules = "/API/AccountRules/Get", key = "/API/Login/TransKey/Get",
+                  firstSet = "/API/FirstLogin/Password/Set", range = "/API/RecoverPassword/Range",
+                  recoverSet = "/API/RecoverPassword/Set", authRange = "/API/RecoverPassword/Authorization/Range";
+    const QString reason = "Flash is busy, try later";
+    const struct {
+        const char *what;
+        QJsonObject mode;
+        QString toast;
+    } faults[] = {
+        {"HTTP 400 with a reason",
+         {{"mode", "error"}, {"status", 400}, {"body", QJsonObject{{"result", "error"}, {"reason", reason}}}},
+         reason},
+        {"HTTP 500 with a reason",
+         {{"mode", "error"}, {"status", 500}, {"body", QJsonObject{{"result", "failed"}, {"reason", reason}}}},
+         reason},
+        {"HTTP 400 without a reason",
+         {{"mode", "error"}, {"status", 400}, {"body", QJsonObject{{"result", "error"}}}},
+         languageText(kTextFailed)},
+        {"no JSON answer", {{"mode", "nonjson"}}, languageText(kTextFailed)},
+    };
+    enum class Start { FirstPassword, SettingsAfterFirstPassword, SettingsFromRow, Recovery };
+    const struct {
+        const char *what;
+        Start start;
+        QString path;
+        int dialogs; // the dialogs the flow shows before the refused step
+    } steps[] = {
+        {"first password rules", Start::FirstPassword, rules, 0},
+        {"first password key", Start::FirstPassword, key, 1},
+        {"first password", Start::FirstPassword, firstSet, 1},
+        {"recovery range after a first password", Start::FirstPassword, range, 1},
+        {"recovery settings after a first password", Start::SettingsAfterFirstPassword, recoverSet, 0},
+        {"recovery settings from the row", Start::SettingsFromRow, recoverSet, 1},
+        {"forgotten password data", Start::Recovery, authRange, 0},
+    };
+    const auto stopLogins = [&] {
+        for (DeviceIteminfo *d : list->allDevices())
+            if (d->m_reloginTimer)
+                d->m_reloginTimer->stop();
+    };
+    for (const auto &s : steps)
+        for (const auto &f : faults) {
+            SCOPED_TRACE(std::string(s.what) + ", " + f.what);
+            reset();
+            for (const QString &p : {rules, key, firstSet, range, recoverSet, authRange})
+                heal(p);
+            spoil(s.path, f.mode);
+            stopLogins();
+            recovering->m_setRecoverPwdFlag = false;
+            switch (s.start) {
+            case Start::FirstPassword:
+                if (s.dialogs)
+                    onDialog([](Dialog_Base *dlg) {
+                        auto *w = contentOf<widget_ChangePwd>(dlg);
+                        ASSERT_TRUE(w);
+                        type(w->m_pEdtNewPwd, "Newpass#2026");
+                        type(w->m_pEdtConPwd, "Newpass#2026");
+                        click(w->m_pBtnOK);
+                    });
+                closeStrays();
+                startFirstPassword(fresh);
+                break;
+            case Start::SettingsAfterFirstPassword:
+                closeStrays();
+                table()->sendRecoverSettings(recovering, QJsonObject(), 0, true);
+                break;
+            case Start::SettingsFromRow:
+                security({{"login_range", QJsonObject{{"support_recover_password", true},
+                                                      {"recover_password_need_authentication", false}}}});
+                recovering->m_recover_password_show = true;
+                redraw();
+                onDialog([&](Dialog_Base *dlg) {
+                    auto *page = contentOf<ydModifyRecoverPwdPge>(dlg);
+                    ASSERT_TRUE(page);
+                    type(page->passwordEdit(), "Admin123!");
+                    click(page->nextButton());
+                    ASSERT_TRUE(yd::test::waitUntil([&] { return page->currentPage() == 1; }));
+                    click(page->initPage()->superCodeBox());
+                    click(page->initPage()->okButton());
+                });
+                closeStrays();
+                pressRecoverWay(recovering);
+                break;
+            case Start::Recovery:
+                closeStrays();
+                startRecovery(forgotten);
+                break;
+            }
+            ASSERT_TRUE(waitFor(s.path));
+            ASSERT_TRUE(yd::test::waitUntil([&] { return drivers.size() <= 1; }, 15000));
+            ASSERT_TRUE(yd::test::waitUntil([&] { return !penv.toasts.isEmpty(); }, 15000));
+            drain();
+            forgetStrays();
+            EXPECT_EQ(penv.toasts, QStringList{f.toast});
+            EXPECT_EQ(dialogsSeen.size(), s.dialogs);
+            EXPECT_EQ(paths().count(s.path), 1);
+            // (A recovery asks its two things at once: either may come last.)
+            if (s.start != Start::Recovery)
+                EXPECT_EQ(paths().last(), s.path) << "the flow went on";
+            EXPECT_EQ(count("/API/RecoverPassword/Authorization/Set"), 0);
+            EXPECT_FALSE(recovering->m_setRecoverPwdFlag);
+        }
+    stopLogins();
+}
+
 } // namespace
