@@ -522,7 +522,7 @@ TEST_F(LogTables, SearchesBindEveryValueButTheirIdLists)
     }
     // Two channels of one device give one group identifier.
     EXPECT_EQ(ydlogsql::groupIds(chans), (QList<qint64>{1, 2}));
-    EXPECT_EQ(YdAlarmLogTable::channelFilter({chans[0]}, 5).sql, QStringLiteral("GroupChannelID IN (11)"));
+    EXPECT_EQ(YdAlarmLogTable::channelFilter({chans[0]}, 5).sql, QStringLiteral("GroupChannelID IN (11) AND GroupID IN (1)"));
 }
 
 // A site of a hundred recorders of thirty channels, every channel checked:
@@ -588,9 +588,10 @@ TEST_F(LogTables, SearchesOverDaysUseAnIndexNotAScan)
     }
 }
 
-// A search by the channels of one device of a big site, over every type or a
-// type kept per device, walks that device's rows of the range only (through
-// the time index it walked the rows of every device of the site): in a
+// A search by the channels of one device of a big site, over every type, a
+// type kept per device or one type of channels, walks that device's rows of
+// the range only (through the time or type index it walked the rows of every
+// device of the site): in a
 // database made from the template, and in one made before that index, once
 // the start-up has added it.
 TEST_F(LogTables, ASearchByDevicesWalksOnlyTheirRows)
@@ -605,6 +606,8 @@ TEST_F(LogTables, ASearchByDevicesWalksOnlyTheirRows)
         {"alarms, every type", YdAlarmLogTable::searchStatement(nullptr, oneDevice, AlarmLogAllTypes, kStart, kEnd)},
         {"alarms, disk states", YdAlarmLogTable::searchStatement(nullptr, oneDevice, 23, kStart, kEnd)},
         {"alarms, device offline", YdAlarmLogTable::searchStatement(nullptr, oneDevice, 38, kStart, kEnd)},
+        {"alarms, one channel type", YdAlarmLogTable::searchStatement(nullptr, oneDevice, 5, kStart, kEnd)},
+        {"operations, one channel type", YdOperationLogTable::searchStatement(nullptr, oneDevice, 5, kStart, kEnd)},
         {"operations, every type",
          YdOperationLogTable::searchStatement(nullptr, oneDevice, OperationLogAllTypes, kStart, kEnd)},
     };
@@ -636,4 +639,10 @@ TEST_F(LogTables, ASearchByDevicesWalksOnlyTheirRows)
     LogSink sink;
     YdAlarmLogTable().searchLogs(nullptr, oneDevice, AlarmLogAllTypes, kStart, kEnd, &sink);
     EXPECT_EQ(times(sink.next()), (QStringList{at(4), at(2)}));
+    addAlarm(this, 1, 41, 4109, 5, at(5));
+    addAlarm(this, 1, 42, 4209, 5, at(6)); // another device's channel
+    addAlarm(this, 1, 41, 4108, 6, at(7)); // another type
+    flush();
+    YdAlarmLogTable().searchLogs(nullptr, oneDevice, 5, kStart, kEnd, &sink);
+    EXPECT_EQ(times(sink.next()), (QStringList{at(5), at(4)}));
 }
