@@ -160,7 +160,10 @@ LogStatement YdAlarmLogTable::channelFilter(const QList<LogChannel> &channels, i
     if (type == AlarmLogAllTypes)
         return {QStringLiteral("((%1 AND %2) OR (%2 AND LogType >= ? AND LogType <= ?))").arg(ch.sql, dev.sql),
                 ch.values + dev.values + dev.values + QVariantList{23, 44}};
-    return ch;
+    // A channel's entries carry its device's group: the group term finds
+    // nothing less, and lets the search walk the (GroupID, HappenTime) index
+    // over the checked devices' rows instead of the site's rows of the type.
+    return {QStringLiteral("%1 AND %2").arg(ch.sql, dev.sql), ch.values + dev.values};
 }
 
 LogStatement YdAlarmLogTable::searchStatement(const LogUser *user, const QList<LogChannel> &channels, int type,

@@ -43,7 +43,10 @@ LogStatement YdOperationLogTable::channelFilter(const QList<LogChannel> &channel
         return {QStringLiteral("((%1 AND %2) OR (%2 AND (LogType = ? OR LogType = ? OR LogType = ?)))")
                     .arg(ch.sql, dev.sql),
                 ch.values + dev.values + dev.values + QVariantList{kDevice, kGroup, kRemoteConfig}};
-    return ch;
+    // A channel's entries carry its device's group: the group term finds
+    // nothing less, and lets the search walk the (GroupID, HappenTime) index
+    // over the checked devices' rows instead of the site's rows of the type.
+    return {QStringLiteral("%1 AND %2").arg(ch.sql, dev.sql), ch.values + dev.values};
 }
 
 LogStatement YdOperationLogTable::searchStatement(const LogUser *user, const QList<LogChannel> &channels, int type,

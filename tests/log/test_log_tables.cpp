@@ -2,6 +2,7 @@
 // the search conditions by user, channel, type and time, the texts of the
 // rows read back, the deletes, and the indexes a search over days uses.
 #include "date_text.h"
+#include "dbrows.h"
 #include "log_fixture.h"
 
 #include "device_login_mode.h"
@@ -489,6 +490,60 @@ TEST_F(LogTables, FailingSearchDeliversOneEmptyResult)
     EXPECT_EQ(sink.results.size(), 1);
 }
 
+// A search of hundreds of rows reaches its receiver as one answer with every
+// row in order; a step that fails after hundreds of rows gives one empty
+// answer, and a receiver gone while they are read gets nothing: in both, every
+// record made of the rows before is freed.
+TEST_F(LogTables, ASearchOfManyRowsAnswersOnceWholeOrEmpty)
+{
+    const QString numbers = QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) ");
+    // abs() of the smallest integer fails the step of row 300.
+    const QString failing = numbers + QStringLiteral("SELECT i, abs(-9223372036854775508 - i) FROM n");
+    const struct {
+        const char *what;
+        QString sql;
+        bool goneAtOnce;
+        int delivered; // -1: no answer
+    } cases[] = {
+        {"every row", numbers + QStringLiteral("SELECT i, 0 FROM n"), false, 1000},
+        {"a step failing at row 300", failing, false, 0},
+        {"receiver gone", numbers + QStringLiteral("SELECT i, 0 FROM n"), true, -1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        int made = 0, freed = 0;
+        const ydlogsql::RowReader reader = [&](const DbRow &row) {
+            auto *r = new YdSystemLog;
+            r->happenTime = row.text(0);
+            ++made;
+            QObject::connect(r, &QObject::destroyed, [&] { ++freed; });
+            return r;
+        };
+        auto *sink = new LogSink;
+        ydlogsql::postSearch({c.sql, {1000}}, sink, reader);
+        if (c.goneAtOnce) {
+            delete sink;
+            sink = nullptr;
+            // Answers come in order: once a later search is answered, the
+            // first one has been handled.
+            LogSink later;
+            ydlogsql::postSearch({numbers + QStringLiteral("SELECT i FROM n"), {1}}, &later,
+                                 [](const DbRow &) { return new YdSystemLog; });
+            EXPECT_EQ(later.next().size(), 1);
+            EXPECT_EQ(freed, made);
+            continue;
+        }
+        const QList<YdLogBaseClass *> got = sink->next();
+        EXPECT_EQ(sink->results.size(), 1);
+        ASSERT_EQ(got.size(), c.delivered);
+        for (int i = 0; i < got.size(); ++i)
+            ASSERT_EQ(got[i]->happenTime, QString::number(i + 1));
+        EXPECT_EQ(made - freed, c.delivered);
+        delete sink;
+        EXPECT_EQ(freed, made);
+    }
+}
+
 TEST_F(LogTables, ResultForAReceiverThatIsGoneIsDropped)
 {
     addAlarm(this, 1, 1, 11, 3, at(1));
@@ -522,7 +577,7 @@ TEST_F(LogTables, SearchesBindEveryValueButTheirIdLists)
     }
     // Two channels of one device give one group identifier.
     EXPECT_EQ(ydlogsql::groupIds(chans), (QList<qint64>{1, 2}));
-    EXPECT_EQ(YdAlarmLogTable::channelFilter({chans[0]}, 5).sql, QStringLiteral("GroupChannelID IN (11)"));
+    EXPECT_EQ(YdAlarmLogTable::channelFilter({chans[0]}, 5).sql, QStringLiteral("GroupChannelID IN (11) AND GroupID IN (1)"));
 }
 
 // A site of a hundred recorders of thirty channels, every channel checked:
@@ -588,9 +643,10 @@ TEST_F(LogTables, SearchesOverDaysUseAnIndexNotAScan)
     }
 }
 
-// A search by the channels of one device of a big site, over every type or a
-// type kept per device, walks that device's rows of the range only (through
-// the time index it walked the rows of every device of the site): in a
+// A search by the channels of one device of a big site, over every type, a
+// type kept per device or one type of channels, walks that device's rows of
+// the range only (through the time or type index it walked the rows of every
+// device of the site): in a
 // database made from the template, and in one made before that index, once
 // the start-up has added it.
 TEST_F(LogTables, ASearchByDevicesWalksOnlyTheirRows)
@@ -605,6 +661,8 @@ TEST_F(LogTables, ASearchByDevicesWalksOnlyTheirRows)
         {"alarms, every type", YdAlarmLogTable::searchStatement(nullptr, oneDevice, AlarmLogAllTypes, kStart, kEnd)},
         {"alarms, disk states", YdAlarmLogTable::searchStatement(nullptr, oneDevice, 23, kStart, kEnd)},
         {"alarms, device offline", YdAlarmLogTable::searchStatement(nullptr, oneDevice, 38, kStart, kEnd)},
+        {"alarms, one channel type", YdAlarmLogTable::searchStatement(nullptr, oneDevice, 5, kStart, kEnd)},
+        {"operations, one channel type", YdOperationLogTable::searchStatement(nullptr, oneDevice, 5, kStart, kEnd)},
         {"operations, every type",
          YdOperationLogTable::searchStatement(nullptr, oneDevice, OperationLogAllTypes, kStart, kEnd)},
     };
@@ -636,4 +694,10 @@ TEST_F(LogTables, ASearchByDevicesWalksOnlyTheirRows)
     LogSink sink;
     YdAlarmLogTable().searchLogs(nullptr, oneDevice, AlarmLogAllTypes, kStart, kEnd, &sink);
     EXPECT_EQ(times(sink.next()), (QStringList{at(4), at(2)}));
+    addAlarm(this, 1, 41, 4109, 5, at(5));
+    addAlarm(this, 1, 42, 4209, 5, at(6)); // another device's channel
+    addAlarm(this, 1, 41, 4108, 6, at(7)); // another type
+    flush();
+    YdAlarmLogTable().searchLogs(nullptr, oneDevice, 5, kStart, kEnd, &sink);
+    EXPECT_EQ(times(sink.next()), (QStringList{at(5), at(4)}));
 }
