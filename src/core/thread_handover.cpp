@@ -37,4 +37,44 @@ void postEvent(QObject *receiver, QEvent *event, int priority)
     QCoreApplication::postEvent(receiver, event, priority);
 }
 
+namespace {
+QEvent::Type callEventType()
+{
+    static const QEvent::Type type = QEvent::Type(QEvent::registerEventType());
+    return type;
+}
+
+class CallEvent : public QEvent {
+public:
+    explicit CallEvent(std::function<void()> call) : QEvent(callEventType()), m_call(std::move(call)) {}
+    void run() { m_call(); }
+
+private:
+    std::function<void()> m_call;
+};
+
+// Made for one call on the caller's thread and moved to the target's, so the
+// call arrives as a posted event (whose hand-over the sanitizer is told of).
+class CallRunner : public QObject {
+public:
+    bool event(QEvent *e) override
+    {
+        if (e->type() != callEventType())
+            return QObject::event(e);
+        static_cast<CallEvent *>(e)->run();
+        deleteLater();
+        return true;
+    }
+};
+} // namespace
+
+void runOnThreadOf(QObject *context, std::function<void()> call)
+{
+    if (!context || !call)
+        return;
+    auto *runner = new CallRunner;
+    runner->moveToThread(context->thread());
+    postEvent(runner, new CallEvent(std::move(call)));
+}
+
 } // namespace zez

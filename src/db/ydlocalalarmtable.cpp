@@ -237,13 +237,10 @@ void YdLocalAlarmTable::queryMonth(const QDate &date, qint64 channelId, QObject 
         QCoreApplication *app = QCoreApplication::instance();
         if (!app)
             return;
-        QMetaObject::invokeMethod(
-            app,
-            [guard, channelId, date, days] {
-                if (QObject *r = guard.data())
-                    zez::postEvent(
-                        r, new QLocalPbDataEvent(DbEventType::LocalDayMarks, channelId, date, QVariant::fromValue(days), r));
-            },
-            Qt::QueuedConnection);
+        zez::runOnThreadOf(app, [guard, channelId, date, days] {
+            if (QObject *r = guard.data())
+                zez::postEvent(
+                    r, new QLocalPbDataEvent(DbEventType::LocalDayMarks, channelId, date, QVariant::fromValue(days), r));
+        });
     });
 }
