@@ -2,6 +2,8 @@
 
 #include <QEvent>
 
+#include <atomic>
+
 
 #if defined(__SANITIZE_THREAD__)
 extern "C" void __tsan_acquire(void *addr);
@@ -53,28 +55,36 @@ private:
     std::function<void()> m_call;
 };
 
-// Made for one call on the caller's thread and moved to the target's, so the
-// call arrives as a posted event (whose hand-over the sanitizer is told of).
-class CallRunner : public QObject {
+// Runs the calls posted to it, on the application object's thread; Qt
+// deletes each after it ran, and the undelivered ones when it goes (with the
+// application object).
+class CallReceiver : public QObject {
 public:
+    explicit CallReceiver(QObject *parent) : QObject(parent) {}
+    ~CallReceiver() override { s_instance = nullptr; }
     bool event(QEvent *e) override
     {
         if (e->type() != callEventType())
             return QObject::event(e);
         static_cast<CallEvent *>(e)->run();
-        deleteLater();
         return true;
     }
+    static std::atomic<CallReceiver *> s_instance;
 };
+std::atomic<CallReceiver *> CallReceiver::s_instance{nullptr};
+
+// Made on the main thread with the application object, before any other
+// thread can post a call.
+void makeCallReceiver() { CallReceiver::s_instance = new CallReceiver(QCoreApplication::instance()); }
+Q_COREAPP_STARTUP_FUNCTION(makeCallReceiver)
 } // namespace
 
-void runOnThreadOf(QObject *context, std::function<void()> call)
+void runOnAppThread(std::function<void()> call)
 {
-    if (!context || !call)
+    CallReceiver *receiver = CallReceiver::s_instance;
+    if (!receiver || !call)
         return;
-    auto *runner = new CallRunner;
-    runner->moveToThread(context->thread());
-    postEvent(runner, new CallEvent(std::move(call)));
+    postEvent(receiver, new CallEvent(std::move(call)));
 }
 
 } // namespace zez
