@@ -2,6 +2,8 @@
 
 #include <QEvent>
 
+#include <atomic>
+
 
 #if defined(__SANITIZE_THREAD__)
 extern "C" void __tsan_acquire(void *addr);
@@ -35,6 +37,54 @@ void postEvent(QObject *receiver, QEvent *event, int priority)
     handOver(event);
 #endif
     QCoreApplication::postEvent(receiver, event, priority);
+}
+
+namespace {
+QEvent::Type callEventType()
+{
+    static const QEvent::Type type = QEvent::Type(QEvent::registerEventType());
+    return type;
+}
+
+class CallEvent : public QEvent {
+public:
+    explicit CallEvent(std::function<void()> call) : QEvent(callEventType()), m_call(std::move(call)) {}
+    void run() { m_call(); }
+
+private:
+    std::function<void()> m_call;
+};
+
+// Runs the calls posted to it, on the application object's thread; Qt
+// deletes each after it ran, and the undelivered ones when it goes (with the
+// application object).
+class CallReceiver : public QObject {
+public:
+    explicit CallReceiver(QObject *parent) : QObject(parent) {}
+    ~CallReceiver() override { s_instance = nullptr; }
+    bool event(QEvent *e) override
+    {
+        if (e->type() != callEventType())
+            return QObject::event(e);
+        static_cast<CallEvent *>(e)->run();
+        return true;
+    }
+    static std::atomic<CallReceiver *> s_instance;
+};
+std::atomic<CallReceiver *> CallReceiver::s_instance{nullptr};
+
+// Made on the main thread with the application object, before any other
+// thread can post a call.
+void makeCallReceiver() { CallReceiver::s_instance = new CallReceiver(QCoreApplication::instance()); }
+Q_COREAPP_STARTUP_FUNCTION(makeCallReceiver)
+} // namespace
+
+void runOnAppThread(std::function<void()> call)
+{
+    CallReceiver *receiver = CallReceiver::s_instance;
+    if (!receiver || !call)
+        return;
+    postEvent(receiver, new CallEvent(std::move(call)));
 }
 
 } // namespace zez

@@ -29,6 +29,12 @@ inline void takeOver(const void *) {}
 // receiver's: the event, and what it points to, reach the receiver whole.
 void postEvent(QObject *receiver, QEvent *event, int priority = Qt::NormalEventPriority);
 
+// Runs `call` on the application object's thread (as a queued
+// QMetaObject::invokeMethod on it would), with everything the caller wrote
+// before it handed over the same way. Without an application object nothing
+// runs; a call still waiting when the application object goes never runs.
+void runOnAppThread(std::function<void()> call);
+
 // Jobs for one worker thread, taken in their order under a lock of the
 // standard library (which the sanitizer sees), whatever carries the wake-up.
 template <typename Job>

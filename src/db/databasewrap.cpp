@@ -703,6 +703,10 @@ DataBaseWrap::DataBaseWrap()
 
 DataBaseWrap::~DataBaseWrap()
 {
+    // Without connections from the wrapper the worker's destruction, at the
+    // thread's end, does not read the wrapper, which goes as soon as the wait
+    // below returns.
+    disconnect(this, nullptr, m_work, nullptr);
     m_thread.quit();
     m_thread.wait();
     if (!m_thread.isFinished())

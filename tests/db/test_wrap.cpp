@@ -3,8 +3,11 @@
 #include "db_fixture.h"
 #include "dbrows.h"
 #include "ydvekalarmtable.h"
+#include "thread_handover.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QSqlQuery>
 #include <atomic>
 #include <cstdio>
@@ -192,6 +195,42 @@ TEST_F(DbTest, AConnectionThatFailedToOpenFailsSoftly)
     EXPECT_TRUE(ran);
     EXPECT_FALSE(execOk);
     EXPECT_FALSE(next);
+}
+
+// An answer made on a database thread runs on the GUI thread, in the order
+// the answers came, and reads what its worker wrote before; only the posted
+// events are delivered here, not the event loop's wake-up (whose descriptor
+// the thread sanitizer would take as the hand-over).
+TEST(AppThreadCall, CallsFromAnotherThreadRunOnTheAppThreadInOrderWithWhatTheirCallerWrote)
+{
+    struct Answer {
+        QString text;
+        std::vector<int> values;
+    };
+    constexpr int kCalls = 4;
+    std::vector<Answer> answers(kCalls);
+    std::vector<QString> seen;
+    bool allOnAppThread = true;
+    const Qt::HANDLE app = QThread::currentThreadId();
+    std::thread worker([&] {
+        for (int i = 0; i < kCalls; ++i) {
+            answers[i].text = QStringLiteral("answer %1").arg(i);
+            answers[i].values.assign(size_t(i + 1), i);
+            zez::runOnAppThread([&, i] {
+                allOnAppThread = allOnAppThread && QThread::currentThreadId() == app;
+                seen.push_back(answers[i].text + QLatin1Char('/') + QString::number(answers[i].values.size()));
+            });
+        }
+    });
+    QElapsedTimer waited;
+    waited.start();
+    while (seen.size() < size_t(kCalls) && waited.elapsed() < 10000) {
+        QCoreApplication::sendPostedEvents();
+        QThread::yieldCurrentThread();
+    }
+    worker.join();
+    EXPECT_TRUE(allOnAppThread);
+    EXPECT_EQ(seen, (std::vector<QString>{"answer 0/1", "answer 1/2", "answer 2/3", "answer 3/4"}));
 }
 
 TEST(PostDataBaseEventTest, FormsOfTheEvent)

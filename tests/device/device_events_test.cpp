@@ -14,16 +14,19 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QJsonObject>
 #include <QSignalSpy>
 
 #include <atomic>
+#include <map>
 #include <memory>
 #include <chrono>
 #include <future>
 #include <set>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 using namespace devtest;
 using yd::test::waitUntil;
@@ -417,6 +420,125 @@ TEST(DevThread, SentWorkBlocksTheCallerUntilItRan)
     std::atomic<int> ran{0};
     emit t.sendWorkSig([&](QSharedPointer<ydconRef>) { return ++ran; }, {});
     EXPECT_EQ(ran.load(), 1);
+}
+
+// Items posted from threads of their own (login callbacks, stream threads):
+// each sees what its poster wrote before posting, and the receiver of the
+// result reads the ticket as the item left it, on the owner's thread.
+TEST(DevThread, ItemsFromOtherThreadsSeeTheirPostersWritesAndTheReceiverSeesTheTicket)
+{
+    struct Filled {
+        QString text;
+        int value = 0;
+    };
+    ydDevThread t;
+    constexpr int kPosters = 4;
+    std::vector<Filled> before(kPosters); // written by each poster, read by its item
+    std::vector<Filled> after(kPosters);  // written by each item, read on this thread
+    std::vector<int> seen(kPosters, -1);
+    std::map<int, QString> delivered;
+    QObject::connect(&t, &ydDevThread::finishedSig, &t, [&](int id, int, QSharedPointer<ydconRef> ref) {
+        auto *f = static_cast<Filled *>(ref->p1);
+        delivered[id] = f->text + QString::number(f->value);
+    });
+    std::vector<std::thread> posters;
+    for (int i = 0; i < kPosters; ++i) {
+        posters.emplace_back([&, i] {
+            before[i].value = 100 + i;
+            auto ticket = QSharedPointer<ydconRef>::create();
+            ticket->id = i;
+            ticket->p1 = &after[i];
+            t.postWork(
+                [&, i](QSharedPointer<ydconRef> ref) {
+                    seen[i] = before[i].value;
+                    auto *f = static_cast<Filled *>(ref->p1);
+                    f->text = QStringLiteral("item");
+                    f->value = i;
+                    return 0;
+                },
+                ticket);
+        });
+    }
+    for (auto &p : posters)
+        p.join();
+    // Only the posted events are delivered here, not the event loop's wake-up
+    // (whose descriptor the sanitizer would take as the hand-over).
+    QElapsedTimer waited;
+    waited.start();
+    while (delivered.size() < size_t(kPosters) && waited.elapsed() < 10000) {
+        QCoreApplication::sendPostedEvents();
+        QThread::yieldCurrentThread();
+    }
+    ASSERT_EQ(delivered.size(), size_t(kPosters));
+    for (int i = 0; i < kPosters; ++i) {
+        EXPECT_EQ(seen[i], 100 + i) << "poster " << i;
+        EXPECT_EQ(delivered[i], QStringLiteral("item%1").arg(i)) << "poster " << i;
+    }
+}
+
+// The sender of a blocking item waits for it: the item sees what the sender
+// wrote, and the sender what the item wrote, with no lock of their own.
+TEST(DevThread, SentWorkSeesTheSendersWritesAndHandsItsOwnBack)
+{
+    ydDevThread t;
+    for (int round = 0; round < 3; ++round) {
+        std::vector<int> plain(8, round);
+        int sum = -1;
+        emit t.sendWorkSig(
+            [&](QSharedPointer<ydconRef>) {
+                sum = 0;
+                for (int &v : plain)
+                    sum += v++;
+                return sum;
+            },
+            {});
+        EXPECT_EQ(sum, 8 * round);
+        EXPECT_EQ(plain, std::vector<int>(8, round + 1));
+    }
+}
+
+// A worker thread object destroyed after its thread ended (the shutdown stops
+// the thread first) goes whole, its worker included: the memory it took is
+// free for the next use the moment the destructor returns (here: the same
+// stack, written again).
+namespace {
+__attribute__((noinline)) int runAndDestroyAWorkerOnTheStack()
+{
+    ydDevThread t;
+    std::atomic<int> ran{0};
+    t.postWork([&](QSharedPointer<ydconRef>) { return ++ran; });
+    emit t.sendWorkSig([&](QSharedPointer<ydconRef>) { return ++ran; }, {});
+    // The thread ends on its own, before its owner is destroyed.
+    t.postWork([](QSharedPointer<ydconRef>) {
+        QThread::currentThread()->quit();
+        return 0;
+    });
+    if (!waitUntil([&] { return !t.isRunning(); }))
+        return -1;
+    return ran.load();
+}
+
+__attribute__((noinline)) int writeTheStackAgain()
+{
+    volatile char area[4 * sizeof(ydDevThread)];
+    for (size_t i = 0; i < sizeof(area); ++i)
+        area[i] = char(i);
+    int sum = 0;
+    for (size_t i = 0; i < sizeof(area); ++i)
+        sum += area[i];
+    return sum;
+}
+} // namespace
+
+TEST(DevThread, AThreadObjectDestroyedAfterItsThreadEndedGoesWhole)
+{
+    int expected = 0;
+    for (size_t i = 0; i < 4 * sizeof(ydDevThread); ++i)
+        expected += char(i);
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_EQ(runAndDestroyAWorkerOnTheStack(), 2) << "round " << round;
+        EXPECT_EQ(writeTheStackAgain(), expected);
+    }
 }
 
 // Records on which thread the connection stop and the deletion ran.

@@ -17,7 +17,14 @@ void ydDevWork::start_work()
     qDebug() << "start_work thread id:" << QThread::currentThreadId();
 }
 
-void ydDevWork::postWorkSlot(ydDevCallback cb, QSharedPointer<ydconRef> ref)
+void ydDevWork::runPosted()
+{
+    ydDevItem item;
+    if (m_jobs && m_jobs->take(item))
+        runItem(item.cb, item.ref);
+}
+
+void ydDevWork::runItem(const ydDevCallback &cb, const QSharedPointer<ydconRef> &ref)
 {
     if (!cb) {
         emit notifyReset();
@@ -28,15 +35,19 @@ void ydDevWork::postWorkSlot(ydDevCallback cb, QSharedPointer<ydconRef> ref)
         emit notifySig(ref->id, result, ref);
 }
 
-void ydDevWork::sendWorkSlot(ydDevCallback cb, QSharedPointer<ydconRef> ref)
+void ydDevWork::sendWorkSlot(const ydDevCallback &cb, const QSharedPointer<ydconRef> &ref)
 {
+    // The sender waits inside Qt for this item: what it wrote before comes
+    // with the item, and what the item wrote goes back when Qt wakes it.
+    zez::takeOver(this);
     if (cb)
         cb(ref);
+    zez::handOver(this);
 }
 
 // ---- ydDevThread ----------------------------------------------------------------------
 
-ydDevThread::ydDevThread(QObject *parent) : QObject(parent), m_work(new ydDevWork)
+ydDevThread::ydDevThread(QObject *parent) : QObject(parent), m_work(new ydDevWork(&m_jobs))
 {
     static std::once_flag once;
     std::call_once(once, [] {
@@ -46,10 +57,15 @@ ydDevThread::ydDevThread(QObject *parent) : QObject(parent), m_work(new ydDevWor
     });
     m_thread.setObjectName(QStringLiteral("ydDevThread"));
     m_work->moveToThread(&m_thread);
-    connect(&m_thread, &QThread::finished, m_work, &QObject::deleteLater);
     connect(&m_thread, &QThread::started, m_work, &ydDevWork::start_work);
-    connect(this, &ydDevThread::postWorkSig, m_work, &ydDevWork::postWorkSlot, Qt::QueuedConnection);
+    connect(this, &ydDevThread::postWorkSig, m_work, &ydDevWork::runPosted, Qt::QueuedConnection);
+    // A signal's slots run in the order they were connected: the sender
+    // hands over what it wrote before the blocking call and takes back what
+    // the item wrote after it (Qt's own wait is invisible to the sanitizer).
+    ydDevWork *work = m_work;
+    connect(this, &ydDevThread::sendWorkSig, this, [work] { zez::handOver(work); }, Qt::DirectConnection);
     connect(this, &ydDevThread::sendWorkSig, m_work, &ydDevWork::sendWorkSlot, Qt::BlockingQueuedConnection);
+    connect(this, &ydDevThread::sendWorkSig, this, [work] { zez::takeOver(work); }, Qt::DirectConnection);
     // Queued behind the work already posted, so devices handed over for
     // destruction before the shutdown are still destroyed.
     connect(this, &ydDevThread::stopWorkSig, m_work, &ydDevWork::workFinished);
@@ -63,8 +79,16 @@ ydDevThread::~ydDevThread()
 {
     qDebug() << "000ydDevThread";
     exitDevThread();
-    // The thread deletes the work object as it finishes; one that never ran goes here.
+    // The work object goes here, once its thread has ended, not at the
+    // thread's end: its destruction reads this object (the sender of its
+    // connections), which goes right after, and a thread that ended before
+    // this destructor leaves no sign of its end the sanitizer could see.
     delete m_work.data();
+    // Items posted after the stop never run. Taking them here also orders the
+    // worker's last use of the list's lock before the list goes.
+    ydDevItem dropped;
+    while (m_jobs.take(dropped)) {
+    }
 }
 
 void ydDevThread::setQuittingFlag(const std::atomic<bool> *flag)
@@ -82,7 +106,7 @@ int ydDevThread::postWork(ydDevCallback callback, QSharedPointer<ydconRef> ticke
 {
     if (isQuitting())
         return 0;
-    emit postWorkSig(std::move(callback), std::move(ticket));
+    m_jobs.post({std::move(callback), std::move(ticket)}, [this] { emit postWorkSig(); });
     return 0;
 }
 

@@ -12,6 +12,8 @@
 #include <atomic>
 #include <functional>
 
+#include "thread_handover.h"
+
 class devBase;
 
 // The ticket of a work item: the poster's own pointers, and whether and under
@@ -33,16 +35,31 @@ Q_DECLARE_METATYPE(ydconRef)
 Q_DECLARE_METATYPE(ydDevCallback)
 Q_DECLARE_METATYPE(QSharedPointer<ydconRef>)
 
+// A posted item as it waits for the worker.
+struct ydDevItem {
+    ydDevCallback cb;
+    QSharedPointer<ydconRef> ref;
+};
+
 class ydDevWork : public QObject {
     Q_OBJECT
+public:
+    // `jobs` holds the posted items; it outlives the worker.
+    explicit ydDevWork(zez::JobMailbox<ydDevItem> *jobs = nullptr) : m_jobs(jobs) {}
 signals:
     void notifySig(int id, int result, QSharedPointer<ydconRef> ref);
     void notifyReset();
     void workFinished();
 public slots:
     void start_work();
-    void postWorkSlot(ydDevCallback cb, QSharedPointer<ydconRef> ref);
-    void sendWorkSlot(ydDevCallback cb, QSharedPointer<ydconRef> ref);
+    // Runs the oldest posted item, one per queued wake-up.
+    void runPosted();
+    // By reference: the arguments are read only after their hand-over.
+    void sendWorkSlot(const ydDevCallback &cb, const QSharedPointer<ydconRef> &ref);
+
+private:
+    void runItem(const ydDevCallback &cb, const QSharedPointer<ydconRef> &ref);
+    zez::JobMailbox<ydDevItem> *m_jobs;
 };
 
 class ydDevThread : public QObject {
@@ -65,7 +82,9 @@ public:
     bool isRunning() const;
 
 signals:
-    void postWorkSig(ydDevCallback cb, QSharedPointer<ydconRef> ref);
+    // Wakes the worker for the oldest posted item (the items wait in a
+    // locked list, not in Qt's copies of signal arguments).
+    void postWorkSig();
     // Runs the callback on the worker thread and blocks until it has run;
     // never emit it from the worker thread itself.
     void sendWorkSig(ydDevCallback cb, QSharedPointer<ydconRef> ref);
@@ -78,6 +97,7 @@ public slots:
     void exitDevThread();
 
 private:
+    zez::JobMailbox<ydDevItem> m_jobs; // declared first: the worker uses it to the end
     QThread m_thread;
-    QPointer<ydDevWork> m_work;   // deleted with the thread's end
+    QPointer<ydDevWork> m_work;   // deleted by the destructor, after the thread's end
 };
