@@ -95,17 +95,22 @@ TEST_F(DeviceObject, SimpleCommandCarriesTheValueAsMainCommand)
     ASSERT_TRUE(waitLoginStatus("success"));
     const int before = stats().value("simple_cmds").toArray().size();
     EXPECT_EQ(d->simpleCommand(999, 890, nullptr, 0), 0);
-    // The login's own simple queries (611, its status report) may still be
-    // going out beside it: ours is the one of sub command 890.
+    // The login's own status query (main command 890 too, sub command 611)
+    // may still be going out beside it: ours is the record of 890 and 999,
+    // in whichever order it carries them.
     QJsonArray ours;
     ASSERT_TRUE(waitUntil([&] {
         const QJsonArray all = stats().value("simple_cmds").toArray();
-        for (int i = before; i < all.size(); ++i)
-            if (all.at(i).toArray().at(0).toInt() == 890)
-                ours = all.at(i).toArray();
+        for (int i = before; i < all.size(); ++i) {
+            const QJsonArray r = all.at(i).toArray();
+            const int a = r.at(0).toInt(), b = r.at(1).toInt();
+            if ((a == 890 && b == 999) || (a == 999 && b == 890))
+                ours = r;
+        }
         return !ours.isEmpty();
     }));
-    EXPECT_EQ(ours.at(1).toInt(), 999) << "the value goes as the main command";
+    EXPECT_EQ(ours.at(0).toInt(), 890) << "the value goes as the main command";
+    EXPECT_EQ(ours.at(1).toInt(), 999);
     destroy(d);
 }
 
