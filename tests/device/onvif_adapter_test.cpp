@@ -21,6 +21,7 @@
 #include <sched.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -374,6 +375,126 @@ TEST_F(OnvifRoad, TheExitEndsWhileAStopWaitsOnACameraThatNeverFinishesItsAnswer)
     onvifCmd("open_gate", {{"gate", "held"}});
     ASSERT_TRUE(ended) << "the exit waits on the camera\n" << out.toStdString();
     EXPECT_TRUE(out.contains("stopped, exiting")) << out.toStdString();
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << out.toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+}
+
+namespace {
+
+// Whether a connection to the local `port` waits in its opening now.
+bool openingAConnectionTo(uint16_t port)
+{
+    QFile table("/proc/net/tcp");
+    if (!table.open(QIODevice::ReadOnly))
+        return false;
+    table.readLine(); // the heading
+    while (!table.atEnd()) {
+        const QList<QByteArray> f = table.readLine().simplified().split(' ');
+        if (f.size() < 4)
+            continue;
+        const QList<QByteArray> remote = f.at(2).split(':');
+        bool ok = false;
+        if (remote.size() == 2 && remote.at(1).toUInt(&ok, 16) == port && ok && f.at(3) == "02")
+            return true; // SYN_SENT
+    }
+    return false;
+}
+
+std::atomic<int64_t> g_exitBegunMs{0};
+
+int64_t steadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+} // namespace
+
+// The program's exit while a logout's stop still opens a connection to a
+// camera that stopped taking them, with the rest of the exit (steps after
+// the library's own state has gone) outlasting that connect. Run as a
+// program of its own.
+TEST(OnvifExitChild, LeavesAStopOpeningAConnectionAndExits)
+{
+    const QByteArray port = qgetenv("ZEZ_ONVIF_CONNECT_CHILD_PORT");
+    if (port.isEmpty())
+        GTEST_SKIP() << "started by OnvifRoad.AStopStillOpeningAConnectionAtTheExitEndsOnTheLibraryItHolds";
+    // Registered before the library's first use, so it runs after the
+    // library's process-wide objects have been destroyed: the exit's last
+    // steps, which take longer than the stop's connect.
+    std::atexit([] {
+        std::printf("exit wait %lld ms, stop left %d\n", static_cast<long long>(steadyMs() - g_exitBegunMs.load()),
+                    onvif_api_settle_stops_for(0) ? 0 : 1);
+        std::fflush(stdout);
+        const int ended = onvif_api_settle_stops_for(20000);
+        std::printf("left stop ended %d\n", ended);
+        std::fflush(stdout);
+    });
+    Recorder rec;
+    void *context = sdk_create_device_context(kOnvif);
+    const std::string json = "{\"ip or id\": \"127.0.0.1\", \"media port\": " + port.toStdString() +
+                             ", \"user\": \"admin\", \"password\": \"admin\"}";
+    ASSERT_EQ(sdk_start_connection(kOnvif, context, json.c_str(), &Recorder::onStatus, &Recorder::onMessage, nullptr,
+                                   &rec),
+              0);
+    // The parent tells when the subscription's renewal waits in its connect.
+    const QString ready = qEnvironmentVariable("ZEZ_ONVIF_CONNECT_CHILD_READY");
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(ready); }, 20000));
+    EXPECT_EQ(sdk_stop_connection(kOnvif, context), 0);
+    std::printf("stopped, exiting\n");
+    std::fflush(stdout);
+    g_exitBegunMs = steadyMs();
+    std::exit(0);
+}
+
+// A camera that stops taking connections while the session renews its event
+// subscription: the renewal waits in its connect, which only the connect
+// time-out ends, when the operator exits.
+TEST_F(OnvifRoad, AStopStillOpeningAConnectionAtTheExitEndsOnTheLibraryItHolds)
+{
+    // Events pushed to the program; the first renewal's answer is held until
+    // the camera has stopped taking connections.
+    ASSERT_TRUE(startSim({{"pull_point", false}, {"gate", QJsonObject{{"Renew", "renew"}}}}));
+    const auto port = uint16_t(sim.port("onvif"));
+    yd::test::TempDir dir;
+    const QString ready = dir.file("ready");
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("ZEZ_ONVIF_CONNECT_CHILD_PORT", QString::number(port));
+    env.insert("ZEZ_ONVIF_CONNECT_CHILD_READY", ready);
+    env.insert("ZEZ_ONVIF_EVENT_PERIOD_MS", "100");
+    // No keep-alive within the test: the renewals alone reach the camera.
+    env.insert("ZEZ_ONVIF_LOGIN_PERIOD_MS", "60000");
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_filter=OnvifExitChild.LeavesAStopOpeningAConnectionAndExits"});
+    ASSERT_TRUE(child.waitForStarted());
+    bool connecting = waitUntil([&] { return ops().contains("Renew"); }, 20000);
+    if (connecting) {
+        EXPECT_GT(onvifCmd("hold_connects").value("held").toInt(), 0);
+        onvifCmd("open_gate", {{"gate", "renew"}});
+        connecting = waitUntil([&] { return openingAConnectionTo(port); }, 10000);
+    }
+    if (connecting)
+        QFile(ready).open(QIODevice::WriteOnly);
+    const bool ended = child.waitForFinished(30000);
+    const QByteArray out = child.readAll();
+    if (!ended) {
+        child.kill();
+        child.waitForFinished();
+    }
+    ASSERT_TRUE(connecting) << "the renewal never waited in its connect\n" << out.toStdString();
+    ASSERT_TRUE(ended) << out.toStdString();
+    EXPECT_TRUE(out.contains("stopped, exiting")) << out.toStdString();
+    // The exit's own wait kept its bound and left the stop in its connect.
+    const QRegularExpressionMatch m = QRegularExpression("exit wait (\\d+) ms, stop left (\\d)").match(out);
+    ASSERT_TRUE(m.hasMatch()) << out.toStdString();
+    EXPECT_LT(m.captured(1).toInt(), 4000) << out.toStdString();
+    EXPECT_EQ(m.captured(2), "1") << "the stop ended within the exit's wait\n" << out.toStdString();
+    // The stop then ended on what it held, after the library's objects of the
+    // process had gone.
+    EXPECT_TRUE(out.contains("left stop ended 1")) << out.toStdString();
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << out.toStdString();
     EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
 }
