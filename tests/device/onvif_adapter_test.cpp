@@ -21,6 +21,7 @@
 #include <sched.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -376,6 +377,173 @@ TEST_F(OnvifRoad, TheExitEndsWhileAStopWaitsOnACameraThatNeverFinishesItsAnswer)
     EXPECT_TRUE(out.contains("stopped, exiting")) << out.toStdString();
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << out.toStdString();
     EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+}
+
+namespace {
+
+// Whether a connection to the local `port` waits in its opening now.
+bool openingAConnectionTo(uint16_t port)
+{
+    QFile table("/proc/net/tcp");
+    if (!table.open(QIODevice::ReadOnly))
+        return false;
+    table.readLine(); // the heading
+    while (!table.atEnd()) {
+        const QList<QByteArray> f = table.readLine().simplified().split(' ');
+        if (f.size() < 4)
+            continue;
+        const QList<QByteArray> remote = f.at(2).split(':');
+        bool ok = false;
+        if (remote.size() == 2 && remote.at(1).toUInt(&ok, 16) == port && ok && f.at(3) == "02")
+            return true; // SYN_SENT
+    }
+    return false;
+}
+
+std::atomic<int64_t> g_exitBegunMs{0};
+char g_lateFile[4096];
+
+int64_t steadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// The exit's steps after the library's process-wide objects (and whatever
+// else was set up after this was registered) have been destroyed: they take
+// longer than what the library still does.
+void lateExitSteps()
+{
+    std::printf("exit wait %lld ms, stop left %d\n", static_cast<long long>(steadyMs() - g_exitBegunMs.load()),
+                onvif_api_settle_stops_for(0) ? 0 : 1);
+    std::fflush(stdout);
+    if (g_lateFile[0]) {
+        // Until the parent has seen the session go on working.
+        std::printf("late exit steps\n");
+        std::fflush(stdout);
+        // Plain calls: Qt's own objects may be gone by now.
+        for (int i = 0; i < 2000 && ::access(g_lateFile, F_OK) != 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::printf("late exit steps ended\n");
+    } else {
+        std::printf("left stop ended %d\n", onvif_api_settle_stops_for(20000));
+    }
+    std::fflush(stdout);
+}
+
+} // namespace
+
+// The program's exit while the library still works: a logout's stop still
+// opening a connection to a camera that stopped taking them, or a session
+// never stopped that goes on renewing its event subscription; the rest of
+// the exit outlasts them. Run as a program of its own.
+TEST(OnvifExitChild, ExitsWhileTheLibraryStillWorks)
+{
+    const QByteArray port = qgetenv("ZEZ_ONVIF_LATE_CHILD_PORT");
+    if (port.isEmpty())
+        GTEST_SKIP() << "started by OnvifRoad.TheExitEndsCleanlyWhileTheLibraryStillWorks";
+    const bool stop = qgetenv("ZEZ_ONVIF_LATE_CHILD_MODE") == "stop";
+    if (!stop)
+        std::snprintf(g_lateFile, sizeof g_lateFile, "%s", qgetenv("ZEZ_ONVIF_LATE_CHILD_LATE").constData());
+    // Registered before the library's first use, so it runs after the
+    // library's process-wide objects have been destroyed.
+    std::atexit(lateExitSteps);
+    Recorder rec;
+    void *context = sdk_create_device_context(kOnvif);
+    const std::string json = "{\"ip or id\": \"127.0.0.1\", \"media port\": " + port.toStdString() +
+                             ", \"user\": \"admin\", \"password\": \"admin\"}";
+    ASSERT_EQ(sdk_start_connection(kOnvif, context, json.c_str(), &Recorder::onStatus, &Recorder::onMessage, nullptr,
+                                   &rec),
+              0);
+    const QString ready = qEnvironmentVariable("ZEZ_ONVIF_LATE_CHILD_READY");
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(ready); }, 20000));
+    if (stop)
+        EXPECT_EQ(sdk_stop_connection(kOnvif, context), 0);
+    std::printf("exiting\n");
+    std::fflush(stdout);
+    g_exitBegunMs = steadyMs();
+    std::exit(0);
+}
+
+TEST_F(OnvifRoad, TheExitEndsCleanlyWhileTheLibraryStillWorks)
+{
+    const struct {
+        const char *what;
+        // Logged out at the exit, while the camera no longer takes
+        // connections; else the session is never stopped.
+        bool stop;
+    } cases[] = {{"a stop still opening a connection", true}, {"a session still renewing", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        sim.stop();
+        // Events pushed to the program; with the stop, the first renewal's
+        // answer is held until the camera has stopped taking connections.
+        QJsonObject config{{"pull_point", false}};
+        if (c.stop)
+            config.insert("gate", QJsonObject{{"Renew", "renew"}});
+        ASSERT_TRUE(startSim(config));
+        const auto port = uint16_t(sim.port("onvif"));
+        yd::test::TempDir dir;
+        const QString ready = dir.file("ready");
+        const QString late = dir.file("late");
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("ZEZ_ONVIF_LATE_CHILD_PORT", QString::number(port));
+        env.insert("ZEZ_ONVIF_LATE_CHILD_MODE", c.stop ? "stop" : "running");
+        env.insert("ZEZ_ONVIF_LATE_CHILD_READY", ready);
+        env.insert("ZEZ_ONVIF_LATE_CHILD_LATE", late);
+        env.insert("ZEZ_ONVIF_EVENT_PERIOD_MS", "100");
+        // No keep-alive within the test: the renewals alone reach the camera.
+        env.insert("ZEZ_ONVIF_LOGIN_PERIOD_MS", "60000");
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=OnvifExitChild.*"});
+        ASSERT_TRUE(child.waitForStarted());
+        QByteArray out;
+        bool working = waitUntil([&] { return ops().contains("Renew"); }, 20000);
+        if (working && c.stop) {
+            EXPECT_GT(onvifCmd("hold_connects").value("held").toInt(), 0);
+            onvifCmd("open_gate", {{"gate", "renew"}});
+            working = waitUntil([&] { return openingAConnectionTo(port); }, 10000);
+        }
+        if (working)
+            QFile(ready).open(QIODevice::WriteOnly);
+        if (working && !c.stop) {
+            // The exit has reached its late steps: the session renews on.
+            working = waitUntil(
+                [&] {
+                    child.waitForReadyRead(20);
+                    out += child.readAll();
+                    return out.contains("late exit steps") || child.state() == QProcess::NotRunning;
+                },
+                20000);
+            onvifCmd("clear");
+            working = working && waitUntil([&] { return ops().count("Renew") >= 2; }, 5000);
+            QFile(late).open(QIODevice::WriteOnly);
+        }
+        const bool ended = child.waitForFinished(30000);
+        out += child.readAll();
+        if (!ended) {
+            child.kill();
+            child.waitForFinished();
+        }
+        ASSERT_TRUE(working) << "the library's work never reached the exit\n" << out.toStdString();
+        ASSERT_TRUE(ended) << out.toStdString();
+        EXPECT_TRUE(out.contains("exiting")) << out.toStdString();
+        // The exit's own wait kept its bound.
+        const QRegularExpressionMatch m = QRegularExpression("exit wait (\\d+) ms, stop left (\\d)").match(out);
+        ASSERT_TRUE(m.hasMatch()) << out.toStdString();
+        EXPECT_LT(m.captured(1).toInt(), 4000) << out.toStdString();
+        if (c.stop) {
+            EXPECT_EQ(m.captured(2), "1") << "the stop ended within the exit's wait\n" << out.toStdString();
+            // The stop then ended on what it held.
+            EXPECT_TRUE(out.contains("left stop ended 1")) << out.toStdString();
+        } else {
+            EXPECT_TRUE(out.contains("late exit steps ended")) << out.toStdString();
+        }
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << out.toStdString();
+        EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+    }
 }
 
 TEST_F(OnvifRoad, LivePreviewIsDecodedByThePlayer)

@@ -22,7 +22,8 @@ void onvif_api_settle_stops(void);
 int onvif_api_settle_stops_for(int milliseconds);
 // What the program's exit waits for the stops (a few seconds); 1 when they
 // have ended and the library may be released, else 0: the stops left then
-// keep the library's state to themselves and end with the process.
+// keep the library's state to themselves (each session holds its io thread
+// and listener, which the last to end frees), and end with the process.
 int onvif_api_settle_stops_at_exit(void);
 int onvif_api_get_device_info(void *context, char *buffer, int size);
 int onvif_api_get_device_type(void *context);

@@ -601,7 +601,7 @@ void device::event_thread(uint8_t policy, uint8_t pull) {
         pull_mode = true;
         sub = NVC_Event_PullPointSubscription(dev);
     } else if (notify_possible) {
-        auto l = listener();
+        const auto &l = m_library->listener();
         l->register_target(m_address, std::weak_ptr<notification_target>(shared_from_this()));
         subscribe_request rq{};
         rq.termination = kSubscribeTerminationSeconds;
@@ -648,7 +648,7 @@ void device::event_thread(uint8_t policy, uint8_t pull) {
     if (running())
         NVC_Event_UnSubscribe(dev);
     if (notify_mode && looped)
-        listener()->unregister_target(m_address);
+        m_library->listener()->unregister_target(m_address);
 }
 
 void device::on_notification(const char *topic, size_t topic_len, const char *message, size_t message_len) {
@@ -877,7 +877,7 @@ bool device::get_info(void *buffer, int size) {
     // keeps the session alive until it has run.
     std::weak_ptr<device> weak = weak_from_this();
     if (auto self = weak.lock())
-        boost::asio::post(io_service(), [self] { self->report_channel_status(); });
+        boost::asio::post(m_library->io(), [self] { self->report_channel_status(); });
     return r1 == 0 && r2 == 0;
 }
 

@@ -129,6 +129,11 @@ private:
     // configuration) named `token`; -1 for none. The caller holds the locks.
     int channel_of_source_locked(const std::string &token) const;
 
+    // The library's io thread and listener that this session's threads use:
+    // held for the session's whole life (declared first, it goes last), so
+    // that a stop still ending after the process's statics have gone (the
+    // program's exit does not wait on a camera for long) ends on them whole.
+    const std::shared_ptr<library_state> m_library = library();
     // Lock order: listener subscriber lock, then m_lock, then m_context_lock,
     // then m_search_lock.
     // A stream bridge's own lock comes after m_lock (stream commands); bridges

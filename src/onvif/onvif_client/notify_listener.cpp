@@ -2,6 +2,8 @@
 
 #include "nvc_api.h"
 
+#include <openssl/crypto.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -325,53 +327,67 @@ void notify_listener::dispatch(const std::string &sender, const char *body, size
     }
 }
 
-namespace {
-
-struct io_holder {
-    asio::io_context io;
-    std::unique_ptr<asio::executor_work_guard<asio::io_context::executor_type>> work;
-    std::thread thread;
-    std::mutex lock;
-    // A caller that never released the library still ends cleanly.
-    ~io_holder() {
-        work.reset();
-        io.stop();
-        if (thread.joinable())
-            thread.join();
-    }
-};
-
-io_holder &holder() {
-    static io_holder h;
-    return h;
+library_state::library_state() : m_listener(std::make_shared<notify_listener>(m_io)) {
+    // The sessions' calls draw random numbers and keep OpenSSL state per
+    // thread, and a session's thread may still end after the process's exit
+    // began: OpenSSL's own clean-up at exit would pull its state from under
+    // it (a call started then crashes, a thread ended then leaves its state).
+    // Asked for first, OpenSSL stays whole until the process ends.
+    OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT | OPENSSL_INIT_LOAD_CONFIG, nullptr);
 }
 
-} // namespace
+library_state::~library_state() {
+    // The listener's connections and timers are handlers of the context: the
+    // last of them frees it when the context goes, below.
+    m_listener.reset();
+    m_work.reset();
+    m_io.stop();
+    if (m_thread.joinable())
+        m_thread.join();
+}
 
-asio::io_context &io_service() { return holder().io; }
-
-void io_service_start() {
-    io_holder &h = holder();
-    std::lock_guard<std::mutex> g(h.lock);
-    if (h.thread.joinable())
+void library_state::start() {
+    std::lock_guard<std::mutex> g(m_lock);
+    if (m_thread.joinable())
         return;
-    if (h.io.stopped())
-        h.io.restart();
-    h.work = std::make_unique<asio::executor_work_guard<asio::io_context::executor_type>>(h.io.get_executor());
-    h.thread = std::thread([&h] { h.io.run(); });
+    if (m_io.stopped())
+        m_io.restart();
+    m_work = std::make_unique<asio::executor_work_guard<asio::io_context::executor_type>>(m_io.get_executor());
+    m_thread = std::thread([this] { m_io.run(); });
 }
 
-void io_service_stop() {
-    io_holder &h = holder();
-    std::lock_guard<std::mutex> g(h.lock);
-    h.work.reset();
-    if (h.thread.joinable())
-        h.thread.join();
+void library_state::stop() {
+    std::lock_guard<std::mutex> g(m_lock);
+    m_work.reset();
+    if (m_thread.joinable())
+        m_thread.join();
 }
 
-std::shared_ptr<notify_listener> listener() {
-    static std::shared_ptr<notify_listener> l = std::make_shared<notify_listener>(io_service());
-    return l;
+bool library_state::on_io_thread() {
+    std::lock_guard<std::mutex> g(m_lock);
+    return m_thread.get_id() == std::this_thread::get_id();
 }
+
+std::shared_ptr<library_state> library() {
+    // A caller that never released the library still ends cleanly: the last
+    // holder stops the io thread and joins it. When that holder is a work
+    // item on the io thread itself (a session whose last reference was a
+    // posted report), the thread cannot join itself: another one frees it.
+    static const std::shared_ptr<library_state> state(new library_state, [](library_state *s) {
+        if (s->on_io_thread())
+            std::thread([s] { delete s; }).detach();
+        else
+            delete s;
+    });
+    return state;
+}
+
+asio::io_context &io_service() { return library()->io(); }
+
+void io_service_start() { library()->start(); }
+
+void io_service_stop() { library()->stop(); }
+
+std::shared_ptr<notify_listener> listener() { return library()->listener(); }
 
 } // namespace yd_onvifs

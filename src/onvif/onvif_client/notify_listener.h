@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -100,7 +101,43 @@ private:
     uint16_t m_port = 0;
 };
 
-// The library's io_context with its thread, and the listener that runs on it.
+// The library's process-wide state: its io_context with the thread that runs
+// it, and the listener on it. The process holds it until its own statics go,
+// and every device session holds it too: a session still ending after the
+// program's exit began (a stop waiting on a connection being opened to a
+// camera that stopped answering) still finds it whole, and the last holder
+// frees it.
+class library_state {
+public:
+    library_state();
+    ~library_state();
+    library_state(const library_state &) = delete;
+    library_state &operator=(const library_state &) = delete;
+
+    boost::asio::io_context &io() { return m_io; }
+    const std::shared_ptr<notify_listener> &listener() const { return m_listener; }
+    // Starts the io thread (once; again after a stop); stop lets it end its
+    // work and joins it.
+    void start();
+    void stop();
+    // Whether the caller runs on the io thread.
+    bool on_io_thread();
+
+private:
+    boost::asio::io_context m_io;
+    std::unique_ptr<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> m_work;
+    std::thread m_thread;
+    std::mutex m_lock;
+    // Goes before the context it works on.
+    std::shared_ptr<notify_listener> m_listener;
+};
+
+// The process's own hold on the library's state. Threads that may still run
+// when the process's statics are destroyed keep a copy instead of calling it.
+std::shared_ptr<library_state> library();
+
+// The library's io_context with its thread, and the listener that runs on it,
+// for callers of the exported functions.
 boost::asio::io_context &io_service();
 void io_service_start();
 void io_service_stop();

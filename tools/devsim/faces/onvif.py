@@ -63,6 +63,11 @@ Configuration keys (all optional):
                             authentication as the services (default: none)
   host                      the loopback address to listen on instead of the
                             simulator's (e.g. 127.0.0.2: a second host)
+
+Command "hold_connects": the camera stops taking connections. It no longer
+accepts and fills its own queue, so a new connection's opening is never
+answered (only the caller's connect time-out ends it); links already open
+are served to their end.
 """
 import base64
 import copy
@@ -175,6 +180,7 @@ class Face:
         self.pending = []      # notification messages waiting for a pull
         self.consumer = None   # consumer address of a notification subscription
         self.renewals = []
+        self.held = []         # the connections filling the queue (hold_connects)
         self.stop_event = threading.Event()
         self.gates = gates.Gates(self.stop_event)
         for key in ('gate', 'trickle'):
@@ -201,6 +207,8 @@ class Face:
         if self.server:
             self.server.shutdown()
             self.server.server_close()
+        for s in self.held:
+            s.close()
 
     def command(self, msg):
         cmd = msg.get('cmd')
@@ -237,7 +245,24 @@ class Face:
                 return {'consumer': self.consumer, 'renewals': list(self.renewals), 'pending': len(self.pending)}
         if cmd == 'notify':
             return self.notify(msg)
+        if cmd == 'hold_connects':
+            return self.hold_connects()
         return {'error': 'unknown command'}
+
+    def hold_connects(self):
+        # The accept loop ends, the socket still listens: the kernel queues
+        # connections until its queue is full, then drops every new opening.
+        self.server.shutdown()
+        while True:
+            s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+            s.settimeout(0.3)
+            try:
+                s.connect((self.host, self.port))
+            except OSError:
+                s.close()
+                break
+            self.held.append(s)
+        return {'ok': True, 'held': len(self.held)}
 
     # ------------------------------------------------------------- helpers
     def device_now(self):
