@@ -1,4 +1,5 @@
 #include "alarm_tablemodel.h"
+#include "alarm_guicall.h"
 
 #include <QSet>
 
@@ -377,9 +378,13 @@ void alarm_tablemodel::runCaptureJobs()
             path.clear();
         else
             hook(m_hooks.markCaptureDay, job);
-        QMetaObject::invokeMethod(
-            this, [this, id = job.rowId, path] { onCaptureFinished(id, path); }, Qt::QueuedConnection);
+        yd_alarm::GuiCallEvent::post(this, [this, id = job.rowId, path] { onCaptureFinished(id, path); });
     }
+}
+
+bool alarm_tablemodel::event(QEvent *e)
+{
+    return yd_alarm::GuiCallEvent::runIfCall(e) || QObject::event(e);
 }
 
 void alarm_tablemodel::onCaptureFinished(quint64 rowId, const QString &path)

@@ -1,4 +1,5 @@
 #include "ydchannelalarmconfig.h"
+#include "alarm_guicall.h"
 #include "thread_handover.h"
 
 #include "alarm_modelitem.h"
@@ -351,7 +352,7 @@ void YdChannelAlarmConfigTable::loadAll(QObject *receiver)
         if (!ok)
             return;
         if (!list.isEmpty())
-            emit m_cache->addChnConfig(list);
+            m_cache->emitOnGuiThread([list](ydChannelAlarm *c) { emit c->addChnConfig(list); });
         if (configTableRecreated && m_cache->hooks().allChannels) {
             SqlTransaction t(db);
             addDefaultConfigs(db, m_cache->hooks().allChannels());
@@ -389,7 +390,7 @@ void YdChannelAlarmConfigTable::saveModified(const QList<YdChannelAlarmConfig *>
     yddb::alarmDb()->postSql([this, copies](ydDataBase *db) {
         const bool ok = writeRecords(db, copies);
         qDeleteAll(copies);
-        emit m_cache->ModifyChnConfigReq(ok);
+        m_cache->emitOnGuiThread([ok](ydChannelAlarm *c) { emit c->ModifyChnConfigReq(ok); });
     });
 }
 
@@ -404,7 +405,7 @@ void YdChannelAlarmConfigTable::deleteConfig(quint64 id, bool isChannel)
             logError(q);
             return;
         }
-        emit m_cache->delChnConfig({id}, isChannel);
+        m_cache->emitOnGuiThread([id, isChannel](ydChannelAlarm *c) { emit c->delChnConfig({id}, isChannel); });
     });
 }
 
@@ -422,7 +423,7 @@ void YdChannelAlarmConfigTable::deleteConfigsAsync(const QList<quint64> &ids, bo
                     logError(q);
             }
         }
-        emit m_cache->delChnConfig(ids, isChannel);
+        m_cache->emitOnGuiThread([ids, isChannel](ydChannelAlarm *c) { emit c->delChnConfig(ids, isChannel); });
     });
 }
 
@@ -466,7 +467,7 @@ void YdChannelAlarmConfigTable::addDefaultConfigs(ydDataBase *db, const QList<Al
         if (YdChannelAlarmConfig *r = insertDefaultConfig(db, d, false))
             kept.append(r);
     if (!kept.isEmpty())
-        emit m_cache->addChnConfig(kept);
+        m_cache->emitOnGuiThread([kept](ydChannelAlarm *c) { emit c->addChnConfig(kept); });
 }
 
 void YdChannelAlarmConfigTable::upgradeSchema(ydDataBase *db)
@@ -583,19 +584,16 @@ void ydChannelAlarm::reload(QObject *receiver)
     auto loaded = std::make_shared<Loaded>();
     YdAlarmScheduleTable().loadSchedules(loaded->list);
     // Runs after the load on the same worker; the templates cross to the GUI
-    // thread with the queued call. Held as a QObject: the worker tests it
+    // thread with the posted call. Held as a QObject: the worker tests it
     // without looking at it as this class.
     QPointer<QObject> self(this);
     yddb::alarmDb()->postSql([self, loaded](ydDataBase *) {
         if (QObject *target = self.data())
-            QMetaObject::invokeMethod(
-                target,
-                [target, loaded] {
-                    QList<AlarmScheduleRecord *> *list = loaded->list;
-                    loaded->list = nullptr;
-                    static_cast<ydChannelAlarm *>(target)->takeLoadedSchedules(list);
-                },
-                Qt::QueuedConnection);
+            yd_alarm::GuiCallEvent::post(target, [target, loaded] {
+                QList<AlarmScheduleRecord *> *list = loaded->list;
+                loaded->list = nullptr;
+                static_cast<ydChannelAlarm *>(target)->takeLoadedSchedules(list);
+            });
     });
 }
 
@@ -716,6 +714,16 @@ void ydChannelAlarm::delChnConfigRes(const QList<quint64> &chIDs, bool isChannel
         if (r)
             r->deleteLater();
     }
+}
+
+void ydChannelAlarm::emitOnGuiThread(std::function<void(ydChannelAlarm *)> emitIt)
+{
+    yd_alarm::GuiCallEvent::post(this, [this, emitIt = std::move(emitIt)] { emitIt(this); });
+}
+
+bool ydChannelAlarm::event(QEvent *e)
+{
+    return yd_alarm::GuiCallEvent::runIfCall(e) || QObject::event(e);
 }
 
 void ydChannelAlarm::StopWaitingRes()

@@ -160,6 +160,11 @@ public:
     void resetSchedules(const QList<quint64> &scheduleIds);
     int countAlarmRecordChannels() const;
 
+    // The database worker's answers: the signals are emitted on the GUI
+    // thread, whose receivers (and the records the signals carry) are read
+    // there; the worker's writes reach them with the posted call.
+    void emitOnGuiThread(std::function<void(ydChannelAlarm *)> emitIt);
+
 signals:
     void StopWaitreq();
     // The schedule templates of a load have been handed over.
@@ -174,6 +179,9 @@ public slots:
     void addChnConfigRes(const QList<YdChannelAlarmConfig *> &chs);
     void delChnConfigRes(const QList<quint64> &chIDs, bool isChannel);
     void StopWaitingRes();
+
+protected:
+    bool event(QEvent *e) override;
 
 private:
     void takeLoadedSchedules(QList<AlarmScheduleRecord *> *loaded);

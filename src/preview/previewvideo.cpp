@@ -7,6 +7,7 @@
 #include "previewenv.h"
 #include "previewvideoframe.h"
 #include "skin_paths.h"
+#include "thread_handover.h"
 #include "ydchanneldata.h"
 #include "yddev.h"
 #include "yddevparamwrap.h"
@@ -120,8 +121,35 @@ PreviewDrawState PreviewSession::drawState() const
     return m_draw;
 }
 
+namespace {
+// The end of a cell's open on the device thread, posted to its session: the
+// ticket's fields the device thread wrote reach the GUI thread with the event
+// (a posted event tells the sanitizer build of the hand-over, which Qt's
+// queued calls do not).
+class OpenDoneEvent : public QEvent {
+public:
+    static QEvent::Type kind()
+    {
+        static const QEvent::Type t = QEvent::Type(QEvent::registerEventType());
+        return t;
+    }
+    explicit OpenDoneEvent(std::shared_ptr<PreviewTicketFields> f)
+        : QEvent(kind())
+        , fields(std::move(f))
+    {
+    }
+    const std::shared_ptr<PreviewTicketFields> fields;
+};
+} // namespace
+
 void PreviewSession::customEvent(QEvent *event)
 {
+    if (event->type() == OpenDoneEvent::kind()) {
+        const std::shared_ptr<PreviewTicketFields> &fields = static_cast<OpenDoneEvent *>(event)->fields;
+        if (fields->owner)
+            fields->owner->finishOpen(fields.get());
+        return;
+    }
     // Events of a session whose cell is gone are dropped here.
     if (cell && event->type() >= QEvent::User)
         cell->handleDevEvent(static_cast<QDevDataEvent *>(event));
@@ -377,12 +405,7 @@ void PreviewVideo::open(bool async)
         fields->handle = handle;
         // The cell completes the open itself on the GUI thread (a page may
         // add its own steps through finishedSig).
-        QMetaObject::invokeMethod(
-            fields->session.get(), [fields] {
-                if (fields->owner)
-                    fields->owner->finishOpen(fields.get());
-            },
-            Qt::QueuedConnection);
+        zez::postEvent(fields->session.get(), new OpenDoneEvent(fields));
         return handle ? 1 : 0;
     };
     ydDevThread *worker = async ? env->devThread() : nullptr;

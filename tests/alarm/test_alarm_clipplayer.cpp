@@ -201,7 +201,9 @@ TEST_F(ClipPlayerTest, AClickOnThePicturePlaysTheClipAndTheBarPausesResumesAndSt
 
 TEST_F(ClipPlayerTest, ASnapshotOfThePlayingClipIsAPictureAndAFailedOneLeavesEarlierFiles)
 {
-    FixedClock clock;
+    // Never destroyed: the clock is put back only by TearDown, after the
+    // case's end, and the alarm worker's thread may ask it meanwhile.
+    static FixedClock &clock = *new FixedClock;
     yd::Clock::install(&clock);
     const QString clip = makeClip(QStringLiteral("clip.mp4"));
     if (clip.isEmpty())

@@ -1,6 +1,7 @@
 // The alarm road from a simulated device: the simulator sends binary alarm
 // messages in both layouts and HTTP alarm pushes, the device layer hands them
 // to the installed alarm handling, and the reports reach the GUI thread.
+#include "alarm_case_clock.h"
 #include "date_text.h"
 #include "ydalarmhandling.h"
 #include "ydalarmkinds.h"
@@ -415,7 +416,7 @@ TEST_F(AlarmFromDevice, AnAlarmFromTheSimulatorBecomesAListRowWithTheDeviceSnaps
 
 TEST_F(AlarmFromDevice, AnAlarmRecordsTheChannelThroughTheDeviceUntilItsTimeIsUp)
 {
-    yd::ManualClock clock;
+    yd::ManualClock &clock = yd::test::alarmCaseClock();
     yd::ScopedClock clockGuard(clock);
     yd::test::TempDir dir;
     alarm_tablemodel list;
@@ -463,7 +464,7 @@ TEST_F(AlarmFromDevice, AnAlarmRecordsTheChannelThroughTheDeviceUntilItsTimeIsUp
 // clock.
 TEST_F(AlarmFromDevice, ALinkageTickedInTheTableMailsAndRecordsTheSimulatorsAlarm)
 {
-    yd::ManualClock clock;
+    yd::ManualClock &clock = yd::test::alarmCaseClock();
     yd::ScopedClock clockGuard(clock);
     yd::test::TempDir dir;
     yd::test::SmtpServer server;
@@ -589,7 +590,7 @@ bool loadLinkage(ydChannelAlarm &cache)
 // simulator's next alarm of the edited kind mails and records as they say.
 TEST_F(AlarmFromDevice, ALinkageSavedAndReloadedFromTheDatabaseIsObeyedByTheNextAlarm)
 {
-    yd::ManualClock clock;
+    yd::ManualClock &clock = yd::test::alarmCaseClock();
     yd::ScopedClock clockGuard(clock);
     yd::test::TempDir dir;
     yd::test::SmtpServer server;

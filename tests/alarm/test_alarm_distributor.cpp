@@ -4,6 +4,7 @@
 // overfills the cache still logs every start and end and counts what it shed.
 #include "devmsgdistributor.h"
 
+#include "alarm_case_clock.h"
 #include "yd_clock.h"
 
 #include <gtest/gtest.h>
@@ -57,7 +58,7 @@ protected:
         int channel;
         bool lost;
     };
-    yd::ManualClock clock;
+    yd::ManualClock &clock = yd::test::alarmCaseClock();
     yd::ScopedClock scoped{clock};
     std::unique_ptr<DevMsgDistributor> d;
     std::vector<std::pair<quint64, int>> delivered;

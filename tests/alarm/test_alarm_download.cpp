@@ -9,6 +9,7 @@
 #include "alarm_modelitem.h"
 #include "devevents.h"
 #include "test_support.h"
+#include "alarm_case_clock.h"
 #include "yd_clock.h"
 #include "ydchanneldata.h"
 
@@ -117,7 +118,7 @@ protected:
         answer(1004, user, "{}");
     }
 
-    yd::ManualClock clock;
+    yd::ManualClock &clock = yd::test::alarmCaseClock();
     std::vector<std::unique_ptr<ydChannelData>> channels;
     std::unique_ptr<alarmDownloadRec> rec;
     std::vector<DlCall> calls;

@@ -12,6 +12,7 @@
 #include "device_login_mode.h"
 #include "language_text.h"
 #include "test_support.h"
+#include "alarm_case_clock.h"
 #include "yd_clock.h"
 
 #include <QCoreApplication>
@@ -169,7 +170,7 @@ protected:
     }
 
     yd::test::TempDir dir;
-    yd::ManualClock clock{QDateTime(QDate(2026, 3, 2), QTime(10, 0))};
+    yd::ManualClock &clock = yd::test::alarmCaseClock(QDateTime(QDate(2026, 3, 2), QTime(10, 0)));
     yd::ScopedClock clockGuard{clock};
     std::vector<std::unique_ptr<ydChannelData>> channels;
     std::vector<std::unique_ptr<YdChannelAlarmConfig>> configs;

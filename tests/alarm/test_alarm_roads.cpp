@@ -52,6 +52,15 @@ using namespace yd_alarm;
 
 namespace {
 
+// The thread sanitizer slows every memory access of ours many times over:
+// there the road is still walked and its waits bound a hang, but its time is
+// not held to the two seconds a normal build keeps.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kRoadTimeChecked = false;
+#else
+constexpr bool kRoadTimeChecked = true;
+#endif
+
 struct RoadCase {
     const char *name;
     int loginType;
@@ -296,7 +305,9 @@ TEST_P(AlarmOnRoad, AMotionAlarmIsListedAndLoggedWithinTwoSeconds)
         << "rows " << list.rows().size();
     ASSERT_TRUE(waitUntil([&] { return motionLogRows() >= 1; }, 10000)) << "the alarm's log row";
     const qint64 ms = took.elapsed();
-    EXPECT_LE(ms, 2000) << c.name << ": listed and logged after " << ms << " ms";
+    if (kRoadTimeChecked) {
+        EXPECT_LE(ms, 2000) << c.name << ": listed and logged after " << ms << " ms";
+    }
     ASSERT_FALSE(speakerCalls.empty()) << "the speaker seam hears the start";
     EXPECT_EQ(speakerCalls.front().first, &channel);
     EXPECT_EQ(speakerCalls.front().second, int(KindMotion));

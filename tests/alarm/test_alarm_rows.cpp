@@ -11,10 +11,10 @@
 
 #include <QBrush>
 #include <QSignalSpy>
-#include <QThread>
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -247,16 +247,14 @@ TEST_F(AlarmRows, IdsRiseAndCopiesKeepThemWithTheirOwnRecords)
 TEST_F(AlarmRows, SnapshotPathFromAnotherThreadLandsOnTheGuiThread)
 {
     auto r = row(0, 1);
-    QThread worker;
-    worker.start();
-    QObject ctx;
-    ctx.moveToThread(&worker);
-    QMetaObject::invokeMethod(&ctx, [&] { emit r->SendUpdataTab("/pics/x.jpg"); }, Qt::BlockingQueuedConnection);
+    // A thread of the standard library: its start and join order the test's
+    // own reads and writes for the sanitizer build, as Qt's queued hand-over
+    // to a QThread does not.
+    std::thread worker([&] { emit r->SendUpdataTab("/pics/x.jpg"); });
+    worker.join();
     EXPECT_TRUE(r->capturePath.isEmpty()) << "not before the GUI thread runs";
     EXPECT_TRUE(yd::test::waitUntil([&] { return r->capturePath == "/pics/x.jpg"; }));
     EXPECT_EQ(env.refreshes, 1);
-    worker.quit();
-    worker.wait();
 
     r->setRecordResult("/v/a.mp4", false);
     EXPECT_FALSE(r->recordLinked);

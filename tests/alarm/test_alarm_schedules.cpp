@@ -9,6 +9,7 @@
 #include "language_text.h"
 
 #include "test_support.h"
+#include "alarm_case_clock.h"
 #include "yd_clock.h"
 
 #include <QCoreApplication>
@@ -134,7 +135,7 @@ TEST_F(AlarmSchedules, ArmingLooksTemplatesUpInTheModel)
     r.ScheduleID[0] = id;
     r.ScheduleID[1] = 3; // "5*24"
     for (const auto &c : {std::make_tuple(QTime(8, 10), true, true), std::make_tuple(QTime(8, 30), false, true)}) {
-        yd::ManualClock clock(QDateTime(QDate(2026, 12, 21), std::get<0>(c)));
+        yd::ManualClock &clock = yd::test::alarmCaseClock(QDateTime(QDate(2026, 12, 21), std::get<0>(c)));
         yd::ScopedClock scoped(clock);
         EXPECT_EQ(r.isArmedNow(0), std::get<1>(c));
         EXPECT_EQ(r.isArmedNow(1), std::get<2>(c));

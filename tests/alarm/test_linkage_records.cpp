@@ -9,6 +9,7 @@
 #include "databasewrap.h"
 #include "dbevents.h"
 #include "test_support.h"
+#include "alarm_case_clock.h"
 #include "yd_clock.h"
 #include "ydschedules.h"
 
@@ -17,9 +18,13 @@
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QThread>
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
 #include <memory>
+#include <vector>
 
 using yd::test::waitUntil;
 
@@ -160,7 +165,7 @@ TEST(LinkageRecordForms, ArmingFollowsTheScheduleCellOfThePresentHalfHour)
     r.ScheduleID[3] = 10; // no such template
     for (const auto &c : cases) {
         EXPECT_EQ(scheduleCellOf(c.at), c.cell);
-        yd::ManualClock clock(c.at);
+        yd::ManualClock &clock = yd::test::alarmCaseClock(c.at);
         yd::ScopedClock scoped(clock);
         AlarmScheduleRecord only;
         only.ID = 9;
@@ -385,6 +390,55 @@ TEST_F(LinkageTable, TheWorkerSavesTheRecordsAsTheyWereWhenTheSaveWasAsked)
     // The answer cleared the flags; the unmodified record was not written.
     EXPECT_TRUE(waitUntil([&] { return !r->modified; }));
     EXPECT_EQ(rows("SELECT AIFDAlarm FROM TChannelAlarmConfig WHERE ChannelID = 8")[0][0].toString(), "");
+}
+
+// The worker's answers (records loaded or made, a save's result, deletes)
+// are signalled on the GUI thread, where the cache's receivers and the
+// records the signals carry are read.
+TEST_F(LinkageTable, TheWorkersAnswersAreSignalledOnTheGuiThread)
+{
+    upgrade();
+    ASSERT_TRUE(cache->table()->insertChannelDefaults({{7, 1}, {8, 1}}));
+    std::vector<std::pair<const char *, QThread *>> seen;
+    const auto note = [&](const char *what) { seen.emplace_back(what, QThread::currentThread()); };
+    QObject::connect(cache.get(), &ydChannelAlarm::addChnConfig, cache.get(), [&] { note("added"); },
+                     Qt::DirectConnection);
+    QObject::connect(cache.get(), &ydChannelAlarm::ModifyChnConfigReq, cache.get(), [&] { note("saved"); },
+                     Qt::DirectConnection);
+    QObject::connect(cache.get(), &ydChannelAlarm::delChnConfig, cache.get(), [&] { note("deleted"); },
+                     Qt::DirectConnection);
+    struct Step {
+        const char *what;
+        std::function<void()> ask;
+    };
+    const Step steps[] = {
+        {"added", [&] { ASSERT_TRUE(load()); }},
+        {"added", [&] { cache->createMissingConfigs({{9, 2}}); }},
+        {"saved",
+         [&] {
+             ASSERT_NE(record(7), nullptr);
+             record(7)->modified = true;
+             cache->saveModified();
+         }},
+        {"deleted", [&] { cache->table()->deleteConfig(7, true); }},
+        {"deleted", [&] { cache->table()->deleteConfigsAsync({8}, true); }},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        seen.clear();
+        ASSERT_NO_FATAL_FAILURE(step.ask());
+        ASSERT_TRUE(waitUntil([&] {
+            for (const auto &s : seen)
+                if (!std::strcmp(s.first, step.what))
+                    return true;
+            return false;
+        }));
+        for (const auto &s : seen)
+            EXPECT_EQ(s.second, qApp->thread()) << s.first << " on another thread than the GUI thread";
+    }
+    EXPECT_EQ(record(7), nullptr);
+    EXPECT_EQ(record(8), nullptr);
+    EXPECT_NE(record(9), nullptr);
 }
 
 TEST_F(LinkageTable, DeletedSchedulesAreNeverArmedAndSaved)

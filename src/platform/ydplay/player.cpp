@@ -10,7 +10,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <deque>
+#include <functional>
 #include <memory>
+#include <mutex>
 
 extern "C" {
 #include <libavutil/frame.h>
@@ -71,14 +74,41 @@ double speedOf(int mode) {
 
 bool isWidgetsApp() { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }
 
+// Calls from player threads for the GUI thread. They wait in a list under a
+// lock of the standard library and the queued call that runs them carries
+// nothing: what a player thread wrote before its call (the call's captures,
+// the player they point to) reaches the GUI thread through that lock, which
+// the thread sanitizer sees; it does not see Qt's own hand-over of a queued
+// call's captures.
+std::mutex guiCallsMutex;
+std::deque<std::function<void()>> guiCalls;
+
+void runGuiCalls() {
+  for (;;) {
+    std::function<void()> call;
+    {
+      std::lock_guard<std::mutex> lock(guiCallsMutex);
+      if (guiCalls.empty()) return;
+      call = std::move(guiCalls.front());
+      guiCalls.pop_front();
+    }
+    call();
+  }
+}
+
 template <typename F>
 void onGuiThread(F&& f) {
   QCoreApplication* app = QCoreApplication::instance();
   if (!app) return;
-  if (QThread::currentThread() == app->thread())
+  if (QThread::currentThread() == app->thread()) {
     f();
-  else
-    QMetaObject::invokeMethod(app, std::forward<F>(f), Qt::QueuedConnection);
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> lock(guiCallsMutex);
+    guiCalls.emplace_back(std::forward<F>(f));
+  }
+  QMetaObject::invokeMethod(app, &runGuiCalls, Qt::QueuedConnection);
 }
 
 std::string partName(const std::string& path, int part) {
