@@ -1,6 +1,7 @@
 #include "thread_handover.h"
 
 #include <QEvent>
+#include <QMetaObject>
 
 
 #if defined(__SANITIZE_THREAD__)
@@ -28,6 +29,39 @@ void hookDelivery() { QInternal::registerCallback(QInternal::EventNotifyCallback
 Q_COREAPP_STARTUP_FUNCTION(hookDelivery)
 } // namespace
 #endif
+
+namespace {
+std::mutex g_mainJobsLock;
+std::deque<std::function<void()>> g_mainJobs;
+
+// On the main thread: the oldest job waiting, one at a time, so that a job
+// may post others.
+void runMainJobs()
+{
+    std::function<void()> job;
+    {
+        std::lock_guard<std::mutex> g(g_mainJobsLock);
+        if (g_mainJobs.empty())
+            return;
+        job = std::move(g_mainJobs.front());
+        g_mainJobs.pop_front();
+    }
+    if (job)
+        job();
+}
+} // namespace
+
+void runOnMainThread(std::function<void()> job)
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app)
+        return;
+    std::lock_guard<std::mutex> g(g_mainJobsLock);
+    g_mainJobs.push_back(std::move(job));
+    // One queued call per job, made under the lock so the calls keep the
+    // jobs' order; it captures nothing.
+    QMetaObject::invokeMethod(app, [] { runMainJobs(); }, Qt::QueuedConnection);
+}
 
 void postEvent(QObject *receiver, QEvent *event, int priority)
 {

@@ -29,6 +29,13 @@ inline void takeOver(const void *) {}
 // receiver's: the event, and what it points to, reach the receiver whole.
 void postEvent(QObject *receiver, QEvent *event, int priority = Qt::NormalEventPriority);
 
+// Runs `job` on the main thread from any thread, after the events posted
+// before it. The job waits in a list under a standard lock, and Qt's queued
+// call that runs the list carries nothing of the job, so what the job
+// captured reaches the main thread seen by the sanitizer. Nothing runs when
+// no application object exists.
+void runOnMainThread(std::function<void()> job);
+
 // Jobs for one worker thread, taken in their order under a lock of the
 // standard library (which the sanitizer sees), whatever carries the wake-up.
 template <typename Job>

@@ -234,16 +234,10 @@ void YdLocalAlarmTable::queryMonth(const QDate &date, qint64 channelId, QObject 
                 for (int d = 1; d <= date.daysInMonth(); ++d)
                     days << localflag::fromBlob(q.value(d).toByteArray());
         }
-        QCoreApplication *app = QCoreApplication::instance();
-        if (!app)
-            return;
-        QMetaObject::invokeMethod(
-            app,
-            [guard, channelId, date, days] {
-                if (QObject *r = guard.data())
-                    zez::postEvent(
-                        r, new QLocalPbDataEvent(DbEventType::LocalDayMarks, channelId, date, QVariant::fromValue(days), r));
-            },
-            Qt::QueuedConnection);
+        zez::runOnMainThread([guard, channelId, date, days] {
+            if (QObject *r = guard.data())
+                zez::postEvent(r, new QLocalPbDataEvent(DbEventType::LocalDayMarks, channelId, date,
+                                                        QVariant::fromValue(days), r));
+        });
     });
 }

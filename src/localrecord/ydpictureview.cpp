@@ -1,5 +1,7 @@
 #include "ydpictureview.h"
 
+#include "thread_handover.h"
+
 #include "language_text.h"
 #include "localfilenames.h"
 #include "widgets_env.h"
@@ -206,13 +208,10 @@ void YdPictureView::requestThumbnail(int position, const QString &path)
     QPointer<YdPictureView> self(this);
     QThreadPool::globalInstance()->start([self, generation, position, source, size] {
         const QImage img = loadThumbnail(source, size);
-        QMetaObject::invokeMethod(
-            qApp,
-            [self, generation, position, img] {
-                if (self)
-                    self->thumbnailReady(generation, position, img);
-            },
-            Qt::QueuedConnection);
+        zez::runOnMainThread([self, generation, position, img] {
+            if (self)
+                self->thumbnailReady(generation, position, img);
+        });
     });
 }
 
