@@ -168,7 +168,11 @@ bool LocalRecOperatModel::setData(const QModelIndex &index, const QVariant &valu
     auto *channel = static_cast<ydChannelData *>(index.internalPointer());
     if (!channel)
         return false;
-    setLocalRecordCheckState(channel, value.toInt());
+    {
+        // The recorder's runs read the mark on its worker, under this lock.
+        std::lock_guard<std::recursive_mutex> lock(m_recordLock);
+        setLocalRecordCheckState(channel, value.toInt());
+    }
     updateHeaderCheckState();
     emit dataChanged(index, index, {Qt::CheckStateRole});
     return true;
@@ -177,8 +181,11 @@ bool LocalRecOperatModel::setData(const QModelIndex &index, const QVariant &valu
 void LocalRecOperatModel::onCheckStateChange(int state)
 {
     beginResetModel();
-    for (ydChannelData *c : qAsConst(m_rows))
-        setLocalRecordCheckState(c, state);
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_recordLock);
+        for (ydChannelData *c : qAsConst(m_rows))
+            setLocalRecordCheckState(c, state);
+    }
     endResetModel();
 }
 
@@ -195,7 +202,7 @@ void LocalRecOperatModel::setChannelStatus(quint64 channelId, int status)
     ydChannelData *channel = LocalRecordEnv::instance()->findChannel(channelId);
     if (!channel)
         return;
-    QMutexLocker lock(&m_recordLock);
+    std::lock_guard<std::recursive_mutex> lock(m_recordLock);
     if (!m_statuses.contains(channel)) {
         qInfo() << "ch name: " << channel->name();
         m_rows.insert(channel->id(), channel);
@@ -260,7 +267,7 @@ void LocalRecOperatModel::removeChannel(ydChannelData *channel)
 {
     if (!channel)
         return;
-    QMutexLocker lock(&m_recordLock);
+    std::lock_guard<std::recursive_mutex> lock(m_recordLock);
     if (!m_rows.contains(channel->id()))
         return;
     m_statuses.remove(m_rows.value(channel->id()));
@@ -272,7 +279,7 @@ void LocalRecOperatModel::removeChannel(ydChannelData *channel)
 
 void LocalRecOperatModel::startCheckedChannels(const QString &rootPath)
 {
-    QMutexLocker lock(&m_recordLock);
+    std::lock_guard<std::recursive_mutex> lock(m_recordLock);
     m_recordRootPath = rootPath;
     for (ydChannelData *c : qAsConst(m_rows)) {
         const LocalRecordMarks marks = localRecordMarksOf(c);
@@ -332,7 +339,7 @@ void LocalRecOperatModel::stopCheckedJob(bool quitting)
 
 int LocalRecOperatModel::startedCount()
 {
-    QMutexLocker lock(&m_recordLock);
+    std::lock_guard<std::recursive_mutex> lock(m_recordLock);
     int n = 0;
     for (ydChannelData *c : qAsConst(m_rows))
         if (localRecordMarksOf(c).isStart)

@@ -339,7 +339,7 @@ TEST_F(SchedulePage, DeletingAStrategyWhileTheRecorderRunsDoesNotLockUp)
     std::atomic<bool> held{false};
     bool strategiesFree = false;
     std::thread recorder([&] {
-        QMutexLocker record(&operations.recordLock());
+        std::lock_guard<std::recursive_mutex> record(operations.recordLock());
         held = true;
         QElapsedTimer waited;
         waited.start();
