@@ -2,6 +2,8 @@
 
 #include <QEvent>
 #include <QMetaObject>
+#include <QRunnable>
+#include <QThreadPool>
 
 
 #if defined(__SANITIZE_THREAD__)
@@ -61,6 +63,31 @@ void runOnMainThread(std::function<void()> job)
     // One queued call per job, made under the lock so the calls keep the
     // jobs' order; it captures nothing.
     QMetaObject::invokeMethod(app, [] { runMainJobs(); }, Qt::QueuedConnection);
+}
+
+namespace {
+class PoolJob : public QRunnable {
+public:
+    explicit PoolJob(std::function<void()> job) : m_job(std::move(job)) {}
+    void run() override
+    {
+        takeOver(this);
+        if (m_job)
+            m_job();
+    }
+
+private:
+    std::function<void()> m_job;
+};
+} // namespace
+
+void startOnPool(std::function<void()> job)
+{
+    auto *task = new PoolJob(std::move(job));
+    // The pool takes the task under Qt's own lock, out of the sanitizer's
+    // sight: the task is named as handed over once it is whole.
+    handOver(task);
+    QThreadPool::globalInstance()->start(task);
 }
 
 void postEvent(QObject *receiver, QEvent *event, int priority)

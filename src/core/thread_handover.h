@@ -36,6 +36,10 @@ void postEvent(QObject *receiver, QEvent *event, int priority = Qt::NormalEventP
 // no application object exists.
 void runOnMainThread(std::function<void()> job);
 
+// Runs `job` on Qt's global thread pool; what the caller wrote before, and
+// what the job captured, reach the pool's thread seen by the sanitizer.
+void startOnPool(std::function<void()> job);
+
 // Jobs for one worker thread, taken in their order under a lock of the
 // standard library (which the sanitizer sees), whatever carries the wake-up.
 template <typename Job>

@@ -206,7 +206,7 @@ void YdPictureView::requestThumbnail(int position, const QString &path)
     const quint64 generation = m_generation;
     const QSize size = tileSize;
     QPointer<YdPictureView> self(this);
-    QThreadPool::globalInstance()->start([self, generation, position, source, size] {
+    zez::startOnPool([self, generation, position, source, size] {
         const QImage img = loadThumbnail(source, size);
         zez::runOnMainThread([self, generation, position, img] {
             if (self)
