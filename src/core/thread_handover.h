@@ -45,6 +45,13 @@ void startOnPool(std::function<void()> job);
 template <typename Job>
 class JobMailbox {
 public:
+    JobMailbox() = default;
+    JobMailbox(const JobMailbox &) = delete;
+    JobMailbox &operator=(const JobMailbox &) = delete;
+    // The worker's last take is ordered before the list goes, whatever wait
+    // on the worker's thread (Qt's, unseen by the sanitizer) came between.
+    ~JobMailbox() { std::lock_guard<std::mutex> g(m_lock); }
+
     // `ask` wakes the worker; it runs under the lock, so wake-ups keep the
     // jobs' order.
     void post(Job job, const std::function<void()> &ask)
