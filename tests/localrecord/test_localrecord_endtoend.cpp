@@ -436,9 +436,14 @@ TEST_F(LocalRecordingEndToEnd, ScheduledChannelsRecordEveryFileKindAndTheIndexAg
             << "file " << i << " opened on both channels";
         record(3000);
     }
-    QSignalSpy stopped(&operations, &LocalRecOperatModel::StopRecordComplete);
+    // The recorder's worker announces the stop: counted on this thread,
+    // where the count is read.
+    int stops = 0;
+    QObject here;
+    QObject::connect(&operations, &LocalRecOperatModel::StopRecordComplete, &here, [&stops] { ++stops; },
+                     Qt::QueuedConnection);
     QTest::mouseClick(manager->stopButton(), Qt::LeftButton);
-    ASSERT_TRUE(stopped.wait(10000));
+    ASSERT_TRUE(waitUntil([&] { return stops > 0; }, 10000));
     QCoreApplication::processEvents();
     for (int r = 0; r < 2; ++r)
         EXPECT_EQ(statusText(r), languageText(988)) << r;
