@@ -8,6 +8,7 @@
 #include "rowbuttonpainter.h"
 #include "skin_paths.h"
 #include "sspushbutton.h"
+#include "thread_handover.h"
 #include "ydchanneldata.h"
 #include "yddiskworkthread.h"
 #include "ydlocalrecordfileinfosmng.h"
@@ -367,11 +368,11 @@ void LocalRecOperatModel::saveSchedules(const QList<quint64> &deleteIds, const L
                 ok = false;
             }
         }
-        if (self)
-            QMetaObject::invokeMethod(self, [self, ok] {
-                if (self)
-                    emit self->dbSchedulesNotify(0, ok);
-            }, Qt::QueuedConnection);
+        // The model is the main thread's: the answer goes through its job list.
+        zez::runOnMainThread([self, ok] {
+            if (self)
+                emit self->dbSchedulesNotify(0, ok);
+        });
     });
     beginResetModel();
     endResetModel();
