@@ -1,5 +1,5 @@
 #include "alarm_tablemodel.h"
-#include "alarm_guicall.h"
+#include "thread_handover.h"
 
 #include <QSet>
 
@@ -378,13 +378,8 @@ void alarm_tablemodel::runCaptureJobs()
             path.clear();
         else
             hook(m_hooks.markCaptureDay, job);
-        yd_alarm::GuiCallEvent::post(this, [this, id = job.rowId, path] { onCaptureFinished(id, path); });
+        zez::runOnAppThread(this, [this, id = job.rowId, path] { onCaptureFinished(id, path); });
     }
-}
-
-bool alarm_tablemodel::event(QEvent *e)
-{
-    return yd_alarm::GuiCallEvent::runIfCall(e) || QObject::event(e);
 }
 
 void alarm_tablemodel::onCaptureFinished(quint64 rowId, const QString &path)

@@ -211,10 +211,6 @@ signals:
     // A snapshot of a listed row is written (GUI thread).
     void captureDone(quint64 rowId, QString path);
 
-protected:
-    // Runs the calls the capture worker posts (the snapshot's end).
-    bool event(QEvent *e) override;
-
 private:
     struct Session {
         QString capturePath;

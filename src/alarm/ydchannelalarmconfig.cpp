@@ -1,5 +1,5 @@
 #include "ydchannelalarmconfig.h"
-#include "alarm_guicall.h"
+#include "thread_handover.h"
 #include "thread_handover.h"
 
 #include "alarm_modelitem.h"
@@ -589,7 +589,7 @@ void ydChannelAlarm::reload(QObject *receiver)
     QPointer<QObject> self(this);
     yddb::alarmDb()->postSql([self, loaded](ydDataBase *) {
         if (QObject *target = self.data())
-            yd_alarm::GuiCallEvent::post(target, [target, loaded] {
+            zez::runOnAppThread(target, [target, loaded] {
                 QList<AlarmScheduleRecord *> *list = loaded->list;
                 loaded->list = nullptr;
                 static_cast<ydChannelAlarm *>(target)->takeLoadedSchedules(list);
@@ -718,12 +718,7 @@ void ydChannelAlarm::delChnConfigRes(const QList<quint64> &chIDs, bool isChannel
 
 void ydChannelAlarm::emitOnGuiThread(std::function<void(ydChannelAlarm *)> emitIt)
 {
-    yd_alarm::GuiCallEvent::post(this, [this, emitIt = std::move(emitIt)] { emitIt(this); });
-}
-
-bool ydChannelAlarm::event(QEvent *e)
-{
-    return yd_alarm::GuiCallEvent::runIfCall(e) || QObject::event(e);
+    zez::runOnAppThread(this, [this, emitIt = std::move(emitIt)] { emitIt(this); });
 }
 
 void ydChannelAlarm::StopWaitingRes()

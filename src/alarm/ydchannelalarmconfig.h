@@ -180,9 +180,6 @@ public slots:
     void delChnConfigRes(const QList<quint64> &chIDs, bool isChannel);
     void StopWaitingRes();
 
-protected:
-    bool event(QEvent *e) override;
-
 private:
     void takeLoadedSchedules(QList<AlarmScheduleRecord *> *loaded);
     YdChannelAlarmConfigTable *m_table;

@@ -1,6 +1,10 @@
 #include "thread_handover.h"
 
 #include <QEvent>
+#include <QPointer>
+#include <QMetaObject>
+#include <QRunnable>
+#include <QThreadPool>
 
 #include <atomic>
 
@@ -30,6 +34,31 @@ void hookDelivery() { QInternal::registerCallback(QInternal::EventNotifyCallback
 Q_COREAPP_STARTUP_FUNCTION(hookDelivery)
 } // namespace
 #endif
+
+namespace {
+class PoolJob : public QRunnable {
+public:
+    explicit PoolJob(std::function<void()> job) : m_job(std::move(job)) {}
+    void run() override
+    {
+        takeOver(this);
+        if (m_job)
+            m_job();
+    }
+
+private:
+    std::function<void()> m_job;
+};
+} // namespace
+
+void startOnPool(std::function<void()> job)
+{
+    auto *task = new PoolJob(std::move(job));
+    // The pool takes the task under Qt's own lock, out of the sanitizer's
+    // sight: the task is named as handed over once it is whole.
+    handOver(task);
+    QThreadPool::globalInstance()->start(task);
+}
 
 void postEvent(QObject *receiver, QEvent *event, int priority)
 {
@@ -85,6 +114,16 @@ void runOnAppThread(std::function<void()> call)
     if (!receiver || !call)
         return;
     postEvent(receiver, new CallEvent(std::move(call)));
+}
+
+void runOnAppThread(QObject *receiver, std::function<void()> call)
+{
+    if (!receiver || !call)
+        return;
+    runOnAppThread([guard = QPointer<QObject>(receiver), call = std::move(call)] {
+        if (guard)
+            call();
+    });
 }
 
 } // namespace zez

@@ -35,11 +35,27 @@ void postEvent(QObject *receiver, QEvent *event, int priority = Qt::NormalEventP
 // runs; a call still waiting when the application object goes never runs.
 void runOnAppThread(std::function<void()> call);
 
+// The same for a call on behalf of `receiver`, an object of the application
+// object's thread: dropped, never run, when the receiver is gone by then (as
+// a queued call to it would be).
+void runOnAppThread(QObject *receiver, std::function<void()> call);
+
+// Runs `job` on Qt's global thread pool; what the caller wrote before, and
+// what the job captured, reach the pool's thread seen by the sanitizer.
+void startOnPool(std::function<void()> job);
+
 // Jobs for one worker thread, taken in their order under a lock of the
 // standard library (which the sanitizer sees), whatever carries the wake-up.
 template <typename Job>
 class JobMailbox {
 public:
+    JobMailbox() = default;
+    JobMailbox(const JobMailbox &) = delete;
+    JobMailbox &operator=(const JobMailbox &) = delete;
+    // The worker's last take is ordered before the list goes, whatever wait
+    // on the worker's thread (Qt's, unseen by the sanitizer) came between.
+    ~JobMailbox() { std::lock_guard<std::mutex> g(m_lock); }
+
     // `ask` wakes the worker; it runs under the lock, so wake-ups keep the
     // jobs' order.
     void post(Job job, const std::function<void()> &ask)

@@ -2,6 +2,7 @@
 
 #include "deviceiteminfo.h"
 #include "model_msghelper.h"
+#include "thread_handover.h"
 #include "ydchanneldata.h"
 #include "yddev.h"
 #include "yddevparamwrap.h"
@@ -11,6 +12,7 @@
 #include "ydtreemodel.h"
 
 #include <QMetaObject>
+#include <QPointer>
 
 namespace {
 
@@ -87,16 +89,22 @@ void DeviceLocalRecordEnv::storeChannel(ydChannelData *channel) { ydgroupChTable
 
 void DeviceLocalRecordEnv::beginRecordMark(const QDate &day, quint64 channelId, int kind)
 {
+    // From the recorder's worker: the table is the main thread's, and the
+    // mark reaches it through the main thread's locked job list.
     if (YdLocalAlarmTable *t = m_marks ? m_marks() : nullptr)
-        QMetaObject::invokeMethod(t, [t, day, channelId, kind] { t->beginRecordMark(day, qint64(channelId), kind); },
-                                  Qt::QueuedConnection);
+        zez::runOnAppThread([table = QPointer<YdLocalAlarmTable>(t), day, channelId, kind] {
+            if (table)
+                table->beginRecordMark(day, qint64(channelId), kind);
+        });
 }
 
 void DeviceLocalRecordEnv::endRecordMark(quint64 channelId, int kind)
 {
     if (YdLocalAlarmTable *t = m_marks ? m_marks() : nullptr)
-        QMetaObject::invokeMethod(t, [t, channelId, kind] { t->endRecordMark(qint64(channelId), kind); },
-                                  Qt::QueuedConnection);
+        zez::runOnAppThread([table = QPointer<YdLocalAlarmTable>(t), channelId, kind] {
+            if (table)
+                table->endRecordMark(qint64(channelId), kind);
+        });
 }
 
 ydChannelData *DeviceLocalRecordEnv::findChannel(quint64 id)

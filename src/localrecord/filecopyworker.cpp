@@ -61,6 +61,13 @@ void FileCopyWorker::doRemove(const QStringList &files, bool withCover, const QS
     emit removeWorkFinished(removed, failed);
 }
 
+void FileCopyWorker::runPosted()
+{
+    std::function<void()> job;
+    if (m_jobs.take(job) && job)
+        job();
+}
+
 void FileCopyWorker::doCopy(const QString &from, const QString &to)
 {
     emit workFinished(QFile::copy(from, to) ? 0 : 1);

@@ -246,10 +246,7 @@ FileManagementWork::FileManagementWork(QObject *parent)
     qRegisterMetaType<YdFileSearch>("YdFileSearch");
     guardTimer->setInterval(kGuardMs);
     worker->moveToThread(workerThread);
-    connect(this, &FileManagementWork::removeFile, worker, &FileCopyWorker::doRemove);
-    connect(this, &FileManagementWork::searchRequest, worker, &FileCopyWorker::doSearchFile);
-    connect(this, &FileManagementWork::addCopyFile, worker, &FileCopyWorker::doCopy);
-    connect(this, &FileManagementWork::addCopyFileToDir, worker, &FileCopyWorker::doCopFileToDir);
+    connect(this, &FileManagementWork::jobPosted, worker, &FileCopyWorker::runPosted);
     connect(worker, &FileCopyWorker::workFinished, this, &FileManagementWork::doCopyFinished);
     connect(worker, &FileCopyWorker::removeWorkFinished, this, &FileManagementWork::doRemoveFinished);
     connect(worker, &FileCopyWorker::searchFinished, this, &FileManagementWork::doSearchFinished);
@@ -273,6 +270,11 @@ void FileManagementWork::setConverter(std::unique_ptr<FileConverter> converter)
     m_converter = converter ? std::move(converter) : std::make_unique<DeviceFileConverter>(&conversionGroup);
 }
 
+void FileManagementWork::post(std::function<void()> job)
+{
+    worker->postJob(std::move(job), [this] { emit jobPosted(); });
+}
+
 void FileManagementWork::startWorker()
 {
     if (!workerThread->isRunning())
@@ -284,7 +286,9 @@ void FileManagementWork::search(const YdFileSearch &request, const QSet<quint64>
     m_liveChannels = liveChannels;
     startWorker();
     Model_Settings *s = Model_Settings::instance();
-    emit searchRequest(request, s ? s->picturePath() : QString(), s ? s->videoPath() : QString());
+    FileCopyWorker *w = worker;
+    const QString pictureRoot = s ? s->picturePath() : QString(), videoRoot = s ? s->videoPath() : QString();
+    post([w, request, pictureRoot, videoRoot] { w->doSearchFile(request, pictureRoot, videoRoot); });
     showBusy();
 }
 
@@ -295,7 +299,8 @@ void FileManagementWork::removeFiles(const QStringList &files, bool withCover)
     QStringList roots;
     if (s)
         roots << s->picturePath() << s->videoPath();
-    emit removeFile(files, withCover, roots);
+    FileCopyWorker *w = worker;
+    post([w, files, withCover, roots] { w->doRemove(files, withCover, roots); });
 }
 
 bool FileManagementWork::confirmAndRemove(const QStringList &files, bool withCover)
@@ -336,7 +341,9 @@ void FileManagementWork::saveAs(const QStringList &list, bool isVideo)
     startWorker();
     if (list.size() == 2) {
         resultText = target;
-        emit addCopyFile(list.first(), target);
+        FileCopyWorker *w = worker;
+        const QString source = list.first();
+        post([w, source, target] { w->doCopy(source, target); });
         showBusy();
         return;
     }
@@ -345,7 +352,9 @@ void FileManagementWork::saveAs(const QStringList &list, bool isVideo)
     const QString ext = name.mid(name.lastIndexOf(QLatin1Char('.')) + 1);
     const QString stem = name.left(name.indexOf(QLatin1Char('.')));
     resultText = QStringLiteral("%1/%2_1.%3").arg(folder, stem, ext);
-    emit addCopyFileToDir(list.mid(0, list.size() - 1), target);
+    FileCopyWorker *w = worker;
+    const QStringList sources = list.mid(0, list.size() - 1);
+    post([w, sources, target] { w->doCopFileToDir(sources, target); });
     showBusy();
 }
 

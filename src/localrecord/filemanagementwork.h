@@ -67,11 +67,9 @@ public:
 
 signals:
     void removeFileFinished(const QStringList &removed);
-    void removeFile(const QStringList &files, bool withCover, const QStringList &allowedRoots);
-    void searchRequest(const YdFileSearch &request, const QString &pictureRoot, const QString &videoRoot);
     void searchFinishedRequest(const QStringList &files);
-    void addCopyFile(const QString &from, const QString &to);
-    void addCopyFileToDir(const QStringList &from, const QString &to);
+    // A job waits for the worker (see post).
+    void jobPosted();
 
 public slots:
     void doCopyFinished(int failures);
@@ -83,6 +81,8 @@ protected:
 
 private:
     void startWorker();
+    // Hands a job to the worker's thread.
+    void post(std::function<void()> job);
     void startConversion(const QString &source, const QString &target);
     void finishConversion(bool ok);
     static void conversionProgress(const char *json, void *user);

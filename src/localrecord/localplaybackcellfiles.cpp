@@ -7,15 +7,90 @@
 #include "widget_localplayback_timectrl.h"
 #include "ydlocalrecordfileinfo.h"
 
-#include <QFutureWatcher>
+#include "thread_handover.h"
+
+#include <QEvent>
+#include <QRunnable>
+#include <QThreadPool>
 #include <QVector>
-#include <QtConcurrent>
 #include <algorithm>
+#include <mutex>
 
 struct LocalPlaybackCellFiles::CheckRow {
     QString path;
     QDateTime start, end, save;
     bool complete = false;
+};
+
+struct LocalPlaybackCellFiles::CheckLink {
+    std::mutex lock;
+    LocalPlaybackCellFiles *owner = nullptr;
+};
+
+namespace {
+const QEvent::Type kCheckDoneType = QEvent::Type(QEvent::registerEventType());
+} // namespace
+
+// The checked rows of one check, posted back to the list's thread.
+class LocalPlaybackCellFiles::CheckDone : public QEvent {
+public:
+    CheckDone(quint64 generation, QVector<CheckRow> rows)
+        : QEvent(kCheckDoneType), generation(generation), rows(std::move(rows))
+    {
+    }
+    const quint64 generation;
+    const QVector<CheckRow> rows;
+};
+
+// One check on the pool, on its own copies. Its start and its answer are
+// handed over through locks and events the thread sanitizer sees, so that
+// the check's reads and writes are still checked on both sides.
+class LocalPlaybackCellFiles::CheckTask : public QRunnable {
+public:
+    CheckTask(std::shared_ptr<CheckLink> link, quint64 generation, QVector<CheckRow> rows, const QDateTime &begin,
+              const QDateTime &end)
+        : m_link(std::move(link)), m_generation(generation), m_rows(std::move(rows)), m_begin(begin), m_end(end)
+    {
+    }
+
+    void run() override
+    {
+        zez::takeOver(this);
+        check();
+        std::lock_guard<std::mutex> g(m_link->lock);
+        if (m_link->owner)
+            zez::postEvent(m_link->owner, new CheckDone(m_generation, std::move(m_rows)));
+    }
+
+private:
+    // An incomplete file of our own format gets the times its file holds
+    // when they lie within the search; every record's end and save times
+    // stop at the end day's last second.
+    void check()
+    {
+        const QDate lastDay = m_end.date();
+        for (CheckRow &r : m_rows) {
+            if (!r.complete && recordFileVendor(r.path) == 0) {
+                QDateTime s, e;
+                if (repairRecFile::readFileTimes(r.path, &s, &e)) {
+                    r.start = s;
+                    r.end = e;
+                    r.complete = !(s < m_begin) && !(e > m_end);
+                }
+            }
+            if (lastDay.isValid()) {
+                if (r.end.isValid() && r.end.date() > lastDay)
+                    r.end = QDateTime(lastDay, QTime(23, 59, 59));
+                if (r.save.isValid() && r.save.date() > lastDay)
+                    r.save = QDateTime(lastDay, QTime(23, 59, 59));
+            }
+        }
+    }
+
+    const std::shared_ptr<CheckLink> m_link;
+    const quint64 m_generation;
+    QVector<CheckRow> m_rows;
+    const QDateTime m_begin, m_end;
 };
 
 namespace {
@@ -41,10 +116,19 @@ LocalPlaybackCellFiles::SpanKind LocalPlaybackCellFiles::spanKindOf(int recordTy
     }
 }
 
-LocalPlaybackCellFiles::LocalPlaybackCellFiles(QObject *parent) : QObject(parent) {}
+LocalPlaybackCellFiles::LocalPlaybackCellFiles(QObject *parent) : QObject(parent), m_link(std::make_shared<CheckLink>())
+{
+    m_link->owner = this;
+}
 
 LocalPlaybackCellFiles::~LocalPlaybackCellFiles()
 {
+    {
+        // A check still running answers no one; an answer posted already
+        // goes with this object.
+        std::lock_guard<std::mutex> g(m_link->lock);
+        m_link->owner = nullptr;
+    }
     qDeleteAll(m_files);
     qDeleteAll(m_waiting);
 }
@@ -104,37 +188,20 @@ void LocalPlaybackCellFiles::resetTimeCtrlBarRespone()
     rows.reserve(m_files.size());
     for (const YdLocalRecordFileInfo *f : qAsConst(m_files))
         rows.push_back({f->filePath, f->startTime, f->endTime, f->saveTime, f->complete});
-    const QDateTime begin = m_begin, end = m_end;
-    const quint64 generation = m_generation;
     m_checking = true;
-    auto *watcher = new QFutureWatcher<QVector<CheckRow>>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation] {
-        watcher->deleteLater();
-        applyCheck(generation, watcher->result());
-    });
-    // On the pool: an incomplete file of our own format gets the times its
-    // file holds when they lie within the search; every record's end and
-    // save times stop at the end day's last second.
-    watcher->setFuture(QtConcurrent::run([rows, begin, end]() mutable {
-        const QDate lastDay = end.date();
-        for (CheckRow &r : rows) {
-            if (!r.complete && recordFileVendor(r.path) == 0) {
-                QDateTime s, e;
-                if (repairRecFile::readFileTimes(r.path, &s, &e)) {
-                    r.start = s;
-                    r.end = e;
-                    r.complete = !(s < begin) && !(e > end);
-                }
-            }
-            if (lastDay.isValid()) {
-                if (r.end.isValid() && r.end.date() > lastDay)
-                    r.end = QDateTime(lastDay, QTime(23, 59, 59));
-                if (r.save.isValid() && r.save.date() > lastDay)
-                    r.save = QDateTime(lastDay, QTime(23, 59, 59));
-            }
-        }
-        return rows;
-    }));
+    auto *task = new CheckTask(m_link, m_generation, std::move(rows), m_begin, m_end);
+    zez::handOver(task);
+    QThreadPool::globalInstance()->start(task);
+}
+
+void LocalPlaybackCellFiles::customEvent(QEvent *event)
+{
+    if (event->type() == kCheckDoneType) {
+        const auto *done = static_cast<const CheckDone *>(event);
+        applyCheck(done->generation, done->rows);
+        return;
+    }
+    QObject::customEvent(event);
 }
 
 void LocalPlaybackCellFiles::applyCheck(quint64 generation, const QVector<CheckRow> &rows)

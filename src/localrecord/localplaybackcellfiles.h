@@ -11,6 +11,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include <memory>
+
 class YdLocalRecordFileInfo;
 class Widget_LocalPlayback_TimeCtrl;
 
@@ -60,8 +62,14 @@ signals:
     void repairFileFinish();
     void doDragSearchPlay(int windowIndex);
 
+protected:
+    void customEvent(QEvent *event) override;
+
 private:
     struct CheckRow;
+    struct CheckLink;
+    class CheckTask;
+    class CheckDone;
     void applyCheck(quint64 generation, const QVector<CheckRow> &rows);
     void repairToUISlot();
 
@@ -77,4 +85,7 @@ private:
     bool m_checking = false;
     // Bumped whenever the list is dropped: a check of an older list is void.
     quint64 m_generation = 0;
+    // Shared with the checks on the pool: under its lock a check posts its
+    // answer only while this object lives.
+    std::shared_ptr<CheckLink> m_link;
 };

@@ -8,6 +8,7 @@
 #include "rowbuttonpainter.h"
 #include "skin_paths.h"
 #include "sspushbutton.h"
+#include "thread_handover.h"
 #include "ydchanneldata.h"
 #include "yddiskworkthread.h"
 #include "ydlocalrecordfileinfosmng.h"
@@ -168,7 +169,11 @@ bool LocalRecOperatModel::setData(const QModelIndex &index, const QVariant &valu
     auto *channel = static_cast<ydChannelData *>(index.internalPointer());
     if (!channel)
         return false;
-    setLocalRecordCheckState(channel, value.toInt());
+    {
+        // The recorder's runs read the mark on its worker, under this lock.
+        std::lock_guard<std::recursive_mutex> lock(m_recordLock);
+        setLocalRecordCheckState(channel, value.toInt());
+    }
     updateHeaderCheckState();
     emit dataChanged(index, index, {Qt::CheckStateRole});
     return true;
@@ -177,8 +182,11 @@ bool LocalRecOperatModel::setData(const QModelIndex &index, const QVariant &valu
 void LocalRecOperatModel::onCheckStateChange(int state)
 {
     beginResetModel();
-    for (ydChannelData *c : qAsConst(m_rows))
-        setLocalRecordCheckState(c, state);
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_recordLock);
+        for (ydChannelData *c : qAsConst(m_rows))
+            setLocalRecordCheckState(c, state);
+    }
     endResetModel();
 }
 
@@ -195,7 +203,7 @@ void LocalRecOperatModel::setChannelStatus(quint64 channelId, int status)
     ydChannelData *channel = LocalRecordEnv::instance()->findChannel(channelId);
     if (!channel)
         return;
-    QMutexLocker lock(&m_recordLock);
+    std::lock_guard<std::recursive_mutex> lock(m_recordLock);
     if (!m_statuses.contains(channel)) {
         qInfo() << "ch name: " << channel->name();
         m_rows.insert(channel->id(), channel);
@@ -260,7 +268,7 @@ void LocalRecOperatModel::removeChannel(ydChannelData *channel)
 {
     if (!channel)
         return;
-    QMutexLocker lock(&m_recordLock);
+    std::lock_guard<std::recursive_mutex> lock(m_recordLock);
     if (!m_rows.contains(channel->id()))
         return;
     m_statuses.remove(m_rows.value(channel->id()));
@@ -272,7 +280,7 @@ void LocalRecOperatModel::removeChannel(ydChannelData *channel)
 
 void LocalRecOperatModel::startCheckedChannels(const QString &rootPath)
 {
-    QMutexLocker lock(&m_recordLock);
+    std::lock_guard<std::recursive_mutex> lock(m_recordLock);
     m_recordRootPath = rootPath;
     for (ydChannelData *c : qAsConst(m_rows)) {
         const LocalRecordMarks marks = localRecordMarksOf(c);
@@ -332,7 +340,7 @@ void LocalRecOperatModel::stopCheckedJob(bool quitting)
 
 int LocalRecOperatModel::startedCount()
 {
-    QMutexLocker lock(&m_recordLock);
+    std::lock_guard<std::recursive_mutex> lock(m_recordLock);
     int n = 0;
     for (ydChannelData *c : qAsConst(m_rows))
         if (localRecordMarksOf(c).isStart)
@@ -360,11 +368,11 @@ void LocalRecOperatModel::saveSchedules(const QList<quint64> &deleteIds, const L
                 ok = false;
             }
         }
-        if (self)
-            QMetaObject::invokeMethod(self, [self, ok] {
-                if (self)
-                    emit self->dbSchedulesNotify(0, ok);
-            }, Qt::QueuedConnection);
+        // The model is the main thread's: the answer goes through its job list.
+        zez::runOnAppThread([self, ok] {
+            if (self)
+                emit self->dbSchedulesNotify(0, ok);
+        });
     });
     beginResetModel();
     endResetModel();

@@ -13,9 +13,10 @@
 #include <QList>
 #include <QMap>
 #include <QPoint>
-#include <QRecursiveMutex>
 #include <QStringList>
 #include <QStyledItemDelegate>
+
+#include <mutex>
 
 class YdLocalRecordOperator;
 class localrecordscheduleModelMng;
@@ -63,7 +64,7 @@ public:
     void saveSchedules(const QList<quint64> &deleteIds, const LocalRecordBindings &insert);
 
     // Guards local recording, `rows` and the record root.
-    QRecursiveMutex &recordLock() const { return m_recordLock; }
+    std::recursive_mutex &recordLock() const { return m_recordLock; }
     // Callers hold the record lock.
     QMap<quint64, ydChannelData *> rowMap() const { return m_rows; }
     QString recordRootPath() const { return m_recordRootPath; }
@@ -86,7 +87,9 @@ private:
     QStringList m_headers;
     QMap<quint64, ydChannelData *> m_rows;
     QMap<ydChannelData *, int> m_statuses;
-    mutable QRecursiveMutex m_recordLock;
+    // A lock of the standard library: the thread sanitizer sees its waits
+    // (not those inside Qt's recursive mutex).
+    mutable std::recursive_mutex m_recordLock;
     QString m_recordRootPath;
     YdLocalRecordOperator *m_operator = nullptr;
     localrecordscheduleModelMng *m_schedules = nullptr;

@@ -87,7 +87,7 @@ void localrecordscheduleModelMng::load(QObject *receiver)
     QList<YdLocalRecordPlan *> oldPlans, oldAlarmManual;
     ydAlarmAndManualSchedule *oldTable;
     {
-        QMutexLocker lock(&mutex);
+        std::lock_guard<std::recursive_timed_mutex> lock(mutex);
         oldStrategies = std::exchange(strategies, *newStrategies);
         oldPlans = std::exchange(schedulePlans, *newPlans);
         oldAlarmManual = std::exchange(alarmManualPlans, newAlarmManual);
@@ -123,7 +123,7 @@ YdLocalRecordStrategy *localrecordscheduleModelMng::storeNew(const QString &name
         return nullptr;
     }
     {
-        QMutexLocker lock(&mutex);
+        std::lock_guard<std::recursive_timed_mutex> lock(mutex);
         strategies.append(s);
     }
     publish();
@@ -165,7 +165,7 @@ bool localrecordscheduleModelMng::deleteStrategy(int row)
     }
     YdLocalRecordStrategyTable().deleteStrategy(s->ID);
     {
-        QMutexLocker lock(&mutex);
+        std::lock_guard<std::recursive_timed_mutex> lock(mutex);
         strategies.removeAt(row);
     }
     publish();
@@ -182,7 +182,7 @@ void localrecordscheduleModelMng::addAlarmOrManualChannel(quint64 channelId, boo
     p->ChannelID = channelId;
     p->IsChecked = enabled;
     {
-        QMutexLocker lock(&mutex);
+        std::lock_guard<std::recursive_timed_mutex> lock(mutex);
         alarmManualPlans.append(p);
     }
     YdLocalRecordPlanRecord row;
@@ -203,14 +203,14 @@ void localrecordscheduleModelMng::publish()
         snap->append({s->ID, s->LocalRecordStreamType, s->RecordType, s->switchFileTime, s->daySegments});
     }
     std::shared_ptr<const StrategySnapshot> done = std::move(snap);
-    QMutexLocker lock(&mutex);
+    std::lock_guard<std::recursive_timed_mutex> lock(mutex);
     m_snapshot.swap(done);
     // The old copy is freed by its last reader, outside the lock.
 }
 
 std::shared_ptr<const StrategySnapshot> localrecordscheduleModelMng::snapshot() const
 {
-    QMutexLocker lock(&mutex);
+    std::lock_guard<std::recursive_timed_mutex> lock(mutex);
     return m_snapshot;
 }
 

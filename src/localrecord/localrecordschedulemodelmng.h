@@ -15,11 +15,10 @@
 #include <QDateTime>
 #include <QList>
 #include <QMap>
-#include <QMutex>
-#include <QRecursiveMutex>
 #include <QObject>
 #include <QVector>
 #include <memory>
+#include <mutex>
 
 class QListWidget;
 class YdLocalRecordPlan;
@@ -71,7 +70,9 @@ public:
 
     // Guards the lists and the copy while they are swapped. Never held while
     // waiting for another lock: the recorder takes it under the record lock.
-    mutable QRecursiveMutex mutex;
+    // A lock of the standard library: the thread sanitizer sees its waits,
+    // which it cannot in Qt's recursive mutex.
+    mutable std::recursive_timed_mutex mutex;
 
 private:
     QList<YdLocalRecordStrategy *> strategies;

@@ -127,6 +127,10 @@ ydDiskWorkThreadWrap::~ydDiskWorkThreadWrap()
 
 void ydDiskWorkThreadWrap::startWork(int interval, threadCallback callback, bool runAtStart)
 {
+    // A thread that ran before has ended (its last act on the worker
+    // named it as handed over): the new start follows it.
+    if (!m_thread->isRunning())
+        zez::takeOver(m_worker);
     m_worker->setPeriodicJob(interval, std::move(callback), runAtStart);
     if (interval > 0)
         connect(m_thread, &QThread::started, m_worker, &ydDiskThreadWork::startTimer, Qt::UniqueConnection);
@@ -157,6 +161,7 @@ void ydDiskWorkThreadWrap::exitThread()
     qInfo() << "111ydDiskThread";
     m_thread->quit();
     m_thread->wait();
+    zez::takeOver(m_worker);
     qInfo() << "222ydDiskThread";
 }
 

@@ -91,7 +91,7 @@ void YdLocalRecordOperator::startScheduler(ydLocalDiskMng *disks, ydLocalRecDisk
     m_worker->startWork(
         kIntervalMs,
         [this] {
-            QMutexLocker lock(&m_model->recordLock());
+            std::lock_guard<std::recursive_mutex> lock(m_model->recordLock());
             checkChannels();
         },
         true);
@@ -375,7 +375,7 @@ void YdLocalRecordOperator::addChannel(ydChannelData *channel, int status)
     if (!channel)
         return;
     {
-        QMutexLocker lock(&m_model->recordLock());
+        std::lock_guard<std::recursive_mutex> lock(m_model->recordLock());
         if (!m_model->hasStatus(channel->id()))
             emit localRecordStatusChanegeReq(channel->id(), status);
     }
@@ -387,7 +387,7 @@ void YdLocalRecordOperator::removeChannel(ydChannelData *channel)
     if (!channel)
         return;
     {
-        QMutexLocker lock(&m_model->recordLock());
+        std::lock_guard<std::recursive_mutex> lock(m_model->recordLock());
         stopRecordFile(channel, LocalRecStatus::Stopped, true, false);
         m_sessions.remove(channel);
         m_model->removeChannel(channel);
@@ -402,7 +402,7 @@ bool YdLocalRecordOperator::isRecording() { return recordingCount() > 0; }
 
 int YdLocalRecordOperator::recordingCount()
 {
-    QMutexLocker lock(&m_model->recordLock());
+    std::lock_guard<std::recursive_mutex> lock(m_model->recordLock());
     LocalRecordEnv *env = LocalRecordEnv::instance();
     int n = 0;
     for (auto it = m_openFiles.constBegin(); it != m_openFiles.constEnd(); ++it)
@@ -413,13 +413,13 @@ int YdLocalRecordOperator::recordingCount()
 
 bool YdLocalRecordOperator::hasSession(ydChannelData *channel)
 {
-    QMutexLocker lock(&m_model->recordLock());
+    std::lock_guard<std::recursive_mutex> lock(m_model->recordLock());
     return m_sessions.value(channel) != nullptr;
 }
 
 QString YdLocalRecordOperator::openFilePath(ydChannelData *channel)
 {
-    QMutexLocker lock(&m_model->recordLock());
+    std::lock_guard<std::recursive_mutex> lock(m_model->recordLock());
     return m_openFiles.value(channel).filePath;
 }
 
@@ -444,7 +444,7 @@ void YdLocalRecordOperator::customEvent(QEvent *event)
     if (!arrived && !refusals.contains(status))
         return;
     auto *channel = static_cast<ydChannelData *>(e->user);
-    QMutexLocker lock(&m_model->recordLock());
+    std::lock_guard<std::recursive_mutex> lock(m_model->recordLock());
     // The user pointer is only trusted while the channel is one of ours: a
     // late answer for a channel stopped meanwhile lands nowhere.
     if (m_openFiles.contains(channel))
@@ -458,7 +458,7 @@ void YdLocalRecordOperator::deviceLoggedOut(const void *device)
 {
     if (!device)
         return;
-    QMutexLocker lock(&m_model->recordLock());
+    std::lock_guard<std::recursive_mutex> lock(m_model->recordLock());
     LocalRecordEnv *env = LocalRecordEnv::instance();
     for (auto it = m_sessions.begin(); it != m_sessions.end();) {
         if (it.value() && env->deviceOf(it.key()).device == device) {
@@ -473,7 +473,7 @@ void YdLocalRecordOperator::deviceLoggedOut(const void *device)
 void YdLocalRecordOperator::onDiskPathChange(QString path)
 {
     {
-        QMutexLocker lock(&m_model->recordLock());
+        std::lock_guard<std::recursive_mutex> lock(m_model->recordLock());
         const int code = path.isEmpty() ? LocalRecStatus::NoPath : LocalRecStatus::Stopped;
         const QList<ydChannelData *> channels = m_sessions.keys();
         for (ydChannelData *channel : channels) {

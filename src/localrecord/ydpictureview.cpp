@@ -1,5 +1,7 @@
 #include "ydpictureview.h"
 
+#include "thread_handover.h"
+
 #include "language_text.h"
 #include "localfilenames.h"
 #include "widgets_env.h"
@@ -204,15 +206,12 @@ void YdPictureView::requestThumbnail(int position, const QString &path)
     const quint64 generation = m_generation;
     const QSize size = tileSize;
     QPointer<YdPictureView> self(this);
-    QThreadPool::globalInstance()->start([self, generation, position, source, size] {
+    zez::startOnPool([self, generation, position, source, size] {
         const QImage img = loadThumbnail(source, size);
-        QMetaObject::invokeMethod(
-            qApp,
-            [self, generation, position, img] {
-                if (self)
-                    self->thumbnailReady(generation, position, img);
-            },
-            Qt::QueuedConnection);
+        zez::runOnAppThread([self, generation, position, img] {
+            if (self)
+                self->thumbnailReady(generation, position, img);
+        });
     });
 }
 

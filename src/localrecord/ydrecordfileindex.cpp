@@ -468,13 +468,13 @@ IncompleteFiles::~IncompleteFiles() { qDeleteAll(m_records); }
 
 void IncompleteFiles::forgetReceiver()
 {
-    QMutexLocker lock(&m_lock);
+    std::lock_guard<std::mutex> lock(m_lock);
     m_receiver = nullptr;
 }
 
 void IncompleteFiles::take(QList<YdLocalRecordFileInfo *> *records, QStringList *tableNames)
 {
-    QMutexLocker lock(&m_lock);
+    std::lock_guard<std::mutex> lock(m_lock);
     *records += std::exchange(m_records, {});
     *tableNames += std::exchange(m_tableNames, {});
 }
@@ -568,7 +568,7 @@ std::shared_ptr<IncompleteFiles> YdLocalRecordFileInfoTable::findIncompleteFiles
         // Under the block's lock the asker cannot finish going away, so the
         // receiver is alive while the event is posted; once it is gone Qt
         // drops the event with it.
-        QMutexLocker lock(&result->m_lock);
+        std::lock_guard<std::mutex> lock(result->m_lock);
         result->m_records += found;
         result->m_tableNames += foundTables;
         if (QObject *receiver = result->m_receiver)

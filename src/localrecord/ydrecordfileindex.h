@@ -16,6 +16,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <mutex>
 
 class ydDataBase;
 
@@ -36,7 +37,9 @@ public:
 
 private:
     friend class YdLocalRecordFileInfoTable;
-    QMutex m_lock;
+    // A lock of the standard library: the worker and the asker meet on it,
+    // and the thread sanitizer sees its waits (not those inside Qt's).
+    std::mutex m_lock;
     QObject *m_receiver = nullptr;
     QList<YdLocalRecordFileInfo *> m_records;
     QStringList m_tableNames;

@@ -50,6 +50,15 @@ Model_Settings *record()
 
 Model_MsgHelper *s_helper = nullptr;
 
+// The device library's threads of a test before (the device query threads
+// stay after a logout) read the login mode: it is written only when a test
+// changed it, so that resetting it is no write under their reads.
+void resetLoginMode()
+{
+    if (DeviceLoginMode != 0)
+        DeviceLoginMode = 0;
+}
+
 } // namespace
 
 void installLocalEnvironment(const yd::test::TempDir &dir, QString *pictureRoot, QString *videoRoot)
@@ -58,7 +67,7 @@ void installLocalEnvironment(const yd::test::TempDir &dir, QString *pictureRoot,
     record();
     Model_Settings::resetStore();
     loadTexts();
-    DeviceLoginMode = 0;
+    resetLoginMode();
     std::fill(std::begin(record()->customerProfileFlag), std::end(record()->customerProfileFlag), 0);
     if (!s_helper)
         s_helper = new Model_MsgHelper;
@@ -74,7 +83,7 @@ void installLocalEnvironment(const yd::test::TempDir &dir, QString *pictureRoot,
 
 void leaveLocalEnvironment()
 {
-    DeviceLoginMode = 0;
+    resetLoginMode();
     setDownloadTargetDir(QString());
     std::fill(std::begin(record()->customerProfileFlag), std::end(record()->customerProfileFlag), 0);
     Model_Settings::resetStore();

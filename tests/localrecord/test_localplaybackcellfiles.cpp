@@ -14,6 +14,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
 
 using lrtest::LocalRecordTest;
 using yd::test::waitUntil;
@@ -167,6 +168,28 @@ TEST_F(CellFiles, AListDroppedOrGrownWhileItsCheckRunsIsNeverTouchedByTheCheck)
     EXPECT_EQ(line.spanCount(0), 0);
     files.resetTimeCtrlBarRespone();
     EXPECT_EQ(finished.count(), 2);
+}
+
+// A cell closed while its check runs: the check finishes on the pool and
+// answers no one (no event reaches the list that is gone).
+TEST_F(CellFiles, AListGoneWhileItsCheckRunsIsAnsweredByNoOne)
+{
+    Widget_LocalPlayback_TimeCtrl line;
+    QList<YdLocalRecordFileInfo *> many;
+    for (int i = 0; i < 200; ++i)
+        many << row(dir.write(QString("f%1.rf").arg(i), QByteArray(64, 'g')), {}, {});
+    many << row(dir.write("done.rf", "x"), local(9, 0), local(9, 10));
+    {
+        LocalPlaybackCellFiles files;
+        files.setTimeCtrl(&line);
+        files.setSearchRange(local(0, 0), local(23, 59, 59));
+        files.addFoundFiles(many);
+        files.resetTimeCtrlBarRespone();
+        ASSERT_TRUE(files.isChecking());
+    }
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(line.spanCount(0), 0);
 }
 
 TEST_F(CellFiles, OtherVendorsFilesAreShownWithoutACheck)

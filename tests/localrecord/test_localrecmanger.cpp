@@ -20,6 +20,7 @@
 #include "ydlocalrecordoperator.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMutexLocker>
 #include <QPushButton>
@@ -28,6 +29,8 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+
+#include <atomic>
 
 namespace recmanger_test {
 
@@ -165,7 +168,7 @@ TEST_F(RecManagerPage, StopKeepsBothButtonsOffUntilTheStopHasRun)
     QObject::connect(&model, &LocalRecOperatModel::StopRecordComplete, &page, [&completions] { ++completions; });
     page.recordHeader()->onCheckStateChangeToTable(2);
     {
-        QMutexLocker hold(&model.recordLock());
+        std::lock_guard<std::recursive_mutex> hold(model.recordLock());
         page.stopButton()->click();
         EXPECT_FALSE(page.startButton()->isEnabled());
         EXPECT_FALSE(page.stopButton()->isEnabled());
@@ -176,6 +179,37 @@ TEST_F(RecManagerPage, StopKeepsBothButtonsOffUntilTheStopHasRun)
     EXPECT_EQ(completions, 1);
     EXPECT_TRUE(page.startButton()->isEnabled());
     EXPECT_TRUE(page.stopButton()->isEnabled());
+    op.worker()->exitThread();
+}
+
+// The recorder's runs read every row's marks on its worker, under the record
+// lock; rows ticked and unticked on the page while a run goes on are written
+// under the same lock, and the run still answers for the started row.
+TEST_F(RecManagerPage, RowsTickedWhileTheRecorderRunsAreWrittenUnderTheRecordLock)
+{
+    setLocalRecordMarks(devices.addChannel(1, "ch1", 0), LocalRecordMarks{kNoStrategy, 2, true});
+    model.setChannelStatus(1, LocalRecStatus::Enrolled);
+    enrol(2, 0);
+    std::atomic<bool> answered{false};
+    QObject::connect(&op, &YdLocalRecordOperator::localRecordStatusChanegeReq, &model,
+                     [&answered](quint64 id, int status) {
+                         if (id == 1 && status == LocalRecStatus::OutsideSchedule)
+                             answered = true;
+                     });
+    op.startScheduler(&diskJob, &disks);
+    int state = 0;
+    QElapsedTimer waited;
+    waited.start();
+    // Ticks go on until the worker's first run has answered.
+    while (!answered && waited.elapsed() < 20000) {
+        state = state ? 0 : 2;
+        ASSERT_TRUE(model.setData(model.index(1, 0), state, Qt::CheckStateRole));
+        model.onCheckStateChange(state);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_TRUE(answered) << "the run outside every schedule answers for the started row";
+    for (int row = 0; row < 2; ++row)
+        EXPECT_EQ(localRecordMarksOf(model.channelAt(row)).checkState, state) << row;
     op.worker()->exitThread();
 }
 

@@ -177,7 +177,7 @@ TEST_F(OperatModel, StopAtCloseStoresTheFlagsBeforeClearingThem)
     QObject::connect(&op, &YdLocalRecordOperator::localRecordStatusChanegeReq, &model,
                      &LocalRecOperatModel::localRecordStatusChanegeRes);
     {
-        QMutexLocker lock(&model.recordLock());
+        std::lock_guard<std::recursive_mutex> lock(model.recordLock());
         op.checkChannels();
     }
     ASSERT_TRUE(op.hasSession(devices.findChannel(1)));

@@ -283,7 +283,7 @@ protected:
     // The scheduled job's run, as its worker makes it.
     void run()
     {
-        QMutexLocker lock(&operations.recordLock());
+        std::lock_guard<std::recursive_mutex> lock(operations.recordLock());
         op.checkChannels();
     }
     void setRecordType(int type) { Model_Settings::qsettings()->setValue(QStringLiteral("file/RecordType"), type); }
@@ -304,7 +304,7 @@ protected:
     void enrol(ydChannelData *c, const YdLocalRecordStrategy *s)
     {
         {
-            QMutexLocker lock(&operations.recordLock());
+            std::lock_guard<std::recursive_mutex> lock(operations.recordLock());
             setLocalRecordMarks(c, LocalRecordMarks{s->ID, 2, true});
         }
         op.addChannel(c, LocalRecStatus::Enrolled);
@@ -436,9 +436,14 @@ TEST_F(LocalRecordingEndToEnd, ScheduledChannelsRecordEveryFileKindAndTheIndexAg
             << "file " << i << " opened on both channels";
         record(3000);
     }
-    QSignalSpy stopped(&operations, &LocalRecOperatModel::StopRecordComplete);
+    // The recorder's worker announces the stop: counted on this thread,
+    // where the count is read.
+    int stops = 0;
+    QObject here;
+    QObject::connect(&operations, &LocalRecOperatModel::StopRecordComplete, &here, [&stops] { ++stops; },
+                     Qt::QueuedConnection);
     QTest::mouseClick(manager->stopButton(), Qt::LeftButton);
-    ASSERT_TRUE(stopped.wait(10000));
+    ASSERT_TRUE(waitUntil([&] { return stops > 0; }, 10000));
     QCoreApplication::processEvents();
     for (int r = 0; r < 2; ++r)
         EXPECT_EQ(statusText(r), languageText(988)) << r;
@@ -558,7 +563,7 @@ TEST_F(LocalRecordingEndToEnd, ARecordDiskMountedReadOnlyShowsItsStatusAndKeepsW
     ASSERT_TRUE(first.startsWith(dayFolder + "/")) << first.toStdString();
     record(2500);
     {
-        QMutexLocker lock(&operations.recordLock());
+        std::lock_guard<std::recursive_mutex> lock(operations.recordLock());
         // As a device logout does: the file ends, the session goes.
         op.stopRecordFile(c, LocalRecStatus::Stopped, false, false);
         op.dropSession(c);
@@ -639,7 +644,7 @@ TEST_F(LocalRecordingEndToEnd, ANameWithANulAndSeparatorsGivesEachRecordingOfThe
         made << file;
         record(2500);
         {
-            QMutexLocker lock(&operations.recordLock());
+            std::lock_guard<std::recursive_mutex> lock(operations.recordLock());
             op.stopRecordFile(c, LocalRecStatus::Stopped, false, false);
             op.dropSession(c);
         }
@@ -696,7 +701,7 @@ TEST_F(LocalRecordingParts, AFullFileGoesOnInPartsAndTheSearchFindsEveryPart)
     ASSERT_TRUE(waitUntil([&] { return YdLocalRecordOperator::recordingParts(first).size() >= 2; }, 30000))
         << "the recording went on in parts";
     {
-        QMutexLocker lock(&operations.recordLock());
+        std::lock_guard<std::recursive_mutex> lock(operations.recordLock());
         op.stopRecordFile(c, LocalRecStatus::Stopped, false, false);
         op.dropSession(c);
     }
@@ -767,7 +772,7 @@ protected:
     }
     void stop(ydChannelData *c)
     {
-        QMutexLocker lock(&operations.recordLock());
+        std::lock_guard<std::recursive_mutex> lock(operations.recordLock());
         op.stopRecordFile(c, LocalRecStatus::Stopped, false, false);
         op.dropSession(c);
     }

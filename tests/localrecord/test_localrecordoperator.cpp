@@ -67,7 +67,7 @@ protected:
     }
     void run()
     {
-        QMutexLocker lock(&model.recordLock());
+        std::lock_guard<std::recursive_mutex> lock(model.recordLock());
         op.checkChannels();
     }
     void at(int h, int m, int s = 0, QDate day = kMonday) { clock.setWall(QDateTime(day, QTime(h, m, s))); }
@@ -432,7 +432,7 @@ TEST_F(RecordOperator, AStopTheDeviceRefusesStillReportsAndLeavesTheRowOpen)
     take();
     devices.stopResult = -1;
     {
-        QMutexLocker lock(&model.recordLock());
+        std::lock_guard<std::recursive_mutex> lock(model.recordLock());
         op.stopRecordFile(ch, LocalRecStatus::Stopped, false, false);
     }
     EXPECT_EQ(take(), (QList<Status>{{8, LocalRecStatus::Stopped}}));
@@ -448,7 +448,7 @@ TEST_F(RecordOperator, AStopWithoutTimesFromTheDeviceUsesTheFilesOwnStartAndStop
     devices.stopWithoutTimes = true;
     at(9, 20);
     {
-        QMutexLocker lock(&model.recordLock());
+        std::lock_guard<std::recursive_mutex> lock(model.recordLock());
         op.stopRecordFile(ch, LocalRecStatus::Stopped, true, false);
     }
     EXPECT_EQ(rowTimes("TLocalRecordFileInfo_20240311"), "20240311 09:00:00|20240311 09:20:00");
@@ -465,7 +465,7 @@ TEST_F(RecordOperator, VendorFilesTakeTheirEndFromTheFileLength)
     devices.infoByPath.insert(path, R"({"begin time millisecond": 5, "end time millisecond": 90})");
     at(9, 30);
     {
-        QMutexLocker lock(&model.recordLock());
+        std::lock_guard<std::recursive_mutex> lock(model.recordLock());
         op.stopRecordFile(ch, LocalRecStatus::Stopped, true, false);
     }
     EXPECT_EQ(rowTimes("TLocalRecordFileInfo_20240311"), "20240311 09:00:00|20240311 09:01:30");

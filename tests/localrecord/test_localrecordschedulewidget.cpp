@@ -33,6 +33,8 @@
 #include <QTest>
 
 #include <atomic>
+#include <chrono>
+#include <mutex>
 #include <thread>
 
 namespace schedule_page_test {
@@ -337,14 +339,14 @@ TEST_F(SchedulePage, DeletingAStrategyWhileTheRecorderRunsDoesNotLockUp)
     std::atomic<bool> held{false};
     bool strategiesFree = false;
     std::thread recorder([&] {
-        QMutexLocker record(&operations.recordLock());
+        std::lock_guard<std::recursive_mutex> record(operations.recordLock());
         held = true;
         QElapsedTimer waited;
         waited.start();
         while (!env.entered && waited.elapsed() < 10000)
             std::this_thread::yield();
         // The run's next channel reads the strategies.
-        strategiesFree = schedules.mutex.tryLock(2000);
+        strategiesFree = schedules.mutex.try_lock_for(std::chrono::seconds(2));
         if (strategiesFree) {
             schedules.mutex.unlock();
             EXPECT_TRUE(schedules.snapshot());

@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QThread>
 #include <atomic>
+#include <mutex>
 
 namespace schedule_manager_test {
 
@@ -273,7 +274,7 @@ TEST_F(ScheduleManager, ChangesUnderThePageLockDoNotDeadlockWithTheDiskJob)
     });
     job->start();
     for (int i = 0; i < 10; ++i) {
-        QMutexLocker pageLock(&mng.mutex); // the page holds it around a deletion
+        std::lock_guard<std::recursive_timed_mutex> pageLock(mng.mutex); // the page holds it around a deletion
         YdLocalRecordStrategy *s = mng.addStrategy(QString("Plan-%1").arg(i + 2));
         ASSERT_TRUE(s);
         ASSERT_TRUE(mng.saveStrategy(s));

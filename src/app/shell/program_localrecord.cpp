@@ -129,7 +129,7 @@ void applyLocalRecordBindings()
     op->setScheduleManager(schedules);
     LocalRecordEnv *env = LocalRecordEnv::instance();
     {
-        QMutexLocker lock(&model->recordLock());
+        std::lock_guard<std::recursive_mutex> lock(model->recordLock());
         for (const YdLocalRecordPlan *p : schedules->schedulePlanList()) {
             ydChannelData *c = p ? env->findChannel(p->ChannelID) : nullptr;
             if (!c)
