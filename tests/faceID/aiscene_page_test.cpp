@@ -14,6 +14,8 @@
 #include "ydscenegroupchannel.h"
 #include "ydscenesearch.h"
 #include "ydscenesetup.h"
+#include "ydaiscenescreen.h"
+#include "ydscenepreview.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -476,6 +478,33 @@ TEST_F(AIScenePageTest, MaximisedOnAScreenSmallerThanTheWindowItsButtonsAndTexts
     for (const auto &c : shown) {
         ASSERT_NE(c.widget, nullptr) << c.name;
         EXPECT_GE(c.widget->width(), c.widget->minimumSizeHint().width()) << c.name;
+    }
+}
+
+// On a screen narrower than the live page the scene scrolls; the counts
+// over the tiles are windows of their own, placed over the tiles' pictures,
+// and keep their place over the pictures as the scene scrolls beneath them.
+TEST_F(AIScenePageTest, TheCountsOverTheLiveTilesFollowAScrollOfTheScene)
+{
+    makePage();
+    page->showMaximized();
+    const QSize screen = page->screen()->availableGeometry().size();
+    ASSERT_TRUE(yd::test::waitUntil([&] { return page->windowHandle()->geometry().size() == screen; }, 5000));
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    QScrollBar *bar = form().sceneScroll->horizontalScrollBar();
+    ASSERT_GT(bar->maximum(), 40) << "needs a screen narrower than the live page";
+    ydSceneGroupChannel *live = form().m_pGroupChanelScene;
+    const QVector<ydScenePreview *> &tiles = live->form().m_ChannelScreen->tiles();
+    ASSERT_FALSE(tiles.isEmpty());
+    const int moves = live->windowMoves();
+    bar->setValue(40);
+    QCoreApplication::processEvents();
+    EXPECT_GT(live->windowMoves(), moves);
+    for (ydScenePreview *tile : tiles) {
+        const QPoint picture = tile->mapToGlobal(tile->pictureFrame()->pos());
+        EXPECT_EQ(tile->countersOverlay()->geometry().left(), picture.x() + 2);
+        EXPECT_EQ(tile->countersOverlay()->geometry().bottom() + 1, picture.y() + tile->pictureFrame()->height());
     }
 }
 
