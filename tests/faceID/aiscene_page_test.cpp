@@ -14,11 +14,18 @@
 #include "ydscenegroupchannel.h"
 #include "ydscenesearch.h"
 #include "ydscenesetup.h"
+#include "ydaiscenescreen.h"
+#include "ydscenepreview.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QAbstractButton>
+#include <QScrollBar>
+#include <QAbstractScrollArea>
+#include <QScrollArea>
+#include <QDir>
 #include <QGridLayout>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -451,7 +458,7 @@ TEST_F(AIScenePageTest, MaximisedOnAScreenSmallerThanTheWindowItsButtonsAndTexts
     makePage();
     page->showMaximized();
     const QSize screen = page->screen()->availableGeometry().size();
-    ASSERT_LT(screen.width(), page->minimumWidth()) << "needs a screen narrower than the window";
+    ASSERT_LT(screen.width(), form().stackedWidget_2->minimumSizeHint().width()) << "needs a screen narrower than the scene";
     ASSERT_TRUE(yd::test::waitUntil([&] { return page->windowHandle()->geometry().size() == screen; }, 5000));
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
@@ -471,6 +478,139 @@ TEST_F(AIScenePageTest, MaximisedOnAScreenSmallerThanTheWindowItsButtonsAndTexts
     for (const auto &c : shown) {
         ASSERT_NE(c.widget, nullptr) << c.name;
         EXPECT_GE(c.widget->width(), c.widget->minimumSizeHint().width()) << c.name;
+    }
+}
+
+// On a screen narrower than the live page the scene scrolls; the counts
+// over the tiles are windows of their own, placed over the tiles' pictures,
+// and keep their place over the pictures as the scene scrolls beneath them.
+TEST_F(AIScenePageTest, TheCountsOverTheLiveTilesFollowAScrollOfTheScene)
+{
+    makePage();
+    page->showMaximized();
+    const QSize screen = page->screen()->availableGeometry().size();
+    ASSERT_TRUE(yd::test::waitUntil([&] { return page->windowHandle()->geometry().size() == screen; }, 5000));
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    QScrollBar *bar = form().sceneScroll->horizontalScrollBar();
+    ASSERT_GT(bar->maximum(), 40) << "needs a screen narrower than the live page";
+    ydSceneGroupChannel *live = form().m_pGroupChanelScene;
+    const QVector<ydScenePreview *> &tiles = live->form().m_ChannelScreen->tiles();
+    ASSERT_FALSE(tiles.isEmpty());
+    const int moves = live->windowMoves();
+    bar->setValue(40);
+    QCoreApplication::processEvents();
+    EXPECT_GT(live->windowMoves(), moves);
+    for (ydScenePreview *tile : tiles) {
+        const QPoint picture = tile->mapToGlobal(tile->pictureFrame()->pos());
+        EXPECT_EQ(tile->countersOverlay()->geometry().left(), picture.x() + 2);
+        EXPECT_EQ(tile->countersOverlay()->geometry().bottom() + 1, picture.y() + tile->pictureFrame()->height());
+    }
+}
+
+// Whether all of `w` is in sight in its window, or comes into sight by
+// scrolling: every ancestor up to the window holds the whole of it, and where
+// it lies in the content of a scroll area, that area's scroll bars reach all
+// of the content and its viewport has room for the whole of `w`. `why` names
+// the ancestor that cuts it.
+bool wholeOrScrollsIntoSight(QWidget *w, std::string *why)
+{
+    QWidget *window = w->window();
+    const auto place = [window](QWidget *p) {
+        return QRect(p == window ? QPoint(0, 0) : p->mapTo(window, QPoint(0, 0)), p->size());
+    };
+    QRect r = place(w);
+    const QSize size = w->size();
+    for (QWidget *p = w->parentWidget(); p; p = p->parentWidget()) {
+        auto *area = qobject_cast<QAbstractScrollArea *>(p->parentWidget());
+        if (area && area->viewport() == p) {
+            const QSize seen = p->size();
+            auto *scroll = qobject_cast<QScrollArea *>(area);
+            QWidget *content = scroll ? scroll->widget() : nullptr;
+            const bool reached = !content ||
+                                 (area->horizontalScrollBar()->maximum() >= content->width() - seen.width() &&
+                                  area->verticalScrollBar()->maximum() >= content->height() - seen.height());
+            if (!reached || size.width() > seen.width() || size.height() > seen.height()) {
+                *why = std::string("the scrolled ") + area->metaObject()->className();
+                return false;
+            }
+            // Scrolled into sight, it takes a place in the viewport.
+            r = place(p);
+            continue;
+        }
+        if (!place(p).contains(r)) {
+            *why = std::string(p->metaObject()->className()) + " " + p->objectName().toStdString();
+            return false;
+        }
+        if (p == window)
+            break;
+    }
+    return true;
+}
+
+// Maximised on a 1366x768 desk screen whose task bar leaves 1366x728, the
+// window fits the screen in every scene and tab, and every button and text
+// of the window is whole in sight, or comes into sight by scrolling the
+// scene. Screenshots of each go to <build>/screenshots.
+TEST_F(AIScenePageTest, OnADeskScreenTheWindowFitsAndEveryButtonAndTextIsWholeOrScrollsIntoSight)
+{
+    add({7, "Door recorder", true, 0, 1, true});
+    makePage();
+    page->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+    // The offscreen screen is 800x600: the window is given the desk screen's
+    // free area, as the window system gives it to a maximised window there.
+    const QRect desk(0, 0, 1366, 728);
+    page->setGeometry(desk);
+    const ydAIScene::Form &f = form();
+    const QString shots = yd::test::binDir() + "/../screenshots";
+    QDir().mkpath(shots);
+    const struct {
+        QPushButton *scene;
+        SceneTabButton *tab;
+        const char *name;
+    } views[] = {
+        {f.m_pBtnCCScene, f.m_pBtnChannel, "live"},   {f.m_pBtnCCScene, f.m_pBtnGroup, "groups"},
+        {f.m_pBtnCCScene, f.m_pBtnSearch, "search"},  {f.m_pBtnCCScene, f.m_pBtnSetup, "setup"},
+        {f.m_pBtnFaceScene, nullptr, "human_vehicle"}, {f.m_pBtnFaceAttendance, nullptr, "attendance"},
+    };
+    for (const auto &v : views) {
+        SCOPED_TRACE(v.name);
+        QTest::mouseClick(v.scene, Qt::LeftButton);
+        if (v.tab)
+            clickTab(v.tab);
+        for (int i = 0; i < 4; ++i)
+            QCoreApplication::processEvents();
+        EXPECT_TRUE(page->grab().save(shots + "/aiscene_desk_" + v.name + ".png"));
+        EXPECT_TRUE(desk.contains(page->frameGeometry()))
+            << page->frameGeometry().width() << "x" << page->frameGeometry().height();
+        // The scene on show keeps the room it needs, whether the window or a
+        // scroll area gives it.
+        EXPECT_GE(f.stackedWidget_2->width(), f.stackedWidget_2->minimumSizeHint().width());
+        EXPECT_GE(f.stackedWidget_2->height(), f.stackedWidget_2->minimumSizeHint().height());
+        QList<QWidget *> parts;
+        for (QAbstractButton *b : page->findChildren<QAbstractButton *>())
+            parts << b;
+        for (QLabel *l : page->findChildren<QLabel *>())
+            if (!l->text().isEmpty())
+                parts << l;
+        int checked = 0;
+        for (QWidget *w : parts) {
+            if (w->window() != page.get() || !w->isVisibleTo(page.get()))
+                continue;
+            std::string why;
+            EXPECT_TRUE(wholeOrScrollsIntoSight(w, &why))
+                << w->metaObject()->className() << " " << w->objectName().toStdString() << " cut by " << why;
+            ++checked;
+        }
+        EXPECT_GT(checked, 5);
+    }
+    // The top row's buttons stay whole in the window whatever the scene, and
+    // their texts get the width they need.
+    for (QPushButton *b : {f.m_pBtnCCScene, f.m_pBtnFaceScene, f.m_pBtnFaceAttendance, f.m_pBtnHide, f.m_pBtnCloseW}) {
+        EXPECT_TRUE(QRect(QPoint(0, 0), page->size()).contains(QRect(b->mapTo(page.get(), QPoint(0, 0)), b->size())));
+        if (!b->text().isEmpty())
+            EXPECT_GE(b->width(), b->minimumSizeHint().width()) << b->text().toStdString();
     }
 }
 

@@ -22,6 +22,8 @@
 #include <QMoveEvent>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpacerItem>
 #include <QStackedWidget>
 #include <QTimer>
@@ -114,8 +116,11 @@ ydAIScene::BusyIndicator *&busyIndicator()
 QPushButton *sceneButton(QWidget *parent)
 {
     auto *b = new QPushButton(parent);
-    b->setMinimumSize(48, 48);
+    // Never narrower than its icon and text: with the scenes scrolling
+    // beneath, the top row alone holds the window's width on a small screen.
+    b->setMinimumHeight(48);
     b->setMaximumHeight(48);
+    b->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
     return b;
 }
 
@@ -131,6 +136,24 @@ SceneTabButton *tabButton(QWidget *parent)
     auto *b = new SceneTabButton(parent);
     b->setMinimumSize(75, 25);
     return b;
+}
+
+// A stack asks for the room of the page on show only: the pages not shown
+// (the search page is the tallest, the face board the widest) do not hold
+// the scene to their size, so that on a small screen the live page and the
+// boards fit whole and only a page that cannot shrink scrolls.
+void sizeByShownPage(QStackedWidget *stack)
+{
+    const auto follow = [stack] {
+        for (int i = 0; i < stack->count(); ++i) {
+            const QSizePolicy::Policy p =
+                stack->widget(i) == stack->currentWidget() ? QSizePolicy::Preferred : QSizePolicy::Ignored;
+            stack->widget(i)->setSizePolicy(p, p);
+        }
+        stack->updateGeometry();
+    };
+    QObject::connect(stack, &QStackedWidget::currentChanged, stack, follow);
+    follow();
 }
 
 QWidget *zeroMarginPage(QStackedWidget *stack, const char *name, QWidget *content)
@@ -211,7 +234,15 @@ void ydAIScene::buildForm()
     top->addWidget(f.line, 2, 0, 1, 7);
     vertical->addLayout(top);
 
-    f.stackedWidget_2 = new QStackedWidget(this);
+    // The scenes scroll under the top row when the screen is smaller than
+    // the scene on show (a 1366x768 desk screen is smaller than the search
+    // page): the window itself never grows past the screen, and its scene
+    // buttons and window buttons stay in sight.
+    f.sceneScroll = new QScrollArea(this);
+    f.sceneScroll->setObjectName(QStringLiteral("sceneScroll"));
+    f.sceneScroll->setFrameShape(QFrame::NoFrame);
+    f.sceneScroll->setWidgetResizable(true);
+    f.stackedWidget_2 = new QStackedWidget;
     f.stackedWidget_2->setObjectName(QStringLiteral("stackedWidget_2"));
     auto *crossPage = new QWidget(f.stackedWidget_2);
     crossPage->setObjectName(QStringLiteral("page_4"));
@@ -252,9 +283,24 @@ void ydAIScene::buildForm()
     attendancePage->setObjectName(QStringLiteral("page_6"));
     f.m_pAttnedanceScene = new QGridLayout(attendancePage);
     f.stackedWidget_2->addWidget(attendancePage);
-    vertical->addWidget(f.stackedWidget_2);
     f.stackedWidget_2->setCurrentIndex(0);
     f.stackedWidget->setCurrentIndex(0);
+    sizeByShownPage(f.stackedWidget_2);
+    sizeByShownPage(f.stackedWidget);
+    f.sceneScroll->setWidget(f.stackedWidget_2);
+    // The window's own ground shows through, as it did behind the scenes.
+    f.sceneScroll->viewport()->setAutoFillBackground(false);
+    f.stackedWidget_2->setAutoFillBackground(false);
+    vertical->addWidget(f.sceneScroll, 1);
+    // The counts over the live tiles and the attendance board's tiles are
+    // windows of their own placed over the tiles: they follow a scroll as
+    // they follow a move of the window.
+    for (QScrollBar *bar : {f.sceneScroll->horizontalScrollBar(), f.sceneScroll->verticalScrollBar()})
+        connect(bar, &QScrollBar::valueChanged, this, [this] {
+            m_form->m_pGroupChanelScene->windowBaseMoveRes();
+            if (m_attendanceBoard)
+                m_attendanceBoard->windowBaseMoveRes();
+        });
 }
 
 void ydAIScene::applyTexts()

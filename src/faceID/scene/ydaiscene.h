@@ -22,6 +22,7 @@ class QGridLayout;
 class QListWidget;
 class QListWidgetItem;
 class QPushButton;
+class QScrollArea;
 class QStackedWidget;
 class QTimer;
 class SceneTabButton;
@@ -73,6 +74,9 @@ public:
         QPushButton *m_pBtnHide = nullptr;
         QPushButton *m_pBtnCloseW = nullptr;
         QFrame *line = nullptr;
+        // Holds the scenes under the top row: on a screen smaller than the
+        // scene on show, the scene keeps its size and scrolls.
+        QScrollArea *sceneScroll = nullptr;
         QStackedWidget *stackedWidget_2 = nullptr;
         QListWidget *m_pListGroup = nullptr;
         SceneTabButton *m_pBtnChannel = nullptr;

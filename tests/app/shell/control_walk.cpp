@@ -21,6 +21,8 @@
 #include <QRadioButton>
 #include <QRegion>
 #include <QRegularExpression>
+#include <QPointer>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTableView>
@@ -431,6 +433,37 @@ QRect unclippedRect(QWidget *w)
     return r.boundingRect();
 }
 
+// Scrolls `w` into sight in every scroll area whose content holds it, as the
+// operator scrolls to read it, and scrolls them back when it goes: a text
+// the edge of a viewport cuts is read whole once scrolled to, and only one
+// the viewport has no room for stays cut.
+class ScrolledIntoSight {
+public:
+    explicit ScrolledIntoSight(QWidget *w)
+    {
+        for (QWidget *p = w->parentWidget(); p && !p->isWindow(); p = p->parentWidget()) {
+            auto *area = qobject_cast<QScrollArea *>(p);
+            if (!area || !area->widget() || !area->widget()->isAncestorOf(w))
+                continue;
+            m_saved.append({area, {area->horizontalScrollBar()->value(), area->verticalScrollBar()->value()}});
+            area->ensureWidgetVisible(w, 0, 0);
+        }
+    }
+    ~ScrolledIntoSight()
+    {
+        for (int i = m_saved.size() - 1; i >= 0; --i)
+            if (QScrollArea *area = m_saved.at(i).first) {
+                area->horizontalScrollBar()->setValue(m_saved.at(i).second.x());
+                area->verticalScrollBar()->setValue(m_saved.at(i).second.y());
+            }
+    }
+    ScrolledIntoSight(const ScrolledIntoSight &) = delete;
+    ScrolledIntoSight &operator=(const ScrolledIntoSight &) = delete;
+
+private:
+    QList<QPair<QPointer<QScrollArea>, QPoint>> m_saved;
+};
+
 } // namespace
 
 QStringList lowContrastTexts(QWidget *root, const QString &where)
@@ -498,6 +531,7 @@ QStringList clippedTexts(QWidget *root, const QString &where)
             continue;
         }
         const QFontMetrics fm = w->fontMetrics();
+        const ScrolledIntoSight scrolled(w);
         // What of the room is on the screen: a parent narrower than the
         // control cuts its text as surely as a narrow control does.
         const QRect room = t.room.intersected(unclippedRect(w));

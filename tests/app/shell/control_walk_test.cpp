@@ -19,6 +19,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -292,6 +293,30 @@ TEST(ControlWalk, FaintAndCutOffTextsAreReportedWholeOnesPass)
              w.layout()->addWidget(list);
          },
          nullptr, "Perimeter intrusion\": needs"},
+        {"label at the edge of a scroll area's viewport, whole once scrolled to",
+         [](QWidget &w) {
+             auto *area = new QScrollArea(&w);
+             area->setFixedSize(280, 60);
+             auto *content = new QWidget;
+             content->setFixedSize(700, 30);
+             auto *l = new QLabel(QStringLiteral("Network disconnected"), content);
+             l->setGeometry(200, 0, l->sizeHint().width(), 30);
+             area->setWidget(content);
+             w.layout()->addWidget(area);
+         },
+         nullptr, nullptr},
+        {"label narrower than its text in a scroll area",
+         [](QWidget &w) {
+             auto *area = new QScrollArea(&w);
+             area->setFixedSize(280, 60);
+             auto *content = new QWidget;
+             content->setFixedSize(700, 30);
+             auto *l = new QLabel(QStringLiteral("Network disconnected"), content);
+             l->setGeometry(200, 0, 40, 30);
+             area->setWidget(content);
+             w.layout()->addWidget(area);
+         },
+         nullptr, "needs"},
         {"wrapped label with a word wider than it",
          [](QWidget &w) {
              auto *l = new QLabel(QStringLiteral("Perimeter intrusion"), &w);

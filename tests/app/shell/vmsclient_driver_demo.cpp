@@ -73,6 +73,7 @@
 #include "ydsearchpicwidget.h"
 #include "ydtreemodelproxy.h"
 #include "widget_account_lock.h"
+#include "basicplaybacksearch.h"
 #include "widget_basic_playback.h"
 #include "widget_playback.h"
 #include "widget_playback_timectrl.h"
@@ -221,13 +222,24 @@ void playbackFirstAction(MainWindow *w, QWidget *page)
     waitFor([&] { return basic->calendar()->selectedDate() == yesterday && basic->calendar()->isSelectedDayMarked(); },
             15000);
     report(QString("DATA Remote_PlayBack day %1").arg(basic->calendar()->selectedDate() == yesterday ? "yesterday" : "other"));
+    // The rows fill record by record as the recorder's answer comes in, and
+    // the search is over (its busy state gone, Play enabled) only with the
+    // answer's end, which may come a while after the first records on a busy
+    // machine: Play is pressed once the search has ended, as the operator
+    // does once the busy state has gone.
+    bool searchEnded = false;
+    const QMetaObject::Connection ended = QObject::connect(
+        basic->search(), &BasicPlaybackSearch::channelsSearchEnded, basic, [&searchEnded] { searchEnded = true; });
     QTest::mouseClick(basic->searchButton(), Qt::LeftButton);
-    waitFor([&] { return basic->timeLine()->recordCount(0) > 0; }, 20000);
+    waitFor([&] { return searchEnded; }, BasicPlaybackSearch::kTimeoutMs + 10000);
+    QObject::disconnect(ended);
     report(QString("DATA Remote_PlayBack records %1").arg(basic->timeLine()->recordCount(0)));
     walkShot(w, "Remote_PlayBack_found");
     QAbstractButton *play = basic->button(widget_basic_playback::Play);
     if (play && play->isEnabled())
         QTest::mouseClick(play, Qt::LeftButton);
+    else
+        report(QString("DATA Remote_PlayBack play disabled after the search%1").arg(searchEnded ? "" : " (no end)"));
     const QList<Widget_Playback_Video *> windows = basic->windows();
     const bool plays = !windows.isEmpty() &&
                        waitFor([&] { return windows.first()->videoSurface()->isPlaying(); }, 20000);
