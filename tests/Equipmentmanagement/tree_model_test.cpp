@@ -62,6 +62,55 @@ TEST_F(TreeLoadTest, LoadBuildsBranchesInNameOrderWithChannelsAfterSubgroups)
     EXPECT_EQ(root->childCount(), 2);
 }
 
+// The search answers the root and every group holding a channel whose name
+// holds the text, ignoring case as QString does (code unit by code unit,
+// surrogate pairs as one); once a group holds a match, its other channels'
+// names are not tested.
+TEST_F(TreeLoadTest, SearchFindsTheGroupsOfMatchingChannelsTestingEachGroupUntilAMatch)
+{
+    const quint64 folder = addGroupRow("Site", 1);
+    const QStringList names = {
+        QStringLiteral("Gate \u03a3 east"), QStringLiteral("gate \u03c2 west"), QStringLiteral("Stra\u00dfe"),
+        QStringLiteral("STRASSE"), QStringLiteral("\u0130zmir"), QStringLiteral("izmir"),
+        QStringLiteral("Hall \U0001F600"), QStringLiteral("\U00010400 north"), QStringLiteral("\U00010428 south"),
+        QStringLiteral("\u00c4rea"), QStringLiteral("\u00e4rea"), QStringLiteral("plain"),
+    };
+    // Each device holds the names in another order, so that a match is
+    // sometimes the first channel of a group and sometimes the last.
+    for (int d = 0; d < 4; ++d) {
+        quint64 group = 0;
+        const qint64 id = addDeviceRows(QStringLiteral("Recorder %1").arg(d), folder, 0, 4, &group);
+        for (int i = 0; i < names.size(); ++i)
+            addChannelRow(QStringLiteral("Cam ") + names[(i + d * 5) % names.size()], group, id, i);
+    }
+    loadAll(false);
+    const char16_t *const texts[] = {
+        u"\u03c3",      // both sigmas and the capital fold to it
+        u"\u00df",      // sharp s folds to itself, not to "ss"
+        u"ss",          u"\u0130",  u"I", u"\U0001F600", u"\U00010428", // a pair folds as one
+        u"\u00e4REA",   u"GATE",    u"e", u"no such name",
+    };
+    for (const char16_t *t : texts) {
+        const QString text = QString::fromUtf16(t);
+        SCOPED_TRACE(text.toStdString());
+        QSet<QModelIndex> wanted{QModelIndex()};
+        for (ydChannelData *c : tree->channelMap()) {
+            if (c->name().contains(text, Qt::CaseInsensitive))
+                if (ydGroupData *g = tree->findGroup(c->row.GroupID))
+                    wanted << tree->modelIndexOf(g);
+        }
+        const QMap<QModelIndex, int> found = tree->findChannelsByName(text);
+        const QList<QModelIndex> keys = found.keys();
+        EXPECT_EQ(QSet<QModelIndex>(keys.begin(), keys.end()), wanted);
+        for (auto it = found.constBegin(); it != found.constEnd(); ++it)
+            EXPECT_EQ(it.value(), it.key().isValid() ? tree->itemTypeOf(it.key()) : 1);
+    }
+    // A text every channel of the four recorders holds: one name of each of
+    // them is tested, and every name of the other channels.
+    tree->findChannelsByName(QStringLiteral("CAM "));
+    EXPECT_EQ(tree->namesTestedByLastSearch(), tree->channelMap().size() - 4 * names.size() + 4);
+}
+
 TEST_F(TreeLoadTest, TopGroupsShowTheProgramsNamesNotTheRows)
 {
     // The shipped table and one that holds both texts.
