@@ -41,6 +41,7 @@ public:
     QIcon remoteIcon() override;
     QString textColor() const override;
     bool matches(const YdNamePattern &pattern, int mode) override;
+    bool passMatches(const YdNamePattern &pattern, int mode, YdFilterPass &pass) override;
 
     void copyFrom(const ydChannelData *other);
     ydGroupData *groupItem() const;

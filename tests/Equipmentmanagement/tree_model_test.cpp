@@ -319,6 +319,89 @@ TEST_F(TreeLoadTest, ProxyFollowsRenamesAndRowsAddedOrRemovedBetweenSearches)
     EXPECT_EQ(shownFor("gate"), (QStringList{"b", "Gateway", "Late 1 gate", "Door ch2"}));
 }
 
+// Typing one character after another: each keystroke shows what a fresh
+// filter shows for the text, and re-tests only the items the keystroke
+// before accepted; a change the tree tells, or another mode, between two
+// keystrokes is taken in.
+TEST_F(TreeLoadTest, ProxyTypingReTestsOnlyWhatTheLastKeystrokeAccepted)
+{
+    const quint64 site = addGroupRow("Site", 1);
+    for (int d = 0; d < 12; ++d) {
+        quint64 group = 0;
+        const qint64 id = addDeviceRows(QStringLiteral("Recorder %1").arg(d), site, 0, 4, &group);
+        for (int c = 0; c < 6; ++c)
+            addChannelRow(QStringLiteral("Door %1 lane %2").arg(d).arg(c + 1), group, id, c);
+    }
+    loadAll();
+    ydTreeModelProxy proxy(true);
+    QAbstractItemModelTester tester(&proxy, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    proxy.setFilterMode(1);
+    proxy.setSourceModel(tree.get());
+    proxy.update();
+    const auto fresh = [&](const QString &text, int mode) {
+        ydTreeModelProxy other(true);
+        other.setFilterMode(mode);
+        other.setSourceModel(tree.get());
+        other.setSearchExp(QRegExp(text, Qt::CaseInsensitive, QRegExp::FixedString));
+        other.update();
+        return visible(&other);
+    };
+    int mode = 1;
+    int shownBefore = visible(&proxy).size();
+    const auto type = [&](const QString &text) {
+        proxy.setSearchExp(QRegExp(text, Qt::CaseInsensitive, QRegExp::FixedString));
+        proxy.update();
+        const QStringList shown = visible(&proxy);
+        EXPECT_EQ(shown, fresh(text, mode));
+        return shown;
+    };
+    const QString typed = QStringLiteral("DOOR 1 lane 2");
+    for (int n = 1; n <= typed.size(); ++n) {
+        SCOPED_TRACE(typed.left(n).toStdString());
+        const QStringList shown = type(typed.left(n));
+        // The rows shown before and the tree's own root: nothing else can
+        // hold the longer text.
+        if (n > 1)
+            EXPECT_LE(proxy.itemsTestedByLastUpdate(), shownBefore + 1);
+        shownBefore = shown.size();
+    }
+    EXPECT_EQ(type(typed), (QStringList{"root", "Site", "Recorder 1", "Door 1 lane 2"}));
+
+    // A channel renamed between two keystrokes, its row then refreshed as
+    // the tree's rename does; and one renamed in place, which the tree's
+    // refresh then covers.
+    const auto channelNamed = [&](const char *name) {
+        for (ydChannelData *c : tree->channelMap())
+            if (c->name() == QLatin1String(name))
+                return c;
+        return static_cast<ydChannelData *>(nullptr);
+    };
+    type(QStringLiteral("door 1"));
+    ydChannelData *renamed = channelNamed("Door 5 lane 3");
+    ASSERT_NE(renamed, nullptr);
+    renamed->row.Name = QStringLiteral("Door 1 lane 2 (was 5)");
+    ASSERT_TRUE(tree->renameChannel(renamed));
+    tree->refreshItem(renamed);
+    EXPECT_TRUE(type(QStringLiteral("door 1 lane 2")).contains(QStringLiteral("Door 1 lane 2 (was 5)")));
+    type(QStringLiteral("door 1"));
+    ydChannelData *inPlace = channelNamed("Door 6 lane 4");
+    ASSERT_NE(inPlace, nullptr);
+    inPlace->row.Name = QStringLiteral("Door 1 lane 2 (was 6)");
+    emit tree->sendrefreshmodelsig();
+    EXPECT_TRUE(type(QStringLiteral("door 1 lane 2")).contains(QStringLiteral("Door 1 lane 2 (was 6)")));
+
+    // Another mode between two keystrokes.
+    type(QStringLiteral("door 1"));
+    mode = 2;
+    proxy.setFilterMode(mode);
+    type(QStringLiteral("door 1 "));
+    mode = 1;
+    proxy.setFilterMode(mode);
+    type(QStringLiteral("door 1 l"));
+    // Back to a shorter text: the whole tree again.
+    type(QStringLiteral("door"));
+}
+
 TEST_F(TreeLoadTest, ProxyWithoutDeviceTooltipsShowsNoDeviceTooltip)
 {
     loadAll();
