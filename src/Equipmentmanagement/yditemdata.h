@@ -112,6 +112,10 @@ public:
     virtual void setId(quint64 id) { m_id = id; }
     virtual QString name() const { return m_name; }
     virtual void setName(const QString &name) { m_name = name; }
+    // The text name() returns, read in place (a filter pass reads every
+    // item's name; a copy of each costs two atomic count changes). A class
+    // that keeps its name elsewhere overrides both.
+    virtual const QString &nameText() const { return m_name; }
 
     QModelIndex modelIndex() const { return m_modelIndex; }
     void setModelIndex(const QModelIndex &index) { m_modelIndex = index; }
