@@ -154,23 +154,42 @@ int ydChannelData::maxNameLength(bool force) const
 
 bool ydChannelData::matches(const YdNamePattern &pattern, int mode)
 {
+    YdFilterPass pass;
+    return passMatches(pattern, mode, pass);
+}
+
+bool ydChannelData::passMatches(const YdNamePattern &pattern, int mode, YdFilterPass &pass)
+{
     const YdTreeSwitches &sw = YdTreeEnv::switches();
-    ydGroupData *g = groupItem();
-    if (g && !g->groupMatches(pattern, mode, false))
+    // The group's terms, worked out for the first of its channels in the pass.
+    if (!pass.haveGroup || pass.groupId != row.GroupID) {
+        pass.haveGroup = true;
+        pass.groupId = row.GroupID;
+        pass.group = groupItem();
+        pass.groupOk = !pass.group || pass.group->groupMatches(pattern, mode, false);
+        pass.groupNameHolds = -1;
+    }
+    ydGroupData *g = pass.group;
+    if (!pass.groupOk)
         return false;
+    const auto nameHolds = [&](const YdNamePattern &p) {
+        if (pass.groupNameHolds < 0)
+            pass.groupNameHolds = g && p.holdsName(*g) ? 1 : 0;
+        return pass.groupNameHolds == 1 || p.holdsName(*this);
+    };
     const auto hidden = [this] { return isZeroChannel(); };
     const bool isOn = online != 0;
     switch (mode) {
     case 0: case 1: case 14:
-        return !hidden() && nameMatches(pattern);
+        return !hidden() && nameHolds(pattern);
     case 2: case 20:
         return false;
     case 3:
         return g != nullptr;
     case 4:
-        return !hidden() && YdTreeEnv::instance()->canRemoteRecord(this) && nameMatches(pattern);
+        return !hidden() && YdTreeEnv::instance()->canRemoteRecord(this) && nameHolds(pattern);
     case 5: case 6: case 8: case 9: case 10: case 11: case 17:
-        return g && !hidden() && nameMatches(pattern);
+        return g && !hidden() && nameHolds(pattern);
     case 7:
         return !hidden() && m_itemType == YdItemType::FaceGroup;
     case 12:
@@ -179,16 +198,16 @@ bool ydChannelData::matches(const YdNamePattern &pattern, int mode)
         if (hidden()) return false;
         if (g && !g->isCustomGroup()) return false;
         if (sw.onlineOnly && !isOn) return false;
-        return nameMatches(pattern);
+        return nameHolds(pattern);
     case 15: {
         bool ok = g ? ((g->offline == 0 && isOn) || g->showAll) : isOn;
         if (ok && sw.onlineOnly)
             ok = (!g || g->offline == 0) && isOn;
-        return ok && nameMatches(pattern);
+        return ok && nameHolds(pattern);
     }
     case 16:
         if (sw.elidedFileText && !YdTreeEnv::instance()->canPlayback(this)) return false;
-        return !hidden() && nameMatches(pattern);
+        return !hidden() && nameHolds(pattern);
     case 18:
         return !hidden() && isOn && checkState(YdCheckRole::AlarmSelectable) != 2;
     case 19:

@@ -32,6 +32,7 @@ public:
     quint64 id() const override { return row.ID; }
     void setId(quint64 id) override { row.ID = id; }
     QString name() const override { return row.Name; }
+    const QString &nameText() const override { return row.Name; }
     void setName(const QString &name) override { row.Name = name; }
     qint64 deviceId() const { return qint64(row.DeviceID); }
     int channelIndex() const { return int(row.NO); }
@@ -41,6 +42,7 @@ public:
     QIcon remoteIcon() override;
     QString textColor() const override;
     bool matches(const YdNamePattern &pattern, int mode) override;
+    bool passMatches(const YdNamePattern &pattern, int mode, YdFilterPass &pass) override;
 
     void copyFrom(const ydChannelData *other);
     ydGroupData *groupItem() const;

@@ -128,7 +128,7 @@ bool ydItemData::matches(const YdNamePattern &, int)
 
 const QString &ydItemData::foldedName() const
 {
-    const QString n = name();
+    const QString &n = nameText();
     // The kept copy shares the name's characters, so a changed name is
     // always another buffer (or another length).
     if (n.constData() != m_foldedFrom.constData() || n.size() != m_foldedFrom.size()) {

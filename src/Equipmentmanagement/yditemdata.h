@@ -87,6 +87,19 @@ private:
     QRegExp m_exp;
 };
 
+class ydGroupData;
+
+// What one filter pass (one pattern, one mode) keeps from item to item: the
+// terms a channel's verdict takes from its group, the same for all the
+// channels of the group, worked out once for them.
+struct YdFilterPass {
+    bool haveGroup = false;
+    quint64 groupId = 0;
+    ydGroupData *group = nullptr;
+    bool groupOk = true;      // the group's own conditions, without its name
+    int groupNameHolds = -1;  // whether the group's name holds the pattern; -1 not tested yet
+};
+
 class ydItemData : public QObject {
     Q_OBJECT
 public:
@@ -99,6 +112,10 @@ public:
     virtual void setId(quint64 id) { m_id = id; }
     virtual QString name() const { return m_name; }
     virtual void setName(const QString &name) { m_name = name; }
+    // The text name() returns, read in place (a filter pass reads every
+    // item's name; a copy of each costs two atomic count changes). A class
+    // that keeps its name elsewhere overrides both.
+    virtual const QString &nameText() const { return m_name; }
 
     QModelIndex modelIndex() const { return m_modelIndex; }
     void setModelIndex(const QModelIndex &index) { m_modelIndex = index; }
@@ -118,6 +135,9 @@ public:
     virtual QIcon remoteIcon();
     virtual QString textColor() const;
     virtual bool matches(const YdNamePattern &pattern, int mode);
+    // The same verdict within a filter pass that walks many items with one
+    // pattern and mode.
+    virtual bool passMatches(const YdNamePattern &pattern, int mode, YdFilterPass &) { return matches(pattern, mode); }
     // name() case-folded code unit by code unit, made again only when the
     // name changed since the last call (a name is never changed in place
     // while this copy shares it).

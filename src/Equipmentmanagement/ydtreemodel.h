@@ -104,6 +104,8 @@ public:
     void channelsOfGroup(QList<ydChannelData *> &out, quint64 groupId) const;
     ChannelIndex channelMap() const { return m_channels; }
     QMap<QModelIndex, int> findChannelsByName(const QString &text);
+    // Channel names the last findChannelsByName tested.
+    int namesTestedByLastSearch() const { return m_namesTested; }
     ydGroupData *findGroup(quint64 id) const { return m_groups.value(id); }
     QList<ydGroupData *> groupItems() const { return m_groups.values(); }
     ydGroupData *rootItem() const { return m_root; }
@@ -342,6 +344,7 @@ private:
     // device's channels once rather than once a channel (refreshItem and
     // refreshChannel add to it meanwhile).
     QVector<QModelIndex> *m_changedRows = nullptr;
+    int m_namesTested = 0;
     void rowChanged(const QModelIndex &index);
     void tellChangedRows(QVector<QModelIndex> rows);
     // Removals re-seed the recording-schedule selection once, after the

@@ -6,6 +6,7 @@
 #include "ydequipmentmodel.h"
 
 #include <QSet>
+#include <QStringMatcher>
 #include <functional>
 
 namespace {
@@ -152,18 +153,33 @@ void ydTreeModel::channelsOfGroup(QList<ydChannelData *> &out, quint64 groupId) 
 QMap<QModelIndex, int> ydTreeModel::findChannelsByName(const QString &text)
 {
     QMap<QModelIndex, int> out;
+    m_namesTested = 0;
     if (text.isEmpty())
         return out;
     out.insert(modelIndexOf(m_root), 1);
-    // Each group is looked up once, however many of its channels match.
-    QSet<const ydGroupData *> seen;
+    // A case-insensitive substring test folds both sides code unit by code
+    // unit; a text without surrogates (which fold in pairs) is tested
+    // against each channel's folded name, which the channel keeps.
+    bool pairs = false;
+    for (const QChar ch : text)
+        pairs = pairs || ch.isSurrogate();
+    const QStringMatcher folded(YdNamePattern::folded(text), Qt::CaseSensitive);
+    const auto holds = [&](const ydChannelData *c) {
+        ++m_namesTested;
+        return pairs ? c->name().contains(text, Qt::CaseInsensitive) : folded.indexIn(c->foldedName()) != -1;
+    };
+    // A group is in once one of its channels matched: the names of its other
+    // channels change nothing, so they are not tested (a broad text matches
+    // the first channel of nearly every device).
+    QSet<quint64> found;
     for (ydChannelData *c : qAsConst(m_channels)) {
-        if (!c->name().contains(text, Qt::CaseInsensitive))
+        const quint64 groupId = c->row.GroupID;
+        if (found.contains(groupId) || !holds(c))
             continue;
-        ydGroupData *g = m_groups.value(c->row.GroupID);
-        if (!g || seen.contains(g))
+        found.insert(groupId);
+        ydGroupData *g = m_groups.value(groupId);
+        if (!g)
             continue;
-        seen.insert(g);
         const QModelIndex i = modelIndexOf(g);
         if (!out.contains(i))
             out.insert(i, g->itemType());

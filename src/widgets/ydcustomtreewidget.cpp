@@ -110,6 +110,12 @@ void ydCustomTreeWidget::SearchFilter(bool bexpand)
 {
     if (!m_filter)
         return;
+    const bool opening = bexpand && m_view;
+    // The view is shut before the filter runs, as it is shut after anyway:
+    // the rows the filter takes out or puts back then land in no open row,
+    // so neither the view nor the marks of the open rows follow each of them.
+    if (opening)
+        m_view->collapseAll();
     const QRegExp exp(m_search->text(), Qt::CaseInsensitive, QRegExp::FixedString);
     if (m_emapProxy) {
         m_emapProxy->setSearchExp(exp);
@@ -118,15 +124,17 @@ void ydCustomTreeWidget::SearchFilter(bool bexpand)
         m_filter->setSearchExp(exp);
         m_filter->update();
     }
-    if (!bexpand || !m_view)
+    if (!opening)
         return;
-    m_view->collapseAll();
     const QMap<QModelIndex, int> hits = m_filter->findChannelsByName(m_search->text());
+    QAbstractItemModel *tree = m_filter->sourceModel();
     // Each entry opens with its rows (one level down). A channel row has no
     // rows of its own to show, so it is not marked open: on a site that
     // would be tens of thousands of marks made and dropped per keystroke.
-    // Each expandRecursively(…, 0) only marks the row and leaves the view to
-    // lay itself out once, after all of them.
+    // The entry's rows are read from the tree, so that its channel rows are
+    // passed over without being mapped through the filter. Each
+    // expandRecursively(…, 0) only marks the row and leaves the view to lay
+    // itself out once, after all of them.
     for (auto it = hits.constBegin(); it != hits.constEnd(); ++it) {
         if (it.value() != 1 && it.value() != 3)
             continue;
@@ -134,10 +142,15 @@ void ydCustomTreeWidget::SearchFilter(bool bexpand)
         if (!proxied.isValid())
             continue;
         m_view->expandRecursively(proxied, 0);
-        for (int r = 0, n = m_filter->rowCount(proxied); r < n; ++r) {
-            const QModelIndex row = m_filter->index(r, 0, proxied);
-            if (m_filter->itemTypeOf(m_filter->mapToSource(row)) != kChannelItemType)
-                m_view->expandRecursively(row, 0);
+        if (!tree)
+            continue;
+        for (int r = 0, n = tree->rowCount(it.key()); r < n; ++r) {
+            const QModelIndex row = tree->index(r, 0, it.key());
+            if (m_filter->itemTypeOf(row) == kChannelItemType)
+                continue;
+            const QModelIndex shown = m_filter->mapFromSource(row);
+            if (shown.isValid())
+                m_view->expandRecursively(shown, 0);
         }
     }
 }

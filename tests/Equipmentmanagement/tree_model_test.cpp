@@ -62,6 +62,55 @@ TEST_F(TreeLoadTest, LoadBuildsBranchesInNameOrderWithChannelsAfterSubgroups)
     EXPECT_EQ(root->childCount(), 2);
 }
 
+// The search answers the root and every group holding a channel whose name
+// holds the text, ignoring case as QString does (code unit by code unit,
+// surrogate pairs as one); once a group holds a match, its other channels'
+// names are not tested.
+TEST_F(TreeLoadTest, SearchFindsTheGroupsOfMatchingChannelsTestingEachGroupUntilAMatch)
+{
+    const quint64 folder = addGroupRow("Site", 1);
+    const QStringList names = {
+        QStringLiteral("Gate \u03a3 east"), QStringLiteral("gate \u03c2 west"), QStringLiteral("Stra\u00dfe"),
+        QStringLiteral("STRASSE"), QStringLiteral("\u0130zmir"), QStringLiteral("izmir"),
+        QStringLiteral("Hall \U0001F600"), QStringLiteral("\U00010400 north"), QStringLiteral("\U00010428 south"),
+        QStringLiteral("\u00c4rea"), QStringLiteral("\u00e4rea"), QStringLiteral("plain"),
+    };
+    // Each device holds the names in another order, so that a match is
+    // sometimes the first channel of a group and sometimes the last.
+    for (int d = 0; d < 4; ++d) {
+        quint64 group = 0;
+        const qint64 id = addDeviceRows(QStringLiteral("Recorder %1").arg(d), folder, 0, 4, &group);
+        for (int i = 0; i < names.size(); ++i)
+            addChannelRow(QStringLiteral("Cam ") + names[(i + d * 5) % names.size()], group, id, i);
+    }
+    loadAll(false);
+    const char16_t *const texts[] = {
+        u"\u03c3",      // both sigmas and the capital fold to it
+        u"\u00df",      // sharp s folds to itself, not to "ss"
+        u"ss",          u"\u0130",  u"I", u"\U0001F600", u"\U00010428", // a pair folds as one
+        u"\u00e4REA",   u"GATE",    u"e", u"no such name",
+    };
+    for (const char16_t *t : texts) {
+        const QString text = QString::fromUtf16(t);
+        SCOPED_TRACE(text.toStdString());
+        QSet<QModelIndex> wanted{QModelIndex()};
+        for (ydChannelData *c : tree->channelMap()) {
+            if (c->name().contains(text, Qt::CaseInsensitive))
+                if (ydGroupData *g = tree->findGroup(c->row.GroupID))
+                    wanted << tree->modelIndexOf(g);
+        }
+        const QMap<QModelIndex, int> found = tree->findChannelsByName(text);
+        const QList<QModelIndex> keys = found.keys();
+        EXPECT_EQ(QSet<QModelIndex>(keys.begin(), keys.end()), wanted);
+        for (auto it = found.constBegin(); it != found.constEnd(); ++it)
+            EXPECT_EQ(it.value(), it.key().isValid() ? tree->itemTypeOf(it.key()) : 1);
+    }
+    // A text every channel of the four recorders holds: one name of each of
+    // them is tested, and every name of the other channels.
+    tree->findChannelsByName(QStringLiteral("CAM "));
+    EXPECT_EQ(tree->namesTestedByLastSearch(), tree->channelMap().size() - 4 * names.size() + 4);
+}
+
 TEST_F(TreeLoadTest, TopGroupsShowTheProgramsNamesNotTheRows)
 {
     // The shipped table and one that holds both texts.
@@ -268,6 +317,89 @@ TEST_F(TreeLoadTest, ProxyFollowsRenamesAndRowsAddedOrRemovedBetweenSearches)
     tree->removeChannel(added->id());
     EXPECT_EQ(shownFor("side g"), QStringList());
     EXPECT_EQ(shownFor("gate"), (QStringList{"b", "Gateway", "Late 1 gate", "Door ch2"}));
+}
+
+// Typing one character after another: each keystroke shows what a fresh
+// filter shows for the text, and re-tests only the items the keystroke
+// before accepted; a change the tree tells, or another mode, between two
+// keystrokes is taken in.
+TEST_F(TreeLoadTest, ProxyTypingReTestsOnlyWhatTheLastKeystrokeAccepted)
+{
+    const quint64 site = addGroupRow("Site", 1);
+    for (int d = 0; d < 12; ++d) {
+        quint64 group = 0;
+        const qint64 id = addDeviceRows(QStringLiteral("Recorder %1").arg(d), site, 0, 4, &group);
+        for (int c = 0; c < 6; ++c)
+            addChannelRow(QStringLiteral("Door %1 lane %2").arg(d).arg(c + 1), group, id, c);
+    }
+    loadAll();
+    ydTreeModelProxy proxy(true);
+    QAbstractItemModelTester tester(&proxy, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    proxy.setFilterMode(1);
+    proxy.setSourceModel(tree.get());
+    proxy.update();
+    const auto fresh = [&](const QString &text, int mode) {
+        ydTreeModelProxy other(true);
+        other.setFilterMode(mode);
+        other.setSourceModel(tree.get());
+        other.setSearchExp(QRegExp(text, Qt::CaseInsensitive, QRegExp::FixedString));
+        other.update();
+        return visible(&other);
+    };
+    int mode = 1;
+    int shownBefore = visible(&proxy).size();
+    const auto type = [&](const QString &text) {
+        proxy.setSearchExp(QRegExp(text, Qt::CaseInsensitive, QRegExp::FixedString));
+        proxy.update();
+        const QStringList shown = visible(&proxy);
+        EXPECT_EQ(shown, fresh(text, mode));
+        return shown;
+    };
+    const QString typed = QStringLiteral("DOOR 1 lane 2");
+    for (int n = 1; n <= typed.size(); ++n) {
+        SCOPED_TRACE(typed.left(n).toStdString());
+        const QStringList shown = type(typed.left(n));
+        // The rows shown before and the tree's own root: nothing else can
+        // hold the longer text.
+        if (n > 1)
+            EXPECT_LE(proxy.itemsTestedByLastUpdate(), shownBefore + 1);
+        shownBefore = shown.size();
+    }
+    EXPECT_EQ(type(typed), (QStringList{"root", "Site", "Recorder 1", "Door 1 lane 2"}));
+
+    // A channel renamed between two keystrokes, its row then refreshed as
+    // the tree's rename does; and one renamed in place, which the tree's
+    // refresh then covers.
+    const auto channelNamed = [&](const char *name) {
+        for (ydChannelData *c : tree->channelMap())
+            if (c->name() == QLatin1String(name))
+                return c;
+        return static_cast<ydChannelData *>(nullptr);
+    };
+    type(QStringLiteral("door 1"));
+    ydChannelData *renamed = channelNamed("Door 5 lane 3");
+    ASSERT_NE(renamed, nullptr);
+    renamed->row.Name = QStringLiteral("Door 1 lane 2 (was 5)");
+    ASSERT_TRUE(tree->renameChannel(renamed));
+    tree->refreshItem(renamed);
+    EXPECT_TRUE(type(QStringLiteral("door 1 lane 2")).contains(QStringLiteral("Door 1 lane 2 (was 5)")));
+    type(QStringLiteral("door 1"));
+    ydChannelData *inPlace = channelNamed("Door 6 lane 4");
+    ASSERT_NE(inPlace, nullptr);
+    inPlace->row.Name = QStringLiteral("Door 1 lane 2 (was 6)");
+    emit tree->sendrefreshmodelsig();
+    EXPECT_TRUE(type(QStringLiteral("door 1 lane 2")).contains(QStringLiteral("Door 1 lane 2 (was 6)")));
+
+    // Another mode between two keystrokes.
+    type(QStringLiteral("door 1"));
+    mode = 2;
+    proxy.setFilterMode(mode);
+    type(QStringLiteral("door 1 "));
+    mode = 1;
+    proxy.setFilterMode(mode);
+    type(QStringLiteral("door 1 l"));
+    // Back to a shorter text: the whole tree again.
+    type(QStringLiteral("door"));
 }
 
 TEST_F(TreeLoadTest, ProxyWithoutDeviceTooltipsShowsNoDeviceTooltip)
