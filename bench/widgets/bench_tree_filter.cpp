@@ -1,9 +1,24 @@
-// Filtering a tree of 1,000 devices x 64 channels through the searchable
-// tree panel, one keystroke at a time, against a plain recursive
+// Filtering the shared device tree of 1,000 devices x 64 channels through the
+// searchable tree panel, one keystroke at a time, against a plain recursive
 // QSortFilterProxyModel on the same tree measured in the same run. The first
 // round of keystrokes warms both up and is not counted.
-#include "fixture_device_tree.h"
+//
+// The panel is built as every page of the program builds it: over the
+// program's tree model (ydTreeModel) through the program's filter proxy
+// (ydTreeModelProxy, which every panel service creates), in the live page's
+// filter mode. So a keystroke's figure is the program's filter update, its
+// channel search and the panel's collapse and re-opening of the matches;
+// a stand-in filter would time the stand-in, not the program. The tree is
+// built in memory from rows as the database load hands them over (the top
+// group, the empty custom-group root, one group per device with its
+// channels), without the database, whose load is not what is timed here.
+// Both trees are shown in a plain view with uniform row heights, so the
+// two figures differ by the filtering and expansion alone.
+#include "dbrecords.h"
+#include "ydcustomtreewidget.h"
 #include "ydlineedit.h"
+#include "ydtreemodel.h"
+#include "ydtreemodelproxy.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -30,6 +45,79 @@ Figures summarize(const std::vector<double> &ms)
     return f;
 }
 
+// The rows a filtered model holds, all levels.
+int rowsBelow(const QAbstractItemModel &m, const QModelIndex &parent = QModelIndex())
+{
+    int n = 0;
+    for (int r = 0, rows = m.rowCount(parent); r < rows; ++r)
+        n += 1 + rowsBelow(m, m.index(r, 0, parent));
+    return n;
+}
+
+// The tree as the database load hands it over: the top group (id 1), the
+// custom-group root (id 2) and one group per device below the top group,
+// each with its channels.
+void fillTree(ydTreeModel &tree, int devices, int channels)
+{
+    auto addGroup = [&](quint64 id, const QString &name, quint64 parent, int type) {
+        auto *g = new YdGroupRecord;
+        g->ID = id;
+        g->Name = name;
+        g->parentID = parent;
+        g->GroupType = type;
+        tree.loadedGroups()->insert(id, g);
+    };
+    addGroup(1, QStringLiteral("All devices"), 0, 1);
+    addGroup(2, QStringLiteral("Custom groups"), 0, 10);
+    quint64 channelId = 0;
+    for (int d = 0; d < devices; ++d) {
+        const quint64 group = 3 + quint64(d);
+        addGroup(group, QStringLiteral("NVR %1").arg(d), 1, 1);
+        for (int c = 0; c < channels; ++c) {
+            auto *ch = new YdChannelRecord;
+            ch->ID = ++channelId;
+            ch->Name = QStringLiteral("Camera %1-%2").arg(d).arg(c + 1);
+            ch->GroupID = group;
+            ch->DeviceID = quint64(d) + 1;
+            ch->NO = quint64(c);
+            ch->StreamType = 1;
+            tree.loadedChannels()->insert(ch->ID, ch);
+        }
+    }
+    tree.adoptLoadedGroups();
+    tree.adoptLoadedChannels();
+    tree.buildTree();
+}
+
+// The panel's services as the live page installs them: the program's filter
+// proxy over the shared tree; the view is the reference's.
+class ProgramPanelServices : public YdTreePanelServices {
+public:
+    explicit ProgramPanelServices(ydTreeModel *tree) : m_tree(tree) { install(this); }
+    ~ProgramPanelServices() override { install(nullptr); }
+    YdDeviceTreeFilter *createDeviceTreeFilter(QObject *parent) override
+    {
+        auto *proxy = new ydTreeModelProxy(true, parent);
+        proxy->setSourceModel(m_tree);
+        return proxy;
+    }
+    QTreeView *createView(int, QWidget *parent, QSortFilterProxyModel *model) override
+    {
+        auto *v = new QTreeView(parent);
+        v->setModel(model);
+        v->setUniformRowHeights(true);
+        return v;
+    }
+    QAbstractItemModel *emapTreeModel() override { return nullptr; }
+    QObject *deviceOf(const QModelIndex &, int) override { return nullptr; }
+
+private:
+    ydTreeModel *m_tree;
+};
+
+// The live page's device tree filter mode.
+constexpr int kLivePageFilterMode = 15;
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -42,10 +130,12 @@ int main(int argc, char **argv)
     const QString typed = QStringLiteral("camera 512-6");
     constexpr int kRounds = 3; // measured, after one warm-up round
 
-    FixtureDeviceTree tree(kDevices, kChannels);
-    FixturePanelServices services(&tree);
+    ydTreeModel tree;
+    fillTree(tree, kDevices, kChannels);
+    const int rows = tree.channelMap().size() + tree.groupItems().size();
+    ProgramPanelServices services(&tree);
 
-    ydCustomTreeWidget panel(15, 0);
+    ydCustomTreeWidget panel(kLivePageFilterMode, 0);
     panel.resize(300, 800);
     panel.show();
     QCoreApplication::processEvents();
@@ -82,10 +172,15 @@ int main(int argc, char **argv)
                 plainMs.push_back(t.nsecsElapsed() / 1e6);
         }
     }
+    // The two figures compare only while both filters kept the same rows.
+    const int panelRows = rowsBelow(*panel.treeView()->model());
+    const int plainRows = rowsBelow(plain);
     const Figures p = summarize(panelMs);
     const Figures r = summarize(plainMs);
-    std::printf("tree: %d devices x %d channels (%d rows), %d keystrokes x %d rounds\n", kDevices, kChannels,
-                kDevices * (kChannels + 1) + 1, int(typed.size()), kRounds);
+    std::printf("tree: %d devices x %d channels (%d rows), %d keystrokes x %d rounds\n", kDevices, kChannels, rows,
+                int(typed.size()), kRounds);
+    std::printf("rows kept after \"%s\": panel %d, plain %d%s\n", qPrintable(typed), panelRows, plainRows,
+                panelRows == plainRows ? "" : " (DIFFER: the figures do not compare)");
     std::printf("searchable tree panel : mean %.2f ms, worst %.2f ms per keystroke (target < 100 ms)\n", p.mean,
                 p.worst);
     std::printf("plain QSortFilterProxy: mean %.2f ms, worst %.2f ms per keystroke\n", r.mean, r.worst);

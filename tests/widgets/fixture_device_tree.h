@@ -1,8 +1,8 @@
 #pragma once
 // A device/channel tree and its filter as the device list provides them: a
 // root item, one item per device, one per channel, and a proxy with a match
-// cache rebuilt on update(). Stands in for the device list in the tests and
-// the benchmark of the searchable tree panel.
+// cache rebuilt on update(). Stands in for the device list in the tests of
+// the searchable tree panel.
 
 #include "ydcustomtreewidget.h"
 
