@@ -138,10 +138,14 @@ void ydCustomTreeWidget::SearchFilter(bool bexpand)
     for (auto it = hits.constBegin(); it != hits.constEnd(); ++it) {
         if (it.value() != 1 && it.value() != 3)
             continue;
-        const QModelIndex proxied = m_filter->mapFromSource(it.key());
-        if (!proxied.isValid())
-            continue;
-        m_view->expandRecursively(proxied, 0);
+        // The tree's root entry comes as the invisible root's index: it is
+        // always open, and its rows (the top groups) open as any entry's do.
+        if (it.key().isValid()) {
+            const QModelIndex proxied = m_filter->mapFromSource(it.key());
+            if (!proxied.isValid())
+                continue;
+            m_view->expandRecursively(proxied, 0);
+        }
         if (!tree)
             continue;
         for (int r = 0, n = tree->rowCount(it.key()); r < n; ++r) {

@@ -2,6 +2,7 @@
 // clicks on the rows), the side panel's tool box and side bar with the
 // hidden second tree, the face panel switches, the alarm-picture switch,
 // the colours of the build's colour scheme and the window-count table.
+#include "ydlineedit.h"
 #include "preview_fixture.h"
 
 #include "previewdevlist.h"
@@ -279,6 +280,31 @@ TEST_F(LivePageFrame, TheSidePanelIsAToolBoxInASideBarWithTheHiddenSecondTreeWhe
         EXPECT_EQ(deviceTree()->currentIndex(), deviceTree()->proxyIndexOf(channel(1)));
         page.reset();
     }
+}
+
+// A text typed into the device panel's search opens the rows down to every
+// matching channel: the top group too, which the tree model names by the
+// invisible root's index, so that the matches are seen without a click.
+TEST_F(LivePageFrame, TypingInTheDevicePanelsSearchOpensTheRowsDownToTheMatchingChannels)
+{
+    ASSERT_TRUE(startDevice(2));
+    buildTree();
+    makePage();
+    ASSERT_TRUE(page);
+    PreviewTree *view = deviceTree();
+    ASSERT_NE(view, nullptr);
+    const QString name = channel(1)->name();
+    ASSERT_FALSE(name.isEmpty());
+    ASSERT_TRUE(view->proxyIndexOf(channel(1)).isValid()) << "shown before the search";
+    page->deviceTreePanel()->searchField()->setText(name);
+    const QModelIndex row = view->proxyIndexOf(channel(1));
+    ASSERT_TRUE(row.isValid()) << "the matching channel is kept by the filter";
+    int levels = 0;
+    for (QModelIndex up = row.parent(); up.isValid(); up = up.parent(), ++levels)
+        EXPECT_TRUE(view->isExpanded(up)) << up.data().toString().toStdString() << " stays shut";
+    EXPECT_GE(levels, 2) << "the channel sits under its device under the top group";
+    view->scrollTo(row);
+    EXPECT_FALSE(view->visualRect(row).isEmpty());
 }
 
 TEST_F(LivePageFrame, DeviceLoginModeKeepsOnlyTheChannelListAndASingleCameraNoPanel)
