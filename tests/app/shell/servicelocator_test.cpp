@@ -259,6 +259,11 @@ TEST_F(ServiceLocator, FinishedParameterRequestsReachTheDeviceList)
             DeviceLoginMode = c.mode;
             done.clear();
             runRequest();
+            // The worker tells the list after it posted the request's answer:
+            // the second notice may come just after the second answer.
+            if (c.told)
+                EXPECT_TRUE(yd::test::waitUntil([&] { return done.count() >= c.told; }, 10000));
+            QCoreApplication::processEvents();
             EXPECT_EQ(done.count(), c.told) << "device-login mode " << c.mode;
         }
         DeviceLoginMode = 0;
