@@ -241,6 +241,9 @@ TEST_F(ServiceLocator, FinishedParameterRequestsReachTheDeviceList)
         wrap->queryParam(0, context, 5, QStringLiteral("{\"message\": 5}"), &receiver);
         wrap->queryParam(0, context, 6, QStringLiteral("{\"message\": 6}"), &receiver);
         EXPECT_TRUE(yd::test::waitUntil([&] { return receiver.answers == 2; }, 10000));
+        // The worker finishes a request (and tells the list) after posting
+        // its answer: the context goes once both requests have finished.
+        EXPECT_TRUE(yd::test::waitUntil([&] { return !wrap->hasContext(context); }, 10000));
         QCoreApplication::processEvents();
     };
     ProgramDeviceModels models;
@@ -259,11 +262,6 @@ TEST_F(ServiceLocator, FinishedParameterRequestsReachTheDeviceList)
             DeviceLoginMode = c.mode;
             done.clear();
             runRequest();
-            // The worker tells the list after it posted the request's answer:
-            // the second notice may come just after the second answer.
-            if (c.told)
-                EXPECT_TRUE(yd::test::waitUntil([&] { return done.count() >= c.told; }, 10000));
-            QCoreApplication::processEvents();
             EXPECT_EQ(done.count(), c.told) << "device-login mode " << c.mode;
         }
         DeviceLoginMode = 0;
