@@ -121,6 +121,9 @@ protected:
         Receiver probe;
         wrap->queryTempParam(nullptr, 0, 0, nullptr, 0, 99, &probe, nullptr, 0);
         waitUntil([&] { return !probe.got.empty(); });
+        // A direct query runs on a thread of its own and lets its context go
+        // after its answer; the next test's context may get the same address.
+        waitUntil([&] { return !wrap->hasContext(context); }, 5000);
         wrap->removeReceiver(&probe);
         wrap->removeContext(context);
         sdk_destroy_device_context(0, context);
@@ -146,7 +149,8 @@ TEST_F(MsgWrap, QueryAndSetAnswerAsEvents)
     EXPECT_EQ(receiver.got[1].messageId, 42);
     EXPECT_TRUE(receiver.got[1].text.isEmpty());
     EXPECT_EQ(receiver.got[2].result, -1) << "unsupported login type still answers";
-    EXPECT_FALSE(wrap->isContextRegistered(context));
+    // The worker lets the context go after it posted the last answer.
+    EXPECT_TRUE(waitUntil([&] { return !wrap->isContextRegistered(context); }));
 }
 
 // The application's end stops the worker, so that no worker thread is left

@@ -241,6 +241,9 @@ TEST_F(ServiceLocator, FinishedParameterRequestsReachTheDeviceList)
         wrap->queryParam(0, context, 5, QStringLiteral("{\"message\": 5}"), &receiver);
         wrap->queryParam(0, context, 6, QStringLiteral("{\"message\": 6}"), &receiver);
         EXPECT_TRUE(yd::test::waitUntil([&] { return receiver.answers == 2; }, 10000));
+        // The worker finishes a request (and tells the list) after posting
+        // its answer: the context goes once both requests have finished.
+        EXPECT_TRUE(yd::test::waitUntil([&] { return !wrap->hasContext(context); }, 10000));
         QCoreApplication::processEvents();
     };
     ProgramDeviceModels models;
