@@ -314,10 +314,11 @@ TEST_F(UpgradeTransport, RequestsWithoutAnswerEndAsLostTransfers)
 // once no byte has gone out for the limit, not before.
 TEST_F(UpgradeTransport, AnHttpsUploadThatTheDeviceStopsReadingEndsAfterAMinuteWithoutProgress)
 {
-    // The device reads one piece, then nothing: the send buffers hold a
-    // few per cent of the file.
+    // The device reads one piece, then nothing: its small receive window
+    // and the client's send buffer (at most a few MiB on this system) hold
+    // a part of the file.
     ASSERT_TRUE(startSim({{"read_pause", 30}}));
-    loadFirmware(4 << 20);
+    loadFirmware(16 << 20);
     yd::ManualClock clock;
     yd::ScopedClock useClock(clock);
     YdHttpsUpgrade https;
@@ -333,7 +334,7 @@ TEST_F(UpgradeTransport, AnHttpsUploadThatTheDeviceStopsReadingEndsAfterAMinuteW
     };
     ASSERT_TRUE(yd::test::waitUntil([&] { return readByDevice() > 0; }));
     yd::test::waitUntil([] { return false; }, 1500);
-    ASSERT_LT(readByDevice(), 4 << 20);
+    ASSERT_LT(readByDevice(), 16 << 20);
     EXPECT_FALSE(https.uploadedAll());
     clock.advance(59000);
     https.httpsTimeout();

@@ -167,6 +167,14 @@ def _upload(face, h, path):
         state['uploads'].append(record)
         face.requests.append({'method': h.command, 'path': path, 'headers': dict(h.headers.items()),
                               'body_size': length})
+    if read_pause > 0:
+        # A device that pauses holds a small receive window: the system's
+        # own would grow to megabytes on loopback and take the whole file
+        # while the device reads nothing.
+        try:
+            h.connection.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 64 * 1024)
+        except OSError:
+            pass
     digest = hashlib.sha256()
     first = b''
     received = 0
