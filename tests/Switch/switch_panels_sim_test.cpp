@@ -502,8 +502,10 @@ TEST_F(SwitchPanels, OneOfThePollsRepliesFailingShowsAnErrorAndKeepsTheTables)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        counters(c.sent);
+        // The reply fails before the switch's counters move, so that a poll
+        // of the page's own timer in between is a half poll too.
         mode(c.path, c.mode.value("mode").toString(), c.mode, "small");
+        counters(c.sent);
         const int polls = count(c.path, "small");
         clearToast();
         QTest::mouseClick(page.refreshButton(), Qt::LeftButton);
