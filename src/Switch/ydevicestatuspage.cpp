@@ -342,7 +342,7 @@ void YdDeviceStatusPage::AnalyseStatusInfo(int index, const QJsonObject &obj, in
             return;
         }
         m_details->AnalyseStatusInfo(index, obj, res);
-        ++m_replies;
+        m_replies |= 1;
         for (const yd::sw::SwitchPortStatusElement &e : yd::sw::parseStatusReply(obj).ports) {
             SwitchPortStatus &s = m_ports[e.index];
             s.port = e.index;
@@ -363,7 +363,7 @@ void YdDeviceStatusPage::AnalyseStatusInfo(int index, const QJsonObject &obj, in
             yd::sw::switchToast(languageText(kBadReplyText), false);
             return;
         }
-        ++m_replies;
+        m_replies |= 2;
         const QJsonArray list = obj.value(QLatin1String("data")).toObject().value(QLatin1String("port")).toArray();
         for (const QJsonValue &v : list) {
             const QJsonObject p = v.toObject();
@@ -378,7 +378,7 @@ void YdDeviceStatusPage::AnalyseStatusInfo(int index, const QJsonObject &obj, in
             s.poeOn = p.value(QLatin1String("poe_switch")).toBool();
         }
     }
-    if (m_replies == 2) {
+    if (m_replies == 3) {
         m_poeModel->setStatus(m_ports);
         m_portModel->setStatus(m_ports);
         m_statModel->setStatus(m_ports);

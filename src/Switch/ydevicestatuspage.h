@@ -58,7 +58,8 @@ public:
     YdDeviceStatusPage(DeviceIteminfo *device, QWidget *parent = nullptr);
 
     const SwitchPortStatusMap &portStatus() const { return m_ports; }
-    int replyCount() const { return m_replies; }
+    // The kinds of reply this poll has taken (port status, port records).
+    int replyCount() const { return (m_replies & 1) + (m_replies >> 1 & 1); }
     QTimer *refreshTimer() const { return m_timer; }
     ydDevicedetails *detailsPanel() const { return m_details; }
     QListView *pageList() const { return m_list; }
@@ -93,6 +94,9 @@ private:
 
     QPointer<DeviceIteminfo> m_device;
     SwitchPortStatusMap m_ports;
+    // Of this poll: bit 0 the port status taken, bit 1 the port records. A
+    // poll is whole with one of each, not with two replies of one kind (a
+    // timer poll and a refresh on their way together).
     int m_replies = 0;
     // This page's requests on their way, by request number. The settings
     // dialog and the details panel of the same switch send some of the same

@@ -478,6 +478,31 @@ TEST_F(SwitchPanels, AShortPortListShowsThePortsThatCame)
     ydDevicedetails::setTopologyFinder(nullptr);
 }
 
+// Two polls on their way at once (the page's timer and a refresh): two port
+// status replies without a port record are still half a poll.
+TEST_F(SwitchPanels, TwoPollsOnTheirWayWithoutAPortRecordChangeNoTable)
+{
+    const auto counters = [&](int sent) {
+        switchStatus({{"ports", QJsonArray{QJsonObject{{"index", 1}, {"send_messages", sent}}}}}, "small");
+    };
+    counters(500);
+    YdDeviceStatusPage page(device("small"));
+    page.setRequestTimeout(1);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return cellText(page.statisticsModel(), 0, 1) == "500"; }, 30000));
+    mode(kInfoGet, "silence", {{"mode", "silence"}}, "small");
+    counters(600);
+    const int polls = count(kStatusGet, "small");
+    clearToast();
+    QTest::mouseClick(page.refreshButton(), Qt::LeftButton);
+    QTest::mouseClick(page.refreshButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitCount(kStatusGet, polls + 2, "small"));
+    EXPECT_TRUE(waitToast(2405));
+    EXPECT_EQ(cellText(page.statisticsModel(), 0, 1), "500");
+    mode(kInfoGet, "auto", {}, "small");
+    QTest::mouseClick(page.refreshButton(), Qt::LeftButton);
+    EXPECT_TRUE(yd::test::waitUntil([&] { return cellText(page.statisticsModel(), 0, 1) == "600"; }, 30000));
+}
+
 TEST_F(SwitchPanels, OneOfThePollsRepliesFailingShowsAnErrorAndKeepsTheTables)
 {
     const auto counters = [&](int sent) {
