@@ -13,6 +13,7 @@ namespace ydlogin {
 
 namespace {
 std::atomic<int> g_iterations{120000};
+std::atomic<quint64> g_derivations{0};
 constexpr int kSaltBytes = 16;
 constexpr int kDigestBytes = 32;
 constexpr int kMinIterations = 1000;
@@ -30,6 +31,7 @@ QByteArray passwordBytes(const QString &password)
 
 QByteArray derive(const QByteArray &pwd, const QByteArray &salt, int iterations)
 {
+    ++g_derivations;
     QByteArray out(kDigestBytes, '\0');
     if (PKCS5_PBKDF2_HMAC(pwd.constData(), pwd.size(), reinterpret_cast<const unsigned char *>(salt.constData()),
                           salt.size(), iterations, EVP_sha256(), out.size(),
@@ -75,6 +77,20 @@ QString hashAccountPassword(const QString &password)
         .arg(iterations)
         .arg(QString::fromLatin1(salt.toBase64()), QString::fromLatin1(digest.toBase64()));
 }
+
+QString unmatchableAccountPasswordHash()
+{
+    QByteArray salt(kSaltBytes, '\0'), digest(kDigestBytes, '\0');
+    if (RAND_bytes(reinterpret_cast<unsigned char *>(salt.data()), salt.size()) != 1
+        || RAND_bytes(reinterpret_cast<unsigned char *>(digest.data()), digest.size()) != 1)
+        return {};
+    return QStringLiteral("$%1$%2$%3$%4")
+        .arg(QLatin1String(kPrefix))
+        .arg(g_iterations.load())
+        .arg(QString::fromLatin1(salt.toBase64()), QString::fromLatin1(digest.toBase64()));
+}
+
+quint64 accountPasswordDerivations() { return g_derivations.load(); }
 
 bool verifyAccountPassword(const QString &password, const QString &stored)
 {

@@ -25,6 +25,14 @@ bool verifyAccountPassword(const QString &password, const QString &stored);
 // first login converts it.
 bool verifyOlderStoredPassword(const QString &password, const QString &stored);
 
+// A well-formed stored form (current iteration count, fresh salt) whose
+// digest is random, so no password matches it: checking a password against
+// it costs one derivation like a real account's. Made without a derivation.
+QString unmatchableAccountPasswordHash();
+
+// How many derivations this process has run: a login's cost in derivations.
+quint64 accountPasswordDerivations();
+
 // Whether `stored` looks like a stored form of this module.
 bool isAccountPasswordHash(const QString &stored);
 

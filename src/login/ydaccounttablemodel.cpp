@@ -345,9 +345,10 @@ int ydAccountTableModel::login(QString name, const QString &password, bool autoL
     YdUserTable t;
     YdUser *stored = t.getUserByName(name);
     // An unknown name costs the same derivation as a known one, so the time
-    // taken does not tell which names exist.
-    static const QString decoy = ydlogin::hashAccountPassword(QStringLiteral("decoy-password"));
-    bool ok = ydlogin::verifyAccountPassword(password, stored ? stored->Password : decoy) && stored;
+    // taken does not tell which names exist; the stand-in record takes no
+    // derivation of its own to make, so a known name costs one alone.
+    const QString held = stored ? stored->Password : ydlogin::unmatchableAccountPasswordHash();
+    bool ok = ydlogin::verifyAccountPassword(password, held) && stored;
     // An account taken over from an older database still holds the older,
     // reversible form: checked that way once, it is replaced by a digest.
     if (!ok && stored && ydlogin::verifyOlderStoredPassword(password, stored->Password)) {

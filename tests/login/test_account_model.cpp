@@ -107,6 +107,29 @@ TEST_F(AccountModelTest, NormalUserSeesOnlyThemselvesWithoutCheckColumn)
     EXPECT_EQ(LoginContext::instance().listedAccountIds().size(), 1);
 }
 
+// A login derives the password once, whether the name is known or not, so
+// that neither the wait nor the time tells which names exist.
+TEST_F(AccountModelTest, EveryLoginDerivesThePasswordOnce)
+{
+    addAccount(QStringLiteral("admin"), QStringLiteral("Password1"), 0);
+    model->reload();
+    struct Case {
+        QString name, password;
+        int result;
+    } cases[] = {
+        {QStringLiteral("admin"), QStringLiteral("Password1"), ydAccountTableModel::LoginOk},
+        {QStringLiteral("nobody"), QStringLiteral("Password1"), ydAccountTableModel::LoginWrong},
+        {QStringLiteral("admin"), QStringLiteral("Password2"), ydAccountTableModel::LoginWrong},
+        {QStringLiteral("admin"), QStringLiteral("Password1"), ydAccountTableModel::LoginOk},
+    };
+    for (const Case &c : cases) {
+        const quint64 before = ydlogin::accountPasswordDerivations();
+        EXPECT_EQ(model->login(c.name, c.password, false, false, false), c.result) << c.name.toStdString();
+        EXPECT_EQ(ydlogin::accountPasswordDerivations() - before, 1u) << c.name.toStdString();
+        clock.advance(600000); // no throttling across cases
+    }
+}
+
 TEST_F(AccountModelTest, LoginMessagesForWrongInput)
 {
     addAccount(QStringLiteral("admin"), QStringLiteral("Password1"), 0);

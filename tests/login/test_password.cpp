@@ -86,6 +86,22 @@ TEST(AccountPassword, StoredFormKeepsItsOwnIterationCount)
     setAccountPasswordIterations(1000);
 }
 
+TEST(AccountPassword, UnmatchableFormIsWellFormedCostsNoDerivationAndNeverMatches)
+{
+    setAccountPasswordIterations(2000);
+    const quint64 before = accountPasswordDerivations();
+    const QString a = unmatchableAccountPasswordHash();
+    const QString b = unmatchableAccountPasswordHash();
+    EXPECT_EQ(accountPasswordDerivations(), before) << "made without a derivation";
+    EXPECT_TRUE(isAccountPasswordHash(a));
+    EXPECT_TRUE(a.contains(QStringLiteral("$2000$"))) << "checked at the count of new accounts";
+    EXPECT_NE(a, b) << "fresh salt and digest each time";
+    for (const QString &pwd : {QStringLiteral("decoy-password"), QStringLiteral("Password1"), QStringLiteral("x")})
+        EXPECT_FALSE(verifyAccountPassword(pwd, a)) << pwd.toStdString();
+    EXPECT_EQ(accountPasswordDerivations(), before + 3) << "each check against it derives once";
+    setAccountPasswordIterations(1000);
+}
+
 TEST(LoginThrottle, DelayGrowsAfterFreeFailuresAndIsCapped)
 {
     yd::ManualClock clock;
