@@ -10,6 +10,12 @@
 
 namespace {
 
+std::function<bool()> &audioOutputProbe()
+{
+    static std::function<bool()> probe;
+    return probe;
+}
+
 bool editionKeepsKind(int kind)
 {
     static const int kinds[] = {0, 5, 6, 7, 8, 10, 11, 12, 16, 18, 31, 32, 35, 42};
@@ -27,9 +33,24 @@ DevMsgDistributor::DevMsgDistributor(QObject *parent)
     m_cacheTimer = new QTimer(this);
     connect(m_cacheTimer, &QTimer::timeout, this, &DevMsgDistributor::processAlarmCache);
     m_cacheTimer->start(kIntervalMs);
-    m_noAudioOutput = QAudioDeviceInfo::availableDevices(QAudio::AudioOutput).isEmpty();
     if (YdAlarmHandling *h = YdAlarmHandling::instance())
         connect(h, &YdAlarmHandling::processFinished, this, &DevMsgDistributor::disturbuteAlarm);
+}
+
+bool DevMsgDistributor::canPlaySound() const
+{
+    if (!m_soundOn)
+        return false;
+    if (!m_noAudioOutput) {
+        const std::function<bool()> &probe = audioOutputProbe();
+        m_noAudioOutput = probe ? probe() : QAudioDeviceInfo::availableDevices(QAudio::AudioOutput).isEmpty();
+    }
+    return !*m_noAudioOutput;
+}
+
+void DevMsgDistributor::setAudioOutputProbe(std::function<bool()> noOutput)
+{
+    audioOutputProbe() = std::move(noOutput);
 }
 
 void DevMsgDistributor::disturbuteAlarm(quint64 devID, int type, QJsonObject json)

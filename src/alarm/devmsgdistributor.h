@@ -19,6 +19,7 @@
 
 #include <deque>
 #include <functional>
+#include <optional>
 
 class DeviceIteminfo;
 class devBase;
@@ -61,11 +62,16 @@ public:
     void removeDevice(DeviceIteminfo *record);
     void setVideoLost(DeviceIteminfo *record, int channel, bool lost);
 
-    bool canPlaySound() const { return m_soundOn && !m_noAudioOutput; }
+    // The sound switch and an audio output; the outputs are looked up on the
+    // first ask (their enumeration is slow), not while the program starts.
+    bool canPlaySound() const;
     void setSoundEnabled(bool on) { m_soundOn = on; }
     void setPopupEnabled(bool on) { m_popupOn = on; }
     bool popupEnabled() const { return m_popupOn; }
     void setNoAudioOutput(bool none) { m_noAudioOutput = none; }
+    // Whether the machine has no audio output; the system's device list
+    // unless replaced (tests count the look-ups). Null restores the default.
+    static void setAudioOutputProbe(std::function<bool()> noOutput);
     void stopCacheTimer();
     // Opens or closes the sound of a video session of `device`; keeps no state.
     void switchSound(devBase *device, void *session, bool on);
@@ -96,7 +102,7 @@ private:
     std::deque<Cached> m_cache;
     DistributorHooks m_hooks;
     bool m_soundOn = false;
-    bool m_noAudioOutput = false;
+    mutable std::optional<bool> m_noAudioOutput;
     bool m_popupOn = false;
     quint64 m_shed = 0;
     quint64 m_shedReported = 0;

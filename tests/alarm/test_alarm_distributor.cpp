@@ -239,6 +239,28 @@ TEST_F(Distributor, LogEntriesRemovalMessagesAndTheStoppedTimer)
     EXPECT_EQ(listed.size(), l) << "no delivery after the stop";
 }
 
+// Making the distributor (at start-up) does not enumerate the audio
+// outputs: the first ask for sound does, once, and its answer holds.
+TEST(DistributorAudio, OutputsAreLookedUpOnTheFirstAskForSound)
+{
+    for (const bool none : {false, true}) {
+        int lookups = 0;
+        DevMsgDistributor::setAudioOutputProbe([&] {
+            ++lookups;
+            return none;
+        });
+        DevMsgDistributor dist;
+        EXPECT_EQ(lookups, 0) << "none at construction";
+        EXPECT_FALSE(dist.canPlaySound()) << "sound switched off";
+        EXPECT_EQ(lookups, 0) << "no look-up while the sound is off";
+        dist.setSoundEnabled(true);
+        EXPECT_EQ(dist.canPlaySound(), !none);
+        EXPECT_EQ(dist.canPlaySound(), !none);
+        EXPECT_EQ(lookups, 1);
+        DevMsgDistributor::setAudioOutputProbe(nullptr);
+    }
+}
+
 TEST_F(Distributor, SoundNeedsTheSwitchAndAnOutput)
 {
     d->setNoAudioOutput(false);
