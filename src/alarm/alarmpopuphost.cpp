@@ -19,20 +19,53 @@ QByteArray hitPicture(const QJsonObject &o, const char *key)
 } // namespace
 
 AlarmPopupHost::AlarmPopupHost(const AlarmPopupOptions &options, QObject *parent)
-    : QObject(parent)
+    : QObject(parent), m_options(options)
 {
-    m_window = new AlarmVideoNewScreen(options);
-    m_fullScreen = new YdAlarmVideoFullScreen;
+}
+
+void AlarmPopupHost::makeWindow() const
+{
+    if (m_windowMade || m_closed)
+        return;
+    m_windowMade = true;
+    auto *self = const_cast<AlarmPopupHost *>(this);
+    m_window = new AlarmVideoNewScreen(m_options);
     m_dialog = new Dialog_Base(m_window, languageText(658));
     m_dialog->detachToToolWindow();
     connect(m_dialog, &Dialog_Base::sendCloseReq, m_window, &AlarmVideoNewScreen::stopPreview);
-    connect(m_window, &AlarmVideoNewScreen::allPreviewStop, this, [this] {
-        if (m_dialog && m_dialog->isVisible())
-            hideDialog();
+    connect(m_window, &AlarmVideoNewScreen::allPreviewStop, self, [self] {
+        if (self->m_dialog && self->m_dialog->isVisible())
+            self->hideDialog();
     });
-    connect(m_window, &AlarmVideoNewScreen::sendDialogHide, this, &AlarmPopupHost::hideDialog);
+    connect(m_window, &AlarmVideoNewScreen::sendDialogHide, self, &AlarmPopupHost::hideDialog);
     m_dialog->move(200, 100);
     m_dialog->hide();
+}
+
+void AlarmPopupHost::makeFullScreen() const
+{
+    if (m_fullScreenMade || m_closed)
+        return;
+    m_fullScreenMade = true;
+    m_fullScreen = new YdAlarmVideoFullScreen;
+}
+
+AlarmVideoNewScreen *AlarmPopupHost::window() const
+{
+    makeWindow();
+    return m_window;
+}
+
+Dialog_Base *AlarmPopupHost::dialog() const
+{
+    makeWindow();
+    return m_dialog;
+}
+
+YdAlarmVideoFullScreen *AlarmPopupHost::fullScreen() const
+{
+    makeFullScreen();
+    return m_fullScreen;
 }
 
 AlarmPopupHost::~AlarmPopupHost() { closePopupWindows(); }
@@ -54,9 +87,12 @@ void AlarmPopupHost::hideDialog()
 
 void AlarmPopupHost::showPopup(ydChannelData *channel, const alarm_modelitem *row, const QJsonObject &json)
 {
-    if (!channel || !row || !m_window || !m_dialog)
+    if (!channel || !row)
         return;
     if (mayPopup && !mayPopup())
+        return;
+    makeWindow();
+    if (!m_window || !m_dialog)
         return;
     m_window->addAlarmInfo(channel, row, json);
     if (!m_dialog->isVisible()) {
@@ -69,13 +105,19 @@ void AlarmPopupHost::showPopup(ydChannelData *channel, const alarm_modelitem *ro
 
 void AlarmPopupHost::showFullScreen(ydChannelData *channel)
 {
-    if (m_fullScreen && channel)
+    if (!channel)
+        return;
+    makeFullScreen();
+    if (m_fullScreen)
         m_fullScreen->showAlarmVideo(channel);
 }
 
 void AlarmPopupHost::showAiAlarmDetails(ydChannelData *channel, const QJsonObject &json)
 {
-    if (json.isEmpty() || !m_window || !m_dialog)
+    if (json.isEmpty())
+        return;
+    makeWindow();
+    if (!m_window || !m_dialog)
         return;
     auto *e = new BlackListInfo;
     e->similarity = float(json.value(QLatin1String("Similarity")).toDouble());
@@ -113,6 +155,7 @@ void AlarmPopupHost::removeChannel(ydChannelData *channel)
 
 void AlarmPopupHost::closePopupWindows()
 {
+    m_closed = true;
     if (m_fullScreen) {
         m_fullScreen->hideAlarmVideo();
         delete m_fullScreen;

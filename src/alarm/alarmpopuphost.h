@@ -1,7 +1,8 @@
 #pragma once
 // The live alarm list's pop-up windows: the one alarm pop-up window inside
-// its dialog frame and the full-screen alarm video. Made once, hidden; the
-// list's pop-up linkage shows them through the hooks this object installs.
+// its dialog frame and the full-screen alarm video. Each is made hidden on
+// its first use (not while the program starts) and kept; the list's pop-up
+// linkage shows them through the hooks this object installs.
 
 #include "alarmvideonewscreen.h"
 #include "dialog_base.h"
@@ -24,9 +25,10 @@ public:
     // Points the list's pop-up, full-screen and channel-release hooks here.
     void install(AlarmListHooks &hooks);
 
-    AlarmVideoNewScreen *window() const { return m_window; }
-    Dialog_Base *dialog() const { return m_dialog; }
-    YdAlarmVideoFullScreen *fullScreen() const { return m_fullScreen; }
+    // Made on the first call; null after closePopupWindows().
+    AlarmVideoNewScreen *window() const;
+    Dialog_Base *dialog() const;
+    YdAlarmVideoFullScreen *fullScreen() const;
 
     // An alarm with pop-up linkage: the entry joins the window; a hidden
     // frame is shown and the window shows the alarm's channel.
@@ -44,8 +46,16 @@ public:
 
 private:
     void hideDialog();
+    // Make the pop-up window in its frame, or the full-screen window, once
+    // (never again after the close).
+    void makeWindow() const;
+    void makeFullScreen() const;
 
-    QPointer<Dialog_Base> m_dialog;
-    QPointer<AlarmVideoNewScreen> m_window;
-    QPointer<YdAlarmVideoFullScreen> m_fullScreen;
+    AlarmPopupOptions m_options;
+    bool m_closed = false;
+    mutable QPointer<Dialog_Base> m_dialog;
+    mutable QPointer<AlarmVideoNewScreen> m_window;
+    mutable QPointer<YdAlarmVideoFullScreen> m_fullScreen;
+    mutable bool m_windowMade = false;
+    mutable bool m_fullScreenMade = false;
 };

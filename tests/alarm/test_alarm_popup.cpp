@@ -730,6 +730,49 @@ TEST_F(AlarmPopupFrame, TheListsPopupShowsTheFrameOnceAndItsEndsHideIt)
     hooks.showPopup(a, ra.get(), {}); // after the close: nothing
 }
 
+// The pop-up windows are made on their first use, not with the host (at
+// start-up), and never after the close.
+TEST_F(AlarmPopupFrame, WindowsAreMadeOnFirstUseAndNeverAfterTheClose)
+{
+    popupSettingsHome();
+    const int before = QApplication::topLevelWidgets().size();
+    {
+        AlarmPopupHost host;
+        AlarmListHooks hooks;
+        host.install(hooks);
+        EXPECT_EQ(QApplication::topLevelWidgets().size(), before) << "nothing made with the host";
+        ydChannelData *a = addChannel(1, QStringLiteral("A"));
+        auto ra = row(a);
+        hooks.showPopup(a, ra.get(), {});
+        ASSERT_NE(host.dialog(), nullptr);
+        EXPECT_TRUE(host.dialog()->isVisible());
+        EXPECT_EQ(host.dialog()->pos(), QPoint(200, 100));
+        EXPECT_EQ(host.window()->shownChannel(), a);
+        const int withPopup = QApplication::topLevelWidgets().size();
+        EXPECT_GT(withPopup, before);
+        hooks.showFullScreen(a);
+        EXPECT_TRUE(host.fullScreen()->isVisible());
+        EXPECT_GT(QApplication::topLevelWidgets().size(), withPopup);
+        host.closePopupWindows();
+    }
+    {
+        AlarmPopupHost host;
+        AlarmListHooks hooks;
+        host.install(hooks);
+        host.closePopupWindows();
+        ydChannelData *b = addChannel(2, QStringLiteral("B"));
+        auto rb = row(b);
+        hooks.showPopup(b, rb.get(), {});
+        hooks.showFullScreen(b);
+        host.showAiAlarmDetails(b, QJsonObject{{"isBlacklist", true}, {"Chname", "B"}});
+        EXPECT_EQ(host.window(), nullptr);
+        EXPECT_EQ(host.dialog(), nullptr);
+        EXPECT_EQ(host.fullScreen(), nullptr);
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(QApplication::topLevelWidgets().size(), before) << "nothing left after the close";
+}
+
 TEST_F(AlarmPopupFrame, AFaceHitShowsTheFrameAndHidesAfterItsTimeOut)
 {
     AlarmPopupHost host;
