@@ -122,9 +122,9 @@ DeviceReply buildDeviceReply(int index, const QByteArray &body, const QByteArray
         return out;
     }
     out.obj = doc.object();
-    out.obj.insert("currentIndex", index);
-    out.obj.insert("htt_status", status);
-    out.obj.insert("x-download-token", QString::fromLatin1(downloadToken));
+    out.obj.insert(QStringLiteral("currentIndex"), index);
+    out.obj.insert(QStringLiteral("htt_status"), status);
+    out.obj.insert(QStringLiteral("x-download-token"), QString::fromLatin1(downloadToken));
     out.result = httpObj::ResultOk;
     return out;
 }
