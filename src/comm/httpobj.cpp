@@ -1,22 +1,25 @@
 #include "httpobj.h"
 
+#include "date_text.h"
 #include "devicecertpins.h"
 #include "gzip_codec.h"
 #include "yd_clock.h"
 
 #include <QAuthenticator>
+#include <QCoreApplication>
 // The challenge kind is not public API in Qt 5; the private header of the
 // Qt in use tells Digest from Basic.
 #include <private/qauthenticator_p.h>
 #include <QJsonDocument>
-#include <QLocale>
 #include <QMetaEnum>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
 #include <QSslConfiguration>
 #include <QTextCodec>
+#include <QThread>
 #include <QtDebug>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 
@@ -38,10 +41,40 @@ bool echoesRequestBody(int index)
 
 const char *kLocalTimeQueryFormat = "yyyy-MM-dd hh:mm:ss";
 
+// The query names the local time to the second. Formatting it costs more
+// than the rest of the request, and many requests go out within one second,
+// so the text of the last second asked for is kept (one per thread).
+QString localTimeQuery(const QDateTime &now)
+{
+    if (!now.isValid())
+        return formatDateTime(now, QLatin1String(kLocalTimeQueryFormat));
+    struct Second {
+        bool set = false;
+        qint64 day = 0;
+        int second = 0;
+        QString text;
+    };
+    thread_local Second last;
+    const qint64 day = now.date().toJulianDay();
+    const int second = now.time().msecsSinceStartOfDay() / 1000;
+    if (!last.set || last.day != day || last.second != second) {
+        last.text = formatDateTime(now, QLatin1String(kLocalTimeQueryFormat));
+        last.day = day;
+        last.second = second;
+        last.set = true;
+    }
+    return last.text;
+}
+
 } // namespace
 
 QByteArray normaliseText(const QByteArray &body)
 {
+    // Plain ASCII reads the same in both (and carries no byte-order mark):
+    // nearly every reply, handed on without decoding it twice.
+    const auto *b = reinterpret_cast<const unsigned char *>(body.constData());
+    if (std::all_of(b, b + body.size(), [](unsigned char c) { return c < 0x80; }))
+        return body;
     QTextCodec *utf8 = QTextCodec::codecForName("UTF-8");
     QTextCodec::ConverterState state;
     QString text = utf8->toUnicode(body.constData(), body.size(), &state);
@@ -89,9 +122,9 @@ DeviceReply buildDeviceReply(int index, const QByteArray &body, const QByteArray
         return out;
     }
     out.obj = doc.object();
-    out.obj.insert("currentIndex", index);
-    out.obj.insert("htt_status", status);
-    out.obj.insert("x-download-token", QString::fromLatin1(downloadToken));
+    out.obj.insert(QStringLiteral("currentIndex"), index);
+    out.obj.insert(QStringLiteral("htt_status"), status);
+    out.obj.insert(QStringLiteral("x-download-token"), QString::fromLatin1(downloadToken));
     out.result = httpObj::ResultOk;
     return out;
 }
@@ -109,24 +142,112 @@ httpObj::httpObj(QObject *parent, HttpSessionOwner *owner, QNetworkAccessManager
 
 void httpObj::init()
 {
-    m_timer.setInterval(1000);
-    connect(&m_timer, &QTimer::timeout, this, &httpObj::httpTimeout);
+    // Replies are taken from their own finished signal: the manager's one
+    // would wake every client of the program for each reply.
     if (m_manager) {
-        connect(m_manager, &QNetworkAccessManager::finished, this, &httpObj::networkResp);
         connect(m_manager, &QNetworkAccessManager::authenticationRequired, this, &httpObj::authenticationReq);
         connect(m_manager, &QNetworkAccessManager::sslErrors, this, &httpObj::onSslErrors);
     }
-}
-
-httpObj::~httpObj()
-{
-    abortAll();
 }
 
 namespace {
 std::atomic<qint64> g_timeoutLimitMs{0};
 constexpr int kScanIntervalMs = 1000;
 } // namespace
+
+// One time-out scan for the clients of a thread that have requests waiting.
+// A timer of each client's own was started and stopped with nearly every
+// request, and every timer running slows each timer and thread change of
+// the thread (the network manager makes several per request).
+class HttpTimeoutScan final : public QObject {
+public:
+    static HttpTimeoutScan *forThisThread()
+    {
+        if (!t_scan) {
+            t_scan = new HttpTimeoutScan;
+            // A worker thread's scan goes with its thread; the main thread's
+            // lives as long as the program.
+            QThread *thread = QThread::currentThread();
+            const QCoreApplication *app = QCoreApplication::instance();
+            if (app && thread != app->thread())
+                connect(thread, &QThread::finished, t_scan, [] { delete t_scan; }, Qt::DirectConnection);
+        }
+        return t_scan;
+    }
+    ~HttpTimeoutScan() override
+    {
+        for (httpObj *c : m_clients)
+            c->m_scan = nullptr;
+        if (t_scan == this)
+            t_scan = nullptr;
+    }
+    void add(httpObj *c)
+    {
+        m_clients.push_back(c);
+        // A shortened time-out is scanned for often enough to end near its
+        // time. Changed only when it differs: setting the interval restarts
+        // the timer, and requests sent faster than the scan would otherwise
+        // hold it off for ever.
+        const qint64 limit = httpObj::timeoutLimitMs();
+        const int interval = limit > 0 ? int(qBound<qint64>(10, limit / 4, kScanIntervalMs)) : kScanIntervalMs;
+        if (m_timer.interval() != interval)
+            m_timer.setInterval(interval);
+        if (!m_timer.isActive())
+            m_timer.start();
+    }
+    void remove(httpObj *c)
+    {
+        const auto it = std::find(m_clients.begin(), m_clients.end(), c);
+        if (it != m_clients.end()) {
+            *it = m_clients.back();
+            m_clients.pop_back();
+        }
+        if (m_clients.empty())
+            m_timer.stop();
+    }
+    bool active() const { return m_timer.isActive(); }
+
+private:
+    HttpTimeoutScan()
+    {
+        m_timer.setInterval(kScanIntervalMs);
+        connect(&m_timer, &QTimer::timeout, this, &HttpTimeoutScan::scan);
+    }
+    void scan()
+    {
+        // A reply handler may end other clients (or this one) and their
+        // requests: each is scanned only while it is still here.
+        const std::vector<httpObj *> clients = m_clients;
+        for (httpObj *c : clients)
+            if (std::find(m_clients.begin(), m_clients.end(), c) != m_clients.end())
+                c->httpTimeout();
+    }
+
+    QTimer m_timer;
+    std::vector<httpObj *> m_clients;
+    static thread_local HttpTimeoutScan *t_scan;
+};
+
+thread_local HttpTimeoutScan *HttpTimeoutScan::t_scan = nullptr;
+
+httpObj::~httpObj()
+{
+    abortAll();
+    leaveScanIfIdle();
+}
+
+void httpObj::leaveScanIfIdle()
+{
+    if (m_scan && m_pending.isEmpty()) {
+        m_scan->remove(this);
+        m_scan = nullptr;
+    }
+}
+
+bool httpObj::scanTimerActive() const
+{
+    return m_scan && m_scan->active();
+}
 
 void httpObj::setTimeoutLimitMs(qint64 ms) { g_timeoutLimitMs.store(qMax<qint64>(0, ms)); }
 
@@ -157,17 +278,13 @@ QNetworkReply *httpObj::sendDevice(const QString &path, const QByteArray &body, 
     if (kind == 2 || !m_manager)
         return nullptr;
     const bool https = kind == 1;
-    const QString when = QLocale(QLocale::English, QLocale::UnitedStates)
-                             .toString(yd::Clock::instance().now(), QLatin1String(kLocalTimeQueryFormat));
+    const QString when = localTimeQuery(yd::Clock::instance().now());
     const QString urlText = QStringLiteral("%1://%2:%3").arg(https ? "https" : "http", host).arg(port)
         + path + QLatin1Char('?') + when;
     QNetworkRequest req(QUrl(urlText, QUrl::TolerantMode));
-    if (jsonHeaders) {
-        req.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
-        req.setHeader(QNetworkRequest::ContentTypeHeader, "application/json;charset=UTF-8");
-    } else {
-        req.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
-    }
+    req.setHeader(QNetworkRequest::ContentTypeHeader,
+                  jsonHeaders ? QByteArrayLiteral("application/json;charset=UTF-8")
+                              : QByteArrayLiteral("application/json"));
     if (!upgradeToken.isNull())
         req.setRawHeader("X-Upgrade-Token", upgradeToken.toLatin1());
     req.setRawHeader("X-csrftoken", s.csrfToken.toLatin1());
@@ -202,6 +319,7 @@ void httpObj::track(QNetworkReply *reply, PendingRequest req, bool connectErrors
 {
     req.reply = reply;
     req.sendMs = yd::Clock::instance().monotonicMs();
+    connect(reply, &QNetworkReply::finished, this, [this, reply] { networkResp(reply); });
     if (connectErrors)
         connect(reply, &QNetworkReply::errorOccurred, this, &httpObj::onErrorOccurred);
     if (req.pinned)
@@ -214,13 +332,9 @@ void httpObj::track(QNetworkReply *reply, PendingRequest req, bool connectErrors
     // the program) must not stay here to be read later.
     connect(reply, &QObject::destroyed, this, [this, reply] { replyGone(reply); });
     m_pending.insert(reply, req);
-    if (!m_timer.isActive()) {
-        // A shortened time-out is scanned for often enough to end near its
-        // time. Set only on a stopped timer: setting it restarts the timer,
-        // and requests sent faster than the scan would hold it off for ever.
-        const qint64 limit = timeoutLimitMs();
-        m_timer.setInterval(limit > 0 ? int(qBound<qint64>(10, limit / 4, kScanIntervalMs)) : kScanIntervalMs);
-        m_timer.start();
+    if (!m_scan) {
+        m_scan = HttpTimeoutScan::forThisThread();
+        m_scan->add(this);
     }
 }
 
@@ -228,8 +342,8 @@ void httpObj::replyGone(QNetworkReply *reply)
 {
     // Managers go when the program or its test ends: the pages that asked
     // may be going too, so nothing is told to them from here.
-    if (forget(reply) && m_pending.isEmpty())
-        m_timer.stop();
+    if (forget(reply))
+        leaveScanIfIdle();
 }
 
 bool httpObj::postJson(const QString &path, const QJsonObject &body, int index, int timeout, int scheme)
@@ -415,8 +529,7 @@ void httpObj::networkResp(QNetworkReply *reply)
     const int result = built.result;
 
     m_pending.remove(reply);
-    if (m_pending.isEmpty())
-        m_timer.stop();
+    leaveScanIfIdle();
     if (echoesRequestBody(p.index))
         obj.insert(kEchoedRequestKey, QJsonDocument::fromJson(p.body).object());
     else if (result != ResultOk || status != 200)
@@ -480,8 +593,7 @@ void httpObj::httpTimeout()
         echoOnFailure(p, obj);
         emit HttpResp(p.index, obj, ResultFailed);
     }
-    if (m_pending.isEmpty())
-        m_timer.stop();
+    leaveScanIfIdle();
 }
 
 void httpObj::authenticationReq(QNetworkReply *reply, QAuthenticator *authenticator)

@@ -17,6 +17,7 @@
 class QAuthenticator;
 class QNetworkAccessManager;
 class DeviceCertPins;
+class HttpTimeoutScan;
 
 // What the client reads of its device session at every request.
 struct HttpSessionInfo {
@@ -123,7 +124,8 @@ public:
     // Certificate pins of devices; the process-wide store by default.
     void setCertPins(DeviceCertPins *pins) { m_pins = pins; }
     int pendingCount() const { return m_pending.size(); }
-    bool scanTimerActive() const { return m_timer.isActive(); }
+    // Whether the time-outs of this client's waiting requests are scanned for.
+    bool scanTimerActive() const;
 
 signals:
     void HttpResp(int index, QJsonObject reply, int result);
@@ -139,6 +141,7 @@ public slots:
     void onSslErrors(QNetworkReply *reply, const QList<QSslError> &errors);
 
 private:
+    friend class HttpTimeoutScan;
     struct PendingRequest {
         QByteArray body;
         QNetworkReply *reply = nullptr;
@@ -156,6 +159,8 @@ private:
     };
 
     void init();
+    // Leaves the thread's time-out scan once nothing waits.
+    void leaveScanIfIdle();
     QNetworkReply *sendDevice(const QString &path, const QByteArray &body, int index, int timeout,
                               qint64 param, int scheme, bool jsonHeaders, const QString &upgradeToken);
     void track(QNetworkReply *reply, PendingRequest req, bool connectErrors);
@@ -173,7 +178,7 @@ private:
     HttpSessionOwner *m_owner = nullptr;
     QPointer<QNetworkAccessManager> m_manager;
     QMap<QNetworkReply *, PendingRequest> m_pending;
-    QTimer m_timer;
+    HttpTimeoutScan *m_scan = nullptr; // set while requests wait
     int m_challengeCount = 0;
     QDateTime m_firstChallenge;
     QDateTime m_lastChallenge;

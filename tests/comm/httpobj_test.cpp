@@ -8,6 +8,7 @@
 #include <QNetworkAccessManager>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 using namespace commtest;
@@ -74,6 +75,63 @@ TEST_F(HttpObjTest, RequestCarriesLocalTimeQuerySessionHeadersAndJsonBody)
     EXPECT_EQ(r.obj.value("x-download-token").toString(), "");
     EXPECT_EQ(r.obj.value("data").toObject().value("min_length").toInt(), 8);
     EXPECT_FALSE(client.scanTimerActive());
+}
+
+// The time in the query is the clock's at each request, to the second, on
+// the day it is then: a text kept from an earlier request never stands in
+// for a later second, nor for the same second of another day.
+TEST_F(HttpObjTest, QueryTimeFollowsTheClockAcrossSecondsAndDays)
+{
+    yd::ManualClock clock(QDateTime(QDate(2024, 2, 3), QTime(9, 5, 7)));
+    yd::ScopedClock guard(clock);
+    httpObj client(nullptr, &session, &nam);
+    ReplyLog log(client);
+    const struct {
+        qint64 advanceMs;
+        const char *query;
+    } steps[] = {
+        {0, "2024-02-03%2009:05:07"},
+        {999, "2024-02-03%2009:05:07"},
+        {1, "2024-02-03%2009:05:08"},
+        {24LL * 3600 * 1000, "2024-02-04%2009:05:08"},
+        {-48LL * 3600 * 1000, "2024-02-02%2009:05:08"},
+    };
+    size_t sent = 0;
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.query);
+        clock.setWall(clock.now().addMSecs(step.advanceMs));
+        ASSERT_TRUE(client.postJson("/API/Echo", {}, 4));
+        ASSERT_TRUE(log.waitFor(++sent));
+        EXPECT_EQ(lastRequest().value("query").toString(), step.query);
+    }
+}
+
+// A manager that counts who listens for its finished replies.
+class ListenedManager : public QNetworkAccessManager {
+public:
+    int finishedListeners() const { return receivers(SIGNAL(finished(QNetworkReply *))); }
+};
+
+// Each reply goes to the client that sent it and wakes no other: a program
+// with hundreds of devices must not run every client's reply handler for each
+// reply of one of them.
+TEST_F(HttpObjTest, AReplyWakesOnlyTheClientThatSentIt)
+{
+    ListenedManager shared;
+    std::vector<std::unique_ptr<httpObj>> clients;
+    std::vector<std::unique_ptr<ReplyLog>> logs;
+    for (int i = 0; i < 3; ++i) {
+        clients.push_back(std::make_unique<httpObj>(nullptr, &session, &shared));
+        logs.push_back(std::make_unique<ReplyLog>(*clients.back()));
+    }
+    EXPECT_EQ(shared.finishedListeners(), 0);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(clients[size_t(i)]->postJson("/API/Echo", {}, 10 + i));
+    ASSERT_TRUE(yd::test::waitUntil([&] {
+        return std::all_of(logs.begin(), logs.end(), [](const auto &l) { return l->replies.size() == 1; });
+    }));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(logs[size_t(i)]->replies[0].index, 10 + i);
 }
 
 TEST_F(HttpObjTest, NoRequestWithoutWebApiOrManager)
@@ -327,6 +385,57 @@ TEST_F(HttpObjTest, TimeoutNotBeforeItsSecondHasPassed)
     EXPECT_EQ(log.replies.size(), 1u);
 }
 
+// Clients of silent devices are all scanned for their time-outs on the
+// running event loop, also when a failure's receiver ends another client that
+// waits: each waiting request fails once, the ended client says nothing, and
+// no scan runs once nothing waits.
+TEST_F(HttpObjTest, TimeOutsOfManyClientsEndOnTheEventLoop)
+{
+    mode("/API/Silent", "silence");
+    struct Limit {
+        Limit() { httpObj::setTimeoutLimitMs(60); }
+        ~Limit() { httpObj::setTimeoutLimitMs(0); }
+    } limit;
+    std::vector<std::unique_ptr<httpObj>> clients;
+    std::vector<std::unique_ptr<ReplyLog>> logs;
+    for (int i = 0; i < 4; ++i) {
+        clients.push_back(std::make_unique<httpObj>(nullptr, &session, &nam));
+        logs.push_back(std::make_unique<ReplyLog>(*clients.back()));
+    }
+    // Whichever of the first two fails first ends the other.
+    for (int i = 0; i < 2; ++i)
+        QObject::connect(clients[size_t(i)].get(), &httpObj::HttpResp, [&clients, &logs, i](int, QJsonObject, int) {
+            const size_t other = size_t(1 - i);
+            if (clients[other]) {
+                logs[other].reset();
+                clients[other].reset();
+            }
+        });
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(clients[size_t(i)]->postJson("/API/Silent", {}, 30 + i, 20));
+    clients[3]->postJson("/API/Silent", {}, 40, 20);
+    for (const auto &c : clients)
+        EXPECT_TRUE(c->scanTimerActive());
+    ASSERT_TRUE(yd::test::waitUntil([&] {
+        return logs[2]->replies.size() == 1 && logs[3]->replies.size() == 2
+               && (!logs[0] || logs[0]->replies.size() == 1) && (!logs[1] || logs[1]->replies.size() == 1);
+    }));
+    EXPECT_TRUE(!clients[0] != !clients[1]) << "exactly one of the pair was ended by the other's failure";
+    for (int i = 0; i < 4; ++i) {
+        if (!clients[size_t(i)])
+            continue;
+        SCOPED_TRACE(i);
+        EXPECT_EQ(clients[size_t(i)]->pendingCount(), 0);
+        EXPECT_FALSE(clients[size_t(i)]->scanTimerActive());
+        for (const Reply &r : logs[size_t(i)]->replies)
+            EXPECT_EQ(r.result, httpObj::ResultFailed);
+    }
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(logs[2]->replies.size(), 1u);
+    EXPECT_EQ(logs[3]->replies.size(), 2u);
+}
+
 TEST_F(HttpObjTest, AbortDropsWithoutSignals)
 {
     mode("/API/Silent", "silence");
@@ -413,6 +522,29 @@ TEST_F(HttpObjTest, CredentialsOnlyForDigestOverPlainHttp)
             const QString auth = v.toObject().value("headers").toObject().value("Authorization").toString();
             EXPECT_FALSE(auth.startsWith("Basic")) << "Basic credentials sent in clear";
         }
+    }
+}
+
+// Reply text as UTF-8: ASCII and UTF-8 pass as they are (a leading
+// byte-order mark dropped), text that is not UTF-8 is read as GBK.
+TEST(DeviceReplyText, ReadsUtf8OrGbkAndDropsTheByteOrderMark)
+{
+    const QByteArray device = QString::fromUtf8("设备").toUtf8();
+    const struct {
+        const char *name;
+        QByteArray in;
+        QByteArray out;
+    } cases[] = {
+        {"empty", QByteArray(), QByteArray()},
+        {"ascii", R"({"result":"success"})", R"({"result":"success"})"},
+        {"ascii with control bytes", QByteArray("a\tb\x01c", 5), QByteArray("a\tb\x01c", 5)},
+        {"utf-8", "{\"name\":\"" + device + "\"}", "{\"name\":\"" + device + "\"}"},
+        {"utf-8 with a byte-order mark", "\xEF\xBB\xBF{}", "{}"},
+        {"gbk", "{\"name\":\"\xC9\xE8\xB1\xB8\"}", "{\"name\":\"" + device + "\"}"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(normaliseText(c.in), c.out);
     }
 }
 
