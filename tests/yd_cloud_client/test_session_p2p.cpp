@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <mutex>
 #include <set>
+#include <thread>
 
 #include <fmt/format.h>
 
@@ -483,6 +486,42 @@ TEST_F(TaskManager, OfflineDropsPathsAndSlotsButKeepsTheStreams)
     const size_t made_before = made.size();
     stream();
     EXPECT_EQ(made.size(), made_before);
+}
+
+// The registry drives the session on its I/O thread under its own mutex,
+// while a caller on another thread asks whether the device is online and for
+// which account without that mutex: the answers must be safe to read and
+// follow the device going offline and its account changing.
+TEST_F(TaskManager, TheOnlineStateIsReadableFromAnotherThreadWhileTheRegistryChangesIt)
+{
+    std::mutex registry;
+    int account_a = 0, account_b = 0;
+    {
+        std::lock_guard<std::mutex> g(registry);
+        s->set_iot(&account_a, {});
+        s->process_dids_online();
+    }
+    ASSERT_TRUE(s->online());
+    std::atomic<bool> done{false};
+    std::thread io([&] {
+        std::lock_guard<std::mutex> g(registry);
+        s->set_iot(&account_b, {});
+        s->process_dids_offline(by_did_offline);
+        done.store(true);
+    });
+    // Read while the change may be under way (at least once before the
+    // reader learns it is done), then once after.
+    std::vector<std::pair<bool, void *>> seen;
+    do
+        seen.emplace_back(s->online(), s->iot_context());
+    while (!done.load());
+    EXPECT_FALSE(s->online());
+    EXPECT_EQ(s->iot_context(), &account_b);
+    io.join();
+    // The account changed before the device went offline: no reader saw it
+    // offline under the old account.
+    for (const auto &r : seen)
+        EXPECT_FALSE(!r.first && r.second == &account_a);
 }
 
 TEST_F(TaskManager, RemovingAStreamStopsItsRelayButNotTheSharedPath)

@@ -7,6 +7,7 @@
 // failed slots and streams until a later tick. The registry owns one per
 // device and calls it only with its mutex held; it has no lock of its own.
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -43,9 +44,9 @@ public:
     using complex_stun_sink = std::function<void(uint32_t serial, const std::shared_ptr<session_p2p> &)>;
     void set_complex_stun_sink(complex_stun_sink sink);
 
-    bool online() const { return m_online; }
+    bool online() const { return m_online.load(); }
     size_t task_count() const { return m_all_tasks.size(); }
-    void *iot_context() const { return m_iot_context; }
+    void *iot_context() const { return m_iot_context.load(); }
 
     // Read-only views for tests and log lines.
     using task_map = std::map<uint32_t, p2p_task>;
@@ -89,9 +90,10 @@ protected:
     // A fresh slot under a new key from the library-wide serial counter.
     static uint32_t put_fresh(task_map &list, uint32_t after_time = 0);
 
-    void *m_iot_context = nullptr;
+    // Written under the registry's mutex; read by callers on any thread.
+    std::atomic<void *> m_iot_context{nullptr};
     std::weak_ptr<client_mng_iot> m_iot;
-    bool m_online = false;
+    std::atomic<bool> m_online{false};
     task_map m_all_tasks;
     task_map m_all_tasks_black_list;
     uint32_t m_stun_counter = 0;
