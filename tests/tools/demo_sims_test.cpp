@@ -13,6 +13,7 @@
 #include <QDateTime>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -144,6 +145,33 @@ TEST_F(DemoRecorder, EachChannelsPictureCarriesItsOwnName)
             EXPECT_NE(nameArea(shots[a]), nameArea(shots[b]));
             EXPECT_EQ(middle(shots[a]), middle(shots[b]));
         }
+}
+
+// The recorders make their recorded clip as they start, in a media cache of
+// their own here (as on a first run of a fresh build tree): the program's
+// first playback does not wait for ffmpeg to make it, which on a loaded
+// machine took longer than a window waits for its first picture.
+TEST_F(DemoRecorder, MakesItsRecordedClipAsItStartsBeforeAnyPlaybackAsks)
+{
+    yd::test::TempDir dir;
+    const QByteArray cacheBefore = qgetenv("DEVSIM_CACHE_DIR");
+    const bool hadCache = qEnvironmentVariableIsSet("DEVSIM_CACHE_DIR");
+    qputenv("DEVSIM_CACHE_DIR", dir.file("cache").toLocal8Bit());
+    const bool started = startSim(demoSettings(dir, "recorder1.json", "sdk"));
+    if (hadCache)
+        qputenv("DEVSIM_CACHE_DIR", cacheBefore);
+    else
+        qunsetenv("DEVSIM_CACHE_DIR");
+    ASSERT_TRUE(started);
+    QString clipDir;
+    EXPECT_TRUE(waitUntil([&] {
+        clipDir = sim.command("sdk", "stats").value("record_clips").toObject().value("h264").toString();
+        return !clipDir.isEmpty();
+    }, 60000)) << "no clip made without a playback";
+    const QJsonObject stats = sim.command("sdk", "stats");
+    EXPECT_TRUE(stats.value("record_plays").toArray().isEmpty());
+    EXPECT_TRUE(clipDir.startsWith(dir.file("cache"))) << clipDir.toStdString();
+    EXPECT_GT(QFileInfo(clipDir + "/clip.h264").size(), 0);
 }
 
 // The answers of a face parameter link, as the AI pages' request hub gets them.

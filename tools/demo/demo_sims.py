@@ -156,6 +156,8 @@ def recorder(n, port, now):
         # on-screen text does, so that a live cell shows which channel it is.
         'osd': True,
         'records': records, 'motion': motion, 'record_type_filter': True,
+        # The recorded clip is ready before the program first plays back.
+        'records_made_at_start': True,
         # A download of a few minutes is cut to this much of the looped clip.
         'download_max_seconds': 60,
         'channel_status': channel_status(channels, ptz),
@@ -318,6 +320,7 @@ def web_recorder(port, now):
         # attendance and face records play back from them.
         'sdk': {'size': '640x360', 'fps': 25, 'seconds': 4, 'record_seconds': 4, 'osd': True,
                 'records': records, 'motion': motion, 'record_type_filter': True, 'download_max_seconds': 60,
+                'records_made_at_start': True,
                 'channel_status': channel_status(WEB_RECORDER_CHANNELS, [])},
         'device': web_recorder_state(now),
     }}

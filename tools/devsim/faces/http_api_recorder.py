@@ -72,6 +72,8 @@ class Face(http_api.Face):
         self.login_face = self.make_login_face(port)
         # The streams' clips, made (or taken from the media cache) once.
         threading.Thread(target=self.login_face._make_media, daemon=True).start()
+        if self.login_face.config.get('records_made_at_start'):
+            threading.Thread(target=sdk.sdk_playback.make_record_clips, args=(self.login_face,), daemon=True).start()
         return {'port': port}
 
     def seed_persons(self):

@@ -158,6 +158,8 @@ class Face:
     def start(self):
         self.sock = wire.listen_tcp(self.host, self.config.get('port', 0), 16)
         threading.Thread(target=self._make_media, daemon=True).start()
+        if self.config.get('records_made_at_start'):
+            threading.Thread(target=sdk_playback.make_record_clips, args=(self,), daemon=True).start()
         wire.accept_in_thread(self.sock, self._session)
         return {'port': self.sock.getsockname()[1]}
 

@@ -36,6 +36,10 @@ Config (all optional, beside the face's own):
   play_open_code ({"<channel>": code}): the open of a playback of that
   channel is answered with that code (305 open failed, 310 no authority,
   325 too many playbacks);
+  records_made_at_start (false): the clips of the records' codecs are made
+  as the device starts (in the background, the stats' "record_clips" tell
+  each once made) rather than at the first playback open, which then
+  waits for the make under way;
   motion ([{"channel", "begin", "end", "type", "size", "cells": [[row, col], ...]}]):
   the stretches a smart search finds, each with the cells of the 22 x 15
   area grid in which it saw motion (none given: the whole picture).
@@ -334,12 +338,35 @@ def play_open_fault(face, channel, code):
     return code if forced is None else int(forced)
 
 
-def serve(face, conn, mtype, msg, encode):
-    """Entry of the SDK face for a link opened with a recording message."""
+def recordings_of(face):
     if not hasattr(face, 'recordings'):
         with face.lock:
             if not hasattr(face, 'recordings'):
                 face.recordings = Recordings(face)
+    return face.recordings
+
+
+def make_record_clips(face):
+    """Makes the clips of the codecs the records use, as the device starts:
+    made at the first playback open instead, ffmpeg's run on a loaded
+    machine held the open's answer longer than a client waits for a first
+    picture."""
+    recordings = recordings_of(face)
+    codecs = []
+    for r in face.config.get('records', []):
+        codec = r.get('codec', face.config.get('codec', 'h264'))
+        if codec not in codecs:
+            codecs.append(codec)
+    for codec in codecs:
+        try:
+            recordings.clip(codec)
+        except (subprocess.SubprocessError, OSError):
+            return  # told to the playback that asks for it, which tries again
+
+
+def serve(face, conn, mtype, msg, encode):
+    """Entry of the SDK face for a link opened with a recording message."""
+    recordings_of(face)
     send = conn.sendall
     try:
         if mtype == PLAYBACK_OPEN:
