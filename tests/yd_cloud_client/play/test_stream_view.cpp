@@ -877,10 +877,31 @@ TEST_F(StreamView, SoundLevelReachesTheDeviceOnceTheFirstAudioMadeIt)
 
 // ---- overlays ----------------------------------------------------------------------------------------------
 
+// The stream a draw callback works on: the test sets and clears it while the
+// render threads read it.
+class stream_slot {
+public:
+    void operator=(std::shared_ptr<stream_play> s)
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        stream_ = std::move(s);
+    }
+    void reset() { *this = nullptr; }
+    std::shared_ptr<stream_play> get() const
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        return stream_;
+    }
+
+private:
+    mutable std::mutex m_;
+    std::shared_ptr<stream_play> stream_;
+};
+
 // What the caller's draw callback does: the stream's own drawing operations,
 // with their results kept for the test.
 struct overlay_caller {
-    std::shared_ptr<stream_play> stream;
+    stream_slot stream;
     std::atomic<int> calls{0};
     std::atomic<int32_t> picture_id{0};
     std::mutex m;
@@ -889,7 +910,7 @@ struct overlay_caller {
     static void draw(draw_callback_info *info, void *user)
     {
         auto *self = static_cast<overlay_caller *>(user);
-        auto s = self->stream;
+        auto s = self->stream.get();
         if (!s || !info->context)
             return;
         const float green[3] = {0, 1, 0};
@@ -977,7 +998,7 @@ TEST_F(StreamView, OverlaysAppearAtTheirPlaceInTheWindow)
 // Uploads a picture from inside its own draw callback, draws it there and
 // lets it go again in a later one.
 struct slot_user {
-    std::shared_ptr<stream_play> stream;
+    stream_slot stream;
     std::vector<uint8_t> picture;
     std::atomic<int> calls{0};
     std::atomic<int64_t> uploaded{-1};
@@ -985,7 +1006,7 @@ struct slot_user {
     static void draw(draw_callback_info *, void *user)
     {
         auto *self = static_cast<slot_user *>(user);
-        auto s = self->stream;
+        auto s = self->stream.get();
         if (!s)
             return;
         const int n = self->calls.fetch_add(1);
@@ -1023,12 +1044,12 @@ TEST_F(StreamView, PicturesUploadedAndDeletedInsideTheDrawCallbackKeepTheDrawing
 // Paints the lower right quarter of the video green from inside the draw
 // callback, through the stream's own drawing operations.
 struct quarter_painter {
-    std::shared_ptr<stream_play> stream;
+    stream_slot stream;
     std::atomic<int> calls{0};
     static void draw(draw_callback_info *, void *user)
     {
         auto *self = static_cast<quarter_painter *>(user);
-        if (auto s = self->stream) {
+        if (auto s = self->stream.get()) {
             const float green[3] = {0, 1, 0};
             const float quarter[4] = {0.5f, 0.5f, 1.0f, 1.0f};
             s->set_color(green);
