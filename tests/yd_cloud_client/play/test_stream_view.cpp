@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -841,16 +842,23 @@ TEST_F(StreamView, SoundLevelReachesTheDeviceOnceTheFirstAudioMadeIt)
         f.size = yd_frame_header::size + payload.size();
         return f;
     };
+    // The device is made and replaced on the stream's loop: asked there,
+    // after what was posted before.
+    auto device_open = [&] {
+        std::promise<bool> open;
+        loop.ctx.post_fn([&] {
+            const auto *device = s->audio().playback_device();
+            open.set_value(device && device->is_open());
+        });
+        return open.get_future().get();
+    };
     // Whole playback blocks: six frames of 160 A-law samples.
     ASSERT_EQ(s->open_sound(), 0);
     s->input_frame(view_event(first_data));
     for (uint32_t n = 1; n <= 6; ++n)
         s->input_frame(audio(n));
     s->input_frame(view_frame(0));
-    ASSERT_TRUE(eventually([&] {
-        loop.drain();
-        return s->audio().playback_device() && s->audio().playback_device()->is_open();
-    }));
+    ASSERT_TRUE(eventually(device_open));
     EXPECT_EQ(s->get_volume(), 50);
     EXPECT_EQ(s->set_volume(70), 0);
     EXPECT_EQ(s->get_volume(), 70);
@@ -867,10 +875,7 @@ TEST_F(StreamView, SoundLevelReachesTheDeviceOnceTheFirstAudioMadeIt)
     for (uint32_t n = 7; n <= 12; ++n)
         s->input_frame(audio(n));
     s->input_frame(view_frame(1));
-    ASSERT_TRUE(eventually([&] {
-        loop.drain();
-        return s->audio().playback_device()->is_open();
-    }));
+    ASSERT_TRUE(eventually(device_open));
     EXPECT_EQ(s->get_volume(), 30);
     unsetenv("YD_CLOUD_AUDIO");
 }
