@@ -16,7 +16,10 @@ enum { YD_CLOUD_WINDOW_MEMORY = 1, YD_CLOUD_WINDOW_X11 = 2 };
 
 typedef struct yd_cloud_window {
   uint32_t kind;
-  int32_t visible; /* memory windows: 0 hidden */
+  /* Memory windows: 0 hidden. A caller that hides or shows the window while
+   * it is drawn into writes it with an atomic store (release), after changing
+   * the window's place or size while it was hidden. */
+  int32_t visible;
   /* Memory windows: where the window lies on the screen; its size is the
    * pixel buffer's. */
   int32_t left, top, right, bottom;

@@ -60,7 +60,11 @@ bool window_valid(const void *handle) { return record(handle) != nullptr; }
 bool window_visible(const void *handle) {
   const yd_cloud_window *w = record(handle);
   if (!w) return false;
-  if (w->kind == YD_CLOUD_WINDOW_MEMORY) return w->visible != 0 && w->pixels != nullptr;
+  // The caller hides and shows a memory window while a render thread draws
+  // into it: the flag is read with an atomic load, and what the caller set
+  // before showing it again (its place, size and stride) is seen with it.
+  if (w->kind == YD_CLOUD_WINDOW_MEMORY)
+    return __atomic_load_n(&w->visible, __ATOMIC_ACQUIRE) != 0 && w->pixels != nullptr;
   XWindowAttributes a{};
   return x11_attributes(w, a) && a.map_state == IsViewable;
 }

@@ -72,6 +72,9 @@ struct gate {
 // Runs first in this program: nothing else here touches the pool before.
 TEST(MediaPool, CallersArrivingTogetherGetOnePoolStartedWithEightThreads)
 {
+    // A sanitizer's runtime may start a thread of its own with the program's
+    // first one: a thread made and gone before the count keeps it out of it.
+    std::thread([] {}).join();
     const int before = threads_of_process();
     std::atomic<bool> go{false};
     std::vector<yd_cloud::media_worker_pool *> seen(16, nullptr);

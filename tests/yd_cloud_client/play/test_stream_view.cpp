@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -841,16 +842,23 @@ TEST_F(StreamView, SoundLevelReachesTheDeviceOnceTheFirstAudioMadeIt)
         f.size = yd_frame_header::size + payload.size();
         return f;
     };
+    // The device is made and replaced on the stream's loop: asked there,
+    // after what was posted before.
+    auto device_open = [&] {
+        std::promise<bool> open;
+        loop.ctx.post_fn([&] {
+            const auto *device = s->audio().playback_device();
+            open.set_value(device && device->is_open());
+        });
+        return open.get_future().get();
+    };
     // Whole playback blocks: six frames of 160 A-law samples.
     ASSERT_EQ(s->open_sound(), 0);
     s->input_frame(view_event(first_data));
     for (uint32_t n = 1; n <= 6; ++n)
         s->input_frame(audio(n));
     s->input_frame(view_frame(0));
-    ASSERT_TRUE(eventually([&] {
-        loop.drain();
-        return s->audio().playback_device() && s->audio().playback_device()->is_open();
-    }));
+    ASSERT_TRUE(eventually(device_open));
     EXPECT_EQ(s->get_volume(), 50);
     EXPECT_EQ(s->set_volume(70), 0);
     EXPECT_EQ(s->get_volume(), 70);
@@ -867,20 +875,38 @@ TEST_F(StreamView, SoundLevelReachesTheDeviceOnceTheFirstAudioMadeIt)
     for (uint32_t n = 7; n <= 12; ++n)
         s->input_frame(audio(n));
     s->input_frame(view_frame(1));
-    ASSERT_TRUE(eventually([&] {
-        loop.drain();
-        return s->audio().playback_device()->is_open();
-    }));
+    ASSERT_TRUE(eventually(device_open));
     EXPECT_EQ(s->get_volume(), 30);
     unsetenv("YD_CLOUD_AUDIO");
 }
 
 // ---- overlays ----------------------------------------------------------------------------------------------
 
+// The stream a draw callback works on: the test sets and clears it while the
+// render threads read it.
+class stream_slot {
+public:
+    void operator=(std::shared_ptr<stream_play> s)
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        stream_ = std::move(s);
+    }
+    void reset() { *this = nullptr; }
+    std::shared_ptr<stream_play> get() const
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        return stream_;
+    }
+
+private:
+    mutable std::mutex m_;
+    std::shared_ptr<stream_play> stream_;
+};
+
 // What the caller's draw callback does: the stream's own drawing operations,
 // with their results kept for the test.
 struct overlay_caller {
-    std::shared_ptr<stream_play> stream;
+    stream_slot stream;
     std::atomic<int> calls{0};
     std::atomic<int32_t> picture_id{0};
     std::mutex m;
@@ -889,7 +915,7 @@ struct overlay_caller {
     static void draw(draw_callback_info *info, void *user)
     {
         auto *self = static_cast<overlay_caller *>(user);
-        auto s = self->stream;
+        auto s = self->stream.get();
         if (!s || !info->context)
             return;
         const float green[3] = {0, 1, 0};
@@ -977,7 +1003,7 @@ TEST_F(StreamView, OverlaysAppearAtTheirPlaceInTheWindow)
 // Uploads a picture from inside its own draw callback, draws it there and
 // lets it go again in a later one.
 struct slot_user {
-    std::shared_ptr<stream_play> stream;
+    stream_slot stream;
     std::vector<uint8_t> picture;
     std::atomic<int> calls{0};
     std::atomic<int64_t> uploaded{-1};
@@ -985,7 +1011,7 @@ struct slot_user {
     static void draw(draw_callback_info *, void *user)
     {
         auto *self = static_cast<slot_user *>(user);
-        auto s = self->stream;
+        auto s = self->stream.get();
         if (!s)
             return;
         const int n = self->calls.fetch_add(1);
@@ -1023,12 +1049,12 @@ TEST_F(StreamView, PicturesUploadedAndDeletedInsideTheDrawCallbackKeepTheDrawing
 // Paints the lower right quarter of the video green from inside the draw
 // callback, through the stream's own drawing operations.
 struct quarter_painter {
-    std::shared_ptr<stream_play> stream;
+    stream_slot stream;
     std::atomic<int> calls{0};
     static void draw(draw_callback_info *, void *user)
     {
         auto *self = static_cast<quarter_painter *>(user);
-        if (auto s = self->stream) {
+        if (auto s = self->stream.get()) {
             const float green[3] = {0, 1, 0};
             const float quarter[4] = {0.5f, 0.5f, 1.0f, 1.0f};
             s->set_color(green);

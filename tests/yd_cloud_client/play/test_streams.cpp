@@ -502,7 +502,13 @@ TEST_F(StreamCore, AudioReachesThePumpOnlyWithSoundOpenAtNormalSpeed)
     s->set_play_mode(1, 2);
     s->input_frame(audio(3));
     s->input_frame(video(2));
-    EXPECT_TRUE(eventually([&] { return s->audio().playback_device() != nullptr; }));
+    // The device is made on the stream's loop: asked there.
+    auto played = [&] {
+        std::promise<bool> made;
+        loop.ctx.post_fn([&] { made.set_value(s->audio().playback_device() != nullptr); });
+        return made.get_future().get();
+    };
+    EXPECT_TRUE(eventually(played));
     s->stop(Json::Value());
 }
 
