@@ -68,6 +68,9 @@ Command "hold_connects": the camera stops taking connections. It no longer
 accepts and fills its own queue, so a new connection's opening is never
 answered (only the caller's connect time-out ends it); links already open
 are served to their end.
+Command "refuse_connects": the camera closes its port. A connection still
+opening is refused at its next try (the caller's own retry of the opening),
+which the test chooses the moment of.
 """
 import base64
 import copy
@@ -247,6 +250,8 @@ class Face:
             return self.notify(msg)
         if cmd == 'hold_connects':
             return self.hold_connects()
+        if cmd == 'refuse_connects':
+            return self.refuse_connects()
         return {'error': 'unknown command'}
 
     def hold_connects(self):
@@ -263,6 +268,16 @@ class Face:
                 break
             self.held.append(s)
         return {'ok': True, 'held': len(self.held)}
+
+    def refuse_connects(self):
+        # Nothing listens on the port any more: the kernel answers the next
+        # opening with a reset.
+        self.server.shutdown()
+        self.server.server_close()
+        for s in self.held:
+            s.close()
+        self.held = []
+        return {'ok': True}
 
     # ------------------------------------------------------------- helpers
     def device_now(self):
