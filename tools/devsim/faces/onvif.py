@@ -258,6 +258,25 @@ class Face:
         # The accept loop ends, the socket still listens: the kernel queues
         # connections until its queue is full, then drops every new opening.
         self.server.shutdown()
+        # The kernel queues one past the backlog the port listens with: those
+        # openings are waited for whatever the load (a loaded machine answers
+        # a loopback opening late, and a queue left short takes the caller's
+        # opening in, which then waits for an answer instead).
+        try:
+            with open('/proc/sys/net/core/somaxconn') as f:
+                cap = int(f.read())
+        except (OSError, ValueError):
+            cap = self.server.request_queue_size
+        for _ in range(min(self.server.request_queue_size, cap) + 1):
+            s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+            s.settimeout(10)
+            try:
+                s.connect((self.host, self.port))
+            except OSError:
+                s.close()
+                return {'ok': True, 'held': len(self.held)}
+            self.held.append(s)
+        # A longer queue than that is filled too.
         while True:
             s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
             s.settimeout(0.3)
