@@ -65,7 +65,9 @@ yd_onvifs::device *session_of(session_handle **handle_var) {
 // The periods of sessions started through the exported functions. Tests of
 // the programs that load the library shorten them with
 // ZEZ_ONVIF_LOGIN_PERIOD_MS (keep-alive and retry wait) and
-// ZEZ_ONVIF_EVENT_PERIOD_MS (event pull wait); values outside 50 ms to 60 s
+// ZEZ_ONVIF_EVENT_PERIOD_MS (event pull wait), and lengthen a call's wait on
+// a silent camera with ZEZ_ONVIF_CALL_TIMEOUT_MS (so that the test, not the
+// time-out, chooses when a held answer comes); values outside 50 ms to 60 s
 // are ignored.
 void period_from_environment(const char *name, std::chrono::milliseconds &period) {
     const char *v = std::getenv(name);
@@ -81,6 +83,7 @@ yd_onvifs::session_timing exported_timing() {
     yd_onvifs::session_timing t;
     period_from_environment("ZEZ_ONVIF_LOGIN_PERIOD_MS", t.login_period);
     period_from_environment("ZEZ_ONVIF_EVENT_PERIOD_MS", t.event_period);
+    period_from_environment("ZEZ_ONVIF_CALL_TIMEOUT_MS", t.call_timeout);
     return t;
 }
 

@@ -414,6 +414,12 @@ int64_t steadyMs()
 // longer than what the library still does.
 void lateExitSteps()
 {
+    if (g_exitBegunMs.load() == 0) {
+        // The child failed before its exit: its failure says why.
+        std::printf("the exit never began\n");
+        std::fflush(stdout);
+        return;
+    }
     std::printf("exit wait %lld ms, stop left %d\n", static_cast<long long>(steadyMs() - g_exitBegunMs.load()),
                 onvif_api_settle_stops_for(0) ? 0 : 1);
     std::fflush(stdout);
@@ -426,7 +432,10 @@ void lateExitSteps()
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         std::printf("late exit steps ended\n");
     } else {
-        std::printf("left stop ended %d\n", onvif_api_settle_stops_for(20000));
+        // Until the camera refuses the opening, when the parent has seen the
+        // exit's wait end without it.
+        onvif_api_settle_stops();
+        std::printf("left stop ended\n");
     }
     std::fflush(stdout);
 }
@@ -450,15 +459,29 @@ TEST(OnvifExitChild, ExitsWhileTheLibraryStillWorks)
     std::atexit(lateExitSteps);
     Recorder rec;
     void *context = sdk_create_device_context(kOnvif);
+    // A failure before the exit frees the session: it shows as itself, not
+    // as the leak of what the exit was to outlast.
+    struct Session {
+        void *context;
+        ~Session() { sdk_destroy_device_context(kOnvif, context); }
+    } session{context};
     const std::string json = "{\"ip or id\": \"127.0.0.1\", \"media port\": " + port.toStdString() +
                              ", \"user\": \"admin\", \"password\": \"admin\"}";
     ASSERT_EQ(sdk_start_connection(kOnvif, context, json.c_str(), &Recorder::onStatus, &Recorder::onMessage, nullptr,
                                    &rec),
               0);
+    // The parent says when the library's work has reached the state the exit
+    // is to meet, or that it never did; the wait is the parent's, however
+    // long the machine's load makes it.
     const QString ready = qEnvironmentVariable("ZEZ_ONVIF_LATE_CHILD_READY");
-    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(ready); }, 20000));
-    if (stop)
+    const QString giveUp = qEnvironmentVariable("ZEZ_ONVIF_LATE_CHILD_GIVE_UP");
+    const pid_t parent = ::getppid();
+    while (!QFileInfo::exists(ready) && !QFileInfo::exists(giveUp) && ::getppid() == parent)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(QFileInfo::exists(ready)) << "the parent gave up";
+    if (stop) {
         EXPECT_EQ(sdk_stop_connection(kOnvif, context), 0);
+    }
     std::printf("exiting\n");
     std::fflush(stdout);
     g_exitBegunMs = steadyMs();
@@ -477,7 +500,9 @@ TEST_F(OnvifRoad, TheExitEndsCleanlyWhileTheLibraryStillWorks)
         SCOPED_TRACE(c.what);
         sim.stop();
         // Events pushed to the program; with the stop, the first renewal's
-        // answer is held until the camera has stopped taking connections.
+        // answer is held until the camera has stopped taking connections,
+        // and the next renewal's opening lasts until the camera refuses it
+        // after the exit's wait.
         QJsonObject config{{"pull_point", false}};
         if (c.stop)
             config.insert("gate", QJsonObject{{"Renew", "renew"}});
@@ -486,12 +511,19 @@ TEST_F(OnvifRoad, TheExitEndsCleanlyWhileTheLibraryStillWorks)
         yd::test::TempDir dir;
         const QString ready = dir.file("ready");
         const QString late = dir.file("late");
+        const QString giveUp = dir.file("give up");
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("ZEZ_ONVIF_LATE_CHILD_PORT", QString::number(port));
         env.insert("ZEZ_ONVIF_LATE_CHILD_MODE", c.stop ? "stop" : "running");
         env.insert("ZEZ_ONVIF_LATE_CHILD_READY", ready);
         env.insert("ZEZ_ONVIF_LATE_CHILD_LATE", late);
+        env.insert("ZEZ_ONVIF_LATE_CHILD_GIVE_UP", giveUp);
+        // The camera's silence outlasts every wait of the test: the held
+        // answer and the opening end when the test says, not on a time-out
+        // that a loaded machine reaches first.
+        if (c.stop)
+            env.insert("ZEZ_ONVIF_CALL_TIMEOUT_MS", "60000");
         env.insert("ZEZ_ONVIF_EVENT_PERIOD_MS", "100");
         // No keep-alive within the test: the renewals alone reach the camera.
         env.insert("ZEZ_ONVIF_LOGIN_PERIOD_MS", "60000");
@@ -506,8 +538,19 @@ TEST_F(OnvifRoad, TheExitEndsCleanlyWhileTheLibraryStillWorks)
             onvifCmd("open_gate", {{"gate", "renew"}});
             working = waitUntil([&] { return openingAConnectionTo(port); }, 10000);
         }
-        if (working)
-            QFile(ready).open(QIODevice::WriteOnly);
+        QFile(working ? ready : giveUp).open(QIODevice::WriteOnly);
+        if (working && c.stop) {
+            // The exit's wait ends with the stop still opening; then the
+            // camera refuses the opening, and the stop ends.
+            working = waitUntil(
+                [&] {
+                    child.waitForReadyRead(20);
+                    out += child.readAll();
+                    return out.contains("stop left") || child.state() == QProcess::NotRunning;
+                },
+                30000);
+            onvifCmd("refuse_connects");
+        }
         if (working && !c.stop) {
             // The exit has reached its late steps: the session renews on.
             working = waitUntil(
@@ -537,7 +580,7 @@ TEST_F(OnvifRoad, TheExitEndsCleanlyWhileTheLibraryStillWorks)
         if (c.stop) {
             EXPECT_EQ(m.captured(2), "1") << "the stop ended within the exit's wait\n" << out.toStdString();
             // The stop then ended on what it held.
-            EXPECT_TRUE(out.contains("left stop ended 1")) << out.toStdString();
+            EXPECT_TRUE(out.contains("left stop ended")) << out.toStdString();
         } else {
             EXPECT_TRUE(out.contains("late exit steps ended")) << out.toStdString();
         }

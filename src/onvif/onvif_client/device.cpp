@@ -468,7 +468,7 @@ bool device::login(int *error) {
     }
     nvc_dev_open_param p{};
     p.port = m_port;
-    p.timeout = 5;
+    p.timeout = std::max<int>(1, int((m_timing.call_timeout.count() + 999) / 1000));
     // A stop cuts the calls of this login short, whatever the camera does.
     p.running = &m_running;
     nvc_copy(p.address, m_address.c_str());

@@ -24,6 +24,7 @@ struct session_timing {
     std::chrono::milliseconds login_period{8000};  // keep-alive and retry wait
     std::chrono::milliseconds event_period{5000};  // pull and renewal wait
     std::chrono::milliseconds probe_timeout{5000}; // TCP reachability probe
+    std::chrono::milliseconds call_timeout{5000};  // a call's opening, sending and answer (whole seconds)
 };
 
 class device : public nvc_notification_sink,

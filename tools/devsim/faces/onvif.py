@@ -68,6 +68,9 @@ Command "hold_connects": the camera stops taking connections. It no longer
 accepts and fills its own queue, so a new connection's opening is never
 answered (only the caller's connect time-out ends it); links already open
 are served to their end.
+Command "refuse_connects": the camera closes its port. A connection still
+opening is refused at its next try (the caller's own retry of the opening),
+which the test chooses the moment of.
 """
 import base64
 import copy
@@ -247,12 +250,33 @@ class Face:
             return self.notify(msg)
         if cmd == 'hold_connects':
             return self.hold_connects()
+        if cmd == 'refuse_connects':
+            return self.refuse_connects()
         return {'error': 'unknown command'}
 
     def hold_connects(self):
         # The accept loop ends, the socket still listens: the kernel queues
         # connections until its queue is full, then drops every new opening.
         self.server.shutdown()
+        # The kernel queues one past the backlog the port listens with: those
+        # openings are waited for whatever the load (a loaded machine answers
+        # a loopback opening late, and a queue left short takes the caller's
+        # opening in, which then waits for an answer instead).
+        try:
+            with open('/proc/sys/net/core/somaxconn') as f:
+                cap = int(f.read())
+        except (OSError, ValueError):
+            cap = self.server.request_queue_size
+        for _ in range(min(self.server.request_queue_size, cap) + 1):
+            s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+            s.settimeout(10)
+            try:
+                s.connect((self.host, self.port))
+            except OSError:
+                s.close()
+                return {'ok': True, 'held': len(self.held)}
+            self.held.append(s)
+        # A longer queue than that is filled too.
         while True:
             s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
             s.settimeout(0.3)
@@ -263,6 +287,16 @@ class Face:
                 break
             self.held.append(s)
         return {'ok': True, 'held': len(self.held)}
+
+    def refuse_connects(self):
+        # Nothing listens on the port any more: the kernel answers the next
+        # opening with a reset.
+        self.server.shutdown()
+        self.server.server_close()
+        for s in self.held:
+            s.close()
+        self.held = []
+        return {'ok': True}
 
     # ------------------------------------------------------------- helpers
     def device_now(self):
