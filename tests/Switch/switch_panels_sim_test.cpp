@@ -97,6 +97,22 @@ protected:
     {
         return sim.command("http_api_switch", "status", {{"switch", sw}, {"set", set}});
     }
+    // The messages the small switch's first port has sent.
+    void setSentMessages(int sent)
+    {
+        switchStatus({{"ports", QJsonArray{QJsonObject{{"index", 1}, {"send_messages", sent}}}}}, "small");
+    }
+    // The small switch's status page with a 1 s request time-out, once its
+    // first poll shows 500 messages sent.
+    std::unique_ptr<YdDeviceStatusPage> statusPageAt500()
+    {
+        setSentMessages(500);
+        auto page = std::make_unique<YdDeviceStatusPage>(device("small"));
+        page->setRequestTimeout(1);
+        if (!yd::test::waitUntil([&] { return cellText(page->statisticsModel(), 0, 1) == "500"; }, 30000))
+            return nullptr;
+        return page;
+    }
     // Opens the dialog of the 16-port switch on its advanced page and waits
     // for its first record.
     ydRemoteSwitchSettingAdvancedConfig *openAdvanced()
@@ -482,15 +498,11 @@ TEST_F(SwitchPanels, AShortPortListShowsThePortsThatCame)
 // status replies without a port record are still half a poll.
 TEST_F(SwitchPanels, TwoPollsOnTheirWayWithoutAPortRecordChangeNoTable)
 {
-    const auto counters = [&](int sent) {
-        switchStatus({{"ports", QJsonArray{QJsonObject{{"index", 1}, {"send_messages", sent}}}}}, "small");
-    };
-    counters(500);
-    YdDeviceStatusPage page(device("small"));
-    page.setRequestTimeout(1);
-    ASSERT_TRUE(yd::test::waitUntil([&] { return cellText(page.statisticsModel(), 0, 1) == "500"; }, 30000));
+    const std::unique_ptr<YdDeviceStatusPage> statusPage = statusPageAt500();
+    ASSERT_TRUE(statusPage);
+    YdDeviceStatusPage &page = *statusPage;
     mode(kInfoGet, "silence", {{"mode", "silence"}}, "small");
-    counters(600);
+    setSentMessages(600);
     const int polls = count(kStatusGet, "small");
     clearToast();
     QTest::mouseClick(page.refreshButton(), Qt::LeftButton);
@@ -505,13 +517,9 @@ TEST_F(SwitchPanels, TwoPollsOnTheirWayWithoutAPortRecordChangeNoTable)
 
 TEST_F(SwitchPanels, OneOfThePollsRepliesFailingShowsAnErrorAndKeepsTheTables)
 {
-    const auto counters = [&](int sent) {
-        switchStatus({{"ports", QJsonArray{QJsonObject{{"index", 1}, {"send_messages", sent}}}}}, "small");
-    };
-    counters(500);
-    YdDeviceStatusPage page(device("small"));
-    page.setRequestTimeout(1);
-    ASSERT_TRUE(yd::test::waitUntil([&] { return cellText(page.statisticsModel(), 0, 1) == "500"; }, 30000));
+    const std::unique_ptr<YdDeviceStatusPage> statusPage = statusPageAt500();
+    ASSERT_TRUE(statusPage);
+    YdDeviceStatusPage &page = *statusPage;
     const QString power = page.detailsPanel()->powerLabel()->text();
     const struct {
         const char *what;
@@ -530,7 +538,7 @@ TEST_F(SwitchPanels, OneOfThePollsRepliesFailingShowsAnErrorAndKeepsTheTables)
         // The reply fails before the switch's counters move, so that a poll
         // of the page's own timer in between is a half poll too.
         mode(c.path, c.mode.value("mode").toString(), c.mode, "small");
-        counters(c.sent);
+        setSentMessages(c.sent);
         const int polls = count(c.path, "small");
         clearToast();
         QTest::mouseClick(page.refreshButton(), Qt::LeftButton);
