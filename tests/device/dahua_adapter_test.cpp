@@ -13,6 +13,7 @@
 #include "yddevregistry.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -1029,10 +1030,16 @@ TEST_F(DahuaRoad, DeviceObjectOfLoginType2LogsInAndPlays)
     EXPECT_TRUE(d->getDeviceInfo(info));
     EXPECT_EQ(info.value("device_type").toString(), "IPC");
 
-    // Alarms go to the alarm handling with code 0.
+    // Alarms go to the alarm handling with code 0. The login thread starts
+    // listening for them just after it reported the success, so the alarm
+    // is raised again until the device took one.
     const uint8_t motion[2] = {0, 1};
-    dhsim_raise_event(kIp, DH_MOTION_ALARM_EX, motion, 2);
+    QElapsedTimer sinceRaised;
     ASSERT_TRUE(waitUntil([&] {
+        if (!sinceRaised.isValid() || sinceRaised.elapsed() >= 50) {
+            dhsim_raise_event(kIp, DH_MOTION_ALARM_EX, motion, 2);
+            sinceRaised.start();
+        }
         std::lock_guard<std::mutex> g(alarms.mu);
         return !alarms.alarms.empty();
     }));
