@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <memory>
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -18,6 +19,7 @@
 #include <QNetworkAccessManager>
 #include <QTcpServer>
 #include <QThread>
+#include <QTimer>
 
 namespace yd::test {
 
@@ -49,13 +51,28 @@ bool waitUntil(const std::function<bool()> &done, int timeoutMs)
 {
     QElapsedTimer t;
     t.start();
+    // Between events the wait sleeps: it spun before, and a suite waiting on
+    // a simulator took a whole core from the simulator and the suites beside
+    // it. A condition that no event of this thread announces (another
+    // thread's flag, a file) is still looked at every millisecond, which the
+    // timer's events wake the loop for. A thread without an event loop sleeps
+    // that millisecond instead.
+    QTimer tick;
+    const bool loop = QAbstractEventDispatcher::instance() != nullptr;
+    if (loop) {
+        tick.setTimerType(Qt::PreciseTimer);
+        tick.start(1);
+    }
     while (!done()) {
         if (t.elapsed() > timeoutMs)
             return done();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QCoreApplication::sendPostedEvents();
-        if (!done())
-            QThread::yieldCurrentThread();
+        if (done())
+            break;
+        if (loop)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        else
+            QThread::msleep(1);
     }
     return true;
 }

@@ -1,0 +1,73 @@
+// The tests' wait for a condition: it sleeps between events, so a suite
+// waiting on a simulator leaves the cores to the simulator and to the suites
+// running beside it, and it still sees what changes without an event.
+#include "test_support.h"
+
+#include <atomic>
+#include <chrono>
+#include <ctime>
+#include <thread>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+double threadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+TEST(WaitUntil, SleepsBetweenEventsAndSeesWhatChangesWithoutOne)
+{
+    struct Case {
+        const char *what;
+        bool byEvent; // set by a timer of this thread, or by another thread without an event
+    } cases[] = {{"timer of this thread", true}, {"flag of another thread", false}};
+    for (const Case &c : cases) {
+        std::atomic<bool> set{false};
+        std::thread other;
+        if (c.byEvent)
+            QTimer::singleShot(400, [&] { set = true; });
+        else
+            other = std::thread([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(400));
+                set = true;
+            });
+        QElapsedTimer wall;
+        wall.start();
+        const double cpu0 = threadCpuMs();
+        const bool seen = yd::test::waitUntil([&] { return set.load(); }, 20000);
+        const double cpu = threadCpuMs() - cpu0;
+        const qint64 waited = wall.elapsed();
+        if (other.joinable())
+            other.join();
+        EXPECT_TRUE(seen) << c.what;
+        EXPECT_GE(waited, 390) << c.what;
+        // The condition is looked at every millisecond: the wait ends soon
+        // after it holds (the limit leaves room for a loaded machine).
+        EXPECT_LT(waited, 5000) << c.what;
+        // A spinning wait takes all of its 400 ms (or what a loaded core gives it).
+        EXPECT_LT(cpu, 0.2 * waited) << c.what << ": " << cpu << " ms of CPU in " << waited << " ms";
+    }
+}
+
+TEST(WaitUntil, EndsAtItsLimitInAThreadWithoutAnEventLoop)
+{
+    bool seen = true;
+    qint64 waited = 0;
+    std::thread t([&] {
+        QElapsedTimer wall;
+        wall.start();
+        seen = yd::test::waitUntil([] { return false; }, 200);
+        waited = wall.elapsed();
+    });
+    t.join();
+    EXPECT_FALSE(seen);
+    EXPECT_GE(waited, 200);
+    EXPECT_LT(waited, 5000);
+}
+
+} // namespace
