@@ -63,6 +63,20 @@ protected:
     // dialogsSeen) instead of holding the test; forgetStrays() drops the
     // closer once the case is over.
     void closeStrays() { onDialog([](Dialog_Base *dlg) { dlg->done(-1); }); }
+    // The recovery set-up dialog answered as the operator does: a password,
+    // Next, the super code way, OK.
+    void answerRecoverySetUp()
+    {
+        onDialog([&](Dialog_Base *dlg) {
+            auto *page = contentOf<ydModifyRecoverPwdPge>(dlg);
+            ASSERT_TRUE(page);
+            type(page->passwordEdit(), "Admin123!");
+            click(page->nextButton());
+            ASSERT_TRUE(yd::test::waitUntil([&] { return page->currentPage() == 1; }));
+            click(page->initPage()->superCodeBox());
+            click(page->initPage()->okButton());
+        });
+    }
     void forgetStrays() { drivers.clear(); }
     DeviceIteminfo *lockedOut(int i)
     {
@@ -248,15 +262,7 @@ TEST_F(SecurityFaults, RecoverySetUpAnswersThatFailAreSaidAndSetNothing)
         d->m_setRecoverPwdFlag = false;
         redraw();
         if (c.path != "/API/Login/Range")
-            onDialog([&](Dialog_Base *dlg) {
-                auto *page = contentOf<ydModifyRecoverPwdPge>(dlg);
-                ASSERT_TRUE(page);
-                type(page->passwordEdit(), "Admin123!");
-                click(page->nextButton());
-                ASSERT_TRUE(yd::test::waitUntil([&] { return page->currentPage() == 1; }));
-                click(page->initPage()->superCodeBox());
-                click(page->initPage()->okButton());
-            });
+            answerRecoverySetUp();
         closeStrays();
         pressRecoverWay(d);
         ASSERT_TRUE(waitFor(c.path));
@@ -674,15 +680,7 @@ TEST_F(SecurityFaults, PasswordStepsRefusedWithAnHttpErrorShowTheDevicesOwnReaso
                                                       {"recover_password_need_authentication", false}}}});
                 recovering->m_recover_password_show = true;
                 redraw();
-                onDialog([&](Dialog_Base *dlg) {
-                    auto *page = contentOf<ydModifyRecoverPwdPge>(dlg);
-                    ASSERT_TRUE(page);
-                    type(page->passwordEdit(), "Admin123!");
-                    click(page->nextButton());
-                    ASSERT_TRUE(yd::test::waitUntil([&] { return page->currentPage() == 1; }));
-                    click(page->initPage()->superCodeBox());
-                    click(page->initPage()->okButton());
-                });
+                answerRecoverySetUp();
                 closeStrays();
                 pressRecoverWay(recovering);
                 break;
