@@ -1,7 +1,10 @@
 // Filtering the shared device tree of 1,000 devices x 64 channels through the
 // searchable tree panel, one keystroke at a time, against a plain recursive
-// QSortFilterProxyModel on the same tree measured in the same run. The first
-// round of keystrokes warms both up and is not counted.
+// QSortFilterProxyModel on the same tree measured in the same run. The panel
+// opens the rows it keeps, so the headline reference does the same work: it
+// filters and then expands every kept row of its view; the plain filter alone
+// (the reference before) is printed beside it. The first round of keystrokes
+// warms them up and is not counted.
 //
 // The panel is built as every page of the program builds it: over the
 // program's tree model (ydTreeModel) through the program's filter proxy
@@ -51,6 +54,19 @@ int rowsBelow(const QAbstractItemModel &m, const QModelIndex &parent = QModelInd
     int n = 0;
     for (int r = 0, rows = m.rowCount(parent); r < rows; ++r)
         n += 1 + rowsBelow(m, m.index(r, 0, parent));
+    return n;
+}
+
+// The rows a view shows open (rows with rows of their own), below `parent`.
+int openBelow(const QTreeView &v, const QModelIndex &parent = QModelIndex())
+{
+    const QAbstractItemModel &m = *v.model();
+    int n = 0;
+    for (int r = 0, rows = m.rowCount(parent); r < rows; ++r) {
+        const QModelIndex i = m.index(r, 0, parent);
+        if (m.rowCount(i) > 0 && v.isExpanded(i))
+            n += 1 + openBelow(v, i);
+    }
     return n;
 }
 
@@ -149,13 +165,25 @@ int main(int argc, char **argv)
     plainView.setModel(&plain);
     plainView.resize(300, 800);
     plainView.show();
+    QSortFilterProxyModel opened;
+    opened.setSourceModel(&tree);
+    opened.setRecursiveFilteringEnabled(true);
+    opened.setFilterCaseSensitivity(Qt::CaseInsensitive);
+    QTreeView openedView;
+    openedView.setUniformRowHeights(true);
+    openedView.setModel(&opened);
+    openedView.resize(300, 800);
+    openedView.show();
     QCoreApplication::processEvents();
 
-    std::vector<double> panelMs, plainMs;
+    std::vector<double> panelMs, plainMs, openedMs;
+    bool openSame = true;
     QElapsedTimer t;
     for (int round = 0; round <= kRounds; ++round) {
         panel.searchField()->clear();
         plain.setFilterFixedString(QString());
+        openedView.collapseAll();
+        opened.setFilterFixedString(QString());
         QCoreApplication::processEvents();
         for (int n = 1; n <= typed.size(); ++n) {
             const QString prefix = typed.left(n);
@@ -170,24 +198,48 @@ int main(int argc, char **argv)
             QCoreApplication::processEvents();
             if (round > 0)
                 plainMs.push_back(t.nsecsElapsed() / 1e6);
+
+            t.start();
+            openedView.collapseAll();
+            opened.setFilterFixedString(prefix);
+            openedView.expandAll();
+            QCoreApplication::processEvents();
+            if (round > 0)
+                openedMs.push_back(t.nsecsElapsed() / 1e6);
+            // The reference must open what the panel opens, keystroke by
+            // keystroke (checked in the unmeasured round).
+            if (round == 0 && openBelow(*panel.treeView()) != openBelow(openedView)) {
+                std::printf("after \"%s\": rows open differ: panel %d, filter + expand %d\n", qPrintable(prefix),
+                            openBelow(*panel.treeView()), openBelow(openedView));
+                openSame = false;
+            }
         }
     }
     // The two figures compare only while both filters kept the same rows.
     const int panelRows = rowsBelow(*panel.treeView()->model());
     const int plainRows = rowsBelow(plain);
+    const int openedRows = rowsBelow(opened);
     const Figures p = summarize(panelMs);
     const Figures r = summarize(plainMs);
+    const Figures o = summarize(openedMs);
     std::printf("tree: %d devices x %d channels (%d rows), %d keystrokes x %d rounds\n", kDevices, kChannels, rows,
                 int(typed.size()), kRounds);
-    std::printf("rows kept after \"%s\": panel %d, plain %d%s\n", qPrintable(typed), panelRows, plainRows,
-                panelRows == plainRows ? "" : " (DIFFER: the figures do not compare)");
+    std::printf("rows kept after \"%s\": panel %d, plain %d, filter + expand %d%s\n", qPrintable(typed), panelRows,
+                plainRows, openedRows,
+                panelRows == plainRows && panelRows == openedRows ? "" : " (DIFFER: the figures do not compare)");
+    std::printf("rows open after each keystroke: %s\n",
+                openSame ? "the same in the panel and the filter + expand reference"
+                         : "DIFFER (the figures do not compare)");
     std::printf("searchable tree panel : mean %.2f ms, worst %.2f ms per keystroke (target < 100 ms)\n", p.mean,
                 p.worst);
     std::printf("plain QSortFilterProxy: mean %.2f ms, worst %.2f ms per keystroke\n", r.mean, r.worst);
+    std::printf("filter + expand       : mean %.2f ms, worst %.2f ms per keystroke\n", o.mean, o.worst);
     // A target missed on a busy machine is a figure, not a failed run: it is
     // marked in the final line.
     std::printf("bench_tree_filter: searchable tree panel mean %.2f ms, worst %.2f ms per keystroke (target < 100 ms%s); "
-                "reference plain QSortFilterProxyModel mean %.2f ms, worst %.2f ms; ratio panel/plain %.2f (mean)\n",
-                p.mean, p.worst, p.worst < 100.0 ? "" : ", OVER", r.mean, r.worst, p.mean / r.mean);
+                "reference QSortFilterProxyModel filtering and expanding the kept rows mean %.2f ms, worst %.2f ms; "
+                "ratio panel/reference %.2f (mean; against the plain filter alone, %.2f ms, %.2f)\n",
+                p.mean, p.worst, p.worst < 100.0 ? "" : ", OVER", o.mean, o.worst, p.mean / o.mean, r.mean,
+                p.mean / r.mean);
     return 0;
 }
