@@ -2,15 +2,20 @@
 // simulator's SDK face serves live "YDFm" frames cut from a clip that ffmpeg
 // makes, the facade's live preview hands them to the player, which decodes
 // them and draws them into 16 widgets (offscreen). Prints CPU seconds per
-// decoded frame, and the same for `ffmpeg -i clip -f null -` decoding the
-// same clip (made here with the face's own command) in the same run.
+// decoded frame, and the same for ffmpeg doing the same work on the same clip
+// (made here with the face's own command) in the same run:
+// `ffmpeg -threads 1 -filter_threads 1 -vf scale=W:H:flags=... -f null`
+// decodes each picture and scales it to the cells' size with the scaler flags
+// the player takes for it, as the cells draw it. Beside it the figures of
+// ffmpeg decoding alone, single-threaded and threaded (the reference this
+// benchmark was held against before), so that the change of method shows.
 //
 // Both sides are measured over a steady window: ours from getrusage of this
 // process (decoding, colour conversion and painting) while every channel
 // draws, and once more with the player only decoding (a picture callback
 // instead of a window), which shows what drawing costs; ffmpeg's from the
 // children's rusage of 16 processes decoding as many frames each as a
-// channel did (at least 1000), less their start-up. The headline reference is
+// channel did (at least 1000), less their start-up. The references run
 // `ffmpeg -threads 1`: our player decodes each channel on one thread.
 #include "sdk_facade.h"
 #include "ydnet.h"
@@ -160,6 +165,7 @@ struct ours_result {
     long per_channel_min = 0;
     int drawing = 0;
     std::string load;
+    QSize cell; // the surface each channel's player draws into
 };
 
 // With `draw`, every channel draws into its own cell of a 4×4 wall; without,
@@ -242,6 +248,7 @@ ours_result run_ours(int port, double seconds, bool draw)
     }
     r.cpu = c1 - c0;
     r.load = loadavg();
+    r.cell = cells[0]->size();
     for (void *p : previews)
         if (p)
             sdk_stop_preview(0, p);
@@ -269,7 +276,8 @@ struct ffmpeg_result {
 
 // Decodes `frames` frames in each of `processes` ffmpeg at once; the CPU
 // seconds of them all and the frames they reported.
-ffmpeg_result ffmpeg_batch(const QString &clip, int processes, long frames, bool one_thread)
+ffmpeg_result ffmpeg_batch(const QString &clip, int processes, long frames, bool one_thread,
+                           const QStringList &output_args)
 {
     ffmpeg_result r;
     std::vector<std::unique_ptr<QProcess>> procs;
@@ -279,7 +287,7 @@ ffmpeg_result ffmpeg_batch(const QString &clip, int processes, long frames, bool
         QStringList args{"-nostdin", "-loglevel", "error", "-progress", "pipe:1"};
         if (one_thread)
             args << "-threads" << "1";
-        args << "-i" << clip << "-frames:v" << QString::number(frames) << "-f" << "null" << "-";
+        args << "-i" << clip << "-frames:v" << QString::number(frames) << output_args << "-f" << "null" << "-";
         p->start("ffmpeg", args);
         procs.push_back(std::move(p));
     }
@@ -302,18 +310,28 @@ ffmpeg_result ffmpeg_batch(const QString &clip, int processes, long frames, bool
 // `frames` frames each, less a batch decoding one frame each. On a busy
 // machine either batch can come out high, so each is taken twice, in turns,
 // and the lower CPU figure of each counts.
-ffmpeg_result run_ffmpeg(const QString &clip, int processes, long frames, bool one_thread)
+ffmpeg_result run_ffmpeg(const QString &clip, int processes, long frames, bool one_thread,
+                         const QStringList &output_args = {})
 {
     ffmpeg_result full{1e18, 0}, start{1e18, 0};
     for (int round = 0; round < 2; ++round) {
-        const ffmpeg_result f = ffmpeg_batch(clip, processes, frames, one_thread);
-        const ffmpeg_result s = ffmpeg_batch(clip, processes, 1, one_thread);
+        const ffmpeg_result f = ffmpeg_batch(clip, processes, frames, one_thread, output_args);
+        const ffmpeg_result s = ffmpeg_batch(clip, processes, 1, one_thread, output_args);
         if (f.cpu < full.cpu)
             full = f;
         if (s.cpu < start.cpu)
             start = s;
     }
     return {full.cpu - start.cpu, full.frames - start.frames};
+}
+
+// ffmpeg's scale filter for a picture of `source` drawn at `cell`, with the
+// flags the player's scaler takes for it: fast bilinear for a picture shrunk
+// to half or less each way, bilinear otherwise.
+QString scale_filter(const QSize &source, const QSize &cell)
+{
+    const bool shrunk = cell.width() * 2 <= source.width() && cell.height() * 2 <= source.height();
+    return QString("scale=%1:%2:flags=%3").arg(cell.width()).arg(cell.height()).arg(shrunk ? "fast_bilinear" : "bilinear");
 }
 
 // The clip repeated `copies` times: raw H.264 concatenates into one longer
@@ -358,7 +376,7 @@ int main(int argc, char **argv)
         pump(1); // the simulator notices the closed streams at its next frame
         decode_only = run_ours(sim.port, seconds, false);
     }
-    if (ours.frames <= 0)
+    if (ours.frames <= 0 || ours.cell.isEmpty())
         return 1;
 
     QTemporaryDir tmp;
@@ -378,10 +396,13 @@ int main(int argc, char **argv)
     const std::string load_before_ffmpeg = loadavg();
     const ffmpeg_result ref = run_ffmpeg(longer, channels, per_process, false);
     const ffmpeg_result ref1 = run_ffmpeg(longer, channels, per_process, true);
+    const QString scale = scale_filter(QSize(1920, 1080), ours.cell);
+    const ffmpeg_result same = run_ffmpeg(longer, channels, per_process, true, {"-filter_threads", "1", "-vf", scale});
 
     const double a = ours.cpu / ours.frames;
     const double b = ref.frames ? ref.cpu / ref.frames : 0;
     const double b1 = ref1.frames ? ref1.cpu / ref1.frames : 0;
+    const double s = same.frames ? same.cpu / same.frames : 0;
     std::printf("ours (decode + draw, %d/%d channels drawing): %.2f CPU s / %ld frames = %.2f ms per frame, "
                 "of which the GUI thread (painting, backing store) %.2f ms "
                 "(slowest channel %ld frames = %.1f fps); load %s\n",
@@ -395,11 +416,17 @@ int main(int argc, char **argv)
                 channels, ref.cpu, ref.frames, b * 1e3, load_before_ffmpeg.c_str());
     std::printf("ffmpeg -threads 1 (like our player's decoder): %.2f CPU s / %ld frames = %.2f ms per frame\n",
                 ref1.cpu, ref1.frames, b1 * 1e3);
+    std::printf("ffmpeg -threads 1 -filter_threads 1 -vf %s (decoding and scaling to the cells, %dx%d): %.2f CPU s / "
+                "%ld frames = %.2f ms per frame\n",
+                qPrintable(scale), ours.cell.width(), ours.cell.height(), same.cpu, same.frames, s * 1e3);
     if (ours.drawing < channels)
         std::printf("warning: only %d of %d channels drew in the window\n", ours.drawing, channels);
     std::printf("bench_decode_channels: ours decode+draw %.2f ms CPU/frame, decode only %.2f ms CPU/frame; reference "
-                "ffmpeg -threads 1 decoding alone %.2f ms CPU/frame (threaded ffmpeg %.2f); ratio decode+draw/ffmpeg "
-                "-threads 1 %.2f, decode only/ffmpeg -threads 1 %.2f\n",
-                a * 1e3, d * 1e3, b1 * 1e3, b * 1e3, b1 > 0 ? a / b1 : 0.0, b1 > 0 ? d / b1 : 0.0);
-    return b1 > 0 ? 0 : 1;
+                "ffmpeg -threads 1 -filter_threads 1 -vf %s -f null decoding the same clip and scaling it to the cells "
+                "%.2f ms CPU/frame; ratio decode+draw %.2f (target <= 1.10); decoding alone (the reference before), "
+                "ffmpeg -threads 1 %.2f ms CPU/frame (threaded ffmpeg %.2f), ratio decode+draw %.2f, decode only "
+                "%.2f\n",
+                a * 1e3, d * 1e3, qPrintable(scale), s * 1e3, s > 0 ? a / s : 0.0, b1 * 1e3, b * 1e3,
+                b1 > 0 ? a / b1 : 0.0, b1 > 0 ? d / b1 : 0.0);
+    return b1 > 0 && s > 0 ? 0 : 1;
 }

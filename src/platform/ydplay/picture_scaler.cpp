@@ -141,13 +141,58 @@ void halveRow(const std::uint8_t* r0, const std::uint8_t* r1, int sw, std::uint8
   if (sw & 1) d[pairs] = static_cast<std::uint8_t>((r0[sw - 1] + r1[sw - 1] + 1) >> 1);
 }
 
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define YDPLAY_HALVE_AVX2 1
+// Every 256-bit routine ends with this before it returns or hands its row's
+// rest on. The compiler does not put it there itself for these routines, and
+// older (SSE) code run next on the thread with the registers' upper halves
+// still in use runs slower: the decoder, whose band callback runs the shrink
+// in the middle of its own work, took about one and a half times as long over
+// its weighted prediction.
+__attribute__((target("avx"))) inline void leaveAvx() { _mm256_zeroupper(); }
+
+// halveRow 32 outputs at a time: one multiply-add by ones sums each pair of
+// a row's samples, the two rows' sums add, and the rounding shift is the
+// plain one, so the bytes are those of the plain loop. Packing works within
+// each half of the register, which leaves the outputs' groups of eight in
+// the order 0, 2 | 1, 3: one permute puts them back. The halving is the
+// largest step of a sub stream's shrink into a wall cell of 64.
+__attribute__((target("avx2"))) void halveRowAvx2(const std::uint8_t* r0, const std::uint8_t* r1, int sw,
+                                                    std::uint8_t* d) {
+  const int pairs = sw / 2;
+  const __m256i ones = _mm256_set1_epi8(1), two = _mm256_set1_epi16(2);
+  int x = 0;
+  for (; x + 32 <= pairs; x += 32) {
+    __m256i sums[2];
+    for (int half = 0; half < 2; ++half) {
+      const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r0 + 2 * x + 32 * half));
+      const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r1 + 2 * x + 32 * half));
+      const __m256i box = _mm256_add_epi16(_mm256_maddubs_epi16(a, ones), _mm256_maddubs_epi16(b, ones));
+      sums[half] = _mm256_srli_epi16(_mm256_add_epi16(box, two), 2);
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x),
+                        _mm256_permute4x64_epi64(_mm256_packus_epi16(sums[0], sums[1]), 0xd8));
+  }
+  leaveAvx();
+  if (x < (sw + 1) / 2) halveRow(r0 + 2 * x, r1 + 2 * x, sw - 2 * x, d + x);
+}
+#endif
+
+void halveRowBest(const std::uint8_t* r0, const std::uint8_t* r1, int sw, std::uint8_t* d) {
+#ifdef YDPLAY_HALVE_AVX2
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) return halveRowAvx2(r0, r1, sw, d);
+#endif
+  halveRow(r0, r1, sw, d);
+}
+
 // A sw x sh plane halved into a (sw+1)/2 x (sh+1)/2 one.
 void halvePlane(const std::uint8_t* src, int srcStride, int sw, int sh, std::uint8_t* dst, int dstStride) {
   const int dh = (sh + 1) / 2;
   for (int y = 0; y < dh; ++y) {
     const std::uint8_t* r0 = src + static_cast<std::ptrdiff_t>(2 * y) * srcStride;
     const std::uint8_t* r1 = 2 * y + 1 < sh ? r0 + srcStride : r0;
-    halveRow(r0, r1, sw, dst + static_cast<std::ptrdiff_t>(y) * dstStride);
+    halveRowBest(r0, r1, sw, dst + static_cast<std::ptrdiff_t>(y) * dstStride);
   }
 }
 
@@ -223,14 +268,6 @@ __attribute__((target("ssse3"))) void quarterRowSsse3(const std::uint8_t* r0, co
     d[x] = static_cast<std::uint8_t>((r0[c1] + r0[c2] + r1[c1] + r1[c2] + 2) >> 2);
   }
 }
-
-// Every 256-bit routine ends with this before it returns or hands its row's
-// rest on. The compiler does not put it there itself for these routines, and
-// older (SSE) code run next on the thread with the registers' upper halves
-// still in use runs slower: the decoder, whose band callback runs the shrink
-// in the middle of its own work, took about one and a half times as long over
-// its weighted prediction.
-__attribute__((target("avx"))) inline void leaveAvx() { _mm256_zeroupper(); }
 
 // The same multiply-adds on 128 source bytes of each row at a time, 32
 // outputs: a quarter of a wall cell's shrink less than the 16-output steps.
@@ -389,7 +426,7 @@ class StepRows {
       quarterRowBest(line(r), line(r1), next < 0 ? nullptr : line(next),
                      next < 0 ? nullptr : line(std::min(next + 1, sh_ - 1)), sw_, reduced);
     } else {
-      halveRow(line(r), line(r1), sw_, reduced);
+      halveRowBest(line(r), line(r1), sw_, reduced);
     }
     if (!direct) blendRow(reduced, table_, tw_, out);
   }
@@ -491,7 +528,7 @@ class FirstStep {
       quarterRowBest(line(4 * y + 1), line(4 * y + 2), last ? nullptr : line(4 * y + 5), last ? nullptr : line(4 * y + 6),
                      pl.sw, dst);
     } else {
-      halveRow(line(2 * y), line(2 * y + 1), pl.sw, dst);
+      halveRowBest(line(2 * y), line(2 * y + 1), pl.sw, dst);
     }
   }
 

@@ -487,6 +487,38 @@ TEST(PictureScaler, AQuarterIsTheRoundedMeanOfEachBoxsMiddleToTheByte) {
   }
 }
 
+// A picture in a cell of half its size is halved once: each output sample is
+// the rounded mean of its 2x2 box, an odd last column paired with itself;
+// to the byte, whichever instructions the processor offers (the widths give
+// rows of whole 32-output blocks, blocks and a rest of 16 or fewer, and rows
+// narrower than a block, in the luma and the chroma planes).
+TEST(PictureScaler, AHalvingIsTheRoundedMeanOfEachBoxToTheByte) {
+  const QSize sources[] = {{640, 360}, {1290, 720}, {202, 100}, {66, 36}, {30, 20}, {130, 64}};
+  unsigned seed = 7;
+  for (const QSize& source : sources) {
+    AVFrame* f = noiseFrame(source.width(), source.height(), seed++);
+    ASSERT_NE(f, nullptr);
+    const QSize target((source.width() + 1) / 2, source.height() / 2);
+    AVFrame* small = blankFrame(AV_PIX_FMT_YUV420P, target.width(), target.height());
+    ASSERT_NE(small, nullptr);
+    for (int p = 0; p < 3; ++p) {
+      const int sw = p ? (source.width() + 1) / 2 : source.width(), sh = p ? source.height() / 2 : source.height();
+      const auto at = [&](int x, int y) { return int(f->data[p][y * f->linesize[p] + std::min(x, sw - 1)]); };
+      for (int y = 0; y < sh / 2; ++y)
+        for (int x = 0; x < (sw + 1) / 2; ++x)
+          small->data[p][y * small->linesize[p] + x] = static_cast<std::uint8_t>(
+              2 * x + 1 < sw ? (at(2 * x, 2 * y) + at(2 * x + 1, 2 * y) + at(2 * x, 2 * y + 1) + at(2 * x + 1, 2 * y + 1) + 2) >> 2
+                             : (at(2 * x, 2 * y) + at(2 * x, 2 * y + 1) + 1) >> 1);
+    }
+    const QImage want = converted(small, target, false);
+    ydplay::PictureScaler scaler;
+    const QImage got = scaler.scale(f, QRect(), target).copy();
+    EXPECT_TRUE(sameBytes(got, want)) << source.width() << "x" << source.height();
+    av_frame_free(&small);
+    av_frame_free(&f);
+  }
+}
+
 // A 1080p picture in a cell a little narrower than its quarter: each output
 // row is the quarter reduction of the two source rows nearest its centre,
 // each output sample the blend l + ((r - l) w + 64) >> 7 of the two reduced
