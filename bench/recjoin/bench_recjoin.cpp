@@ -24,6 +24,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -54,6 +55,14 @@ bool makeSource(const QString &path, qint64 size, quint64 seed)
 }
 
 double seconds(const QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e9; }
+
+// User and system seconds of this process so far, all threads.
+double cpuSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
 
 bool run(const QString &script)
 {
@@ -180,8 +189,9 @@ int main(int argc, char **argv)
     const QString catSyncScript = catScript + QStringLiteral(" && sync '") + catOut + QLatin1Char('\'');
 
     // The machine is shared: each figure is the best of a few rounds, the
-    // three kinds taking turns, with the disk flushed between them.
+    // kinds taking turns, with the disk flushed between them.
     double catSecs = 1e9, catSyncSecs = 1e9, sameSecs = 1e9, mergeSecs = 1e9;
+    double sameCpu = 1e9, mergeCpu = 1e9; // this process's CPU seconds, least of the rounds
     bool catOk = true, sameOk = true, mergeOk = true;
     QString mergeError;
     QElapsedTimer t;
@@ -198,52 +208,68 @@ int main(int argc, char **argv)
         QFile::remove(catOut);
         run(QStringLiteral("sync"));
 
-        // Before the merge: its last round removes the sources.
-        t.restart();
-        sameOk = sameWork(sources, catOut) && sameOk;
-        sameSecs = qMin(sameSecs, seconds(t));
-        QFile::remove(catOut);
-        run(QStringLiteral("sync"));
-
+        auto sameRound = [&] {
+            const double c0 = cpuSeconds();
+            t.restart();
+            sameOk = sameWork(sources, catOut) && sameOk;
+            sameSecs = qMin(sameSecs, seconds(t));
+            sameCpu = qMin(sameCpu, cpuSeconds() - c0);
+            QFile::remove(catOut);
+            run(QStringLiteral("sync"));
+        };
         // The merge as a job does it; the sources are removed only in the
         // last round, as a finished job removes them.
-        if (round + 1 < kRounds) {
-            recjoin::ydNewFile file;
-            t.restart();
-            const bool ok = file.writeNewFileList(sources, merged, false);
-            mergeSecs = qMin(mergeSecs, seconds(t));
-            if (!ok) {
-                mergeOk = false;
-                mergeError = file.lastError();
+        auto mergeRound = [&] {
+            const double c0 = cpuSeconds();
+            if (round + 1 < kRounds) {
+                recjoin::ydNewFile file;
+                t.restart();
+                const bool ok = file.writeNewFileList(sources, merged, false);
+                mergeSecs = qMin(mergeSecs, seconds(t));
+                if (!ok) {
+                    mergeOk = false;
+                    mergeError = file.lastError();
+                }
+            } else {
+                recjoin::mergeFileThread job;
+                job.setJob(false, sources, merged);
+                t.restart();
+                job.start();
+                job.wait();
+                mergeSecs = qMin(mergeSecs, seconds(t));
+                if (job.result() != recjoin::kResultMerged) {
+                    mergeOk = false;
+                    mergeError = job.error();
+                }
             }
+            mergeCpu = qMin(mergeCpu, cpuSeconds() - c0);
             QFile::remove(merged);
+            run(QStringLiteral("sync"));
+        };
+        // Whichever of the two runs first after cat+sync has been seen to
+        // run slower here, so they take that place in turn; the last round
+        // ends with the merge, which removes the sources.
+        if (round % 2 == 1 && round + 1 < kRounds) {
+            mergeRound();
+            sameRound();
         } else {
-            recjoin::mergeFileThread job;
-            job.setJob(false, sources, merged);
-            t.restart();
-            job.start();
-            job.wait();
-            mergeSecs = qMin(mergeSecs, seconds(t));
-            if (job.result() != recjoin::kResultMerged) {
-                mergeOk = false;
-                mergeError = job.error();
-            }
+            sameRound();
+            mergeRound();
         }
-        run(QStringLiteral("sync"));
     }
 
     std::printf("%d sources, %.0f MB in total, best of %d rounds\n", kSources, mb, kRounds);
     std::printf("  cat            %7.3f s  %8.1f MB/s%s\n", catSecs, mb / catSecs, catOk ? "" : "  (failed)");
     std::printf("  cat+sync       %7.3f s  %8.1f MB/s\n", catSyncSecs, mb / catSyncSecs);
-    std::printf("  same work      %7.3f s  %8.1f MB/s%s  (copy + hash, fsync, read back + hash)\n", sameSecs,
-                mb / sameSecs, sameOk ? "" : "  (failed)");
-    std::printf("  recjoin merge  %7.3f s  %8.1f MB/s%s\n", mergeSecs, mb / mergeSecs,
+    std::printf("  same work      %7.3f s  %8.1f MB/s  CPU %.3f s%s  (copy + hash, fsync, read back + hash)\n",
+                sameSecs, mb / sameSecs, sameCpu, sameOk ? "" : "  (failed)");
+    std::printf("  recjoin merge  %7.3f s  %8.1f MB/s  CPU %.3f s%s\n", mergeSecs, mb / mergeSecs, mergeCpu,
                 mergeOk ? "" : qPrintable(QStringLiteral("  (failed: %1)").arg(mergeError)));
     const bool ok = catOk && sameOk && mergeOk;
     std::printf("bench_recjoin: merge %.1f MB/s; reference same work (copy + hash, fsync, read back + hash) %.1f MB/s; "
-                "ratio merge/same-work rate %.2f; also cat %.1f MB/s, cat+sync %.1f MB/s: ratio merge/cat rate %.2f, "
-                "merge/cat+sync rate %.2f%s\n",
-                mb / mergeSecs, mb / sameSecs, sameSecs / mergeSecs, mb / catSecs, mb / catSyncSecs,
-                catSecs / mergeSecs, catSyncSecs / mergeSecs, ok ? "" : " (FAILED)");
+                "ratio merge/same-work rate %.2f, CPU merge/same-work %.2f; also cat %.1f MB/s, cat+sync %.1f MB/s: "
+                "ratio merge/cat rate %.2f, merge/cat+sync rate %.2f%s\n",
+                mb / mergeSecs, mb / sameSecs, sameSecs / mergeSecs, mergeCpu / sameCpu, mb / catSecs,
+                mb / catSyncSecs, catSecs / mergeSecs, catSyncSecs / mergeSecs, ok ? "" : " (FAILED)");
     return ok ? 0 : 1;
 }
