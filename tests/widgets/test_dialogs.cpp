@@ -124,8 +124,10 @@ TEST(DialogFrame, WindowFlagsForStayOnTopAndToolWindows)
 }
 
 // The frame gets its flags as it is made, not after its title bar and
-// content are in it: the flags are those a later change would have given,
-// and the title bar stays where it was built.
+// content are in it (a later change of flags sets the frame's parent again
+// and re-polishes the whole tree): the flags are those a later change would
+// have given, and the frame's parent is set once, as it is made (a frame
+// without one has none set).
 TEST(DialogFrame, HasItsFrameFlagsFromTheStartWithoutMovingItsTitleBar)
 {
     TestWidgetsEnv env;
@@ -137,8 +139,10 @@ TEST(DialogFrame, HasItsFrameFlagsFromTheStartWithoutMovingItsTitleBar)
         plain.setWindowFlags(Qt::Dialog | Qt::BypassWindowManagerHint | Qt::FramelessWindowHint);
         EXPECT_EQ(frame.windowFlags(), plain.windowFlags()) << "parent " << parent;
         EXPECT_EQ(frame.parentWidget(), parent);
-        const QList<const QObject *> built{&frame};
-        EXPECT_EQ(moves.parentsOf(frame.titleBar()), built) << "parent " << parent;
+        const QList<const QObject *> once =
+            parent ? QList<const QObject *>{parent} : QList<const QObject *>{};
+        EXPECT_EQ(moves.parentsOf(&frame), once) << "parent " << parent;
+        EXPECT_EQ(moves.parentsOf(frame.titleBar()), QList<const QObject *>{&frame}) << "parent " << parent;
     }
 }
 

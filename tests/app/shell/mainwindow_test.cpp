@@ -3,6 +3,7 @@
 
 #include "mainwindow_fixture.h"
 #include "parent_moves.h"
+#include "ydhomepage.h"
 
 using namespace shelltest;
 
@@ -657,6 +658,8 @@ TEST_F(MainWindowTest, TheWindowAndItsPagesAreBuiltWhereTheyStay)
     ParentMoves moves;
     open();
     using Parents = QList<const QObject *>;
+    // Its window flags came with it: a later change would set its parent again.
+    EXPECT_EQ(moves.parentsOf(window.get()), Parents{});
     EXPECT_EQ(moves.parentsOf(window->titleBar()), Parents{window->titleBar()->parent()});
     EXPECT_EQ(moves.parentsOf(window->pageStack()), Parents{window->pageStack()->parent()});
     ASSERT_TRUE(window->homePage());
