@@ -162,7 +162,7 @@ YdFisheyeModeWidget *VideoControlBarManager::fisheyeWidget() const
 void VideoControlBarManager::hideFisheyeDialog()
 {
     if (m_fisheyeDialog)
-        hideFisheyeDialog();
+        m_fisheyeDialog->hide();
 }
 
 VideoControlBarManager::~VideoControlBarManager()
