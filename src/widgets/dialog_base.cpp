@@ -141,8 +141,10 @@ void Dialog_TitleBar::centreTitle()
 
 // ---- frame ----
 
+// The frame's flags are given as it is made: set after its children exist,
+// they would make Qt walk the whole tree again to re-polish it.
 Dialog_Base::Dialog_Base(QWidget *content, const QString &title, QWidget *parent, int titleBarKind)
-    : QDialog(parent)
+    : QDialog(parent, kFrameFlags)
     , m_content(content)
 {
     m_mainLayout = new QVBoxLayout(this);
@@ -188,7 +190,6 @@ Dialog_Base::Dialog_Base(QWidget *content, const QString &title, QWidget *parent
         fileDlg->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         connect(fileDlg, &QFileDialog::finished, this, qOverload<int>(&Dialog_Base::closeDialog));
     }
-    setWindowFlags(kFrameFlags);
 }
 
 void Dialog_Base::setTitle(const QString &text)

@@ -1,6 +1,7 @@
 #include "sspushbutton.h"
 
 #include <QEvent>
+#include <QImageReader>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
@@ -147,8 +148,12 @@ void HomeToolButton::setImages(const QString &normal, const QString &hover, cons
     m_hoverPath = hover;
     if (normal.contains(QLatin1String(".svg")) && !m_renderer)
         m_renderer = new QSvgRenderer(this);
-    const QPixmap pic(normal);
-    setFixedSize(pic.size());
+    // The tile takes the size of its picture. The file's header says it; the
+    // picture itself is decoded only when it is painted.
+    QSize size = QImageReader(normal).size();
+    if (!size.isValid())
+        size = QPixmap(normal).size();
+    setFixedSize(size);
     delete layout();
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);

@@ -5,6 +5,8 @@
 #include "skin_paths.h"
 #include "sspushbutton.h"
 #include "text_contrast.h"
+#include "crafted_png.h"
+#include "test_support.h"
 #include "ydclientsvgpushbtn.h"
 
 #include <QImage>
@@ -209,6 +211,37 @@ TEST(HomeTile, TheCaptionLeavesTheTilePictureVisible)
                       std::abs(want.blue() - got.blue()), 6)
             << p.x() << "," << p.y() << ": tile " << want.name().toStdString() << ", shown "
             << got.name().toStdString();
+    }
+}
+
+// A tile takes the size of its picture, read from the file's header when it
+// is set (the picture is decoded only for painting): PNG and SVG pictures,
+// a missing file (no size), and a damaged file whose header still states
+// its size, which the tile keeps so that its caption stays in its place.
+TEST(HomeTile, TakesTheSizeOfItsPicture)
+{
+    yd::test::TempDir dir;
+    struct Case {
+        const char *name;
+        QByteArray bytes;   // empty: no file
+        QSize size;
+    };
+    const QList<Case> cases = {
+        {"tile.png", craftedpng::completePng(120, 90), QSize(120, 90)},
+        {"tile.svg",
+         "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"64\" height=\"48\">"
+         "<rect width=\"64\" height=\"48\" fill=\"#336699\"/></svg>",
+         QSize(64, 48)},
+        {"missing.png", QByteArray(), QSize(0, 0)},
+        {"damaged.png", craftedpng::png(140, 100, 2), QSize(140, 100)},
+    };
+    for (const Case &c : cases) {
+        const QString path = c.bytes.isEmpty() ? dir.file(c.name) : dir.write(c.name, c.bytes);
+        HomeToolButton tile;
+        tile.setImages(path, path, QString(), QString());
+        EXPECT_EQ(tile.size(), c.size) << c.name;
+        EXPECT_EQ(tile.minimumSize(), c.size) << c.name;
+        EXPECT_EQ(tile.maximumSize(), c.size) << c.name;
     }
 }
 

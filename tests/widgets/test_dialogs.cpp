@@ -6,6 +6,7 @@
 #include "widget_dialogbase.h"
 #include "ydclientsvgpushbtn.h"
 #include "ydstylesheet.h"
+#include "parent_moves.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -120,6 +121,29 @@ TEST(DialogFrame, WindowFlagsForStayOnTopAndToolWindows)
     EXPECT_EQ(frame.parentWidget(), nullptr);
     EXPECT_EQ(frame.windowFlags() & Qt::WindowType_Mask, Qt::Tool);
     EXPECT_TRUE(frame.windowFlags().testFlag(Qt::FramelessWindowHint));
+}
+
+// The frame gets its flags as it is made, not after its title bar and
+// content are in it (a later change of flags sets the frame's parent again
+// and re-polishes the whole tree): the flags are those a later change would
+// have given, and the frame's parent is set once, as it is made (a frame
+// without one has none set).
+TEST(DialogFrame, HasItsFrameFlagsFromTheStartWithoutMovingItsTitleBar)
+{
+    TestWidgetsEnv env;
+    QWidget owner;
+    for (QWidget *parent : {static_cast<QWidget *>(nullptr), &owner}) {
+        ParentMoves moves;
+        Dialog_Base frame(new Content, QStringLiteral("t"), parent);
+        QDialog plain(parent);
+        plain.setWindowFlags(Qt::Dialog | Qt::BypassWindowManagerHint | Qt::FramelessWindowHint);
+        EXPECT_EQ(frame.windowFlags(), plain.windowFlags()) << "parent " << parent;
+        EXPECT_EQ(frame.parentWidget(), parent);
+        const QList<const QObject *> once =
+            parent ? QList<const QObject *>{parent} : QList<const QObject *>{};
+        EXPECT_EQ(moves.parentsOf(&frame), once) << "parent " << parent;
+        EXPECT_EQ(moves.parentsOf(frame.titleBar()), QList<const QObject *>{&frame}) << "parent " << parent;
+    }
 }
 
 TEST(DialogFrame, TitleIconsByKind)

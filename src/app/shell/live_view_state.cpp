@@ -53,7 +53,9 @@ void saveLiveViewState(QWidget *page, MainViewStatus *status)
 
 QWidget *makeRestoredLiveView(YdWindBase *window, const ViewStatus &view)
 {
-    QWidget *page = makePage(0, window);
+    // Made inside the page stack it goes into, so that it is not re-polished
+    // by a move there.
+    QWidget *page = makePage(0, window->pageStack());
     auto *live = qobject_cast<YdPreview *>(page);
     if (live && !view.mainViews.empty() && view.mainViews.front())
         live->restoreViewState(wallStateOf(*view.mainViews.front()));

@@ -259,7 +259,9 @@ MainWindow::~MainWindow()
 void MainWindow::buildPages()
 {
     if (DeviceLoginMode == 0) {
-        m_homePage = new YdHomepage(this);
+        // Pages are made inside the page stack they go into: a page moved
+        // there after it was built is re-polished widget by widget.
+        m_homePage = new YdHomepage(pageStack());
         addPage(m_homePage, tabIcon(QStringLiteral("home/Header/HomeTab"), false),
                 tabIcon(QStringLiteral("home/Header/HomeTab"), true), languageText(1041));
     } else {
@@ -323,7 +325,7 @@ QWidget *MainWindow::openPageBehind(int index)
 QWidget *MainWindow::createPage(int index, bool select)
 {
     const yd::shell::PageInfo *info = yd::shell::pageInfo(index);
-    QWidget *page = yd::shell::makePage(index, this);
+    QWidget *page = yd::shell::makePage(index, pageStack());
     if (!page)
         return nullptr;
     connectPageRequests(this, page);

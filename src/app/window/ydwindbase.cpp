@@ -44,8 +44,20 @@ void ydwin::initWindowResources()
 void YdScrollArea::wheelEvent(QWheelEvent *e) { e->ignore(); }
 void YdScrollArea::keyPressEvent(QKeyEvent *e) { e->ignore(); }
 
+namespace {
+// The window's flags, given as it is made: set after its children exist they
+// would make Qt walk the whole tree again to re-polish it.
+Qt::WindowFlags baseWindowFlags()
+{
+    Qt::WindowFlags flags = Qt::Dialog | Qt::WindowMinimizeButtonHint;
+    if (!ydwin::customerFlag(5))
+        flags |= Qt::FramelessWindowHint;
+    return flags;
+}
+} // namespace
+
 YdWindBase::YdWindBase(QWidget *parent, int secondary)
-    : QFrame(parent), m_secondary(secondary)
+    : QFrame(parent, baseWindowFlags()), m_secondary(secondary)
 {
     ydwin::initWindowResources();
     initWidgets();
@@ -74,20 +86,26 @@ void YdWindBase::initData()
     liveViewNumbers();
 }
 
+// Each widget is made in the place it stays: a tree moved under another
+// parent is re-polished widget by widget.
 void YdWindBase::initWidgets()
 {
-    m_titleStack = new QStackedWidget(this);
+    m_scrollArea = new YdScrollArea(this);
+    // Before the content goes in: a style sheet set on a filled tree
+    // re-polishes all of it.
+    m_scrollArea->setStyleSheet(QStringLiteral(".YdScrollArea { border: none; }"));
+    m_contentFrame = new QFrame(m_scrollArea->viewport());
+    m_titleStack = new QStackedWidget(m_contentFrame);
     m_titleBar = new TitleBar(m_titleStack);
     m_lockWidget = new Widget_Account_Lock(m_titleStack);
     m_titleStack->addWidget(m_titleBar);
     m_titleStack->addWidget(m_lockWidget);
     m_titleStack->setCurrentWidget(m_titleBar);
-    m_pageStack = new QStackedWidget(this);
+    m_pageStack = new QStackedWidget(m_contentFrame);
 }
 
 void YdWindBase::initLayout()
 {
-    m_contentFrame = new QFrame;
     auto *content = new QVBoxLayout(m_contentFrame);
     content->setSpacing(0);
     content->setContentsMargins(0, 0, 0, 0);
@@ -99,8 +117,6 @@ void YdWindBase::initLayout()
     }
     content->addWidget(m_pageStack);
 
-    m_scrollArea = new YdScrollArea(this);
-    m_scrollArea->setStyleSheet(QStringLiteral(".YdScrollArea { border: none; }"));
     m_scrollArea->setWidget(m_contentFrame);
     m_scrollArea->setWidgetResizable(true);
     m_scrollArea->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -139,10 +155,6 @@ void YdWindBase::initConnections()
 void YdWindBase::initWindow()
 {
     m_secondaryWindows.clear();
-    Qt::WindowFlags flags = Qt::Dialog | Qt::WindowMinimizeButtonHint;
-    if (!ydwin::customerFlag(5))
-        flags |= Qt::FramelessWindowHint;
-    setWindowFlags(flags);
     setObjectName(QStringLiteral("BaseWindow"));
     setWindowIcon(QIcon(skinFilePath(QStringLiteral("app.png"))));
 

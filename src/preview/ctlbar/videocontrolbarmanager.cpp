@@ -78,17 +78,6 @@ VideoControlBarManager::VideoControlBarManager(QWidget *parent)
         if (b != m_btnDevTalk && b != m_btnColor && b != m_btnPtz)
             b->setAttribute(Qt::WA_LayoutUsesWidgetRect);
 
-    m_fisheyeWidget = new YdFisheyeModeWidget(nullptr);
-    connect(m_fisheyeWidget, &YdFisheyeModeWidget::setFisheyeModeReq, this,
-            &VideoControlBarManager::setFisheyeModeRes);
-    connect(m_fisheyeWidget, &YdFisheyeModeWidget::hideFisheye, this, [this] {
-        if (m_targetFrame && m_targetFrame->channel())
-            PreviewCellModes::of(m_targetFrame->video())->setFisheyeWindowOpen(false);
-    });
-    m_fisheyeDialog = new Dialog_Base(m_fisheyeWidget, languageText(88), this);
-    m_fisheyeDialog->setWindowFlags(m_fisheyeDialog->windowFlags() | Qt::WindowStaysOnTopHint);
-    m_fisheyeDialog->move(600, 300);
-
     m_ptzStack = new QStackedWidget;
     YdControlBarHooks::instance()->buildPtzPages(this, m_ptzStack);
     m_ptzDialog = new Dialog_Base(m_ptzStack, languageText(663), this);
@@ -146,11 +135,43 @@ VideoControlBarManager::VideoControlBarManager(QWidget *parent)
     m_hideTimer->start();
 }
 
+Dialog_Base *VideoControlBarManager::fisheyeDialog() const
+{
+    if (!m_fisheyeDialog) {
+        auto *self = const_cast<VideoControlBarManager *>(this);
+        m_fisheyeWidget = new YdFisheyeModeWidget(nullptr);
+        connect(m_fisheyeWidget, &YdFisheyeModeWidget::setFisheyeModeReq, self,
+                &VideoControlBarManager::setFisheyeModeRes);
+        connect(m_fisheyeWidget, &YdFisheyeModeWidget::hideFisheye, self, [self] {
+            if (self->m_targetFrame && self->m_targetFrame->channel())
+                PreviewCellModes::of(self->m_targetFrame->video())->setFisheyeWindowOpen(false);
+        });
+        m_fisheyeDialog = new Dialog_Base(m_fisheyeWidget, languageText(88), self);
+        m_fisheyeDialog->setWindowFlags(m_fisheyeDialog->windowFlags() | Qt::WindowStaysOnTopHint);
+        m_fisheyeDialog->move(600, 300);
+    }
+    return m_fisheyeDialog;
+}
+
+YdFisheyeModeWidget *VideoControlBarManager::fisheyeWidget() const
+{
+    fisheyeDialog();
+    return m_fisheyeWidget;
+}
+
+void VideoControlBarManager::hideFisheyeDialog()
+{
+    if (m_fisheyeDialog)
+        m_fisheyeDialog->hide();
+}
+
 VideoControlBarManager::~VideoControlBarManager()
 {
     // The fisheye window is a child: it goes after this body, and its hiding
-    // would reach the lambda above, which reads members gone by then.
-    QObject::disconnect(m_fisheyeWidget, nullptr, this, nullptr);
+    // would reach the lambda of fisheyeDialog(), which reads members gone by
+    // then.
+    if (m_fisheyeWidget)
+        QObject::disconnect(m_fisheyeWidget, nullptr, this, nullptr);
     if (m_hideTimer->isActive())
         m_hideTimer->stop();
     // The panel is a window of its own (no parent); the bar may sit in a cell.
@@ -271,14 +292,14 @@ void VideoControlBarManager::setFisheyeWindowVisible(bool show)
     if (show) {
         for (VideoControlBarManager *other : otherManagers())
             other->setFisheyeWindowVisible(false);
-        m_fisheyeDialog->raise();
-        m_fisheyeDialog->show();
+        fisheyeDialog()->raise();
+        fisheyeDialog()->show();
         return;
     }
     if (!m_curFrame || !m_curFrame->video())
         return;
     PreviewCellModes::of(m_curFrame->video())->setFisheyeWindowOpen(false);
-    m_fisheyeDialog->hide();
+    hideFisheyeDialog();
 }
 
 void VideoControlBarManager::setPtzWindowVisible(bool show)
@@ -482,17 +503,17 @@ void VideoControlBarManager::retargetPanels(PreviewVideoFrame *frame)
 {
     if ((!frame || !frame->channel()) && m_curFrame && m_curFrame->video()) {
         PreviewCellModes::of(m_curFrame->video())->setFisheyeWindowOpen(false);
-        m_fisheyeDialog->hide();
+        hideFisheyeDialog();
     }
     if (frame == m_targetFrame)
         return;
     m_targetFrame = frame;
     if (fisheyeCapable(frame)) {
-        if (m_fisheyeDialog->isVisible())
+        if (m_fisheyeDialog && m_fisheyeDialog->isVisible())
             OnFisheyeBtnClick(false);
     } else if (m_curFrame && m_curFrame->video()) {
         PreviewCellModes::of(m_curFrame->video())->setFisheyeWindowOpen(false);
-        m_fisheyeDialog->hide();
+        hideFisheyeDialog();
     }
     // A channel the user may not steer closes the window as one without PTZ.
     if (ptzCapable(frame) && YdPreviewEnv::instance()->may(PreviewRight::PtzControl, frame->channel())) {

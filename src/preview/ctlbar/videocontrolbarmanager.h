@@ -62,8 +62,10 @@ public:
     // else the manager's own.
     Dialog_Base *ptzDialog() const;
     QStackedWidget *ptzStack() const { return m_ptzStack; }
-    Dialog_Base *fisheyeDialog() const { return m_fisheyeDialog; }
-    YdFisheyeModeWidget *fisheyeWidget() const { return m_fisheyeWidget; }
+    // The fisheye window and its mode list, built the first time they are
+    // asked for (most walls never open one).
+    Dialog_Base *fisheyeDialog() const;
+    YdFisheyeModeWidget *fisheyeWidget() const;
     PreviewRgbPanel *rgbPanel() const { return m_rgbPanel; }
     YdVideoScreenIntercomMenu *intercomMenu() const { return m_intercomMenu; }
     bool ptzRequested() const { return m_ptzRequested; }
@@ -172,8 +174,10 @@ private:
     bool m_ptzRequested = false;
     int m_xExtent = 0;
     int m_yExtent = 0;
-    YdFisheyeModeWidget *m_fisheyeWidget = nullptr;
-    Dialog_Base *m_fisheyeDialog = nullptr;
+    // Hides the fisheye window if it was ever built.
+    void hideFisheyeDialog();
+    mutable YdFisheyeModeWidget *m_fisheyeWidget = nullptr;
+    mutable Dialog_Base *m_fisheyeDialog = nullptr;
     YdVideoScreenIntercomMenu *m_intercomMenu = nullptr;
     // The device whose PTZ answers reach recHttpResp.
     QPointer<DeviceIteminfo> m_rangeDevice;

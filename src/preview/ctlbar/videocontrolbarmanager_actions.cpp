@@ -140,7 +140,7 @@ void VideoControlBarManager::leaveFisheye(PreviewVideo *video, bool hideWindow)
     if (m->fisheyeOn() && m->setFisheyeMode(PreviewCellModes::kFisheyeOff) < 0)
         showFisheyeFailure();
     if (hideWindow) {
-        m_fisheyeDialog->hide();
+        hideFisheyeDialog();
         m->setFisheyeWindowOpen(false);
     }
 }
@@ -343,7 +343,7 @@ void VideoControlBarManager::OnFisheyeBtnClick(bool bclicked)
     if (!m_targetFrame || !m_targetFrame->channel())
         return;
     m_restoringFisheye = true;
-    m_fisheyeWidget->setFisheyeMode(FISHEYE_COMB_TYPE_E(m_targetFrame->channel()->row.PreviewFishEyeMode));
+    fisheyeWidget()->setFisheyeMode(FISHEYE_COMB_TYPE_E(m_targetFrame->channel()->row.PreviewFishEyeMode));
     m_restoringFisheye = false;
     // One fisheye window on screen: the other live pages' go first.
     setFisheyeWindowVisible(true);
@@ -367,10 +367,10 @@ void VideoControlBarManager::setFisheyeModeRes(FISHEYE_COMB_TYPE_E mode)
     if (m_restoringFisheye)
         return;
     m_restoringFisheye = true;
-    QObject::disconnect(m_fisheyeWidget, &YdFisheyeModeWidget::setFisheyeModeReq, this,
+    QObject::disconnect(fisheyeWidget(), &YdFisheyeModeWidget::setFisheyeModeReq, this,
                         &VideoControlBarManager::setFisheyeModeRes);
-    m_fisheyeWidget->setFisheyeMode(FISHEYE_COMB_TYPE_E(m->fisheyeMode()));
-    connect(m_fisheyeWidget, &YdFisheyeModeWidget::setFisheyeModeReq, this, &VideoControlBarManager::setFisheyeModeRes);
+    fisheyeWidget()->setFisheyeMode(FISHEYE_COMB_TYPE_E(m->fisheyeMode()));
+    connect(fisheyeWidget(), &YdFisheyeModeWidget::setFisheyeModeReq, this, &VideoControlBarManager::setFisheyeModeRes);
     m_restoringFisheye = false;
 }
 
@@ -404,7 +404,7 @@ void VideoControlBarManager::OnPtzBtnClick(bool bclicked)
     if (modesOf(video)->fisheyeWindowOpen()) {
         if (!confirmModeSwitch(this, fisheyeName(), kPtzName))
             return;
-        m_fisheyeDialog->hide();
+        hideFisheyeDialog();
         modesOf(video)->setFisheyeWindowOpen(false);
         // The cell may have been closed while the question was open.
         if (!m_targetFrame || m_targetFrame->channel() != ch)

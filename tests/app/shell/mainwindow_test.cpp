@@ -2,6 +2,8 @@
 // presses on a main window in this process.
 
 #include "mainwindow_fixture.h"
+#include "parent_moves.h"
+#include "ydhomepage.h"
 
 using namespace shelltest;
 
@@ -645,6 +647,32 @@ TEST_F(MainWindowTest, ThePageTableMakesEachPageOnce)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(scene);
     EXPECT_EQ(window->aiSceneWindow(), nullptr);
+}
+
+// The window's title bar, its page stack and every page are made where they
+// stay: a tree moved after it was built is re-polished by Qt widget by
+// widget, which made the start-up slow. Each has had one parent, the one it
+// shows in.
+TEST_F(MainWindowTest, TheWindowAndItsPagesAreBuiltWhereTheyStay)
+{
+    ParentMoves moves;
+    open();
+    using Parents = QList<const QObject *>;
+    // Its window flags came with it: a later change would set its parent again.
+    EXPECT_EQ(moves.parentsOf(window.get()), Parents{});
+    EXPECT_EQ(moves.parentsOf(window->titleBar()), Parents{window->titleBar()->parent()});
+    EXPECT_EQ(moves.parentsOf(window->pageStack()), Parents{window->pageStack()->parent()});
+    ASSERT_TRUE(window->homePage());
+    EXPECT_EQ(moves.parentsOf(window->homePage()), Parents{window->pageStack()});
+    for (int index : {9, 6}) {
+        moves.clear();
+        window->openSubWindow(index);
+        QWidget *page = window->pageStack()->currentWidget();
+        ASSERT_TRUE(page) << index;
+        EXPECT_EQ(page->objectName(), yd::shell::pageInfo(index)->objectName) << index;
+        EXPECT_EQ(moves.parentsOf(page), Parents{window->pageStack()}) << index;
+        EXPECT_TRUE(page->isVisible()) << index;
+    }
 }
 
 // Page 20 is the AI scene window itself: frameless, titled, every control

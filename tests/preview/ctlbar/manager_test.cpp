@@ -505,6 +505,29 @@ TEST_F(ControlBar, FisheyeModesSwitchThePlayerAndARefusalShowsTheRealMode)
     EXPECT_EQ(chooser->checkedModes(), QList<int>{9});
 }
 
+// Most walls never open a fisheye window, so a bar builds it at its first
+// opening, not with the bar: it opens then on top, with the mode stored for
+// the channel checked.
+TEST_F(ControlBar, TheFisheyeWindowIsBuiltAtItsFirstOpeningWithTheStoredMode)
+{
+    playTwo();
+    ability(0)->abilityBits |= 1u << 19;
+    channel(0)->row.PreviewFishEyeMode = 27;
+    hover(cell(1));
+    hover(cell(0));
+    ASSERT_TRUE(barLaidOut());
+    EXPECT_TRUE(mgr()->findChildren<YdFisheyeModeWidget *>().isEmpty()) << "built before it was asked for";
+
+    QTest::mouseClick(btn("m_btnFisheye"), Qt::LeftButton);
+    const QList<YdFisheyeModeWidget *> choosers = mgr()->findChildren<YdFisheyeModeWidget *>();
+    ASSERT_EQ(choosers.size(), 1);
+    EXPECT_EQ(choosers.first(), mgr()->fisheyeWidget());
+    ASSERT_TRUE(mgr()->fisheyeDialog()->isVisible());
+    EXPECT_TRUE(mgr()->fisheyeDialog()->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_EQ(choosers.first()->checkedModes(), QList<int>{27});
+    EXPECT_EQ(modes(0)->fisheyeMode(), 27);
+}
+
 // The control bar judged "fisheye on" by the last mode it had set itself:
 // a reused cell's new stream (no dewarping yet) still counted as fisheye, so
 // zoom asked to leave a fisheye that was not there; and a stream whose first
