@@ -321,7 +321,8 @@ TEST_F(SessionStunTest, TheDevicesAnswerDecidesWhetherAndWithWhichSocketThePathP
         const int reports_before = heads_for("/iot/p2p/punch/log").size();
         // The first server sees the device at its listed address: the kind
         // the report gives that address is the one of whichever answer came
-        // first, so the servers answer only once the listed one is known.
+        // first, so the servers answer only once the listed one is known (or
+        // the device already paired on it).
         site_log({{"device_mode", r.mode}, {"synack_form", r.form}, {"server_answer", QJsonArray{false, false}}});
         set_site_punch();
         auto m = make_stun(false, true, true);
@@ -333,7 +334,7 @@ TEST_F(SessionStunTest, TheDevicesAnswerDecidesWhetherAndWithWhichSocketThePathP
                     for (const auto &c : f->candidates())
                         listed |= c.second.kind == addr_local_candidate;
             });
-            return listed;
+            return listed || statuses.size() > 0;
         }));
         site_log({{"server_answer", QJsonArray{true, true}}});
         ASSERT_TRUE(run_until_status(6000));
