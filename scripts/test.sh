@@ -22,7 +22,8 @@ for a in "$@"; do
 done
 
 # The programs whose suites the thread sanitizer runs: the code that starts
-# threads of its own or takes callbacks from the stand-ins' threads.
+# threads of its own or takes callbacks from the stand-ins' threads (the live
+# page's cells take the device, player and render threads' answers).
 tsan_programs=(test_yd_cloud_client test_cloud_storage_http test_cloud_storage_engine
   test_cloud_storage_platform test_cloud_storage_download test_cloud_storage_net
   test_cloud_record test_cloud_private_record test_cloud_ptcp test_cloud_media
@@ -31,7 +32,7 @@ tsan_programs=(test_yd_cloud_client test_cloud_storage_http test_cloud_storage_e
   test_cloud_streams test_cloud_stream_view test_cloud_relay test_cloud_talk
   test_cloud_netns test_onvif_client test_onvif_rtsp test_db test_services
   test_device test_device_hik test_alarm test_localrecord test_platform_ydnet
-  test_platform_ydplay)
+  test_platform_ydplay test_preview)
 # Of test_services only the database worker's suite.
 tsan_names=()
 for p in "${tsan_programs[@]}"; do [[ $p == test_services ]] || tsan_names+=("$p"); done

@@ -247,9 +247,24 @@ FileManagementWork::FileManagementWork(QObject *parent)
     guardTimer->setInterval(kGuardMs);
     worker->moveToThread(workerThread);
     connect(this, &FileManagementWork::jobPosted, worker, &FileCopyWorker::runPosted);
-    connect(worker, &FileCopyWorker::workFinished, this, &FileManagementWork::doCopyFinished);
-    connect(worker, &FileCopyWorker::removeWorkFinished, this, &FileManagementWork::doRemoveFinished);
-    connect(worker, &FileCopyWorker::searchFinished, this, &FileManagementWork::doSearchFinished);
+    // The worker's answers come back as posted calls, whose hand-over the
+    // thread sanitizer build sees (it does not see Qt's copies of a queued
+    // signal's arguments reach this thread). The destructor ends the worker's
+    // thread before this object goes.
+    connect(
+        worker, &FileCopyWorker::workFinished, this,
+        [this](int failures) { zez::runOnAppThread(this, [this, failures] { doCopyFinished(failures); }); },
+        Qt::DirectConnection);
+    connect(
+        worker, &FileCopyWorker::removeWorkFinished, this,
+        [this](const QStringList &removed, const QStringList &failed) {
+            zez::runOnAppThread(this, [this, removed, failed] { doRemoveFinished(removed, failed); });
+        },
+        Qt::DirectConnection);
+    connect(
+        worker, &FileCopyWorker::searchFinished, this,
+        [this](const QStringList &files) { zez::runOnAppThread(this, [this, files] { doSearchFinished(files); }); },
+        Qt::DirectConnection);
     connect(guardTimer, &QTimer::timeout, this, &FileManagementWork::stopWork);
 }
 

@@ -18,6 +18,7 @@
 #include "ydpreview.h"
 
 #include "httpobj.h"
+#include "thread_handover.h"
 #include "yddev.h"
 
 #include <QActionGroup>
@@ -65,14 +66,14 @@ void mobileQueryReply(const char *data, unsigned length, void *user)
 {
     const quintptr token = reinterpret_cast<quintptr>(user);
     const QByteArray reply(data, data ? int(length) : 0);
-    QMetaObject::invokeMethod(
-        qApp,
-        [token, reply] {
-            QPointer<DeviceIteminfo> device = mobileQueries().take(token);
-            if (device)
-                DeviceIteminfo::UsbQueryCallBack(reply.constData(), reply.size(), device.data());
-        },
-        Qt::QueuedConnection);
+    // The copy made here reaches the GUI thread as a posted call, a
+    // hand-over the thread sanitizer build sees (a queued functor's
+    // captures it does not).
+    zez::runOnAppThread([token, reply] {
+        QPointer<DeviceIteminfo> device = mobileQueries().take(token);
+        if (device)
+            DeviceIteminfo::UsbQueryCallBack(reply.constData(), reply.size(), device.data());
+    });
 }
 
 bool isChannel(const ydItemData *item) { return item && item->itemType() == YdItemType::Channel; }

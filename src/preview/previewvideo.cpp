@@ -140,6 +140,24 @@ public:
     }
     const std::shared_ptr<PreviewTicketFields> fields;
 };
+
+// The player's message byte of a frame drawn on the render thread, posted to
+// its session (a queued signal's argument reaches the GUI thread out of the
+// sanitizer build's sight).
+class PlayerMessageEvent : public QEvent {
+public:
+    static QEvent::Type kind()
+    {
+        static const QEvent::Type t = QEvent::Type(QEvent::registerEventType());
+        return t;
+    }
+    explicit PlayerMessageEvent(uchar m)
+        : QEvent(kind())
+        , message(m)
+    {
+    }
+    const uchar message;
+};
 } // namespace
 
 void PreviewSession::customEvent(QEvent *event)
@@ -148,6 +166,10 @@ void PreviewSession::customEvent(QEvent *event)
         const std::shared_ptr<PreviewTicketFields> &fields = static_cast<OpenDoneEvent *>(event)->fields;
         if (fields->owner)
             fields->owner->finishOpen(fields.get());
+        return;
+    }
+    if (event->type() == PlayerMessageEvent::kind()) {
+        emit playerMessage(static_cast<PlayerMessageEvent *>(event)->message);
         return;
     }
     // Events of a session whose cell is gone are dropped here.
@@ -168,9 +190,10 @@ void PreviewSession::drawCallback(const YdPlayDrawInfo *info, void *user)
     const int h = info && info->height > 0 ? info->height : s.height;
     // Draws only while the session and its device object exist.
     previewDrawOverlays(s.device, s.handle, s, w, h);
-    // The message goes to the GUI thread as a queued signal only.
+    // The message reaches the GUI thread only, as an event posted to the
+    // session, which signals it there.
     if (info)
-        emit self->playerMessage(info->message);
+        zez::postEvent(self, new PlayerMessageEvent(info->message));
 }
 
 // ---- cell ----------------------------------------------------------------------

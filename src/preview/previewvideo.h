@@ -101,7 +101,8 @@ public:
     static void drawCallback(const YdPlayDrawInfo *info, void *user);
 
 signals:
-    // From the render thread: the player's message byte of a drawn frame.
+    // On the GUI thread: the player's message byte of a frame the render
+    // thread drew.
     void playerMessage(uchar msg);
 
 protected:

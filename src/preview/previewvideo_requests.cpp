@@ -13,6 +13,7 @@
 #include "language_text.h"
 #include "previewenv.h"
 #include "sdk_facade.h"
+#include "thread_handover.h"
 #include "ydchanneldata.h"
 #include "yddev.h"
 #include "yddevparamwrap.h"
@@ -25,10 +26,10 @@
 #include <QDebug>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QMutex>
 #include <QPointer>
 #include <QSet>
 
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -61,9 +62,11 @@ constexpr int kToastRequestFailed = 3448;
 QByteArray compactJson(const QJsonObject &o) { return QJsonDocument(o).toJson(QJsonDocument::Compact); }
 
 // Receivers of auto-focus answers, so that an answer arriving on an SDK
-// thread is never posted to an object that is gone.
+// thread is never posted to an object that is gone. The SDK threads and the
+// GUI thread contend for the lock: a lock of the standard library, whose
+// waits the thread sanitizer sees (a contended QMutex waits inside Qt).
 struct FocusReceivers {
-    QMutex lock;
+    std::mutex lock;
     QSet<QObject *> live;
 };
 
@@ -77,14 +80,14 @@ void watchFocusReceiver(QObject *receiver)
 {
     FocusReceivers &r = focusReceivers();
     {
-        QMutexLocker g(&r.lock);
+        std::lock_guard<std::mutex> g(r.lock);
         if (r.live.contains(receiver))
             return;
         r.live.insert(receiver);
     }
     QObject::connect(receiver, &QObject::destroyed, [receiver] {
         FocusReceivers &rr = focusReceivers();
-        QMutexLocker g(&rr.lock);
+        std::lock_guard<std::mutex> g(rr.lock);
         rr.live.remove(receiver);
     });
 }
@@ -102,10 +105,12 @@ void autoFocusAnswer(const char *data, unsigned length, void *user)
     const QByteArray text = compactJson(d);
     auto *receiver = static_cast<QObject *>(user);
     FocusReceivers &r = focusReceivers();
-    QMutexLocker g(&r.lock);
+    std::lock_guard<std::mutex> g(r.lock);
+    // The event carries what this thread wrote: posted so that the thread
+    // sanitizer build sees it reach the receiver's thread.
     if (r.live.contains(receiver))
-        QCoreApplication::postEvent(receiver, new QDevDataEvent(DevEventType::ParamSet, kAsyncJsonMessage, result,
-                                                                text.constData(), nullptr, text.size()));
+        zez::postEvent(receiver, new QDevDataEvent(DevEventType::ParamSet, kAsyncJsonMessage, result,
+                                                   text.constData(), nullptr, text.size()));
 }
 
 } // namespace

@@ -24,6 +24,7 @@
 #include "model_msghelper.h"
 #include "ydbasetoolbox.h"
 #include "devicerecordenv.h"
+#include "thread_handover.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -386,13 +387,13 @@ void YdPreview::postBehindWorker(std::function<void()> then)
             Qt::QueuedConnection);
         return;
     }
+    // The worker's copy of the call goes back to the GUI thread as a posted
+    // call, whose hand-over the thread sanitizer build sees.
     worker->postWork([alive, self, then](QSharedPointer<ydconRef>) -> int {
-        QMetaObject::invokeMethod(
-            qApp, [alive, self, then] {
-                if (*alive && self)
-                    then();
-            },
-            Qt::QueuedConnection);
+        zez::runOnAppThread([alive, self, then] {
+            if (*alive && self)
+                then();
+        });
         return 0;
     });
 }

@@ -301,7 +301,21 @@ TEST_P(AlarmOnRoad, AMotionAlarmIsListedAndLoggedWithinTwoSeconds)
                 return true;
         return false;
     };
-    ASSERT_TRUE(waitUntil([&] { return listed() && list.eventModel()->rowCount() >= 1; }, 10000))
+    // The Dahua login thread starts listening for alarms just after it
+    // reported the success: its alarm is raised again until one is listed.
+    QElapsedTimer sinceRaised;
+    sinceRaised.start();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            if (listed())
+                return list.eventModel()->rowCount() >= 1;
+            if (c.loginType == 2 && sinceRaised.elapsed() >= 50) {
+                raiseMotion(c.loginType);
+                sinceRaised.start();
+            }
+            return false;
+        },
+        10000))
         << "rows " << list.rows().size();
     ASSERT_TRUE(waitUntil([&] { return motionLogRows() >= 1; }, 10000)) << "the alarm's log row";
     const qint64 ms = took.elapsed();

@@ -12,10 +12,12 @@
 #include "yddevregistry.h"
 #include "yddevthread.h"
 #include "yddevwrap.h"
+#include "wrapper_api.h"
 #include "wrapper_context.h"
 
 #include <QCoreApplication>
 #include <QImage>
+#include <thread>
 #include <QJsonDocument>
 
 using namespace devtest;
@@ -204,6 +206,27 @@ TEST_F(DeviceObject, ParameterRepliesArriveAsDeviceEvents)
     ydDevWrap::instance()->removeReceiver(&sink);
     ydw::set_param_entries(nullptr, nullptr);
     destroy(d);
+}
+
+// The parameter framework installs its entries while the threads that ask
+// devices may already be asking (a page's query on the message worker).
+TEST(ParamEntries, AreInstalledWhileAnotherThreadQueries)
+{
+    ydw::wrapper_device_context context;
+    std::atomic<bool> stop{false};
+    std::atomic<int> answered{0};
+    std::thread asker([&] {
+        char buffer[64];
+        while (!stop)
+            if (wrapper_query_param(&context, "{\"message\": 1}", buffer, sizeof buffer) == 7)
+                ++answered;
+    });
+    ydw::set_param_entries([](void *, const char *, char *, int) { return 7; },
+                           [](void *, const char *, const char *) { return 0; });
+    ASSERT_TRUE(waitUntil([&] { return answered > 0; }));
+    ydw::set_param_entries(nullptr, nullptr);
+    stop = true;
+    asker.join();
 }
 
 TEST_F(DeviceObject, UpgradeProgressArrivesUntilTheUpgradeIsFreed)

@@ -167,16 +167,22 @@ TEST(CellDrawCallback, PlayerMessagesReachTheGuiThreadOnlyWhilePlaying)
 {
     PreviewSession session(nullptr);
     QSignalSpy spy(&session, &PreviewSession::playerMessage);
+    // The render thread's message is posted: what the session signals shows
+    // once the GUI thread delivered it.
+    const auto draw = [&session](const YdPlayDrawInfo *info) {
+        PreviewSession::drawCallback(info, &session);
+        QCoreApplication::sendPostedEvents(&session);
+    };
     YdPlayDrawInfo info{};
     info.message = 2;
-    PreviewSession::drawCallback(&info, &session);
+    draw(&info);
     EXPECT_TRUE(spy.isEmpty()) << "not playing";
     PreviewDrawState playing;
     playing.playing = true;
     session.setDrawState(playing);
-    PreviewSession::drawCallback(nullptr, &session);
+    draw(nullptr);
     EXPECT_TRUE(spy.isEmpty()) << "no message record";
-    PreviewSession::drawCallback(&info, &session);
+    draw(&info);
     ASSERT_EQ(spy.size(), 1);
     EXPECT_EQ(spy[0][0].value<uchar>(), 2);
     EXPECT_EQ(session.drawnFrames.load(), 3);

@@ -3,6 +3,7 @@
 #include "yddevregistry.h"
 
 #include <QDebug>
+#include <QEvent>
 
 #include <mutex>
 
@@ -47,6 +48,35 @@ void ydDevWork::sendWorkSlot(const ydDevCallback &cb, const QSharedPointer<ydcon
 
 // ---- ydDevThread ----------------------------------------------------------------------
 
+namespace {
+QEvent::Type finishedEventType()
+{
+    static const QEvent::Type type = QEvent::Type(QEvent::registerEventType());
+    return type;
+}
+
+class ydDevFinishedEvent : public QEvent {
+public:
+    ydDevFinishedEvent(int i, int r, QSharedPointer<ydconRef> t)
+        : QEvent(finishedEventType()), id(i), result(r), ref(std::move(t))
+    {
+    }
+    const int id;
+    const int result;
+    const QSharedPointer<ydconRef> ref;
+};
+} // namespace
+
+void ydDevThread::customEvent(QEvent *event)
+{
+    if (event->type() != finishedEventType()) {
+        QObject::customEvent(event);
+        return;
+    }
+    auto *e = static_cast<ydDevFinishedEvent *>(event);
+    emit finishedSig(e->id, e->result, e->ref);
+}
+
 ydDevThread::ydDevThread(QObject *parent) : QObject(parent), m_work(new ydDevWork(&m_jobs))
 {
     static std::once_flag once;
@@ -70,7 +100,16 @@ ydDevThread::ydDevThread(QObject *parent) : QObject(parent), m_work(new ydDevWor
     // destruction before the shutdown are still destroyed.
     connect(this, &ydDevThread::stopWorkSig, m_work, &ydDevWork::workFinished);
     connect(m_work, &ydDevWork::notifyReset, this, &ydDevThread::resetWorkSig, Qt::QueuedConnection);
-    connect(m_work, &ydDevWork::notifySig, this, &ydDevThread::finishedSig, Qt::QueuedConnection);
+    // An item's result reaches this object's thread as a posted event, which
+    // tells the thread sanitizer build of the hand-over: what the item wrote
+    // into the poster's ticket is read there (Qt's copies of a queued
+    // signal's arguments hide that hand-over from it).
+    connect(
+        m_work, &ydDevWork::notifySig, this,
+        [this](int id, int result, QSharedPointer<ydconRef> ref) {
+            zez::postEvent(this, new ydDevFinishedEvent(id, result, std::move(ref)));
+        },
+        Qt::DirectConnection);
     connect(m_work, &ydDevWork::workFinished, this, &ydDevThread::exitDevThread);
     m_thread.start(QThread::InheritPriority);
 }

@@ -96,6 +96,10 @@ signals:
 public slots:
     void exitDevThread();
 
+protected:
+    // Emits finishedSig for an item's result posted from the worker thread.
+    void customEvent(QEvent *event) override;
+
 private:
     zez::JobMailbox<ydDevItem> m_jobs; // declared first: the worker uses it to the end
     QThread m_thread;

@@ -147,9 +147,11 @@ base_instance::base_instance(wrapper_device_context *ctx, const char *kindName)
 base_instance::~base_instance() = default;
 
 namespace {
-param_query_entry g_paramQuery = nullptr;
-param_set_entry g_paramSet = nullptr;
-param_temp_entry g_paramTemp = nullptr;
+// Installed by the parameter framework on its thread, read by the threads
+// that ask the device (the message worker, device workers).
+std::atomic<param_query_entry> g_paramQuery{nullptr};
+std::atomic<param_set_entry> g_paramSet{nullptr};
+std::atomic<param_temp_entry> g_paramTemp{nullptr};
 } // namespace
 
 void set_param_entries(param_query_entry query, param_set_entry set)
@@ -450,7 +452,8 @@ int wrapper_query_param(void *context, const char *request, char *buffer, int si
     Json::Value v;
     if (!parse_object(request, v))
         return -3;
-    return g_paramQuery ? g_paramQuery(context, request, buffer, size) : -11;
+    const param_query_entry query = g_paramQuery;
+    return query ? query(context, request, buffer, size) : -11;
 }
 
 int wrapper_set_param(void *context, const char *request, const char *data)
@@ -460,15 +463,16 @@ int wrapper_set_param(void *context, const char *request, const char *data)
     Json::Value v;
     if (!parse_object(request, v))
         return -3;
-    return g_paramSet ? g_paramSet(context, request, data) : -11;
+    const param_set_entry set = g_paramSet;
+    return set ? set(context, request, data) : -11;
 }
 
 int wrapper_query_temporary_param(void *context, const temporary_param_request *request)
 {
     if (!context)
         return -4;
-    if (g_paramTemp)
-        return g_paramTemp(context, request);
+    if (const param_temp_entry temp = g_paramTemp)
+        return temp(context, request);
     if (request)
         ctx(context)->query_temporary_param(*request);
     return 0;

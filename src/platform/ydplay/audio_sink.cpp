@@ -9,9 +9,9 @@
 #include <QAudioOutput>
 #include <QCoreApplication>
 #include <QIODevice>
-#include <QPointer>
 #include <QThread>
 
+#include <deque>
 #include <mutex>
 
 namespace ydplay {
@@ -65,10 +65,13 @@ class QtAudioSource : public AudioSource {
     worker_->moveToThread(&thread_);
     QObject::connect(&thread_, &QThread::finished, worker_, &QObject::deleteLater);
     thread_.start();
-    QMetaObject::invokeMethod(worker_, [w = worker_] { w->begin(); }, Qt::QueuedConnection);
+    // Calls without captures: the worker was made before its thread started,
+    // which the thread sanitizer sees; Qt's hand-over of a call's captures it
+    // does not.
+    QMetaObject::invokeMethod(worker_, &QtCaptureWorker::begin, Qt::QueuedConnection);
   }
   ~QtAudioSource() override {
-    QMetaObject::invokeMethod(worker_, [w = worker_] { w->end(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(worker_, &QtCaptureWorker::end, Qt::BlockingQueuedConnection);
     thread_.quit();
     thread_.wait();
   }
@@ -81,6 +84,32 @@ class QtAudioSource : public AudioSource {
 // Lives on its own thread with an event loop, as QAudioOutput needs one.
 class QtAudioWorker : public QObject {
  public:
+  struct Block {
+    QByteArray bytes;
+    int rate = 0, channels = 0, volume = 0;
+  };
+  // Any thread: the block waits in a list under a lock of the standard
+  // library, so what the caller's thread wrote reaches the worker's thread
+  // seen by the thread sanitizer (a queued call's captures are not).
+  void post(Block block) {
+    std::lock_guard<std::mutex> lock(blocksMutex_);
+    blocks_.push_back(std::move(block));
+  }
+  // On the worker's thread: plays every block posted so far, in order.
+  void playPosted() {
+    for (;;) {
+      Block block;
+      {
+        std::lock_guard<std::mutex> lock(blocksMutex_);
+        if (blocks_.empty()) return;
+        block = std::move(blocks_.front());
+        blocks_.pop_front();
+      }
+      play(block.bytes, block.rate, block.channels, block.volume);
+    }
+  }
+
+ private:
   void play(const QByteArray& bytes, int rate, int channels, int volume) {
     if (!output_ || rate != rate_ || channels != channels_) {
       delete output_;
@@ -93,7 +122,8 @@ class QtAudioWorker : public QObject {
     if (device_) device_->write(bytes);
   }
 
- private:
+  std::mutex blocksMutex_;
+  std::deque<Block> blocks_;
   QAudioOutput* output_ = nullptr;
   QIODevice* device_ = nullptr;
   int rate_ = 0, channels_ = 0;
@@ -114,13 +144,9 @@ class QtAudioSink : public AudioSink {
   void play(const PcmBlock& pcm, int volume) override {
     QByteArray bytes(reinterpret_cast<const char*>(pcm.samples.data()),
                      static_cast<int>(pcm.samples.size() * sizeof(std::int16_t)));
-    QPointer<QtAudioWorker> w = worker_;
-    const int rate = pcm.sample_rate, channels = pcm.channels;
-    QMetaObject::invokeMethod(
-        worker_, [w, bytes, rate, channels, volume] {
-          if (w) w->play(bytes, rate, channels, volume);
-        },
-        Qt::QueuedConnection);
+    worker_->post({std::move(bytes), pcm.sample_rate, pcm.channels, volume});
+    // Qt drops the call once the worker is gone with its thread.
+    QMetaObject::invokeMethod(worker_, &QtAudioWorker::playPosted, Qt::QueuedConnection);
   }
 
  private:

@@ -13,6 +13,7 @@
 #include "previewenv.h"
 #include "previewpicstream.h"
 #include "previewvideosettingenv.h"
+#include "thread_handover.h"
 #include "yd_clock.h"
 #include "ydchanneldata.h"
 #include "yddevparamwrap.h"
@@ -93,8 +94,10 @@ void PreviewVideoSetting::pictureCallback(const YdPlayPicture *picture, void *us
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "BMP");
     auto *panel = static_cast<PreviewVideoSetting *>(session->user);
-    QCoreApplication::postEvent(panel, new QPicDataEvent(kPictureEvent, bytes.constData(), bytes.size(),
-                                                         reinterpret_cast<void *>(quintptr(picture->value)), panel));
+    // The picture encoded on this thread reaches the panel's with the event,
+    // a hand-over the thread sanitizer build sees.
+    zez::postEvent(panel, new QPicDataEvent(kPictureEvent, bytes.constData(), bytes.size(),
+                                            reinterpret_cast<void *>(quintptr(picture->value)), panel));
 }
 
 QString PreviewVideoSetting::pictureStreamType() const

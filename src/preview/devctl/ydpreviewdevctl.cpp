@@ -12,6 +12,7 @@
 #include "ydgroupdata.h"
 #include "previewvideo.h"
 #include "skin_paths.h"
+#include "thread_handover.h"
 #include "previewvideoframe.h"
 #include "yddev.h"
 #include "yddevbaseinfowidget.h"
@@ -77,14 +78,12 @@ void usbSetReply(const char *data, unsigned length, void *user)
     const bool ok = d.value(QLatin1String("result")).toString() == QLatin1String("success");
     if (!relevant)
         return;
-    QMetaObject::invokeMethod(
-        qApp,
-        [token, ok] {
-            const QPointer<DeviceIteminfo> device = usbSetsWaiting().take(token);
-            if (device)
-                emit device->SetUsbJsonData(ok);
-        },
-        Qt::QueuedConnection);
+    // A posted call, whose hand-over the thread sanitizer build sees.
+    zez::runOnAppThread([token, ok] {
+        const QPointer<DeviceIteminfo> device = usbSetsWaiting().take(token);
+        if (device)
+            emit device->SetUsbJsonData(ok);
+    });
 }
 
 } // namespace

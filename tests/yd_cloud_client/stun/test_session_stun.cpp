@@ -319,10 +319,24 @@ TEST_F(SessionStunTest, TheDevicesAnswerDecidesWhetherAndWithWhichSocketThePathP
         SCOPED_TRACE(std::string(r.mode) + " " + r.form);
         statuses.clear();
         const int reports_before = heads_for("/iot/p2p/punch/log").size();
-        site_log({{"device_mode", r.mode}, {"synack_form", r.form}});
+        // The first server sees the device at its listed address: the kind
+        // the report gives that address is the one of whichever answer came
+        // first, so the servers answer only once the listed one is known (or
+        // the device already paired on it).
+        site_log({{"device_mode", r.mode}, {"synack_form", r.form}, {"server_answer", QJsonArray{false, false}}});
         set_site_punch();
         auto m = make_stun(false, true, true);
         m->start("test");
+        ASSERT_TRUE(yd::test::waitUntil([&] {
+            bool listed = false;
+            on_loop(m, [&] {
+                if (auto *f = dynamic_cast<session_stun *>(m->first()))
+                    for (const auto &c : f->candidates())
+                        listed |= c.second.kind == addr_local_candidate;
+            });
+            return listed || statuses.size() > 0;
+        }));
+        site_log({{"server_answer", QJsonArray{true, true}}});
         ASSERT_TRUE(run_until_status(6000));
         const auto st = statuses.all();
         ASSERT_EQ(st.size(), 1u);
