@@ -19,7 +19,7 @@
 namespace {
 
 constexpr int kAccountRefreshedText = 209, kAccountSaveText = 221, kAccountRefreshText = 1231;
-constexpr int kAccountTitleText = 1916, kAccountUserText = 734, kAccountPasswordText = 174, kVerifyPasswordText = 837, kPasswordsNoMatchText = 2005;
+constexpr int kUserSettingsTitleText = 1916, kAccountUserText = 734, kAccountPasswordText = 174, kVerifyPasswordText = 837, kPasswordsNoMatchText = 2005;
 constexpr int kUserSet = 149, kAccountBadReplyText = 2384;
 
 // The switch's permission keys and the captions of their boxes, in order.
@@ -40,7 +40,7 @@ ydRemoteSwitchSettingUser::ydRemoteSwitchSettingUser(QWidget *parent) : QWidget(
 {
     resize(583, 508);
     auto *grid = new QGridLayout(this);
-    grid->addWidget(new QLabel(languageText(kAccountTitleText), this), 0, 0, 1, -1);
+    grid->addWidget(new QLabel(languageText(kUserSettingsTitleText), this), 0, 0, 1, -1);
     grid->addWidget(yd::sw::sectionLine(this), 1, 0, 1, -1);
 
     auto *userLabel = new QLabel(languageText(kAccountUserText), this);
