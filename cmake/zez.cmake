@@ -371,6 +371,50 @@ function(zez_trim_autogen)
   endforeach()
 endfunction()
 
+# zez_fold_moc(): a unity target compiles its moc code inside its last unity
+# batch instead of in a mocs_compilation.cpp of its own, which re-read the
+# precompiled header and the target's headers only to compile moc's tables.
+# The generated mocs_compilation.cpp is kept out of the build (header only)
+# and a source of the target's own includes it. Called after
+# zez_trim_autogen, so only targets that still run moc take part.
+function(zez_fold_moc)
+  if(NOT ZEZ_UNITY)
+    return()
+  endif()
+  zez_collect_targets(${PROJECT_SOURCE_DIR} targets)
+  foreach(t ${targets})
+    get_target_property(type ${t} TYPE)
+    if(NOT type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$")
+      continue()
+    endif()
+    get_target_property(moc ${t} AUTOMOC)
+    get_target_property(unity ${t} UNITY_BUILD)
+    if(NOT moc OR NOT unity)
+      continue()
+    endif()
+    get_target_property(autogen_dir ${t} AUTOGEN_BUILD_DIR)
+    if(NOT autogen_dir)
+      get_target_property(bin ${t} BINARY_DIR)
+      set(autogen_dir ${bin}/${t}_autogen)
+    endif()
+    set(mocs ${autogen_dir}/mocs_compilation.cpp)
+    get_target_property(bin ${t} BINARY_DIR)
+    set(fold ${bin}/${t}_moc_in_unity.cpp)
+    set(text "// The moc code of ${t}, compiled in its last unity batch.\n#include \"${mocs}\"\n")
+    if(EXISTS ${fold})
+      file(READ ${fold} old)
+    else()
+      set(old "")
+    endif()
+    if(NOT old STREQUAL text)
+      file(WRITE ${fold} "${text}")
+    endif()
+    set_source_files_properties(${mocs} TARGET_DIRECTORY ${t} PROPERTIES HEADER_FILE_ONLY ON)
+    target_sources(${t} PRIVATE ${fold})
+    set_source_files_properties(${fold} TARGET_DIRECTORY ${t} PROPERTIES SKIP_AUTOGEN ON)
+  endforeach()
+endfunction()
+
 # zez_check_layers(): fails the configure when a library breaks the layering
 # that keeps a change from rebuilding everything: `core` links no library of
 # ours but the platform stand-ins and its own (its skin pictures), and nothing outside the program's top

@@ -15,7 +15,7 @@ namespace {
 
 constexpr int kStatusTitle = 1958, kDetailsTitle = 1971;
 
-void runFramed(QWidget *content, int title, QWidget *parent)
+void openerRunFramed(QWidget *content, int title, QWidget *parent)
 {
     Dialog_Base frame(content, languageText(title), parent);
     frame.setWindowModality(Qt::ApplicationModal);
@@ -30,7 +30,7 @@ void runFramed(QWidget *content, int title, QWidget *parent)
 void runSwitchStatusDialog(DeviceIteminfo *device, QWidget *parent)
 {
     if (device)
-        runFramed(new YdDeviceStatusPage(device), kStatusTitle, parent);
+        openerRunFramed(new YdDeviceStatusPage(device), kStatusTitle, parent);
 }
 
 void runSwitchDetailsPanel(DeviceIteminfo *device, QWidget *parent)
@@ -40,7 +40,7 @@ void runSwitchDetailsPanel(DeviceIteminfo *device, QWidget *parent)
     auto *panel = new ydDevicedetails(true);
     panel->InitDevice(device);
     panel->getDevicedetails();
-    runFramed(panel, kDetailsTitle, parent);
+    openerRunFramed(panel, kDetailsTitle, parent);
 }
 
 void installSwitchStatusDialogs(std::function<YdNetTopology *()> findTopology)

@@ -26,7 +26,7 @@ const char *const kTimeFormat = "MM/dd/yyyy hh:mm:ss";
 bool isFirstUplink(int port) { return port == 5 || port == 9 || port == 17; }
 constexpr int kSecondUplinkPort = 18;
 
-bool present(const QJsonObject &o, const char *key)
+bool eventPresent(const QJsonObject &o, const char *key)
 {
     const QJsonValue v = o.value(QLatin1String(key));
     return !v.isUndefined() && !v.isNull();
@@ -133,7 +133,7 @@ void ydEventHandlingModel::AnalysisAlarmEvent(DeviceIteminfo *device, const QJso
             row.deviceText = deviceText;
             row.portText = portText(category, port);
 
-            if (present(p, "poe_state")) {
+            if (eventPresent(p, "poe_state")) {
                 const bool hadStates = m_portStates.contains(device);
                 SwitchAlarmPortState st = m_portStates.value(device).value(port);
                 const QString before = st.status;
@@ -158,7 +158,7 @@ void ydEventHandlingModel::AnalysisAlarmEvent(DeviceIteminfo *device, const QJso
                     resolveEvents(device, row);
                 }
             }
-            if (present(p, "link_state")) {
+            if (eventPresent(p, "link_state")) {
                 const bool hadStates = m_portStates.contains(device);
                 const bool hadPort = hadStates && m_portStates.value(device).contains(port);
                 SwitchAlarmPortState st = m_portStates.value(device).value(port);

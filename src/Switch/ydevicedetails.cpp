@@ -24,9 +24,9 @@ namespace {
 
 constexpr int kBaseTitle = 1915, kTypeText = 695, kAddressText = 1919, kUsageTitle = 3265, kPowerText = 1920,
               kPeakText = 1921, kRunTimeText = 2565, kRunTimeFormat = 2566, kPanelTitle = 1917, kElectricText = 1922,
-              kAlarmText = 1, kNormalText = 156, kNotConnectedText = 1923, kPortTitle = 1849, kPortColumnText = 1924,
-              kNameText = 1925, kBadReplyText = 2384, kNoAnswerText = 2405, kReadFailedText = 1397;
-constexpr int kStatusOk = 200;
+              kAlarmText = 1, kNormalText = 156, kNotConnectedText = 1923, kDetailsPortTitle = 1849, kPortColumnText = 1924,
+              kDetailsNameText = 1925, kDetailsBadReplyText = 2384, kDetailsNoAnswerText = 2405, kReadFailedText = 1397;
+constexpr int kDetailsStatusOk = 200;
 constexpr int kSixteenPortPanelHeight = 160;
 
 std::function<YdNetTopology *()> &topologyFinder()
@@ -148,11 +148,11 @@ ydDevicedetails::ydDevicedetails(int standalone, QWidget *parent)
     pv->addWidget(m_panel, 1);
     v->addWidget(panelGroup);
 
-    auto *portGroup = new QGroupBox(languageText(kPortTitle), this);
+    auto *portGroup = new QGroupBox(languageText(kDetailsPortTitle), this);
     auto *tv = new QVBoxLayout(portGroup);
     m_table = new QTableWidget(0, 4, portGroup);
     m_table->setHorizontalHeaderLabels(
-        {languageText(kPortColumnText), languageText(kTypeText), languageText(kAddressText), languageText(kNameText)});
+        {languageText(kPortColumnText), languageText(kTypeText), languageText(kAddressText), languageText(kDetailsNameText)});
     m_table->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     m_table->setColumnWidth(0, 100);
     m_table->setColumnWidth(1, 100);
@@ -209,12 +209,12 @@ void ydDevicedetails::AnalyseStatusInfo(int index, const QJsonObject &obj, int r
 {
     if (index != yd::sw::kStatusGetIndex)
         return;
-    if (obj.value(QLatin1String("htt_status")).toInt() != kStatusOk) {
+    if (obj.value(QLatin1String("htt_status")).toInt() != kDetailsStatusOk) {
         // Embedded, the status dialog says so itself. The figures shown stay
         // those of the last reply; the panel polls again at its interval.
         if (m_standalone && m_device) {
             const bool timedOut = !obj.contains(QLatin1String("htt_status"));
-            yd::sw::switchToast(languageText(timedOut ? kNoAnswerText : kReadFailedText), false);
+            yd::sw::switchToast(languageText(timedOut ? kDetailsNoAnswerText : kReadFailedText), false);
         }
         return;
     }
@@ -226,7 +226,7 @@ void ydDevicedetails::AnalyseStatusInfo(int index, const QJsonObject &obj, int r
     if (!problem.isEmpty()) {
         qWarning() << "switch port status refused:" << problem;
         if (m_standalone)
-            yd::sw::switchToast(languageText(kBadReplyText), false);
+            yd::sw::switchToast(languageText(kDetailsBadReplyText), false);
         return;
     }
     const yd::sw::SwitchStatusReply r = yd::sw::parseStatusReply(obj);

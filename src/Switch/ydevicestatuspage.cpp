@@ -26,11 +26,11 @@
 
 namespace {
 
-constexpr int kPortColumnText = 1924, kAutoText = 1943, kOnText = 75, kOffText = 70, kIntervalText = 1926,
-              kRefreshText = 1231, kClearText = 969, kBadReplyText = 2384, kNoAnswerText = 2405,
-              kClearFailedText = 3437, kReadFailedText = 1397;
-constexpr int kStatusOk = 200;
-constexpr int kCentred = Qt::AlignCenter;
+constexpr int kStatusPortColumnText = 1924, kStatusAutoText = 1943, kStatusOnText = 75, kStatusOffText = 70, kIntervalText = 1926,
+              kStatusRefreshText = 1231, kStatusClearText = 969, kStatusBadReplyText = 2384, kStatusNoAnswerText = 2405,
+              kClearFailedText = 3437, kStatusReadFailedText = 1397;
+constexpr int kStatusStatusOk = 200;
+constexpr int kStatusCentred = Qt::AlignCenter;
 const char *const kStatusPath = "/API/switch/portConfig/status/Get";
 const char *const kClearPath = "/API/switch/portConfig/status/Clear";
 const char *const kPortInfoPath = "/API/switch/portConfig/info/Get";
@@ -39,10 +39,10 @@ QStringList titlesOf(int kind)
 {
     QList<int> numbers;
     switch (kind) {
-    case ydDevStatusModel::PortStatus: numbers = {kPortColumnText, 1930, 1931, 1932}; break;
-    case ydDevStatusModel::Statistics: numbers = {kPortColumnText, 1933, 1934, 1935, 1936, 1937, 1938, 1939, 1940}; break;
-    case ydDevStatusModel::ReducedStatistics: numbers = {kPortColumnText, 1934, 1936}; break;
-    case ydDevStatusModel::PoeStatus: numbers = {kPortColumnText, 1941, 1942}; break;
+    case ydDevStatusModel::PortStatus: numbers = {kStatusPortColumnText, 1930, 1931, 1932}; break;
+    case ydDevStatusModel::Statistics: numbers = {kStatusPortColumnText, 1933, 1934, 1935, 1936, 1937, 1938, 1939, 1940}; break;
+    case ydDevStatusModel::ReducedStatistics: numbers = {kStatusPortColumnText, 1934, 1936}; break;
+    case ydDevStatusModel::PoeStatus: numbers = {kStatusPortColumnText, 1941, 1942}; break;
     default: break;
     }
     QStringList out;
@@ -54,10 +54,10 @@ QStringList titlesOf(int kind)
 QString rateCodeText(const SwitchPortStatus &s)
 {
     switch (s.rateCode) {
-    case 1: return s.portCategory == QLatin1String("uplink") ? languageText(kAutoText) : QStringLiteral("10M");
+    case 1: return s.portCategory == QLatin1String("uplink") ? languageText(kStatusAutoText) : QStringLiteral("10M");
     case 2: return QStringLiteral("100M");
     case 3: return QStringLiteral("1000M");
-    default: return languageText(kAutoText);
+    default: return languageText(kStatusAutoText);
     }
 }
 
@@ -108,7 +108,7 @@ QVariant ydDevStatusModel::data(const QModelIndex &index, int role) const
     if (!index.isValid() || index.row() >= m_rows.size() || index.column() >= m_titles.size())
         return {};
     if (role == Qt::TextAlignmentRole)
-        return kCentred;
+        return kStatusCentred;
     if (role != Qt::DisplayRole)
         return {};
     // Each row shows its own port's record, in port order: a port the
@@ -124,8 +124,8 @@ QVariant ydDevStatusModel::data(const QModelIndex &index, int role) const
         if (c == 1)
             return rateCodeText(s);
         if (c == 2)
-            return languageText(kAutoText);
-        return languageText(s.flowControl ? kOnText : kOffText);
+            return languageText(kStatusAutoText);
+        return languageText(s.flowControl ? kStatusOnText : kStatusOffText);
     case Statistics: {
         const quint64 counts[] = {s.sendBytes, s.sendMessages, s.receiveBytes, s.receiveMessages};
         const quint64 rates[] = {s.sendRate, s.receiveRate, s.sendRatePeak, s.receiveRatePeak};
@@ -136,7 +136,7 @@ QVariant ydDevStatusModel::data(const QModelIndex &index, int role) const
     case ReducedStatistics: return yd::sw::groupedCount(c == 1 ? s.sendMessages : s.receiveMessages);
     case PoeStatus:
         if (c == 1)
-            return languageText(s.poeOn ? kOnText : kOffText);
+            return languageText(s.poeOn ? kStatusOnText : kStatusOffText);
         return s.outputPower;
     default: return {};
     }
@@ -203,8 +203,8 @@ YdDeviceStatusPage::YdDeviceStatusPage(DeviceIteminfo *device, QWidget *parent)
     m_interval->setCurrentIndex(1);
     row->addWidget(m_interval);
     row->addStretch(1);
-    m_refresh = new QPushButton(languageText(kRefreshText), statPage);
-    m_clear = new QPushButton(languageText(kClearText), statPage);
+    m_refresh = new QPushButton(languageText(kStatusRefreshText), statPage);
+    m_clear = new QPushButton(languageText(kStatusClearText), statPage);
     for (QPushButton *b : {m_refresh, m_clear}) {
         b->setObjectName(QStringLiteral("tablebtn"));
         row->addWidget(b);
@@ -294,12 +294,12 @@ void YdDeviceStatusPage::clearData()
 void YdDeviceStatusPage::clearAnswered(const QJsonObject &obj)
 {
     m_clearPending = false;
-    const bool confirmed = obj.value(QLatin1String("htt_status")).toInt() == kStatusOk &&
+    const bool confirmed = obj.value(QLatin1String("htt_status")).toInt() == kStatusStatusOk &&
                            obj.value(QLatin1String("result")).toString() != QLatin1String("error");
     if (!confirmed) {
         const bool timedOut = !obj.contains(QLatin1String("htt_status"));
         qWarning() << "switch statistics reset" << (timedOut ? "not answered" : "refused");
-        yd::sw::switchToast(languageText(timedOut ? kNoAnswerText : kClearFailedText), false);
+        yd::sw::switchToast(languageText(timedOut ? kStatusNoAnswerText : kClearFailedText), false);
         GetDevStatusInfo();
         return;
     }
@@ -321,7 +321,7 @@ void YdDeviceStatusPage::AnalyseStatusInfo(int index, const QJsonObject &obj, in
             clearAnswered(obj);
         return;
     }
-    if (obj.value(QLatin1String("htt_status")).toInt() != kStatusOk) {
+    if (obj.value(QLatin1String("htt_status")).toInt() != kStatusStatusOk) {
         if (index == yd::sw::kStatusGetIndex || index == yd::sw::kPortInfoGetIndex) {
             qDebug() << "switch status reply" << index << "not taken, result" << res;
             // The tables keep the last poll's state; the operator is told
@@ -329,7 +329,7 @@ void YdDeviceStatusPage::AnalyseStatusInfo(int index, const QJsonObject &obj, in
             if (!m_pollFailureShown) {
                 m_pollFailureShown = true;
                 const bool timedOut = !obj.contains(QLatin1String("htt_status"));
-                yd::sw::switchToast(languageText(timedOut ? kNoAnswerText : kReadFailedText), false);
+                yd::sw::switchToast(languageText(timedOut ? kStatusNoAnswerText : kStatusReadFailedText), false);
             }
         }
         return;
@@ -338,7 +338,7 @@ void YdDeviceStatusPage::AnalyseStatusInfo(int index, const QJsonObject &obj, in
         const QString problem = yd::sw::statusReplyProblem(obj);
         if (!problem.isEmpty()) {
             qWarning() << "switch port status refused:" << problem;
-            yd::sw::switchToast(languageText(kBadReplyText), false);
+            yd::sw::switchToast(languageText(kStatusBadReplyText), false);
             return;
         }
         m_details->AnalyseStatusInfo(index, obj, res);
@@ -360,7 +360,7 @@ void YdDeviceStatusPage::AnalyseStatusInfo(int index, const QJsonObject &obj, in
         const QString problem = yd::sw::portRecordProblem(obj);
         if (!problem.isEmpty()) {
             qWarning() << "switch port record refused:" << problem;
-            yd::sw::switchToast(languageText(kBadReplyText), false);
+            yd::sw::switchToast(languageText(kStatusBadReplyText), false);
             return;
         }
         m_replies |= 2;

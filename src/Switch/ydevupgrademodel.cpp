@@ -7,8 +7,8 @@
 
 namespace {
 
-constexpr int kHeaderTexts[] = {154, 480, 694, 695, 1836, 708, 1840};
-constexpr int kCentred = Qt::AlignCenter;
+constexpr int kUpgradeModelHeaderTexts[] = {154, 480, 694, 695, 1836, 708, 1840};
+constexpr int kUpgradeModelCentred = Qt::AlignCenter;
 
 // The status column's text by the session's status code; 19 (upgrading)
 // shows its bar instead.
@@ -57,7 +57,7 @@ int statusTextNumber(int status)
 YdDevUpgradeModel::YdDevUpgradeModel(QObject *parent) : QAbstractTableModel(parent)
 {
     m_headers << QStringLiteral(" ");
-    for (int t : kHeaderTexts)
+    for (int t : kUpgradeModelHeaderTexts)
         m_headers << languageText(t);
 }
 
@@ -155,7 +155,7 @@ QVariant YdDevUpgradeModel::data(const QModelIndex &index, int role) const
         case StatusColumn: return statusText(s->m_status);
         default: return QVariant();
         }
-    case Qt::TextAlignmentRole: return kCentred;
+    case Qt::TextAlignmentRole: return kUpgradeModelCentred;
     case Qt::CheckStateRole:
         if (index.column() == CheckColumn)
             return s->m_checkState;

@@ -37,14 +37,14 @@
 
 namespace {
 
-constexpr int kFileText = 1858, kOpenText = 1857, kUserText = 728, kPasswordText = 174, kRefreshText = 1231,
+constexpr int kFileText = 1858, kOpenText = 1857, kUpgradeUserText = 728, kPasswordText = 174, kUpgradeRefreshText = 1231,
               kUpgradeText = 1661, kHintText = 1856;
 constexpr int kNoDeviceText = 1847, kNoFileText = 1833, kNoUserText = 576, kNoPasswordText = 1671,
-              kNotChosenText = 1665, kRefreshedText = 209, kTooLargeText = 2394, kBadReplyText = 2384,
-              kStopUpgradeText = 2368, kNoAnswerText = 2405, kReadFailedText = 1397;
+              kNotChosenText = 1665, kUpgradeRefreshedText = 209, kTooLargeText = 2394, kUpgradeBadReplyText = 2384,
+              kUpgradeStopUpgradeText = 2368, kUpgradeNoAnswerText = 2405, kUpgradeReadFailedText = 1397;
 constexpr int kColumnWidths[] = {20, 30, 200, 110, 100, 250, 100};
 
-std::function<YdNetTopology *()> &topologyFinder()
+std::function<YdNetTopology *()> &upgradeTopologyFinder()
 {
     static std::function<YdNetTopology *()> find;
     return find;
@@ -97,7 +97,7 @@ YdDevUpgradeWidget::~YdDevUpgradeWidget() = default;
 
 void YdDevUpgradeWidget::setTopologyFinder(std::function<YdNetTopology *()> find)
 {
-    topologyFinder() = std::move(find);
+    upgradeTopologyFinder() = std::move(find);
 }
 
 void YdDevUpgradeWidget::buildForm()
@@ -114,7 +114,7 @@ void YdDevUpgradeWidget::buildForm()
     top->addWidget(m_path);
     m_open = makeTableButton(languageText(kOpenText), this);
     top->addWidget(m_open);
-    top->addWidget(new QLabel(languageText(kUserText), this));
+    top->addWidget(new QLabel(languageText(kUpgradeUserText), this));
     m_user = new ydBaseLineEdit(this);
     m_user->setObjectName(QStringLiteral("m_pLineUser"));
     m_user->setMinimumHeight(35);
@@ -126,7 +126,7 @@ void YdDevUpgradeWidget::buildForm()
     m_password->setMinimumHeight(35);
     top->addWidget(m_password);
     top->addStretch();
-    m_refresh = makeTableButton(languageText(kRefreshText), this);
+    m_refresh = makeTableButton(languageText(kUpgradeRefreshText), this);
     m_upgrade = makeTableButton(languageText(kUpgradeText), this);
     top->addWidget(m_refresh);
     top->addWidget(m_upgrade);
@@ -180,7 +180,7 @@ void YdDevUpgradeWidget::AnalyseSubDevInfo(int index, const QJsonObject &obj, in
         // were, and the operator is told why nothing changed.
         if (index == kVersionIndex || !m_listBuilt) {
             const bool timedOut = !obj.contains(QLatin1String("htt_status"));
-            yd::sw::switchToast(languageText(timedOut ? kNoAnswerText : kReadFailedText), false);
+            yd::sw::switchToast(languageText(timedOut ? kUpgradeNoAnswerText : kUpgradeReadFailedText), false);
         }
         return;
     }
@@ -188,7 +188,7 @@ void YdDevUpgradeWidget::AnalyseSubDevInfo(int index, const QJsonObject &obj, in
     // would look like an empty switch, saying "refreshed" like success.
     if (res != httpObj::ResultOk) {
         if (index == kVersionIndex || !m_listBuilt)
-            yd::sw::switchToast(languageText(kBadReplyText), false);
+            yd::sw::switchToast(languageText(kUpgradeBadReplyText), false);
         return;
     }
     if (index == kStatusIndex)
@@ -204,13 +204,13 @@ void YdDevUpgradeWidget::buildList(const QJsonObject &obj)
     // reply must not replace sessions that may be uploading.
     if (m_listBuilt)
         return;
-    const auto &find = topologyFinder();
+    const auto &find = upgradeTopologyFinder();
     if (!find || !m_device)
         return;
     const QString problem = yd::sw::statusReplyProblem(obj);
     if (!problem.isEmpty()) {
         qWarning() << "sub-device upgrade: port status refused:" << problem;
-        yd::sw::switchToast(languageText(kBadReplyText), false);
+        yd::sw::switchToast(languageText(kUpgradeBadReplyText), false);
         return;
     }
     m_listBuilt = true;
@@ -259,7 +259,7 @@ bool YdDevUpgradeWidget::askVersions()
 
 void YdDevUpgradeWidget::takeVersions(const QJsonObject &obj)
 {
-    if (!topologyFinder())
+    if (!upgradeTopologyFinder())
         return;
     const QJsonValue dataValue = obj.value(QLatin1String("data"));
     const QJsonObject data = dataValue.toObject();
@@ -269,7 +269,7 @@ void YdDevUpgradeWidget::takeVersions(const QJsonObject &obj)
     if (!wrong.isEmpty() || !yd::sw::objectsOnly(data.value(QLatin1String("other_dev")).toArray())
         || !yd::sw::objectsOnly(data.value(QLatin1String("port_dev")).toArray())) {
         qWarning() << "sub-device upgrade: broadcast report refused:" << wrong;
-        yd::sw::switchToast(languageText(kBadReplyText), false);
+        yd::sw::switchToast(languageText(kUpgradeBadReplyText), false);
         return;
     }
     QMap<QString, QString> versions;
@@ -286,7 +286,7 @@ void YdDevUpgradeWidget::takeVersions(const QJsonObject &obj)
             s->m_version = it.value();
     }
     m_model->updateUpgradeModel();
-    yd::sw::switchToast(languageText(kRefreshedText), true);
+    yd::sw::switchToast(languageText(kUpgradeRefreshedText), true);
 }
 
 void YdDevUpgradeWidget::RefreshDevVersion()
@@ -366,7 +366,7 @@ bool YdDevUpgradeWidget::confirmClose()
 {
     if (!m_model->upgradeUnderWay())
         return true;
-    return askConfirm(languageText(kStopUpgradeText), languageText(kUpgradeText), this, Qt::ApplicationModal);
+    return askConfirm(languageText(kUpgradeStopUpgradeText), languageText(kUpgradeText), this, Qt::ApplicationModal);
 }
 
 void YdDevUpgradeWidget::showEvent(QShowEvent *e)

@@ -46,7 +46,7 @@ void moveLink(QGraphicsItem *item, int dx)
         node->moveBy(dx, 0);
 }
 
-void toast(int text)
+void layoutToast(int text)
 {
     if (const auto &t = TopologyHooks::get().toast)
         t(languageText(text), false);
@@ -300,13 +300,13 @@ bool YdNetTopology::zoomBy(int step)
 {
     if (step > 0) {
         if (m_zoomSteps + 1 > kZoomMax) {
-            toast(kTextZoomLargest);
+            layoutToast(kTextZoomLargest);
             return false;
         }
         m_view->scale(kZoomFactor, kZoomFactor);
     } else {
         if (m_zoomSteps - 1 < kZoomMin) {
-            toast(kTextZoomSmallest);
+            layoutToast(kTextZoomSmallest);
             return false;
         }
         m_view->scale(1 / kZoomFactor, 1 / kZoomFactor);

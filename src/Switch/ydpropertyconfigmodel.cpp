@@ -5,8 +5,8 @@
 #include <QDebug>
 
 namespace {
-constexpr int kOffText = 70;
-constexpr int kOnText = 75;
+constexpr int kPropertyOffText = 70;
+constexpr int kPropertyOnText = 75;
 constexpr int kAutoText = 1943;
 const char *const kUplink = "uplink";
 } // namespace
@@ -43,19 +43,19 @@ QStringList ydPropertyConfigModel::choices(int row, int column) const
             return {languageText(kAutoText), QStringLiteral("100M"), QStringLiteral("1000M")};
         return {languageText(kAutoText), QStringLiteral("100M")};
     case DuplexColumn: return {languageText(kAutoText)};
-    case FlowColumn: return {languageText(kOffText), languageText(kOnText)};
+    case FlowColumn: return {languageText(kPropertyOffText), languageText(kPropertyOnText)};
     case SwitchColumn:
         // An uplink port cannot be switched off.
         if (uplink)
-            return {languageText(kOnText)};
-        return {languageText(kOffText), languageText(kOnText)};
+            return {languageText(kPropertyOnText)};
+        return {languageText(kPropertyOffText), languageText(kPropertyOnText)};
     default: return {};
     }
 }
 
 int ydPropertyConfigModel::switchPosition(int row, int column, bool on) const
 {
-    return choices(row, column).indexOf(languageText(on ? kOnText : kOffText));
+    return choices(row, column).indexOf(languageText(on ? kPropertyOnText : kPropertyOffText));
 }
 
 QVariant ydPropertyConfigModel::data(const QModelIndex &index, int role) const
@@ -106,9 +106,9 @@ bool ydPropertyConfigModel::setData(const QModelIndex &index, const QVariant &va
             break;
         const QString &entry = entries.at(position);
         bool &flag = index.column() == FlowColumn ? row.flowCtrl : row.portSwitch;
-        if (entry == languageText(kOnText))
+        if (entry == languageText(kPropertyOnText))
             flag = true;
-        else if (entry == languageText(kOffText))
+        else if (entry == languageText(kPropertyOffText))
             flag = false;
         break;
     }
@@ -135,8 +135,8 @@ void ydPropertyConfigModel::setBatchdropdown(int nCol, QString str)
         switch (nCol) {
         case RateColumn: row.rateIndex = p; break;
         case DuplexColumn: row.duplexIndex = p; break;
-        case FlowColumn: row.flowCtrl = str == languageText(kOnText); break;
-        case SwitchColumn: row.portSwitch = str == languageText(kOnText); break;
+        case FlowColumn: row.flowCtrl = str == languageText(kPropertyOnText); break;
+        case SwitchColumn: row.portSwitch = str == languageText(kPropertyOnText); break;
         default: break;
         }
     }

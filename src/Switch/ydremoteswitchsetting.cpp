@@ -41,9 +41,9 @@ namespace {
 using yd::sw::switchToast;
 
 constexpr int kInfoText = 107, kSystemText = 1911, kNetworkText = 1910, kAttributeText = 1912,
-              kLongDistanceText = 1913, kPoeText = 1914, kMirroringText = 2438, kIsolationText = 2439,
+              kLongDistanceText = 1913, kPoeText = 1914, kSettingsMirroringText = 2438, kIsolationText = 2439,
               kLogText = 1909, kUserText = 734, kAdvancedText = 2437, kConfigurationItemText = 761, kPortItemText = 708;
-constexpr int kRefreshedText = 209, kSetText = 222, kResetDoneText = 1974, kNoPermissionText = 1972,
+constexpr int kSettingsRefreshedText = 209, kSetText = 222, kResetDoneText = 1974, kNoPermissionText = 1972,
               kFarSwitchText = 1973, kNetworkChangedText = 1976, kSaveFailedText = 691, kNoAnswerText = 2405,
               kBadReplyText = 2384, kNotInBuildText = 3400, kStopUpgradeText = 2368, kExportFailedText = 1300,
               kNotWrittenText = 1854, kRequestFailedText = 226;
@@ -239,7 +239,7 @@ void ydRemoteSwitchSetting::buildForm()
                        static_cast<QWidget *>(m_isolation)})
         m_portStack->addWidget(w);
     m_portTabs = {makeTab("tabAttribute", kAttributeText), makeTab("tabLongDistance", kLongDistanceText),
-                  makeTab("tabPoe", kPoeText), makeTab("tabMirroring", kMirroringText),
+                  makeTab("tabPoe", kPoeText), makeTab("tabMirroring", kSettingsMirroringText),
                   makeTab("tabIsolation", kIsolationText)};
     m_mainStack->addWidget(tabbedPage(m_portTabs, m_portStack));
     ydSwitchBtn *log = makeTab("tabLog", kLogText);
@@ -564,7 +564,7 @@ void ydRemoteSwitchSetting::AnalyseSwitchInfo(int index, const QJsonObject &obj,
         }
         m_advanced->setAdvanceConfig(obj);
         if (!quiet && !obj.isEmpty())
-            switchToast(languageText(kRefreshedText), true);
+            switchToast(languageText(kSettingsRefreshedText), true);
         break;
     }
     default: break;

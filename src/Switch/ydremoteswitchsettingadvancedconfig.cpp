@@ -26,7 +26,7 @@
 
 namespace {
 
-constexpr int kSaveText = 221, kRefreshText = 1231, kStormText = 2433, kAggregationText = 2434, kIgmpText = 2435,
+constexpr int kAdvancedSaveText = 221, kAdvancedRefreshText = 1231, kStormText = 2433, kAggregationText = 2434, kIgmpText = 2435,
               kVlanText = 2436, kVlanTabText = 2461, kPvidTabText = 2462, kAddText = 720, kSearchText = 2460,
               kDeleteQuestion = 21, kNoSlotText = 3436;
 constexpr int kLowestVlan = 1, kHighestVlan = 4094;
@@ -132,8 +132,8 @@ ydRemoteSwitchSettingAdvancedConfig::ydRemoteSwitchSettingAdvancedConfig(QWidget
 {
     auto *v = new QVBoxLayout(this);
     auto *top = new QHBoxLayout;
-    m_pBtnSave = pageButton(kSaveText, this);
-    m_pBtnRefresh = pageButton(kRefreshText, this);
+    m_pBtnSave = pageButton(kAdvancedSaveText, this);
+    m_pBtnRefresh = pageButton(kAdvancedRefreshText, this);
     m_pLabInfo = new QLabel(this);
     m_pLabInfo->setObjectName(QStringLiteral("m_pLabInfo"));
     top->addWidget(m_pBtnSave);

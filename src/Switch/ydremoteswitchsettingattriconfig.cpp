@@ -14,7 +14,7 @@
 
 namespace {
 
-const QString kUplink = QStringLiteral("uplink");
+const QString kAttriUplink = QStringLiteral("uplink");
 constexpr int kRefreshedText = 209, kSaveText = 221, kRefreshText = 1231;
 // Up to this many ports the switch has no gigabit electric port, and the
 // rate menu leaves "1000M" out.
@@ -74,7 +74,7 @@ void ydRemoteSwitchSettingAttriConfig::setPortInfo(const QJsonObject &reply)
         row.portCategory = p.value(QLatin1String("port_category")).toString();
         const int rate = p.value(QLatin1String("port_rate")).toInt();
         // An uplink port has no 10M entry: its entries start one rate higher.
-        row.rateIndex = row.portCategory == kUplink && rate > 0 ? rate - 1 : rate;
+        row.rateIndex = row.portCategory == kAttriUplink && rate > 0 ? rate - 1 : rate;
         m_rows << row;
     }
     if (m_rows.size() <= kSmallSwitchPorts && !m_gigabitHidden) {
@@ -91,7 +91,7 @@ QJsonObject ydRemoteSwitchSettingAttriConfig::portInfoJson() const
 {
     QJsonArray ports;
     for (const PortPropertyInfo &row : m_model->rows()) {
-        const bool uplink = row.portCategory == kUplink;
+        const bool uplink = row.portCategory == kAttriUplink;
         ports.append(QJsonObject{{"index", row.index},
                                  {"port_rate", uplink && row.rateIndex >= 1 ? row.rateIndex + 1 : row.rateIndex},
                                  {"port_duplex", row.duplexIndex},

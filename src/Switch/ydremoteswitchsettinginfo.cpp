@@ -18,18 +18,18 @@
 
 namespace {
 
-constexpr int kRefreshedText = 209, kSaveText = 221, kRefreshText = 1231;
+constexpr int kInfoRefreshedText = 209, kInfoSaveText = 221, kInfoRefreshText = 1231;
 constexpr int kTitleText = 1979, kModelText = 1918, kPortCountText = 1980, kSerialText = 1981, kVersionText = 832,
               kMacText = 710, kDeviceNameText = 480, kPortsTitleText = 1849;
 constexpr int kIndexColumnText = 106, kPortNameColumnText = 1924, kBandwidthColumnText = 1977, kTypeColumnText = 1978;
-constexpr int kElectricText = 3109, kOpticalText = 3110, kBadReplyText = 2384;
-constexpr int kColumnWidths[] = {60, 100, 100};
+constexpr int kInfoElectricText = 3109, kOpticalText = 3110, kInfoBadReplyText = 2384;
+constexpr int kInfoColumnWidths[] = {60, 100, 100};
 
 QString portTypeText(int type)
 {
     switch (type) {
     case 0:
-    case 1: return languageText(kElectricText);
+    case 1: return languageText(kInfoElectricText);
     case 2: return languageText(kOpticalText);
     default: return QString();
     }
@@ -83,7 +83,7 @@ ydRemoteSwitchSettingInfo::ydRemoteSwitchSettingInfo(QWidget *parent) : QWidget(
     m_table->setHorizontalHeaderLabels({languageText(kIndexColumnText), languageText(kPortNameColumnText),
                                         languageText(kBandwidthColumnText), languageText(kTypeColumnText)});
     for (int c = 0; c < 3; ++c)
-        m_table->setColumnWidth(c, kColumnWidths[c]);
+        m_table->setColumnWidth(c, kInfoColumnWidths[c]);
     m_table->horizontalHeader()->setStretchLastSection(true);
     m_table->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     m_table->verticalHeader()->setVisible(false);
@@ -96,8 +96,8 @@ ydRemoteSwitchSettingInfo::ydRemoteSwitchSettingInfo(QWidget *parent) : QWidget(
     v->addWidget(m_table, 1);
 
     auto *buttons = new QGridLayout;
-    m_save = yd::sw::tableButton(kSaveText, this);
-    m_refresh = yd::sw::tableButton(kRefreshText, this);
+    m_save = yd::sw::tableButton(kInfoSaveText, this);
+    m_refresh = yd::sw::tableButton(kInfoRefreshText, this);
     m_info = new QLabel(this);
     m_info->setObjectName(QStringLiteral("m_pLabInfo"));
     yd::sw::addButtonRow(buttons, 0, m_save, m_refresh, m_info);
@@ -140,12 +140,12 @@ void ydRemoteSwitchSettingInfo::setDeviceBasInfo(const QJsonObject &reply)
     const QString problem = replyProblem(reply);
     if (!problem.isEmpty()) {
         qWarning() << "switch general record refused:" << problem;
-        yd::sw::switchToast(languageText(kBadReplyText), false);
+        yd::sw::switchToast(languageText(kInfoBadReplyText), false);
         return;
     }
     if (refreshPending) {
         refreshPending = false;
-        yd::sw::switchToast(languageText(kRefreshedText), true);
+        yd::sw::switchToast(languageText(kInfoRefreshedText), true);
     }
     qDebug() << "ydRemoteSwitchSettingInfo::setDeviceBasInfo" << "deviceBasInfo:" << reply;
     const QJsonObject data = reply.value(QLatin1String("data")).toObject();
@@ -166,7 +166,7 @@ void ydRemoteSwitchSettingInfo::setDeviceBasInfo(const QJsonObject &reply)
 void ydRemoteSwitchSettingInfo::setPortInfo(const QJsonObject &reply)
 {
     for (int c = 0; c < 3; ++c)
-        m_table->setColumnWidth(c, kColumnWidths[c]);
+        m_table->setColumnWidth(c, kInfoColumnWidths[c]);
     qDebug() << "ydRemoteSwitchSettingInfo::setPortInfo" << "PortInfo:" << reply;
     const QJsonArray ports = reply.value(QLatin1String("data")).toObject().value(QLatin1String("port")).toArray();
     m_ports.clear();

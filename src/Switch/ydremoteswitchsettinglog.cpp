@@ -35,7 +35,7 @@ namespace {
 
 constexpr int kTextAll = 14;
 constexpr int kTextBadReply = 2384;
-constexpr int kTextStartAfterEnd = 473, kTextSearched = 1642, kTextExported = 1855, kTextCannotWrite = 1854;
+constexpr int kTextStartAfterEnd = 473, kTextSearched = 1642, kLogTextExported = 1855, kLogTextCannotWrite = 1854;
 constexpr const char *kAll = "All";
 
 // Main types: the combo's order, the text that offers each, its code.
@@ -58,7 +58,7 @@ constexpr SubType kAccountSubs[] = {{2160, "Login"}, {2161, "Logout"}};
 constexpr SubType kAlarmSubs[] = {{1992, "POE power on"}, {1993, "POE power off"}, {1994, "Port net link"},
                                   {1995, "Port net off"}, {1996, "POEPowerMax"},  {1997, "POEPowerRecovery"}};
 // Only the 16-port model logs its advanced settings.
-constexpr int kAdvancedText = 2564;
+constexpr int kLogAdvancedText = 2564;
 const char *const kAdvancedCode = "Advanced Config";
 constexpr int kPortCount16 = 18;
 
@@ -180,7 +180,7 @@ ydRemoteSwitchSettingLog::ydRemoteSwitchSettingLog(QWidget *parent) : QWidget(pa
     mapAll(kOperateSubs);
     mapAll(kAccountSubs);
     mapAll(kAlarmSubs);
-    m_typeMap.insert(text(kAdvancedText), QLatin1String(kAdvancedCode));
+    m_typeMap.insert(text(kLogAdvancedText), QLatin1String(kAdvancedCode));
     SetSubType(0);
     m_pEditPage->installEventFilter(this);
     connect(m_pBtnSearch, &QPushButton::clicked, this, &ydRemoteSwitchSettingLog::onSearchClicked);
@@ -318,13 +318,13 @@ void ydRemoteSwitchSettingLog::SetSubType(int mainType)
         add(kAccountSubs);
         add(kAlarmSubs);
         if (advanced)
-            m_comSubType->addItem(text(kAdvancedText));
+            m_comSubType->addItem(text(kLogAdvancedText));
         break;
     case 1: add(kSystemSubs); break;
     case 2:
         add(kOperateSubs);
         if (advanced)
-            m_comSubType->addItem(text(kAdvancedText));
+            m_comSubType->addItem(text(kLogAdvancedText));
         break;
     case 3: add(kAccountSubs); break;
     case 4: add(kAlarmSubs); break;
@@ -605,9 +605,9 @@ void ydRemoteSwitchSettingLog::exportSwitchLog()
     if (!doc.saveAs(path)) {
         // The operator would otherwise take the file for written.
         qWarning() << "switch log export could not be saved to" << path;
-        yd::sw::switchToast(text(kTextCannotWrite), false);
+        yd::sw::switchToast(text(kLogTextCannotWrite), false);
         return;
     }
     line_path->setText(path);
-    yd::sw::switchToast(text(kTextExported), true);
+    yd::sw::switchToast(text(kLogTextExported), true);
 }

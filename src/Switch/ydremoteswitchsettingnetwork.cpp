@@ -16,10 +16,10 @@
 
 namespace {
 
-constexpr int kRefreshedText = 209, kSaveText = 221, kRefreshText = 1231;
+constexpr int kNetworkRefreshedText = 209, kNetworkSaveText = 221, kNetworkRefreshText = 1231;
 constexpr int kIpv4Text = 1998, kMaskText = 1999, kGatewayText = 725, kPortText = 708, kIpv6Text = 2000,
               kPrefixText = 2001, kGateway6Text = 2002;
-constexpr int kBadAddressText = 2410, kBadMaskText = 3414, kBadGatewayText = 3415, kBadReplyText = 2384;
+constexpr int kBadAddressText = 2410, kBadMaskText = 3414, kBadGatewayText = 3415, kNetworkBadReplyText = 2384;
 // 4- and 8-port switches take DHCP only from the firmware of this date on.
 constexpr int kFirstDhcpFirmwareDate = 20230625;
 
@@ -97,8 +97,8 @@ ydRemoteSwitchSettingNetWork::ydRemoteSwitchSettingNetWork(QWidget *parent) : QW
         m_fields[i]->setVisible(!hidden);
         m_labels[i]->setVisible(!hidden);
     }
-    m_save = yd::sw::tableButton(kSaveText, this);
-    m_refresh = yd::sw::tableButton(kRefreshText, this);
+    m_save = yd::sw::tableButton(kNetworkSaveText, this);
+    m_refresh = yd::sw::tableButton(kNetworkRefreshText, this);
     m_info = new QLabel(this);
     m_info->setObjectName(QStringLiteral("m_pLabInfo"));
     yd::sw::addButtonRow(grid, 10, m_save, m_refresh, m_info);
@@ -152,12 +152,12 @@ void ydRemoteSwitchSettingNetWork::setNetworkInfo(const QJsonObject &reply)
     const QString problem = replyProblem(reply);
     if (!problem.isEmpty()) {
         qWarning() << "switch network record refused:" << problem;
-        yd::sw::switchToast(languageText(kBadReplyText), false);
+        yd::sw::switchToast(languageText(kNetworkBadReplyText), false);
         return;
     }
     if (m_refreshFlag) {
         m_refreshFlag = false;
-        yd::sw::switchToast(languageText(kRefreshedText), true);
+        yd::sw::switchToast(languageText(kNetworkRefreshedText), true);
     }
     const QJsonObject data = reply.value(QLatin1String("data")).toObject();
     m_ports = data.value(QLatin1String("port")).toArray();

@@ -18,8 +18,8 @@
 
 namespace {
 
-const QString kUplink = QStringLiteral("uplink");
-constexpr int kRefreshedText = 209, kSaveText = 221, kRefreshText = 1231;
+const QString kPortFlagsUplink = QStringLiteral("uplink");
+constexpr int kPortFlagsRefreshedText = 209, kPortFlagsSaveText = 221, kPortFlagsRefreshText = 1231;
 constexpr int kIsolationNote = 2549, kMirroringText = 2438, kMonitorText = 2440, kDirectionText = 2441;
 // The three mirror directions and their "mirror_mode" values.
 constexpr struct {
@@ -48,8 +48,8 @@ ydSwitchPortFlagPage::ydSwitchPortFlagPage(QWidget *parent, int kind, const char
     m_table->setItemDelegate(m_delegate);
     yd::sw::setUpPortTable(m_table);
     m_header->setStretchLastSection(true);
-    m_save = yd::sw::tableButton(kSaveText, this);
-    m_refresh = yd::sw::tableButton(kRefreshText, this);
+    m_save = yd::sw::tableButton(kPortFlagsSaveText, this);
+    m_refresh = yd::sw::tableButton(kPortFlagsRefreshText, this);
     connect(m_header, SIGNAL(ChangeSwStateSig(int, QString)), m_model, SLOT(setBatchdropdown(int, QString)));
 }
 
@@ -66,7 +66,7 @@ void ydSwitchPortFlagPage::setPortInfo(const QJsonObject &reply)
 {
     if (m_refreshFlag) {
         m_refreshFlag = false;
-        yd::sw::switchToast(languageText(kRefreshedText), true);
+        yd::sw::switchToast(languageText(kPortFlagsRefreshedText), true);
     }
     m_rows.clear();
     beforeFill();
@@ -137,7 +137,7 @@ ydRemoteSwitchSettingPOEportConfig::ydRemoteSwitchSettingPOEportConfig(QWidget *
 
 bool ydRemoteSwitchSettingPOEportConfig::keeps(const QJsonObject &port) const
 {
-    return port.value(QLatin1String("port_category")).toString() != kUplink;
+    return port.value(QLatin1String("port_category")).toString() != kPortFlagsUplink;
 }
 
 ydRemoteSwitchSettingLongDistance::ydRemoteSwitchSettingLongDistance(QWidget *parent)
@@ -151,7 +151,7 @@ ydRemoteSwitchSettingLongDistance::ydRemoteSwitchSettingLongDistance(QWidget *pa
 
 bool ydRemoteSwitchSettingLongDistance::keeps(const QJsonObject &port) const
 {
-    return port.value(QLatin1String("port_category")).toString() != kUplink;
+    return port.value(QLatin1String("port_category")).toString() != kPortFlagsUplink;
 }
 
 ydRemoteSwitchSettingPortIsolation::ydRemoteSwitchSettingPortIsolation(QWidget *parent)

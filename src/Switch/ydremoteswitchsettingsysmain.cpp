@@ -25,13 +25,13 @@
 
 namespace {
 
-constexpr int kTitleText = 1659, kRestoreText = 358, kRebootText = 356, kDownloadText = 2003, kUpgradeTitleText = 357,
-              kFileText = 1660, kProgressText = 1663, kUpgradeText = 1661, kRestartingText = 1662,
-              kPasswordTitleText = 1664, kNoFileText = 1665, kFirmwareTakenText = 2004, kTooLargeText = 2394,
+constexpr int kSysMainTitleText = 1659, kRestoreText = 358, kRebootText = 356, kDownloadText = 2003, kUpgradeTitleText = 357,
+              kSysMainFileText = 1660, kProgressText = 1663, kSysMainUpgradeText = 1661, kRestartingText = 1662,
+              kPasswordTitleText = 1664, kSysMainNoFileText = 1665, kFirmwareTakenText = 2004, kSysMainTooLargeText = 2394,
               kBadFileText = 2377;
 constexpr int kResetSet = 154, kRebootSet = 155, kUpgradeToken = 156;
 
-QPushButton *pageButton(const QString &text, QWidget *parent)
+QPushButton *sysMainPageButton(const QString &text, QWidget *parent)
 {
     auto *b = new QPushButton(text, parent);
     b->setObjectName(QStringLiteral("tablebtn"));
@@ -45,12 +45,12 @@ ydRemoteSwitchSettingSysMain::ydRemoteSwitchSettingSysMain(QWidget *parent) : QW
 {
     resize(559, 530);
     auto *grid = new QGridLayout(this);
-    grid->addWidget(new QLabel(languageText(kTitleText), this), 0, 0, 1, -1);
+    grid->addWidget(new QLabel(languageText(kSysMainTitleText), this), 0, 0, 1, -1);
     grid->addWidget(yd::sw::sectionLine(this), 1, 0, 1, -1);
     auto *column = new QVBoxLayout;
-    m_restore = pageButton(languageText(kRestoreText), this);
-    m_reboot = pageButton(languageText(kRebootText), this);
-    m_downloadLog = pageButton(languageText(kDownloadText), this);
+    m_restore = sysMainPageButton(languageText(kRestoreText), this);
+    m_reboot = sysMainPageButton(languageText(kRebootText), this);
+    m_downloadLog = sysMainPageButton(languageText(kDownloadText), this);
     m_downloadLog->hide();
     column->addWidget(m_restore, 0, Qt::AlignLeft);
     column->addWidget(m_reboot, 0, Qt::AlignLeft);
@@ -59,13 +59,13 @@ ydRemoteSwitchSettingSysMain::ydRemoteSwitchSettingSysMain(QWidget *parent) : QW
     grid->addWidget(new QLabel(languageText(kUpgradeTitleText), this), 3, 0, 1, -1);
     grid->addWidget(yd::sw::sectionLine(this), 4, 0, 1, -1);
 
-    auto *fileLabel = new QLabel(languageText(kFileText), this);
+    auto *fileLabel = new QLabel(languageText(kSysMainFileText), this);
     fileLabel->setObjectName(QStringLiteral("m_pLabUpgradeFile"));
     m_path = new ydBaseLineEdit(this);
     m_path->setObjectName(QStringLiteral("m_pLinePath"));
     m_path->setReadOnly(true);
     m_path->setMinimumSize(280, 35);
-    m_openFile = pageButton(QStringLiteral("..."), this);
+    m_openFile = sysMainPageButton(QStringLiteral("..."), this);
     grid->addWidget(fileLabel, 5, 0);
     grid->addWidget(m_path, 5, 1);
     grid->addWidget(m_openFile, 5, 2);
@@ -79,7 +79,7 @@ ydRemoteSwitchSettingSysMain::ydRemoteSwitchSettingSysMain(QWidget *parent) : QW
     m_bar->setStyleSheet(yd::sw::switchStyleFlags().dark
                              ? QStringLiteral("border:1px solid #dddddd;background: #282828;")
                              : QStringLiteral("border:1px solid #808080;background: #f5f7f8;"));
-    m_upgrade = pageButton(languageText(kUpgradeText), this);
+    m_upgrade = sysMainPageButton(languageText(kSysMainUpgradeText), this);
     grid->addWidget(progressLabel, 6, 0);
     grid->addWidget(m_bar, 6, 1);
     grid->addWidget(m_upgrade, 6, 2);
@@ -191,7 +191,7 @@ bool ydRemoteSwitchSettingSysMain::loadFile(const QString &path)
     case yd::sw::FirmwareRead::CannotOpen:
         return false;
     case yd::sw::FirmwareRead::TooLarge:
-        yd::sw::switchToast(languageText(kTooLargeText), false);
+        yd::sw::switchToast(languageText(kSysMainTooLargeText), false);
         return false;
     case yd::sw::FirmwareRead::EndedEarly:
         // A file that ends early is not the file that was chosen.
@@ -217,7 +217,7 @@ void ydRemoteSwitchSettingSysMain::onOpenFileClicked()
         path = d.selectedFiles.value(0);
     }
     if (path.isEmpty()) {
-        yd::sw::switchToast(languageText(kNoFileText), false);
+        yd::sw::switchToast(languageText(kSysMainNoFileText), false);
         return;
     }
     lastUsedFolder() = QFileInfo(path).absolutePath();
@@ -231,7 +231,7 @@ void ydRemoteSwitchSettingSysMain::onOpenFileClicked()
 void ydRemoteSwitchSettingSysMain::onUpgradeClicked()
 {
     if (m_path->text().isEmpty() || upgradeFileData.isEmpty()) {
-        yd::sw::switchToast(languageText(kNoFileText), false);
+        yd::sw::switchToast(languageText(kSysMainNoFileText), false);
         return;
     }
     m_waiting = kUpgradeToken;

@@ -18,9 +18,9 @@
 
 namespace {
 
-constexpr int kRefreshedText = 209, kSaveText = 221, kRefreshText = 1231;
-constexpr int kTitleText = 1916, kUserText = 734, kPasswordText = 174, kVerifyPasswordText = 837, kPasswordsNoMatchText = 2005;
-constexpr int kUserSet = 149, kBadReplyText = 2384;
+constexpr int kAccountRefreshedText = 209, kAccountSaveText = 221, kAccountRefreshText = 1231;
+constexpr int kUserSettingsTitleText = 1916, kAccountUserText = 734, kAccountPasswordText = 174, kVerifyPasswordText = 837, kPasswordsNoMatchText = 2005;
+constexpr int kUserSet = 149, kAccountBadReplyText = 2384;
 
 // The switch's permission keys and the captions of their boxes, in order.
 struct Permission {
@@ -40,10 +40,10 @@ ydRemoteSwitchSettingUser::ydRemoteSwitchSettingUser(QWidget *parent) : QWidget(
 {
     resize(583, 508);
     auto *grid = new QGridLayout(this);
-    grid->addWidget(new QLabel(languageText(kTitleText), this), 0, 0, 1, -1);
+    grid->addWidget(new QLabel(languageText(kUserSettingsTitleText), this), 0, 0, 1, -1);
     grid->addWidget(yd::sw::sectionLine(this), 1, 0, 1, -1);
 
-    auto *userLabel = new QLabel(languageText(kUserText), this);
+    auto *userLabel = new QLabel(languageText(kAccountUserText), this);
     userLabel->setObjectName(QStringLiteral("m_pLabUser"));
     m_user = new ydBaseLineEdit(this);
     m_user->setObjectName(QStringLiteral("m_pLineUser"));
@@ -52,7 +52,7 @@ ydRemoteSwitchSettingUser::ydRemoteSwitchSettingUser(QWidget *parent) : QWidget(
     grid->addWidget(userLabel, 2, 0);
     grid->addWidget(m_user, 2, 1);
 
-    auto *passwordLabel = new QLabel(languageText(kPasswordText), this);
+    auto *passwordLabel = new QLabel(languageText(kAccountPasswordText), this);
     passwordLabel->setObjectName(QStringLiteral("m_pLabPassword"));
     m_password = new ydLineEdit(this);
     m_password->setObjectName(QStringLiteral("m_pLinePassword"));
@@ -86,8 +86,8 @@ ydRemoteSwitchSettingUser::ydRemoteSwitchSettingUser(QWidget *parent) : QWidget(
     permissionTitle->hide();
     permissionLine->hide();
 
-    m_save = yd::sw::tableButton(kSaveText, this);
-    m_refresh = yd::sw::tableButton(kRefreshText, this);
+    m_save = yd::sw::tableButton(kAccountSaveText, this);
+    m_refresh = yd::sw::tableButton(kAccountRefreshText, this);
     m_refresh->hide();
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(m_save);
@@ -120,12 +120,12 @@ void ydRemoteSwitchSettingUser::setUserInfo(const QJsonObject &reply)
     const QString problem = replyProblem(reply);
     if (!problem.isEmpty()) {
         qWarning() << "switch user record refused:" << problem;
-        yd::sw::switchToast(languageText(kBadReplyText), false);
+        yd::sw::switchToast(languageText(kAccountBadReplyText), false);
         return;
     }
     if (refreshPending) {
         refreshPending = false;
-        yd::sw::switchToast(languageText(kRefreshedText), true);
+        yd::sw::switchToast(languageText(kAccountRefreshedText), true);
     }
     const QJsonObject data = reply.value(QLatin1String("data")).toObject();
     m_user->setText(data.value(QLatin1String("user_info")).toObject().value(QLatin1String("username")).toString());
@@ -197,7 +197,7 @@ void ydRemoteSwitchSettingUser::setPasswordRules(const QJsonObject &reply)
     const QString problem = rulesProblem(reply);
     if (!problem.isEmpty()) {
         qWarning() << "switch password rules refused:" << problem;
-        yd::sw::switchToast(languageText(kBadReplyText), false);
+        yd::sw::switchToast(languageText(kAccountBadReplyText), false);
         return;
     }
     m_rules.setAccountRules(reply.value(QLatin1String("data")).toObject().value(QLatin1String("password")).toObject());

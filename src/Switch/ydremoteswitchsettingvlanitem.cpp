@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr int kNameText = 2471, kUntaggedText = 2464, kTaggedText = 2465, kSaveText = 221, kCancelText = 28,
+constexpr int kNameText = 2471, kUntaggedText = 2464, kTaggedText = 2465, kVlanSaveText = 221, kCancelText = 28,
               kIdHint = 2472, kNameHint = 2473, kNoIdText = 2474, kIdRangeText = 2475, kNoNameText = 2476,
               kIdTakenText = 2477, kNameTakenText = 2478;
 
@@ -95,7 +95,7 @@ ydRemoteSwitchSettingVlanItem::ydRemoteSwitchSettingVlanItem(QWidget *parent) : 
     m_pLabTaggedLab = new QLabel(languageText(kTaggedText), this);
     bottom->addWidget(m_pLabTaggedLab);
     bottom->addStretch(1);
-    m_pBtnSave = dialogButton(kSaveText, this);
+    m_pBtnSave = dialogButton(kVlanSaveText, this);
     m_pBtnCancel = dialogButton(kCancelText, this);
     bottom->addWidget(m_pBtnSave);
     bottom->addWidget(m_pBtnCancel);

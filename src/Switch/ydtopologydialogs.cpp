@@ -38,7 +38,7 @@ namespace {
 
 const QString kLevelKey = QStringLiteral("switch/level");
 constexpr int kTextLevels = 2006, kTextOk = 715, kTextCancel = 28, kTextCamera = 1828, kTextRecorder = 1829;
-constexpr int kTextOffline = 1830, kTextNotConfirmed = 1831, kTextNotAChannel = 1832;
+constexpr int kTopologyTextOffline = 1830, kTextNotConfirmed = 1831, kTextNotAChannel = 1832;
 constexpr int kTextFileName = 1852, kTextExportCaption = 1853, kTextSave = 221, kTextNoFile = 1299;
 constexpr int kTextChooseFile = 2272, kTextCannotWrite = 1854, kTextExported = 1855;
 constexpr int kTextRename = 142, kTextEmptyName = 1964;
@@ -328,7 +328,7 @@ void ydShowPath::onOkclicked()
     }
     m_flag = false;
     if (device)
-        toast(kTextOffline, device->m_address.isNull() ? QStringLiteral("") : device->m_address);
+        toast(kTopologyTextOffline, device->m_address.isNull() ? QStringLiteral("") : device->m_address);
     toast(kTextNotConfirmed, recorder);
     accept();
 }

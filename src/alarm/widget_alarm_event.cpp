@@ -41,7 +41,7 @@
 
 namespace {
 
-void toast(const QString &text, bool success = false)
+void alarmEventToast(const QString &text, bool success = false)
 {
     if (Model_MsgHelper *m = Model_MsgHelper::instance())
         m->showMessage(text, success, 0, false, 3000, true);
@@ -526,7 +526,7 @@ void Widget_Alarm_Event::processPopup()
     QPoint at;
     if (m_batch) {
         if (m_model->headerCheckState() == 0) {
-            toast(languageText(1712));
+            alarmEventToast(languageText(1712));
             return;
         }
         at = m_btnBatch->mapToGlobal(QPoint(5, 5)) + QPoint(0, m_btnBatch->height());
@@ -575,7 +575,7 @@ void Widget_Alarm_Event::openPicture(QString path)
         return;
     path.replace(QLatin1Char('\\'), QLatin1Char('/'));
     if (!QFileInfo::exists(path)) {
-        toast(languageText(32).replace(QStringLiteral("%1"), path));
+        alarmEventToast(languageText(32).replace(QStringLiteral("%1"), path));
         return;
     }
     // The viewer is sized to hold its 800 x 600 display whole before the
@@ -606,7 +606,7 @@ void Widget_Alarm_Event::sendEmail()
         return;
     YdEMailManager *mail = YdEMailManager::isEnabled() ? YdEMailManager::instance() : nullptr;
     if (!mail || !mail->isSwitchOn()) {
-        toast(languageText(2790));
+        alarmEventToast(languageText(2790));
         return;
     }
     connectMail();
@@ -633,10 +633,10 @@ void Widget_Alarm_Event::onEmailRsp(int code)
     m_mailPending = false;
     m_btnSendEmail->setEnabled(m_current != nullptr);
     switch (code) {
-    case 1: toast(languageText(2708)); break;
-    case 2: toast(languageText(2709)); break;
-    case 3: toast(languageText(2710)); break;
-    default: toast(languageText(2707), true); break;
+    case 1: alarmEventToast(languageText(2708)); break;
+    case 2: alarmEventToast(languageText(2709)); break;
+    case 3: alarmEventToast(languageText(2710)); break;
+    default: alarmEventToast(languageText(2707), true); break;
     }
 }
 

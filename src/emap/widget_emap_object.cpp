@@ -50,7 +50,7 @@ const char *alarmIconName(int kind)
 
 // A tool tip shows markup of its own: an operator's name ("<b>Door") is
 // shown as typed, as escaped text inside markup of ours.
-QString plainToolTip(const QString &name)
+QString emapToolTip(const QString &name)
 {
     return QStringLiteral("<p style='white-space:pre'>%1</p>").arg(name.toHtmlEscaped());
 }
@@ -211,7 +211,7 @@ Widget_emap_Object::Widget_emap_Object(YdEmapObject *record, QWidget *parent) : 
         m_displayName = m_record->Name;
         m_picType = m_record->picType;
         m_angle = m_record->angle;
-        m_Emapobject->setToolTip(plainToolTip(m_record->Name));
+        m_Emapobject->setToolTip(emapToolTip(m_record->Name));
     } else {
         m_textColor = QColor(Qt::black);
         m_backgroundColor = QColor(Qt::white);
@@ -288,7 +288,7 @@ void Widget_emap_Object::setTrackMarker(int marker)
 void Widget_emap_Object::refreshToolTip()
 {
     if (m_record)
-        m_Emapobject->setToolTip(plainToolTip(m_record->Name));
+        m_Emapobject->setToolTip(emapToolTip(m_record->Name));
 }
 
 QSize Widget_emap_Object::iconAreaSize() const

@@ -74,7 +74,7 @@ namespace {
 
 constexpr int kObjectOffset = 20;
 
-QColor namedColour(const QString &name)
+QColor editEmapNamedColour(const QString &name)
 {
     return QColor(name.trimmed().toLower());
 }
@@ -838,8 +838,8 @@ void YdEditEmapWidget::restoreLook(Widget_emap_Object *w, const YdEmapObject *r)
     // As the widget is first drawn: a record without a text colour is black
     // on white whatever its background names.
     const bool plain = r->ColorName.isEmpty();
-    w->setTextColor(plain ? QColor(Qt::black) : namedColour(r->ColorName));
-    w->setBackgroundColor(plain ? QColor(Qt::white) : namedColour(r->backGroundColor));
+    w->setTextColor(plain ? QColor(Qt::black) : editEmapNamedColour(r->ColorName));
+    w->setBackgroundColor(plain ? QColor(Qt::white) : editEmapNamedColour(r->backGroundColor));
     w->setDisplayName(r->Name);
     w->setPicType(r->picType);
     w->setAngle(r->angle);
@@ -993,13 +993,13 @@ void YdEditEmapWidget::updateEmapObjectName(const QString &name)
 void YdEditEmapWidget::updateEmapObjectColor(const QString &colorName)
 {
     if (Widget_emap_Object *w = m_thumbnail->selectedObject)
-        w->setTextColor(namedColour(colorName));
+        w->setTextColor(editEmapNamedColour(colorName));
 }
 
 void YdEditEmapWidget::updateEmapObjectBackGroundColor(const QString &colorName)
 {
     if (Widget_emap_Object *w = m_thumbnail->selectedObject)
-        w->setBackgroundColor(namedColour(colorName));
+        w->setBackgroundColor(editEmapNamedColour(colorName));
 }
 
 void YdEditEmapWidget::updateEmapObjectPic(int picType)

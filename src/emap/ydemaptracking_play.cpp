@@ -28,7 +28,7 @@
 namespace {
 
 constexpr int kTextNoData = 1421;
-constexpr int kAccessSdkOnly = 2;
+constexpr int kTrackingPlayAccessSdkOnly = 2;
 const char kMonthPath[] = "/API/Playback/SearchMonth/Get";
 
 } // namespace
@@ -310,7 +310,7 @@ void YdEmapTracking::searchRecordMonth(const QDate &date, const QList<DeviceItem
         return;
     for (DeviceIteminfo *d : devices) {
         httpObj *http = d ? d->httpClient() : nullptr;
-        if (!http || d->m_portType == kAccessSdkOnly)
+        if (!http || d->m_portType == kTrackingPlayAccessSdkOnly)
             continue;
         QJsonArray names;
         for (ydChannelData *c : channels)

@@ -9,9 +9,9 @@
 
 namespace {
 
-constexpr uint32_t kGrid = 8;
+constexpr uint32_t kAlarmPlanGrid = 8;
 constexpr int kLayers = 8;
-static_assert(paramshared::WeekSlotGrid::layer(kGrid, 0).end() <= 344, "the grid's seven days end before the eighth row");
+static_assert(paramshared::WeekSlotGrid::layer(kAlarmPlanGrid, 0).end() <= 344, "the grid's seven days end before the eighth row");
 
 std::string layerKey(int bit) { return "Alarm" + std::to_string(bit + 1); }
 
@@ -22,7 +22,7 @@ AlarmPlan::AlarmPlan() : RecordArrayPage(arraylayout::plain(kParamType, kSize, {
 void AlarmPlan::renderMore(size_t, const uint8_t *record, Json::Value &obj)
 {
     for (int b = 0; b < kLayers; ++b)
-        obj[layerKey(b)] = paramshared::renderPlane(record, kSize, paramshared::WeekSlotGrid::layer(kGrid, uint8_t(b)), "AlarmLo", "AlarmHi");
+        obj[layerKey(b)] = paramshared::renderPlane(record, kSize, paramshared::WeekSlotGrid::layer(kAlarmPlanGrid, uint8_t(b)), "AlarmLo", "AlarmHi");
 }
 
 bool AlarmPlan::writeMore(size_t, const Json::Value &element, uint8_t *record)
@@ -31,7 +31,7 @@ bool AlarmPlan::writeMore(size_t, const Json::Value &element, uint8_t *record)
     for (int b = 0; b < kLayers; ++b) {
         const std::string key = layerKey(b);
         const Json::Value &week = ydjson::at(element, key);
-        if (!paramshared::writePlane(record, kSize, paramshared::WeekSlotGrid::layer(kGrid, uint8_t(b)), week, "AlarmLo", "AlarmHi",
+        if (!paramshared::writePlane(record, kSize, paramshared::WeekSlotGrid::layer(kAlarmPlanGrid, uint8_t(b)), week, "AlarmLo", "AlarmHi",
                         b == 0 ? paramshared::PlaneWrite::RewriteSlot : paramshared::PlaneWrite::ReplaceBit))
             return false;
     }

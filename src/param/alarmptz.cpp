@@ -9,7 +9,7 @@ namespace {
 
 // Every key is a byte; a set takes it as an unsigned integer and keeps its
 // low 8 bits. 255 in the linkage switches: the device does not offer it.
-constexpr Field kFields[] = {
+constexpr Field kAlarmPtzFields[] = {
     u8("ChnSwitch", 8).conv(Conv::Unsigned),
     u8("MotionLinkage", 9).conv(Conv::Unsigned),
     u8("IOLinkage", 10).conv(Conv::Unsigned),
@@ -21,8 +21,8 @@ constexpr Field kFields[] = {
     array(u8("LinkagePtzPointIndex", 48), 32).conv(Conv::Unsigned),
     array(u8("AlarmLinkPtzEnable", 80), 32).conv(Conv::Unsigned),
 };
-static_assert(fits(kFields, AlarmPtz::kSize), "PTZ linkage record");
-static_assert(disjoint(kFields), "PTZ linkage record");
+static_assert(fits(kAlarmPtzFields, AlarmPtz::kSize), "PTZ linkage record");
+static_assert(disjoint(kAlarmPtzFields), "PTZ linkage record");
 
 // Byte 8 + 256c + p: preset p + 1 is defined on PTZ channel c.
 constexpr Field kPresets[] = {
@@ -46,7 +46,7 @@ std::string AlarmPtz::query(bool defaults)
     for (size_t i = 0; i < m_cache.count(); ++i) {
         json = Json::Value(Json::objectValue);
         json["ch"] = Json::Int(i);
-        render(kFields, m_cache.at(i), kSize, json);
+        render(kAlarmPtzFields, m_cache.at(i), kSize, json);
         all.append(json);
     }
     Json::Value reply(Json::objectValue);
@@ -62,7 +62,7 @@ int32_t AlarmPtz::set(std::string data)
         return 0;
     parampage::RecordCache cache = m_cache;
     for (Json::ArrayIndex j = 0; j < v.size(); ++j)
-        if (!write(kFields, v[j], cache.at(j), kSize))
+        if (!write(kAlarmPtzFields, v[j], cache.at(j), kSize))
             return 0;
     cache.stampSizes(kSize);
     m_cache = cache;

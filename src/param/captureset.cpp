@@ -10,7 +10,7 @@ namespace {
 // which the width (entry offset 4) and height (6) are shown; 0 = empty.
 constexpr uint16_t kCapabilityEntry = 12;
 
-constexpr Field kFields[] = {
+constexpr Field kCaptureSetFields[] = {
     u8("ChnEnable", 8),
     u8("ManualEnable", 9),
     u8("StreamType", 10),
@@ -31,9 +31,9 @@ constexpr Field kFields[] = {
     u32("EmailCapInterv", 160).shownUnsigned().optional(),
     u32("FTPCapInterv", 164).shownUnsigned().optional(),
 };
-static_assert(fits(kFields, CaptureSet::kSize), "snapshot settings record");
+static_assert(fits(kCaptureSetFields, CaptureSet::kSize), "snapshot settings record");
 // (The width and height lists interleave, so the table is not checked for disjoint spans.)
 
 } // namespace
 
-CaptureSet::CaptureSet() : RecordArrayPage(arraylayout::plain(kParamType, kSize, kFields)) {}
+CaptureSet::CaptureSet() : RecordArrayPage(arraylayout::plain(kParamType, kSize, kCaptureSetFields)) {}

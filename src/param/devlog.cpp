@@ -13,12 +13,12 @@ namespace {
 // more is refused rather than copied.
 constexpr int64_t kMaxEntryBytes = 64 << 20;
 
-enum class Field { Text, Time, U32, U8, I8 };
+enum class InfoKind { Text, Time, U32, U8, I8 };
 
 struct InfoField {
     const char *key;
     int offset;
-    Field kind;
+    InfoKind kind;
     int width; // texts: bytes of the field
 };
 
@@ -28,16 +28,16 @@ const std::vector<InfoField> &infoFields(int mainType)
 {
     static const std::vector<InfoField> none;
     static const std::vector<InfoField> byType[] = {
-        {{"UserName", 16, Field::Text, 12}, {"TimeSrc", 28, Field::Time, 8}, {"TimeDst", 36, Field::Time, 8},
-         {"IPaddr", 44, Field::Text, 20}},
-        {{"UserName", 16, Field::Text, 16}, {"IPaddr", 32, Field::Text, 32}},
-        {{"ChnID", 16, Field::U32, 4}, {"Record", 20, Field::U8, 1}},
-        {{"UserName", 16, Field::Text, 12}, {"DstUser", 28, Field::Text, 12}, {"IPaddr", 40, Field::Text, 24}},
-        {{"UserName", 16, Field::Text, 16}, {"StartTime", 32, Field::Time, 8}, {"EndTime", 40, Field::Time, 8},
-         {"IPaddr", 48, Field::Text, 16}},
-        {{"UserName", 16, Field::Text, 12}, {"HddID", 28, Field::U32, 4}, {"SeriorNo", 32, Field::Text, 15},
-         {"Result", 47, Field::I8, 1}, {"IPaddr", 48, Field::Text, 16}},
-        {{"UserName", 16, Field::Text, 16}, {"Record", 32, Field::U8, 1}, {"IPaddr", 48, Field::Text, 16}},
+        {{"UserName", 16, InfoKind::Text, 12}, {"TimeSrc", 28, InfoKind::Time, 8}, {"TimeDst", 36, InfoKind::Time, 8},
+         {"IPaddr", 44, InfoKind::Text, 20}},
+        {{"UserName", 16, InfoKind::Text, 16}, {"IPaddr", 32, InfoKind::Text, 32}},
+        {{"ChnID", 16, InfoKind::U32, 4}, {"Record", 20, InfoKind::U8, 1}},
+        {{"UserName", 16, InfoKind::Text, 12}, {"DstUser", 28, InfoKind::Text, 12}, {"IPaddr", 40, InfoKind::Text, 24}},
+        {{"UserName", 16, InfoKind::Text, 16}, {"StartTime", 32, InfoKind::Time, 8}, {"EndTime", 40, InfoKind::Time, 8},
+         {"IPaddr", 48, InfoKind::Text, 16}},
+        {{"UserName", 16, InfoKind::Text, 12}, {"HddID", 28, InfoKind::U32, 4}, {"SeriorNo", 32, InfoKind::Text, 15},
+         {"Result", 47, InfoKind::I8, 1}, {"IPaddr", 48, InfoKind::Text, 16}},
+        {{"UserName", 16, InfoKind::Text, 16}, {"Record", 32, InfoKind::U8, 1}, {"IPaddr", 48, InfoKind::Text, 16}},
     };
     return mainType >= 0 && mainType < int(std::size(byType)) ? byType[mainType] : none;
 }
@@ -94,11 +94,11 @@ Json::Value Devlog::entryJson(const unsigned char *entry, int32_t size)
     for (const InfoField &f : infoFields(e[9])) {
         const unsigned char *p = e + f.offset;
         switch (f.kind) {
-        case Field::Text: info[f.key] = paramrec::text(p, 0, size_t(f.width)); break;
-        case Field::Time: info[f.key] = timeText(p); break;
-        case Field::U32: info[f.key] = Json::UInt(paramrec::get<uint32_t>(p, 0)); break;
-        case Field::U8: info[f.key] = Json::UInt(*p); break;
-        case Field::I8: info[f.key] = Json::Int(int8_t(*p)); break;
+        case InfoKind::Text: info[f.key] = paramrec::text(p, 0, size_t(f.width)); break;
+        case InfoKind::Time: info[f.key] = timeText(p); break;
+        case InfoKind::U32: info[f.key] = Json::UInt(paramrec::get<uint32_t>(p, 0)); break;
+        case InfoKind::U8: info[f.key] = Json::UInt(*p); break;
+        case InfoKind::I8: info[f.key] = Json::Int(int8_t(*p)); break;
         }
     }
     info["MaxSize"] = paramrec::text(e, 16, kEntrySize - 16);

@@ -7,16 +7,16 @@
 
 namespace {
 
-constexpr uint32_t kGrid = 8, kEventGrid = 4;
-static_assert(paramshared::WeekSlotGrid::layer(kGrid, 0).end() <= 344, "the grid's seven days end before the eighth row");
+constexpr uint32_t kEmailPlanGrid = 8, kEventGrid = 4;
+static_assert(paramshared::WeekSlotGrid::layer(kEmailPlanGrid, 0).end() <= 344, "the grid's seven days end before the eighth row");
 static_assert(paramshared::WeekSlotGrid::flag(kEventGrid).end() <= 340, "the exception schedule ends at 340");
 
-struct Plane {
+struct EmailPlane {
     const char *key, *lo, *hi;
     uint8_t bit;
 };
 // Read: every plane. "VEKAlarm2" shows the bit of "Pir" and is never written.
-constexpr Plane kShown[] = {
+constexpr EmailPlane kShown[] = {
     {"Motion", "MotionLo", "MotionHi", 0},     {"Alarm", "AlarmLo", "AlarmHi", 1},
     {"VEKEvent", "EventLo", "EventHi", 2},     {"Intelli", "IntelliLo", "IntelliHi", 3},
     {"VEKAlarm1", "AlarmLo", "AlarmHi", 4},    {"VEKAlarm2", "AlarmLo", "AlarmHi", 5},
@@ -24,14 +24,14 @@ constexpr Plane kShown[] = {
 };
 // Written in this order; "Motion" first rewrites every slot byte, so bit 7
 // ends as 0.
-constexpr Plane kWritten[] = {
+constexpr EmailPlane kWritten[] = {
     {"Motion", "MotionLo", "MotionHi", 0},     {"Alarm", "AlarmLo", "AlarmHi", 1},
     {"VEKEvent", "EventLo", "EventHi", 2},     {"Intelli", "IntelliLo", "IntelliHi", 3},
     {"VEKAlarm1", "AlarmLo", "AlarmHi", 4},    {"VEKAlarm3", "AlarmLo", "AlarmHi", 6},
     {"Pir", "PirLo", "PirHi", 5},
 };
 
-void stampSize(uint8_t *block, int32_t size) { std::memcpy(block, &size, sizeof size); }
+void emailStampSize(uint8_t *block, int32_t size) { std::memcpy(block, &size, sizeof size); }
 
 } // namespace
 
@@ -50,8 +50,8 @@ std::string EmailPlan::query(bool defaults)
     for (size_t i = 0; i < m_cache.count(); ++i) {
         json = Json::Value(Json::objectValue);
         json["ch"] = Json::Int(i);
-        for (const Plane &p : kShown)
-            json[p.key] = paramshared::renderPlane(m_cache.at(i), kSize, paramshared::WeekSlotGrid::layer(kGrid, p.bit), p.lo, p.hi);
+        for (const EmailPlane &p : kShown)
+            json[p.key] = paramshared::renderPlane(m_cache.at(i), kSize, paramshared::WeekSlotGrid::layer(kEmailPlanGrid, p.bit), p.lo, p.hi);
         json["Event"] = event;
         list.append(json);
     }
@@ -71,8 +71,8 @@ int32_t EmailPlan::set(std::string data)
             return 0; // an element of the wrong kind
         uint8_t *rec = cache.at(j);
         bool first = true;
-        for (const Plane &p : kWritten) {
-            if (!paramshared::writePlane(rec, kSize, paramshared::WeekSlotGrid::layer(kGrid, p.bit), ydjson::at(v[j], p.key), p.lo, p.hi,
+        for (const EmailPlane &p : kWritten) {
+            if (!paramshared::writePlane(rec, kSize, paramshared::WeekSlotGrid::layer(kEmailPlanGrid, p.bit), ydjson::at(v[j], p.key), p.lo, p.hi,
                             first ? paramshared::PlaneWrite::RewriteSlot : paramshared::PlaneWrite::ReplaceBit))
                 return 0;
             first = false;
@@ -82,7 +82,7 @@ int32_t EmailPlan::set(std::string data)
     if (!paramshared::writePlane(head.data(), kHeadSize, paramshared::WeekSlotGrid::flag(kEventGrid), event, "EventLo", "EventHi", paramshared::PlaneWrite::Flag))
         return 0;
     cache.stampSizes(kSize);
-    stampSize(head.data(), kHeadSize);
+    emailStampSize(head.data(), kHeadSize);
     m_cache = cache;
     m_head = head;
     return parampage::sendCache(sessionHandle(), kParamType, m_cache, m_head.data());

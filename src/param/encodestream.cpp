@@ -65,7 +65,7 @@ static_assert(fits(kAlarmFields, kSize), "alarm stream record");
 static_assert(fits(kMobileExFields, kExSize), "extended mobile stream record");
 
 constexpr size_t kFlags = 123; // bit 0 UseJPEG, bit 1 HideEncType
-constexpr size_t kRect = 12;   // extended record: int16 x, y, w, h
+constexpr size_t kStreamRect = 12;   // extended record: int16 x, y, w, h
 const char *const kRectKeys[] = {"x", "y", "w", "h"};
 
 Table tableOf(Column c)
@@ -95,7 +95,7 @@ void render(const uint8_t *record, Column column, Json::Value &out)
         Json::Value rect(Json::objectValue);
         for (size_t i = 0; i < 4; ++i) {
             int16_t v;
-            std::memcpy(&v, record + kRect + 2 * i, 2);
+            std::memcpy(&v, record + kStreamRect + 2 * i, 2);
             rect[kRectKeys[i]] = Json::Int(v);
         }
         out["rect"] = rect;
@@ -121,7 +121,7 @@ bool write(const Json::Value &v, uint8_t *record, Column column)
             if (rect && !paramcodec::convert(ydjson::present(*rect, kRectKeys[i]), Conv::Integer, n))
                 return false;
             const uint16_t low = uint16_t(n);
-            std::memcpy(copy.data() + kRect + 2 * i, &low, 2);
+            std::memcpy(copy.data() + kStreamRect + 2 * i, &low, 2);
         }
     }
     const int32_t sizeWord = int32_t(size);

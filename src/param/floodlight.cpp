@@ -9,14 +9,14 @@ using namespace paramcodec;
 
 namespace {
 
-constexpr uint32_t kSchedule = 16;
+constexpr uint32_t kFloodSchedule = 16;
 constexpr uint32_t kMbRow = 13;
 // Block rows the device uses to say that the region is given as rectangles.
 constexpr uint8_t kRectRowsFirst = 200, kRectRowsLast = 202;
 constexpr uint32_t kRegion = 400, kRects = 404, kRectSize = 8;
 constexpr int kRectCount = 4;
 
-constexpr Field kFields[] = {
+constexpr Field kFloodLightFields[] = {
     u8("BrightTime", 8),
     u8("FloodLightMode", 9), // 1: strobe
     u8("FloodLightValue", 10),
@@ -44,8 +44,8 @@ constexpr Field kFields[] = {
     u8("RedBlueLightSwitch", 615).optional(),
     u8("RedBlueLightTime", 616).optional(),
 };
-static_assert(fits(kFields, FloodLight::kSize), "flood light record");
-static_assert(paramshared::WeekSlotGrid::flag(kSchedule).end() <= 352, "the schedule's seven days end before the eighth row");
+static_assert(fits(kFloodLightFields, FloodLight::kSize), "flood light record");
+static_assert(paramshared::WeekSlotGrid::flag(kFloodSchedule).end() <= 352, "the schedule's seven days end before the eighth row");
 
 // Block mode: as many bytes as the JSON array holds.
 constexpr Field kBlocks[] = {
@@ -58,27 +58,27 @@ constexpr Field kRectRegion[] = {
 };
 static_assert(fits(kRectRegion, FloodLight::kSize), "flood light record");
 // One rectangle, from its own first byte; 0xFFFF reads as -1.
-constexpr Field kRect[] = {
+constexpr Field kFloodRectFields[] = {
     i16("x", 0).shownSigned(), i16("y", 2).shownSigned(), i16("w", 4).shownSigned(), i16("h", 6).shownSigned(),
 };
-static_assert(fits(kRect, kRectSize) && kRects + kRectCount * kRectSize <= 436, "rectangles lie between 404 and 436");
+static_assert(fits(kFloodRectFields, kRectSize) && kRects + kRectCount * kRectSize <= 436, "rectangles lie between 404 and 436");
 
 } // namespace
 
-FloodLight::FloodLight() : RecordArrayPage(arraylayout::plain(kParamType, kSize, kFields)) {}
+FloodLight::FloodLight() : RecordArrayPage(arraylayout::plain(kParamType, kSize, kFloodLightFields)) {}
 
 void FloodLight::renderMore(size_t, const uint8_t *record, Json::Value &obj)
 {
-    obj["Flood"] = paramshared::renderPlane(record, kSize, paramshared::WeekSlotGrid::flag(kSchedule), "FloodLo", "FloodHi");
+    obj["Flood"] = paramshared::renderPlane(record, kSize, paramshared::WeekSlotGrid::flag(kFloodSchedule), "FloodLo", "FloodHi");
     Json::Value region(Json::objectValue);
     render(kRectRegion, record, kSize, region);
-    region["Rect"] = recordrun::render(kRect, record + kRects, kRectCount, kRectSize);
+    region["Rect"] = recordrun::render(kFloodRectFields, record + kRects, kRectCount, kRectSize);
     obj["RectRegion"] = region;
 }
 
 bool FloodLight::writeMore(size_t, const Json::Value &element, uint8_t *record)
 {
-    if (!paramshared::writePlane(record, kSize, paramshared::WeekSlotGrid::flag(kSchedule), ydjson::at(element, "Flood"), "FloodLo", "FloodHi",
+    if (!paramshared::writePlane(record, kSize, paramshared::WeekSlotGrid::flag(kFloodSchedule), ydjson::at(element, "Flood"), "FloodLo", "FloodHi",
                     paramshared::PlaneWrite::Flag))
         return false;
     // The cached record's rows (as the device sent them) choose the view.
@@ -93,5 +93,5 @@ bool FloodLight::writeMore(size_t, const Json::Value &element, uint8_t *record)
     const Json::Value &rects = ydjson::at(region, "Rect");
     if (!rects.isNull() && !rects.isArray())
         return false;
-    return recordrun::write(kRect, rects, record + kRects, kRectCount, kRectSize);
+    return recordrun::write(kFloodRectFields, rects, record + kRects, kRectCount, kRectSize);
 }

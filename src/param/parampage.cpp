@@ -12,7 +12,7 @@ namespace {
 
 // Offsets of the login record (the device information record of the
 // connection).
-constexpr size_t kDeviceType = 0;
+constexpr size_t kDeviceTypeAt = 0;
 constexpr size_t kUserKey = 160;
 constexpr size_t kVideoFormat = 167;
 constexpr size_t kAlarmOutNum = 169;
@@ -33,7 +33,7 @@ DeviceFields deviceFields(const void *context)
     std::lock_guard<std::mutex> g(c.info_lock);
     const unsigned char *r = c.device_info.data();
     uint64_t type;
-    std::memcpy(&type, r + kDeviceType, 8);
+    std::memcpy(&type, r + kDeviceTypeAt, 8);
     f.deviceKind = int(type >> 40 & 0xF);
     f.alarmOutCount = r[kAlarmOutNum];
     f.analogChannelCount = r[kAnalogChNum];

@@ -7,9 +7,9 @@ using namespace paramcodec;
 
 namespace {
 
-constexpr uint32_t kSchedule = 24;
+constexpr uint32_t kSoundSchedule = 24;
 
-constexpr Field kFields[] = {
+constexpr Field kSoundAlarmFields[] = {
     u8("AudioAlarmSwitch", 8),
     u8("RiseSwitch", 9),
     u8("SoundIntensity", 10),
@@ -36,13 +36,13 @@ constexpr Field kFields[] = {
     u8("CloudPicUpload", 460),
     u8("CloudVideoUpload", 461),
 };
-static_assert(fits(kFields, SoundAlarm::kSize), "sound alarm record");
-static_assert(disjoint(kFields), "sound alarm record");
-static_assert(paramshared::WeekSlotGrid::flag(kSchedule).end() <= 360, "the schedule's seven days end before the eighth row");
+static_assert(fits(kSoundAlarmFields, SoundAlarm::kSize), "sound alarm record");
+static_assert(disjoint(kSoundAlarmFields), "sound alarm record");
+static_assert(paramshared::WeekSlotGrid::flag(kSoundSchedule).end() <= 360, "the schedule's seven days end before the eighth row");
 
 } // namespace
 
-SoundAlarm::SoundAlarm() : RecordArrayPage(arraylayout::plain(kParamType, kSize, kFields)) {}
+SoundAlarm::SoundAlarm() : RecordArrayPage(arraylayout::plain(kParamType, kSize, kSoundAlarmFields)) {}
 
 Limits SoundAlarm::renderLimits()
 {
@@ -61,12 +61,12 @@ Limits SoundAlarm::writeLimits()
 
 void SoundAlarm::renderMore(size_t, const uint8_t *record, Json::Value &obj)
 {
-    obj["Sound"] = paramshared::renderPlane(record, kSize, paramshared::WeekSlotGrid::flag(kSchedule), "SoundLo", "SoundHi");
+    obj["Sound"] = paramshared::renderPlane(record, kSize, paramshared::WeekSlotGrid::flag(kSoundSchedule), "SoundLo", "SoundHi");
 }
 
 bool SoundAlarm::writeMore(size_t, const Json::Value &element, uint8_t *record)
 {
     static const Json::Value none;
     const Json::Value &week = element.isObject() && element.isMember("Sound") ? element["Sound"] : none;
-    return paramshared::writePlane(record, kSize, paramshared::WeekSlotGrid::flag(kSchedule), week, "SoundLo", "SoundHi", paramshared::PlaneWrite::Flag);
+    return paramshared::writePlane(record, kSize, paramshared::WeekSlotGrid::flag(kSoundSchedule), week, "SoundLo", "SoundHi", paramshared::PlaneWrite::Flag);
 }

@@ -9,7 +9,7 @@ namespace {
 
 // "AdecEncoding" indexes, and bit i of "AdecEncodingSupport" names, the
 // codecs G.711 A-law, G.711 mu-law, ADPCM, G.726 16, 24, 32 and 40 kbit/s, AAC.
-constexpr Field kFields[] = {
+constexpr Field kVoiceCtrlFields[] = {
     u8("VoiceCtrl", 4),
     u8("MicInVolume", 5),
     u8("LineOutVolume", 6),
@@ -18,7 +18,7 @@ constexpr Field kFields[] = {
     u8("AudioSampleEnable", 11).readOnly(),
     u8("AdecEncodingSupport", 12).readOnly(),
 };
-static_assert(fits(kFields, VoiceCtrl::kSize), "audio record");
+static_assert(fits(kVoiceCtrlFields, VoiceCtrl::kSize), "audio record");
 
 } // namespace
 
@@ -38,7 +38,7 @@ std::string VoiceCtrl::query(bool)
     if (!failed.empty())
         return failed;
     json = Json::Value(Json::objectValue);
-    render(kFields, m_record.data(), m_record.size(), json);
+    render(kVoiceCtrlFields, m_record.data(), m_record.size(), json);
     return replyText(json);
 }
 
@@ -50,7 +50,7 @@ int32_t VoiceCtrl::set(std::string data)
     // The other bytes stay as the last read left them; the size word is the
     // record's own, as the SDK sends as many bytes as it says.
     Record record = m_record;
-    if (!write(kFields, v, record.data(), record.size()))
+    if (!write(kVoiceCtrlFields, v, record.data(), record.size()))
         return 0;
     m_record = record;
     return parampage::sendSingle(sessionHandle(), kParamType, m_record.data(), m_record.size());

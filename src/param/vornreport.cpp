@@ -7,7 +7,7 @@ using namespace paramcodec;
 
 namespace {
 
-constexpr Field kFields[] = {
+constexpr Field kVornReportFields[] = {
     text("ReportIpAddr1", 4, 64),
     text("ReportIpAddr2", 68, 64),
     u32("Port1", 132).conv(Conv::Unsigned).shownUnsigned(),
@@ -21,10 +21,10 @@ constexpr Field kFields[] = {
     // 255 read as -1 goes back as 255.
     i8("EnableReport", 149).shownSigned(),
 };
-static_assert(fits(kFields, VORNReport::kSize), "report record");
-static_assert(disjoint(kFields), "report record");
+static_assert(fits(kVornReportFields, VORNReport::kSize), "report record");
+static_assert(disjoint(kVornReportFields), "report record");
 
-void stampSize(VORNReport::Record &r)
+void reportStampSize(VORNReport::Record &r)
 {
     const int32_t size = VORNReport::kSize;
     std::memcpy(r.data(), &size, sizeof size);
@@ -37,13 +37,13 @@ std::string VORNReport::query(bool)
     // The device keeps no defaults of this page: both types read the
     // current values, and a refusal counts as read.
     m_record.fill(0);
-    stampSize(m_record);
+    reportStampSize(m_record);
     const int result = parampage::queryBuffer(sessionHandle(), false, kParamType, m_record.data(), kSize);
     const std::string failed = parampage::queryAnswer(result, parampage::NoRight::Success);
     if (!failed.empty())
         return failed;
     json = Json::Value(Json::objectValue);
-    render(kFields, m_record.data(), m_record.size(), json);
+    render(kVornReportFields, m_record.data(), m_record.size(), json);
     return replyText(json);
 }
 
@@ -53,9 +53,9 @@ int32_t VORNReport::set(std::string data)
     if (!parampage::parseSetData(data, v) || !v.isObject())
         return 0;
     Record record = m_record;
-    if (!write(kFields, v, record.data(), record.size()))
+    if (!write(kVornReportFields, v, record.data(), record.size()))
         return 0;
-    stampSize(record);
+    reportStampSize(record);
     m_record = record;
     return parampage::sendSingle(sessionHandle(), kParamType, m_record.data());
 }

@@ -6,7 +6,7 @@
 #include "ydequipmentmodel.h"
 
 namespace {
-constexpr int kSpeakerKind = 1000;
+constexpr int kOfflineSpeakerKind = 1000;
 } // namespace
 
 ipspeakerOfflineTaskManager::ipspeakerOfflineTaskManager(std::function<bool(const IpSpeakerOfflineTask &)> replay,
@@ -64,14 +64,14 @@ void ipspeakerOfflineTaskManager::speakerConnectStatusChange(quint64 id)
             if (quint64(t.speaker->m_id) == id)
                 d = t.speaker;
     }
-    if (d && d->m_devType == kSpeakerKind && d->isOnline())
+    if (d && d->m_devType == kOfflineSpeakerKind && d->isOnline())
         resumeTasks();
 }
 
 void ipspeakerOfflineTaskManager::speakerDelete(quint64 id)
 {
     for (int i = m_tasks.size() - 1; i >= 0; --i)
-        if (quint64(m_tasks[i].speaker->m_id) == id && m_tasks[i].speaker->m_devType == kSpeakerKind)
+        if (quint64(m_tasks[i].speaker->m_id) == id && m_tasks[i].speaker->m_devType == kOfflineSpeakerKind)
             m_tasks.removeAt(i);
 }
 

@@ -18,7 +18,7 @@
 
 namespace {
 
-textToAudioFileManager *g_instance = nullptr;
+textToAudioFileManager *g_ttsInstance = nullptr;
 
 // The engine is one per process; it is set up once, on first use.
 int engineRate()
@@ -163,22 +163,22 @@ textToAudioFileManager::~textToAudioFileManager()
             for (const QString &file : qAsConst(m_files))
                 QFile::remove(file);
     }
-    if (g_instance == this)
-        g_instance = nullptr;
+    if (g_ttsInstance == this)
+        g_ttsInstance = nullptr;
 }
 
 textToAudioFileManager *textToAudioFileManager::instance()
 {
-    if (!g_instance) {
+    if (!g_ttsInstance) {
         const QString ini = Model_Settings::userIniPath();
         const QString folder =
             ini.isEmpty() ? QString() : QFileInfo(ini).absoluteDir().absolutePath() + QStringLiteral("/AudioFile");
         Model_Settings *settings = Model_Settings::instance();
-        g_instance = new textToAudioFileManager(folder, settings ? settings->languageCode : QString());
+        g_ttsInstance = new textToAudioFileManager(folder, settings ? settings->languageCode : QString());
         if (QCoreApplication *app = QCoreApplication::instance())
-            connect(app, &QCoreApplication::aboutToQuit, g_instance, &QObject::deleteLater);
+            connect(app, &QCoreApplication::aboutToQuit, g_ttsInstance, &QObject::deleteLater);
     }
-    return g_instance;
+    return g_ttsInstance;
 }
 
 bool textToAudioFileManager::render(const QString &text, const QString &path)

@@ -32,7 +32,7 @@ namespace {
 
 constexpr int kNoPrompt = 255;
 constexpr int kTimeoutSeconds = 20;
-constexpr int kTextAdd = 539;
+constexpr int kPromptsTextAdd = 539;
 constexpr int kTextOutputChannel = 751;
 constexpr int kTextOk = 715;
 constexpr int kTextCancel = 28;
@@ -270,7 +270,7 @@ Widget_VoicePrompts::Widget_VoicePrompts(LPInfoRecord *record, int mode, QWidget
     m_btnAdd = new QPushButton(this);
     m_btnAdd->setFixedSize(20, 20);
     m_btnAdd->setIcon(QIcon(imagePath(QStringLiteral("preview/+Btn"))));
-    m_btnAdd->setToolTip(languageText(kTextAdd));
+    m_btnAdd->setToolTip(languageText(kPromptsTextAdd));
     m_btnAdd->setObjectName(QStringLiteral("tablebtn"));
     auto textButton = [this](int text) {
         auto *b = new QPushButton(languageText(text), this);

@@ -28,10 +28,10 @@ namespace {
 
 constexpr int kTextChooseFile = 608;
 constexpr int kTextImport = 758;
-constexpr int kTextAdd = 539;
+constexpr int kPromptSetTextAdd = 539;
 constexpr int kTextUpload = 2032;
 constexpr int kTextTitle = 2233;
-constexpr int kTextCancel = 28;
+constexpr int kPromptSetTextCancel = 28;
 constexpr int kReadChunk = 1024;
 
 const QString kFile = QStringLiteral("File");
@@ -138,7 +138,7 @@ Widget_VoicePrompts_set::Widget_VoicePrompts_set(TimeList *row, const QJsonObjec
     line3->addStretch();
     m_btnImport = new QPushButton(languageText(kTextImport), this);
     m_btnImport->setObjectName(QStringLiteral("btnImport"));
-    m_btnImport->setToolTip(languageText(kTextAdd));
+    m_btnImport->setToolTip(languageText(kPromptSetTextAdd));
     m_btnImport->setFixedWidth(70);
     m_btnImport->setObjectName(QStringLiteral("tablebtn"));
     line3->addWidget(m_btnImport);
@@ -419,7 +419,7 @@ Widget_VoicePrompts_upload::Widget_VoicePrompts_upload(Widget_VoicePrompts_set *
         return b;
     };
     m_btnUpload = textButton(kTextUpload, "btnUpload");
-    m_btnCancel = textButton(kTextCancel, "btnCancel");
+    m_btnCancel = textButton(kPromptSetTextCancel, "btnCancel");
     buttons->addWidget(m_btnUpload);
     buttons->addWidget(m_btnCancel);
     outer->addLayout(buttons);

@@ -30,13 +30,13 @@ namespace {
 
 constexpr int kTextAudioFile = 2808;
 constexpr int kTextSpeech = 2809;
-constexpr int kTextRefreshed = 209;
-constexpr int kTextSaved = 1017;
-constexpr int kTextSaveFailed = 691;
+constexpr int kAudioConfigTextRefreshed = 209;
+constexpr int kAudioConfigTextSaved = 1017;
+constexpr int kAudioConfigTextSaveFailed = 691;
 constexpr int kTextNoFile = 2874;
 constexpr int kTextNoText = 2875;
-constexpr int kTextNoSpeech = 2815;
-constexpr int kTextOffline = 2858;
+constexpr int kAudioConfigTextNoSpeech = 2815;
+constexpr int kAudioConfigTextOffline = 2858;
 constexpr int kMaxText = 256;
 
 QIcon skinIcon(const char *name) { return QIcon(imagePath(QString::fromLatin1(name))); }
@@ -368,7 +368,7 @@ void ydAlarmSpkAudioConfig::setCurrentSpeaker(DeviceIteminfo *speaker)
 void ydAlarmSpkAudioConfig::refreshConfig()
 {
     loadRows();
-    toast(kTextRefreshed, true);
+    toast(kAudioConfigTextRefreshed, true);
 }
 
 void ydAlarmSpkAudioConfig::saveConfig()
@@ -401,9 +401,9 @@ void ydAlarmSpkAudioConfig::saveConfig()
     }
     // The notice says what really happened to the rows.
     if (m_configs->saveConfigs(m_speaker, rows))
-        toast(kTextSaved, true);
+        toast(kAudioConfigTextSaved, true);
     else
-        toast(kTextSaveFailed, false);
+        toast(kAudioConfigTextSaveFailed, false);
 }
 
 void ydAlarmSpkAudioConfig::localPlayBtnClicked()
@@ -450,7 +450,7 @@ void ydAlarmSpkAudioConfig::remotePlayBtnClicked()
     if (!m_speaker)
         return;
     if (!m_speaker->isOnline()) {
-        toast(kTextOffline, false);
+        toast(kAudioConfigTextOffline, false);
         return;
     }
     auto *button = qobject_cast<YdClientSvgPushBtn *>(sender());
@@ -479,7 +479,7 @@ void ydAlarmSpkAudioConfig::remotePlayBtnClicked()
         }
         file = m_tts ? m_tts->textToFile(text) : QString();
         if (file.isEmpty()) {
-            toast(kTextNoSpeech, false);
+            toast(kAudioConfigTextNoSpeech, false);
             return;
         }
     }

@@ -10,7 +10,7 @@
 
 namespace {
 
-QLabel *label(QWidget *parent, const char *name, int text)
+QLabel *networkLabel(QWidget *parent, const char *name, int text)
 {
     auto *l = new QLabel(languageText(text), parent);
     l->setObjectName(QLatin1String(name));
@@ -35,23 +35,23 @@ ydRemoteParameterSettingNetWork::ydRemoteParameterSettingNetWork(QWidget *parent
     auto *outer = new QVBoxLayout(this);
     auto *grid = new QGridLayout;
     outer->addLayout(grid);
-    m_pLabType = label(this, "m_pLabType", 481);
+    m_pLabType = networkLabel(this, "m_pLabType", 481);
     m_pComType = new YdXPComboBox(this);
     m_pComType->setObjectName(QStringLiteral("m_pComType"));
     m_pComType->setMinimumSize(180, 35);
     m_pComType->addItem(languageText(723), 0);
     m_pComType->addItem(languageText(1670), 1);
-    m_pLabRTSPPort = label(this, "m_pLabRTSPPort", 1668);
+    m_pLabRTSPPort = networkLabel(this, "m_pLabRTSPPort", 1668);
     m_pLineRTSPPort = entry(this, "m_pLineRTSPPort");
-    m_pLabHTTPPort = label(this, "m_pLabHTTPPort", 726);
+    m_pLabHTTPPort = networkLabel(this, "m_pLabHTTPPort", 726);
     m_pLineHTTPPort = entry(this, "m_pLineHTTPPort");
-    m_pLabIPAddress = label(this, "m_pLabIPAddress", 727);
+    m_pLabIPAddress = networkLabel(this, "m_pLabIPAddress", 727);
     m_pLineIPAddress = entry(this, "m_pLineIPAddress");
-    m_pLabSubnetMask = label(this, "m_pLabSubnetMask", 729);
+    m_pLabSubnetMask = networkLabel(this, "m_pLabSubnetMask", 729);
     m_pLineSubnetMask = entry(this, "m_pLineSubnetMask");
-    m_pLabGateway = label(this, "m_pLabGateway", 725);
+    m_pLabGateway = networkLabel(this, "m_pLabGateway", 725);
     m_pLineGateway = entry(this, "m_pLineGateway");
-    m_pLabDNS1 = label(this, "m_pLabDNS1", 1669);
+    m_pLabDNS1 = networkLabel(this, "m_pLabDNS1", 1669);
     m_pLineDNS1 = entry(this, "m_pLineDNS1");
     const QList<QPair<QLabel *, QWidget *>> rows{{m_pLabType, m_pComType},           {m_pLabRTSPPort, m_pLineRTSPPort},
                                                  {m_pLabHTTPPort, m_pLineHTTPPort},  {m_pLabIPAddress, m_pLineIPAddress},

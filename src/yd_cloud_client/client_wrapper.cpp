@@ -9,15 +9,14 @@
 #include "json_util.h"
 #include "log.h"
 #include "session_p2p_util.h"
+#include "yd_cloud_lifecycle.h"
 
 namespace yd_cloud {
 
 namespace {
 
-constexpr int32_t k_err_failed = -1;
-constexpr int32_t k_err_bad_json = -3;
+// k_err_failed, k_err_bad_json and k_err_bad_param: yd_cloud_lifecycle.h.
 constexpr int32_t k_err_no_object = -7;
-constexpr int32_t k_err_bad_param = -8;
 constexpr int32_t k_err_installed = -15;
 constexpr int32_t k_err_no_stream = -16;
 constexpr int32_t k_err_unsupported = -17;

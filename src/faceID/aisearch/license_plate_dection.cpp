@@ -57,24 +57,24 @@ constexpr int kBusySeconds = 35;
 constexpr int kPlateTreeMode = 17;
 
 template <typename T>
-T *named(T *w, const char *name)
+T *plateNamed(T *w, const char *name)
 {
     w->setObjectName(QLatin1String(name));
     return w;
 }
 
-YdClientSvgPushBtn *pagerButton(QWidget *parent, const char *name, const char *picture, int tip)
+YdClientSvgPushBtn *platePagerButton(QWidget *parent, const char *name, const char *picture, int tip)
 {
-    auto *b = named(new YdClientSvgPushBtn(parent), name);
+    auto *b = plateNamed(new YdClientSvgPushBtn(parent), name);
     b->setFixedSize(16, 16);
     b->setImage(imagePath(QLatin1String(picture)), QString(), 4, 2);
     b->setToolTip(languageText(tip));
     return b;
 }
 
-QToolButton *toolButton(QWidget *parent, const char *name, const char *picture, int tip)
+QToolButton *plateToolButton(QWidget *parent, const char *name, const char *picture, int tip)
 {
-    auto *b = named(new QToolButton(parent), name);
+    auto *b = plateNamed(new QToolButton(parent), name);
     b->setMinimumSize(40, 35);
     b->setIconSize(QSize(24, 24));
     b->setIcon(QIcon(imagePath(QLatin1String(picture))));
@@ -142,12 +142,12 @@ void License_Plate_Dection::setupUi()
     setObjectName(QStringLiteral("License_Plate_Dection"));
     resize(1153, 753);
     LicensePlateDectionForm &f = *ui;
-    auto *outer = named(new QHBoxLayout(this), "horizontalLayout_7");
-    auto *left = named(new QVBoxLayout, "verticalLayout");
-    f.m_pFilerEdit = named(new ydBaseLineEdit(this), "m_pFilerEdit");
+    auto *outer = plateNamed(new QHBoxLayout(this), "horizontalLayout_7");
+    auto *left = plateNamed(new QVBoxLayout, "verticalLayout");
+    f.m_pFilerEdit = plateNamed(new ydBaseLineEdit(this), "m_pFilerEdit");
     f.m_pFilerEdit->setMinimumHeight(35);
     left->addWidget(f.m_pFilerEdit);
-    f.treeView = named(new QTreeView(this), "treeView");
+    f.treeView = plateNamed(new QTreeView(this), "treeView");
     f.treeView->setMinimumWidth(300);
     f.treeView->setFocusPolicy(Qt::NoFocus);
     f.treeView->setIconSize(QSize(21, 21));
@@ -158,9 +158,9 @@ void License_Plate_Dection::setupUi()
 
     auto timeRow = [&](const char *layout, QLabel *&label, const char *labelName, YdDateTimeEdit *&edit,
                        const char *editName) {
-        auto *row = named(new QHBoxLayout, layout);
-        label = named(new QLabel(this), labelName);
-        edit = named(new YdDateTimeEdit(this), editName);
+        auto *row = plateNamed(new QHBoxLayout, layout);
+        label = plateNamed(new QLabel(this), labelName);
+        edit = plateNamed(new YdDateTimeEdit(this), editName);
         edit->setMinimumSize(180, 35);
         edit->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
         row->addWidget(label);
@@ -169,47 +169,47 @@ void License_Plate_Dection::setupUi()
     };
     timeRow("horizontalLayout", f.m_pStartTimeLabel, "m_pStartTimeLabel", f.m_pStartTimeEdit, "m_pStartTimeEdit");
     timeRow("horizontalLayout_2", f.m_pEndTimeLabel, "m_pEndTimeLabel", f.m_pEndTimeEdit, "m_pEndTimeEdit");
-    f.m_pGroupButton = named(new QPushButton(this), "m_pGroupButton");
+    f.m_pGroupButton = plateNamed(new QPushButton(this), "m_pGroupButton");
     f.m_pGroupButton->setMinimumHeight(30);
     left->addWidget(f.m_pGroupButton);
-    auto *plateRow = named(new QHBoxLayout, "horizontalLayout_4");
-    f.m_pLicensePlate = named(new QLabel(this), "m_pLicensePlate");
+    auto *plateRow = plateNamed(new QHBoxLayout, "horizontalLayout_4");
+    f.m_pLicensePlate = plateNamed(new QLabel(this), "m_pLicensePlate");
     plateRow->addWidget(f.m_pLicensePlate);
     plateRow->addStretch();
     left->addLayout(plateRow);
-    auto *comboRow = named(new QHBoxLayout, "horizontalLayout_5");
-    f.m_pLicenseCombox = named(new YdComboBox(this), "m_pLicenseCombox");
+    auto *comboRow = plateNamed(new QHBoxLayout, "horizontalLayout_5");
+    f.m_pLicenseCombox = plateNamed(new YdComboBox(this), "m_pLicenseCombox");
     f.m_pLicenseCombox->setMinimumHeight(30);
     f.m_pLicenseCombox->setEditable(true);
     f.m_pLicenseCombox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     comboRow->addWidget(f.m_pLicenseCombox);
     left->addLayout(comboRow);
-    auto *tolRow = named(new QHBoxLayout, "horizontalLayout_3");
-    f.m_pTolerantLabel = named(new QLabel(this), "m_pTolerantLabel");
-    f.m_pSpintolerants = named(new QSpinBox(this), "m_pSpintolerants");
+    auto *tolRow = plateNamed(new QHBoxLayout, "horizontalLayout_3");
+    f.m_pTolerantLabel = plateNamed(new QLabel(this), "m_pTolerantLabel");
+    f.m_pSpintolerants = plateNamed(new QSpinBox(this), "m_pSpintolerants");
     f.m_pSpintolerants->setRange(0, 5);
     f.m_pSpintolerants->setValue(3);
     f.m_pSpintolerants->setMinimumHeight(30);
     tolRow->addWidget(f.m_pTolerantLabel);
     tolRow->addWidget(f.m_pSpintolerants);
     left->addLayout(tolRow);
-    f.m_pBtnSearch = named(new QPushButton(this), "m_pBtnSearch");
+    f.m_pBtnSearch = plateNamed(new QPushButton(this), "m_pBtnSearch");
     f.m_pBtnSearch->setMinimumHeight(30);
     left->addWidget(f.m_pBtnSearch);
 
-    auto *right = named(new QVBoxLayout, "verticalLayout_3");
-    f.m_pDevBtnFrame = named(new QFrame(this), "m_pDevBtnFrame");
+    auto *right = plateNamed(new QVBoxLayout, "verticalLayout_3");
+    f.m_pDevBtnFrame = plateNamed(new QFrame(this), "m_pDevBtnFrame");
     f.m_pDevBtnFrame->setMinimumHeight(36);
     f.m_pDevBtnFrame->setFrameShape(QFrame::StyledPanel);
     f.m_pDevBtnFrame->setFrameShadow(QFrame::Raised);
-    auto *bar = named(new QHBoxLayout(f.m_pDevBtnFrame), "m_pDevBtnHBox");
+    auto *bar = plateNamed(new QHBoxLayout(f.m_pDevBtnFrame), "m_pDevBtnHBox");
     bar->setSpacing(10);
     bar->setContentsMargins(10, 0, 10, 0);
-    f.m_pSortLabel = named(new QLabel(f.m_pDevBtnFrame), "m_pSortLabel");
-    f.m_pSortComboBox = named(new YdXPComboBox(f.m_pDevBtnFrame), "m_pSortComboBox");
+    f.m_pSortLabel = plateNamed(new QLabel(f.m_pDevBtnFrame), "m_pSortLabel");
+    f.m_pSortComboBox = plateNamed(new YdXPComboBox(f.m_pDevBtnFrame), "m_pSortComboBox");
     f.m_pSortComboBox->setMinimumSize(150, 35);
-    f.m_pBtnRecordBackup = toolButton(f.m_pDevBtnFrame, "m_pBtnRecordBackup", "faceID/ExportFaceRecoed", 2346);
-    f.m_pBtnExport = toolButton(f.m_pDevBtnFrame, "m_pBtnExport", "Equipmentmanagement/Export", 1156);
+    f.m_pBtnRecordBackup = plateToolButton(f.m_pDevBtnFrame, "m_pBtnRecordBackup", "faceID/ExportFaceRecoed", 2346);
+    f.m_pBtnExport = plateToolButton(f.m_pDevBtnFrame, "m_pBtnExport", "Equipmentmanagement/Export", 1156);
     f.m_pBtnExport->setFixedSize(40, 35);
     bar->addStretch();
     bar->addWidget(f.m_pSortLabel);
@@ -217,42 +217,42 @@ void License_Plate_Dection::setupUi()
     bar->addWidget(f.m_pBtnRecordBackup);
     bar->addWidget(f.m_pBtnExport);
     right->addWidget(f.m_pDevBtnFrame);
-    f.scrollArea = named(new QScrollArea(this), "scrollArea");
+    f.scrollArea = plateNamed(new QScrollArea(this), "scrollArea");
     f.scrollArea->setWidgetResizable(true);
-    auto *content = named(new QWidget, "scrollAreaWidgetContents");
-    auto *contentLayout = named(new QVBoxLayout(content), "verticalLayout_2");
+    auto *content = plateNamed(new QWidget, "scrollAreaWidgetContents");
+    auto *contentLayout = plateNamed(new QVBoxLayout(content), "verticalLayout_2");
     contentLayout->setContentsMargins(0, 0, 0, 0);
-    f.m_pSearchWidget = named(new YdSearchPicWidget(content), "m_pSearchWidget");
+    f.m_pSearchWidget = plateNamed(new YdSearchPicWidget(content), "m_pSearchWidget");
     contentLayout->addWidget(f.m_pSearchWidget);
     f.scrollArea->setWidget(content);
     right->addWidget(f.scrollArea);
-    f.m_pPageBtnFrame = named(new QFrame(this), "m_pPageBtnFrame");
+    f.m_pPageBtnFrame = plateNamed(new QFrame(this), "m_pPageBtnFrame");
     f.m_pPageBtnFrame->setMinimumHeight(35);
     f.m_pPageBtnFrame->setFrameShape(QFrame::StyledPanel);
     f.m_pPageBtnFrame->setFrameShadow(QFrame::Raised);
-    auto *pager = named(new QHBoxLayout(f.m_pPageBtnFrame), "horizontalLayout_8");
-    auto *pagerLeft = named(new QHBoxLayout, "horizontalLayout_6");
+    auto *pager = plateNamed(new QHBoxLayout(f.m_pPageBtnFrame), "horizontalLayout_8");
+    auto *pagerLeft = plateNamed(new QHBoxLayout, "horizontalLayout_6");
     pagerLeft->setContentsMargins(10, 0, 0, 0);
-    f.m_pBtnPlay = toolButton(f.m_pPageBtnFrame, "m_pBtnPlay", "faceID/play", 422);
-    f.checkAll = named(new QCheckBox(f.m_pPageBtnFrame), "checkAll");
+    f.m_pBtnPlay = plateToolButton(f.m_pPageBtnFrame, "m_pBtnPlay", "faceID/play", 422);
+    f.checkAll = plateNamed(new QCheckBox(f.m_pPageBtnFrame), "checkAll");
     f.checkAll->setMinimumHeight(25);
     f.checkAll->setTristate(false);
     pagerLeft->addWidget(f.m_pBtnPlay);
     pagerLeft->addWidget(f.checkAll);
     pager->addLayout(pagerLeft);
     pager->addStretch();
-    f.m_pBtnFirst = pagerButton(f.m_pPageBtnFrame, "m_pBtnFirst", "faceID/first", 2714);
-    f.m_pBtnPrev = pagerButton(f.m_pPageBtnFrame, "m_pBtnPrev", "faceID/prev", 958);
-    f.m_pEditPage = named(new ydBaseLineEdit(f.m_pPageBtnFrame), "m_pEditPage");
+    f.m_pBtnFirst = platePagerButton(f.m_pPageBtnFrame, "m_pBtnFirst", "faceID/first", 2714);
+    f.m_pBtnPrev = platePagerButton(f.m_pPageBtnFrame, "m_pBtnPrev", "faceID/prev", 958);
+    f.m_pEditPage = plateNamed(new ydBaseLineEdit(f.m_pPageBtnFrame), "m_pEditPage");
     f.m_pEditPage->setMinimumSize(50, 25);
     f.m_pEditPage->setMaximumWidth(50);
     f.m_pEditPage->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     f.m_pEditPage->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^[1-9]\\d*$")), f.m_pEditPage));
-    f.m_pLabPage = named(new QLabel(QStringLiteral("/1"), f.m_pPageBtnFrame), "m_pLabPage");
+    f.m_pLabPage = plateNamed(new QLabel(QStringLiteral("/1"), f.m_pPageBtnFrame), "m_pLabPage");
     f.m_pLabPage->setMinimumHeight(25);
-    f.m_pBtnNext = pagerButton(f.m_pPageBtnFrame, "m_pBtnNext", "faceID/next", 959);
-    f.m_pBtnLast = pagerButton(f.m_pPageBtnFrame, "m_pBtnLast", "faceID/last", 2715);
+    f.m_pBtnNext = platePagerButton(f.m_pPageBtnFrame, "m_pBtnNext", "faceID/next", 959);
+    f.m_pBtnLast = platePagerButton(f.m_pPageBtnFrame, "m_pBtnLast", "faceID/last", 2715);
     for (QWidget *w : std::initializer_list<QWidget *>{f.m_pBtnFirst, f.m_pBtnPrev, f.m_pEditPage, f.m_pLabPage,
                                                        f.m_pBtnNext, f.m_pBtnLast})
         pager->addWidget(w);

@@ -27,10 +27,10 @@
 #include <memory>
 
 namespace {
-const char kByIdPath[] = "/API/AI/SnapedObjects/GetById";
-const char kMonthPath[] = "/API/Playback/SearchMonth/Get";
-const QString kMsgInfo = QStringLiteral("LicensePlateDection_GetInfoById_ZEZ");
-constexpr int kTimeout = 20;
+const char kPlateActionsByIdPath[] = "/API/AI/SnapedObjects/GetById";
+const char kPlateActionsMonthPath[] = "/API/Playback/SearchMonth/Get";
+const QString kPlateActionsMsgInfo = QStringLiteral("LicensePlateDection_GetInfoById_ZEZ");
+constexpr int kPlateActionsTimeout = 20;
 // The clip lasts at least this long (seconds), and its recording search
 // reaches this far on either side.
 constexpr int kShortestClip = 10;
@@ -126,11 +126,11 @@ void License_Plate_Dection::ShowInfoDialog()
         return;
     const QJsonObject body{{"version", "1.0"},
                            {"data", QJsonObject{{"Engine", 1},
-                                                {"MsgId", kMsgInfo},
+                                                {"MsgId", kPlateActionsMsgInfo},
                                                 {"WithBackgroud", 1},
                                                 {"WithObjectImage", 1},
                                                 {"UUIds", QJsonArray{m_curUuid}}}}};
-    if (m_pCurDev->m_httpObj->postJson(QLatin1String(kByIdPath), body, kSearchIndex, kTimeout))
+    if (m_pCurDev->m_httpObj->postJson(QLatin1String(kPlateActionsByIdPath), body, kSearchIndex, kPlateActionsTimeout))
         ++m_detailsOut;
 }
 
@@ -338,8 +338,8 @@ void License_Plate_Dection::requestMonthRecords(QDate date, int kind)
     record->first = date.toJulianDay();
     record->second = kind + kMonthStampStep * ++monthStamps();
     m_monthAsks.insert(quintptr(record), MonthAsk{date, kind, record->second});
-    m_pCurDev->m_httpObj->postJsonWithParam(QLatin1String(kMonthPath), body, kMonthIndex, qint64(quintptr(record)),
-                                            kTimeout, -1);
+    m_pCurDev->m_httpObj->postJsonWithParam(QLatin1String(kPlateActionsMonthPath), body, kMonthIndex, qint64(quintptr(record)),
+                                            kPlateActionsTimeout, -1);
 }
 
 qint64 &License_Plate_Dection::monthStamps()

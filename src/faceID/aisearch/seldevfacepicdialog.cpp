@@ -38,7 +38,7 @@
 #include <QVBoxLayout>
 
 namespace {
-enum Text {
+enum DevicePicText {
     TextSearch = 475,
     TextStart = 264,
     TextEnd = 77,

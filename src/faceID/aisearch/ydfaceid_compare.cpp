@@ -47,14 +47,14 @@ namespace {
 const QString kAddPath = QStringLiteral("/API/AI/CompareFaces/Add");
 const QString kMemberIdsPath = QStringLiteral("/API/AI/AddedFaces/GetId");
 const QString kMembersPath = QStringLiteral("/API/AI/AddedFaces/GetById");
-const QString kFaceSearchPath = QStringLiteral("/API/AI/SnapedFaces/Search");
+const QString kCompareFaceSearchPath = QStringLiteral("/API/AI/SnapedFaces/Search");
 const QString kAddId = QStringLiteral("FaceID_Add_ComparePic_ZEZ");
 const QString kManualAddId = QStringLiteral("FaceID_Add_ManualComparePic_ZEZ");
 const QString kMemberIdsId = QStringLiteral("FaceID_GetAddedFacesId_ZEZ");
 const QString kMembersId = QStringLiteral("FaceID_GetAddedFacesById_ZEZ");
 const QString kMatchedId = QStringLiteral("FaceID_GeGrpFaceInfosById_ZEZ");
 const QString kCompareSearchId = QStringLiteral("FaceID_SnapedFacesCompare_ZEZ");
-const QString kTimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
+const QString kCompareTimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
 
 constexpr int kMaxWidth = 150;
 constexpr int kMaxHeight = 200;
@@ -64,7 +64,7 @@ constexpr int kJpegQuality = 50;
 // its wait at the same time.
 constexpr int kBatchGiveUpMs = YdFaceID::kRequestTimeout * 1000 + 5000;
 
-QJsonObject envelope(const QString &msgType, const QJsonObject &data)
+QJsonObject compareEnvelope(const QString &msgType, const QJsonObject &data)
 {
     return {{QStringLiteral("msgType"), msgType}, {QStringLiteral("data"), data}};
 }
@@ -74,7 +74,7 @@ qint64 intOf(const QJsonValue &v)
     return v.isString() ? v.toString().toLongLong() : v.toVariant().toLongLong();
 }
 
-QString uuidText(const QJsonValue &v)
+QString compareUuidText(const QJsonValue &v)
 {
     return v.isString() ? v.toString() : QString::number(v.toVariant().toLongLong());
 }
@@ -274,7 +274,7 @@ void YdFaceIDCompare::addCompareFacesReq(const QList<QPair<QString, QJsonObject>
             batch.keyOfUiId.insert(intOf(p.second.value(QLatin1String("UIid"))), p.first);
         faces.append(p.second);
     }
-    const QJsonObject body = envelope(QStringLiteral("AI_addCompareFaces"),
+    const QJsonObject body = compareEnvelope(QStringLiteral("AI_addCompareFaces"),
                                       {{QStringLiteral("MsgId"), msgId},
                                        {QStringLiteral("Count"), faces.size()},
                                        {QStringLiteral("WithImage"), 1},
@@ -437,7 +437,7 @@ void YdFaceIDCompare::getAddedFacesIdReq(DeviceIteminfo *dev, const QList<qint64
     QJsonArray groups;
     for (qint64 g : groupIds)
         groups.append(double(g));
-    const QJsonObject body = envelope(QStringLiteral("AI_getAddedFacesId"),
+    const QJsonObject body = compareEnvelope(QStringLiteral("AI_getAddedFacesId"),
                                       {{QStringLiteral("MsgId"), kMemberIdsId}, {QStringLiteral("GrpId"), groups}});
     if (m_tab->sendRequest(dev, kMemberIdsPath, body))
         AiSearchHooks::busy(m_tab, YdFaceID::kBusySeconds);
@@ -445,7 +445,7 @@ void YdFaceIDCompare::getAddedFacesIdReq(DeviceIteminfo *dev, const QList<qint64
 
 bool YdFaceIDCompare::getAddedFacesByIdReq(DeviceIteminfo *dev, const QJsonArray &ids)
 {
-    const QJsonObject body = envelope(QStringLiteral("AI_getAddedFacesById"),
+    const QJsonObject body = compareEnvelope(QStringLiteral("AI_getAddedFacesById"),
                                       {{QStringLiteral("MsgId"), kMembersId},
                                        {QStringLiteral("FacesId"), ids},
                                        {QStringLiteral("SimpleInfo"), 0},
@@ -643,7 +643,7 @@ bool YdFaceIDCompare::requestMatchedFaces(DeviceIteminfo *dev, int start)
     m_matchedAsked.insert(dev, faceIds);
     if (uuids.isEmpty())
         return false;
-    const QJsonObject body = envelope(QStringLiteral("AI_getAddedFacesById"),
+    const QJsonObject body = compareEnvelope(QStringLiteral("AI_getAddedFacesById"),
                                       {{QStringLiteral("MsgId"), kMatchedId},
                                        {QStringLiteral("FacesId"), faceIds},
                                        {QStringLiteral("SimpleInfo"), 0},
@@ -679,7 +679,7 @@ void YdFaceIDCompare::getGrpFaceInfosByIdRsp(const QJsonObject &data)
     };
     state.matchedFaces.clear();
     for (int i = 0; i < state.matchedIds.size(); ++i)
-        state.matchedFaces.insert(uuidText(QJsonValue::fromVariant(state.matchedIds.at(i))), memberFor(i));
+        state.matchedFaces.insert(compareUuidText(QJsonValue::fromVariant(state.matchedIds.at(i))), memberFor(i));
     r->updatePicForPageRsp(dev);
 }
 
@@ -729,8 +729,8 @@ void YdFaceIDCompare::searchByComparePics(const QStringList &keys)
         for (qint64 g : m_tab->filterGroups().value(dev))
             groups.append(double(g));
         QJsonObject data{{QStringLiteral("MsgId"), kCompareSearchId},
-                         {QStringLiteral("StartTime"), formatDateTime(start, kTimeFormat)},
-                         {QStringLiteral("EndTime"), formatDateTime(end, kTimeFormat)},
+                         {QStringLiteral("StartTime"), formatDateTime(start, kCompareTimeFormat)},
+                         {QStringLiteral("EndTime"), formatDateTime(end, kCompareTimeFormat)},
                          {QStringLiteral("Chn"), chn},
                          {QStringLiteral("Similarity"), f.m_pSliderSimilarity->value()},
                          {QStringLiteral("WithRecord"), 1},
@@ -746,7 +746,7 @@ void YdFaceIDCompare::searchByComparePics(const QStringList &keys)
         for (const auto &a : attributes)
             if (!a.second.isEmpty())
                 data.insert(a.first, a.second);
-        anySent = m_tab->sendRequest(dev, kFaceSearchPath, envelope(QStringLiteral("AI_searchSnapedFaces"), data))
+        anySent = m_tab->sendRequest(dev, kCompareFaceSearchPath, compareEnvelope(QStringLiteral("AI_searchSnapedFaces"), data))
                   || anySent;
         if (YdSearchPicWidget *g = r->grid())
             g->clearPics();

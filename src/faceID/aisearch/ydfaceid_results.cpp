@@ -48,7 +48,7 @@ const QString kFaceByIdId = QStringLiteral("FaceID_getSnapedFacesById_ZEZ");
 const QString kObjectSearchId = QStringLiteral("FaceID_SearchSnapedObjects_ZEZ");
 const QString kObjectIndexId = QStringLiteral("FaceID_GetSnapedObjects_ZEZ");
 const QString kObjectByIdId = QStringLiteral("FaceID_GetSnapedObjectsById_ZEZ");
-const QString kTimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
+const QString kResultsTimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
 
 QJsonObject envelope(const QString &msgType, const QJsonObject &data)
 {
@@ -332,8 +332,8 @@ void YdFaceIDResults::searchSnapedFaces()
         for (qint64 g : m_tab->filterGroups().value(dev))
             groups.append(g);
         const QJsonObject data{{QStringLiteral("MsgId"), kFaceSearchId},
-                               {QStringLiteral("StartTime"), formatDateTime(start, kTimeFormat)},
-                               {QStringLiteral("EndTime"), formatDateTime(end, kTimeFormat)},
+                               {QStringLiteral("StartTime"), formatDateTime(start, kResultsTimeFormat)},
+                               {QStringLiteral("EndTime"), formatDateTime(end, kResultsTimeFormat)},
                                {QStringLiteral("Chn"), chn},
                                {QStringLiteral("Similarity"), -1},
                                {QStringLiteral("WithRecord"), 0},
@@ -628,8 +628,8 @@ void YdFaceIDResults::OnHVSearchBtnClick()
         for (int c : checkedChannelNumbers(dev, 1))
             chn.append(c);
         const QJsonObject data{{QStringLiteral("MsgId"), kObjectSearchId},
-                               {QStringLiteral("StartTime"), formatDateTime(start, kTimeFormat)},
-                               {QStringLiteral("EndTime"), formatDateTime(end, kTimeFormat)},
+                               {QStringLiteral("StartTime"), formatDateTime(start, kResultsTimeFormat)},
+                               {QStringLiteral("EndTime"), formatDateTime(end, kResultsTimeFormat)},
                                {QStringLiteral("Chn"), chn},
                                {QStringLiteral("Type"), types},
                                {QStringLiteral("Engine"), 0}};

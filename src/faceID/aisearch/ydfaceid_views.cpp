@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr int kTextVideoPlaying = 1260;
+constexpr int kViewsTextVideoPlaying = 1260;
 constexpr int kTextBadPage = 192;
 constexpr int kTextStopTrackFirst = 604;
 
@@ -121,7 +121,7 @@ void YdFaceID::OnPageBtnClick()
 {
     Form &f = *ui;
     if (videoPlaying()) {
-        AiSearchHooks::showToast(languageText(kTextVideoPlaying));
+        AiSearchHooks::showToast(languageText(kViewsTextVideoPlaying));
         return;
     }
     QObject *button = sender();
@@ -170,7 +170,7 @@ bool YdFaceID::eventFilter(QObject *watched, QEvent *event)
         if (key != Qt::Key_Return && key != Qt::Key_Enter)
             return QFrame::eventFilter(watched, event);
         if (videoPlaying()) {
-            AiSearchHooks::showToast(languageText(kTextVideoPlaying));
+            AiSearchHooks::showToast(languageText(kViewsTextVideoPlaying));
             return true;
         }
         const int page = ui->m_pEditPage->text().toInt();

@@ -25,9 +25,9 @@
 
 namespace {
 
-enum Texts {
-    kAdd = 720,
-    kDelete = 54,
+enum HolidayTexts {
+    kHolidayAdd = 720,
+    kHolidayDelete = 54,
     kModifyTitle = 919,
     kHint = 1572,
     kHintMore = 1268,
@@ -47,7 +47,7 @@ QString gradeText(int grade)
     return languageText(grade == 0 ? kGradeNone : grade == 1 ? kGrade1 : grade == 2 ? kGrade2 : kGrade3);
 }
 
-QToolButton *toolButton(int text, const char *picture, QWidget *parent)
+QToolButton *holidayToolButton(int text, const char *picture, QWidget *parent)
 {
     auto *b = new QToolButton(parent);
     b->setObjectName(QStringLiteral("tablebtn"));
@@ -149,8 +149,8 @@ Attendance_HolidaySetupWidget::Attendance_HolidaySetupWidget(QWidget *parent)
 
     auto *left = new QVBoxLayout;
     auto *tools = new QHBoxLayout;
-    m_btnAdd = toolButton(kAdd, "Equipmentmanagement/AddDevice", this);
-    m_btnDelete = toolButton(kDelete, "Equipmentmanagement/DeleteDevice", this);
+    m_btnAdd = holidayToolButton(kHolidayAdd, "Equipmentmanagement/AddDevice", this);
+    m_btnDelete = holidayToolButton(kHolidayDelete, "Equipmentmanagement/DeleteDevice", this);
     m_btnDelete->setEnabled(false);
     tools->addWidget(m_btnAdd);
     tools->addWidget(m_btnDelete);
@@ -381,7 +381,7 @@ void Attendance_HolidaySetupWidget::placeHoliday(const YdAttendanceHoliday &h)
 void Attendance_HolidaySetupWidget::addHoliday()
 {
     YdAttendanceHoliday h;
-    if (runHolidayDialog(nullptr, kAdd, &h) != 0)
+    if (runHolidayDialog(nullptr, kHolidayAdd, &h) != 0)
         return;
     m_holidays.append(h);
     placeHoliday(h);
@@ -412,9 +412,9 @@ void Attendance_HolidaySetupWidget::deleteHoliday()
     const AttendanceHooks &hooks = AttendanceHooks::get();
     bool yes;
     if (hooks.runDialog)
-        yes = hooks.runDialog(new Widget_ConfirmBox(languageText(kAskDelete)), languageText(kDelete), this) == 0;
+        yes = hooks.runDialog(new Widget_ConfirmBox(languageText(kAskDelete)), languageText(kHolidayDelete), this) == 0;
     else
-        yes = askConfirm(languageText(kAskDelete), languageText(kDelete), this, Qt::ApplicationModal);
+        yes = askConfirm(languageText(kAskDelete), languageText(kHolidayDelete), this, Qt::ApplicationModal);
     if (!yes)
         return;
     for (const QString &name : checked)

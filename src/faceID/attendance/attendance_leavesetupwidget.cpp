@@ -15,7 +15,7 @@
 
 namespace {
 
-enum Texts {
+enum LeaveTexts {
     kAdd = 720,
     kDelete = 54,
     kSearch = 475,

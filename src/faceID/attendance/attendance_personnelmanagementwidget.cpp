@@ -30,7 +30,7 @@
 
 namespace {
 
-enum Texts {
+enum PersonnelTexts {
     kObtain = 1708,
     kExport = 1156,
     kNoFaces = 1201,
@@ -38,10 +38,10 @@ enum Texts {
     kNoneChecked = 1616,
     // The numbers of the failure texts of other pages read as their own
     // messages in this language file: the general ones say it here.
-    kSaveFailed = 691,
+    kPersonnelSaveFailed = 691,
     kEditFailed = 17,
     kNumber = 154,
-    kName = 717,
+    kPersonnelName = 717,
     kGroup = 1603,
     kSex = 941,
     kAge = 942,
@@ -49,8 +49,8 @@ enum Texts {
     kPhone = 946,
     kMale = 926,
     kFemale = 927,
-    kAskDelete = 21,
-    kDelete = 54,
+    kPersonnelAskDelete = 21,
+    kPersonnelDelete = 54,
     kNoRight = 313,
     kFillCheckTitle = 1635,
 };
@@ -415,8 +415,8 @@ void Attendance_PersonnelManagementWidget::deleteInfo(int row)
     DeviceIteminfo *const asked = m_device;
     const FaceConfigHooks &h = FaceConfigHooks::get();
     const bool yes = h.runDialog
-                         ? h.runDialog(new Widget_ConfirmBox(languageText(kAskDelete)), languageText(kDelete), this) == 0
-                         : askConfirm(languageText(kAskDelete), languageText(kDelete), this, Qt::ApplicationModal);
+                         ? h.runDialog(new Widget_ConfirmBox(languageText(kPersonnelAskDelete)), languageText(kPersonnelDelete), this) == 0
+                         : askConfirm(languageText(kPersonnelAskDelete), languageText(kPersonnelDelete), this, Qt::ApplicationModal);
     if (!yes || m_device != asked)
         return;
     const QJsonObject body{{"msgType", "AI_deleteFaces"},
@@ -457,7 +457,7 @@ void Attendance_PersonnelManagementWidget::exportFaceInfo()
     path = info.absolutePath() + QLatin1Char('/') + name + QStringLiteral(".xlsx");
 
     YdXlsxDocument doc;
-    const int headers[7] = {kNumber, kName, kGroup, kSex, kAge, kIdCode, kPhone};
+    const int headers[7] = {kNumber, kPersonnelName, kGroup, kSex, kAge, kIdCode, kPhone};
     for (int c = 0; c < 7; ++c)
         doc.write(1, c + 1, languageText(headers[c]));
     int n = 0;
@@ -472,7 +472,7 @@ void Attendance_PersonnelManagementWidget::exportFaceInfo()
         if (h.message)
             h.message(path, true, 3);
     } else {
-        toast(kSaveFailed);
+        toast(kPersonnelSaveFailed);
     }
 }
 

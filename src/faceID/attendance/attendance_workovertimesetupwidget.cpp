@@ -18,15 +18,15 @@
 
 namespace {
 
-enum Texts {
+enum OvertimeTexts {
     kTitle = 1599,
     kGrades = 2217,
     kLevel1 = 1575, // to 1577
     kNormal = 1578,
     kMagnification = 1600,
-    kWeekTitle = 1601,
+    kOvertimeWeekTitle = 1601,
     kCalculation = 1602,
-    kSave = 221,
+    kOvertimeSave = 221,
 };
 
 QIcon levelIcon(int level)
@@ -88,7 +88,7 @@ Attendance_WorkOvertimeSetupWidget::Attendance_WorkOvertimeSetupWidget(QWidget *
     ratios->addStretch();
     root->addLayout(ratios);
 
-    auto *weekTitle = new QLabel(languageText(kWeekTitle), this);
+    auto *weekTitle = new QLabel(languageText(kOvertimeWeekTitle), this);
     weekTitle->setObjectName(QStringLiteral("Title"));
     root->addWidget(weekTitle);
     auto *week = new QHBoxLayout;
@@ -105,7 +105,7 @@ Attendance_WorkOvertimeSetupWidget::Attendance_WorkOvertimeSetupWidget(QWidget *
     week->addStretch();
     root->addLayout(week);
 
-    m_btnSave = new QPushButton(languageText(kSave), this);
+    m_btnSave = new QPushButton(languageText(kOvertimeSave), this);
     m_btnSave->setObjectName(QStringLiteral("tablebtn"));
     m_btnSave->setMinimumSize(60, 30);
     auto *save = new QHBoxLayout;

@@ -29,20 +29,20 @@
 
 namespace {
 
-enum Texts {
+enum FillCheckTexts {
     kAddTitle = 720,
-    kModifyTitle = 919,
+    kFillCheckModifyTitle = 919,
     kMain = 1638,
     kSub = 1639,
-    kStart = 264,
-    kEnd = 77,
+    kFillCheckStart = 264,
+    kFillCheckEnd = 77,
     kRemark = 950,
-    kSave = 221,
+    kFillCheckSave = 221,
     kQuit = 28,
-    kBadTimes = 473,
-    kSaveFailed = 691,
-    kAskDelete = 21,
-    kDelete = 54,
+    kFillCheckBadTimes = 473,
+    kFillCheckSaveFailed = 691,
+    kFillCheckAskDelete = 21,
+    kFillCheckDelete = 54,
 };
 
 const QString kFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
@@ -60,7 +60,7 @@ QPushButton *pictureButton(const char *picture, QWidget *parent)
     return b;
 }
 
-void toast(int text)
+void fillCheckToast(int text)
 {
     if (Model_MsgHelper *m = Model_MsgHelper::instance())
         m->showMessage(languageText(text), false, 0, false, 3000, true);
@@ -91,7 +91,7 @@ ydAIAttendanceFillCheck::ydAIAttendanceFillCheck(QWidget *parent)
     auto *body = new QHBoxLayout;
     auto *left = new QVBoxLayout;
     m_pBtnDelete = pictureButton("Equipmentmanagement/delete", this);
-    m_pBtnDelete->setToolTip(languageText(kDelete));
+    m_pBtnDelete->setToolTip(languageText(kFillCheckDelete));
     left->addWidget(m_pBtnDelete);
     m_pTableView = new QTableView(this);
     left->addWidget(m_pTableView);
@@ -127,9 +127,9 @@ ydAIAttendanceFillCheck::ydAIAttendanceFillCheck(QWidget *parent)
     m_pTimeEnd = new QTimeEdit(QTime(17, 30), m_ptransWidget);
     m_pTimeStart->setDisplayFormat(QStringLiteral("hh:mm"));
     m_pTimeEnd->setDisplayFormat(QStringLiteral("hh:mm"));
-    grid->addWidget(new QLabel(languageText(kStart), m_ptransWidget), 5, 0);
+    grid->addWidget(new QLabel(languageText(kFillCheckStart), m_ptransWidget), 5, 0);
     grid->addWidget(m_pTimeStart, 5, 1);
-    grid->addWidget(new QLabel(languageText(kEnd), m_ptransWidget), 5, 2);
+    grid->addWidget(new QLabel(languageText(kFillCheckEnd), m_ptransWidget), 5, 2);
     grid->addWidget(m_pTimeEnd, 5, 3);
     m_pTextRemark = new QTextEdit(m_ptransWidget);
     grid->addWidget(new QLabel(languageText(kRemark), m_ptransWidget), 6, 0);
@@ -139,7 +139,7 @@ ydAIAttendanceFillCheck::ydAIAttendanceFillCheck(QWidget *parent)
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
-    m_pBtnSave = new QPushButton(languageText(kSave), this);
+    m_pBtnSave = new QPushButton(languageText(kFillCheckSave), this);
     m_pBtnCancel = new QPushButton(languageText(kQuit), this);
     m_pBtnSave->setObjectName(QStringLiteral("tablebtn"));
     m_pBtnCancel->setObjectName(QStringLiteral("tablebtn"));
@@ -256,7 +256,7 @@ void ydAIAttendanceFillCheck::onSaveClicked()
     if (days.isEmpty())
         return;
     if (m_pTimeEnd->time() < m_pTimeStart->time()) {
-        toast(kBadTimes);
+        fillCheckToast(kFillCheckBadTimes);
         return;
     }
     std::sort(days.begin(), days.end());
@@ -283,7 +283,7 @@ void ydAIAttendanceFillCheck::onSaveClicked()
     // A person the personnel table does not know yet has nowhere to keep
     // corrections.
     if (m_personId == 0) {
-        toast(kSaveFailed);
+        fillCheckToast(kFillCheckSaveFailed);
         return;
     }
     auto *r = new YdFillCheckInfo;
@@ -292,7 +292,7 @@ void ydAIAttendanceFillCheck::onSaveClicked()
     YdFillCheckInfo stored = storedCopy(*r);
     if (!m_store->addFillCheckInfos(&stored)) {
         delete r;
-        toast(kSaveFailed);
+        fillCheckToast(kFillCheckSaveFailed);
         return;
     }
     r->id = stored.id;
@@ -328,9 +328,9 @@ void ydAIAttendanceFillCheck::modfiyRow(int row)
     YdFillCheckInfo *r = m_records.value(row);
     if (!r)
         return;
-    if (m_pLabTitle->text() != languageText(kModifyTitle))
+    if (m_pLabTitle->text() != languageText(kFillCheckModifyTitle))
         flip();
-    m_pLabTitle->setText(languageText(kModifyTitle));
+    m_pLabTitle->setText(languageText(kFillCheckModifyTitle));
     m_pBtnBack->show();
     m_modifying = r;
     const QDateTime start = parseDateTime(r->startTime, kFormat);
@@ -358,15 +358,15 @@ void ydAIAttendanceFillCheck::onDeleteClicked()
     if (!checked.isEmpty()) {
         const AttendanceHooks &hooks = AttendanceHooks::get();
         const bool yes = hooks.runDialog
-                             ? hooks.runDialog(new Widget_ConfirmBox(languageText(kAskDelete)), languageText(kDelete), this) == 0
-                             : askConfirm(languageText(kAskDelete), languageText(kDelete), this, Qt::ApplicationModal);
+                             ? hooks.runDialog(new Widget_ConfirmBox(languageText(kFillCheckAskDelete)), languageText(kFillCheckDelete), this) == 0
+                             : askConfirm(languageText(kFillCheckAskDelete), languageText(kFillCheckDelete), this, Qt::ApplicationModal);
         if (!yes)
             return;
     }
     if (m_modifying && checked.contains(m_modifying))
         toAddMode(false);
     if (!checked.isEmpty() && !m_store->deleteFillCheckInfos(checked))
-        toast(kSaveFailed);
+        fillCheckToast(kFillCheckSaveFailed);
     if (m_personId != 0)
         reload();
     refresh();

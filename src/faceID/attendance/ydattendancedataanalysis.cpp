@@ -20,9 +20,9 @@ constexpr int kCalculationTab = 1605;
 constexpr int kReportTab = 1606;
 constexpr int kNoFaces = 1201;
 constexpr int kRequestIndex = 143;
-constexpr int kTimeoutSeconds = 20;
-constexpr int kBusySeconds = 35;
-constexpr int kPortMedia = 2;
+constexpr int kAnalysisTimeoutSeconds = 20;
+constexpr int kAnalysisBusySeconds = 35;
+constexpr int kAnalysisPortMedia = 2;
 
 const char *const kIdsTag = "getCurModel_GetAddedFacesId_ZEZ";
 const char *const kFacesTag = "getCurModel_GetAddedFaces_ZEZ";
@@ -100,9 +100,9 @@ bool ydAttendanceDataAnalysis::send(const QString &path, const QJsonObject &body
     DeviceIteminfo *d = m_device;
     if (!d)
         return false;
-    if (d->m_portType == kPortMedia)
+    if (d->m_portType == kAnalysisPortMedia)
         return d->m_faceOperate && d->m_faceOperate->OnOperateRsp(body, d);
-    return d->httpClient() && d->httpClient()->postJson(path, body, kRequestIndex, kTimeoutSeconds, -1);
+    return d->httpClient() && d->httpClient()->postJson(path, body, kRequestIndex, kAnalysisTimeoutSeconds, -1);
 }
 
 void ydAttendanceDataAnalysis::GetFacesId(DeviceIteminfo *device)
@@ -126,7 +126,7 @@ void ydAttendanceDataAnalysis::GetFacesId(DeviceIteminfo *device)
     if (send(QStringLiteral("/API/AI/AddedFaces/GetId"), body)) {
         const FaceConfigHooks &h = FaceConfigHooks::get();
         if (h.showBusy)
-            h.showBusy(this, kBusySeconds);
+            h.showBusy(this, kAnalysisBusySeconds);
     }
 }
 

@@ -19,7 +19,7 @@
 
 namespace {
 
-enum Texts {
+enum RecordExportTexts {
     kNoRows = 1712,
     // Text 470 of this language file speaks of logs: the general one.
     kSaveFailed = 691,

@@ -20,7 +20,7 @@
 
 namespace {
 
-enum Texts {
+enum AttendanceTexts {
     kBasic = 1593, // to 1597 personnel
     kSaved = 222,
     kSaveFailed = 691,

@@ -14,8 +14,8 @@
 #include <QVBoxLayout>
 
 namespace {
-enum Text {
-    kNameText = 717,
+enum DetailInfoText {
+    kDetailInfoNameText = 717,
     kGroupText = 478,
     kSexText = 941,
     kMaleText = 926,
@@ -30,7 +30,7 @@ enum Text {
     kEmailText = 833,
     kResidenceText = 1234,
     kRemarkText = 950,
-    kNumberText = 154,
+    kDetailInfoNumberText = 154,
     kCaptureText = 2768,
 };
 
@@ -56,7 +56,7 @@ YdFaceDetailinfoObj::YdFaceDetailinfoObj(const YdPersonData *person, const QStri
     layout->setContentsMargins(20, 16, 20, 20);
 
     auto *upper = new QGridLayout;
-    addField(upper, 0, kNameText, "m_pLineName", person->faceName);
+    addField(upper, 0, kDetailInfoNameText, "m_pLineName", person->faceName);
     addField(upper, 1, kGroupText, "m_pLineGroupName", groupNameOf(person));
     addField(upper, 2, kSexText, "m_pComboSexEditPage", languageText(person->sex == 1 ? kFemaleText : kMaleText));
     addField(upper, 3, kAgeText, "m_pLineAge", QString::number(person->age));
@@ -82,7 +82,7 @@ YdFaceDetailinfoObj::YdFaceDetailinfoObj(const YdPersonData *person, const QStri
 
     m_captures = new QTableWidget(captureTexts.size(), 2, this);
     m_captures->setObjectName(QStringLiteral("tableWidget"));
-    m_captures->setHorizontalHeaderLabels({languageText(kNumberText), languageText(kCaptureText)});
+    m_captures->setHorizontalHeaderLabels({languageText(kDetailInfoNumberText), languageText(kCaptureText)});
     m_captures->verticalHeader()->hide();
     m_captures->setFocusPolicy(Qt::NoFocus);
     m_captures->setEditTriggers(QAbstractItemView::NoEditTriggers);

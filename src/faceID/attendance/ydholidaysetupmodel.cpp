@@ -8,13 +8,13 @@
 
 namespace {
 
-enum Texts {
+enum HolidayModelTexts {
     kName = 1566,
     kDays = 1567,
     kKind = 1568,
     kSpan = 1233,
     kYearly = 1571,
-    kOperation = 760,
+    kHolidayModelOperation = 760,
     kFixed = 1570,
     kWeekdayRule = 1569,
     kYes = 312,
@@ -30,7 +30,7 @@ bool YdHolidaySetupModel::s_flags[4] = {false, false, false, false};
 YdHolidaySetupModel::YdHolidaySetupModel(QObject *parent)
     : QAbstractTableModel(parent)
     , m_headers({QString(), languageText(kName), languageText(kDays), languageText(kKind), languageText(kSpan),
-                 languageText(kYearly), languageText(kOperation)})
+                 languageText(kYearly), languageText(kHolidayModelOperation)})
 {
 }
 

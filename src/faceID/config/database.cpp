@@ -31,8 +31,8 @@ constexpr int kTextCannotOpen = 1207;
 constexpr int kTextCannotCreate = 1303;
 constexpr int kTextNotReadable = 2264;
 constexpr int kTextBackupFailed = 2263;
-constexpr int kTextImported = 2262;
-constexpr int kTextBackedUp = 2261;
+constexpr int kDatabaseTextImported = 2262;
+constexpr int kDatabaseTextBackedUp = 2261;
 constexpr int kToastFileLink = 3;
 constexpr int kTextNoRight = 1752;
 constexpr int kTextChecksumMismatch = 3463;
@@ -556,11 +556,11 @@ void DataBase::setStatus(int status)
         m_failureText = 0;
     } else if (status == Succeeded) {
         if (m_opType == Import)
-            message(kTextImported, true);
+            message(kDatabaseTextImported, true);
         else if (!m_SelPath.isEmpty() && h.message)
             h.message(m_SelPath, true, kToastFileLink);
         else
-            message(kTextBackedUp, true);
+            message(kDatabaseTextBackedUp, true);
     }
     emit RefreshItem();
 }

@@ -24,17 +24,17 @@ using namespace facedb;
 constexpr int kMultiFileMode = 3;
 
 constexpr int kTextSelectPath = 1071;
-constexpr int kTextNoPath = 111;
-constexpr int kTextNotOneFile = 1206;
+constexpr int kBackupTextNoPath = 111;
+constexpr int kBackupTextNotOneFile = 1206;
 constexpr int kTextNoFaceSupport = 1186;
-constexpr int kTextNotLoggedIn = 1199;
-constexpr int kTextCannotCreate = 1303;
-constexpr int kTextCannotOpen = 1207;
+constexpr int kBackupTextNotLoggedIn = 1199;
+constexpr int kBackupTextCannotCreate = 1303;
+constexpr int kBackupTextCannotOpen = 1207;
 constexpr int kTextImportFailed = 1210;
 constexpr int kTextRequestFailed = 1208;
 constexpr int kTextBackOnline = 1209;
-constexpr int kTextBackupFailed = 2263;
-constexpr int kTextNoSpace = 1059;
+constexpr int kBackupTextBackupFailed = 2263;
+constexpr int kBackupTextNoSpace = 1059;
 
 // The first element of an array, or the number itself.
 qint64 firstOf(const QJsonValue &v, qint64 missing)
@@ -121,7 +121,7 @@ void YdFaceConfigBackupDataBaseDialog::OnBtnSelPathClick()
     if (m_operateType == Backup) {
         const QString target = FaceConfigHooks::chooseSaveFileRemembered(QStringLiteral("*.db"));
         if (target.isEmpty()) {
-            message(kTextNoPath, false);
+            message(kBackupTextNoPath, false);
             return;
         }
         m_SelPath = target;
@@ -146,7 +146,7 @@ void YdFaceConfigBackupDataBaseDialog::OnBtnSelPathClick()
         files = chooser.selectedFiles;
     }
     if (files.size() != 1) {
-        message(kTextNotOneFile, false);
+        message(kBackupTextNotOneFile, false);
         return;
     }
     lastUsedFolder() = QFileInfo(files.first()).absolutePath();
@@ -200,7 +200,7 @@ void YdFaceConfigBackupDataBaseDialog::startBackup()
             &YdFaceConfigBackupDataBaseDialog::recvDevConnectStatus, Qt::UniqueConnection);
     QFile target(m_SelPath);
     if (!target.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        fail(kTextCannotCreate);
+        fail(kBackupTextCannotCreate);
         return;
     }
     target.close();
@@ -211,7 +211,7 @@ void YdFaceConfigBackupDataBaseDialog::startBackup()
 void YdFaceConfigBackupDataBaseDialog::startUpLoad()
 {
     if (!m_pDev || !m_pDev->isOnline()) {
-        fail(kTextNotLoggedIn);
+        fail(kBackupTextNotLoggedIn);
         return;
     }
     if (!m_pDev->m_faceOperate) {
@@ -227,7 +227,7 @@ void YdFaceConfigBackupDataBaseDialog::startUpLoad()
     qDebug() << "YdFaceConfigBackupDataBaseDialog::startUpLoad" << "m_SelPath" << m_SelPath << "m_DataBaseSize ="
              << m_DataBaseSize;
     if (m_DataBaseSize < 0) {
-        fail(kTextCannotOpen);
+        fail(kBackupTextCannotOpen);
         return;
     }
     if (!send(2, QLatin1String(kStartUpload), {{"FileSize", m_DataBaseSize}, {"MD5", md5}})) {
@@ -252,7 +252,7 @@ void YdFaceConfigBackupDataBaseDialog::onHubReply(const QJsonObject &resObj, int
     const bool stopping = m_awaiting == QLatin1String(kStopImport);
     m_awaiting.clear();
     if (m_operateType == Backup) {
-        fail(kTextBackupFailed);
+        fail(kBackupTextBackupFailed);
         return;
     }
     // One notice per failed import: the stop that follows a failure may fail too.
@@ -285,7 +285,7 @@ void YdFaceConfigBackupDataBaseDialog::OnDBOperatRespondProcess(QJsonObject resO
         m_remainSize = m_DataBaseSize;
         m_ReqPos = 0;
         if (result != 0 || m_md5.isEmpty()) {
-            fail(kTextBackupFailed);
+            fail(kBackupTextBackupFailed);
             return;
         }
         // The device names the size: refused before the first piece when no
@@ -293,7 +293,7 @@ void YdFaceConfigBackupDataBaseDialog::OnDBOperatRespondProcess(QJsonObject resO
         // take it (rather than filling the disk piece by piece).
         const DataBase::SizeProblem problem = DataBase::backupSizeProblem(m_DataBaseSize, m_SelPath);
         if (problem != DataBase::SizeProblem::None) {
-            fail(problem == DataBase::SizeProblem::NoSpace ? kTextNoSpace : kTextBackupFailed);
+            fail(problem == DataBase::SizeProblem::NoSpace ? kBackupTextNoSpace : kBackupTextBackupFailed);
             return;
         }
         m_sizeKnown = true;
@@ -302,25 +302,25 @@ void YdFaceConfigBackupDataBaseDialog::OnDBOperatRespondProcess(QJsonObject resO
         // A refused piece carries nothing worth keeping: the file gets only
         // pieces the device confirmed.
         if (result != 0) {
-            fail(kTextBackupFailed);
+            fail(kBackupTextBackupFailed);
             return;
         }
         // A piece is at most what was asked, measured before it is decoded:
         // a device sending more would grow the file past the size it named.
         QByteArray bytes;
         if (!DataBase::backupPieceBytes(data, m_chunkSize, &bytes)) {
-            fail(kTextBackupFailed);
+            fail(kBackupTextBackupFailed);
             return;
         }
         QFile target(m_SelPath);
         if (!target.open(QIODevice::Append)) {
-            fail(kTextCannotOpen);
+            fail(kBackupTextCannotOpen);
             return;
         }
         const bool written = target.write(bytes) == bytes.size();
         target.close();
         if (!written || bytes.isEmpty()) {
-            fail(kTextBackupFailed);
+            fail(kBackupTextBackupFailed);
             return;
         }
         m_ReqPos += bytes.size();
@@ -380,7 +380,7 @@ void YdFaceConfigBackupDataBaseDialog::backupByIndex()
             return;
         }
         // A file that differs from the device's is no backup: say so.
-        fail(kTextBackupFailed);
+        fail(kBackupTextBackupFailed);
         m_pBtnCancel->setEnabled(false);
         return;
     }
@@ -481,7 +481,7 @@ void YdFaceConfigBackupDataBaseDialog::recvDevConnectStatus(int status, bool, in
         return;
     QFile file(m_SelPath);
     if (!file.open(QIODevice::ReadOnly)) {
-        message(kTextCannotOpen, false);
+        message(kBackupTextCannotOpen, false);
         return;
     }
     message(kTextBackOnline, true);

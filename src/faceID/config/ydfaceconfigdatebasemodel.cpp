@@ -22,17 +22,17 @@
 #include <algorithm>
 
 namespace {
-constexpr int kSdkOnly = 2;
-constexpr int kCentred = Qt::AlignCenter;
-constexpr int kTextOffline = 1199;
+constexpr int kDbModelSdkOnly = 2;
+constexpr int kDbModelCentred = Qt::AlignCenter;
+constexpr int kDbModelTextOffline = 1199;
 constexpr int kTextImportRunning = 2270;
 constexpr int kTextBackupRunning = 2269;
 constexpr int kTextImportTip = 758;
 constexpr int kTextBackupTip = 1156;
 // The operation buttons' state pictures: strips of 48-pixel slices.
-constexpr int kStripLayout = 3;
-constexpr int kStripSlice = 48;
-constexpr int kStripType = 6;
+constexpr int kDbModelStripLayout = 3;
+constexpr int kDbModelStripSlice = 48;
+constexpr int kDbModelStripType = 6;
 constexpr int kProgressInset = 8;
 
 int statusText(int status)
@@ -46,7 +46,7 @@ int statusText(int status)
     }
 }
 
-void toast(int text, bool success)
+void dbModelToast(int text, bool success)
 {
     const FaceConfigHooks &h = FaceConfigHooks::get();
     if (h.message)
@@ -79,7 +79,7 @@ bool YdFaceConfigDateBaseModel::kept(const DeviceIteminfo *d) const
     if (!d || d->isIpc())
         return false;
     if (m_detectType == DataBase::Plates)
-        return d->m_portType != kSdkOnly && d->m_supportLicensePlate;
+        return d->m_portType != kDbModelSdkOnly && d->m_supportLicensePlate;
     return d->m_supportFaceOp;
 }
 
@@ -126,11 +126,11 @@ void YdFaceConfigDateBaseModel::OperateBase(int row, QString password)
         return;
     DataBase *worker = m_dbList.at(row);
     if (!worker->device() || !worker->device()->isOnline()) {
-        toast(kTextOffline, false);
+        dbModelToast(kDbModelTextOffline, false);
         return;
     }
     if (worker->m_status == DataBase::Running) {
-        toast(worker->m_opType == DataBase::Import ? kTextImportRunning : kTextBackupRunning, true);
+        dbModelToast(worker->m_opType == DataBase::Import ? kTextImportRunning : kTextBackupRunning, true);
         return;
     }
     worker->m_opType = m_operateType;
@@ -145,7 +145,7 @@ void YdFaceConfigDateBaseModel::transDbInfo(const QString &path, const QString &
         if (worker->m_checkState != 2)
             continue;
         if (!worker->device() || !worker->device()->isOnline()) {
-            toast(kTextOffline, false);
+            dbModelToast(kDbModelTextOffline, false);
             continue;
         }
         if (worker->m_status == DataBase::Running)
@@ -201,7 +201,7 @@ QVariant YdFaceConfigDateBaseModel::data(const QModelIndex &index, int role) con
     case Qt::CheckStateRole:
         return index.column() == CheckColumn ? QVariant(worker->m_checkState) : QVariant();
     case Qt::TextAlignmentRole:
-        return kCentred;
+        return kDbModelCentred;
     case kOnlineRole:
         return device && device->isOnline() ? 1 : 0;
     case kOperationRole:
@@ -242,9 +242,9 @@ YdFaceConfigDataBaseDelegate::YdFaceConfigDataBaseDelegate(QObject *parent)
 {
     m_pStatusButton->setStyleSheet(QStringLiteral("background: transparent;"));
     m_pUploadButton->setImageStrip(imagePath(QStringLiteral("faceID/Upload"), true, QStringLiteral("png")),
-                                   kStripLayout, kStripSlice, kStripType, 0);
+                                   kDbModelStripLayout, kDbModelStripSlice, kDbModelStripType, 0);
     m_pDownloadButton->setImageStrip(imagePath(QStringLiteral("faceID/Download"), true, QStringLiteral("png")),
-                                     kStripLayout, kStripSlice, kStripType, 0);
+                                     kDbModelStripLayout, kDbModelStripSlice, kDbModelStripType, 0);
 }
 
 YdFaceConfigDataBaseDelegate::~YdFaceConfigDataBaseDelegate() = default;

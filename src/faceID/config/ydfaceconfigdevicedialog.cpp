@@ -23,7 +23,7 @@ namespace {
 const char kRemovePath[] = "/API/AI/Faces/Remove";
 const char kByIdPath[] = "/API/AI/AddedFaces/GetById";
 // Reached only through the SDK session: the hub's tunnel carries the JSON.
-constexpr int kSdkOnly = 2;
+constexpr int kDeviceDialogSdkOnly = 2;
 
 constexpr int kTextOk = 715;
 constexpr int kTextDeleting = 1696;
@@ -148,7 +148,7 @@ QList<DeviceIteminfo *> YdFaceConfigDeviceDialog::pendingDevices() const
 bool YdFaceConfigDeviceDialog::send(DeviceIteminfo *device, FaceOperateObj *hub, const QString &path,
                                     const QJsonObject &body)
 {
-    if (device->m_portType == kSdkOnly)
+    if (device->m_portType == kDeviceDialogSdkOnly)
         return hub->OnOperateRsp(body, device);
     return device->m_httpObj && device->m_httpObj->postJson(path, body, kRequestIndex, kTimeoutSeconds, -1);
 }

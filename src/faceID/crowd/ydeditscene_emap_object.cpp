@@ -24,7 +24,7 @@ const QRect kCountPanel(30, 44, 100, 100);
 const QColor kCountPanelColour(43, 44, 46, 150);
 const QRect kIconPlace(8, 5, 44, 44);
 
-QLabel *label(QWidget *parent, const char *name)
+QLabel *sceneEmapObjectLabel(QWidget *parent, const char *name)
 {
     auto *l = new QLabel(parent);
     l->setObjectName(QLatin1String(name));
@@ -54,11 +54,11 @@ ydEditScene_emap_Object::ydEditScene_emap_Object(ydEditSceneObject *record, QWid
     margins.setLeft(39);
     margins.setTop(53);
     column->setContentsMargins(margins);
-    mLabChannelName = label(this, "mLabChannelName");
-    m_LabEnter = label(this, "m_LabEnter");
-    m_LabdisplayEnter = label(this, "m_LabdisplayEnter");
-    m_LabExit = label(this, "m_LabExit");
-    m_LabdisplayExit = label(this, "m_LabdisplayExit");
+    mLabChannelName = sceneEmapObjectLabel(this, "mLabChannelName");
+    m_LabEnter = sceneEmapObjectLabel(this, "m_LabEnter");
+    m_LabdisplayEnter = sceneEmapObjectLabel(this, "m_LabdisplayEnter");
+    m_LabExit = sceneEmapObjectLabel(this, "m_LabExit");
+    m_LabdisplayExit = sceneEmapObjectLabel(this, "m_LabdisplayExit");
     m_LabEnter->setText(languageText(kEnterText));
     m_LabExit->setText(languageText(kExitText));
     column->addWidget(mLabChannelName);

@@ -19,8 +19,8 @@
 namespace {
 
 constexpr int kNoMapText = 1607;
-constexpr double kRefWidth = ydEditScene_thumbnails_preview::kWidth;
-constexpr double kRefHeight = ydEditScene_thumbnails_preview::kHeight;
+constexpr double kSceneGroupEmapRefWidth = ydEditScene_thumbnails_preview::kWidth;
+constexpr double kSceneGroupEmapRefHeight = ydEditScene_thumbnails_preview::kHeight;
 // One zoom-button step and one wheel step.
 constexpr double kButtonStep = 1.07;
 constexpr double kWheelStep = 1.1;
@@ -64,12 +64,12 @@ ydEditScene_emap_Object *ydEditSceneGroupEmapWidget::selectedHotspot() const
 
 QRectF ydEditSceneGroupEmapWidget::viewRect() const
 {
-    return m_navigator ? m_navigator->m_viewRect : QRectF(0, 0, kRefWidth, kRefHeight);
+    return m_navigator ? m_navigator->m_viewRect : QRectF(0, 0, kSceneGroupEmapRefWidth, kSceneGroupEmapRefHeight);
 }
 
 QRect ydEditSceneGroupEmapWidget::cornerRect() const
 {
-    return QRect(width() - int(kRefWidth), height() - int(kRefHeight), int(kRefWidth), int(kRefHeight));
+    return QRect(width() - int(kSceneGroupEmapRefWidth), height() - int(kSceneGroupEmapRefHeight), int(kSceneGroupEmapRefWidth), int(kSceneGroupEmapRefHeight));
 }
 
 void ydEditSceneGroupEmapWidget::setSingleEmap(ydSceneSingleEmap *record)
@@ -187,7 +187,7 @@ void ydEditSceneGroupEmapWidget::updateShowRect(int width, int height)
     else if (sh < H)
         m_showRect = QRectF(0, (H - sh) / 2, this->width(), sh);
     // The view takes the visible fraction of the picture in each direction.
-    m_navigator->adjustViewRect(W * kRefWidth / sw, kRefHeight * H / sh, 0, 0);
+    m_navigator->adjustViewRect(W * kSceneGroupEmapRefWidth / sw, kSceneGroupEmapRefHeight * H / sh, 0, 0);
 }
 
 void ydEditSceneGroupEmapWidget::updateEditEmapRes()
@@ -197,12 +197,12 @@ void ydEditSceneGroupEmapWidget::updateEditEmapRes()
     const QRectF V = m_navigator->m_viewRect;
     const double pw = m_pixMap.width();
     const double ph = m_pixMap.height();
-    if (fuzzyEqual(V.x(), 0) && fuzzyEqual(V.y(), 0) && fuzzyEqual(V.width(), kRefWidth) &&
-        fuzzyEqual(V.height(), kRefHeight))
+    if (fuzzyEqual(V.x(), 0) && fuzzyEqual(V.y(), 0) && fuzzyEqual(V.width(), kSceneGroupEmapRefWidth) &&
+        fuzzyEqual(V.height(), kSceneGroupEmapRefHeight))
         m_sourceRect = QRectF(m_pixMap.rect());
     else
-        m_sourceRect = QRectF(V.x() * pw / kRefWidth, V.y() * ph / kRefHeight, V.width() * pw / kRefWidth,
-                              V.height() * ph / kRefHeight);
+        m_sourceRect = QRectF(V.x() * pw / kSceneGroupEmapRefWidth, V.y() * ph / kSceneGroupEmapRefHeight, V.width() * pw / kSceneGroupEmapRefWidth,
+                              V.height() * ph / kSceneGroupEmapRefHeight);
     update();
     moveEmapObjects();
 }

@@ -11,7 +11,7 @@
 #include <QSpacerItem>
 
 namespace {
-enum Text {
+enum SceneAlarmText {
     TextBuzzer = 957,
     TextAlarmOut = 1540,
     TextAlarmOutTip = 2753,

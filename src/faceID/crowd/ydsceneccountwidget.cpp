@@ -33,8 +33,8 @@
 #include <QTimer>
 
 namespace {
-enum Text {
-    TextType = 481,
+enum SceneCountText {
+    SceneCountTextType = 481,
     TextSensitivity = 1490,
     TextDirection = 1475,
     TextStart = 264,
@@ -49,7 +49,7 @@ enum Text {
     TextNotLoggedIn = 1199,
     TextRunTogether = 1508,
     TextSaveFailed = 1061,
-    TextOff = 70,
+    SceneCountTextOff = 70,
     TextOn = 75,
     TextNotConvex = 1499,
 };
@@ -223,7 +223,7 @@ void ydSceneCCountWidget::initTexts()
     const struct {
         QLabel *label;
         int text;
-    } labels[] = {{u.m_LabCCenable, TextOn},  {u.m_LabCCtype, TextType},   {u.m_LabCCsensitivity, TextSensitivity},
+    } labels[] = {{u.m_LabCCenable, TextOn},  {u.m_LabCCtype, SceneCountTextType},   {u.m_LabCCsensitivity, TextSensitivity},
                   {u.m_LabCCruleType, TextDirection}, {u.m_LabCCstartTime, TextStart}, {u.m_LabCCendTime, TextEnd},
                   {u.m_LabCCdynamic, TextLines}};
     for (const auto &l : labels)
@@ -430,7 +430,7 @@ void ydSceneCCountWidget::showChannelConfig()
             u.m_BtnCCenable->show();
         } else if (key == QLatin1String("iva_lines")) {
             u.m_CombCCdynamic->clear();
-            u.m_CombCCdynamic->insertItem(0, languageText(TextOff));
+            u.m_CombCCdynamic->insertItem(0, languageText(SceneCountTextOff));
             u.m_CombCCdynamic->insertItem(1, languageText(TextOn));
             u.m_CombCCdynamic->setCurrentIndex(value.toBool() ? 1 : 0);
             u.m_LabCCdynamic->show();

@@ -13,20 +13,20 @@
 namespace crowdsetup {
 
 namespace {
-enum Text {
+enum SceneChannelText {
     TextChannelPrefix = 1051,
     TextGroupPrefix = 940,
     TextLocal = 1520,
-    TextPerson = 1381,
-    TextVehicle = 917,
-    TextMotion = 2059,
+    SceneChannelTextPerson = 1381,
+    SceneChannelTextVehicle = 917,
+    SceneChannelTextMotion = 2059,
     TextNonMotor = 2190,
 };
 
 const struct {
     const char *name;
     int text;
-} kTypes[] = {{"Person", TextPerson}, {"Vehicle", TextVehicle}, {"Motion", TextMotion}, {"Non-motorized Vehicle", TextNonMotor}};
+} kTypes[] = {{"Person", SceneChannelTextPerson}, {"Vehicle", SceneChannelTextVehicle}, {"Motion", SceneChannelTextMotion}, {"Non-motorized Vehicle", TextNonMotor}};
 
 QStringList outputsShown(const QVariant &v)
 {

@@ -19,7 +19,7 @@ namespace {
 constexpr int kMapGetIndex = 93;
 constexpr int kMapSetIndex = 94;
 constexpr int kMapTimeout = 20;
-constexpr int kBusySeconds = 35;
+constexpr int kGroupChannelMapBusySeconds = 35;
 constexpr int kChannelWordText = 1051;
 const char kMapGetPath[] = "/API/AI/Scenario/CC/MapConfig/Get";
 const char kMapSetPath[] = "/API/AI/Scenario/CC/MapConfig/Set";
@@ -27,7 +27,7 @@ const char kMapSetPath[] = "/API/AI/Scenario/CC/MapConfig/Set";
 void showBusy(QWidget *anchor)
 {
     if (ydAIScene::BusyIndicator *busy = ydAIScene::busyIndicatorOf())
-        busy->showWaiting(anchor, kBusySeconds);
+        busy->showWaiting(anchor, kGroupChannelMapBusySeconds);
 }
 } // namespace
 

@@ -16,7 +16,7 @@
 #include <QVBoxLayout>
 
 namespace {
-enum Text {
+enum SceneImageText {
     TextHint = 1539,
     TextAddTip = 2751,
     TextDeleteTip = 2752,

@@ -47,7 +47,7 @@
 
 namespace {
 
-enum Text {
+enum SceneSearchText {
     TextAll = 14,
     TextGroupsMissing = 193,
     TextNotSaved = 470,
@@ -60,17 +60,17 @@ enum Text {
     TextWeek = 911,
     TextMonth = 912,
     TextVehicle = 917,
-    TextExit = 938,
-    TextGroup = 940,
-    TextChannelWord = 1051,
+    SceneSearchTextExit = 938,
+    SceneSearchTextGroup = 940,
+    SceneSearchTextChannelWord = 1051,
     TextExport = 1156,
     TextDate = 1233,
     TextYear = 1359,
     TextReportType = 1374,
     TextPerson = 1381,
     TextSearchFailed = 1391,
-    TextEnter = 1510,
-    TextInside = 1511,
+    SceneSearchTextEnter = 1510,
+    SceneSearchTextInside = 1511,
     TextMotion = 2059,
     TextBarChart = 2737,
     TextLineChart = 2738,
@@ -363,7 +363,7 @@ void ydSceneSearch::initWidgets()
     f.m_pLabSelect->setText(languageText(TextChannel));
     f.m_pBtnSearch->setText(languageText(TextSearch));
     f.tabWidget->setTabText(0, languageText(TextChannel));
-    f.tabWidget->setTabText(1, languageText(TextGroup));
+    f.tabWidget->setTabText(1, languageText(SceneSearchTextGroup));
     const int periods[] = {TextDay, TextWeek, TextMonth, TextYear};
     for (int i = 0; i < 4; ++i)
         f.m_pComDate->addItem(languageText(periods[i]), i);
@@ -372,7 +372,7 @@ void ydSceneSearch::initWidgets()
 
     setupSeriesView();
 
-    const int titles[] = {TextEnter, TextExit, TextInside};
+    const int titles[] = {SceneSearchTextEnter, SceneSearchTextExit, SceneSearchTextInside};
     int i = 0;
     for (ydHollowPieChart *d : {f.m_pWidEnter, f.m_pWidExit, f.m_pWidInside}) {
         d->setColors(donutColours());
@@ -440,9 +440,9 @@ void ydSceneSearch::setupSeriesView()
     auto *legend = new QHBoxLayout(f.m_pColorList);
     legend->setSpacing(6);
     legend->setContentsMargins(0, 0, 0, 0);
-    legend->addWidget(new YdPieProportionItem(enterColour(), languageText(TextEnter), this));
-    legend->addWidget(new YdPieProportionItem(exitColour(), languageText(TextExit), this));
-    legend->addWidget(new YdPieProportionItem(insideColour(), languageText(TextInside), this));
+    legend->addWidget(new YdPieProportionItem(enterColour(), languageText(SceneSearchTextEnter), this));
+    legend->addWidget(new YdPieProportionItem(exitColour(), languageText(SceneSearchTextExit), this));
+    legend->addWidget(new YdPieProportionItem(insideColour(), languageText(SceneSearchTextInside), this));
     setupPlot(f.qwtPlotBar, dark);
     setupPlot(f.qwtPlotLine, dark);
     m_bars = new selfMultiBarChart;
@@ -498,7 +498,7 @@ QwtPlotCurve *ydSceneSearch::curve(int series) const
 void ydSceneSearch::addGroupEntries(int count)
 {
     for (int n = 1; n <= count; ++n)
-        m_form->m_pListWidgetGroup->addItem(checkItem(languageText(TextGroup) + QString::number(n), n - 1));
+        m_form->m_pListWidgetGroup->addItem(checkItem(languageText(SceneSearchTextGroup) + QString::number(n), n - 1));
 }
 
 void ydSceneSearch::setCurDevice(DeviceIteminfo *device)
@@ -521,7 +521,7 @@ QString ydSceneSearch::shownChannelText(int id) const
 {
     QString name = m_device ? m_device->channelName(uint(id)) : QStringLiteral("CH%1").arg(id + 1);
     name.replace(QLatin1Char('_'), QLatin1Char(' '));
-    name.replace(QStringLiteral("CH"), languageText(TextChannelWord));
+    name.replace(QStringLiteral("CH"), languageText(SceneSearchTextChannelWord));
     return name;
 }
 
@@ -749,10 +749,10 @@ void ydSceneSearch::onStatisticsReply(const QJsonObject &reply)
             enterTotal += e;
             exitTotal += x;
             insideTotal += i;
-            f.m_pComSelect->addItem(languageText(TextGroup) + QString::number(id + 1), id);
+            f.m_pComSelect->addItem(languageText(SceneSearchTextGroup) + QString::number(id + 1), id);
         }
-        f.m_pLabSelect->setText(languageText(TextGroup));
-        sliceWord = languageText(TextGroup);
+        f.m_pLabSelect->setText(languageText(SceneSearchTextGroup));
+        sliceWord = languageText(SceneSearchTextGroup);
     } else {
         for (const QJsonValue &c : channels) {
             const QJsonObject ch = c.toObject();
@@ -924,7 +924,7 @@ void ydSceneSearch::drawSeries(const QList<qint32> &enter, const QList<qint32> &
     m_exit = exit;
     m_inside = inside;
     m_table = new QStandardItemModel(0, 4, this);
-    const int headers[] = {TextDate, TextEnter, TextExit, TextInside};
+    const int headers[] = {TextDate, SceneSearchTextEnter, SceneSearchTextExit, SceneSearchTextInside};
     for (int c = 0; c < 4; ++c)
         m_table->setHorizontalHeaderItem(c, new QStandardItem(languageText(headers[c])));
     const int n = enter.size();
@@ -1005,7 +1005,7 @@ void ydSceneSearch::onExportClicked()
     const QStringList labels = bucketLabels(m_enter.size());
     const bool ok = statistics::replaceAfterWriting(path, [&](const QString &target) {
         YdXlsxDocument doc;
-        const int headers[] = {TextDate, TextEnter, TextInside, TextExit};
+        const int headers[] = {TextDate, SceneSearchTextEnter, SceneSearchTextInside, SceneSearchTextExit};
         for (int c = 0; c < 4; ++c)
             doc.write(1, c + 1, languageText(headers[c]));
         for (int i = 0; i < m_enter.size(); ++i) {

@@ -30,24 +30,24 @@
 using namespace crowdsetup;
 
 namespace {
-enum Text {
+enum SceneSetupText {
     TextSignage = 1521,
     TextAdvertise = 1522,
     TextKeepRatio = 1523,
     TextSeconds = 1524,
     TextPictures = 764,
     TextDescribeGroup = 2777,
-    TextChannel = 751,
-    TextGroup = 940,
+    SceneSetupTextChannel = 751,
+    SceneSetupTextGroup = 940,
     TextRefresh = 1231,
     TextApply = 788,
     TextDwellSeconds = 2579,
-    TextTimeOrder = 473,
+    SceneSetupTextTimeOrder = 473,
     TextPictureList = 1537,
-    TextChannelPrefix = 1051,
+    SceneSetupTextChannelPrefix = 1051,
 };
-constexpr int kBusySeconds = 35;
-const char kSetPath[] = "/API/AI/Scenario/CC/Config/Set";
+constexpr int kSceneSetupBusySeconds = 35;
+const char kSceneSetupSetPath[] = "/API/AI/Scenario/CC/Config/Set";
 
 enum Kind { Bool, Int, String, Array };
 const struct {
@@ -250,7 +250,7 @@ void ydSceneSetup::buildForm()
 
     auto *row3 = new QHBoxLayout;
     row3->setContentsMargins(0, 8, 0, 5);
-    m_labChannel = titleLabel(QStringLiteral("m_labChannel"), TextChannel, this);
+    m_labChannel = titleLabel(QStringLiteral("m_labChannel"), SceneSetupTextChannel, this);
     row3->addWidget(m_labChannel);
     row3->addStretch(1);
     v->addLayout(row3);
@@ -267,7 +267,7 @@ void ydSceneSetup::buildForm()
 
     auto *row5 = new QHBoxLayout;
     row5->setContentsMargins(0, 5, 0, 5);
-    m_labGroup = titleLabel(QStringLiteral("m_labGroup"), TextGroup, this);
+    m_labGroup = titleLabel(QStringLiteral("m_labGroup"), SceneSetupTextGroup, this);
     row5->addWidget(m_labGroup);
     row5->addStretch(1);
     v->addLayout(row5);
@@ -424,7 +424,7 @@ QJsonObject ydSceneSetup::buildSetBody(QMap<int, QString> *groupTypes) const
         // without a readable start (a recorder that keeps no window for it)
         // has no window to check.
         if (start.isValid() && (!end.isValid() || end < start)) {
-            toast(TextTimeOrder, false);
+            toast(SceneSetupTextTimeOrder, false);
             return {};
         }
         groups.insert(it.key(), writeEntry(m_receivedGroups.value(it.key()), it.value(), kGroupParams));
@@ -460,8 +460,8 @@ void ydSceneSetup::saveCCSetup()
     m_valueStore.insert(QStringLiteral("channel"), m_channelModel->valueMap());
     if (!m_device->m_httpObj)
         return;
-    if (m_device->m_httpObj->postJson(QLatin1String(kSetPath), body, kSetRequest, 20, -1))
-        showBusy(this, kBusySeconds);
+    if (m_device->m_httpObj->postJson(QLatin1String(kSceneSetupSetPath), body, kSetRequest, 20, -1))
+        showBusy(this, kSceneSetupBusySeconds);
 }
 
 void ydSceneSetup::setPopupWidgetData(int row, QPoint pressP)
@@ -500,7 +500,7 @@ void ydSceneSetup::setPopupWidgetData(int row, QPoint pressP)
 QString ydSceneSetup::channelTitle(int row) const
 {
     const QString key = m_channelModel->rowKey(row);
-    return key.isEmpty() ? languageText(TextChannelPrefix) + QString::number(row + 1) : channelLabel(key);
+    return key.isEmpty() ? languageText(SceneSetupTextChannelPrefix) + QString::number(row + 1) : channelLabel(key);
 }
 
 void ydSceneSetup::channelCCSetupSlot(int ch)

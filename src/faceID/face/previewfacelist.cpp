@@ -41,7 +41,7 @@ void toast(int text, bool success)
         h->showMessage(languageText(text), success, 0, false, 3000);
 }
 
-qint64 jsonInt64(const QJsonValue &v)
+qint64 listJsonInt64(const QJsonValue &v)
 {
     if (v.isString())
         return v.toString().toLongLong();
@@ -224,13 +224,13 @@ void PreViewFaceList::contextMenuEvent(QContextMenuEvent *event)
     switch (m_currentCard->kind()) {
     case UnmatchedFaceCard: m_menuActions << m_add; break;
     case MatchedFaceCard:
-        if (jsonInt64(m_currentAlarm.value(QStringLiteral("Id"))) != 0)
+        if (listJsonInt64(m_currentAlarm.value(QStringLiteral("Id"))) != 0)
             m_menuActions << m_modify;
         break;
     case PlateCard:
         if (!m_currentAlarm.value(QStringLiteral("Id")).toVariant().toString().isEmpty() && dev &&
             dev->m_portType != kPortMedia) {
-            const qint64 group = jsonInt64(m_currentAlarm.value(QStringLiteral("GrpId")));
+            const qint64 group = listJsonInt64(m_currentAlarm.value(QStringLiteral("GrpId")));
             m_menuActions << ((group == -1 || group == 3) ? m_add : m_modify);
         }
         break;
@@ -292,7 +292,7 @@ void PreViewFaceList::slotModifyInfo()
     const FaceListHooks &hooks = FaceListHooks::get();
     const QJsonObject a = m_currentAlarm;
     if (m_currentCard && m_currentCard->kind() != PlateCard) {
-        if (hooks.editPerson && hooks.editPerson(0, dev, a, jsonInt64(a.value(QStringLiteral("GrpId"))), this))
+        if (hooks.editPerson && hooks.editPerson(0, dev, a, listJsonInt64(a.value(QStringLiteral("GrpId"))), this))
             toast(922, true);
     } else if (m_currentCard && dev) {
         LPInfo r;
@@ -313,7 +313,7 @@ void PreViewFaceList::slotModifyInfo()
         r.VoicePromptsChn = a.value(QStringLiteral("VoicePromptsChn")).toArray();
         r.VoicePromptsSel = a.value(QStringLiteral("VoicePromptsSel")).toArray();
         r.VoicePromptsTm = a.value(QStringLiteral("VoicePromptsTm")).toArray();
-        const qint64 group = jsonInt64(a.value(QStringLiteral("GrpId")));
+        const qint64 group = listJsonInt64(a.value(QStringLiteral("GrpId")));
         if (editPlate(&r, dev, false, group))
             sendPlateRequest(r, group, false);
     }

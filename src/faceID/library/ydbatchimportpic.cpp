@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr int kTextCaptured = 740;
+constexpr int kBatchImportTextCaptured = 740;
 constexpr int kTextFile = 739;
 constexpr int kTextFolder = 2285;
 } // namespace
@@ -29,7 +29,7 @@ ydBatchImportPic::ydBatchImportPic(QWidget *parent) : Widget_DialogBase(parent)
         column->addWidget(b);
         return b;
     };
-    m_pBtnImportRemote = make(kTextCaptured);
+    m_pBtnImportRemote = make(kBatchImportTextCaptured);
     m_pBtnImportPic = make(kTextFile);
     m_pBtnImportDir = make(kTextFolder);
     grid->addItem(new QSpacerItem(20, 20, QSizePolicy::Minimum, QSizePolicy::Expanding), 0, 1);

@@ -5,7 +5,7 @@
 #include <memory>
 
 namespace {
-constexpr int kCentred = Qt::AlignHCenter | Qt::AlignVCenter;
+constexpr int kModelConfigCentred = Qt::AlignHCenter | Qt::AlignVCenter;
 } // namespace
 
 YdFaceModelConfiguration::YdFaceModelConfiguration(QObject *parent) : QAbstractTableModel(parent)
@@ -58,7 +58,7 @@ QVariant YdFaceModelConfiguration::data(const QModelIndex &index, int role) cons
     if (!index.isValid() || index.row() >= m_rows.size())
         return QVariant();
     if (role == Qt::TextAlignmentRole)
-        return kCentred;
+        return kModelConfigCentred;
     const ModelConfigRow *r = m_rows.at(index.row());
     if (role == Qt::DisplayRole) {
         switch (index.column()) {
@@ -87,6 +87,6 @@ QVariant YdFaceModelConfiguration::headerData(int section, Qt::Orientation orien
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < m_headers.size())
         return m_headers.at(section);
     if (role == Qt::TextAlignmentRole)
-        return kCentred;
+        return kModelConfigCentred;
     return QVariant();
 }

@@ -24,8 +24,8 @@ namespace {
 constexpr int kTextNoNameAge = 1205;
 constexpr int kTextAlarm = 1425;
 constexpr int kTextPrompts = 2233;
-constexpr int kTextAdd = 720;
-constexpr int kTextCancel = 28;
+constexpr int kImportDeviceTextAdd = 720;
+constexpr int kImportDeviceTextCancel = 28;
 constexpr int kTextMale = 926;
 constexpr int kTextFemale = 927;
 constexpr int kFaceKind = 1;
@@ -110,8 +110,8 @@ void ydImportDeviceImageInfo::setupUi()
     root->addLayout(settings);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
-    m_pBtnAdd = new QPushButton(languageText(kTextAdd), this);
-    m_pBtnCancel = new QPushButton(languageText(kTextCancel), this);
+    m_pBtnAdd = new QPushButton(languageText(kImportDeviceTextAdd), this);
+    m_pBtnCancel = new QPushButton(languageText(kImportDeviceTextCancel), this);
     // The style sheet picks the table buttons by their object name.
     for (QPushButton *btn : {m_pBtnAdd, m_pBtnCancel}) {
         btn->setObjectName(QStringLiteral("tablebtn"));

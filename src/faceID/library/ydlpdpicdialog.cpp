@@ -45,26 +45,26 @@ constexpr int kTextEndBeforeStart = 473;
 constexpr int kTextNoChannel = 605;
 constexpr int kTextFailed = 1397;
 constexpr int kTextNothingFound = 1114;
-constexpr int kTextFirst = 2714;
+constexpr int kLpdPicTextFirst = 2714;
 constexpr int kTextPrev = 958;
-constexpr int kTextNext = 959;
-constexpr int kTextLast = 2715;
+constexpr int kLpdPicTextNext = 959;
+constexpr int kLpdPicTextLast = 2715;
 const char kTag[] = "YdLpdPicDialog";
 const char kTimeFormat[] = "yyyy-MM-dd hh:mm:ss";
 
-void toast(int text)
+void lpdPicToast(int text)
 {
     const FaceConfigHooks &h = FaceConfigHooks::get();
     if (h.message)
         h.message(languageText(text), false, 0);
 }
 
-QJsonObject versioned(const QJsonObject &data)
+QJsonObject lpdPicVersioned(const QJsonObject &data)
 {
     return {{QStringLiteral("version"), QStringLiteral("1.0")}, {QStringLiteral("data"), data}};
 }
 
-qint32 int32Of(const QJsonObject &o, const char *key)
+qint32 lpdPicInt32Of(const QJsonObject &o, const char *key)
 {
     return qint32(o.value(QLatin1String(key)).toVariant().toLongLong());
 }
@@ -78,9 +78,9 @@ quint32 uint32Of(const QJsonObject &o, const char *key)
 SnapedObjRecord SnapedObjRecord::fromJson(const QJsonObject &o)
 {
     SnapedObjRecord r;
-    r.Chn = int32Of(o, "Chn");
-    r.GrpId = int32Of(o, "GrpId");
-    r.Type = int32Of(o, "Type");
+    r.Chn = lpdPicInt32Of(o, "Chn");
+    r.GrpId = lpdPicInt32Of(o, "GrpId");
+    r.Type = lpdPicInt32Of(o, "Type");
     r.EndTime = uint32Of(o, "EndTime");
     r.SnapId = uint32Of(o, "SnapId");
     r.StartTime = uint32Of(o, "StartTime");
@@ -230,7 +230,7 @@ void YdLpdPicDialog::setupUi()
         bottom->addWidget(b);
         return b;
     };
-    m_pBtnFirst = makePager("m_pBtnFirst", "faceID/first", kTextFirst);
+    m_pBtnFirst = makePager("m_pBtnFirst", "faceID/first", kLpdPicTextFirst);
     m_pBtnPre = makePager("m_pBtnPre", "faceID/prev", kTextPrev);
     m_pEditPage = new ydBaseLineEdit(this);
     m_pEditPage->setObjectName(QStringLiteral("m_pEditPage"));
@@ -241,8 +241,8 @@ void YdLpdPicDialog::setupUi()
     m_pLabPage = new QLabel(this);
     m_pLabPage->setObjectName(QStringLiteral("m_pLabPage"));
     bottom->addWidget(m_pLabPage);
-    m_pBtnNext = makePager("m_pBtnNext", "faceID/next", kTextNext);
-    m_pBtnLast = makePager("m_pBtnLast", "faceID/last", kTextLast);
+    m_pBtnNext = makePager("m_pBtnNext", "faceID/next", kLpdPicTextNext);
+    m_pBtnLast = makePager("m_pBtnLast", "faceID/last", kLpdPicTextLast);
     bottom->addSpacing(20);
     bottom->addWidget(makeButton("m_pBtnOk", languageText(kTextOk)));
     bottom->addWidget(makeButton("m_pBtnCancel", languageText(kTextCancel)));
@@ -267,7 +267,7 @@ bool YdLpdPicDialog::post(const QString &path, const QJsonObject &body, int inde
 void YdLpdPicDialog::GetPlateGroup()
 {
     post(QStringLiteral("/API/AI/PlateGroup/Get"),
-         versioned({{QStringLiteral("DefaultVal"), 0},
+         lpdPicVersioned({{QStringLiteral("DefaultVal"), 0},
                     {QStringLiteral("MsgId"), QStringLiteral("YdLpdPicDialog_GetPlateGroup_ZEZ")},
                     {QStringLiteral("SimpleInfo"), 1}}),
          PlateGroups);
@@ -278,13 +278,13 @@ void YdLpdPicDialog::GetSearchPlateCount()
     const QDateTime start = m_pDateStart->dateTime();
     const QDateTime end = m_pDateEnd->dateTime();
     if (end < start) {
-        toast(kTextEndBeforeStart);
+        lpdPicToast(kTextEndBeforeStart);
         return;
     }
     QList<int> rows;
     m_channels->checkedChannels(rows);
     if (rows.isEmpty()) {
-        toast(kTextNoChannel);
+        lpdPicToast(kTextNoChannel);
         return;
     }
     QJsonArray chn;
@@ -294,7 +294,7 @@ void YdLpdPicDialog::GetSearchPlateCount()
     for (qint64 id : m_groups->checkedGroupIds())
         groups << double(id);
     post(QStringLiteral("/API/AI/SnapedObjects/SearchPlate"),
-         versioned({{QStringLiteral("MsgId"), QStringLiteral("YdLpdPicDialog_SearchPlate_ZEZ")},
+         lpdPicVersioned({{QStringLiteral("MsgId"), QStringLiteral("YdLpdPicDialog_SearchPlate_ZEZ")},
                     {QStringLiteral("StartTime"), formatDateTime(start, QLatin1String(kTimeFormat))},
                     {QStringLiteral("EndTime"), formatDateTime(end, QLatin1String(kTimeFormat))},
                     {QStringLiteral("Chn"), chn},
@@ -308,7 +308,7 @@ void YdLpdPicDialog::GetSearchPlateCount()
 void YdLpdPicDialog::GetByIndex(int count)
 {
     post(QStringLiteral("/API/AI/SnapedObjects/GetByIndex"),
-         versioned({{QStringLiteral("Count"), count},
+         lpdPicVersioned({{QStringLiteral("Count"), count},
                     {QStringLiteral("Engine"), 0},
                     {QStringLiteral("MsgId"), QStringLiteral("YdLpdPicDialog_GetByIndex_ZEZ")},
                     {QStringLiteral("SimpleInfo"), 1},
@@ -398,7 +398,7 @@ void YdLpdPicDialog::RecLpdHttpRes(int index, QJsonObject obj, int res)
         if (h.hideBusy)
             h.hideBusy();
         if (tell)
-            toast(kTextFailed);
+            lpdPicToast(kTextFailed);
     };
     if (res != 0) {
         qDebug() << "YdLpdPicDialog::RecLpdHttpRes" << index << "not answered";
@@ -418,7 +418,7 @@ void YdLpdPicDialog::RecLpdHttpRes(int index, QJsonObject obj, int res)
         if (count > 0)
             GetByIndex(count);
         else
-            toast(kTextNothingFound);
+            lpdPicToast(kTextNothingFound);
         break;
     }
     case Ids: {
@@ -468,7 +468,7 @@ void YdLpdPicDialog::detailDone(const SnapedObjRecord *record)
         m_grid->addPlatePics(m_pageRecords);
     }
     if (m_detailFailed)
-        toast(kTextFailed);
+        lpdPicToast(kTextFailed);
 }
 
 void YdLpdPicDialog::OnBtnAlarmGrpClicked()

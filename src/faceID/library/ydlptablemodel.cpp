@@ -9,7 +9,7 @@
 #include <QJsonObject>
 
 namespace {
-constexpr int kCentred = Qt::AlignHCenter | Qt::AlignVCenter;
+constexpr int kLpTableCentred = Qt::AlignHCenter | Qt::AlignVCenter;
 constexpr int kTextStatus = 265;
 constexpr int kTextEdit = 919;
 // The titles of the plate fields, plate number to remark.
@@ -217,7 +217,7 @@ QVariant YdLPTableModel::data(const QModelIndex &index, int role) const
         return QVariant();
     const PlateRecord *r = m_rows.at(index.row());
     if (role == Qt::TextAlignmentRole)
-        return kCentred;
+        return kLpTableCentred;
     if (role == Qt::CheckStateRole)
         return index.column() == 0 ? QVariant(r->checkState) : QVariant();
     if (role == ImportStatusRole)

@@ -40,8 +40,8 @@ constexpr int kTextImportSent = 2855;
 constexpr int kTextCsvImport = 2278;
 constexpr int kTextCapImport = 2279;
 constexpr int kTextMoveTo = 2280;
-constexpr int kTextExport = 1156;
-constexpr int kTextImport = 758;
+constexpr int kLpTextExport = 1156;
+constexpr int kLpTextImport = 758;
 constexpr int kTextDelete = 54;
 constexpr int kTextFirst = 2714;
 constexpr int kTextPrevious = 958;
@@ -62,7 +62,7 @@ constexpr int kTextLimit = 1420;
 constexpr int kTextLibraryFull = 3097;
 constexpr int kTextSucceeded = 923;
 constexpr int kTextDeleteAsk = 21;
-constexpr int kTextNoRight = 1752;
+constexpr int kLpTextNoRight = 1752;
 constexpr int kTextBatchRefused = 3464;
 constexpr int kTextBadLines = 3465;
 constexpr int kToastFileLink = 3;
@@ -82,7 +82,7 @@ void toastText(const QString &text, bool success = false, int kind = 0)
         h.message(text, success, kind);
 }
 
-void toast(int text, bool success = false)
+void lpToast(int text, bool success = false)
 {
     toastText(languageText(text), success);
 }
@@ -221,8 +221,8 @@ void ydLPwidget::setupUi()
     m_pBtnCSVImport = actionButton("m_pBtnCSVImport", kTextCsvImport);
     m_pBtnCapImport = actionButton("m_pBtnCapImport", kTextCapImport);
     m_pBtnMoveTo = actionButton("m_pBtnMoveTo", kTextMoveTo);
-    m_pBtnExport = actionButton("m_pBtnExport", kTextExport);
-    m_pBtnImport = actionButton("m_pBtnImport", kTextImport);
+    m_pBtnExport = actionButton("m_pBtnExport", kLpTextExport);
+    m_pBtnImport = actionButton("m_pBtnImport", kLpTextImport);
     m_pBtnDelete = actionButton("m_pBtnDelete", kTextDelete);
     outer->addLayout(actions);
 
@@ -255,7 +255,7 @@ bool ydLPwidget::writeAllowed()
 {
     if (FaceConfigHooks::aiConfigAllowed())
         return true;
-    toast(kTextNoRight);
+    lpToast(kLpTextNoRight);
     return false;
 }
 
@@ -264,7 +264,7 @@ void ydLPwidget::loadList()
     if (m_mode != DeviceList || !m_device || !m_device->m_httpObj)
         return;
     if (!m_device->m_loggedIn || !m_device->isOnline()) {
-        toast(kTextOffline);
+        lpToast(kTextOffline);
         return;
     }
     post(GetIds, "/API/AI/AddedPlates/GetId", {{QStringLiteral("GrpId"), QJsonArray{m_groupId}}});
@@ -626,9 +626,9 @@ void ydLPwidget::WriteLPInfoCSV(const QJsonArray &plates)
 void ydLPwidget::onReplyFailed(int index)
 {
     if (index == GetIds)
-        toast(kTextListFailed);
+        lpToast(kTextListFailed);
     else if (index == GetPage)
-        toast(kTextPageFailed);
+        lpToast(kTextPageFailed);
     if (index == ImportBatch) {
         // A batch that did not go through stops the import: the rest is
         // not sent, and the operator learns how far it got.
@@ -658,7 +658,7 @@ void ydLPwidget::ParseLPHttpRes(int index, QJsonObject obj, int Res)
         if (!result.isDouble() || result.toDouble() != 0) {
             // A refused export writes no file (and so tells of none).
             if (index != GetExport)
-                toast(index == GetIds ? kTextListFailed : kTextPageFailed);
+                lpToast(index == GetIds ? kTextListFailed : kTextPageFailed);
             return;
         }
     }
@@ -672,7 +672,7 @@ void ydLPwidget::ParseLPHttpRes(int index, QJsonObject obj, int Res)
         } else {
             m_model->clearRows();
             showDetails(nullptr);
-            toast(kTextNoData);
+            lpToast(kTextNoData);
         }
         return;
     }
@@ -690,7 +690,7 @@ void ydLPwidget::ParseLPHttpRes(int index, QJsonObject obj, int Res)
     case AddOne:
         for (int c : codes) {
             if (c == kCodeLimit || c == kCodeLibraryFull) {
-                toast(c == kCodeLimit ? kTextLimit : kTextLibraryFull);
+                lpToast(c == kCodeLimit ? kTextLimit : kTextLibraryFull);
                 m_pendingRecord.reset();
                 return;
             }
@@ -703,13 +703,13 @@ void ydLPwidget::ParseLPHttpRes(int index, QJsonObject obj, int Res)
                 DeleteSelLPInfo(old);
                 return;
             }
-            toast(kTextAddFailed);
+            lpToast(kTextAddFailed);
             loadList();
             return;
         }
         for (int c : codes)
             if (c != 0)
-                toast(kTextAddFailed);
+                lpToast(kTextAddFailed);
         loadList();
         return;
     case Remove:
@@ -719,17 +719,17 @@ void ydLPwidget::ParseLPHttpRes(int index, QJsonObject obj, int Res)
             if (c == 0)
                 continue;
             if (index == Modify) {
-                toast(kTextModifyFailed);
+                lpToast(kTextModifyFailed);
                 return;
             }
-            toast(index == Remove ? kTextRemoveFailed : kTextMoveFailed);
+            lpToast(index == Remove ? kTextRemoveFailed : kTextMoveFailed);
         }
         loadList();
         return;
     case RemoveOld:
         for (int c : codes) {
             if (c != 0) {
-                toast(kTextRemoveFailed);
+                lpToast(kTextRemoveFailed);
                 break;
             }
         }
@@ -746,7 +746,7 @@ void ydLPwidget::ParseLPHttpRes(int index, QJsonObject obj, int Res)
         const bool refused = !result.isArray() && !(result.isDouble() && result.toDouble() == 0);
         if (codes.contains(kCodeLibraryFull) || refused) {
             if (codes.contains(kCodeLibraryFull))
-                toast(kTextLibraryFull);
+                lpToast(kTextLibraryFull);
             m_importedCount += m_model->setImportResults(perPlate);
             endImport(true);
             return;
@@ -766,7 +766,7 @@ void ydLPwidget::ParseLPHttpRes(int index, QJsonObject obj, int Res)
             if (m_importedCount < m_importTotal)
                 toastText(languageText(kTextBatchRefused).arg(m_importedCount).arg(m_importTotal));
             else
-                toast(kTextSucceeded, true);
+                lpToast(kTextSucceeded, true);
             setImportControlsEnabled(true);
         }
         return;

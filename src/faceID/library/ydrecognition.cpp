@@ -53,31 +53,31 @@ constexpr int kTextAdd = 720;
 constexpr int kTextFaceDbTab = 1310;
 constexpr int kTextPlateDbTab = 2020;
 constexpr int kTextGroupBase = 940;
-constexpr int kTextNoDevice = 474;
+constexpr int kRecognitionTextNoDevice = 474;
 constexpr int kTextNoDeviceModels = 621;
-constexpr int kTextOffline = 1199;
-constexpr int kTextLimit = 1420;
-constexpr int kTextEmptyName = 284;
+constexpr int kRecognitionTextOffline = 1199;
+constexpr int kRecognitionTextLimit = 1420;
+constexpr int kRecognitionTextEmptyName = 284;
 constexpr int kTextSameName = 1257;
-constexpr int kTextNoData = 1421;
+constexpr int kRecognitionTextNoData = 1421;
 constexpr int kTextOperationFailed = 2506;
 constexpr int kTextReadFailed = 1397;
 constexpr int kTextRefreshed = 209;
 constexpr int kTextNoFaceGroup = 1186;
 constexpr int kTextNoPlateGroup = 2606;
-constexpr int kTextAddFailed = 1399;
+constexpr int kRecognitionTextAddFailed = 1399;
 constexpr int kTextAdded = 1172;
-constexpr int kTextRemoveFailed = 1398;
+constexpr int kRecognitionTextRemoveFailed = 1398;
 constexpr int kTextRemoved = 1307;
 constexpr int kTextSaveFailed = 1061;
 constexpr int kTextSaved = 1171;
-constexpr int kTextNoRight = 1752;
-constexpr int kTextDeleteAsk = 21;
-constexpr int kTextDelete = 54;
+constexpr int kRecognitionTextNoRight = 1752;
+constexpr int kRecognitionTextDeleteAsk = 21;
+constexpr int kRecognitionTextDelete = 54;
 // The plate group load of this page is told from other windows' by its tag.
 const char kPlateTag[] = "ydRecognition";
 
-void toast(int text, bool success = false)
+void recognitionToast(int text, bool success = false)
 {
     const FaceConfigHooks &h = FaceConfigHooks::get();
     if (h.message)
@@ -576,7 +576,7 @@ void ydRecognition::recHttpResp(int index, QJsonObject obj, int res)
     reply.remove(QStringLiteral("vmssendobj"));
     if (res == 2 || res == 1 || reply.isEmpty()) {
         hideBusy();
-        toast(kTextOperationFailed);
+        recognitionToast(kTextOperationFailed);
         m_silentReload = false;
         if (index == PlateGroupGet)
             m_plateLoadOut = false;
@@ -607,11 +607,11 @@ void ydRecognition::OnBtnModelRefreshClick()
 void ydRecognition::GetModelInfo()
 {
     if (!m_device) {
-        toast(kTextNoDeviceModels);
+        recognitionToast(kTextNoDeviceModels);
         return;
     }
     if (!deviceReady()) {
-        toast(kTextOffline);
+        recognitionToast(kRecognitionTextOffline);
         return;
     }
     m_pBtnModelRefresh->setEnabled(false);
@@ -624,7 +624,7 @@ void ydRecognition::onModelGet(const QJsonObject &obj)
 {
     if (obj.value(QLatin1String("result")).toString() != QLatin1String("success")) {
         hideBusy();
-        toast(kTextReadFailed);
+        recognitionToast(kTextReadFailed);
         return;
     }
     m_pBtnModelRefresh->setEnabled(true);
@@ -666,12 +666,12 @@ void ydRecognition::onModelSwitch(YdAlarmConfigBtn *btn)
 void ydRecognition::OnBtnSaveClick()
 {
     if (!FaceConfigHooks::aiConfigAllowed()) {
-        toast(kTextNoRight);
+        recognitionToast(kRecognitionTextNoRight);
         return;
     }
     if (m_modelTable->rows().isEmpty()) {
         // Nothing to switch: an empty table would switch every channel off.
-        toast(kTextNoData);
+        recognitionToast(kRecognitionTextNoData);
         return;
     }
     m_modelRows = m_modelTable->rows();
@@ -688,7 +688,7 @@ void ydRecognition::onModelSet(const QJsonObject &obj)
 {
     hideBusy();
     const bool ok = obj.value(QLatin1String("result")).toString() == QLatin1String("success");
-    toast(ok ? kTextSaved : kTextSaveFailed, ok);
+    recognitionToast(ok ? kTextSaved : kTextSaveFailed, ok);
 }
 
 // ---- face and plate groups ----
@@ -702,7 +702,7 @@ void ydRecognition::loadFaceGroups(bool fromButton)
 {
     if (!m_device) {
         hideBusy();
-        toast(kTextNoDevice);
+        recognitionToast(kRecognitionTextNoDevice);
         return;
     }
     if (fromButton)
@@ -713,7 +713,7 @@ void ydRecognition::loadFaceGroups(bool fromButton)
     m_faceModel->clearData();
     if (!deviceReady()) {
         hideBusy();
-        toast(kTextOffline);
+        recognitionToast(kRecognitionTextOffline);
         return;
     }
     post(QStringLiteral("/API/AI/FDGroup/Get"),
@@ -732,7 +732,7 @@ void ydRecognition::loadPlateGroups(bool)
     if (!m_device) {
         m_silentReload = false;
         hideBusy();
-        toast(kTextNoDevice);
+        recognitionToast(kRecognitionTextNoDevice);
         return;
     }
     m_addLPBtn->setEnabled(false);
@@ -742,7 +742,7 @@ void ydRecognition::loadPlateGroups(bool)
     if (!deviceReady()) {
         m_silentReload = false;
         hideBusy();
-        toast(kTextOffline);
+        recognitionToast(kRecognitionTextOffline);
         return;
     }
     m_plateLoadOut = post(QStringLiteral("/API/AI/PlateGroup/Get"),
@@ -768,12 +768,12 @@ void ydRecognition::onGroupGet(const QJsonObject &obj, bool plate)
     if (data.isEmpty() || !resultOk(data)) {
         hideBusy();
         if (!m_silentReload)
-            toast(kTextReadFailed);
+            recognitionToast(kTextReadFailed);
         m_silentReload = false;
         return;
     }
     if (!m_silentReload)
-        toast(kTextRefreshed, true);
+        recognitionToast(kTextRefreshed, true);
     m_silentReload = false;
     QMap<qint64, QJsonObject> &groups = plate ? m_device->m_plateGroups : m_device->m_faceGroups;
     groups = facegroup::groupMap(data.value(QLatin1String("Group")).toArray());
@@ -785,7 +785,7 @@ void ydRecognition::onGroupGet(const QJsonObject &obj, bool plate)
     (plate ? m_saveLPBtn : m_pBtnSaveGroupInfo)->setEnabled(!groups.isEmpty());
     (plate ? m_refreshLPBtn : m_pBtnRefresh)->setEnabled(true);
     if (groups.isEmpty())
-        toast(plate ? kTextNoPlateGroup : kTextNoFaceGroup);
+        recognitionToast(plate ? kTextNoPlateGroup : kTextNoFaceGroup);
     hideBusy();
 }
 
@@ -845,19 +845,19 @@ void ydRecognition::addGroup(bool plate)
 {
     YdFaceGroupsConfigModel *model = plate ? m_plateModel : m_faceModel;
     if (!m_device) {
-        toast(kTextNoDevice);
+        recognitionToast(kRecognitionTextNoDevice);
         return;
     }
     if (model->rowCount() >= (plate ? facegroup::kMaxPlateGroups : facegroup::kMaxFaceGroups)) {
-        toast(kTextLimit);
+        recognitionToast(kRecognitionTextLimit);
         return;
     }
     if (!deviceReady()) {
-        toast(kTextOffline);
+        recognitionToast(kRecognitionTextOffline);
         return;
     }
     if (!FaceConfigHooks::aiConfigAllowed()) {
-        toast(kTextNoRight);
+        recognitionToast(kRecognitionTextNoRight);
         return;
     }
     const QString base = languageText(kTextGroupBase);
@@ -875,10 +875,10 @@ void ydRecognition::onGroupAdd(const QJsonObject &obj, bool plate)
     const QJsonObject data = obj.value(QLatin1String("data")).toObject();
     if (!resultOk(data)) {
         hideBusy();
-        toast(kTextAddFailed);
+        recognitionToast(kRecognitionTextAddFailed);
         return;
     }
-    toast(kTextAdded, true);
+    recognitionToast(kTextAdded, true);
     YdFaceGroupsConfigModel *model = plate ? m_plateModel : m_faceModel;
     QMap<qint64, QJsonObject> &groups = plate ? m_device->m_plateGroups : m_device->m_faceGroups;
     for (const QJsonValue &v : data.value(QLatin1String("Group")).toArray()) {
@@ -903,21 +903,21 @@ void ydRecognition::SaveLPGroupInfo()
 void ydRecognition::saveGroups(bool plate)
 {
     if (!m_device) {
-        toast(kTextNoDevice);
+        recognitionToast(kRecognitionTextNoDevice);
         return;
     }
     if (!deviceReady()) {
-        toast(kTextOffline);
+        recognitionToast(kRecognitionTextOffline);
         return;
     }
     if (!FaceConfigHooks::aiConfigAllowed()) {
-        toast(kTextNoRight);
+        recognitionToast(kRecognitionTextNoRight);
         return;
     }
     YdFaceGroupsConfigModel *model = plate ? m_plateModel : m_faceModel;
     int failed = 0;
     if (!facegroup::namesValid(recordsOf(model), &failed)) {
-        toast(failed);
+        recognitionToast(failed);
         return;
     }
     if (!plate) {
@@ -945,7 +945,7 @@ void ydRecognition::postPlateChunk()
 void ydRecognition::onFaceGroupModify(const QJsonObject &obj)
 {
     const bool ok = allZero(libraryreplies::resultsOf(obj.value(QLatin1String("data")).toObject()));
-    toast(ok ? kTextSaved : kTextSaveFailed, ok);
+    recognitionToast(ok ? kTextSaved : kTextSaveFailed, ok);
     m_silentReload = true;
     loadFaceGroups(false);
 }
@@ -953,7 +953,7 @@ void ydRecognition::onFaceGroupModify(const QJsonObject &obj)
 void ydRecognition::onPlateGroupModify(const QJsonObject &obj)
 {
     if (!allZero(libraryreplies::resultsOf(obj.value(QLatin1String("data")).toObject()))) {
-        toast(kTextSaveFailed);
+        recognitionToast(kTextSaveFailed);
         loadPlateGroups(false);
         return;
     }
@@ -962,7 +962,7 @@ void ydRecognition::onPlateGroupModify(const QJsonObject &obj)
         postPlateChunk();
         return;
     }
-    toast(kTextSaved, true);
+    recognitionToast(kTextSaved, true);
     loadPlateGroups(false);
 }
 
@@ -979,20 +979,20 @@ void ydRecognition::DeleteLPGroupInfo(int GroupID)
 void ydRecognition::deleteGroup(int id, bool plate)
 {
     if (!m_device) {
-        toast(kTextNoDevice);
+        recognitionToast(kRecognitionTextNoDevice);
         return;
     }
     if (!deviceReady()) {
-        toast(kTextOffline);
+        recognitionToast(kRecognitionTextOffline);
         return;
     }
     if (!FaceConfigHooks::aiConfigAllowed()) {
-        toast(kTextNoRight);
+        recognitionToast(kRecognitionTextNoRight);
         return;
     }
     // A removed group takes its members with it on the recorder: ask first
     // (0: the operator confirmed).
-    if (LibraryHooks::run(new Widget_ConfirmBox(languageText(kTextDeleteAsk)), languageText(kTextDelete), this) != 0)
+    if (LibraryHooks::run(new Widget_ConfirmBox(languageText(kRecognitionTextDeleteAsk)), languageText(kRecognitionTextDelete), this) != 0)
         return;
     post(plate ? QStringLiteral("/API/AI/PlateGroup/Remove") : QStringLiteral("/API/AI/FDGroup/Remove"),
          versioned({{QStringLiteral("Group"), QJsonArray{QJsonObject{{QStringLiteral("Id"), id}}}}}),
@@ -1004,10 +1004,10 @@ void ydRecognition::onGroupRemove(const QJsonObject &obj, bool plate)
     const QJsonObject data = obj.value(QLatin1String("data")).toObject();
     if (!resultOk(data)) {
         hideBusy();
-        toast(kTextRemoveFailed);
+        recognitionToast(kRecognitionTextRemoveFailed);
         return;
     }
-    toast(kTextRemoved, true);
+    recognitionToast(kTextRemoved, true);
     YdFaceGroupsConfigModel *model = plate ? m_plateModel : m_faceModel;
     QMap<qint64, QJsonObject> &groups = plate ? m_device->m_plateGroups : m_device->m_faceGroups;
     const QJsonObject sent = obj.value(QLatin1String("vmssendobj")).toObject();
@@ -1025,11 +1025,11 @@ void ydRecognition::onGroupRemove(const QJsonObject &obj, bool plate)
 void ydRecognition::openGroupEditor(int id, QString name)
 {
     if (!m_device) {
-        toast(kTextNoDevice);
+        recognitionToast(kRecognitionTextNoDevice);
         return;
     }
     if (!deviceReady()) {
-        toast(kTextOffline);
+        recognitionToast(kRecognitionTextOffline);
         return;
     }
     // The edit cell reports no text of its own: the frame is titled with the
@@ -1047,11 +1047,11 @@ void ydRecognition::openGroupEditor(int id, QString name)
 void ydRecognition::openPlateList(int id, const QString &name)
 {
     if (!m_device) {
-        toast(kTextNoDevice);
+        recognitionToast(kRecognitionTextNoDevice);
         return;
     }
     if (!deviceReady()) {
-        toast(kTextOffline);
+        recognitionToast(kRecognitionTextOffline);
         return;
     }
     QMap<int, QString> others;

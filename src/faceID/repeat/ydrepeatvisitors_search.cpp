@@ -86,7 +86,7 @@ QJsonArray idArray(const QList<qint64> &ids)
     return out;
 }
 
-int intOf(const QString &text)
+int visitorsSearchIntOf(const QString &text)
 {
     bool ok = false;
     const int v = text.toInt(&ok);
@@ -216,7 +216,7 @@ void YdRepeatVisitors::sendSearchRequest()
     faceSearchEngine = 0;
     QJsonObject data;
     const bool tunnel = isTunnel(m_curDevice);
-    const int similarity = intOf(m_pLineSimilarity->text());
+    const int similarity = visitorsSearchIntOf(m_pLineSimilarity->text());
     if (m_groupFilterOn) {
         data["MsgId"] = "Repeat_searchSnapedFacesGrp_ZEZ";
         if (tunnel) {
@@ -386,8 +386,8 @@ void YdRepeatVisitors::sendGroupingPass()
     QJsonObject body = envelope("AI_filterSnapedFaces",
                                 QJsonObject{{"MsgId", "Repeat_FilterSnapedFaces_ZEZ"},
                                             {"Engine", 0},
-                                            {"MinInterval", intOf(m_pLineInterval->text())},
-                                            {"Similarity", intOf(m_pLineSimilarity->text())},
+                                            {"MinInterval", visitorsSearchIntOf(m_pLineInterval->text())},
+                                            {"Similarity", visitorsSearchIntOf(m_pLineSimilarity->text())},
                                             {"FtIdSet", QJsonObject{{"UUIds", uuids}, {"FtIds", ftIds}}},
                                             {"Filter", filter}});
     body["version"] = 1;
@@ -458,7 +458,7 @@ void YdRepeatVisitors::sendMatching()
     sendRequest("/API/AI/MatchAddedFaces/Get",
                 envelope("AI_matchAddedFaces", QJsonObject{{"MsgId", "Repeat_MatchAddedFaces_ZEZ"},
                                                            {"Engine", 0},
-                                                           {"Similarity", intOf(m_pLineSimilarity->text())},
+                                                           {"Similarity", visitorsSearchIntOf(m_pLineSimilarity->text())},
                                                            {"UUIds", keys}}));
 }
 
@@ -629,13 +629,13 @@ bool YdRepeatVisitors::getPicByUUID(QJsonObject picFromUUId, QJsonObject data, c
 
 QList<RepeatVisitorInfo> YdRepeatVisitors::buildVisitorPage()
 {
-    const int n = intOf(m_pLineOccurrences->text());
+    const int n = visitorsSearchIntOf(m_pLineOccurrences->text());
     QList<RepeatVisitorInfo> kept;
     for (const RepeatVisitorInfo &v : qAsConst(m_visitors))
         if (v.uuid.isNull() || v.snapUuids.size() >= n)
             kept << v;
     sortVisitors(m_pComboBox->currentIndex(), kept);
-    const int p = intOf(m_pLinePage->text());
+    const int p = visitorsSearchIntOf(m_pLinePage->text());
     const int from = (p - 1) * m_pageSize;
     if (from < 0 || from >= kept.size())
         return {};

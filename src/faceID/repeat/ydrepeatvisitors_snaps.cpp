@@ -35,7 +35,7 @@
 
 namespace {
 
-int intOf(const QString &text)
+int visitorsSnapsIntOf(const QString &text)
 {
     bool ok = false;
     const int v = text.toInt(&ok);
@@ -68,8 +68,8 @@ bool YdRepeatVisitors::OnPicClickRsp(const QVariant &id)
 {
     const RepeatVisitorInfo v = m_visitors.value(id.toString());
     m_detailUuids = v.snapUuids;
-    m_savedPageCount = intOf(m_pLabPage->text().remove('/'));
-    m_savedPage = intOf(m_pLinePage->text());
+    m_savedPageCount = visitorsSnapsIntOf(m_pLabPage->text().remove('/'));
+    m_savedPage = visitorsSnapsIntOf(m_pLinePage->text());
     m_pendingReplies = m_detailUuids.size();
     m_clickedSnaps.clear();
     if (m_inDetail) {
@@ -131,7 +131,7 @@ void YdRepeatVisitors::askDetailPage()
 {
     m_detailSnaps.clear();
     const QList<QJsonObject> all = m_clickedSnaps.values();
-    const int p = intOf(m_pLinePage->text());
+    const int p = visitorsSnapsIntOf(m_pLinePage->text());
     const int from = (p - 1) * m_pageSize;
     QJsonArray uuids;
     for (int i = qMax(0, from); i < all.size() && i < from + m_pageSize; ++i)

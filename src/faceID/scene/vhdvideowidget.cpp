@@ -31,9 +31,9 @@ enum : int {
 };
 
 constexpr int kOneWindowLayout = 0;
-constexpr int kFourWindowLayout = 1;
+constexpr int kVhdFourWindowLayout = 1;
 
-const char kMainStream[] = "main stream";
+const char kVhdMainStream[] = "main stream";
 
 QPixmap skinPixmap(const char *name) { return QPixmap(imagePath(QString::fromLatin1(name))); }
 
@@ -156,7 +156,7 @@ void VHDVideoWidget::initView()
     m_form.m_pBtnSelectChn->setIcon(QIcon(imagePath(QStringLiteral("faceID/attendance_channel"))));
     setMarkIcon(QStringLiteral("AIScene/aiMarkClose-disable"));
     m_form.m_pWidPreview->setViewOptions(true, true);
-    m_form.m_pWidPreview->setScreenLayout(YdVideoScreenLayoutManager::instance()->layoutAt(kFourWindowLayout));
+    m_form.m_pWidPreview->setScreenLayout(YdVideoScreenLayoutManager::instance()->layoutAt(kVhdFourWindowLayout));
     m_form.m_pBtnAiMark->setEnabled(false);
     m_form.m_pBtnRayout1->setToolTip(languageText(TextOneWindow));
     m_form.m_pBtnRayout4->setToolTip(languageText(TextFourWindows));
@@ -222,7 +222,7 @@ void VHDVideoWidget::switchScreenLayout4()
         return;
     }
     m_fourWindows = true;
-    m_form.m_pWidPreview->setScreenLayout(YdVideoScreenLayoutManager::instance()->layoutAt(kFourWindowLayout));
+    m_form.m_pWidPreview->setScreenLayout(YdVideoScreenLayoutManager::instance()->layoutAt(kVhdFourWindowLayout));
     setLayoutIcons(QStringLiteral("faceID/layout_1"), QStringLiteral("faceID/layout_4-on"));
 }
 
@@ -287,7 +287,7 @@ void VHDVideoWidget::applyChannelChoice(const QList<ydChannelData *> &all, const
     emit saveCurChn(chosen);
     m_form.m_pWidPreview->setChannelList(chosen);
     m_form.m_pWidPreview->setScreenLayout(
-        YdVideoScreenLayoutManager::instance()->layoutAt(m_fourWindows ? kFourWindowLayout : kOneWindowLayout));
+        YdVideoScreenLayoutManager::instance()->layoutAt(m_fourWindows ? kVhdFourWindowLayout : kOneWindowLayout));
 }
 
 void VHDVideoWidget::onAiMarkClicked()
@@ -305,7 +305,7 @@ void VHDVideoWidget::selVideoChangeSlot()
 {
     ydScenePreview *tile = m_form.m_pWidPreview->selectedPreview();
     const bool sub = tile && tile->supportsSubStream();
-    if (tile && tile->streamType() == QLatin1String(kMainStream)) {
+    if (tile && tile->streamType() == QLatin1String(kVhdMainStream)) {
         m_aiMark = true;
         setMarkIcon(sub ? QStringLiteral("AIScene/aiMarkOpen") : QStringLiteral("AIScene/aiMarkOpen-disable"));
     } else if (tile) {

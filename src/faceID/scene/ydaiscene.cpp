@@ -40,7 +40,7 @@ enum Text {
     TextMinimise = 137,
     TextClose = 42,
     TextChannel = 751,
-    TextGroup = 940,
+    SceneTextGroup = 940,
     TextSearch = 475,
     TextSetup = 1509,
 };
@@ -329,7 +329,7 @@ void ydAIScene::applyTexts()
         r.button->setIconSize(r.size);
     }
     const QPair<SceneTabButton *, int> tabs[] = {
-        {f.m_pBtnChannel, TextChannel}, {f.m_pBtnGroup, TextGroup}, {f.m_pBtnSearch, TextSearch}, {f.m_pBtnSetup, TextSetup}};
+        {f.m_pBtnChannel, TextChannel}, {f.m_pBtnGroup, SceneTextGroup}, {f.m_pBtnSearch, TextSearch}, {f.m_pBtnSetup, TextSetup}};
     for (const auto &t : tabs) {
         t.first->setName(languageText(t.second));
         t.first->setAltSelectedColour(true);

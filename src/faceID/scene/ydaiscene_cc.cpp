@@ -27,7 +27,7 @@
 
 namespace {
 
-enum Text {
+enum SceneCcText {
     TextSaved = 222,
     TextRequestFailed = 226,
     TextTimedOut = 1387,

@@ -23,7 +23,7 @@ enum : int {
     TextGroup = 925,
     TextCheckIn = 2188,
     TextCheckOut = 2189,
-    TextGender = 1342,
+    AttendanceWidTextGender = 1342,
     TextAge = 942,
     TextMask = 1343,
     TextGlasses = 1344,
@@ -214,7 +214,7 @@ void ydAISceneAttendanceWid::setRecord(const ydAISceneCardInfo *record, int mode
     case FaceMode: {
         const QString sep = QStringLiteral(":  ");
         setPlainLabelText(f.m_pLabName, record->groupText);
-        f.m_pLabInfo1->setText(languageText(TextGender) + sep + record->gender);
+        f.m_pLabInfo1->setText(languageText(AttendanceWidTextGender) + sep + record->gender);
         f.m_pLabInfo2->setText(languageText(TextAge) + sep + record->age);
         f.m_pLabInfo3->setText(languageText(TextMask) + sep + record->mask);
         f.m_pLabInfo4->setText(languageText(TextGlasses) + sep + record->glasses);

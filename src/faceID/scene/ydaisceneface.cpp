@@ -36,7 +36,7 @@
 namespace {
 
 enum : int {
-    TextSelectDeviceFirst = 621,
+    FaceTextSelectDeviceFirst = 621,
     TextUnknown = 648,
     TextMale = 926,
     TextFemale = 927,
@@ -55,7 +55,7 @@ enum : int {
     TextShowNonMotor = 2750,
 };
 
-const char kTimeFormat[] = "yyyy-MM-dd hh:mm:ss";
+const char kFaceTimeFormat[] = "yyyy-MM-dd hh:mm:ss";
 // Height of the vehicle rows' scroll area with both rows and with one.
 constexpr int kBothRowsHeight = 300;
 constexpr int kOneRowHeight = 180;
@@ -486,8 +486,8 @@ void ydAISceneFace::requestCounts()
     QJsonArray types;
     for (int t : typesOf(m_category))
         types.append(t);
-    QJsonObject data{{"StartTime", formatDateTime(m_start, QLatin1String(kTimeFormat))},
-                     {"EndTime", formatDateTime(m_end, QLatin1String(kTimeFormat))},
+    QJsonObject data{{"StartTime", formatDateTime(m_start, QLatin1String(kFaceTimeFormat))},
+                     {"EndTime", formatDateTime(m_end, QLatin1String(kFaceTimeFormat))},
                      {"Chn", channels},
                      {"Engine", 0},
                      {"Type", types}};
@@ -693,8 +693,8 @@ void ydAISceneFace::restoreScene()
     const QList<ydChannelData *> all = tree ? tree->channelsOfDeviceAll(quint64(dev->m_id)) : QList<ydChannelData *>();
     if (!scene->channelIdList.isEmpty()) {
         m_channels = attendancestore::channelsOfNumbers(scene->channelIdList, all);
-        m_start = parseDateTime(scene->startTime, QLatin1String(kTimeFormat));
-        m_end = parseDateTime(scene->endTime, QLatin1String(kTimeFormat));
+        m_start = parseDateTime(scene->startTime, QLatin1String(kFaceTimeFormat));
+        m_end = parseDateTime(scene->endTime, QLatin1String(kFaceTimeFormat));
         m_spanIndex = scene->indexTime;
     } else {
         for (ydChannelData *ch : all)
@@ -717,8 +717,8 @@ void ydAISceneFace::saveScene()
     row.themeName = dev->m_name;
     row.channelIdList = attendancestore::channelNumbers(channelList());
     row.type = kSceneType;
-    row.startTime = formatDateTime(m_start, QLatin1String(kTimeFormat));
-    row.endTime = formatDateTime(m_end, QLatin1String(kTimeFormat));
+    row.startTime = formatDateTime(m_start, QLatin1String(kFaceTimeFormat));
+    row.endTime = formatDateTime(m_end, QLatin1String(kFaceTimeFormat));
     row.indexTime = m_spanIndex;
     attendancestore::saveScene(&row);
 }
@@ -735,7 +735,7 @@ void ydAISceneFace::setSearchDays()
 {
     if (!m_device) {
         if (Model_MsgHelper *h = Model_MsgHelper::instance())
-            h->showMessage(languageText(TextSelectDeviceFirst), false, 0, false, 3000, true);
+            h->showMessage(languageText(FaceTextSelectDeviceFirst), false, 0, false, 3000, true);
         return;
     }
     auto *content = new ydAISceneFaceSearch;

@@ -16,7 +16,7 @@ namespace {
 
 enum : int {
     TextMoveTo = 1419,
-    TextCancel = 28,
+    SelectGroupTextCancel = 28,
     TextNoGroups = 1203,
 };
 
@@ -59,7 +59,7 @@ YdSelectFaceGroupDialog::YdSelectFaceGroupDialog(QWidget *parent) : Widget_Dialo
 {
     setupForm(m_form, this);
     m_form.m_pBtnMoveto->setText(languageText(TextMoveTo));
-    m_form.m_pBtnCancel->setText(languageText(TextCancel));
+    m_form.m_pBtnCancel->setText(languageText(SelectGroupTextCancel));
     // The application style sheet styles table buttons by this name.
     m_form.m_pBtnMoveto->setObjectName(QStringLiteral("tablebtn"));
     m_form.m_pBtnCancel->setObjectName(QStringLiteral("tablebtn"));
@@ -85,7 +85,7 @@ YdSelectFaceGroupDialog::YdSelectFaceGroupDialog(QWidget *parent, DeviceIteminfo
         m_form.m_pComboxGroup->addItem(name, position++);
     }
     m_form.m_pBtnMoveto->setText(languageText(TextMoveTo));
-    m_form.m_pBtnCancel->setText(languageText(TextCancel));
+    m_form.m_pBtnCancel->setText(languageText(SelectGroupTextCancel));
     m_cancelStep = [this] { emit doneRequest(-1, nullptr); };
     m_moveToStep = [this] {
         const QString chosen = m_form.m_pComboxGroup->currentText();

@@ -28,7 +28,7 @@
 
 namespace {
 
-enum Text {
+enum PicSelText {
     TextPictureSource = 607,
     TextChooseDevicePictures = 610,
     TextNoPictureSelected = 1170,

@@ -12,7 +12,7 @@
 #include <limits>
 
 namespace {
-const int kSecondsPerDay = 86400;
+const int kTimelineSecondsPerDay = 86400;
 
 struct ZoomStep {
     int minutesPerTick;
@@ -63,14 +63,14 @@ ydVideoTimeLine::ydVideoTimeLine(QWidget *parent)
 int ydVideoTimeLine::timeToX(const QDateTime &t) const
 {
     const qint64 s = QDateTime(m_date, QTime(0, 0)).secsTo(t);
-    return clampToInt(kMargin + qint64(m_offset) + s * m_dayWidth / kSecondsPerDay);
+    return clampToInt(kMargin + qint64(m_offset) + s * m_dayWidth / kTimelineSecondsPerDay);
 }
 
 QDateTime ydVideoTimeLine::xToTime(int x) const
 {
     if (!isOnScale(x))
         return QDateTime();
-    const qint64 s = qint64(x - m_offset - kMargin) * kSecondsPerDay / m_dayWidth;
+    const qint64 s = qint64(x - m_offset - kMargin) * kTimelineSecondsPerDay / m_dayWidth;
     return QDateTime(m_date, QTime(0, 0)).addSecs(s);
 }
 
@@ -83,12 +83,12 @@ bool ydVideoTimeLine::segmentRect(const RecordSegment &s, QRectF *rect) const
     const QDateTime midnight(m_date, QTime(0, 0));
     const double base = kMargin + m_offset;
     const double right = width() - kMargin;
-    double x1 = base + double(midnight.secsTo(s.begin)) / kSecondsPerDay * m_dayWidth;
+    double x1 = base + double(midnight.secsTo(s.begin)) / kTimelineSecondsPerDay * m_dayWidth;
     if (x1 < kMargin)
         x1 = kMargin;
     if (x1 > right)
         return false;
-    double x2 = base + double(midnight.secsTo(s.end)) / kSecondsPerDay * m_dayWidth;
+    double x2 = base + double(midnight.secsTo(s.end)) / kTimelineSecondsPerDay * m_dayWidth;
     if (x2 > right)
         x2 = right;
     if (x2 < kMargin)

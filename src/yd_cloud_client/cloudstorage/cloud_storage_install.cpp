@@ -20,9 +20,9 @@ void install_cloud_storage()
 }
 
 namespace {
-struct installer {
-    installer() { install_cloud_storage(); }
-} g_installer;
+struct storage_installer {
+    storage_installer() { install_cloud_storage(); }
+} g_storage_installer;
 } // namespace
 
 } // namespace yd_cloud
