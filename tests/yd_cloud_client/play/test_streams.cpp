@@ -1264,13 +1264,18 @@ TEST(StreamStopAfterShutDown, StopReturnsWhenTheStreamLoopHasEnded)
         manual_time mt;
         set_uninit_grace_ms(200);
         ASSERT_EQ(client_init(nullptr), 0);
-        auto s = std::make_shared<stream_live>(play_pool().next(), kind_live, params_with(&log, &window.rec));
+        yd_cloud::io_context &stream_loop = play_pool().next();
+        auto s = std::make_shared<stream_live>(stream_loop, kind_live, params_with(&log, &window.rec));
         ASSERT_EQ(s->start(Json::Value(Json::objectValue), p2p_device_info()), 0);
         ASSERT_TRUE(eventually([&] { return s->is_running(); }));
         for (size_t i = 0; i < r.frames; ++i)
             s->input_frame(video(i));
         if (r.frames) {
-            ASSERT_TRUE(eventually([&] { return window.presented() > 0 && mt.clock->pending() > 0; }))
+            // The wait must be the stream's own: the library's P2P loop keeps
+            // a timer on the same clock from its start on, and a picture is
+            // drawn on the media pool while the stream's loop may hold
+            // nothing at all.
+            ASSERT_TRUE(eventually([&] { return window.presented() > 0 && mt.clock->pending(stream_loop) > 0; }))
                 << "nothing drawn";
         }
         EXPECT_EQ(client_uninit(nullptr), 0);
