@@ -483,31 +483,30 @@ TEST_F(StreamCore, AudioReachesThePumpOnlyWithSoundOpenAtNormalSpeed)
         h[yd_frame_header::off_bits] = 16;
         return f;
     };
+    // The device is made on the stream's loop: asked there, after what was
+    // posted before.
+    auto played = [&] {
+        std::promise<bool> made;
+        loop.ctx.post_fn([&] { made.set_value(s->audio().playback_device() != nullptr); });
+        return made.get_future().get();
+    };
     // Frames are taken as video decoding pulls them: a video frame behind
     // the audio pulls it through.
     s->input_frame(audio(1));
     s->input_frame(video(0));
     ASSERT_TRUE(eventually([&] { return s->queued_frames() == 0; }));
-    loop.drain();
-    EXPECT_EQ(s->audio().playback_device(), nullptr) << "sound closed: dropped";
+    EXPECT_FALSE(played()) << "sound closed: dropped";
 
     ASSERT_EQ(s->open_sound(), 0);
     s->set_play_mode(2, 1);
     s->input_frame(audio(2));
     s->input_frame(video(1));
     ASSERT_TRUE(eventually([&] { return s->queued_frames() == 0; }));
-    loop.drain();
-    EXPECT_EQ(s->audio().playback_device(), nullptr) << "paused: dropped";
+    EXPECT_FALSE(played()) << "paused: dropped";
 
     s->set_play_mode(1, 2);
     s->input_frame(audio(3));
     s->input_frame(video(2));
-    // The device is made on the stream's loop: asked there.
-    auto played = [&] {
-        std::promise<bool> made;
-        loop.ctx.post_fn([&] { made.set_value(s->audio().playback_device() != nullptr); });
-        return made.get_future().get();
-    };
     EXPECT_TRUE(eventually(played));
     s->stop(Json::Value());
 }
