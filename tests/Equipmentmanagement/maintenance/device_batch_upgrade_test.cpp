@@ -215,7 +215,10 @@ TEST_F(DeviceBatchUpgrade, AFileTooShortForFirmwareEndsEveryDeviceAtOnce)
 
 TEST_F(DeviceBatchUpgrade, StartingAnSdkUpgradeAgainStopsTheFirstOne)
 {
-    openWithThreeDevices();
+    // The device takes the first transfer's pieces slowly (seconds for the
+    // whole file): on a loaded machine a full-speed transfer could end
+    // before the second start came.
+    openWithThreeDevices({}, {{"upgrade_first_pause_ms", 150}});
     const QString fw = files.write("nvr.bin", firmwareBytes(600000));
     StatusLog log(devupgrade::jobOf(viaSdk));
     ASSERT_TRUE(devupgrade::startDeviceUpgrade(viaSdk, fw));
