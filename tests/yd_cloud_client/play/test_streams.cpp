@@ -1242,6 +1242,29 @@ TEST_F(StreamCore, StopFromTheStatusCallbackDoesNotHang)
     app.stream.reset();
 }
 
+// A decode or draw step on the media pool holds its stream; when a test's
+// loop goes while such a step still runs, the step frees the stream (and
+// its timer, which needs the loop's context) only after the loop: the loop
+// must wait for it.
+TEST(StreamLoop, AStepOnTheMediaPoolStillHoldingAStreamEndsBeforeTheLoopGoes)
+{
+    status_log log;
+    std::promise<void> taken;
+    std::weak_ptr<stream_live> left;
+    {
+        cloud_test::loop loop;
+        auto s = std::make_shared<stream_live>(loop.ctx, kind_live, params_with(&log));
+        left = s;
+        media_pool().post([s, &taken]() mutable {
+            taken.set_value();
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        });
+        taken.get_future().wait();
+        s.reset();
+    }
+    EXPECT_TRUE(left.expired());
+}
+
 // An application that stops its streams after shutting the library down:
 // the stream's loop has ended (at once when it had nothing to do, by force
 // after the grace time when the stream was drawing), and the stop must
