@@ -6,6 +6,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <openssl/crypto.h>
 
 namespace {
 void setDefault(const char *name, const QByteArray &value)
@@ -17,6 +18,16 @@ void setDefault(const char *name, const QByteArray &value)
 
 int main(int argc, char **argv)
 {
+    // Qt's network threads (the network manager's, which makes the TLS
+    // handshakes) are detached: the manager's end waits for its thread to
+    // finish its work, not for the thread to be gone, so it may still be
+    // ending when the process exits. OpenSSL's own clean-up at exit removes
+    // its per-thread state key first; a thread that ends after that leaves
+    // its random generators and error state behind (a leak that fails the
+    // suite under the address sanitizer), and one that ends during it frees
+    // state beside the clean-up. Asked for first, OpenSSL stays whole until
+    // the process ends.
+    OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT | OPENSSL_INIT_LOAD_CONFIG, nullptr);
     setDefault("QT_QPA_PLATFORM", "offscreen");
     setDefault("QTWEBENGINE_DISABLE_SANDBOX", "1");
     setDefault("ZEZ_SOURCE_DIR", ZEZ_SOURCE_DIR_DEFAULT);

@@ -475,6 +475,30 @@ TEST(CloudClock, ManualTimersFireInDeadlineOrderAndCancelAborts)
     EXPECT_EQ(fired, (std::vector<std::string>{"t2:ok", "t3:ok", "t1:aborted"}));
 }
 
+// A test that waits for one loop's timer to be armed asks about that loop:
+// the library's other loops keep timers of their own on the same clock.
+TEST(CloudClock, ManualWaitsAreCountedPerIoContext)
+{
+    auto clk = std::make_shared<manual_clock>();
+    clock::set_instance(clk);
+    {
+        boost::asio::io_context a, b;
+        timer a1(a), a2(a), b1(b);
+        for (timer *t : {&a1, &a2, &b1}) {
+            t->expires_after(std::chrono::milliseconds(1000));
+            t->async_wait([](const boost::system::error_code &) {});
+        }
+        EXPECT_EQ(clk->pending(a), 2u);
+        EXPECT_EQ(clk->pending(b), 1u);
+        a1.cancel();
+        EXPECT_EQ(clk->pending(a), 1u);
+        clk->advance(1000);
+        EXPECT_EQ(clk->pending(a), 0u);
+        EXPECT_EQ(clk->pending(b), 0u);
+    }
+    clock::set_instance(nullptr);
+}
+
 // An object waiting on its own timer holds itself through the wait (as the
 // library's clients do until their stop). On a real timer that wait goes
 // with its io context; on the manual clock it must too, else the object, its

@@ -3,16 +3,45 @@
 // busy until the loop is destroyed; the manual clock for a test's span;
 // and how stream tests wait beside it.
 #include <chrono>
+#include <condition_variable>
+#include <cstddef>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include <boost/asio/executor_work_guard.hpp>
 
 #include "clock.h"
 #include "io_pool.h"
+#include "media_pool.h"
 
 namespace cloud_test {
+
+// Returns once every step handed to the media pool before it has ended and
+// let go of what it held: each pool thread takes one of these waits, which
+// pass only when all threads are in one, so each had finished the step it ran
+// before (a thread takes the next step only once the last one is gone).
+inline void settle_media_pool()
+{
+    constexpr size_t n = yd_cloud::media_worker_pool::thread_count;
+    struct meeting {
+        std::mutex m;
+        std::condition_variable cv;
+        size_t arrived = 0;
+    };
+    auto all = std::make_shared<meeting>();
+    for (size_t i = 0; i < n; ++i)
+        yd_cloud::media_pool().post([all] {
+            std::unique_lock<std::mutex> lock(all->m);
+            if (++all->arrived == n)
+                all->cv.notify_all();
+            else
+                all->cv.wait(lock, [&] { return all->arrived == n; });
+        });
+    std::unique_lock<std::mutex> lock(all->m);
+    all->cv.wait(lock, [&] { return all->arrived == n; });
+}
 
 struct loop {
     yd_cloud::io_context ctx;
@@ -28,6 +57,10 @@ struct loop {
     {
         ctx.stop();
         thread.join();
+        // A decode or draw step on the media pool holds its stream, and the
+        // last step to end frees it: its timers must find this context still
+        // standing.
+        settle_media_pool();
     }
     // Waits for what was posted before.
     void drain()

@@ -126,6 +126,8 @@
 
 #include <memory>
 
+#include <openssl/crypto.h>
+
 namespace yd::shell {
 
 namespace {
@@ -593,6 +595,12 @@ void setStartupObserver(StartupObserver o)
 
 int runProgram(int argc, char **argv)
 {
+    // Qt's network threads (the network manager's, which makes the TLS
+    // handshakes) are detached and may still be ending as the program exits:
+    // OpenSSL's own clean-up at exit would free its state beside a thread
+    // that ends then, or leave that thread's state behind. Asked for first,
+    // OpenSSL stays whole until the process ends.
+    OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT | OPENSSL_INIT_LOAD_CONFIG, nullptr);
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
     QCoreApplication::setAttribute(Qt::AA_UseSoftwareOpenGL);

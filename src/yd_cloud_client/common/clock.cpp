@@ -139,6 +139,15 @@ size_t manual_clock::pending() const
     return m_waits.size();
 }
 
+size_t manual_clock::pending(const boost::asio::io_context &ctx) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    size_t n = 0;
+    for (const auto &kv : m_waits)
+        n += kv.second.ctx == &ctx ? 1 : 0;
+    return n;
+}
+
 uint64_t manual_clock::add_wait(boost::asio::io_context &ctx, uint64_t deadline_ms, handler h)
 {
     boost::asio::use_service<manual_wait_service>(ctx);

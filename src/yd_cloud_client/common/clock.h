@@ -57,6 +57,9 @@ public:
     void shift_system(int64_t s);
     // Number of waits pending (tests use it to see that a timer is armed).
     size_t pending() const;
+    // The same for the waits of one io context: another loop's timer on this
+    // clock (the P2P keep-alive of the library's own pools) is not counted.
+    size_t pending(const boost::asio::io_context &ctx) const;
 
     using handler = std::function<void(const boost::system::error_code &)>;
     uint64_t add_wait(boost::asio::io_context &ctx, uint64_t deadline_ms, handler h);

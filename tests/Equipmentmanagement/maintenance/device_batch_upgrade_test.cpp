@@ -12,7 +12,17 @@
 #include "yddevparamwrap.h"
 #include "ydcheckdelegates.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
+#include <openssl/rand.h>
 
 namespace {
 
@@ -205,7 +215,10 @@ TEST_F(DeviceBatchUpgrade, AFileTooShortForFirmwareEndsEveryDeviceAtOnce)
 
 TEST_F(DeviceBatchUpgrade, StartingAnSdkUpgradeAgainStopsTheFirstOne)
 {
-    openWithThreeDevices();
+    // The device takes the first transfer's pieces slowly (seconds for the
+    // whole file): on a loaded machine a full-speed transfer could end
+    // before the second start came.
+    openWithThreeDevices({}, {{"upgrade_first_pause_ms", 150}});
     const QString fw = files.write("nvr.bin", firmwareBytes(600000));
     StatusLog log(devupgrade::jobOf(viaSdk));
     ASSERT_TRUE(devupgrade::startDeviceUpgrade(viaSdk, fw));
@@ -322,6 +335,74 @@ TEST_F(DeviceUpgradeTask, RawUploadsThroughTheP2pServerUseSmallChunks)
     }
     d.m_connStatus = -1;
     release_upgrade_file();
+}
+
+// The network manager's thread makes the TLS handshakes of the HTTPS
+// upgrades and is detached: it may end after the process's exit began. A
+// copy of this program runs the child case below, whose thread draws
+// random numbers (as a handshake does) and ends only once exit handlers
+// registered before OpenSSL's have started, that is after OpenSSL's own
+// clean-up would have run. The leak checker of a sanitizer build then finds
+// that thread's state lost unless OpenSSL stays whole until the end.
+constexpr const char *kLateThreadChild = "ZEZ_LATE_OPENSSL_THREAD_CHILD";
+
+struct LateThread {
+    std::mutex m;
+    std::condition_variable cv;
+    bool drawn = false, release = false;
+    std::thread t;
+    static LateThread &get()
+    {
+        static auto *late = new LateThread; // read by an exit handler: never destroyed
+        return *late;
+    }
+    static void endAtExit()
+    {
+        LateThread &l = get();
+        {
+            std::lock_guard<std::mutex> lock(l.m);
+            l.release = true;
+        }
+        l.cv.notify_all();
+        l.t.join();
+    }
+};
+
+TEST(ProcessExitChild, AThreadDrawsRandomNumbersAndEndsAfterExitBegan)
+{
+    if (!qEnvironmentVariableIsSet(kLateThreadChild))
+        GTEST_SKIP() << "run by ProcessExit in a copy of this program";
+    LateThread &l = LateThread::get();
+    std::atexit(&LateThread::endAtExit);
+    l.t = std::thread([&l] {
+        unsigned char b[16];
+        const bool ok = RAND_bytes(b, sizeof b) == 1;
+        std::unique_lock<std::mutex> lock(l.m);
+        l.drawn = ok;
+        l.cv.notify_all();
+        l.cv.wait(lock, [&l] { return l.release; });
+    });
+    std::unique_lock<std::mutex> lock(l.m);
+    ASSERT_TRUE(l.cv.wait_for(lock, std::chrono::seconds(10), [&l] { return l.drawn; }));
+}
+
+TEST(ProcessExit, AThreadThatUsedOpenSslAndEndsDuringExitLeavesNothingBehind)
+{
+#if !defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "only the address sanitizer's leak checker sees what such a thread leaves";
+#endif
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(kLateThreadChild, "1");
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_filter=ProcessExitChild.AThreadDrawsRandomNumbersAndEndsAfterExitBegan"});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    const QByteArray out = child.readAll();
+    ASSERT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.right(3000).toStdString();
+    EXPECT_FALSE(out.contains("LeakSanitizer")) << out.right(3000).toStdString();
+    EXPECT_EQ(child.exitCode(), 0);
 }
 
 } // namespace

@@ -483,31 +483,30 @@ TEST_F(StreamCore, AudioReachesThePumpOnlyWithSoundOpenAtNormalSpeed)
         h[yd_frame_header::off_bits] = 16;
         return f;
     };
+    // The device is made on the stream's loop: asked there, after what was
+    // posted before.
+    auto played = [&] {
+        std::promise<bool> made;
+        loop.ctx.post_fn([&] { made.set_value(s->audio().playback_device() != nullptr); });
+        return made.get_future().get();
+    };
     // Frames are taken as video decoding pulls them: a video frame behind
     // the audio pulls it through.
     s->input_frame(audio(1));
     s->input_frame(video(0));
     ASSERT_TRUE(eventually([&] { return s->queued_frames() == 0; }));
-    loop.drain();
-    EXPECT_EQ(s->audio().playback_device(), nullptr) << "sound closed: dropped";
+    EXPECT_FALSE(played()) << "sound closed: dropped";
 
     ASSERT_EQ(s->open_sound(), 0);
     s->set_play_mode(2, 1);
     s->input_frame(audio(2));
     s->input_frame(video(1));
     ASSERT_TRUE(eventually([&] { return s->queued_frames() == 0; }));
-    loop.drain();
-    EXPECT_EQ(s->audio().playback_device(), nullptr) << "paused: dropped";
+    EXPECT_FALSE(played()) << "paused: dropped";
 
     s->set_play_mode(1, 2);
     s->input_frame(audio(3));
     s->input_frame(video(2));
-    // The device is made on the stream's loop: asked there.
-    auto played = [&] {
-        std::promise<bool> made;
-        loop.ctx.post_fn([&] { made.set_value(s->audio().playback_device() != nullptr); });
-        return made.get_future().get();
-    };
     EXPECT_TRUE(eventually(played));
     s->stop(Json::Value());
 }
@@ -1243,6 +1242,29 @@ TEST_F(StreamCore, StopFromTheStatusCallbackDoesNotHang)
     app.stream.reset();
 }
 
+// A decode or draw step on the media pool holds its stream; when a test's
+// loop goes while such a step still runs, the step frees the stream (and
+// its timer, which needs the loop's context) only after the loop: the loop
+// must wait for it.
+TEST(StreamLoop, AStepOnTheMediaPoolStillHoldingAStreamEndsBeforeTheLoopGoes)
+{
+    status_log log;
+    std::promise<void> taken;
+    std::weak_ptr<stream_live> left;
+    {
+        cloud_test::loop loop;
+        auto s = std::make_shared<stream_live>(loop.ctx, kind_live, params_with(&log));
+        left = s;
+        media_pool().post([s, &taken]() mutable {
+            taken.set_value();
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        });
+        taken.get_future().wait();
+        s.reset();
+    }
+    EXPECT_TRUE(left.expired());
+}
+
 // An application that stops its streams after shutting the library down:
 // the stream's loop has ended (at once when it had nothing to do, by force
 // after the grace time when the stream was drawing), and the stop must
@@ -1264,13 +1286,18 @@ TEST(StreamStopAfterShutDown, StopReturnsWhenTheStreamLoopHasEnded)
         manual_time mt;
         set_uninit_grace_ms(200);
         ASSERT_EQ(client_init(nullptr), 0);
-        auto s = std::make_shared<stream_live>(play_pool().next(), kind_live, params_with(&log, &window.rec));
+        yd_cloud::io_context &stream_loop = play_pool().next();
+        auto s = std::make_shared<stream_live>(stream_loop, kind_live, params_with(&log, &window.rec));
         ASSERT_EQ(s->start(Json::Value(Json::objectValue), p2p_device_info()), 0);
         ASSERT_TRUE(eventually([&] { return s->is_running(); }));
         for (size_t i = 0; i < r.frames; ++i)
             s->input_frame(video(i));
         if (r.frames) {
-            ASSERT_TRUE(eventually([&] { return window.presented() > 0 && mt.clock->pending() > 0; }))
+            // The wait must be the stream's own: the library's P2P loop keeps
+            // a timer on the same clock from its start on, and a picture is
+            // drawn on the media pool while the stream's loop may hold
+            // nothing at all.
+            ASSERT_TRUE(eventually([&] { return window.presented() > 0 && mt.clock->pending(stream_loop) > 0; }))
                 << "nothing drawn";
         }
         EXPECT_EQ(client_uninit(nullptr), 0);

@@ -394,12 +394,20 @@ class Face:
             if self.config.get('upgrade_refuse'):
                 return {'code': int(self.config['upgrade_refuse'])}
             with self.lock:
+                # 'upgrade_first_pause_ms': each piece of the next upgrade
+                # that begins is answered that late (a slow flash), so that
+                # a test's second start surely comes while it is under way.
+                pause = int(self.config.pop('upgrade_first_pause_ms', 0) or 0)
                 self.upgrade = {'kind': req.get('kind'), 'size': req.get('size'), 'channels': req.get('channels', []),
                                 'received': 0}
+                self.upgrade_pause = pause / 1000.0
             return {'ok': True}
         if op == 'upgrade_data':
             with self.lock:
                 self.upgrade['received'] += len(req.get('hex', '')) // 2
+                pause = getattr(self, 'upgrade_pause', 0)
+            if pause:
+                self.stop_event.wait(pause)
             return {'ok': True}
         if op == 'upgrade_end':
             with self.lock:
