@@ -301,7 +301,7 @@ void widget_device_table::onDevicesInserted()
             alarmChannels << *e.channels[i];
         }
         if (m_model)
-            m_model->addDevice(p.device, n <= YdEquipmentModel::kLoginAtOnce);
+            m_model->adoptDevice(p.device, n <= YdEquipmentModel::kLoginAtOnce);
         if (tree) {
             tree->addGroup(p.deviceGroup, false);
             tree->addChannels(p.channels);

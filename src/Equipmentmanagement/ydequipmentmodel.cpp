@@ -80,6 +80,23 @@ YdEquipmentModel::~YdEquipmentModel()
         DeviceCertPins::shared().setChangeNotifier({});
     }
     qDeleteAll(m_loading);
+    m_batchTimer.stop();
+    if (m_queueTimer)
+        m_queueTimer->stop();
+    // The records it owns go while the list is still whole, but out of its
+    // rows and indexes first: nothing finds a record that is being destroyed.
+    const QList<DeviceIteminfo *> owned = findChildren<DeviceIteminfo *>(QString(), Qt::FindDirectChildrenOnly);
+    beginResetModel();
+    m_rows.clear();
+    m_all.clear();
+    m_byId.clear();
+    m_byName.clear();
+    m_byGroup.clear();
+    m_autoLoginQueue.clear();
+    m_inUse.clear();
+    m_pendingDeletion = nullptr;
+    endResetModel();
+    qDeleteAll(owned);
 }
 
 YdEquipmentModel *YdEquipmentModel::instance()
@@ -246,7 +263,7 @@ void YdEquipmentModel::onDevicesLoaded()
     loaded.swap(m_loading);
     m_all.clear();
     for (YdDeviceRecord *r : qAsConst(loaded)) {
-        auto *d = new DeviceIteminfo(true);
+        auto *d = new DeviceIteminfo(true, this);
         d->loadFromRecord(*r);
         delete r;
         m_all << d;
@@ -285,6 +302,14 @@ void YdEquipmentModel::addDevice(DeviceIteminfo *record, bool loginNow)
     indexGroupOf(record);
     emit addDev(record);
     YdTreeEnv::instance()->logDevice(record, 0);
+}
+
+void YdEquipmentModel::adoptDevice(DeviceIteminfo *record, bool loginNow)
+{
+    if (!record)
+        return;
+    record->setParent(this);
+    addDevice(record, loginNow);
 }
 
 bool YdEquipmentModel::replaceDevice(int row, DeviceIteminfo *record)

@@ -67,7 +67,12 @@ public:
     void onDevicesLoaded();
 
     // ---- list changes and lookups ----
+    // The list owns the records it loads and those handed to it by
+    // adoptDevice: they go with the list, also the ones deleted from it
+    // meanwhile (pages may still hold a deleted record until the program
+    // ends). A record given to addDevice stays its caller's.
     void addDevice(DeviceIteminfo *record, bool loginNow);
+    void adoptDevice(DeviceIteminfo *record, bool loginNow);
     // Writes the edited record's TDevice row first; only when that worked
     // is the device logged in again with the new values and the list and
     // indexes changed. False (and a failure toast) when the write failed.

@@ -46,11 +46,19 @@ ydTreeModel::~ydTreeModel()
     if (g_tree == this)
         g_tree = nullptr;
     releaseImport();
+    // A channel the tree never attached (its group is not in the tree) is
+    // only in the index, and goes with it; the attached ones go with the root.
+    QList<ydChannelData *> unattached;
+    for (ydChannelData *c : qAsConst(m_channels))
+        if (c && !c->parentItem())
+            unattached << c;
+    m_channels.clear();
     m_groups.clear();
     delete m_root;
     qDeleteAll(m_byParent);
     qDeleteAll(m_loadedGroups);
     qDeleteAll(m_loadedChannels);
+    qDeleteAll(unattached);
 }
 
 ydTreeModel *ydTreeModel::instance()

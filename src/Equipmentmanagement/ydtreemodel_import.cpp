@@ -183,7 +183,7 @@ void ydTreeModel::impModelData()
             ++it;
             continue;
         }
-        devices->addDevice(it.value(), count <= YdEquipmentModel::kLoginAtOnce);
+        devices->adoptDevice(it.value(), count <= YdEquipmentModel::kLoginAtOnce);
         ++added;
         it = m_importDevices.erase(it);
     }

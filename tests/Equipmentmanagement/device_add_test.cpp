@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QJsonArray>
+#include <QPointer>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -131,6 +132,13 @@ TEST_F(AddDevice, ASimulatedDeviceAddedByHandLandsInListTreeAndDatabaseAndLogsIn
     ASSERT_TRUE(yd::test::waitUntil([&] { return channelRowsOf(d->m_id) == 4; }));
     EXPECT_EQ(list->rowCount(), 1);
     EXPECT_EQ(deviceRows(), 1);
+    // The list owns the added record: it goes with the list (at exit).
+    const QPointer<DeviceIteminfo> added(d);
+    page.reset();
+    d->logout(false, false, true, true);
+    testers.clear();
+    list.reset();
+    EXPECT_TRUE(added.isNull());
 }
 
 // After the first-run wizard the page opens the add dialog; in the build

@@ -10,10 +10,12 @@
 #include "yd_clock.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QProcess>
 #include <QSslCertificate>
 
 #include <functional>
+#include <vector>
 #include <QSettings>
 #include <QTableView>
 #include <QTest>
@@ -334,6 +336,47 @@ TEST_F(DeviceListTest, DeletionRemovesDeviceFromListTreeAndDatabase)
     EXPECT_EQ(exec("SELECT COUNT(*) FROM TGroup WHERE ID = ?", {group}).toInt(), 0);
     EXPECT_EQ(exec("SELECT COUNT(*) FROM TGroupChannel WHERE DeviceID = ?", {id}).toInt(), 0);
     EXPECT_EQ(exec("SELECT COUNT(*) FROM TDevice", {}).toInt(), 2);
+}
+
+// The list's records go with the list, a logged-in one too (as at exit):
+// those it loaded, one deleted from it meanwhile (kept until then, as a page
+// may still hold it) and one handed to it; a record its caller keeps stays.
+TEST_F(DeviceListTest, TheRecordsTheListOwnsGoWithItAndACallersRecordStays)
+{
+    addDevices(3);
+    loadAll();
+    auto *handed = new DeviceIteminfo(true);
+    handed->m_id = 9001;
+    handed->m_name = QStringLiteral("Handed");
+    list->adoptDevice(handed, false);
+    DeviceIteminfo kept(true);
+    kept.m_id = 9002;
+    kept.m_name = QStringLiteral("Kept");
+    list->addDevice(&kept, false);
+    ASSERT_EQ(list->rowCount(), 5);
+    DeviceIteminfo *deleted = list->deviceAt(1);
+    list->deviceAt(2)->login(false, true, QString());
+    ASSERT_NE(list->deviceAt(2)->connection(), nullptr);
+    struct Case {
+        const char *what;
+        QPointer<DeviceIteminfo> record;
+        bool goesWithTheList;
+    };
+    const std::vector<Case> cases{
+        {"loaded", list->deviceAt(0), true},
+        {"deleted from the list", deleted, true},
+        {"loaded, logged in", list->deviceAt(2), true},
+        {"handed to the list", handed, true},
+        {"its caller's", &kept, false},
+    };
+    ASSERT_TRUE(list->deleteDevice(1, &receiver, nullptr));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return receiver.answers.contains({1030, 2}); }));
+    EXPECT_FALSE(cases[1].record.isNull()) << "a deleted record is kept until the list goes";
+    testers.clear();
+    list.reset();
+    for (const Case &c : cases)
+        EXPECT_EQ(c.record.isNull(), c.goesWithTheList) << c.what;
+    EXPECT_EQ(kept.m_name, "Kept");
 }
 
 TEST_F(DeviceListTest, BusyDeviceIsHeldBackWhole)

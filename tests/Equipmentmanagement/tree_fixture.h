@@ -87,10 +87,10 @@ protected:
     }
     void TearDown() override
     {
-        // The list does not own its records (the program keeps them for its
-        // whole life), so they outlive the test: none may log in again later
-        // (a late reply, a login it queued) and keep retrying its device
-        // while the tests that follow run.
+        // The list's own records go with it; records a test keeps itself
+        // outlive it. None may log in again later (a late reply, a login it
+        // queued) and keep retrying its device while the tests that follow
+        // run.
         for (DeviceIteminfo *d : list ? list->allDevices() : QList<DeviceIteminfo *>()) {
             d->m_enabled = false;
             if (d->connection())

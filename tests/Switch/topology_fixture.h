@@ -139,7 +139,7 @@ protected:
         switchtest::forgetEarlierCertificate(port);
         d->m_httpObj = new httpObj(d, d, &nam);
         QObject::connect(d->m_httpObj, &httpObj::HttpResp, d, &DeviceIteminfo::recHttpResp);
-        list->addDevice(d, false);
+        list->adoptDevice(d, false);
         return d;
     }
     // Starts the face (the built-in scenario when `scenario` is empty) and

@@ -208,13 +208,25 @@ public:
 
 class QtAlarmSound final : public AlarmSound {
 public:
-    explicit QtAlarmSound(const QString &file) : m_sound(file) {}
-    void play() override { m_sound.play(); }
-    bool isFinished() const override { return m_sound.isFinished(); }
-    QString file() const override { return m_sound.fileName(); }
+    // The application object holds the sound until it is deleted: a sound
+    // whose deletion the event loop never reaches goes with the program.
+    explicit QtAlarmSound(const QString &file) : m_sound(new QSound(file, QCoreApplication::instance())) {}
+    ~QtAlarmSound() override
+    {
+        // Qt's PulseAudio output loses a block of a sound deleted while an
+        // operation on its stream is still out (it plays, or a stop was just
+        // sent: an alarm's end takes its sound back). Stopped first, it goes
+        // once the stop has had time to come back from the sound server.
+        m_sound->stop();
+        QTimer::singleShot(kSettleMs, m_sound, [sound = m_sound] { delete sound; });
+    }
+    void play() override { m_sound->play(); }
+    bool isFinished() const override { return m_sound->isFinished(); }
+    QString file() const override { return m_sound->fileName(); }
 
 private:
-    QSound m_sound;
+    static constexpr int kSettleMs = 1000;
+    QSound *m_sound;
 };
 
 ydDev *deviceObjectOf(ydChannelData *c)

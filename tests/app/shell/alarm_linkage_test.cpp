@@ -112,6 +112,15 @@ public:
     }
     QString socket() const { return m_dir.file(QStringLiteral("native")); }
     QString address() const { return QStringLiteral("unix:") + socket(); }
+    // The streams playing into the sink now (one line each).
+    QStringList playingStreams() const
+    {
+        QProcess p;
+        p.start(QStringLiteral("pactl"), {"--server=" + address(), "list", "short", "sink-inputs"});
+        if (!p.waitForFinished(5000) || p.exitCode() != 0)
+            return {QStringLiteral("pactl failed")};
+        return QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    }
 
 private:
     yd::test::TempDir m_dir;
@@ -178,12 +187,25 @@ TEST_F(AlarmLinkage, TheAlarmSoundReachesTheSoundServersSink)
     EXPECT_LT(loudest(), 200);
     heard.clear();
 
-    const std::unique_ptr<AlarmSound> sound = list->hooks().makeSound(key);
+    std::unique_ptr<AlarmSound> sound = list->hooks().makeSound(key);
     ASSERT_TRUE(sound);
     EXPECT_EQ(sound->file(), tone);
     sound->play();
     EXPECT_TRUE(yd::test::waitUntil([&] { return loudest() > 8000; }, 10000)) << "peak " << loudest();
     EXPECT_TRUE(yd::test::waitUntil([&] { return sound->isFinished(); }, 10000));
+    sound.reset();
+    // A sound taken back while it plays (its alarm ended) falls silent; it
+    // leaves nothing of Qt's sound output behind (the leak checker's run).
+    for (int i = 0; i < 4; ++i) {
+        sound = list->hooks().makeSound(key);
+        ASSERT_TRUE(sound);
+        sound->play();
+        heard.clear();
+        ASSERT_TRUE(yd::test::waitUntil([&] { return loudest() > 8000; }, 10000)) << "peak " << loudest();
+        sound.reset();
+        EXPECT_TRUE(yd::test::waitUntil([&] { return server.playingStreams().isEmpty(); }, 10000))
+            << server.playingStreams().join(' ').toStdString();
+    }
     monitor.terminate();
     monitor.waitForFinished(5000);
     Model_Settings::qsettings()->remove(key);

@@ -124,7 +124,7 @@ protected:
         device = new DeviceIteminfo(true);
         device->loadFromRecord(r);
         qDeleteAll(records);
-        list.addDevice(device, false);
+        list.adoptDevice(device, false);
     }
 
     YdNetTopology *openPage()

@@ -3,6 +3,8 @@
 
 #include "servicelocator_fixture.h"
 
+#include <QPointer>
+
 using namespace locatortest;
 
 namespace {
@@ -187,13 +189,15 @@ qint64 channelRowId(const QString &name)
 
 // The program's device models behind the locator: the listed devices reach
 // the list, their groups and channels the built tree; with no main window
-// nobody is logged in and nothing is told the load ended.
+// nobody is logged in and nothing is told the load ended. The device records
+// go with the locator, as at the program's exit.
 TEST_F(ServiceLocator, TheProgramsDeviceModelsLoadListAndTreeFromTheDatabase)
 {
     addListedDevice(QStringLiteral("Gate"), 2);
     addListedDevice(QStringLiteral("Hall"), 3);
     ProgramDeviceModels models;
     Model_ServiceLocator::installDeviceModels(&models);
+    QList<QPointer<DeviceIteminfo>> records;
     {
         Model_ServiceLocator locator;
         locator.createModels();
@@ -213,6 +217,7 @@ TEST_F(ServiceLocator, TheProgramsDeviceModelsLoadListAndTreeFromTheDatabase)
             EXPECT_EQ(g->parentItem(), top);
             shown << QString("%1 %2").arg(d->m_name).arg(g->childCount());
             EXPECT_EQ(d->connection(), nullptr);
+            records << d;
         }
         shown.sort();
         EXPECT_EQ(shown, (QStringList{"Gate 2", "Hall 3"}));
@@ -220,6 +225,9 @@ TEST_F(ServiceLocator, TheProgramsDeviceModelsLoadListAndTreeFromTheDatabase)
     }
     EXPECT_EQ(Model_ServiceLocator::equipmentModel(), nullptr);
     EXPECT_EQ(Model_ServiceLocator::treeModel(), nullptr);
+    ASSERT_EQ(records.size(), 2);
+    for (const QPointer<DeviceIteminfo> &r : records)
+        EXPECT_TRUE(r.isNull());
 }
 
 // Each finished parameter request reaches the program's device list (which

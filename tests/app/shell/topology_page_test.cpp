@@ -96,7 +96,7 @@ void TopologyThroughShell::addSwitches()
     for (const QJsonValue &v : sim.command("http_api_switch", "switches").value("switches").toArray()) {
         const QJsonObject s = v.toObject();
         DeviceIteminfo *d = switchtest::switchRecord(s, id++, &nam);
-        list.addDevice(d, false);
+        list.adoptDevice(d, false);
     }
 }
 
