@@ -63,10 +63,18 @@ YdSwSubhttpObj::YdSwSubhttpObj(HttpSessionOwner *session, QObject *parent, QNetw
 {
     m_timer.setInterval(1000);
     connect(&m_timer, &QTimer::timeout, this, &YdSwSubhttpObj::httpTimeout);
+    // Replies and their certificate errors are taken from each reply's own
+    // signals: the manager's ones would run this client's handlers for every
+    // reply of the program. A reply has no challenge signal of its own, so
+    // challenges still come from the manager.
     if (m_manager) {
-        connect(m_manager, &QNetworkAccessManager::finished, this, &YdSwSubhttpObj::networkResp);
         connect(m_manager, &QNetworkAccessManager::authenticationRequired, this, &YdSwSubhttpObj::authenticationReq);
-        connect(m_manager, &QNetworkAccessManager::sslErrors, this, &YdSwSubhttpObj::onSslErrors);
+        // The shared manager may go first at the program's end: its replies
+        // go with it, and none of them is touched or reported afterwards.
+        connect(m_manager, &QObject::destroyed, this, [this] {
+            m_pending.clear();
+            m_timer.stop();
+        });
     }
 }
 
@@ -129,9 +137,13 @@ void YdSwSubhttpObj::send(const QString &path, const QByteArray &body, int index
         req.setSslConfiguration(conf);
     }
     QNetworkReply *reply = m_manager->post(req, wire);
+    connect(reply, &QNetworkReply::finished, this, [this, reply] { networkResp(reply); });
     connect(reply, &QNetworkReply::errorOccurred, this, &YdSwSubhttpObj::onErrorOccurred);
-    if (https)
+    if (https) {
+        connect(reply, &QNetworkReply::sslErrors, this,
+                [this, reply](const QList<QSslError> &errors) { onSslErrors(reply, errors); });
         connect(reply, &QNetworkReply::encrypted, this, [this, reply] { checkPin(reply); });
+    }
     connect(reply, &QNetworkReply::downloadProgress, this, [this, reply](qint64 received, qint64) {
         if (received > kMaxReplyBytes)
             fail(reply, QStringLiteral("reply too large"));

@@ -55,10 +55,11 @@ Httparam::Httparam(QObject *parent, QNetworkAccessManager *manager)
     m_timer->setInterval(kCheckPeriodMs);
     connect(m_timer, &QTimer::timeout, this, &Httparam::onTimeOut);
     // The manager may be the program's shared one: its notifications carry
-    // every client's replies, and only the ones posted here are handled.
-    connect(m_net, &QNetworkAccessManager::finished, this, &Httparam::networkResp);
+    // every client's replies, so replies and their certificate errors are
+    // taken from each reply's own signals. A reply has no challenge signal
+    // of its own: challenges come from the manager, and only the ones of
+    // requests posted here are answered.
     connect(m_net, &QNetworkAccessManager::authenticationRequired, this, &Httparam::authenticationReq);
-    connect(m_net, &QNetworkAccessManager::sslErrors, this, &Httparam::onSslErrors);
     // The shared manager may go first at the program's end: its replies go
     // with it, and none of them is touched or reported afterwards.
     connect(m_net, &QObject::destroyed, this, [this] {
@@ -85,9 +86,14 @@ bool Httparam::postJson(const QString &url, const QJsonObject &body, void *conte
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     const QByteArray data = body.isEmpty() ? QByteArray() : QJsonDocument(body).toJson(QJsonDocument::Compact);
     QNetworkReply *reply = m_net->post(request, data);
+    connect(reply, &QNetworkReply::finished, this, [this, reply] { networkResp(reply); });
     connect(reply, &QNetworkReply::errorOccurred, this, &Httparam::onErrorOccurred);
-    if (https) // a certificate the platform trusts raises no error: its pin is checked here
+    if (https) {
+        connect(reply, &QNetworkReply::sslErrors, this,
+                [this, reply](const QList<QSslError> &errors) { onSslErrors(reply, errors); });
+        // A certificate the platform trusts raises no error: its pin is checked here.
         connect(reply, &QNetworkReply::encrypted, this, [this, reply] { checkPin(reply); });
+    }
     Pending p;
     p.context = context;
     p.body = data;
@@ -191,7 +197,7 @@ void Httparam::networkResp(QNetworkReply *reply)
 {
     const auto it = m_pending.find(reply);
     if (it == m_pending.end())
-        return; // another client's, or cancelled
+        return; // cancelled
     Pending p = *it;
     m_pending.erase(it);
     if (m_pending.isEmpty())

@@ -8,7 +8,10 @@
 #include "yd_clock.h"
 #include "ydswsubhttpobj.h"
 
+#include <algorithm>
+
 #include <QSignalSpy>
+#include <QSslError>
 #include <QSslCertificate>
 
 using namespace subdevtest;
@@ -202,6 +205,78 @@ TEST_F(SubDeviceHttp, EveryRequestIsAnsweredOnceAndOnlyItsOwn)
     QTest::qWait(200);
     EXPECT_EQ(idleSpy.count(), 0);
     EXPECT_TRUE(web.command("http_api", "requests").value("requests").toArray().isEmpty());
+}
+
+// A manager that counts who listens for the replies it carries.
+class ListenedManager : public QNetworkAccessManager {
+public:
+    int replyListeners() const
+    {
+        return receivers(SIGNAL(finished(QNetworkReply *)))
+            + receivers(SIGNAL(sslErrors(QNetworkReply *, QList<QSslError>)));
+    }
+};
+
+// Every device of every switch has a client on the program's one manager: a
+// reply (plain or over TLS) runs the handlers of the client that sent it and
+// of no other, and each client still gets exactly its own answer.
+TEST_F(SubDeviceHttp, AReplyRunsOnlyTheHandlersOfTheClientThatSentIt)
+{
+    DeviceCertPins pins;
+    ListenedManager shared;
+    std::vector<std::unique_ptr<YdSwSubhttpObj>> clients;
+    std::vector<std::vector<SubOutcome>> answers(3);
+    for (size_t i = 0; i < answers.size(); ++i) {
+        clients.push_back(std::make_unique<YdSwSubhttpObj>(&owner, nullptr, &shared));
+        clients.back()->setCertPins(&pins);
+        QObject::connect(clients.back().get(), &YdSwSubhttpObj::HttpSubResp,
+                         [&answers, i](int index, const QJsonObject &r, int res) { answers[i].push_back({index, r, res}); });
+    }
+    EXPECT_EQ(shared.replyListeners(), 0);
+    for (const bool https : {false, true}) {
+        SCOPED_TRACE(https ? "over TLS" : "plain");
+        owner.info.kind = https ? 1 : 0;
+        owner.info.port = webPort(https);
+        for (size_t i = 0; i < clients.size(); ++i)
+            clients[i]->post("/API/A/Get", {}, int(10 + i), 20);
+        const size_t each = https ? 2 : 1;
+        ASSERT_TRUE(waitUntil([&] {
+            return std::all_of(answers.begin(), answers.end(), [each](const auto &a) { return a.size() >= each; });
+        }));
+        for (size_t i = 0; i < clients.size(); ++i) {
+            ASSERT_EQ(answers[i].size(), each);
+            EXPECT_EQ(answers[i].back().index, int(10 + i));
+            EXPECT_EQ(answers[i].back().result, YdSwSubhttpObj::ResultJson);
+            EXPECT_EQ(answers[i].back().reply.value("htt_status").toInt(), 200);
+            EXPECT_EQ(clients[i]->pendingCount(), 0);
+        }
+        EXPECT_EQ(shared.replyListeners(), 0);
+    }
+    EXPECT_FALSE(pins.pinned("127.0.0.1", webPort(true)).isEmpty()) << "the device's certificate was pinned";
+}
+
+// The program's manager goes before the pages at the program's end: its
+// replies go with it, and the client neither reports nor touches them
+// afterwards, on a time-out or at its own end.
+TEST_F(SubDeviceHttp, AManagerGoneWithRequestsInFlightLeavesNothingBehind)
+{
+    yd::ManualClock clock(QDateTime(QDate(2026, 3, 4), QTime(10, 0, 0)));
+    yd::ScopedClock scoped(clock);
+    webMode("/API/Slow/Get", {{"mode", "silence"}});
+    auto *manager = new QNetworkAccessManager;
+    auto gone = std::make_unique<YdSwSubhttpObj>(&owner, nullptr, manager);
+    QSignalSpy spy(gone.get(), &YdSwSubhttpObj::HttpSubResp);
+    gone->post("/API/Slow/Get", {}, 5, 20);
+    ASSERT_TRUE(waitUntil([&] { return !webRequests("/API/Slow/Get").isEmpty(); }));
+    delete manager;
+    EXPECT_EQ(gone->pendingCount(), 0);
+    EXPECT_FALSE(gone->timerActive());
+    clock.advance(60000);
+    gone->httpTimeout();
+    gone->post("/API/Slow/Get", {}, 6, 20); // no manager: nothing is sent
+    EXPECT_EQ(gone->pendingCount(), 0);
+    gone.reset();
+    EXPECT_EQ(spy.count(), 0);
 }
 
 TEST_F(SubDeviceHttp, TimeOutCountsWholeSecondsAcrossMidnight)

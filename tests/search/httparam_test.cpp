@@ -5,6 +5,9 @@
 // before anything is sent.
 #include "httparam.h"
 
+#include "devicecertpins.h"
+#include "test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <QAuthenticator>
@@ -12,13 +15,22 @@
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
+#include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QSslCertificate>
+#include <QSslError>
+#include <QSslKey>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 #include <map>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -29,6 +41,31 @@ struct CannedAnswer {
     QList<QPair<QByteArray, QByteArray>> headers;
     bool silent = false; // never answers
     int delayMs = 0;     // answers this long after the request
+};
+
+// Hands out TLS connections once given a certificate, plain ones before.
+class MaybeTlsServer : public QTcpServer {
+public:
+    QSslCertificate cert;
+    QSslKey key;
+
+protected:
+    void incomingConnection(qintptr fd) override
+    {
+        if (cert.isNull()) {
+            QTcpServer::incomingConnection(fd);
+            return;
+        }
+        auto *s = new QSslSocket(this);
+        if (!s->setSocketDescriptor(fd)) {
+            delete s;
+            return;
+        }
+        s->setLocalCertificate(cert);
+        s->setPrivateKey(key);
+        addPendingConnection(s);
+        s->startServerEncryption();
+    }
 };
 
 class CannedHttpServer : public QObject {
@@ -44,7 +81,16 @@ public:
         });
     }
     quint16 port() const { return m_server.serverPort(); }
-    QString url(const QString &path) const { return QStringLiteral("http://127.0.0.1:%1%2").arg(port()).arg(path); }
+    QString url(const QString &path) const
+    {
+        return QStringLiteral("%1://127.0.0.1:%2%3").arg(m_server.cert.isNull() ? "http" : "https").arg(port()).arg(path);
+    }
+    // From now on answers over TLS with this certificate.
+    void useTls(const QSslCertificate &cert, const QSslKey &key)
+    {
+        m_server.cert = cert;
+        m_server.key = key;
+    }
 
     std::map<QString, CannedAnswer> answers;
     QList<QByteArray> requests; // head and body of each request
@@ -84,7 +130,7 @@ private:
             s->write(out);
     }
 
-    QTcpServer m_server;
+    MaybeTlsServer m_server;
     QHash<QTcpSocket *, QByteArray> m_buffers;
 };
 
@@ -380,6 +426,114 @@ TEST_F(HttparamTest, AbortAllLeavesAnotherClientsRequestInFlightAlone)
     EXPECT_EQ(theirs->readAll(), QByteArray(R"({"result":"success"})"));
     EXPECT_TRUE(replies.isEmpty());
     theirs->deleteLater();
+}
+
+// A self-signed certificate and key for 127.0.0.1 under `dir`.
+bool makeCertificate(const yd::test::TempDir &dir, const QString &name, QSslCertificate *cert, QSslKey *key)
+{
+    QProcess p;
+    p.start("/usr/bin/python3", {yd::test::sourceDir() + "/tests/comm/make_cert.py", dir.file(name + ".pem"),
+                                 dir.file(name + ".key"), "-1", "30", name});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return false;
+    *cert = QSslCertificate::fromPath(dir.file(name + ".pem")).value(0);
+    QFile k(dir.file(name + ".key"));
+    if (!k.open(QIODevice::ReadOnly))
+        return false;
+    *key = QSslKey(&k, QSsl::Ec);
+    return !cert->isNull() && !key->isNull();
+}
+
+// A device over HTTPS shows its own self-signed certificate: the first one
+// seen at its address and port is pinned and the request goes on; with
+// another certificate pinned there the request is refused before anything
+// reaches the device.
+TEST_F(HttparamTest, DeviceCertificatesArePinnedOnFirstUseAndAChangedOneRefused)
+{
+    yd::test::TempDir dir;
+    QSslCertificate device, other;
+    QSslKey deviceKey, otherKey;
+    ASSERT_TRUE(makeCertificate(dir, "device", &device, &deviceKey));
+    ASSERT_TRUE(makeCertificate(dir, "other", &other, &otherKey));
+    CannedHttpServer tls;
+    tls.useTls(device, deviceKey);
+    tls.answers["/API/tls"] = CannedAnswer{200, R"({"result":"success"})", {}, false};
+    DeviceCertPins pins;
+    client.setCertPins(&pins);
+    const struct {
+        const char *what;
+        const QSslCertificate *pinnedBefore; // null: none yet
+        int result;
+        bool reached;
+    } cases[] = {
+        {"first use", nullptr, Httparam::kResultSuccess, true},
+        {"the pinned one", &device, Httparam::kResultSuccess, true},
+        {"another one pinned", &other, Httparam::kResultCertificateRefused, false},
+    };
+    int index = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        // Each case shakes hands anew, as with a device replaced at the
+        // address (which breaks a kept connection).
+        manager.clearConnectionCache();
+        pins.forget("127.0.0.1", tls.port());
+        if (c.pinnedBefore)
+            pins.accept("127.0.0.1", tls.port(), *c.pinnedBefore);
+        replies.clear();
+        const int before = tls.requests.size();
+        ASSERT_TRUE(client.postJson(tls.url("/API/tls"), QJsonObject{{"a", 1}}, &context, ++index));
+        ASSERT_TRUE(waitFor(1, 20000));
+        EXPECT_EQ(replies.first().result, c.result);
+        EXPECT_EQ(replies.first().index, index);
+        EXPECT_EQ(tls.requests.size() > before, c.reached);
+        EXPECT_EQ(pins.pinned("127.0.0.1", tls.port()),
+                  DeviceCertPins::fingerprint(c.pinnedBefore ? *c.pinnedBefore : device));
+        EXPECT_EQ(client.outstanding(), 0);
+    }
+}
+
+// A manager that counts who listens for the replies it carries.
+class ListenedManager : public QNetworkAccessManager {
+public:
+    int replyListeners() const
+    {
+        return receivers(SIGNAL(finished(QNetworkReply *)))
+            + receivers(SIGNAL(sslErrors(QNetworkReply *, QList<QSslError>)));
+    }
+};
+
+// The LAN search keeps clients on the program's one manager beside every
+// device client: a reply runs the handlers of the client that sent it and of
+// no other, and each client still gets exactly its own answer.
+TEST(HttparamSharedManager, AReplyRunsOnlyTheHandlersOfTheClientThatSentIt)
+{
+    CannedHttpServer server;
+    ListenedManager shared;
+    std::vector<std::unique_ptr<Httparam>> clients;
+    std::vector<QList<Reply>> answers(3);
+    int context = 0;
+    for (size_t i = 0; i < answers.size(); ++i) {
+        clients.push_back(std::make_unique<Httparam>(nullptr, &shared));
+        QObject::connect(clients.back().get(), &Httparam::HttpResp,
+                         [&answers, i](QString url, int result, void *ctx, int index, QJsonObject obj) {
+                             answers[i].append({url, result, ctx, index, obj});
+                         });
+        server.answers[QStringLiteral("/API/c%1").arg(i)] = CannedAnswer{200, R"({"result":"success"})", {}, false};
+    }
+    EXPECT_EQ(shared.replyListeners(), 0);
+    for (size_t i = 0; i < clients.size(); ++i)
+        ASSERT_TRUE(clients[i]->postJson(server.url(QStringLiteral("/API/c%1").arg(i)), {}, &context, int(i)));
+    ASSERT_TRUE(yd::test::waitUntil([&] {
+        return std::all_of(answers.begin(), answers.end(), [](const auto &a) { return !a.isEmpty(); });
+    }));
+    EXPECT_EQ(shared.replyListeners(), 0);
+    for (size_t i = 0; i < clients.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(answers[i].size(), 1);
+        EXPECT_EQ(answers[i].first().url, server.url(QStringLiteral("/API/c%1").arg(i)));
+        EXPECT_EQ(answers[i].first().index, int(i));
+        EXPECT_EQ(answers[i].first().result, Httparam::kResultSuccess);
+    }
 }
 
 TEST(HttparamRedirect, OnlyFromHttpToHttpsOfTheSameDevice)
