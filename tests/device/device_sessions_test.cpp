@@ -395,8 +395,10 @@ TEST_F(DeviceSessions, LocalPlaybackOfARecordedFile)
     EXPECT_EQ(error, 0);
     EXPECT_TRUE(local_session_exists(h));
     ASSERT_TRUE(waitUntil([&] { return !statuses(DevEventType::LocalPlaybackStatus, &user2).isEmpty(); }, 20000));
+    // The first status can come before the first picture is played, and
+    // the played time is there only from that picture on.
     char played[32] = {};
-    EXPECT_EQ(local_session_get_played_time(0, h, played, sizeof played), 0);
+    EXPECT_TRUE(waitUntil([&] { return local_session_get_played_time(0, h, played, sizeof played) == 0; }, 20000));
     // Sought to one second into the file, as an ONVIF device's file through the maker's player.
     char range[512];
     ASSERT_EQ(record_file_get_info(3, file.toUtf8().constData(), range, sizeof range, ""), 0);
