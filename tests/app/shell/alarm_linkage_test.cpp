@@ -11,6 +11,7 @@
 #include "model_settings.h"
 #include "shell_fixture.h"
 #include "loopback_mail_store.h"
+#include "null_sink_server.h"
 #include "smtp_server_process.h"
 #include "test_support.h"
 #include "widget_config_file.h"
@@ -80,53 +81,6 @@ TEST_F(AlarmLinkage, TheAlarmListsMailReachesTheSmtpServerThroughTheProgramsMana
     YdEMailManager::setStoreFactory(nullptr);
 }
 
-// A PulseAudio server of the test's own with one null sink, whose monitor
-// the test records; not started when PulseAudio is not installed.
-class NullSinkServer {
-public:
-    ~NullSinkServer()
-    {
-        if (m_server.state() != QProcess::NotRunning) {
-            m_server.terminate();
-            if (!m_server.waitForFinished(5000))
-                m_server.kill();
-        }
-    }
-    bool start()
-    {
-        if (QStandardPaths::findExecutable(QStringLiteral("pulseaudio")).isEmpty() ||
-            QStandardPaths::findExecutable(QStringLiteral("parec")).isEmpty())
-            return false;
-        QFile::setPermissions(m_dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir.path());
-        env.insert(QStringLiteral("HOME"), m_dir.path());
-        m_server.setProcessEnvironment(env);
-        m_server.setProcessChannelMode(QProcess::MergedChannels);
-        m_server.start(QStringLiteral("pulseaudio"),
-                       {"-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no", "--disable-shm=yes",
-                        "--load=module-null-sink sink_name=zeztest",
-                        "--load=module-native-protocol-unix auth-anonymous=1 socket=" + socket()});
-        return m_server.waitForStarted(5000) &&
-               yd::test::waitUntil([&] { return QFileInfo::exists(socket()); }, 10000);
-    }
-    QString socket() const { return m_dir.file(QStringLiteral("native")); }
-    QString address() const { return QStringLiteral("unix:") + socket(); }
-    // The streams playing into the sink now (one line each).
-    QStringList playingStreams() const
-    {
-        QProcess p;
-        p.start(QStringLiteral("pactl"), {"--server=" + address(), "list", "short", "sink-inputs"});
-        if (!p.waitForFinished(5000) || p.exitCode() != 0)
-            return {QStringLiteral("pactl failed")};
-        return QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-    }
-
-private:
-    yd::test::TempDir m_dir;
-    QProcess m_server;
-};
-
 // One second of a 880 Hz tone at half scale, 16-bit mono PCM in a WAV file.
 void writeTone(const QString &path)
 {
@@ -155,7 +109,7 @@ void writeTone(const QString &path)
 // file set for the kind reaches the null sink, read back from its monitor.
 TEST_F(AlarmLinkage, TheAlarmSoundReachesTheSoundServersSink)
 {
-    NullSinkServer server;
+    yd::test::NullSinkServer server;
     if (!server.start())
         GTEST_SKIP() << "no PulseAudio server could be started here";
     // Before the program's first sound: the sound output connects once.
@@ -170,22 +124,13 @@ TEST_F(AlarmLinkage, TheAlarmSoundReachesTheSoundServersSink)
     writeTone(tone);
     Model_Settings::qsettings()->setValue(key, tone);
 
-    QProcess monitor;
-    monitor.start(QStringLiteral("parec"), {"--server=" + server.address(), "--device=zeztest.monitor", "--raw",
-                                            "--format=s16le", "--rate=44100", "--channels=1"});
-    ASSERT_TRUE(monitor.waitForStarted(5000));
-    QByteArray heard;
-    const auto loudest = [&] {
-        heard += monitor.readAllStandardOutput();
-        int peak = 0;
-        for (int i = 0; i + 1 < heard.size(); i += 2)
-            peak = qMax(peak, qAbs(int(qint16(quint8(heard[i]) | (quint8(heard[i + 1]) << 8)))));
-        return peak;
-    };
+    yd::test::SinkMonitor monitor;
+    ASSERT_TRUE(monitor.start(server));
+    const auto loudest = [&] { return monitor.loudest(); };
     // Silence before the sound plays.
     yd::test::waitUntil([] { return false; }, 500);
     EXPECT_LT(loudest(), 200);
-    heard.clear();
+    monitor.clear();
 
     std::unique_ptr<AlarmSound> sound = list->hooks().makeSound(key);
     ASSERT_TRUE(sound);
@@ -200,14 +145,12 @@ TEST_F(AlarmLinkage, TheAlarmSoundReachesTheSoundServersSink)
         sound = list->hooks().makeSound(key);
         ASSERT_TRUE(sound);
         sound->play();
-        heard.clear();
+        monitor.clear();
         ASSERT_TRUE(yd::test::waitUntil([&] { return loudest() > 8000; }, 10000)) << "peak " << loudest();
         sound.reset();
         EXPECT_TRUE(yd::test::waitUntil([&] { return server.playingStreams().isEmpty(); }, 10000))
             << server.playingStreams().join(' ').toStdString();
     }
-    monitor.terminate();
-    monitor.waitForFinished(5000);
     Model_Settings::qsettings()->remove(key);
     qunsetenv("PULSE_SERVER");
 }

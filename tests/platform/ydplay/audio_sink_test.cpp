@@ -16,42 +16,12 @@
 #include <vector>
 
 #include "audio_sink.h"
+#include "null_sink_server.h"
 #include "test_support.h"
 
 namespace {
 
 using yd::test::waitUntil;
-
-// Not started when PulseAudio or its recorder is not installed.
-class NullSinkServer {
- public:
-  ~NullSinkServer() {
-    if (server_.state() != QProcess::NotRunning) {
-      server_.terminate();
-      if (!server_.waitForFinished(5000)) server_.kill();
-    }
-  }
-  bool start() {
-    if (QStandardPaths::findExecutable("pulseaudio").isEmpty() || QStandardPaths::findExecutable("parec").isEmpty())
-      return false;
-    QFile::setPermissions(dir_.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("XDG_RUNTIME_DIR", dir_.path());
-    env.insert("HOME", dir_.path());
-    server_.setProcessEnvironment(env);
-    server_.setProcessChannelMode(QProcess::MergedChannels);
-    server_.start("pulseaudio", {"-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
-                                 "--disable-shm=yes", "--load=module-null-sink sink_name=zeztest",
-                                 "--load=module-native-protocol-unix auth-anonymous=1 socket=" + socket()});
-    return server_.waitForStarted(5000) && waitUntil([&] { return QFileInfo::exists(socket()); }, 10000);
-  }
-  QString address() const { return "unix:" + socket(); }
-
- private:
-  QString socket() const { return dir_.file("native"); }
-  yd::test::TempDir dir_;
-  QProcess server_;
-};
 
 // 50 ms of a 880 Hz tone at half scale, mono.
 ydplay::PcmBlock toneBlock(int rate) {
@@ -66,24 +36,15 @@ ydplay::PcmBlock toneBlock(int rate) {
 // Decoded sound comes from the player's threads: the output plays what a
 // thread of its own handed it, and is destroyed by that thread.
 TEST(QtAudioOutput, PlaysTheBlocksAPlayerThreadHandsIt) {
-  NullSinkServer server;
+  yd::test::NullSinkServer server;
   if (!server.start()) GTEST_SKIP() << "no PulseAudio server could be started here";
   // Before the process's first use of Qt Multimedia, which connects once.
   qputenv("PULSE_SERVER", server.address().toUtf8());
   ydplay::setAudioSinkFactory({});
 
-  QProcess monitor;
-  monitor.start("parec", {"--server=" + server.address(), "--device=zeztest.monitor", "--raw", "--format=s16le",
-                          "--rate=44100", "--channels=1"});
-  ASSERT_TRUE(monitor.waitForStarted(5000));
-  QByteArray heard;
-  const auto loudest = [&] {
-    heard += monitor.readAllStandardOutput();
-    int peak = 0;
-    for (int i = 0; i + 1 < heard.size(); i += 2)
-      peak = std::max(peak, std::abs(int(std::int16_t(quint8(heard[i]) | (quint8(heard[i + 1]) << 8)))));
-    return peak;
-  };
+  yd::test::SinkMonitor monitor;
+  ASSERT_TRUE(monitor.start(server));
+  const auto loudest = [&] { return monitor.loudest(); };
 
   enum { Unknown, Real, Null };
   std::atomic<int> kind{Unknown};
@@ -102,8 +63,6 @@ TEST(QtAudioOutput, PlaysTheBlocksAPlayerThreadHandsIt) {
   player.join();
   if (kind == Null) GTEST_SKIP() << "Qt Multimedia found no output device on the server";
   EXPECT_TRUE(loud) << "peak heard " << loudest();
-  monitor.terminate();
-  monitor.waitForFinished(5000);
   qunsetenv("PULSE_SERVER");
 }
 
