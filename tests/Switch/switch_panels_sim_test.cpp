@@ -684,10 +684,14 @@ TEST_F(SwitchPanels, ATimerFasterThanTheSwitchStillShowsThePollsThatComeWhole)
     ASSERT_TRUE(statusPage);
     YdDeviceStatusPage &page = *statusPage;
     page.setRequestTimeout(60);
+    httpObj *http = device("small")->httpClient();
     constexpr int kTickMs = 100;
     clearToast();
     for (int sent : {510, 520}) {
         SCOPED_TRACE(sent);
+        // The polls of the round before have all come back (each shown poll
+        // sets the timer back to the page's interval).
+        ASSERT_TRUE(yd::test::waitUntil([&] { return http->pendingCount() == 0; }, 30000));
         setSentMessages(sent);
         // Port records come late: the first two polls' held until both went
         // out, each later one answered after several ticks.
