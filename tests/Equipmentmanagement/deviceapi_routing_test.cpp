@@ -6,8 +6,6 @@
 #include "device_login_mode.h"
 #include "yd_clock.h"
 
-#include <algorithm>
-
 using namespace apitest;
 
 namespace {
@@ -213,11 +211,12 @@ TEST_F(DeviceApiTest, TimedOutCallerValueRequestsGoWhereTheirAskersLook)
     ASSERT_TRUE(yd::test::waitUntil([&] { return requests().size() == 4; }));
     clock.advance(21000);
     dev->m_httpObj->httpTimeout();
-    QList<QPair<QString, int>> hits = log.hits;
-    std::sort(hits.begin(), hits.end());
-    const QList<QPair<QString, int>> expected{
-        {"sendGetPreviewTime", 142}, {"sendSwitchPollReply", 1000152}, {"sendSwitchPollReply", 1000161}};
-    EXPECT_EQ(hits, expected);
+    QStringList hits;
+    for (const auto &h : log.hits)
+        hits << QString("%1 %2").arg(h.first).arg(h.second);
+    hits.sort();
+    EXPECT_EQ(hits.join(", ").toStdString(),
+              "sendGetPreviewTime 142, sendSwitchPollReply 1000152, sendSwitchPollReply 1000161");
     EXPECT_EQ(dev->m_serial->size(), 1); // the queued request still waits for its own reply
 }
 
