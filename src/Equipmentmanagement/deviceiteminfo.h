@@ -261,6 +261,10 @@ signals:
     void sendGetReordDevTime(int index, QJsonObject obj, int res, qlonglong param);
     void sendSwitchRemoteSetting(int index, QJsonObject obj, int res);
     void sendSwitchStatusInfo(int index, QJsonObject obj, int res);
+    // The switch status dialog's polls (port status 161, port records 152),
+    // posted with the poll's number: their replies, failed or not, come here
+    // with it and reach none of the windows listening for those indices.
+    void sendSwitchPollReply(int index, QJsonObject obj, int res, qlonglong poll);
     void sendGetPasswordRuleRes(int index, QJsonObject obj, int res);
     void sendGetRangeRes(int index, QJsonObject obj, int res);
     void sendGetPublicKeyRes(int index, QJsonObject obj, int res);
@@ -499,6 +503,9 @@ public:
     static HttpReplyHandler httpRouteFor(int index);
     using HttpParamReplyHandler = void (DeviceIteminfo::*)(int index, QJsonObject obj, int res, qlonglong param);
     static HttpParamReplyHandler httpParamRouteFor(int index);
+    // Whether the param route of `index` also takes the replies the client
+    // gave up on, which come without the caller value (it is echoed inside).
+    static bool paramRouteTakesLostReplies(int index);
     // Month replies (144 pictures, 145 tags of the playback tabs; 207 plates,
     // 250 faces, 251 people and vehicles, 252 repeat visitors, 274 the map
     // tracking page) carry the caller record of the page that asked; every

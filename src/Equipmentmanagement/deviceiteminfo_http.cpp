@@ -64,6 +64,14 @@ void DeviceIteminfo::recHttpResp(int index, QJsonObject obj, int res)
 {
     if (DeviceRecordEnv::quitting())
         return;
+    // A request posted with a caller value that the client gave up on: it
+    // never went through the queue, and its asker alone hears of it where
+    // its route says so.
+    const QJsonValue echoed = obj.value(QLatin1String(httpObj::kEchoedParamKey));
+    if (echoed.isDouble() && paramRouteTakesLostReplies(index)) {
+        recHttpRespWithParam(index, obj, res, qlonglong(echoed.toDouble()));
+        return;
+    }
     if (m_serial)
         m_serial->onHttpReply(index);
     routeHttpReply(index, obj, res);

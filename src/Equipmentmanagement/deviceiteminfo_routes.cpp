@@ -147,11 +147,17 @@ namespace {
 struct ParamRoute {
     int index;
     DeviceIteminfo::HttpParamReplyHandler handler;
+    // The time-outs and network failures of these requests come here too,
+    // with the value the client echoed in them; the others' keep going to
+    // the index's own route without it, where their askers look for them.
+    bool lostReplies = false;
 };
 const ParamRoute kParamRoutes[] = {
     {142, static_cast<DeviceIteminfo::HttpParamReplyHandler>(&D::sendGetPreviewTime)},
     {144, &D::sendGetPicRecordByMonth},
     {145, &D::sendGetTagRecordByMonth},
+    {152, &D::sendSwitchPollReply, true},
+    {161, &D::sendSwitchPollReply, true},
     {167, &D::sendGetReordDevTime},
     {207, &D::LicensePlateMonthRes},
     {250, &D::FaceMonthSearchReq},
@@ -159,12 +165,24 @@ const ParamRoute kParamRoutes[] = {
     {252, &D::RepeatorMonthSearchReq},
     {274, &D::EmapTrackMonthSearchReq},
 };
+
+const ParamRoute *paramRouteOf(int index)
+{
+    for (const ParamRoute &r : kParamRoutes)
+        if (r.index == index)
+            return &r;
+    return nullptr;
+}
 } // namespace
 
 DeviceIteminfo::HttpParamReplyHandler DeviceIteminfo::httpParamRouteFor(int index)
 {
-    for (const ParamRoute &r : kParamRoutes)
-        if (r.index == index)
-            return r.handler;
-    return nullptr;
+    const ParamRoute *r = paramRouteOf(index);
+    return r ? r->handler : nullptr;
+}
+
+bool DeviceIteminfo::paramRouteTakesLostReplies(int index)
+{
+    const ParamRoute *r = paramRouteOf(index);
+    return r && r->lostReplies;
 }

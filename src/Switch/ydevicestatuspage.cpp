@@ -61,6 +61,14 @@ QString rateCodeText(const SwitchPortStatus &s)
     }
 }
 
+// Poll numbers are the process's, not a page's: two pages of one switch hear
+// each other's replies, and each takes only its own.
+qint64 nextPollNumber()
+{
+    static qint64 last = 0;
+    return ++last;
+}
+
 void setUpTable(QTableView *t)
 {
     t->verticalHeader()->hide();
@@ -233,7 +241,7 @@ YdDeviceStatusPage::YdDeviceStatusPage(DeviceIteminfo *device, QWidget *parent)
     connect(m_listDelegate, &ydDeviceStatusDelegate::sendPressRowSig, this, &YdDeviceStatusPage::SwitchDevInfoPage);
     if (device) {
         connect(device, &DeviceIteminfo::sendSwitchStatusInfo, this, &YdDeviceStatusPage::AnalyseStatusInfo);
-        connect(device, &DeviceIteminfo::sendSwitchRemoteSetting, this, &YdDeviceStatusPage::AnalyseStatusInfo);
+        connect(device, &DeviceIteminfo::sendSwitchPollReply, this, &YdDeviceStatusPage::AnalysePollReply);
     }
     connect(m_refresh, &QPushButton::clicked, this, &YdDeviceStatusPage::GetDevStatusInfo);
     connect(m_clear, &QPushButton::clicked, this, &YdDeviceStatusPage::clearData);
@@ -248,10 +256,14 @@ YdDeviceStatusPage::YdDeviceStatusPage(DeviceIteminfo *device, QWidget *parent)
 
 void YdDeviceStatusPage::SwitchDevInfoPage(int Row) { m_stack->setCurrentIndex(Row); }
 
-bool YdDeviceStatusPage::post(const QString &path, int index)
+bool YdDeviceStatusPage::post(const QString &path, int index, qint64 poll)
 {
     httpObj *http = m_device ? m_device->httpClient() : nullptr;
-    if (!http || !http->postJson(path, QJsonObject(), index, m_timeout, -1))
+    if (!http)
+        return false;
+    if (poll != 0)
+        return http->postJsonWithParam(path, QJsonObject(), index, poll, m_timeout, -1);
+    if (!http->postJson(path, QJsonObject(), index, m_timeout, -1))
         return false;
     ++m_asked[index];
     return true;
@@ -267,12 +279,25 @@ bool YdDeviceStatusPage::takeAnswer(int index)
     return true;
 }
 
+int YdDeviceStatusPage::replyCount() const
+{
+    if (m_lastPoll != 0 && m_lastPoll == m_shownPoll)
+        return 2;
+    const auto it = m_polls.constFind(m_lastPoll);
+    return it == m_polls.cend() ? 0 : (it->taken & 1) + (it->taken >> 1 & 1);
+}
+
 void YdDeviceStatusPage::GetDevStatusInfo()
 {
-    m_replies = 0;
-    m_pollFailureShown = false;
-    post(QLatin1String(kStatusPath), yd::sw::kStatusGetIndex);
-    post(QLatin1String(kPortInfoPath), yd::sw::kPortInfoGetIndex);
+    // Earlier polls on their way stay awaited: a switch slower than the
+    // timer answers each poll after the next one began, and each of its
+    // polls that comes whole is shown while no newer one has been.
+    const qint64 poll = nextPollNumber();
+    m_lastPoll = poll;
+    m_polls.insert(poll, Poll());
+    if (!post(QLatin1String(kStatusPath), yd::sw::kStatusGetIndex, poll) ||
+        !post(QLatin1String(kPortInfoPath), yd::sw::kPortInfoGetIndex, poll))
+        m_polls.remove(poll);
 }
 
 void YdDeviceStatusPage::restartTimer()
@@ -306,82 +331,124 @@ void YdDeviceStatusPage::clearAnswered(const QJsonObject &obj)
     for (SwitchPortStatus &s : m_ports)
         s.clearCounters();
     m_statModel->setStatus(m_ports);
+    // A poll whose port status was read before the reset would bring the
+    // old counters back.
+    for (auto it = m_polls.begin(); it != m_polls.end();)
+        it = (it->taken & 1) ? m_polls.erase(it) : std::next(it);
 }
 
-void YdDeviceStatusPage::AnalyseStatusInfo(int index, const QJsonObject &obj, int res)
+void YdDeviceStatusPage::AnalyseStatusInfo(int index, const QJsonObject &obj, int)
 {
-    if (!takeAnswer(index)) {
-        if (index == yd::sw::kStatusGetIndex || index == yd::sw::kPortInfoGetIndex ||
-            index == yd::sw::kStatusClearIndex)
-            qDebug() << "switch status reply" << index << "answers no request of this page: dropped";
+    if (index != yd::sw::kStatusClearIndex && index != yd::sw::kStatusGetIndex)
+        return;
+    // A port status without a poll number is another window's.
+    if (index != yd::sw::kStatusClearIndex || !takeAnswer(index)) {
+        qDebug() << "switch status reply" << index << "answers no request of this page: dropped";
         return;
     }
-    if (index == yd::sw::kStatusClearIndex) {
-        if (m_clearPending)
-            clearAnswered(obj);
+    if (m_clearPending)
+        clearAnswered(obj);
+}
+
+void YdDeviceStatusPage::AnalysePollReply(int index, const QJsonObject &obj, int res, qlonglong poll)
+{
+    const int kind = index == yd::sw::kStatusGetIndex ? 1 : index == yd::sw::kPortInfoGetIndex ? 2 : 0;
+    if (kind == 0)
+        return;
+    const auto it = m_polls.find(poll);
+    if (it == m_polls.end() || (it->answered & kind)) {
+        // Another page's poll, or one of this page's that a newer whole poll
+        // has overtaken: the tables show a later state than it could.
+        qDebug() << "switch status reply" << index << "of poll" << poll << "not awaited: dropped";
         return;
     }
+    it->answered |= kind;
+    // The poll is settled before anything else runs (a toast, the details
+    // panel), so that nothing they do can find it half-updated.
+    const auto settle = [this, it] {
+        if (it->answered == 3)
+            m_polls.erase(it);
+    };
     if (obj.value(QLatin1String("htt_status")).toInt() != kStatusStatusOk) {
-        if (index == yd::sw::kStatusGetIndex || index == yd::sw::kPortInfoGetIndex) {
-            qDebug() << "switch status reply" << index << "not taken, result" << res;
-            // The tables keep the last poll's state; the operator is told
-            // they are not the switch's present one, once a poll.
-            if (!m_pollFailureShown) {
-                m_pollFailureShown = true;
-                const bool timedOut = !obj.contains(QLatin1String("htt_status"));
-                yd::sw::switchToast(languageText(timedOut ? kStatusNoAnswerText : kStatusReadFailedText), false);
-            }
+        qDebug() << "switch status reply" << index << "of poll" << poll << "not taken, result" << res;
+        // The tables keep the last whole poll's state; the operator is told
+        // they are not the switch's present one, once a poll.
+        const bool tell = !it->failureShown;
+        it->failureShown = true;
+        settle();
+        if (tell) {
+            const bool timedOut = !obj.contains(QLatin1String("htt_status"));
+            yd::sw::switchToast(languageText(timedOut ? kStatusNoAnswerText : kStatusReadFailedText), false);
         }
         return;
     }
-    if (index == yd::sw::kStatusGetIndex) {
-        const QString problem = yd::sw::statusReplyProblem(obj);
-        if (!problem.isEmpty()) {
-            qWarning() << "switch port status refused:" << problem;
-            yd::sw::switchToast(languageText(kStatusBadReplyText), false);
-            return;
-        }
-        m_details->AnalyseStatusInfo(index, obj, res);
-        m_replies |= 1;
-        for (const yd::sw::SwitchPortStatusElement &e : yd::sw::parseStatusReply(obj).ports) {
-            SwitchPortStatus &s = m_ports[e.index];
-            s.port = e.index;
-            s.outputPower = e.outputPower;
-            s.sendBytes = e.sendBytes;
-            s.sendRate = e.sendRate;
-            s.sendRatePeak = e.sendRatePeak;
-            s.sendMessages = e.sendMessages;
-            s.receiveMessages = e.receiveMessages;
-            s.receiveBytes = e.receiveBytes;
-            s.receiveRate = e.receiveRate;
-            s.receiveRatePeak = e.receiveRatePeak;
-        }
-    } else if (index == yd::sw::kPortInfoGetIndex) {
-        const QString problem = yd::sw::portRecordProblem(obj);
-        if (!problem.isEmpty()) {
-            qWarning() << "switch port record refused:" << problem;
-            yd::sw::switchToast(languageText(kStatusBadReplyText), false);
-            return;
-        }
-        m_replies |= 2;
-        const QJsonArray list = obj.value(QLatin1String("data")).toObject().value(QLatin1String("port")).toArray();
-        for (const QJsonValue &v : list) {
-            const QJsonObject p = v.toObject();
-            const int n = p.value(QLatin1String("index")).toInt();
-            SwitchPortStatus &s = m_ports[n];
-            s.port = n;
-            s.portName = p.value(QLatin1String("port_name")).toString();
-            s.portCategory = p.value(QLatin1String("port_category")).toString();
-            s.linkState = p.value(QLatin1String("link_state")).toString();
-            s.rateCode = p.value(QLatin1String("port_rate")).toInt();
-            s.flowControl = p.value(QLatin1String("flow_ctrl")).toBool();
-            s.poeOn = p.value(QLatin1String("poe_switch")).toBool();
-        }
+    const QString problem = kind == 1 ? yd::sw::statusReplyProblem(obj) : yd::sw::portRecordProblem(obj);
+    if (!problem.isEmpty()) {
+        settle();
+        qWarning() << (kind == 1 ? "switch port status refused:" : "switch port record refused:") << problem;
+        yd::sw::switchToast(languageText(kStatusBadReplyText), false);
+        return;
     }
-    if (m_replies == 3) {
-        m_poeModel->setStatus(m_ports);
-        m_portModel->setStatus(m_ports);
-        m_statModel->setStatus(m_ports);
+    (kind == 1 ? it->status : it->records) = obj;
+    it->taken |= kind;
+    // The details panel shows the newest port status it was given.
+    const bool forDetails = kind == 1 && poll > m_detailsPoll;
+    if (forDetails)
+        m_detailsPoll = poll;
+    if (it->taken != 3) {
+        settle();
+    } else {
+        const Poll whole = *it;
+        m_shownPoll = poll;
+        // This poll and every earlier one are done with.
+        while (!m_polls.isEmpty() && m_polls.firstKey() <= poll)
+            m_polls.erase(m_polls.begin());
+        showPoll(whole);
         restartTimer();
+    }
+    if (forDetails)
+        m_details->AnalyseStatusInfo(index, obj, res);
+}
+
+void YdDeviceStatusPage::showPoll(const Poll &p)
+{
+    takeStatus(p.status);
+    takeRecords(p.records);
+    m_poeModel->setStatus(m_ports);
+    m_portModel->setStatus(m_ports);
+    m_statModel->setStatus(m_ports);
+}
+
+void YdDeviceStatusPage::takeStatus(const QJsonObject &obj)
+{
+    for (const yd::sw::SwitchPortStatusElement &e : yd::sw::parseStatusReply(obj).ports) {
+        SwitchPortStatus &s = m_ports[e.index];
+        s.port = e.index;
+        s.outputPower = e.outputPower;
+        s.sendBytes = e.sendBytes;
+        s.sendRate = e.sendRate;
+        s.sendRatePeak = e.sendRatePeak;
+        s.sendMessages = e.sendMessages;
+        s.receiveMessages = e.receiveMessages;
+        s.receiveBytes = e.receiveBytes;
+        s.receiveRate = e.receiveRate;
+        s.receiveRatePeak = e.receiveRatePeak;
+    }
+}
+
+void YdDeviceStatusPage::takeRecords(const QJsonObject &obj)
+{
+    const QJsonArray list = obj.value(QLatin1String("data")).toObject().value(QLatin1String("port")).toArray();
+    for (const QJsonValue &v : list) {
+        const QJsonObject p = v.toObject();
+        const int n = p.value(QLatin1String("index")).toInt();
+        SwitchPortStatus &s = m_ports[n];
+        s.port = n;
+        s.portName = p.value(QLatin1String("port_name")).toString();
+        s.portCategory = p.value(QLatin1String("port_category")).toString();
+        s.linkState = p.value(QLatin1String("link_state")).toString();
+        s.rateCode = p.value(QLatin1String("port_rate")).toInt();
+        s.flowControl = p.value(QLatin1String("flow_ctrl")).toBool();
+        s.poeOn = p.value(QLatin1String("poe_switch")).toBool();
     }
 }

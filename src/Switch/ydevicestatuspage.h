@@ -10,6 +10,7 @@
 #include <QAbstractTableModel>
 #include <QHash>
 #include <QJsonObject>
+#include <QMap>
 #include <QPointer>
 #include <QStringList>
 
@@ -58,8 +59,9 @@ public:
     YdDeviceStatusPage(DeviceIteminfo *device, QWidget *parent = nullptr);
 
     const SwitchPortStatusMap &portStatus() const { return m_ports; }
-    // The kinds of reply this poll has taken (port status, port records).
-    int replyCount() const { return (m_replies & 1) + (m_replies >> 1 & 1); }
+    // The kinds of reply the newest poll has taken (port status, port
+    // records): 2 once it is shown.
+    int replyCount() const;
     QTimer *refreshTimer() const { return m_timer; }
     ydDevicedetails *detailsPanel() const { return m_details; }
     QListView *pageList() const { return m_list; }
@@ -80,30 +82,47 @@ public:
 public slots:
     void SwitchDevInfoPage(int Row);
     void GetDevStatusInfo();
+    // Replies posted without a poll number: the statistics reset's.
     void AnalyseStatusInfo(int index, const QJsonObject &obj, int res);
+    // A reply to poll `poll`'s port status or port records.
+    void AnalysePollReply(int index, const QJsonObject &obj, int res, qlonglong poll);
     void clearData();
     void SwitchRefreshTime(int);
 
 private:
-    bool post(const QString &path, int index);
+    // One poll on its way: bit 0 stands for the port status, bit 1 for the
+    // port records.
+    struct Poll {
+        int answered = 0; // replies come, taken or not
+        int taken = 0;    // replies taken, kept until the poll is whole
+        bool failureShown = false;
+        QJsonObject status, records;
+    };
+    bool post(const QString &path, int index, qint64 poll = 0);
     // Whether an answer of `index` is to one of this page's requests on
     // their way; the request counts as answered then.
     bool takeAnswer(int index);
     void restartTimer();
     void clearAnswered(const QJsonObject &obj);
+    // Takes a whole poll's replies into the tables.
+    void showPoll(const Poll &p);
+    void takeStatus(const QJsonObject &obj);
+    void takeRecords(const QJsonObject &obj);
 
     QPointer<DeviceIteminfo> m_device;
     SwitchPortStatusMap m_ports;
-    // Of this poll: bit 0 the port status taken, bit 1 the port records. A
-    // poll is whole with one of each, not with two replies of one kind (a
-    // timer poll and a refresh on their way together).
-    int m_replies = 0;
-    // This page's requests on their way, by request number. The settings
+    // The polls on their way, by number. A poll is whole with its own port
+    // status and its own port records, never with a reply of another poll
+    // (one begun before it, answered late) nor with two of one kind.
+    QMap<qint64, Poll> m_polls;
+    qint64 m_lastPoll = 0;   // the newest poll begun
+    qint64 m_shownPoll = 0;  // the newest poll the tables show
+    qint64 m_detailsPoll = 0; // the newest poll whose port status the details panel shows
+    // The statistics resets on their way, by request number. The settings
     // dialog and the details panel of the same switch send some of the same
     // numbers on the same device record: their answers are not this page's.
     QHash<int, int> m_asked;
     bool m_clearPending = false;
-    bool m_pollFailureShown = false;
     int m_timeout = yd::sw::kStatusTimeoutS;
     QTimer *m_timer = nullptr;
     ydDeviceStatusModel *m_listModel = nullptr;

@@ -352,12 +352,14 @@ bool httpObj::postJson(const QString &path, const QJsonObject &body, int index, 
     return sendDevice(path, text, index, timeout, 0, scheme, true, QString()) != nullptr;
 }
 
-void httpObj::postJsonWithParam(const QString &path, const QJsonObject &body, int index, qint64 param,
+bool httpObj::postJsonWithParam(const QString &path, const QJsonObject &body, int index, qint64 param,
                                 int timeout, int scheme)
 {
     const QByteArray text = QJsonDocument(body).toJson(QJsonDocument::Compact);
-    if (!sendDevice(path, text, index, timeout, param, scheme, true, QString()))
-        freeCallerObject(index, param);
+    if (sendDevice(path, text, index, timeout, param, scheme, true, QString()))
+        return true;
+    freeCallerObject(index, param);
+    return false;
 }
 
 void httpObj::postData(const QString &path, const QByteArray &body, int index, int timeout)
@@ -559,7 +561,14 @@ void httpObj::onErrorOccurred(QNetworkReply::NetworkError e)
     reply->deleteLater();
     QJsonObject obj;
     echoOnFailure(p, obj);
+    echoParam(p, obj);
     emit HttpResp(p.index, obj, ResultFailed);
+}
+
+void httpObj::echoParam(const PendingRequest &p, QJsonObject &obj)
+{
+    if (p.param != 0 && !carriesCallerObject(p.index))
+        obj.insert(QLatin1String(kEchoedParamKey), double(p.param));
 }
 
 void httpObj::echoOnFailure(const PendingRequest &p, QJsonObject &obj) const
@@ -591,6 +600,7 @@ void httpObj::httpTimeout()
         freeCallerObject(p.index, p.param);
         QJsonObject obj;
         echoOnFailure(p, obj);
+        echoParam(p, obj);
         emit HttpResp(p.index, obj, ResultFailed);
     }
     leaveScanIfIdle();

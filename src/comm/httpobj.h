@@ -77,6 +77,11 @@ public:
     static constexpr qint64 kDefaultMaxReplyBytes = 64LL * 1024 * 1024;
     // Key of the request body handed back inside a reply.
     static constexpr const char *kEchoedRequestKey = "vmssendobj";
+    // Key of the caller value handed back inside a reply the client gave up
+    // on itself (time-out, network failure): such a reply comes through
+    // HttpResp, without the value, and the asker tells it as its own by
+    // this key. Not for caller objects, which are freed by then.
+    static constexpr const char *kEchoedParamKey = "vmsparam";
 
     // `manager` defaults to the program-wide one (setSharedNetworkManager).
     httpObj(QObject *parent, HttpSessionOwner *owner);
@@ -87,7 +92,9 @@ public:
     static QNetworkAccessManager *sharedNetworkManager();
 
     bool postJson(const QString &path, const QJsonObject &body, int index, int timeout = 20, int scheme = -1);
-    void postJsonWithParam(const QString &path, const QJsonObject &body, int index, qint64 param,
+    // False when nothing went out (no usable web API); the caller object
+    // `param` carries, if any, is freed then.
+    bool postJsonWithParam(const QString &path, const QJsonObject &body, int index, qint64 param,
                            int timeout = 20, int scheme = -1);
     void postData(const QString &path, const QByteArray &body, int index, int timeout = 20);
     void postUpgrade(const QString &path, const QByteArray &body, const QString &upgradeToken, int index,
@@ -174,6 +181,8 @@ private:
     void failReply(QNetworkReply *reply, const QString &why);
     // Adds the request body to a failed reply of an index set to carry it.
     void echoOnFailure(const PendingRequest &p, QJsonObject &obj) const;
+    // Adds the caller value to a reply the client ended without it.
+    static void echoParam(const PendingRequest &p, QJsonObject &obj);
 
     HttpSessionOwner *m_owner = nullptr;
     QPointer<QNetworkAccessManager> m_manager;

@@ -70,6 +70,7 @@ struct SignalLog {
         LOG4TAKE(sendGetPicRecordByMonth);
         LOG4TAKE(sendGetTagRecordByMonth);
         LOG4(sendGetReordDevTime);
+        LOG4(sendSwitchPollReply);
         LOG4TAKE(LicensePlateMonthRes);
         LOG4TAKE(FaceMonthSearchReq);
         LOG4TAKE(RepeatorMonthSearchReq);
@@ -174,9 +175,9 @@ TEST_F(DeviceApiTest, RepliesWithACallerValueBypassTheQueue)
     SignalLog log(dev);
     mode("/API/Queued", "silence");
     dev->postHttpRequest("/API/Queued", QJsonObject(), 5, 20);
-    for (int index : {142, 144, 145, 167, 207, 250, 251, 252, 274, 168})
+    for (int index : {142, 144, 145, 152, 161, 167, 207, 250, 251, 252, 274, 168})
         dev->m_httpObj->postJsonWithParam("/API/Param", QJsonObject(), index, 1000000, 20);
-    ASSERT_TRUE(yd::test::waitUntil([&] { return log.hits.size() == 9; }));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return log.hits.size() == 11; }));
     QStringList names;
     for (const auto &h : log.hits) {
         names << h.first;
@@ -185,10 +186,37 @@ TEST_F(DeviceApiTest, RepliesWithACallerValueBypassTheQueue)
     // Direct requests run side by side: their replies come in any order.
     names.sort();
     QStringList expected{"sendGetPreviewTime4", "sendGetPicRecordByMonth", "sendGetTagRecordByMonth",
-                         "sendGetReordDevTime", "LicensePlateMonthRes", "FaceMonthSearchReq",
+                         "sendSwitchPollReply", "sendSwitchPollReply", "sendGetReordDevTime", "LicensePlateMonthRes", "FaceMonthSearchReq",
                          "FaceMonthSearchReq", "RepeatorMonthSearchReq", "EmapTrackMonthSearchReq"};
     expected.sort();
     EXPECT_EQ(names, expected);
+    EXPECT_EQ(dev->m_serial->size(), 1); // the queued request still waits for its own reply
+}
+
+// A request with a caller value that the client gave up on comes back
+// without the value. A switch status poll's goes to the poll's route with the
+// value the client echoed, neither to the windows listening for its index
+// nor to the queue waiting for a reply of that index; the others' go to
+// their index's own route, where their askers look for them.
+TEST_F(DeviceApiTest, TimedOutCallerValueRequestsGoWhereTheirAskersLook)
+{
+    yd::ManualClock clock;
+    yd::ScopedClock guard(clock);
+    SignalLog log(dev);
+    mode("/API/Param", "silence");
+    mode("/API/Queued", "silence");
+    dev->postHttpRequest("/API/Queued", QJsonObject(), 152, 60);
+    for (int index : {152, 161, 142})
+        dev->m_httpObj->postJsonWithParam("/API/Param", QJsonObject(), index, 1000000, 20);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return requests().size() == 4; }));
+    clock.advance(21000);
+    dev->m_httpObj->httpTimeout();
+    QStringList hits;
+    for (const auto &h : log.hits)
+        hits << QString("%1 %2").arg(h.first).arg(h.second);
+    hits.sort();
+    EXPECT_EQ(hits.join(", ").toStdString(),
+              "sendGetPreviewTime 142, sendSwitchPollReply 1000152, sendSwitchPollReply 1000161");
     EXPECT_EQ(dev->m_serial->size(), 1); // the queued request still waits for its own reply
 }
 

@@ -585,6 +585,131 @@ TEST_F(SwitchPanels, OneOfThePollsRepliesFailingShowsAnErrorAndKeepsTheTables)
     ydDevicedetails::setTopologyFinder(nullptr);
 }
 
+// Two polls on their way, each one's port record held by a gate of its own:
+// the earlier poll's record makes that poll whole (with its own port status,
+// while no later poll has been shown) and never the later one.
+TEST_F(SwitchPanels, ALateRecordOfAnEarlierPollCompletesThatPollAlone)
+{
+    const std::unique_ptr<YdDeviceStatusPage> statusPage = statusPageAt500();
+    ASSERT_TRUE(statusPage);
+    YdDeviceStatusPage &page = *statusPage;
+    // The held records wait longer than the fixture's second; the test makes
+    // the polls, not the page's timer.
+    page.setRequestTimeout(60);
+    page.refreshTimer()->stop();
+    httpObj *http = device("small")->httpClient();
+    const auto sent = [&] { return cellText(page.statisticsModel(), 0, 1); };
+    const auto portName = [&] { return cellText(page.portModel(), 0, 0); };
+    const auto openGate = [&](const QString &gate) { sim.command("http_api_switch", "open_gate", {{"gate", gate}}); };
+    const struct {
+        const char *what;
+        bool earlierStatusRefused;
+        bool laterFirst; // the later poll's record comes before the earlier one's
+    } cases[] = {
+        {"earlier poll whole late", false, false},
+        {"earlier poll's port status refused", true, false},
+        {"later poll shown first", false, true},
+    };
+    int counter = 500;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString shownSent = sent(), shownName = portName();
+        const QString earlierGate = QString("earlier ") + c.what, laterGate = QString("later ") + c.what;
+        const int statuses = count(kStatusGet, "small"), records = count(kInfoGet, "small");
+
+        // The earlier poll: its port status answered (or refused) at once,
+        // its record held.
+        const int earlierSent = counter += 10;
+        setSentMessages(earlierSent);
+        if (c.earlierStatusRefused)
+            mode(kStatusGet, "error", {{"status", 500}}, "small");
+        mode(kInfoGet, "auto", {{"gate", earlierGate}}, "small");
+        clearToast();
+        QTest::mouseClick(page.refreshButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitCount(kInfoGet, records + 1, "small"));
+        if (c.earlierStatusRefused)
+            ASSERT_TRUE(waitToast(1397));
+        else
+            ASSERT_TRUE(yd::test::waitUntil([&] { return page.replyCount() == 1; }, 30000));
+
+        // The later poll: the switch's counter has moved; its record is held
+        // by the other gate.
+        const int laterSent = counter += 10;
+        setSentMessages(laterSent);
+        mode(kStatusGet, "auto", {}, "small");
+        mode(kInfoGet, "auto", {{"gate", laterGate}}, "small");
+        QTest::mouseClick(page.refreshButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitCount(kStatusGet, statuses + 2, "small"));
+        ASSERT_TRUE(waitCount(kInfoGet, records + 2, "small"));
+        ASSERT_TRUE(yd::test::waitUntil([&] { return page.replyCount() == 1; }, 30000));
+        EXPECT_EQ(sent(), shownSent);
+        if (c.laterFirst) {
+            openGate(laterGate);
+            ASSERT_TRUE(yd::test::waitUntil([&] { return sent() == QString::number(laterSent); }, 30000));
+            page.refreshTimer()->stop();
+        }
+
+        // The switch renames the port, then answers the earlier poll's record.
+        const QString lateName = QString("late-%1").arg(earlierSent);
+        state({{"ports", QJsonArray{QJsonObject{{"index", 1}, {"port_name", lateName}}}}}, "small");
+        openGate(earlierGate);
+        const bool earlierWhole = !c.earlierStatusRefused && !c.laterFirst;
+        if (earlierWhole)
+            ASSERT_TRUE(yd::test::waitUntil([&] { return sent() != shownSent; }, 30000));
+        else // taken (or dropped) once the client no longer waits for it
+            ASSERT_TRUE(yd::test::waitUntil([&] { return http->pendingCount() == (c.laterFirst ? 0 : 1); }, 30000));
+        const QString expectedSent =
+            earlierWhole ? QString::number(earlierSent) : c.laterFirst ? QString::number(laterSent) : shownSent;
+        EXPECT_EQ(sent(), expectedSent);
+        EXPECT_EQ(portName(), earlierWhole ? lateName : shownName);
+        page.refreshTimer()->stop();
+
+        // The later poll is shown with its own record.
+        if (!c.laterFirst) {
+            openGate(laterGate);
+            ASSERT_TRUE(yd::test::waitUntil([&] { return sent() == QString::number(laterSent); }, 30000));
+            EXPECT_EQ(portName(), lateName);
+            page.refreshTimer()->stop();
+        }
+        mode(kInfoGet, "auto", {}, "small");
+    }
+}
+
+// A switch slower than the page's timer answers each poll after the next one
+// began: the polls that come whole are still shown, and the timer is set
+// back to the page's interval.
+TEST_F(SwitchPanels, ATimerFasterThanTheSwitchStillShowsThePollsThatComeWhole)
+{
+    const std::unique_ptr<YdDeviceStatusPage> statusPage = statusPageAt500();
+    ASSERT_TRUE(statusPage);
+    YdDeviceStatusPage &page = *statusPage;
+    page.setRequestTimeout(60);
+    httpObj *http = device("small")->httpClient();
+    constexpr int kTickMs = 100;
+    clearToast();
+    for (int sent : {510, 520}) {
+        SCOPED_TRACE(sent);
+        // The polls of the round before have all come back (each shown poll
+        // sets the timer back to the page's interval).
+        ASSERT_TRUE(yd::test::waitUntil([&] { return http->pendingCount() == 0; }, 30000));
+        setSentMessages(sent);
+        // Port records come late: the first two polls' held until both went
+        // out, each later one answered after several ticks.
+        const QString gate = QString("slow %1").arg(sent);
+        mode(kInfoGet, "auto", {{"gate", gate}, {"delay", 3.0 * kTickMs / 1000}}, "small");
+        const int records = count(kInfoGet, "small");
+        page.refreshTimer()->start(kTickMs);
+        ASSERT_TRUE(waitCount(kInfoGet, records + 2, "small"));
+        sim.command("http_api_switch", "open_gate", {{"gate", gate}});
+        ASSERT_TRUE(yd::test::waitUntil(
+            [&] { return cellText(page.statisticsModel(), 0, 1) == QString::number(sent); }, 30000));
+        EXPECT_EQ(page.refreshTimer()->interval(), page.intervalBox()->currentData().toInt() * 1000);
+        EXPECT_TRUE(page.refreshTimer()->isActive());
+    }
+    EXPECT_TRUE(toast().isEmpty()) << toast().toStdString();
+    mode(kInfoGet, "auto", {}, "small");
+}
+
 TEST_F(SwitchPanels, RepliesThatComeAfterTheDialogClosedLandNowhere)
 {
     // Whether the face has written (or failed to write) the answer to the

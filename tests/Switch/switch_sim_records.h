@@ -39,6 +39,7 @@ inline DeviceIteminfo *switchRecord(const QJsonObject &s, int id, QNetworkAccess
     forgetEarlierCertificate(d->m_webPort);
     d->m_httpObj = new httpObj(d, d, nam);
     QObject::connect(d->m_httpObj, &httpObj::HttpResp, d, &DeviceIteminfo::recHttpResp);
+    QObject::connect(d->m_httpObj, &httpObj::httpRespWithParam, d, &DeviceIteminfo::recHttpRespWithParam);
     return d;
 }
 

@@ -313,6 +313,11 @@ TEST_F(HttpObjTest, SilentDeviceTimesOutOnceAndLateRepliesAreIgnored)
     clock.advance(10000); // 31.000: the 30 s request is 31 s old
     client.httpTimeout();
     ASSERT_EQ(log.replies.size(), 3u);
+    // A caller value that is no object comes back inside the reply, so that
+    // its asker can tell the failure as its own.
+    EXPECT_EQ(log.replies[2].index, 12);
+    EXPECT_FALSE(log.replies[2].withParam);
+    EXPECT_EQ(log.replies[2].obj.value(httpObj::kEchoedParamKey).toDouble(), 77.0);
     EXPECT_FALSE(client.scanTimerActive());
     QCoreApplication::processEvents();
     EXPECT_EQ(log.replies.size(), 3u);

@@ -47,7 +47,9 @@ as its IP channels.
       "drop" (the connection closes without an answer, as a switch that
       restarts at once); any mode may carry "gate" (a name): the answer
       waits until {"cmd": "open_gate", "gate": NAME} (a late answer whose
-      moment the test chooses) and is made then. A request's record gets
+      moment the test chooses) and is made then, or "delay" (seconds): the
+      answer waits that long (after the gate, if both) and is made then (a
+      switch slower than its client's polls). A request's record gets
       "done" once its answer was written, "write_failed" when the client
       had gone.
   {"cmd": "log_download", "switch": NAME, "text": T}: the log file that
@@ -640,6 +642,9 @@ class Face:
             mode = self.modes.get((switch, parts.path), {})
         if mode.get('gate'):
             self.gates.wait(mode['gate'])
+        delay = float(mode.get('delay', 0) or 0)
+        if delay > 0:
+            self.stop_event.wait(delay)
         try:
             self.respond(switch, h, parts, mode, body, req)
         except OSError:   # the client has gone
