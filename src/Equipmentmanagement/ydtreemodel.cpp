@@ -46,11 +46,12 @@ ydTreeModel::~ydTreeModel()
     if (g_tree == this)
         g_tree = nullptr;
     releaseImport();
-    // A channel the tree never attached (its group is not in the tree) is
-    // only in the index, and goes with it; the attached ones go with the root.
+    // A channel the tree made but never attached (its group is not in the
+    // tree) is only in the index, and goes with it; the attached ones go with
+    // the root. A caller's channel out of the tree stays the caller's.
     QList<ydChannelData *> unattached;
     for (ydChannelData *c : qAsConst(m_channels))
-        if (c && !c->parentItem())
+        if (c && !c->parentItem() && m_ownChannels.contains(c))
             unattached << c;
     m_channels.clear();
     m_groups.clear();
@@ -138,6 +139,7 @@ void ydTreeModel::adoptLoadedChannels()
                 delete old;
         }
         indexChannel(c);
+        m_ownChannels.insert(c);
     }
 }
 

@@ -320,6 +320,9 @@ private:
     ydGroupData *m_customRoot = nullptr;
     GroupIndex m_groups;
     ChannelIndex m_channels;
+    // The channels the tree made from loaded rows: its own, unlike those a
+    // caller indexed or took back out of the tree with detachItem(…, false).
+    QSet<ydChannelData *> m_ownChannels;
     QMap<quint64, QMultiMap<quint64, ydChannelData *>> m_deviceChannels;
     QHash<quint64, QList<ydGroupData *> *> m_byParent;
     QHash<quint64, QList<ydChannelData *>> m_channelsByGroup; // only while building

@@ -22,6 +22,7 @@ void ydTreeModel::indexChannel(ydChannelData *c)
 
 void ydTreeModel::unindexChannel(ydChannelData *c)
 {
+    m_ownChannels.remove(c);
     if (m_channels.value(c->id()) == c)
         m_channels.remove(c->id());
     auto it = m_deviceChannels.find(c->row.DeviceID);
