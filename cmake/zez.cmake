@@ -283,14 +283,10 @@ endfunction()
 # configure time: a file of such a target that gains a Q_OBJECT later needs
 # a re-run of cmake (adding a file to a target does that anyway).
 function(zez_trim_autogen)
-  zez_collect_targets(${PROJECT_SOURCE_DIR} targets)
+  zez_built_targets(targets)
   set(moc_re "(Q_OBJECT|Q_GADGET|Q_NAMESPACE|Q_PLUGIN_METADATA|#[ \t]*include[ \t]*[\"<]([^\">]*/)?(moc_[^\">]*|[^\">]*\\.moc)[\">])")
   set(uic_re "#[ \t]*include[ \t]*[\"<][^\">]*ui_")
   foreach(t ${targets})
-    get_target_property(type ${t} TYPE)
-    if(NOT type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$")
-      continue()
-    endif()
     get_target_property(moc ${t} AUTOMOC)
     get_target_property(uic ${t} AUTOUIC)
     get_target_property(rcc ${t} AUTORCC)
@@ -381,24 +377,19 @@ function(zez_fold_moc)
   if(NOT ZEZ_UNITY)
     return()
   endif()
-  zez_collect_targets(${PROJECT_SOURCE_DIR} targets)
+  zez_built_targets(targets)
   foreach(t ${targets})
-    get_target_property(type ${t} TYPE)
-    if(NOT type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$")
-      continue()
-    endif()
     get_target_property(moc ${t} AUTOMOC)
     get_target_property(unity ${t} UNITY_BUILD)
     if(NOT moc OR NOT unity)
       continue()
     endif()
+    get_target_property(bin ${t} BINARY_DIR)
     get_target_property(autogen_dir ${t} AUTOGEN_BUILD_DIR)
     if(NOT autogen_dir)
-      get_target_property(bin ${t} BINARY_DIR)
       set(autogen_dir ${bin}/${t}_autogen)
     endif()
     set(mocs ${autogen_dir}/mocs_compilation.cpp)
-    get_target_property(bin ${t} BINARY_DIR)
     set(fold ${bin}/${t}_moc_in_unity.cpp)
     set(text "// The moc code of ${t}, compiled in its last unity batch.\n#include \"${mocs}\"\n")
     if(EXISTS ${fold})
@@ -415,10 +406,6 @@ function(zez_fold_moc)
   endforeach()
 endfunction()
 
-# zez_check_layers(): fails the configure when a library breaks the layering
-# that keeps a change from rebuilding everything: `core` links no library of
-# ours but the platform stand-ins and its own (its skin pictures), and nothing outside the program's top
-# (src/app, and its tests and benchmarks) links or includes from it.
 function(zez_collect_targets dir out)
   get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
   get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
@@ -429,6 +416,24 @@ function(zez_collect_targets dir out)
   set(${out} ${targets} PARENT_SCOPE)
 endfunction()
 
+# The targets of the whole project that compile or link something (not the
+# custom and interface ones), into `out`.
+function(zez_built_targets out)
+  zez_collect_targets(${PROJECT_SOURCE_DIR} all)
+  set(built)
+  foreach(t ${all})
+    get_target_property(type ${t} TYPE)
+    if(type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$")
+      list(APPEND built ${t})
+    endif()
+  endforeach()
+  set(${out} ${built} PARENT_SCOPE)
+endfunction()
+
+# zez_check_layers(): fails the configure when a library breaks the layering
+# that keeps a change from rebuilding everything: `core` links no library of
+# ours but the platform stand-ins and its own (its skin pictures), and nothing outside the program's top
+# (src/app, and its tests and benchmarks) links or includes from it.
 function(zez_check_layers)
   set(app_dir ${PROJECT_SOURCE_DIR}/src/app)
   zez_collect_targets(${PROJECT_SOURCE_DIR} all_targets)
