@@ -824,6 +824,21 @@ int main(int argc, char **argv)
 {
     if (argc > 1 && std::strcmp(argv[1], "--lossy-child") == 0)
         return lossy_child();
+    // `--plain MIB`: one round of each pseudo-TCP over plain loopback alone,
+    // small enough to run under an instruction-counting profiler.
+    if (argc > 2 && std::strcmp(argv[1], "--plain") == 0) {
+        const uint64_t bytes = uint64_t(std::max(1, std::atoi(argv[2]))) << 20;
+        const result ours = ptcp_round(bytes, 600);
+        result nice;
+#if ZEZ_HAVE_LIBNICE
+        pseudo_tcp_set_debug_level(PSEUDO_TCP_DEBUG_NONE);
+        nice = nice_round(bytes, 600);
+        std::printf("plain loopback, %s MiB, one round: %s\n", argv[2], pair_text(ours, &nice).c_str());
+#else
+        std::printf("plain loopback, %s MiB, one round: %s\n", argv[2], pair_text(ours, nullptr).c_str());
+#endif
+        return ours.ok && (nice.ok || !ZEZ_HAVE_LIBNICE) ? 0 : 1;
+    }
 
     // Each path's lines as it ends, also through a pipe: the whole run
     // takes minutes.
