@@ -8,7 +8,11 @@
 // stream and scaling it to the windows' size with the scaler flags the
 // player uses for it, as the windows draw it, in the same run (children
 // rusage, start-up subtracted), the figure of decoding alone (the reference
-// before) beside it; the time from a seek of the whole
+// before) beside it, and the same scaled work read at the clip's own rate
+// (`ffmpeg -re`, its rate checked from its wall time), which the headline
+// holds the windows against: they play on the session's clock, and a
+// decoder that sleeps between pictures pays more per picture than one that
+// runs flat out; the time from a seek of the whole
 // session to the first picture of the sought second in each window (median
 // and worst); the time from the start to each window's first picture; and
 // the longest GUI-thread stall (gaps of a 1 ms timer) over start, steady
@@ -123,6 +127,7 @@ struct Figures {
     double startStallCpuMs = 0, stallCpuMs = 0; // the GUI thread's CPU time in those gaps
     double seekCallMs = 0, seekCallCpuMs = 0;   // the seek call itself on the GUI thread
     QSize windowSize; // the surface each window's player draws into
+    double wallSeconds = 0; // the steady window as it ran
 };
 
 Figures run(BenchEnv &env, double seconds)
@@ -225,8 +230,11 @@ Figures run(BenchEnv &env, double seconds)
         };
         const quint64 n0 = drawn();
         const double c0 = cpu(RUSAGE_SELF);
+        QElapsedTimer steady;
+        steady.start();
         pump(int(seconds * 1000));
         const double used = cpu(RUSAGE_SELF) - c0;
+        f.wallSeconds = steady.nsecsElapsed() / 1e9;
         f.frames = drawn() - n0;
         f.cpuPerFrame = f.frames ? used / double(f.frames) : 0;
         f.windowSize = windows[0]->videoSurface()->size();
@@ -312,17 +320,24 @@ QString scaleFilter(const QSize &source, const QSize &window)
 
 // CPU seconds per frame of `processes` single-threaded ffmpeg decoders, each
 // decoding `frames` frames (through `outputArgs`, e.g. a scale filter), less
-// a batch decoding one frame each (start-up).
-double ffmpegPerFrame(const QString &clip, int processes, long frames, const QStringList &outputArgs = {})
+// a batch decoding one frame each (start-up). `inputArgs` go before the
+// input (-re: read at the clip's own rate); with `rate`, also the frames a
+// second each decoder went through (the full batch's frames less the
+// start-up batch's, over its wall time less the start-up batch's).
+double ffmpegPerFrame(const QString &clip, int processes, long frames, const QStringList &outputArgs = {},
+                      const QStringList &inputArgs = {}, double *rate = nullptr)
 {
     bool complained = false;
-    auto batch = [&](long n) {
+    auto batch = [&](long n, double *wall) {
+        QElapsedTimer clock;
+        clock.start();
         const double c0 = cpu(RUSAGE_CHILDREN);
         std::vector<std::unique_ptr<QProcess>> procs;
         for (int i = 0; i < processes; ++i) {
             auto p = std::make_unique<QProcess>();
-            p->start("ffmpeg", QStringList{"-nostdin", "-loglevel", "error", "-threads", "1", "-stream_loop", "-1",
-                                           "-i", clip, "-frames:v", QString::number(n)} +
+            p->start("ffmpeg", QStringList{"-nostdin", "-loglevel", "error"} + inputArgs +
+                                   QStringList{"-threads", "1", "-stream_loop", "-1", "-i", clip, "-frames:v",
+                                               QString::number(n)} +
                                    outputArgs + QStringList{"-f", "null", "-"});
             procs.push_back(std::move(p));
         }
@@ -336,12 +351,16 @@ double ffmpegPerFrame(const QString &clip, int processes, long frames, const QSt
                 complained = true;
             }
         }
+        *wall = clock.nsecsElapsed() / 1e9;
         return cpu(RUSAGE_CHILDREN) - c0;
     };
-    const double all = batch(frames);
-    const double startUp = batch(1);
+    double wallAll = 0, wallStartUp = 0;
+    const double all = batch(frames, &wallAll);
+    const double startUp = batch(1, &wallStartUp);
     if (complained)
         return -1;
+    if (rate)
+        *rate = wallAll > wallStartUp ? double(frames - 1) / (wallAll - wallStartUp) : 0;
     return (all - startUp) / double((frames - 1) * processes);
 }
 
@@ -375,7 +394,12 @@ int main(int argc, char **argv)
     const QString scale = scaleFilter(QSize(1920, 1080), f.windowSize);
     const double ref = ffmpegPerFrame(clip, kWindows, perProcess, {"-filter_threads", "1", "-vf", scale});
     const double decodeOnly = ffmpegPerFrame(clip, kWindows, perProcess);
-    if (ref <= 0 || decodeOnly <= 0) {
+    // The windows play on the session's clock, 25 pictures a second: the
+    // same work read at the clip's own rate (-re).
+    double pacedRate = 0;
+    const double paced =
+        ffmpegPerFrame(clip, kWindows, perProcess, {"-filter_threads", "1", "-vf", scale}, {"-re"}, &pacedRate);
+    if (ref <= 0 || decodeOnly <= 0 || paced <= 0) {
         std::printf("bench_playback_sync: the reference decoders failed\n");
         return 1;
     }
@@ -398,6 +422,15 @@ int main(int argc, char **argv)
                 f.cpuPerFrame, qPrintable(scale), ref, f.cpuPerFrame / ref, decodeOnly, f.cpuPerFrame / decodeOnly,
                 f.seekMedianMs, f.seekMaxMs, f.stallMs, f.stallCpuMs,
                 f.startStallMs, f.startStallCpuMs);
+    std::printf("  paced as the windows play: ffmpeg -re -threads 1 -filter_threads 1 -vf %s -f null %.5f CPU s/frame "
+                "(%d at once, %ld frames each at %.2f frames/s, the clip's 25); ratio %.2f; the paced reference costs "
+                "%.2fx the flat-out one; ours %.2f frames/s a window over %.2f s\n",
+                qPrintable(scale), paced, kWindows, perProcess, pacedRate, f.cpuPerFrame / paced, paced / ref,
+                f.wallSeconds > 0 ? f.frames / double(kWindows) / f.wallSeconds : 0.0, f.wallSeconds);
+    std::printf("bench_playback_sync: headline, paced: CPU s per displayed frame %.5f; reference ffmpeg -re -threads 1 "
+                "-filter_threads 1 -vf %s -f null doing the same work at the clip's own rate (%.2f frames/s a process) "
+                "%.5f CPU s per frame; ratio %.2f (target <= 1.25); the issue's reference, flat out: ratio %.2f\n",
+                f.cpuPerFrame, qPrintable(scale), pacedRate, paced, f.cpuPerFrame / paced, f.cpuPerFrame / ref);
     YdPreviewEnv::install(nullptr);
     DeviceRecordEnv::install(nullptr);
     return 0;
