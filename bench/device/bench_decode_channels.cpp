@@ -278,6 +278,7 @@ struct ffmpeg_result {
     double cpu = 0;
     long frames = 0;
     double wall = 0; // seconds from the first start to the last exit
+    double slowest_speed = 0; // the lowest of the processes' own last "speed=<x>x"
 };
 
 // Decodes `frames` frames in each of `processes` ffmpeg at once (with
@@ -309,6 +310,14 @@ ffmpeg_result ffmpeg_batch(const QString &clip, int processes, long frames, bool
         const int at = out.lastIndexOf("frame=");
         if (at >= 0)
             r.frames += out.mid(at + 6, out.indexOf('\n', at) - at - 6).toLong();
+        // Its output time over its wall time since it began: 1.00 for a
+        // process that kept to the clip's rate.
+        const int sp = out.lastIndexOf("speed=");
+        if (sp >= 0) {
+            const int x = out.indexOf('x', sp);
+            const double speed = out.mid(sp + 6, x < 0 ? -1 : x - sp - 6).trimmed().toDouble();
+            r.slowest_speed = r.slowest_speed > 0 ? std::min(r.slowest_speed, speed) : speed;
+        }
     }
     procs.clear(); // reaped by QProcess, so their rusage is in RUSAGE_CHILDREN
     r.cpu = cpu(RUSAGE_CHILDREN) - c0;
@@ -333,7 +342,7 @@ ffmpeg_result run_ffmpeg(const QString &clip, int processes, long frames, bool o
         if (s.cpu < start.cpu)
             start = s;
     }
-    return {full.cpu - start.cpu, full.frames - start.frames, full.wall - start.wall};
+    return {full.cpu - start.cpu, full.frames - start.frames, full.wall - start.wall, full.slowest_speed};
 }
 
 // ffmpeg's scale filter for a picture of `source` drawn at `cell`, with the
@@ -437,9 +446,9 @@ int main(int argc, char **argv)
                 "%ld frames = %.2f ms per frame\n",
                 qPrintable(scale), ours.cell.width(), ours.cell.height(), same.cpu, same.frames, s * 1e3);
     std::printf("ffmpeg -re -threads 1 -filter_threads 1 -vf %s (the same work at the clip's own rate, as the channels "
-                "arrive): %.2f CPU s / %ld frames = %.2f ms per frame; %.2f frames/s a process (the clip's %d) over "
-                "%.1f s; ours %.2f frames/s a channel over %.0f s; the paced reference costs %.2fx the flat-out one\n",
-                qPrintable(scale), paced.cpu, paced.frames, p * 1e3, paced_rate, fps, paced.wall,
+                "arrive): %.2f CPU s / %ld frames = %.2f ms per frame; %.2f frames/s a process by the wall clock (the "
+                "clip's %d; the slowest process's own speed %.3fx) over %.1f s; ours %.2f frames/s a channel over %.0f s; the paced reference costs %.2fx the flat-out one\n",
+                qPrintable(scale), paced.cpu, paced.frames, p * 1e3, paced_rate, fps, paced.slowest_speed, paced.wall,
                 ours.frames / double(channels) / seconds, seconds, s > 0 ? p / s : 0.0);
     if (ours.drawing < channels)
         std::printf("warning: only %d of %d channels drew in the window\n", ours.drawing, channels);

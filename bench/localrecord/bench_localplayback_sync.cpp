@@ -132,17 +132,31 @@ QString scaleFilter(const QSize &source, const QSize &cell)
     return QString("scale=%1:%2:flags=%3").arg(cell.width()).arg(cell.height()).arg(shrunk ? "fast_bilinear" : "bilinear");
 }
 
+// ffmpeg's own last "speed=<x>x" of its -progress report: its output time
+// over its wall time since it began, 1.00 for a process that kept to the
+// clip's rate; 0 when it reported none.
+double reportedSpeed(const QByteArray &progress)
+{
+    const int at = progress.lastIndexOf("speed=");
+    if (at < 0)
+        return 0;
+    const int end = progress.indexOf('x', at);
+    return progress.mid(at + 6, end < 0 ? -1 : end - at - 6).trimmed().toDouble();
+}
+
 // CPU seconds per frame of one single-threaded ffmpeg decoder per file, each
 // decoding `frames` frames (looping its file; through `outputArgs`, e.g. a
 // scale filter), less a batch decoding one frame each (start-up); -1 when a
 // decoder reported an error. `inputArgs` go before the input (-re: read at
 // the file's own rate); with `rate`, also the frames a second each decoder
 // went through (the full batch's frames less the start-up batch's, over its
-// wall time less the start-up batch's).
+// wall time less the start-up batch's) and, in `speed`, the slowest
+// decoder's own speed.
 double ffmpegPerFrame(const QStringList &files, long frames, const QStringList &outputArgs = {},
-                      const QStringList &inputArgs = {}, double *rate = nullptr)
+                      const QStringList &inputArgs = {}, double *rate = nullptr, double *speed = nullptr)
 {
     bool complained = false;
+    double slowest = 0;
     auto batch = [&](long n, double *wall) {
         QElapsedTimer clock;
         clock.start();
@@ -150,7 +164,8 @@ double ffmpegPerFrame(const QStringList &files, long frames, const QStringList &
         std::vector<std::unique_ptr<QProcess>> procs;
         for (const QString &f : files) {
             auto p = std::make_unique<QProcess>();
-            p->start("ffmpeg", QStringList{"-nostdin", "-loglevel", "error"} + inputArgs +
+            p->start("ffmpeg", QStringList{"-nostdin", "-loglevel", "error"} +
+                                   (speed ? QStringList{"-progress", "pipe:1"} : QStringList()) + inputArgs +
                                    QStringList{"-threads", "1", "-stream_loop", "-1", "-i", f, "-frames:v",
                                                QString::number(n)} +
                                    outputArgs + QStringList{"-f", "null", "-"});
@@ -163,6 +178,10 @@ double ffmpegPerFrame(const QStringList &files, long frames, const QStringList &
                 std::fprintf(stderr, "reference decoder: %s\n", errors.constData());
                 complained = true;
             }
+            if (speed && n == frames) {
+                const double s = reportedSpeed(p->readAllStandardOutput());
+                slowest = slowest > 0 ? std::min(slowest, s) : s;
+            }
         }
         *wall = clock.nsecsElapsed() / 1e9;
         return cpu(RUSAGE_CHILDREN) - c0;
@@ -174,6 +193,8 @@ double ffmpegPerFrame(const QStringList &files, long frames, const QStringList &
         return -1;
     if (rate)
         *rate = wallAll > wallStartUp ? double(frames - 1) / (wallAll - wallStartUp) : 0;
+    if (speed)
+        *speed = slowest;
     return (all - startUp) / double((frames - 1) * files.size());
 }
 
@@ -398,8 +419,8 @@ int main(int argc, char **argv)
     const double decodeOnly = ffmpegPerFrame(files, perProcess);
     // The cells play on the group's clock, 25 pictures a second: the same
     // work read at the files' own rate (-re).
-    double pacedRate = 0;
-    const double paced = ffmpegPerFrame(files, perProcess, {"-filter_threads", "1", "-vf", scale}, {"-re"}, &pacedRate);
+    double pacedRate = 0, pacedSpeed = 0;
+    const double paced = ffmpegPerFrame(files, perProcess, {"-filter_threads", "1", "-vf", scale}, {"-re"}, &pacedRate, &pacedSpeed);
     if (ref <= 0 || decodeOnly <= 0 || paced <= 0) {
         std::printf("bench_localplayback_sync: the reference decoders failed\n");
         return 1;
@@ -416,9 +437,10 @@ int main(int argc, char **argv)
                 f.cpuPerFrame, qPrintable(scale), ref, f.cpuPerFrame / ref, decodeOnly, f.cpuPerFrame / decodeOnly,
                 static_cast<unsigned long long>(f.frames), f.wallSeconds);
     std::printf("  paced as the cells play: ffmpeg -re -threads 1 -filter_threads 1 -vf %s -f null %.5f CPU s/frame (%d "
-                "at once, %ld frames each at %.2f frames/s, the files' 25); ratio %.2f; the paced reference costs %.2fx "
+                "at once, %ld frames each at %.2f frames/s by the wall clock, the files' 25; the slowest "
+                "decoder's own speed %.3fx); ratio %.2f; the paced reference costs %.2fx "
                 "the flat-out one; ours %.2f frames/s a cell over %.2f s\n",
-                qPrintable(scale), paced, kCells, perProcess, pacedRate, f.cpuPerFrame / paced, paced / ref,
+                qPrintable(scale), paced, kCells, perProcess, pacedRate, pacedSpeed, f.cpuPerFrame / paced, paced / ref,
                 f.frames / double(kCells) / f.wallSeconds, f.wallSeconds);
     std::printf("bench_localplayback_sync: headline, paced: CPU s per displayed frame %.5f; reference ffmpeg -re "
                 "-threads 1 -filter_threads 1 -vf %s -f null doing the same work at the files' own rate (%.2f frames/s "

@@ -318,16 +318,30 @@ QString scaleFilter(const QSize &source, const QSize &window)
     return QString("scale=%1:%2:flags=%3").arg(window.width()).arg(window.height()).arg(shrunk ? "fast_bilinear" : "bilinear");
 }
 
+// ffmpeg's own last "speed=<x>x" of its -progress report: its output time
+// over its wall time since it began, 1.00 for a process that kept to the
+// clip's rate; 0 when it reported none.
+double reportedSpeed(const QByteArray &progress)
+{
+    const int at = progress.lastIndexOf("speed=");
+    if (at < 0)
+        return 0;
+    const int end = progress.indexOf('x', at);
+    return progress.mid(at + 6, end < 0 ? -1 : end - at - 6).trimmed().toDouble();
+}
+
 // CPU seconds per frame of `processes` single-threaded ffmpeg decoders, each
 // decoding `frames` frames (through `outputArgs`, e.g. a scale filter), less
 // a batch decoding one frame each (start-up). `inputArgs` go before the
 // input (-re: read at the clip's own rate); with `rate`, also the frames a
 // second each decoder went through (the full batch's frames less the
-// start-up batch's, over its wall time less the start-up batch's).
+// start-up batch's, over its wall time less the start-up batch's) and, in
+// `speed`, the slowest decoder's own speed.
 double ffmpegPerFrame(const QString &clip, int processes, long frames, const QStringList &outputArgs = {},
-                      const QStringList &inputArgs = {}, double *rate = nullptr)
+                      const QStringList &inputArgs = {}, double *rate = nullptr, double *speed = nullptr)
 {
     bool complained = false;
+    double slowest = 0;
     auto batch = [&](long n, double *wall) {
         QElapsedTimer clock;
         clock.start();
@@ -335,7 +349,8 @@ double ffmpegPerFrame(const QString &clip, int processes, long frames, const QSt
         std::vector<std::unique_ptr<QProcess>> procs;
         for (int i = 0; i < processes; ++i) {
             auto p = std::make_unique<QProcess>();
-            p->start("ffmpeg", QStringList{"-nostdin", "-loglevel", "error"} + inputArgs +
+            p->start("ffmpeg", QStringList{"-nostdin", "-loglevel", "error"} +
+                                   (speed ? QStringList{"-progress", "pipe:1"} : QStringList()) + inputArgs +
                                    QStringList{"-threads", "1", "-stream_loop", "-1", "-i", clip, "-frames:v",
                                                QString::number(n)} +
                                    outputArgs + QStringList{"-f", "null", "-"});
@@ -350,6 +365,10 @@ double ffmpegPerFrame(const QString &clip, int processes, long frames, const QSt
                 std::fprintf(stderr, "reference decoder: %s\n", errors.constData());
                 complained = true;
             }
+            if (speed && n == frames) {
+                const double s = reportedSpeed(p->readAllStandardOutput());
+                slowest = slowest > 0 ? std::min(slowest, s) : s;
+            }
         }
         *wall = clock.nsecsElapsed() / 1e9;
         return cpu(RUSAGE_CHILDREN) - c0;
@@ -361,6 +380,8 @@ double ffmpegPerFrame(const QString &clip, int processes, long frames, const QSt
         return -1;
     if (rate)
         *rate = wallAll > wallStartUp ? double(frames - 1) / (wallAll - wallStartUp) : 0;
+    if (speed)
+        *speed = slowest;
     return (all - startUp) / double((frames - 1) * processes);
 }
 
@@ -396,9 +417,9 @@ int main(int argc, char **argv)
     const double decodeOnly = ffmpegPerFrame(clip, kWindows, perProcess);
     // The windows play on the session's clock, 25 pictures a second: the
     // same work read at the clip's own rate (-re).
-    double pacedRate = 0;
+    double pacedRate = 0, pacedSpeed = 0;
     const double paced =
-        ffmpegPerFrame(clip, kWindows, perProcess, {"-filter_threads", "1", "-vf", scale}, {"-re"}, &pacedRate);
+        ffmpegPerFrame(clip, kWindows, perProcess, {"-filter_threads", "1", "-vf", scale}, {"-re"}, &pacedRate, &pacedSpeed);
     if (ref <= 0 || decodeOnly <= 0 || paced <= 0) {
         std::printf("bench_playback_sync: the reference decoders failed\n");
         return 1;
@@ -423,9 +444,10 @@ int main(int argc, char **argv)
                 f.seekMedianMs, f.seekMaxMs, f.stallMs, f.stallCpuMs,
                 f.startStallMs, f.startStallCpuMs);
     std::printf("  paced as the windows play: ffmpeg -re -threads 1 -filter_threads 1 -vf %s -f null %.5f CPU s/frame "
-                "(%d at once, %ld frames each at %.2f frames/s, the clip's 25); ratio %.2f; the paced reference costs "
+                "(%d at once, %ld frames each at %.2f frames/s by the wall clock, the clip's 25; the slowest "
+                "decoder's own speed %.3fx); ratio %.2f; the paced reference costs "
                 "%.2fx the flat-out one; ours %.2f frames/s a window over %.2f s\n",
-                qPrintable(scale), paced, kWindows, perProcess, pacedRate, f.cpuPerFrame / paced, paced / ref,
+                qPrintable(scale), paced, kWindows, perProcess, pacedRate, pacedSpeed, f.cpuPerFrame / paced, paced / ref,
                 f.wallSeconds > 0 ? f.frames / double(kWindows) / f.wallSeconds : 0.0, f.wallSeconds);
     std::printf("bench_playback_sync: headline, paced: CPU s per displayed frame %.5f; reference ffmpeg -re -threads 1 "
                 "-filter_threads 1 -vf %s -f null doing the same work at the clip's own rate (%.2f frames/s a process) "

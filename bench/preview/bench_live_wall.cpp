@@ -181,13 +181,27 @@ WallFigures runWall(BenchEnv &env, int count, const char *size, int stream, doub
 // seconds of them all less a batch decoding one frame each (start-up).
 // `decoderArgs` go before the input (e.g. "-threads 1"; none: ffmpeg's
 // own choice of threads), `outputArgs` after it (e.g. a scale filter).
+// ffmpeg's own last "speed=<x>x" of its -progress report: its output time
+// over its wall time since it began, 1.00 for a process that kept to the
+// clip's rate; 0 when it reported none.
+double reportedSpeed(const QByteArray &progress)
+{
+    const int at = progress.lastIndexOf("speed=");
+    if (at < 0)
+        return 0;
+    const int end = progress.indexOf('x', at);
+    return progress.mid(at + 6, end < 0 ? -1 : end - at - 6).trimmed().toDouble();
+}
+
 // With `rate`, also the frames a second each process went through (the
 // full batch's frames less the start-up batch's, over its wall time less the
-// start-up batch's): a paced reference must follow the clip's own rate.
+// start-up batch's) and, in `speed`, the slowest process's own speed: a
+// paced reference must follow the clip's own rate.
 double ffmpegPerFrame(const QString &clip, int processes, long frames, const QStringList &decoderArgs,
-                      const QStringList &outputArgs = {}, double *rate = nullptr)
+                      const QStringList &outputArgs = {}, double *rate = nullptr, double *speed = nullptr)
 {
     double wall[2] = {0, 0};
+    double slowest = 0;
     int which = 0;
     auto batch = [&](long n, long *decoded) {
         QElapsedTimer clock;
@@ -196,13 +210,19 @@ double ffmpegPerFrame(const QString &clip, int processes, long frames, const QSt
         std::vector<std::unique_ptr<QProcess>> procs;
         for (int i = 0; i < processes; ++i) {
             auto p = std::make_unique<QProcess>();
-            p->start("ffmpeg", QStringList{"-nostdin", "-loglevel", "error"} + decoderArgs +
+            p->start("ffmpeg", QStringList{"-nostdin", "-loglevel", "error"} +
+                                   (speed ? QStringList{"-progress", "pipe:1"} : QStringList()) + decoderArgs +
                                    QStringList{"-i", clip, "-frames:v", QString::number(n)} + outputArgs +
                                    QStringList{"-f", "null", "-"});
             procs.push_back(std::move(p));
         }
-        for (auto &p : procs)
+        for (auto &p : procs) {
             p->waitForFinished(600000);
+            if (speed && n == frames) {
+                const double s = reportedSpeed(p->readAllStandardOutput());
+                slowest = slowest > 0 ? std::min(slowest, s) : s;
+            }
+        }
         procs.clear();
         *decoded = n * processes;
         wall[which++] = clock.nsecsElapsed() / 1e9;
@@ -213,6 +233,8 @@ double ffmpegPerFrame(const QString &clip, int processes, long frames, const QSt
     const double b = batch(1, &one);
     if (rate)
         *rate = wall[0] > wall[1] ? double(frames - 1) / (wall[0] - wall[1]) : 0;
+    if (speed)
+        *speed = slowest;
     return (a - b) / double(full - one);
 }
 
@@ -280,9 +302,9 @@ int main(int argc, char **argv)
         // The wall is fed each stream at 25 pictures a second and shows
         // them as they come; ffmpeg reading the clip at its own rate (-re)
         // does the same work on the same clock.
-        double pacedRate = 0;
+        double pacedRate = 0, pacedSpeed = 0;
         const double paced = ffmpegPerFrame(clip, std::min(r.cells, 16), perProcess, {"-re", "-threads", "1"},
-                                            {"-filter_threads", "1", "-vf", scale}, &pacedRate);
+                                            {"-filter_threads", "1", "-vf", scale}, &pacedRate, &pacedSpeed);
         const double oursRate = w.wallSeconds > 0 ? w.frames / double(r.cells) / w.wallSeconds : 0;
         std::printf("%d-cell wall (%s H.264, stream %d, cells %dx%d): %ld frames displayed (%ld draw calls) in %.1f s, "
                     "%.5f CPU s/frame; ffmpeg -threads 1 -filter_threads 1 -vf %s -f null %.5f CPU s/frame; ratio %.2f (decoding "
@@ -294,9 +316,10 @@ int main(int argc, char **argv)
         std::printf("  first picture: median %.0f ms, last cell %.0f ms; longest GUI-thread stall while filling %.1f ms\n",
                     w.firstPictureMedianMs, w.firstPictureMaxMs, w.maxStallMs);
         std::printf("  paced as the wall is fed: ffmpeg -re -threads 1 -filter_threads 1 -vf %s -f null %.5f CPU s/frame "
-                    "(%d at once, %ld frames each at %.2f frames/s, the clip's 25); ratio %.2f; the paced reference "
+                    "(%d at once, %ld frames each at %.2f frames/s by the wall clock, the clip's 25; the slowest "
+                    "process's own speed %.3fx); ratio %.2f; the paced reference "
                     "costs %.2fx the flat-out one; ours %.2f frames/s a cell over %.2f s\n",
-                    qPrintable(scale), paced, std::min(r.cells, 16), perProcess, pacedRate, w.cpuPerFrame / paced,
+                    qPrintable(scale), paced, std::min(r.cells, 16), perProcess, pacedRate, pacedSpeed, w.cpuPerFrame / paced,
                     paced / ref, oursRate, w.wallSeconds);
         ours << QString("%1 cells %2").arg(r.cells).arg(w.cpuPerFrame, 0, 'f', 5);
         theirs << QString("%1").arg(ref, 0, 'f', 5);
