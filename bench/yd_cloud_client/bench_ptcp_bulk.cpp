@@ -83,11 +83,55 @@ bool g_segmented_send = true;
 
 inline uint8_t byte_at(uint64_t pos) { return uint8_t((pos * 2654435761u) >> 13); }
 
+// The benchmark's own work, one copy for every transport: the bytes of
+// [pos, pos + n) into `to`, and how many of the `n` bytes at `from` differ
+// from the bytes of [pos, pos + n). Out of line, so that no transport's
+// loop is compiled apart from another's (the loops written out in each
+// side's handler came out at different costs per byte, and charged one
+// stack more for the same bytes).
+[[gnu::noinline]] void fill_pattern(uint8_t *to, size_t n, uint64_t pos)
+{
+    for (size_t i = 0; i < n; ++i)
+        to[i] = byte_at(pos + i);
+}
+
+[[gnu::noinline]] uint64_t count_wrong(const uint8_t *from, size_t n, uint64_t pos)
+{
+    uint64_t wrong = 0;
+    for (size_t i = 0; i < n; ++i)
+        wrong += from[i] != byte_at(pos + i);
+    return wrong;
+}
+
 double cpu_seconds()
 {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// What the benchmark's own generation and checking cost per MiB on one
+// thread, measured apart: 256 KiB chunks made and checked in turn, as the
+// transfers make and check them, the best of three passes over 32 MiB.
+double own_work_ms_per_mib()
+{
+    std::vector<uint8_t> chunk(256 * 1024);
+    constexpr uint64_t bytes = 32ull << 20;
+    double best = 1e18;
+    uint64_t wrong = 0;
+    for (int pass = 0; pass < 3; ++pass) {
+        timespec t0{}, t1{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t0);
+        for (uint64_t pos = 0; pos < bytes; pos += chunk.size()) {
+            fill_pattern(chunk.data(), chunk.size(), pos);
+            wrong += count_wrong(chunk.data(), chunk.size(), pos);
+        }
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t1);
+        best = std::min(best, double(t1.tv_sec - t0.tv_sec) * 1e3 + double(t1.tv_nsec - t0.tv_nsec) / 1e6);
+    }
+    if (wrong)
+        std::fprintf(stderr, "the pattern does not check against itself\n");
+    return best / double(bytes >> 20);
 }
 
 double mono_ns()
@@ -362,8 +406,7 @@ result ptcp_round(uint64_t total, int limit_s, relay *via = nullptr)
     auto write = [&] {
         while (sent < total) {
             const size_t n = size_t(std::min<uint64_t>(chunk.size(), total - sent));
-            for (size_t i = 0; i < n; ++i)
-                chunk[i] = byte_at(sent + i);
+            fill_pattern(chunk.data(), n, sent);
             const int r = a.mux().send(k_conv, chunk.data(), int(n));
             if (r < 0)
                 return;
@@ -382,8 +425,7 @@ result ptcp_round(uint64_t total, int limit_s, relay *via = nullptr)
             return;
         int r;
         while ((r = b.mux().get_data(conv, buf.data(), uint32_t(buf.size()))) > 0) {
-            for (int i = 0; i < r; ++i)
-                wrong += buf[size_t(i)] != byte_at(received + uint64_t(i));
+            wrong += count_wrong(buf.data(), size_t(r), received);
             received += uint64_t(r);
         }
         if (received >= total && !done.exchange(true))
@@ -457,8 +499,7 @@ result tcp_round(uint64_t total)
             const ssize_t r = recv(s, buf.data(), buf.size(), 0);
             if (r <= 0)
                 break;
-            for (ssize_t i = 0; i < r; ++i)
-                wrong += buf[size_t(i)] != byte_at(received + uint64_t(i));
+            wrong += count_wrong(buf.data(), size_t(r), received);
             received += uint64_t(r);
         }
         close(s);
@@ -469,8 +510,7 @@ result tcp_round(uint64_t total)
         uint64_t sent = 0;
         while (sent < total) {
             const size_t n = size_t(std::min<uint64_t>(chunk.size(), total - sent));
-            for (size_t i = 0; i < n; ++i)
-                chunk[i] = byte_at(sent + i);
+            fill_pattern(chunk.data(), n, sent);
             size_t off = 0;
             while (off < n) {
                 const ssize_t w = send(c, chunk.data() + off, n - off, 0);
@@ -532,8 +572,7 @@ void nice_fill(nice_side &s)
         if (s.sent == s.chunk_start + s.chunk_len) {
             s.chunk_start = s.sent;
             s.chunk_len = size_t(std::min<uint64_t>(s.chunk.size(), s.total - s.sent));
-            for (size_t i = 0; i < s.chunk_len; ++i)
-                s.chunk[i] = byte_at(s.chunk_start + i);
+            fill_pattern(s.chunk.data(), s.chunk_len, s.chunk_start);
         }
         const size_t off = size_t(s.sent - s.chunk_start);
         const gint r = pseudo_tcp_socket_send(s.tcp, reinterpret_cast<const char *>(s.chunk.data() + off),
@@ -556,8 +595,7 @@ void nice_readable(PseudoTcpSocket *tcp, gpointer user)
     auto &s = *static_cast<nice_side *>(user);
     gint r;
     while ((r = pseudo_tcp_socket_recv(tcp, reinterpret_cast<char *>(s.buf.data()), s.buf.size())) > 0) {
-        for (gint i = 0; i < r; ++i)
-            s.wrong += s.buf[size_t(i)] != byte_at(s.received + uint64_t(i));
+        s.wrong += count_wrong(s.buf.data(), size_t(r), s.received);
         s.received += uint64_t(r);
     }
     if (s.received >= s.total && s.on_all_received) {
@@ -818,6 +856,20 @@ std::string pair_text(const result &ours, const result *nice)
     return b;
 }
 
+// The same pair with the benchmark's own generation and checking (`own` ms
+// of CPU per MiB, the same code on both sides) taken off each: the
+// transports alone.
+std::string alone_text(const result &ours, const result *nice, double own)
+{
+    char b[512];
+    int n = std::snprintf(b, sizeof b, "transports alone (the benchmark's own generation and checking, %.2f ms CPU/MiB "
+                          "measured apart, taken off both): ours %.2f ms CPU/MiB", own, ours.cpu_ms_per_mib - own);
+    if (nice && nice->ok)
+        std::snprintf(b + n, sizeof b - size_t(n), "; reference libnice PseudoTcpSocket %.2f ms CPU/MiB; ours/libnice "
+                      "CPU/MiB %.2f", nice->cpu_ms_per_mib - own, (ours.cpu_ms_per_mib - own) / (nice->cpu_ms_per_mib - own));
+    return b;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -834,8 +886,10 @@ int main(int argc, char **argv)
         pseudo_tcp_set_debug_level(PSEUDO_TCP_DEBUG_NONE);
         nice = nice_round(bytes, 600);
         std::printf("plain loopback, %s MiB, one round: %s\n", argv[2], pair_text(ours, &nice).c_str());
+        std::printf("  %s\n", alone_text(ours, &nice, own_work_ms_per_mib()).c_str());
 #else
         std::printf("plain loopback, %s MiB, one round: %s\n", argv[2], pair_text(ours, nullptr).c_str());
+        std::printf("  %s\n", alone_text(ours, nullptr, own_work_ms_per_mib()).c_str());
 #endif
         return ours.ok && (nice.ok || !ZEZ_HAVE_LIBNICE) ? 0 : 1;
     }
@@ -857,6 +911,9 @@ int main(int argc, char **argv)
 #endif
     bool failed = false;
     std::vector<std::string> lines;
+    const double own = own_work_ms_per_mib();
+    std::printf("the benchmark's own generation and checking (the same code on every transport): %.2f ms CPU/MiB\n",
+                own);
 
     // 1. Plain loopback.
     std::printf("plain loopback, %llu MiB:\n", (unsigned long long)(total >> 20));
@@ -872,6 +929,8 @@ int main(int argc, char **argv)
     failed |= !n0.ok;
 #endif
     lines.push_back("plain loopback: " + pair_text(p0, have_nice ? &n0 : nullptr));
+    std::printf("  %s\n", lines.back().c_str());
+    lines.push_back("plain loopback, " + alone_text(p0, have_nice ? &n0 : nullptr, own));
     std::printf("  %s\n", lines.back().c_str());
     std::printf("  kernel TCP %.1f MiB/s, %.2f ms CPU/MiB\n", t0.mib_s, t0.cpu_ms_per_mib);
 
@@ -927,6 +986,10 @@ int main(int argc, char **argv)
         else
             lines.push_back(head + drops + ": " + pair_text(ours, have_nice ? &nice : nullptr) + tail);
         std::printf("  %s\n", lines.back().c_str());
+        if (ours.ok) {
+            lines.push_back(head + std::string(", ") + alone_text(ours, have_nice ? &nice : nullptr, own));
+            std::printf("  %s\n", lines.back().c_str());
+        }
     }
 
     // 3. Kernel TCP, and the lossy case in a namespace of its own.
