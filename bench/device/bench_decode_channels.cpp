@@ -447,7 +447,8 @@ int main(int argc, char **argv)
                 qPrintable(scale), ours.cell.width(), ours.cell.height(), same.cpu, same.frames, s * 1e3);
     std::printf("ffmpeg -re -threads 1 -filter_threads 1 -vf %s (the same work at the clip's own rate, as the channels "
                 "arrive): %.2f CPU s / %ld frames = %.2f ms per frame; %.2f frames/s a process by the wall clock (the "
-                "clip's %d; the slowest process's own speed %.3fx) over %.1f s; ours %.2f frames/s a channel over %.0f s; the paced reference costs %.2fx the flat-out one\n",
+                "clip's %d; the slowest process's own speed %.3fx) over %.1f s; ours %.2f frames/s a channel over "
+                "%.0f s; the paced reference costs %.2fx the flat-out one\n",
                 qPrintable(scale), paced.cpu, paced.frames, p * 1e3, paced_rate, fps, paced.slowest_speed, paced.wall,
                 ours.frames / double(channels) / seconds, seconds, s > 0 ? p / s : 0.0);
     if (ours.drawing < channels)
@@ -461,7 +462,8 @@ int main(int argc, char **argv)
                 b1 > 0 ? a / b1 : 0.0, b1 > 0 ? d / b1 : 0.0);
     std::printf("bench_decode_channels: headline, paced: ours decode+draw %.2f ms CPU/frame; reference ffmpeg -re "
                 "-threads 1 -filter_threads 1 -vf %s -f null doing the same work at the clip's own rate (%.2f frames/s "
-                "a process) %.2f ms CPU/frame; ratio decode+draw %.2f (target <= 1.10); the issue's reference, flat out: "
+                "a process) %.2f ms CPU/frame; ratio decode+draw %.2f (target <= 1.10); the issue's reference, flat "
+                "out: "
                 "ratio decode+draw %.2f\n",
                 a * 1e3, qPrintable(scale), paced_rate, p * 1e3, p > 0 ? a / p : 0.0, s > 0 ? a / s : 0.0);
     return b1 > 0 && s > 0 ? 0 : 1;

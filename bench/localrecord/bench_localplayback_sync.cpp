@@ -420,7 +420,8 @@ int main(int argc, char **argv)
     // The cells play on the group's clock, 25 pictures a second: the same
     // work read at the files' own rate (-re).
     double pacedRate = 0, pacedSpeed = 0;
-    const double paced = ffmpegPerFrame(files, perProcess, {"-filter_threads", "1", "-vf", scale}, {"-re"}, &pacedRate, &pacedSpeed);
+    const double paced =
+        ffmpegPerFrame(files, perProcess, {"-filter_threads", "1", "-vf", scale}, {"-re"}, &pacedRate, &pacedSpeed);
     if (ref <= 0 || decodeOnly <= 0 || paced <= 0) {
         std::printf("bench_localplayback_sync: the reference decoders failed\n");
         return 1;
@@ -440,7 +441,8 @@ int main(int argc, char **argv)
                 "at once, %ld frames each at %.2f frames/s by the wall clock, the files' 25; the slowest "
                 "decoder's own speed %.3fx); ratio %.2f; the paced reference costs %.2fx "
                 "the flat-out one; ours %.2f frames/s a cell over %.2f s\n",
-                qPrintable(scale), paced, kCells, perProcess, pacedRate, pacedSpeed, f.cpuPerFrame / paced, paced / ref,
+                qPrintable(scale), paced, kCells, perProcess, pacedRate, pacedSpeed, f.cpuPerFrame / paced,
+                paced / ref,
                 f.frames / double(kCells) / f.wallSeconds, f.wallSeconds);
     std::printf("bench_localplayback_sync: headline, paced: CPU s per displayed frame %.5f; reference ffmpeg -re "
                 "-threads 1 -filter_threads 1 -vf %s -f null doing the same work at the files' own rate (%.2f frames/s "

@@ -419,7 +419,8 @@ int main(int argc, char **argv)
     // same work read at the clip's own rate (-re).
     double pacedRate = 0, pacedSpeed = 0;
     const double paced =
-        ffmpegPerFrame(clip, kWindows, perProcess, {"-filter_threads", "1", "-vf", scale}, {"-re"}, &pacedRate, &pacedSpeed);
+        ffmpegPerFrame(clip, kWindows, perProcess, {"-filter_threads", "1", "-vf", scale}, {"-re"}, &pacedRate,
+                       &pacedSpeed);
     if (ref <= 0 || decodeOnly <= 0 || paced <= 0) {
         std::printf("bench_playback_sync: the reference decoders failed\n");
         return 1;
@@ -447,7 +448,8 @@ int main(int argc, char **argv)
                 "(%d at once, %ld frames each at %.2f frames/s by the wall clock, the clip's 25; the slowest "
                 "decoder's own speed %.3fx); ratio %.2f; the paced reference costs "
                 "%.2fx the flat-out one; ours %.2f frames/s a window over %.2f s\n",
-                qPrintable(scale), paced, kWindows, perProcess, pacedRate, pacedSpeed, f.cpuPerFrame / paced, paced / ref,
+                qPrintable(scale), paced, kWindows, perProcess, pacedRate, pacedSpeed, f.cpuPerFrame / paced,
+                paced / ref,
                 f.wallSeconds > 0 ? f.frames / double(kWindows) / f.wallSeconds : 0.0, f.wallSeconds);
     std::printf("bench_playback_sync: headline, paced: CPU s per displayed frame %.5f; reference ffmpeg -re -threads 1 "
                 "-filter_threads 1 -vf %s -f null doing the same work at the clip's own rate (%.2f frames/s a process) "

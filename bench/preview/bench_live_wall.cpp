@@ -315,12 +315,12 @@ int main(int argc, char **argv)
                     threaded, w.cpuPerFrame / threaded);
         std::printf("  first picture: median %.0f ms, last cell %.0f ms; longest GUI-thread stall while filling %.1f ms\n",
                     w.firstPictureMedianMs, w.firstPictureMaxMs, w.maxStallMs);
-        std::printf("  paced as the wall is fed: ffmpeg -re -threads 1 -filter_threads 1 -vf %s -f null %.5f CPU s/frame "
-                    "(%d at once, %ld frames each at %.2f frames/s by the wall clock, the clip's 25; the slowest "
-                    "process's own speed %.3fx); ratio %.2f; the paced reference "
-                    "costs %.2fx the flat-out one; ours %.2f frames/s a cell over %.2f s\n",
-                    qPrintable(scale), paced, std::min(r.cells, 16), perProcess, pacedRate, pacedSpeed, w.cpuPerFrame / paced,
-                    paced / ref, oursRate, w.wallSeconds);
+        std::printf("  paced as the wall is fed: ffmpeg -re -threads 1 -filter_threads 1 -vf %s -f null %.5f CPU "
+                    "s/frame (%d at once, %ld frames each at %.2f frames/s by the wall clock, the clip's 25; the "
+                    "slowest process's own speed %.3fx); ratio %.2f; the paced reference costs %.2fx the flat-out "
+                    "one; ours %.2f frames/s a cell over %.2f s\n",
+                    qPrintable(scale), paced, std::min(r.cells, 16), perProcess, pacedRate, pacedSpeed,
+                    w.cpuPerFrame / paced, paced / ref, oursRate, w.wallSeconds);
         ours << QString("%1 cells %2").arg(r.cells).arg(w.cpuPerFrame, 0, 'f', 5);
         theirs << QString("%1").arg(ref, 0, 'f', 5);
         ratios << QString("%1 cells %2").arg(r.cells).arg(w.cpuPerFrame / ref, 0, 'f', 2);

@@ -866,7 +866,8 @@ std::string alone_text(const result &ours, const result *nice, double own)
                           "measured apart, taken off both): ours %.2f ms CPU/MiB", own, ours.cpu_ms_per_mib - own);
     if (nice && nice->ok)
         std::snprintf(b + n, sizeof b - size_t(n), "; reference libnice PseudoTcpSocket %.2f ms CPU/MiB; ours/libnice "
-                      "CPU/MiB %.2f", nice->cpu_ms_per_mib - own, (ours.cpu_ms_per_mib - own) / (nice->cpu_ms_per_mib - own));
+                      "CPU/MiB %.2f", nice->cpu_ms_per_mib - own,
+                      (ours.cpu_ms_per_mib - own) / (nice->cpu_ms_per_mib - own));
     return b;
 }
 
