@@ -431,19 +431,20 @@ int main(int argc, char **argv)
                 "seek; longest GUI-thread stall %.1f ms\n",
                 static_cast<unsigned long long>(f.frames), f.wallSeconds, f.frames / f.wallSeconds, kCells * 25,
                 f.spreadPlaying, f.spreadAfterSeek, f.seekMs, f.stallMs);
+    // Beside the lines above, before the summary lines: scripts/bench.sh
+    // repeats the trailing lines that name this benchmark.
+    std::printf("  paced as the cells play: ffmpeg -re -threads 1 -filter_threads 1 -vf %s -f null %.5f CPU s/frame (%d "
+                "at once, %ld frames each at %.2f frames/s by the wall clock, the files' 25; the slowest "
+                "decoder's own speed %.3fx); ratio %.2f; the paced reference costs %.2fx "
+                "the flat-out one; ours %.2f frames/s a cell over %.2f s\n",
+                qPrintable(scale), paced, kCells, perProcess, pacedRate, pacedSpeed, f.cpuPerFrame / paced,
+                paced / ref, f.frames / double(kCells) / f.wallSeconds, f.wallSeconds);
     std::printf("bench_localplayback_sync: CPU s per displayed frame %.5f; reference ffmpeg -threads 1 -filter_threads 1 -vf %s -f null "
                 "decoding the same 16 files and scaling them to the cells %.5f CPU s per frame; ratio %.2f (target <= "
                 "1.25); decoding alone (the reference before), ffmpeg -threads 1 -f null %.5f, ratio %.2f; %llu "
                 "frames in %.1f s\n",
                 f.cpuPerFrame, qPrintable(scale), ref, f.cpuPerFrame / ref, decodeOnly, f.cpuPerFrame / decodeOnly,
                 static_cast<unsigned long long>(f.frames), f.wallSeconds);
-    std::printf("  paced as the cells play: ffmpeg -re -threads 1 -filter_threads 1 -vf %s -f null %.5f CPU s/frame (%d "
-                "at once, %ld frames each at %.2f frames/s by the wall clock, the files' 25; the slowest "
-                "decoder's own speed %.3fx); ratio %.2f; the paced reference costs %.2fx "
-                "the flat-out one; ours %.2f frames/s a cell over %.2f s\n",
-                qPrintable(scale), paced, kCells, perProcess, pacedRate, pacedSpeed, f.cpuPerFrame / paced,
-                paced / ref,
-                f.frames / double(kCells) / f.wallSeconds, f.wallSeconds);
     std::printf("bench_localplayback_sync: headline, paced: CPU s per displayed frame %.5f; reference ffmpeg -re "
                 "-threads 1 -filter_threads 1 -vf %s -f null doing the same work at the files' own rate (%.2f frames/s "
                 "a process) %.5f CPU s per frame; ratio %.2f (target <= 1.25); the issue's reference, flat out: ratio "

@@ -436,6 +436,14 @@ int main(int argc, char **argv)
                 "(own CPU %.1f ms)\n",
                 f.startMedianMs, f.startMaxMs, f.seekMedianMs, f.seekMaxMs, f.stallMs, f.stallCpuMs, f.startStallMs,
                 f.startStallCpuMs, f.seekCallMs, f.seekCallCpuMs);
+    // Beside the lines above, before the summary lines: scripts/bench.sh
+    // repeats the trailing lines that name this benchmark.
+    std::printf("  paced as the windows play: ffmpeg -re -threads 1 -filter_threads 1 -vf %s -f null %.5f CPU s/frame "
+                "(%d at once, %ld frames each at %.2f frames/s by the wall clock, the clip's 25; the slowest "
+                "decoder's own speed %.3fx); ratio %.2f; the paced reference costs "
+                "%.2fx the flat-out one; ours %.2f frames/s a window over %.2f s\n",
+                qPrintable(scale), paced, kWindows, perProcess, pacedRate, pacedSpeed, f.cpuPerFrame / paced,
+                paced / ref, f.wallSeconds > 0 ? f.frames / double(kWindows) / f.wallSeconds : 0.0, f.wallSeconds);
     std::printf("bench_playback_sync: CPU s per displayed frame %.5f; reference ffmpeg -threads 1 -filter_threads 1 -vf %s -f null "
                 "decoding the same stream and scaling it to the windows %.5f CPU s per frame; ratio %.2f (decoding "
                 "alone, the reference before: %.5f, ratio %.2f); seek to first picture median %.0f ms, worst %.0f ms; "
@@ -444,13 +452,6 @@ int main(int argc, char **argv)
                 f.cpuPerFrame, qPrintable(scale), ref, f.cpuPerFrame / ref, decodeOnly, f.cpuPerFrame / decodeOnly,
                 f.seekMedianMs, f.seekMaxMs, f.stallMs, f.stallCpuMs,
                 f.startStallMs, f.startStallCpuMs);
-    std::printf("  paced as the windows play: ffmpeg -re -threads 1 -filter_threads 1 -vf %s -f null %.5f CPU s/frame "
-                "(%d at once, %ld frames each at %.2f frames/s by the wall clock, the clip's 25; the slowest "
-                "decoder's own speed %.3fx); ratio %.2f; the paced reference costs "
-                "%.2fx the flat-out one; ours %.2f frames/s a window over %.2f s\n",
-                qPrintable(scale), paced, kWindows, perProcess, pacedRate, pacedSpeed, f.cpuPerFrame / paced,
-                paced / ref,
-                f.wallSeconds > 0 ? f.frames / double(kWindows) / f.wallSeconds : 0.0, f.wallSeconds);
     std::printf("bench_playback_sync: headline, paced: CPU s per displayed frame %.5f; reference ffmpeg -re -threads 1 "
                 "-filter_threads 1 -vf %s -f null doing the same work at the clip's own rate (%.2f frames/s a process) "
                 "%.5f CPU s per frame; ratio %.2f (target <= 1.25); the issue's reference, flat out: ratio %.2f\n",
