@@ -447,7 +447,7 @@ int main(int argc, char **argv)
                 static_cast<unsigned long long>(f.frames), f.wallSeconds);
     std::printf("bench_localplayback_sync: headline, paced: CPU s per displayed frame %.5f; reference ffmpeg -re "
                 "-threads 1 -filter_threads 1 -vf %s -f null doing the same work at the files' own rate (%.2f frames/s "
-                "a process) %.5f CPU s per frame; ratio %.2f (target <= 1.25); the issue's reference, flat out: ratio "
+                "a process) %.5f CPU s per frame; ratio %.2f (target <= 1.10); the issue's reference, flat out: ratio "
                 "%.2f\n",
                 f.cpuPerFrame, qPrintable(scale), pacedRate, paced, f.cpuPerFrame / paced, f.cpuPerFrame / ref);
     return 0;
