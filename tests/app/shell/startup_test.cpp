@@ -166,6 +166,7 @@ TEST(ProgramStartup, FirstStartSecondStartWrongPasswordAndQuit)
     ASSERT_EQ(second.exitCode, 0) << second.errors.toStdString();
     EXPECT_EQ(starting(second.lines, "SHOWN"), (QStringList{"SHOWN login", "SHOWN question"}));
     EXPECT_EQ(starting(second.lines, "TIP"), QStringList{"TIP Incorrect password."});
+    EXPECT_EQ(starting(second.lines, "WHILE LOGIN"), QStringList{"WHILE LOGIN nothing else shown"});
     EXPECT_EQ(starting(second.lines, "MAINWINDOW"), QStringList{"MAINWINDOW tabs 2 home 1"});
     // Quitting left the main database where it was, and nothing beside it.
     EXPECT_TRUE(QFileInfo::exists(base));

@@ -353,8 +353,16 @@ private:
                 return;
             }
             typeLogin(login, password() + "x");
-            if (dlg->isVisible())
+            if (dlg->isVisible()) {
                 report("TIP " + login->m_pLabTips->text());
+                // Nothing but the login window is on screen before the
+                // password was right.
+                QStringList others;
+                for (QWidget *top : QApplication::topLevelWidgets())
+                    if (top != dlg && top->isVisible())
+                        others << QString::fromLatin1(top->metaObject()->className());
+                report("WHILE LOGIN " + (others.isEmpty() ? QStringLiteral("nothing else shown") : others.join(' ')));
+            }
             typeLogin(login, password());
         } else if (walking() && !g_walkExiting) {
             // A dialog a page opened: checked, then closed unanswered.
