@@ -27,6 +27,12 @@ void install(QObject *parent)
     QObject::connect(g_service.data(), &QObject::destroyed, [] { YdIpSpeakerService::install(nullptr); });
 }
 
+void uninstall()
+{
+    // Its end uninstalls it from the live page.
+    delete g_service.data();
+}
+
 void alarmStarted(ydChannelData *channel, int kind)
 {
     ydSpeakerRelation *relation = ydSpeakerRelation::instance();

@@ -714,9 +714,12 @@ int runProgram(int argc, char **argv)
         return cancelStartup(true);
     }
     // A window built for the account login while the operator then logged
-    // into a device instead is not that mode's window.
-    if (window && DeviceLoginMode != 0)
+    // into a device instead is not that mode's window, nor are the models
+    // made for it: the device login starts as one without that try.
+    if (window && DeviceLoginMode != 0) {
         window.reset();
+        locator.releaseAccountModeModels();
+    }
     buildWindow();
     window->applyCurrentUser();
     window->startServices();

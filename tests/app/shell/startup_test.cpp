@@ -396,6 +396,38 @@ TEST_F(StartedProfile, ABundleRestoredOnAnotherInstallationKeepsTheDevicePasswor
     EXPECT_EQ(fileOf(to + "/password.key"), fileOf(from + "/password.key"));
 }
 
+// A device login after a wrong account password: the try built the
+// account's main window and models while its password was checked, and the
+// device login that follows ends as one without that try (no device list or
+// tree of the account, no alarm e-mails, none of its alarm, map or speaker
+// caches, the device's pages alone).
+TEST_F(StartedProfile, ADeviceLoginAfterAWrongAccountPasswordEndsAsADeviceLoginAlone)
+{
+    yd::test::DevSimProcess device;
+    ASSERT_TRUE(device.start({"sdk"}, QJsonObject{{"sdk", QJsonObject{{"password", "Secret123"}}}}))
+        << device.error().toStdString();
+    const QStringList env{QString("ZEZ_DEVICE_PORT=%1").arg(device.port("sdk")), "ZEZ_DEVICE_PASSWORD=Secret123"};
+    Profile alone;
+    alone.copyFrom(*prepared);
+    const Profile::Run direct = alone.run("device-login", env);
+    const Profile::Run afterWrong = profile.run("wrong-then-device-login", env);
+    for (const Profile::Run *r : {&direct, &afterWrong}) {
+        ASSERT_EQ(r->exitCode, 0) << r->errors.right(3000).toStdString();
+        EXPECT_EQ(starting(r->lines, "DEVICEPAGE"), QStringList{"DEVICEPAGE 1"});
+        EXPECT_EQ(starting(r->lines, "STATE mode"), QStringList{"STATE mode 1 device online 1"})
+            << r->errors.right(3000).toStdString();
+    }
+    EXPECT_EQ(starting(afterWrong.lines, "TIP"), QStringList{"TIP Incorrect password."});
+    // A device login has no account models at all.
+    EXPECT_EQ(starting(direct.lines, "STATE device list"),
+              QStringList{"STATE device list 0 tree 0 tree view 0 shared tree 0"});
+    EXPECT_EQ(starting(direct.lines, "STATE e-mail"), QStringList{"STATE e-mail enabled 0 manager 0"});
+    EXPECT_EQ(starting(afterWrong.lines, "STATE"), starting(direct.lines, "STATE"))
+        << "after a wrong password:\n" << starting(afterWrong.lines, "STATE").join('\n').toStdString()
+        << "\nalone:\n" << starting(direct.lines, "STATE").join('\n').toStdString();
+    EXPECT_EQ(starting(afterWrong.lines, "MAINWINDOW"), starting(direct.lines, "MAINWINDOW"));
+}
+
 // Devices in the profile's device list, served by simulated recorders: at
 // start-up the list and the tree load them, and every one logs in and comes
 // online.
