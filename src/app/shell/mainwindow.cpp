@@ -270,6 +270,13 @@ MainWindow::~MainWindow()
     if (m_servicesStarted) {
         makerSdkLifetime().release();
         onvifLifetime().release();
+    } else {
+        // The live views it brought back in windows of their own are that
+        // login's too: hidden, they would stay behind the window that
+        // follows, their pages still listed among the program's.
+        const QList<YdWindBase *> windows = secondaryWindows();
+        secondaryWindows().clear();
+        qDeleteAll(windows);
     }
     OnStopWait();
     // The custom layout records read when the pages were built are widgets

@@ -407,25 +407,44 @@ TEST_F(StartedProfile, ADeviceLoginAfterAWrongAccountPasswordEndsAsADeviceLoginA
     ASSERT_TRUE(device.start({"sdk"}, QJsonObject{{"sdk", QJsonObject{{"password", "Secret123"}}}}))
         << device.error().toStdString();
     const QStringList env{QString("ZEZ_DEVICE_PORT=%1").arg(device.port("sdk")), "ZEZ_DEVICE_PASSWORD=Secret123"};
-    Profile alone;
-    alone.copyFrom(*prepared);
-    const Profile::Run direct = alone.run("device-login", env);
-    const Profile::Run afterWrong = profile.run("wrong-then-device-login", env);
-    for (const Profile::Run *r : {&direct, &afterWrong}) {
-        ASSERT_EQ(r->exitCode, 0) << r->errors.right(3000).toStdString();
-        EXPECT_EQ(starting(r->lines, "DEVICEPAGE"), QStringList{"DEVICEPAGE 1"});
-        EXPECT_EQ(starting(r->lines, "STATE mode"), QStringList{"STATE mode 1 device online 1"})
-            << r->errors.right(3000).toStdString();
+    const struct Case {
+        const char *what;
+        // The account session the profile had before ("" none): "two-windows"
+        // leaves a live view in a second window, which the account's window
+        // brings back.
+        const char *before;
+    } cases[] = {
+        {"a started profile", ""},
+        {"a live view saved in a second window", "two-windows"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Profile alone, tried;
+        alone.copyFrom(*prepared);
+        tried.copyFrom(*prepared);
+        if (*c.before) {
+            for (const Profile *p : {&alone, &tried})
+                ASSERT_EQ(p->run(c.before).exitCode, 0);
+        }
+        const Profile::Run direct = alone.run("device-login", env);
+        const Profile::Run afterWrong = tried.run("wrong-then-device-login", env);
+        for (const Profile::Run *r : {&direct, &afterWrong}) {
+            ASSERT_EQ(r->exitCode, 0) << r->errors.right(3000).toStdString();
+            EXPECT_EQ(starting(r->lines, "DEVICEPAGE"), QStringList{"DEVICEPAGE 1"});
+            EXPECT_EQ(starting(r->lines, "STATE mode"), QStringList{"STATE mode 1 device online 1"})
+                << r->errors.right(3000).toStdString();
+        }
+        EXPECT_EQ(starting(afterWrong.lines, "TIP"), QStringList{"TIP Incorrect password."});
+        // A device login has no account models at all.
+        EXPECT_EQ(starting(direct.lines, "STATE device list"),
+                  QStringList{"STATE device list 0 tree 0 tree view 0 shared tree 0"});
+        EXPECT_EQ(starting(direct.lines, "STATE e-mail"), QStringList{"STATE e-mail enabled 0 manager 0"});
+        EXPECT_EQ(starting(afterWrong.lines, "STATE"), starting(direct.lines, "STATE"))
+            << "after a wrong password:\n" << starting(afterWrong.lines, "STATE").join('\n').toStdString()
+            << "\nalone:\n" << starting(direct.lines, "STATE").join('\n').toStdString();
+        EXPECT_EQ(starting(afterWrong.lines, "MAINWINDOW"), starting(direct.lines, "MAINWINDOW"));
+        EXPECT_EQ(starting(afterWrong.lines, "WINDOWS"), starting(direct.lines, "WINDOWS"));
     }
-    EXPECT_EQ(starting(afterWrong.lines, "TIP"), QStringList{"TIP Incorrect password."});
-    // A device login has no account models at all.
-    EXPECT_EQ(starting(direct.lines, "STATE device list"),
-              QStringList{"STATE device list 0 tree 0 tree view 0 shared tree 0"});
-    EXPECT_EQ(starting(direct.lines, "STATE e-mail"), QStringList{"STATE e-mail enabled 0 manager 0"});
-    EXPECT_EQ(starting(afterWrong.lines, "STATE"), starting(direct.lines, "STATE"))
-        << "after a wrong password:\n" << starting(afterWrong.lines, "STATE").join('\n').toStdString()
-        << "\nalone:\n" << starting(direct.lines, "STATE").join('\n').toStdString();
-    EXPECT_EQ(starting(afterWrong.lines, "MAINWINDOW"), starting(direct.lines, "MAINWINDOW"));
 }
 
 // Devices in the profile's device list, served by simulated recorders: at
