@@ -439,9 +439,8 @@ TEST_F(StartedProfile, ADeviceLoginAfterAWrongAccountPasswordEndsAsADeviceLoginA
         EXPECT_EQ(starting(direct.lines, "STATE device list"),
                   QStringList{"STATE device list 0 tree 0 tree view 0 shared tree 0"});
         EXPECT_EQ(starting(direct.lines, "STATE e-mail"), QStringList{"STATE e-mail enabled 0 manager 0"});
-        EXPECT_EQ(starting(afterWrong.lines, "STATE"), starting(direct.lines, "STATE"))
-            << "after a wrong password:\n" << starting(afterWrong.lines, "STATE").join('\n').toStdString()
-            << "\nalone:\n" << starting(direct.lines, "STATE").join('\n').toStdString();
+        EXPECT_EQ(starting(afterWrong.lines, "STATE").join('\n').toStdString(),
+                  starting(direct.lines, "STATE").join('\n').toStdString());
         EXPECT_EQ(starting(afterWrong.lines, "MAINWINDOW"), starting(direct.lines, "MAINWINDOW"));
         EXPECT_EQ(starting(afterWrong.lines, "WINDOWS"), starting(direct.lines, "WINDOWS"));
     }
