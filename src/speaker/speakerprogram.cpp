@@ -13,6 +13,10 @@ namespace yd::speaker {
 
 namespace {
 QPointer<SpeakerLiveService> g_service;
+// The speaker manager and the speech files' manager install() made for the
+// service (none of the program's other parts had made them yet).
+QPointer<IPSpeakerManager> g_madeManager;
+QPointer<textToAudioFileManager> g_madeSpeech;
 } // namespace
 
 void install(QObject *parent)
@@ -21,6 +25,10 @@ void install(QObject *parent)
         return;
     auto *relation = ydSpeakerRelation::instance() ? ydSpeakerRelation::instance() : new ydSpeakerRelation(parent);
     auto *configs = ydSpeakerAlarmConfig::instance() ? ydSpeakerAlarmConfig::instance() : new ydSpeakerAlarmConfig(parent);
+    if (!IPSpeakerManager::existing())
+        g_madeManager = IPSpeakerManager::instance();
+    if (!textToAudioFileManager::existing())
+        g_madeSpeech = textToAudioFileManager::instance();
     g_service = new SpeakerLiveService(IPSpeakerManager::instance(), relation, configs,
                                        textToAudioFileManager::instance(), parent);
     YdIpSpeakerService::install(g_service);
@@ -31,6 +39,9 @@ void uninstall()
 {
     // Its end uninstalls it from the live page.
     delete g_service.data();
+    // So do the managers made for it (the speech folder goes with its own).
+    delete g_madeManager.data();
+    delete g_madeSpeech.data();
 }
 
 void alarmStarted(ydChannelData *channel, int kind)

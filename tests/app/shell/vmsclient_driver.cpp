@@ -26,6 +26,8 @@
 #include "ydemailmanager.h"
 #include "ydspeakercaches.h"
 #include "ipspeakerservice.h"
+#include "ipspeakermanager.h"
+#include "texttoaudiofilemanager.h"
 #include "faceoperateobj.h"
 #include "logenv.h"
 #include "ydlog.h"
@@ -355,10 +357,12 @@ void reportDeviceLoginState(MainWindow *w)
                .arg(made(Model_ServiceLocator::eventHandlingModel()))
                .arg(made(Model_ServiceLocator::ipcRelationModel()))
                .arg(made(Model_ServiceLocator::emapsModel())));
-    report(QString("STATE speakers relation %1 audio %2 service %3")
+    report(QString("STATE speakers relation %1 audio %2 service %3 links %4 speech %5")
                .arg(made(ydSpeakerRelation::instance()))
                .arg(made(ydSpeakerAlarmConfig::instance()))
-               .arg(made(YdIpSpeakerService::instance())));
+               .arg(made(YdIpSpeakerService::instance()))
+               .arg(made(IPSpeakerManager::existing()))
+               .arg(made(textToAudioFileManager::existing())));
     QStringList pages;
     for (int i = 0; i < w->pageStack()->count(); ++i)
         pages << w->pageStack()->widget(i)->objectName();
