@@ -39,7 +39,7 @@ void uninstall()
 {
     // Its end uninstalls it from the live page.
     delete g_service.data();
-    // So do the managers made for it (the speech folder goes with its own).
+    // The managers made for it go too (the speech folder with its own).
     delete g_madeManager.data();
     delete g_madeSpeech.data();
 }
