@@ -57,6 +57,11 @@ struct LoginHooks {
     // of the authorisation and the new password and returns true.
     std::function<bool(QWidget *parent, const DevAuthContext &ctx, QJsonObject *body, QString *newPassword)>
         runRecoverPasswordDialog;
+    // Runs on the GUI thread while the login window's password derivation
+    // runs on its worker (before the window waits for the answer): the
+    // start-up builds what does not depend on who logs in meanwhile. It must
+    // show nothing and read nothing of an account.
+    std::function<void()> whilePasswordChecks;
 };
 
 // Build configuration the login dialogs read (from default.ini and the

@@ -1,5 +1,6 @@
 #include "widget_userlogin.h"
 
+#include "accountpassword.h"
 #include "cipherruleadapter.h"
 #include "device_login_mode.h"
 #include "devicelogintarget.h"
@@ -17,6 +18,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDebug>
+#include <QEventLoop>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QGridLayout>
@@ -28,8 +30,11 @@
 #include <QStackedWidget>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace {
 QString linkText(int text)
@@ -427,8 +432,54 @@ void Widget_UserLogin::loginResponse()
     DeviceloginResponse();
 }
 
+std::optional<bool> Widget_UserLogin::checkPasswordOffThread(const QString &password, const QString &stored)
+{
+    // The worker owns copies: nothing of this window is touched off its thread.
+    auto matched = std::make_shared<bool>(false);
+    std::unique_ptr<QThread> worker(QThread::create(
+        [matched, password, stored] { *matched = ydlogin::verifyAccountPassword(password, stored); }));
+    worker->setObjectName(QStringLiteral("passwordCheck"));
+    worker->setParent(this);
+    QEventLoop wait;
+    // Told on this thread. The work meanwhile may run event loops of its own
+    // that take the notice before the wait below starts (a quit before its
+    // exec is lost): the flag says so, and the wait is then skipped.
+    bool answered = false;
+    connect(
+        worker.get(), &QThread::finished, &wait,
+        [&answered, &wait] {
+            answered = true;
+            wait.quit();
+        },
+        Qt::QueuedConnection);
+    m_checkingPassword = true;
+    m_closedWhileChecking = false;
+    // One check at a time: a second press or Return waits for this one's answer.
+    m_pBtnAccountLogin->setEnabled(false);
+    worker->start();
+    if (const auto &meanwhile = LoginContext::instance().hooks().whilePasswordChecks)
+        meanwhile();
+    if (!answered)
+        wait.exec();
+    worker->wait();
+    m_checkingPassword = false;
+    m_pBtnAccountLogin->setEnabled(true);
+    if (m_closedWhileChecking)
+        return std::nullopt;
+    return *matched;
+}
+
+void Widget_UserLogin::hideEvent(QHideEvent *e)
+{
+    if (m_checkingPassword)
+        m_closedWhileChecking = true;
+    Widget_DialogBase::hideEvent(e);
+}
+
 void Widget_UserLogin::AccountloginResponse()
 {
+    if (m_checkingPassword)
+        return;
     LoginContext &ctx = LoginContext::instance();
     ctx.writeSetting(QStringLiteral("Login/LastLoginType"), 0);
     DeviceLoginMode = 0;
@@ -450,7 +501,10 @@ void Widget_UserLogin::AccountloginResponse()
         }
         r = model->loginRemembered(name, autoLogin, m_switching != 0, remember);
     } else {
-        r = model->login(name, m_EdtAccountPwd->text(), autoLogin, remember, m_switching != 0);
+        r = model->login(name, m_EdtAccountPwd->text(), autoLogin, remember, m_switching != 0,
+                         [this](const QString &password, const QString &stored) {
+                             return checkPasswordOffThread(password, stored);
+                         });
     }
     switch (r) {
     case ydAccountTableModel::LoginOk: emit doneRequest(1, nullptr); break;

@@ -15,6 +15,8 @@
 #include <QPointer>
 #include <QSet>
 
+#include <optional>
+
 class QAction;
 class QFontMetrics;
 class QLineEdit;
@@ -70,6 +72,9 @@ public:
     bool exchangeRunning() const { return m_exchangeClient != nullptr; }
     const YdUser *selectedUser() const { return m_selectedUser; }
     bool accountPasswordEdited() const { return m_accountPwdEdited; }
+    // True while a typed account password is being checked: the derivation
+    // runs on a worker and the window's events go on meanwhile.
+    bool checkingPassword() const { return m_checkingPassword; }
     // A new device password is kept (by the window or by the rule that
     // checked it) only while the request that sets it runs.
     bool holdsPendingPassword() const { return !m_pendingPassword.isEmpty() || !m_rule.password().isEmpty(); }
@@ -133,6 +138,7 @@ protected:
     void mousePressEvent(QMouseEvent *e) override;
     void mouseMoveEvent(QMouseEvent *e) override;
     void mouseReleaseEvent(QMouseEvent *e) override;
+    void hideEvent(QHideEvent *e) override;
 
 private:
     static void NewP2PGetCallBack(const char *json, void *user);
@@ -155,6 +161,12 @@ private:
     void fillLists();
     void setSelectedUser(YdUser *u);
     void showAccountTip(int text);
+    // The derivation of `password` against `stored` on a worker thread, this
+    // window's events running until it answers; nothing when the window was
+    // closed meanwhile.
+    std::optional<bool> checkPasswordOffThread(const QString &password, const QString &stored);
+    bool m_checkingPassword = false;
+    bool m_closedWhileChecking = false;
 
     QPoint m_dragStart;
     bool m_dragging = false;

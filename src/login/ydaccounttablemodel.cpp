@@ -337,7 +337,7 @@ qint64 ydAccountTableModel::loginWaitMs(const QString &name) const
 }
 
 int ydAccountTableModel::login(QString name, const QString &password, bool autoLogin, bool rememberPassword,
-                               bool switching)
+                               bool switching, const PasswordCheck &check)
 {
     ydlogin::LoginThrottle &throttle = ydlogin::LoginThrottle::accounts();
     if (throttle.remainingMs(name) > 0)
@@ -348,7 +348,12 @@ int ydAccountTableModel::login(QString name, const QString &password, bool autoL
     // taken does not tell which names exist; the stand-in record takes no
     // derivation of its own to make, so a known name costs one alone.
     const QString held = stored ? stored->Password : ydlogin::unmatchableAccountPasswordHash();
-    bool ok = ydlogin::verifyAccountPassword(password, held) && stored;
+    const std::optional<bool> matched = check ? check(password, held) : ydlogin::verifyAccountPassword(password, held);
+    if (!matched) {
+        delete stored;
+        return LoginAbandoned;
+    }
+    bool ok = *matched && stored;
     // An account taken over from an older database still holds the older,
     // reversible form: checked that way once, it is replaced by a digest.
     if (!ok && stored && ydlogin::verifyOlderStoredPassword(password, stored->Password)) {

@@ -7,6 +7,9 @@
 #include <QSortFilterProxyModel>
 #include <QStringList>
 
+#include <functional>
+#include <optional>
+
 class YdUser;
 
 // Forwards sort requests of the view to the model and keeps the model's row
@@ -25,7 +28,12 @@ class ydAccountTableModel : public QAbstractTableModel {
 public:
     enum Roles { deletableRole = Qt::UserRole + 1, editableRole = Qt::UserRole + 2 };
     // Results of login().
-    enum LoginResult { LoginOk = 0, LoginWrong = -1, LoginRefusedSwitch = 1, LoginThrottled = -2 };
+    // LoginAbandoned: the check's answer was no longer wanted (its window
+    // closed meanwhile); nothing was recorded, no try counted.
+    enum LoginResult { LoginOk = 0, LoginWrong = -1, LoginRefusedSwitch = 1, LoginThrottled = -2, LoginAbandoned = 2 };
+    // Checks a typed password against an account's stored form: true when
+    // it matches, false when not, nothing when the answer is abandoned.
+    using PasswordCheck = std::function<std::optional<bool>(const QString &password, const QString &stored)>;
 
     explicit ydAccountTableModel(QObject *parent = nullptr);
     ~ydAccountTableModel() override;
@@ -51,7 +59,10 @@ public:
 
     // Checks the password against the account's stored form (with a growing
     // delay after repeated failures) and makes the account current.
-    int login(QString name, const QString &password, bool autoLogin, bool rememberPassword, bool switching);
+    // `check` stands in for the derivation (the login window runs it off its
+    // own thread); empty: it runs here.
+    int login(QString name, const QString &password, bool autoLogin, bool rememberPassword, bool switching,
+              const PasswordCheck &check = {});
     // Login with the password remembered at the last login (no typed text).
     // `name` is taken by value: callers pass the current user's own name,
     // and that record is replaced during the login. `rememberPassword` false

@@ -53,6 +53,8 @@ IPSpeakerManager::~IPSpeakerManager()
         g_instance = nullptr;
 }
 
+IPSpeakerManager *IPSpeakerManager::existing() { return g_instance; }
+
 IPSpeakerManager *IPSpeakerManager::instance()
 {
     if (!g_instance) {

@@ -43,6 +43,8 @@ public:
 
     // The program's manager, created on first use and deleted at quit.
     static IPSpeakerManager *instance();
+    // The program's manager when one was made, else null (none is made).
+    static IPSpeakerManager *existing();
 
     // The port of every speaker's voice link (RTSP, 554). It is not the
     // port of the speaker's device record, which is the port the device is

@@ -13,6 +13,10 @@ namespace yd::speaker {
 
 namespace {
 QPointer<SpeakerLiveService> g_service;
+// The speaker manager and the speech files' manager install() made for the
+// service (none of the program's other parts had made them yet).
+QPointer<IPSpeakerManager> g_madeManager;
+QPointer<textToAudioFileManager> g_madeSpeech;
 } // namespace
 
 void install(QObject *parent)
@@ -21,10 +25,23 @@ void install(QObject *parent)
         return;
     auto *relation = ydSpeakerRelation::instance() ? ydSpeakerRelation::instance() : new ydSpeakerRelation(parent);
     auto *configs = ydSpeakerAlarmConfig::instance() ? ydSpeakerAlarmConfig::instance() : new ydSpeakerAlarmConfig(parent);
+    if (!IPSpeakerManager::existing())
+        g_madeManager = IPSpeakerManager::instance();
+    if (!textToAudioFileManager::existing())
+        g_madeSpeech = textToAudioFileManager::instance();
     g_service = new SpeakerLiveService(IPSpeakerManager::instance(), relation, configs,
                                        textToAudioFileManager::instance(), parent);
     YdIpSpeakerService::install(g_service);
     QObject::connect(g_service.data(), &QObject::destroyed, [] { YdIpSpeakerService::install(nullptr); });
+}
+
+void uninstall()
+{
+    // Its end uninstalls it from the live page.
+    delete g_service.data();
+    // The managers made for it go too (the speech folder with its own).
+    delete g_madeManager.data();
+    delete g_madeSpeech.data();
 }
 
 void alarmStarted(ydChannelData *channel, int kind)

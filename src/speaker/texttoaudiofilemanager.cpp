@@ -167,6 +167,8 @@ textToAudioFileManager::~textToAudioFileManager()
         g_ttsInstance = nullptr;
 }
 
+textToAudioFileManager *textToAudioFileManager::existing() { return g_ttsInstance; }
+
 textToAudioFileManager *textToAudioFileManager::instance()
 {
     if (!g_ttsInstance) {

@@ -33,6 +33,8 @@ public:
     // The program's manager: the speech folder "AudioFile" beside the user
     // settings, the interface language's voice; deleted at quit.
     static textToAudioFileManager *instance();
+    // The program's manager when one was made, else null (none is made).
+    static textToAudioFileManager *existing();
 
     // The wave file of the text, rendered on first request; empty on failure.
     QString textToFile(const QString &text);

@@ -34,6 +34,7 @@ TEST(CipherStrength, LevelAndBarsPerPassword)
 }
 
 #include "accountpassword.h"
+#include "loginthrottle.h"
 #include "dialog_base.h"
 #include "language_text.h"
 #include "login_fixture.h"
@@ -58,6 +59,8 @@ TEST(CipherStrength, LevelAndBarsPerPassword)
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QToolButton>
@@ -403,6 +406,97 @@ TEST_F(DialogTest, LoginWindowMessages)
         clock.advance(600000);
     }
     EXPECT_EQ(settingsWritten.value(QStringLiteral("Login/LastLoginType")).toInt(), 0);
+}
+
+// The typed password's derivation runs off the window's thread: while it
+// runs the window's events go on (a second press waits for the first
+// answer), the start-up's work for the meantime runs once per check, and the
+// answer is the one the derivation gives. A window closed during the check
+// drops its answer: nobody logs in and no try is counted. The work meanwhile
+// may run event loops of its own until after the derivation ended (the
+// start-up's window building does): the answer still arrives.
+TEST_F(DialogTest, TheLoginWindowRunsWhileTheTypedPasswordIsChecked)
+{
+    addAccount(QStringLiteral("admin"), QStringLiteral("Admin123"), 0);
+    model->reload();
+    const struct Case {
+        const char *what;
+        QString password;
+        bool closeDuringCheck;
+        bool meanwhileOutlastsCheck;   // the work meanwhile ends after the derivation
+        int tip;        // 0: none
+        bool loggedIn;
+        int failures;   // counted tries of the throttle
+    } cases[] = {
+        {"wrong password", QStringLiteral("Admin124"), false, false, 890, false, 1},
+        {"closed during the check", QStringLiteral("Admin123"), true, false, 0, false, 0},
+        {"wrong password, long work meanwhile", QStringLiteral("Admin124"), false, true, 890, false, 1},
+        {"right password, long work meanwhile", QStringLiteral("Admin123"), false, true, 0, true, 0},
+        {"right password", QStringLiteral("Admin123"), false, false, 0, true, 0},
+    };
+    qRegisterMetaType<ResultType>("ResultType");
+    ydlogin::LoginThrottle &throttle = ydlogin::LoginThrottle::accounts();
+    for (const Case &c : cases) {
+        LoginContext::instance().setCurrentUser(nullptr);
+        throttle.recordSuccess(QStringLiteral("admin"));
+        Widget_UserLogin w(nullptr, 0);
+        w.show();
+        QSignalSpy done(&w, &Widget_DialogBase::doneRequest);
+        w.m_EdtAccountName->setEditText(QStringLiteral("admin"));
+        w.OnAccountNameChange(QStringLiteral("admin"));
+        w.m_EdtAccountPwd->setText(c.password);
+        int meanwhileRuns = 0;
+        bool eventRanDuringCheck = false, buttonOffDuringCheck = false;
+        QThread *meanwhileThread = nullptr;
+        LoginContext::instance().hooks().whilePasswordChecks = [&] {
+            ++meanwhileRuns;
+            meanwhileThread = QThread::currentThread();
+            // Runs from the window's event loop while the check goes on.
+            QTimer::singleShot(0, &w, [&] {
+                eventRanDuringCheck = w.checkingPassword();
+                buttonOffDuringCheck = !w.m_pBtnAccountLogin->isEnabled();
+                w.loginResponse();   // a second press: no second check
+                if (c.closeDuringCheck)
+                    w.hide();
+            });
+            if (c.meanwhileOutlastsCheck) {
+                auto *worker = w.findChild<QThread *>();
+                ASSERT_NE(worker, nullptr);
+                while (!worker->isFinished())
+                    QCoreApplication::processEvents();
+                // The worker's notice of its end, taken here.
+                QCoreApplication::processEvents();
+            }
+        };
+        // Ends a wait that never gets its answer, so that the fault shows
+        // as a failure and not as a hang.
+        bool stuck = false;
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [&] {
+            stuck = true;
+            QCoreApplication::exit(1);
+        });
+        guard.start(20000);
+        const quint64 before = ydlogin::accountPasswordDerivations();
+        w.loginResponse();
+        guard.stop();
+        LoginContext::instance().hooks().whilePasswordChecks = nullptr;
+        ASSERT_FALSE(stuck) << c.what << ": the login window waited for an answer that had come already";
+        EXPECT_EQ(meanwhileRuns, 1) << c.what;
+        EXPECT_EQ(meanwhileThread, w.thread()) << c.what;
+        EXPECT_TRUE(eventRanDuringCheck) << c.what << ": the window's events waited for the derivation";
+        EXPECT_TRUE(buttonOffDuringCheck) << c.what;
+        EXPECT_FALSE(w.checkingPassword()) << c.what;
+        EXPECT_TRUE(w.m_pBtnAccountLogin->isEnabled()) << c.what;
+        EXPECT_EQ(ydlogin::accountPasswordDerivations() - before, 1u) << c.what << ": one derivation per try";
+        EXPECT_EQ(w.m_pLabTips->text(), c.tip ? languageText(c.tip) : QString()) << c.what;
+        EXPECT_EQ(done.count(), c.loggedIn ? 1 : 0) << c.what;
+        const YdUser *cur = LoginContext::instance().currentUser();
+        EXPECT_EQ(cur && cur->Name == QStringLiteral("admin"), c.loggedIn) << c.what;
+        EXPECT_EQ(throttle.failures(QStringLiteral("admin")), c.failures) << c.what;
+        clock.advance(600000);
+    }
 }
 
 TEST_F(DialogTest, RememberedPasswordIsNeverShownAndFirstKeystrokeReplacesIt)

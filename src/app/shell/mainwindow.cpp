@@ -185,7 +185,7 @@ void MainWindow::setHungThreadsExit(std::function<void(const QStringList &)> exi
     hungThreadsExit() = std::move(exitFn);
 }
 
-MainWindow::MainWindow(QWidget *parent)
+MainWindow::MainWindow(QWidget *parent, Start start)
     : YdWindBase(parent, 0)
 {
     if (!firstMainWindow)
@@ -229,6 +229,18 @@ MainWindow::MainWindow(QWidget *parent)
         [] { return stopOpeningPreviews(); },
         [] { return stopLastOpenedPreview(); },
     });
+    m_loadingImage = bmpBuffer(QStringLiteral("common/Loading"));
+    m_normalImage = bmpBuffer(QStringLiteral("common/normal"));
+    yd_dev_set_p2p_progress_receiver(this);
+    if (start == Start::Now)
+        startServices();
+}
+
+void MainWindow::startServices()
+{
+    if (m_servicesStarted)
+        return;
+    m_servicesStarted = true;
     // The record disks and the disk job that keeps them usable; a full
     // folder is told as a toast at most every few seconds.
     ydLocalRecDiskModel::instance();
@@ -237,18 +249,35 @@ MainWindow::MainWindow(QWidget *parent)
     ydLocalDiskMng::instance()->start();
     if (DeviceLoginMode == 0)
         yd::shell::startLocalRecorder();
-    m_loadingImage = bmpBuffer(QStringLiteral("common/Loading"));
-    m_normalImage = bmpBuffer(QStringLiteral("common/normal"));
-    yd_dev_set_p2p_progress_receiver(this);
+}
+
+void MainWindow::applyCurrentUser()
+{
+    if (m_homePage)
+        m_homePage->updateButtonVisibility();
 }
 
 MainWindow::~MainWindow()
 {
-    yd::shell::stopLocalRecorder(false);
-    ydLocalDiskMng::instance()->stop();
+    // A window built for a login that then went another way (a device login
+    // after a wrong account password) started nothing and leaves the
+    // libraries to the window that follows it.
+    if (m_servicesStarted) {
+        yd::shell::stopLocalRecorder(false);
+        ydLocalDiskMng::instance()->stop();
+    }
     yd_dev_set_p2p_progress_receiver(nullptr);
-    makerSdkLifetime().release();
-    onvifLifetime().release();
+    if (m_servicesStarted) {
+        makerSdkLifetime().release();
+        onvifLifetime().release();
+    } else {
+        // The live views it brought back in windows of their own are that
+        // login's too: hidden, they would stay behind the window that
+        // follows, their pages still listed among the program's.
+        const QList<YdWindBase *> windows = secondaryWindows();
+        secondaryWindows().clear();
+        qDeleteAll(windows);
+    }
     OnStopWait();
     // The custom layout records read when the pages were built are widgets
     // without a parent: they go with the window that read them, while the

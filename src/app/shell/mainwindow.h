@@ -36,8 +36,16 @@ public:
     // Event of the device layer: a P2P progress text.
     static constexpr int kP2pProgressEvent = 1051;
 
-    explicit MainWindow(QWidget *parent = nullptr);
+    // Now: the window's record disk job and local recorder start with it.
+    // AfterLogin: it is built before anyone logged in (hidden, while the
+    // login's password is checked): those wait for startServices(), and
+    // applyCurrentUser() gives it the account that then logged in.
+    enum class Start { Now, AfterLogin };
+    explicit MainWindow(QWidget *parent = nullptr, Start start = Start::Now);
     ~MainWindow() override;
+    void startServices();
+    // What the window shows follows the current account's rights.
+    void applyCurrentUser();
 
     // ---- page table ----
     void openSubWindow(int index, bool btn = true) override;
@@ -141,6 +149,7 @@ private:
     void finalClose();
 
     YdHomepage *m_homePage = nullptr;
+    bool m_servicesStarted = false;
     QPointer<QWidget> m_aiScene;
     QPointer<Widget_StatusBar> m_alarmBar;
     Dialog_Alarm *m_exceptionPopup = nullptr;

@@ -408,6 +408,27 @@ void Model_ServiceLocator::createModels()
     }
 }
 
+void Model_ServiceLocator::releaseAccountModeModels()
+{
+    Objects &o = objects();
+    // The caches that listen to the device list and the tree go before them.
+    yd::speaker::uninstall();
+    deleteAndClear(m_speakerRelation);
+    deleteAndClear(m_speakerAlarmConfig);
+    deleteAndClear(o.emapTreeModel);
+    deleteAndClear(o.emapsModel);
+    deleteAndClear(o.ipcRelationModel);
+    yd::shell::destroySwitchAlarmModel();
+    // The schedule templates are made from the linkage records.
+    deleteAndClear(o.scheduleModel);
+    deleteAndClear(o.channelAlarm);
+    if (o.deviceModels && o.deviceModelsCreated)
+        o.deviceModels->destroy();
+    o.deviceModelsCreated = false;
+    YdEMailManager::destroyInstance();
+    YdEMailManager::setEnabled(false);
+}
+
 YdPicOperateObj *Model_ServiceLocator::picOperateObj() { return objects().picOperateObj.data(); }
 
 FaceOperateObj *Model_ServiceLocator::faceOperateObj()

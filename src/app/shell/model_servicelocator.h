@@ -90,6 +90,11 @@ public:
     static void setCurrentUser(YdUser *user);
     static void upgradeLocalRecordTables();
     void createModels();
+    // Undoes what createModels made only for the account mode (the device
+    // list and tree, alarm e-mails, the alarm linkage, switch alarm, camera,
+    // map and speaker caches): the account login's models were made while
+    // its password was checked, and the operator then logged into a device.
+    void releaseAccountModeModels();
     static void setMainWindow(QObject *window);
     // Starts the first load; `receiver` gets the table events (start-up passes
     // the locator). When no model has anything to load, the load ends at once.

@@ -685,36 +685,65 @@ int runProgram(int argc, char **argv)
     const bool devicePage = local && readBoolSetting(record->loginLastLoginType);
     LoginContext::instance().settings().rememberPwdOptional = flag(1);
     LoginContext::instance().settings().showRememberPwd = readBoolSetting(record->loginShowRememberPwd);
-    if (!ydlogin::runStartupLogin(setup, devicePage))
-        return cancelStartup(true);
 
-    Model_ServiceLocator::upgradeLocalRecordTables();
-    installScheduleTimeEditor();
-    static ProgramDeviceModels deviceModels;
-    Model_ServiceLocator::installDeviceModels(&deviceModels);
-    locator.createModels();
-    MainWindow window;
-    app.mainWindow = &window;
-    Model_ServiceLocator::setMainWindow(&window);
+    // The main window as it is before anyone logs in: its models and pages,
+    // hidden, its disk job and recorder not started. The login builds it
+    // while the account password's derivation runs on its worker, so that
+    // the operator waits for the longer of the two instead of both.
+    std::unique_ptr<MainWindow> window;
+    auto buildWindow = [&locator, &window] {
+        if (window)
+            return;
+        Model_ServiceLocator::upgradeLocalRecordTables();
+        installScheduleTimeEditor();
+        static ProgramDeviceModels deviceModels;
+        Model_ServiceLocator::installDeviceModels(&deviceModels);
+        locator.createModels();
+        window = std::make_unique<MainWindow>(nullptr, MainWindow::Start::AfterLogin);
+    };
+    LoginContext::instance().hooks().whilePasswordChecks = [&buildWindow] {
+        // Only an account login checks a password here; a device login's
+        // window is another one.
+        if (DeviceLoginMode == 0)
+            buildWindow();
+    };
+    const bool loggedIn = ydlogin::runStartupLogin(setup, devicePage);
+    LoginContext::instance().hooks().whilePasswordChecks = nullptr;
+    if (!loggedIn) {
+        window.reset();
+        return cancelStartup(true);
+    }
+    // A window built for the account login while the operator then logged
+    // into a device instead is not that mode's window, nor are the models
+    // made for it: the device login starts as one without that try.
+    if (window && DeviceLoginMode != 0) {
+        window.reset();
+        locator.releaseAccountModeModels();
+    }
+    buildWindow();
+    window->applyCurrentUser();
+    window->startServices();
+    app.mainWindow = window.get();
+    Model_ServiceLocator::setMainWindow(window.get());
     if (observer().mainWindowReady)
-        observer().mainWindowReady(window);
+        observer().mainWindowReady(*window);
 
     if (DeviceLoginMode != 0) {
-        window.showAllWindows();
-        window.setLoaded(true);
+        window->showAllWindows();
+        window->setLoaded(true);
     } else {
         YdSplashScreen *splash = Model_ServiceLocator::splashScreen();
         splash->raise();
         splash->show();
         Model_ServiceLocator::startLoading(&locator);
-        window.waitForLoaded();
-        const bool ok = window.isLoaded();
-        window.afterLoaded();
-        if (window.closeStarted()) {
+        window->waitForLoaded();
+        const bool ok = window->isLoaded();
+        window->afterLoaded();
+        if (window->closeStarted()) {
             // The operator closed the program while it was loading: let the
             // close sequence finish, then end without showing anything.
             splash->close();
-            while (!window.closeFinished())
+            while (!window->closeFinished())
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
             ydDoublecheckPross::instance()->ExitCurP2pPross();
             return 0;
@@ -723,13 +752,13 @@ int runProgram(int argc, char **argv)
             if (Model_MsgHelper *m = Model_MsgHelper::instance())
                 m->showTitledMessage(QString(), languageText(1036), 3);
             logoutAfterUnfinishedLoad();
-            splash->finish(&window);
+            splash->finish(window.get());
             releaseDatabases();
             return -1;
         }
-        window.showAllWindows();
-        window.setLoaded(true);
-        splash->finish(&window);
+        window->showAllWindows();
+        window->setLoaded(true);
+        splash->finish(window.get());
     }
     qInfo() << "main window shown";
 

@@ -34,6 +34,12 @@ ydEventHandlingModel *createSwitchAlarmModel(QObject *parent)
 
 ydEventHandlingModel *switchAlarmModel() { return g_model; }
 
+void destroySwitchAlarmModel()
+{
+    delete g_model.data();
+    g_model.clear();
+}
+
 void analyseSwitchAlarm(DeviceIteminfo *device, const QJsonObject &message)
 {
     if (!g_model || !device || DeviceRecordEnv::quitting() || !device->m_enabled)

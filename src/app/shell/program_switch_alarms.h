@@ -13,6 +13,9 @@ namespace yd::shell {
 ydEventHandlingModel *createSwitchAlarmModel(QObject *parent);
 // Null before createSwitchAlarmModel and after the model went.
 ydEventHandlingModel *switchAlarmModel();
+// Deletes the model (a device login after the account mode's models were
+// made: that mode has none).
+void destroySwitchAlarmModel();
 // A switch alarm message of a switch's record (not while quitting, nor for
 // a disabled device).
 void analyseSwitchAlarm(DeviceIteminfo *device, const QJsonObject &message);

@@ -9,6 +9,69 @@ using namespace shelltest;
 
 namespace {
 
+// The home page tiles a window shows: those visible in it.
+QStringList shownTiles(const MainWindow &w)
+{
+    QStringList out;
+    if (YdHomepage *home = w.homePage())
+        for (QWidget *tile : home->findChildren<QWidget *>())
+            if (tile->inherits("HomeToolButton") && tile->isVisibleTo(home))
+                out << tile->objectName();
+    out.sort();
+    return out;
+}
+
+// The start-up builds the main window before anyone logged in (while the
+// login's password is checked): once the account logs in, the window shows
+// what a window built after that login shows, that account's pages and no
+// other's; before, it offers nothing a right guards.
+TEST_F(MainWindowTest, AWindowBuiltBeforeTheLoginShowsTheAccountThatThenLoggedIn)
+{
+    const auto logsAndDevicesOnly = [](YdUser &u) {
+        u.VehicleOP = u.FaceOP = u.GroupOP = u.EmapOP = u.LocalRecScheOP = u.AlarmConfig = u.GetReportOP = false;
+        u.AISearchOP = u.DataAnalyzeOP = u.TopologyOP = u.AttendanceOP = u.AISceneOP = u.AIConfigOP = false;
+        u.LogOP = true;
+        u.DeviceOP = true;
+    };
+    const auto noRights = [](YdUser &u) {
+        u.VehicleOP = u.FaceOP = u.GroupOP = u.EmapOP = u.LocalRecScheOP = u.AlarmConfig = u.GetReportOP = false;
+        u.AISearchOP = u.DataAnalyzeOP = u.TopologyOP = u.AttendanceOP = u.AISceneOP = u.AIConfigOP = false;
+        u.LogOP = u.DeviceOP = false;
+    };
+    const struct Case {
+        const char *name;
+        int type;
+        std::function<void(YdUser &)> edit;
+    } cases[] = {
+        {"admin", 0, {}},
+        {"logs", 1, logsAndDevicesOnly},
+        {"none", 1, noRights},
+    };
+    QMap<QString, QStringList> shownAfterLogin;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        LoginContext::instance().reset();
+        auto early = std::make_unique<MainWindow>(nullptr, MainWindow::Start::AfterLogin);
+        const QStringList beforeLogin = shownTiles(*early);
+        LoginContext::instance().setCurrentUser(addAccount(c.name, c.type, c.edit));
+        early->applyCurrentUser();
+        early->startServices();
+        const QStringList early_ = shownTiles(*early);
+        early.reset();
+        const MainWindow late;
+        shownAfterLogin[c.name] = shownTiles(late);
+        EXPECT_EQ(early_, shownAfterLogin[c.name]);
+        for (const QString &tile : beforeLogin)
+            EXPECT_TRUE(shownAfterLogin[c.name].contains(tile)) << tile.toStdString() << " shown before the login";
+    }
+    // The accounts' rights make a difference here, so the comparison shows it.
+    EXPECT_NE(shownAfterLogin["admin"], shownAfterLogin["logs"]);
+    EXPECT_NE(shownAfterLogin["logs"], shownAfterLogin["none"]);
+    EXPECT_FALSE(shownAfterLogin["logs"].contains("m_pBtnAlarmConfig"));
+    EXPECT_TRUE(shownAfterLogin["logs"].contains("m_pBtnLocalLog"));
+    EXPECT_FALSE(shownAfterLogin["none"].contains("m_pBtnLocalLog"));
+}
+
 TEST_F(MainWindowTest, HotKeysOpenTheirPages)
 {
     open();

@@ -166,6 +166,7 @@ TEST(ProgramStartup, FirstStartSecondStartWrongPasswordAndQuit)
     ASSERT_EQ(second.exitCode, 0) << second.errors.toStdString();
     EXPECT_EQ(starting(second.lines, "SHOWN"), (QStringList{"SHOWN login", "SHOWN question"}));
     EXPECT_EQ(starting(second.lines, "TIP"), QStringList{"TIP Incorrect password."});
+    EXPECT_EQ(starting(second.lines, "WHILE LOGIN"), QStringList{"WHILE LOGIN nothing else shown"});
     EXPECT_EQ(starting(second.lines, "MAINWINDOW"), QStringList{"MAINWINDOW tabs 2 home 1"});
     // Quitting left the main database where it was, and nothing beside it.
     EXPECT_TRUE(QFileInfo::exists(base));
@@ -393,6 +394,56 @@ TEST_F(StartedProfile, ABundleRestoredOnAnotherInstallationKeepsTheDevicePasswor
               QStringList{"DEVICE Moved recorder online 1 tree 1 channels 4 offline 0 maker Private"})
         << r.errors.right(3000).toStdString();
     EXPECT_EQ(fileOf(to + "/password.key"), fileOf(from + "/password.key"));
+}
+
+// A device login after a wrong account password: the try built the
+// account's main window and models while its password was checked, and the
+// device login that follows ends as one without that try (no device list or
+// tree of the account, no alarm e-mails, none of its alarm, map or speaker
+// caches, the device's pages alone).
+TEST_F(StartedProfile, ADeviceLoginAfterAWrongAccountPasswordEndsAsADeviceLoginAlone)
+{
+    yd::test::DevSimProcess device;
+    ASSERT_TRUE(device.start({"sdk"}, QJsonObject{{"sdk", QJsonObject{{"password", "Secret123"}}}}))
+        << device.error().toStdString();
+    const QStringList env{QString("ZEZ_DEVICE_PORT=%1").arg(device.port("sdk")), "ZEZ_DEVICE_PASSWORD=Secret123"};
+    const struct Case {
+        const char *what;
+        // The account session the profile had before ("" none): "two-windows"
+        // leaves a live view in a second window, which the account's window
+        // brings back.
+        const char *before;
+    } cases[] = {
+        {"a started profile", ""},
+        {"a live view saved in a second window", "two-windows"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Profile alone, tried;
+        alone.copyFrom(*prepared);
+        tried.copyFrom(*prepared);
+        if (*c.before) {
+            for (const Profile *p : {&alone, &tried})
+                ASSERT_EQ(p->run(c.before).exitCode, 0);
+        }
+        const Profile::Run direct = alone.run("device-login", env);
+        const Profile::Run afterWrong = tried.run("wrong-then-device-login", env);
+        for (const Profile::Run *r : {&direct, &afterWrong}) {
+            ASSERT_EQ(r->exitCode, 0) << r->errors.right(3000).toStdString();
+            EXPECT_EQ(starting(r->lines, "DEVICEPAGE"), QStringList{"DEVICEPAGE 1"});
+            EXPECT_EQ(starting(r->lines, "STATE mode"), QStringList{"STATE mode 1 device online 1"})
+                << r->errors.right(3000).toStdString();
+        }
+        EXPECT_EQ(starting(afterWrong.lines, "TIP"), QStringList{"TIP Incorrect password."});
+        // A device login has no account models at all.
+        EXPECT_EQ(starting(direct.lines, "STATE device list"),
+                  QStringList{"STATE device list 0 tree 0 tree view 0 shared tree 0"});
+        EXPECT_EQ(starting(direct.lines, "STATE e-mail"), QStringList{"STATE e-mail enabled 0 manager 0"});
+        EXPECT_EQ(starting(afterWrong.lines, "STATE").join('\n').toStdString(),
+                  starting(direct.lines, "STATE").join('\n').toStdString());
+        EXPECT_EQ(starting(afterWrong.lines, "MAINWINDOW"), starting(direct.lines, "MAINWINDOW"));
+        EXPECT_EQ(starting(afterWrong.lines, "WINDOWS"), starting(direct.lines, "WINDOWS"));
+    }
 }
 
 // Devices in the profile's device list, served by simulated recorders: at

@@ -22,6 +22,12 @@
 #include "ydclientsvgpushbtn.h"
 #include "ydcombobox.h"
 #include "ydequipmentmodel.h"
+#include "device_login_mode.h"
+#include "ydemailmanager.h"
+#include "ydspeakercaches.h"
+#include "ipspeakerservice.h"
+#include "ipspeakermanager.h"
+#include "texttoaudiofilemanager.h"
 #include "faceoperateobj.h"
 #include "logenv.h"
 #include "ydlog.h"
@@ -310,6 +316,74 @@ void typeLogin(Widget_UserLogin *w, const QString &pwd)
     QTest::mouseClick(w->m_pBtnAccountLogin, Qt::LeftButton);
 }
 
+// The device-login scenarios ("device-login", "wrong-then-device-login":
+// a wrong account password first): the login window's device page logs in
+// to the simulated device at 127.0.0.1:ZEZ_DEVICE_PORT as "admin" with
+// ZEZ_DEVICE_PASSWORD; the main window then reports what the program holds.
+bool deviceLoginScenario() { return scenario() == "device-login" || scenario() == "wrong-then-device-login"; }
+
+void loginToDevice(Widget_UserLogin *w)
+{
+    // The operator's way to the device page: its button over the form.
+    if (w->loginStackedWidget->currentIndex() != 1)
+        QTest::mouseClick(w->m_LBtnDeviceLogin, Qt::LeftButton);
+    report(QString("DEVICEPAGE %1").arg(w->loginStackedWidget->currentIndex()));
+    w->m_EdtDeviceIP->setEditText("127.0.0.1");
+    w->m_EdtDevicePort->setText(qEnvironmentVariable("ZEZ_DEVICE_PORT"));
+    w->m_EdtDeviceName->setText("admin");
+    w->m_EdtDevicePwd->setText(qEnvironmentVariable("ZEZ_DEVICE_PASSWORD"));
+    QTest::mouseClick(w->m_pBtnDeviceLogin, Qt::LeftButton);
+}
+
+// What the program holds once the device-login window is up: the mode, the
+// device list and tree, the e-mail manager, the alarm and map caches of the
+// full program, and the window's pages and windows ("STATE ..." lines).
+void reportDeviceLoginState(MainWindow *w)
+{
+    const auto made = [](const void *p) { return p ? 1 : 0; };
+    report(QString("STATE mode %1 device online %2")
+               .arg(DeviceLoginMode)
+               .arg(Model_ServiceLocator::deviceLoginItem() && Model_ServiceLocator::deviceLoginItem()->isOnline()));
+    report(QString("STATE device list %1 tree %2 tree view %3 shared tree %4")
+               .arg(made(Model_ServiceLocator::equipmentModel()))
+               .arg(made(Model_ServiceLocator::treeModel()))
+               .arg(made(Model_ServiceLocator::treeViewModel()))
+               .arg(made(ydTreeModel::instance())));
+    report(QString("STATE e-mail enabled %1 manager %2")
+               .arg(YdEMailManager::isEnabled())
+               .arg(made(YdEMailManager::instance())));
+    report(QString("STATE alarm linkage %1 switch alarms %2 camera rows %3 maps %4")
+               .arg(made(Model_ServiceLocator::channelAlarm()))
+               .arg(made(Model_ServiceLocator::eventHandlingModel()))
+               .arg(made(Model_ServiceLocator::ipcRelationModel()))
+               .arg(made(Model_ServiceLocator::emapsModel())));
+    report(QString("STATE speakers relation %1 audio %2 service %3 links %4 speech %5")
+               .arg(made(ydSpeakerRelation::instance()))
+               .arg(made(ydSpeakerAlarmConfig::instance()))
+               .arg(made(YdIpSpeakerService::instance()))
+               .arg(made(IPSpeakerManager::existing()))
+               .arg(made(textToAudioFileManager::existing())));
+    QStringList pages;
+    for (int i = 0; i < w->pageStack()->count(); ++i)
+        pages << w->pageStack()->widget(i)->objectName();
+    int windows = 0;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        windows += qobject_cast<YdWindBase *>(top) ? 1 : 0;
+    // The configuration page's tabs, as the operator sees them.
+    QStringList configTabs;
+    if (QWidget *config = w->findPage("System_Config"))
+        for (QTabWidget *tabs : config->findChildren<QTabWidget *>())
+            for (int i = 0; i < tabs->count(); ++i)
+                configTabs << tabs->tabText(i);
+    report("STATE configuration tabs " + configTabs.join(','));
+    report(QString("STATE window home %1 tabs %2 pages %3 windows %4 secondary %5")
+               .arg(made(w->homePage()))
+               .arg(w->titleBar()->count())
+               .arg(pages.join(','))
+               .arg(windows)
+               .arg(w->secondaryWindows().size()));
+}
+
 // The menus the walk has seen open (checked by the poll), and how many
 // times it checked one.
 QSet<const QMenu *> g_checkedMenus;
@@ -352,9 +426,25 @@ private:
                 dlg->closeDialog();
                 return;
             }
+            if (deviceLoginScenario()) {
+                if (scenario() == "wrong-then-device-login") {
+                    typeLogin(login, password() + "x");
+                    report("TIP " + login->m_pLabTips->text());
+                }
+                loginToDevice(login);
+                return;
+            }
             typeLogin(login, password() + "x");
-            if (dlg->isVisible())
+            if (dlg->isVisible()) {
                 report("TIP " + login->m_pLabTips->text());
+                // Nothing but the login window is on screen before the
+                // password was right.
+                QStringList others;
+                for (QWidget *top : QApplication::topLevelWidgets())
+                    if (top != dlg && top->isVisible())
+                        others << QString::fromLatin1(top->metaObject()->className());
+                report("WHILE LOGIN " + (others.isEmpty() ? QStringLiteral("nothing else shown") : others.join(' ')));
+            }
             typeLogin(login, password());
         } else if (walking() && !g_walkExiting) {
             // A dialog a page opened: checked, then closed unanswered.
@@ -1140,6 +1230,8 @@ void runMainWindowScenario(MainWindow *w)
         watch->start(50);
         return;
     }
+    if (deviceLoginScenario())
+        reportDeviceLoginState(w);
     report(QString("MAINWINDOW tabs %1 home %2").arg(w->titleBar()->count()).arg(w->homePage() != nullptr));
     screenshot(w, "main_window");
     if (scenario() == "two-windows")
