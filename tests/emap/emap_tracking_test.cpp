@@ -172,7 +172,7 @@ protected:
         page = std::make_unique<YdEmapTracking>(emapTree.get());
         page->resize(1046, 636);
         page->show();
-        QTest::qWaitForWindowExposed(page.get());
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(page.get()));
     }
     YdEmap *mapNamed(const QString &name)
     {

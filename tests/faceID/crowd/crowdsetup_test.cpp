@@ -644,7 +644,7 @@ protected:
         pictures.insert("f.png", picture(QColor(0, 200, 200), 60, 60));
         list.setPictures(pictures);
         list.show();
-        QTest::qWaitForWindowExposed(&list);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&list));
         list.grab();
     }
     void TearDown() override { Model_MsgHelper::setInstance(nullptr); }
