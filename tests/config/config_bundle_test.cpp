@@ -352,8 +352,8 @@ TEST_F(Bundle, PartSizesBeyondTheFileAreDamagedWithoutReadingThem)
         warnings << m;
     });
     const QByteArray base = "base:" + QByteArray::number(baseBytes().size()) + ' ';
-    for (const QByteArray header : {QByteArray("base:5000000000 "), base + "screen:5000000000 ",
-                                    base + "Emap:big.png*5000000000| ", QByteArray("base:100 ")}) {
+    for (const QByteArray &header : {QByteArray("base:5000000000 "), base + "screen:5000000000 ",
+                                     base + "Emap:big.png*5000000000| ", QByteArray("base:100 ")}) {
         const QMap<QString, QByteArray> before = snapshot();
         const QString path = dir.write("big.bin", sealedHeader(header, "99999") + '\n' + baseBytes() + "tiny");
         EXPECT_EQ(dbbundle::importBundle(path, "99999", data, kKey), dbbundle::ImportResult::Damaged) << header.constData();
