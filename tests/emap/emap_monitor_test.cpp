@@ -501,7 +501,7 @@ TEST_F(EmapMonitor, AnAlarmSwitchesToItsMapAndBlinksUnlessTheSwitchIsOff)
     EXPECT_FALSE(blinks(3, 0));
     // The picture while the blinking icon is on.
     YdLabelForAlarm *label = objectOf(ch.at(0)->id())->labelFor(0);
-    auto iconOn = [label] { return label->isVisible() && label->pixmap() && !label->pixmap()->isNull(); };
+    auto iconOn = [label] { return label->isVisible() && !label->pixmap(Qt::ReturnByValue).isNull(); };
     QTest::qWait(YdLabelForAlarm::blinkTimer()->interval() + 50);
     ASSERT_TRUE(yd::test::waitUntil([&] {
         QTest::qWait(10);
