@@ -107,8 +107,7 @@ TEST_F(AISceneCardsTest, TileStartsAtZeroWithItsPicturesInRowOrder)
         EXPECT_FALSE(languageText(p.tip).isEmpty());
         EXPECT_EQ(p.picture->toolTip(), languageText(p.tip));
         EXPECT_LE(p.picture->maximumWidth(), 40);
-        ASSERT_NE(p.picture->pixmap(), nullptr);
-        EXPECT_FALSE(p.picture->pixmap()->isNull()) << "skin picture missing";
+        ASSERT_FALSE(p.picture->pixmap(Qt::ReturnByValue).isNull()) << "skin picture missing";
     }
     for (QLabel *count : {tile.membersCountLabel(), tile.attendedCountLabel(), tile.absentCountLabel()}) {
         EXPECT_EQ(count->text(), " 0 ");

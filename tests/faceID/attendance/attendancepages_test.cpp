@@ -59,7 +59,7 @@ void expectNoBlankControls(QWidget &page)
             << b->objectName().toStdString() << " " << b->metaObject()->className();
     }
     for (QLabel *l : page.findChildren<QLabel *>())
-        if (l->isVisibleTo(&page) && !l->pixmap() && !inCalendar(l))
+        if (l->isVisibleTo(&page) && l->pixmap(Qt::ReturnByValue).isNull() && !inCalendar(l))
             EXPECT_FALSE(l->text().isEmpty())
                 << l->objectName().toStdString() << " in " << l->parentWidget()->metaObject()->className();
 }
