@@ -488,8 +488,9 @@ TEST_F(RemoteConfig, TheHttpPortOfferWithoutASuggestionAndAfterADecline)
         });
         openRemoteConfig(&device);
         QCoreApplication::processEvents();
-        if (c.yes)
+        if (c.yes) {
             EXPECT_EQ(shownPort, c.httpsPort ? "8443" : "");
+        }
         EXPECT_EQ(device.m_port, c.port);
         EXPECT_EQ(device.m_loginPortType, c.loginPortType);
         EXPECT_EQ(shown(), QString(c.opens));
