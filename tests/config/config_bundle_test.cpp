@@ -538,8 +538,9 @@ TEST_F(Bundle, RestoredMapsPointAtTheRestoredPictures)
     };
     for (const auto &e : expected) {
         EXPECT_EQ(paths.value(e.map), e.path) << e.map;
-        if (e.path.startsWith(other))
+        if (e.path.startsWith(other)) {
             EXPECT_EQ(contentOf(e.path), png()) << e.map;
+        }
     }
 }
 
@@ -663,8 +664,9 @@ TEST_F(Bundle, AnImportedFileIsCheckedBeforeTheRestart)
         env.file = c.file;
         QTest::mouseClick(page.m_pBtnImportDB, Qt::LeftButton);
         EXPECT_EQ(restart.count(), c.restarts) << c.name;
-        if (!c.toast.isEmpty())
+        if (!c.toast.isEmpty()) {
             EXPECT_EQ(lastToast(), c.toast) << c.name;
+        }
         EXPECT_FALSE(QFileInfo::exists(data + "/newbase.db")) << c.name;
         EXPECT_EQ(QFileInfo(data + "/import.pending").isDir(), c.pending) << c.name;
         // Nothing is replaced while the program runs.
