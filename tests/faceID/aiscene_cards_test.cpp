@@ -525,8 +525,9 @@ TEST_F(AISceneCardsTest, DeviceSnapshotsDecodeOnlyWithinTheLimits)
         SCOPED_TRACE(c.what);
         const QImage image = aiscenepicture::decode(c.bytes);
         EXPECT_EQ(image.isNull(), !c.size.isValid());
-        if (c.size.isValid())
+        if (c.size.isValid()) {
             EXPECT_EQ(image.size(), c.size);
+        }
     }
 }
 

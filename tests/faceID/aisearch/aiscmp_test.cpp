@@ -86,8 +86,9 @@ TEST(ComparePictureFiles, LargePicturesAreScaledIntoTheBoxAndSmallOnesSentAsThey
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         const QByteArray own = f.readAll();
         EXPECT_EQ(bytes == own, c.ownBytes) << c.size.width() << "x" << c.size.height();
-        if (!c.ownBytes)
+        if (!c.ownBytes) {
             EXPECT_TRUE(bytes.startsWith("\xff\xd8")) << "scaled pictures go as JPEG";
+        }
     }
     // Not a picture: its bytes as they are; no file: nothing.
     QFile text(dir.filePath("note.jpg"));
@@ -229,8 +230,9 @@ TEST_F(CompareSim, PicturesFromFilesReachEveryRecorderAlsoOneTickedLater)
             QFile file(files.at(i));
             ASSERT_TRUE(file.open(QIODevice::ReadOnly));
             EXPECT_EQ(QByteArray::fromBase64(r.value("Image1").toString().toLatin1()), file.readAll());
-            if (i > 0)
+            if (i > 0) {
                 EXPECT_EQ(r.value("UIid").toInt(), sent.at(i - 1).toObject().value("UIid").toInt() + 1);
+            }
         }
     }
     EXPECT_GE(hooks->busyShown, 1);
