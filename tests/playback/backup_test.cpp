@@ -922,8 +922,9 @@ TEST_F(BackupSim, ReportSequencesOfARunningSessionEndItAsTheyMust)
         EXPECT_EQ(state(row), c.state) << c.name;
         EXPECT_EQ(QFileInfo::exists(target(name)), c.fileKept) << c.name;
         EXPECT_EQ(pbEnv.toasts.size(), c.toasts) << c.name;
-        if (c.state == DownloadState::Finished)
+        if (c.state == DownloadState::Finished) {
             EXPECT_EQ(model->task(row)->progress, 100) << c.name;
+        }
         EXPECT_EQ(model->isBusy(), c.state == DownloadState::Running) << c.name;
         model->stopAllRecords();
         EXPECT_TRUE(QDir(dir.path()).entryList({"*.part*"}, QDir::Files).isEmpty()) << c.name;
