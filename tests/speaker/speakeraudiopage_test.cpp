@@ -224,8 +224,9 @@ TEST_F(SpeakerAudioPage, EachRowShowsItsNumberPictureOrItsNumber)
     const QString pack = skinHasThem ? QString() : provideBadgePictures(dir.file("badges"));
     if (!skinHasThem && pack.isEmpty())
         GTEST_SKIP() << "no resource compiler to pack the pictures with";
-    if (!pack.isEmpty())
+    if (!pack.isEmpty()) {
         ASSERT_TRUE(QResource::registerResource(pack, root));
+    }
     {
         ydAlarmSpkAudioConfig other(manager.get(), configs.get(), tts.get());
         for (int n = 1; n <= 10; ++n) {
