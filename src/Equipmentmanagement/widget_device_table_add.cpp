@@ -73,7 +73,7 @@ void widget_device_table::stageDevice(DeviceIteminfo *device)
     p.deviceGroup->groupType = 1;
     const int analog = device->m_analogNum + device->m_magicChannelNum;
     const quint64 stream = defaultStreamType();
-    for (int i = 0; i < device->m_channelNum; ++i) {
+    for (int i = 0; i < int(device->m_channelNum); ++i) {
         auto *c = new ydChannelData;
         if (device->paramWrap() && device->paramWrap()->isZeroChannel(i))
             c->row.Name = QStringLiteral("Zero Ch");

@@ -69,7 +69,7 @@ myProgressBar1::myProgressBar1(QWidget *parent)
 void myProgressBar1::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.setRenderHints(QPainter::Antialiasing | QPainter::HighQualityAntialiasing);
+    p.setRenderHints(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     p.fillRect(rect(), troughColour());
 

@@ -406,8 +406,8 @@ void Widget_Config_File::connectSignals()
     }
     connect(lineEdit, &QLineEdit::textEdited, this, &Widget_Config_File::dotextEditedResponse);
     connect(m_DiskFreecheckBox, &QCheckBox::stateChanged, this, &Widget_Config_File::StateChangeRes);
-    connect(languagecomboBox, QOverload<const QString &>::of(&QComboBox::currentIndexChanged), this,
-            &Widget_Config_File::Languageboxtip);
+    connect(languagecomboBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            [this](int index) { Languageboxtip(languagecomboBox->itemText(index)); });
     connect(RecordTypeCombox, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &Widget_Config_File::RecordTypeChange);
     for (int i = 0; i < m_rows.size(); ++i) {

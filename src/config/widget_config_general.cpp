@@ -256,12 +256,12 @@ void Widget_Config_General::loadSettings()
     }
 
     // 14. tool tips and the database buttons
-    connect(languagecomboBox, QOverload<const QString &>::of(&QComboBox::currentIndexChanged), this,
-            &Widget_Config_General::Languageboxtip);
-    connect(logKTimecomboBox, QOverload<const QString &>::of(&QComboBox::currentIndexChanged), this,
-            &Widget_Config_General::LogKTimeboxtip);
-    connect(m_pComBoxSideBar, QOverload<const QString &>::of(&QComboBox::currentIndexChanged), this,
-            &Widget_Config_General::SideBarTimeboxtip);
+    connect(languagecomboBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            [this](int index) { Languageboxtip(languagecomboBox->itemText(index)); });
+    connect(logKTimecomboBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            [this](int index) { LogKTimeboxtip(logKTimecomboBox->itemText(index)); });
+    connect(m_pComBoxSideBar, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            [this](int index) { SideBarTimeboxtip(m_pComBoxSideBar->itemText(index)); });
     connect(m_pBtnExportDB, &QPushButton::clicked, this, &Widget_Config_General::ExportLocalDB);
     connect(m_pBtnImportDB, &QPushButton::clicked, this, &Widget_Config_General::ImportLocalDB);
 }

@@ -300,7 +300,7 @@ bool YdXlsxDocument::addSheet(const QString &name)
     for (const Sheet &s : qAsConst(m_sheets))
         if (s.name.compare(name, Qt::CaseInsensitive) == 0)
             return false;
-    m_sheets.append(Sheet{name, {}});
+    m_sheets.append(Sheet{name, {}, {}, {}, {}, {}});
     m_current = m_sheets.size() - 1;
     return true;
 }
@@ -503,7 +503,7 @@ bool YdXlsxDocument::load(const QString &path, const Progress &progress)
     }
     int cells = 0;
     for (const auto &s : qAsConst(sheets)) {
-        Sheet sheet{s.first, {}};
+        Sheet sheet{s.first, {}, {}, {}, {}, {}};
         bool found = false;
         QXmlStreamReader x(zip.member(s.second, &found));
         if (!zip.error().isEmpty())
@@ -598,7 +598,8 @@ bool YdXlsxDocument::saveAs(const QString &path) const
         return false;
     bool written = true;
     // A workbook always has a sheet, even when nothing was written.
-    const QVector<Sheet> sheets = m_sheets.isEmpty() ? QVector<Sheet>{Sheet{QStringLiteral("Sheet1"), {}}} : m_sheets;
+    const QVector<Sheet> sheets =
+        m_sheets.isEmpty() ? QVector<Sheet>{Sheet{QStringLiteral("Sheet1"), {}, {}, {}, {}, {}}} : m_sheets;
     for (const Sheet &s : sheets) {
         const QByteArray name = s.name.toUtf8();
         lxw_worksheet *ws = workbook_add_worksheet(wb, name.constData());

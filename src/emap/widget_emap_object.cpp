@@ -153,8 +153,7 @@ QString YdLabelForAlarm::iconPath() const
 
 void YdLabelForAlarm::toggleIcon()
 {
-    const QPixmap *shown = pixmap();
-    if (!shown || shown->isNull()) {
+    if (pixmap(Qt::ReturnByValue).isNull()) {
         // Read once per kind, not at every blink.
         if (m_iconKind != alarmKind) {
             m_icon = QPixmap(iconPath());

@@ -60,8 +60,8 @@ Widget_Menu_OpenPicture::Widget_Menu_OpenPicture(QWidget *parent)
         filter += QStringLiteral("*.") + ext + QLatin1Char(' ');
     m_pSelectPicture->setNameFilter(filter);
 
-    connect(m_pSelectPicture, QOverload<const QString &>::of(&QComboBox::currentIndexChanged), this,
-            &Widget_Menu_OpenPicture::OpenFile);
+    connect(m_pSelectPicture, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            [this](int index) { OpenFile(m_pSelectPicture->itemText(index)); });
 }
 
 void Widget_Menu_OpenPicture::OpenFile(const QString &path)

@@ -245,7 +245,7 @@ void YdRemoteLogObj::customEvent(QEvent *e)
 
 void YdRemoteLogObj::paramAnswer(QEvent *e)
 {
-    if (e->type() != ydParamQueryResult)
+    if (int(e->type()) != ydParamQueryResult)
         return;
     auto *result = static_cast<QDevDataEvent *>(e);
     if (result->msgId != kParamMessageId || !m_pending)

@@ -101,7 +101,8 @@ std::string utc_time_text(time_t secs)
     struct tm t {};
     if (!gmtime_r(&secs, &t))
         return std::string();
-    char text[32];
+    // Room for every value the fields' types allow, not only real dates.
+    char text[80];
     std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
                   t.tm_hour, t.tm_min, t.tm_sec);
     return text;

@@ -247,8 +247,9 @@ TEST_F(ParamFiles, ADeviceWithoutASaltGetsThePasswordOnlyInsideVerifiedTls)
         chosen = dir.path() + "/" + QString::number(c.device) + ".bin";
         exportFrom(d);
         ASSERT_TRUE(waitFor("/API/Maintenance/TransKey/Get"));
-        if (c.tls)
+        if (c.tls) {
             ASSERT_TRUE(waitFor("/API/Maintenance/ParamManagement/Get"));
+        }
         ASSERT_TRUE(settle());
         QCoreApplication::processEvents();
         if (c.tls) {
@@ -327,8 +328,9 @@ TEST_F(ParamFiles, AnExportTheDeviceFailsIsToldAndALateAnswerLandsNowhere)
         EXPECT_EQ(penv.toasts, QStringList{languageText(c.text)});
         EXPECT_TRUE(penv.savedToasts.isEmpty());
         EXPECT_FALSE(QFile::exists(chosen));
-        if (c.path == key)
+        if (c.path == key) {
             EXPECT_EQ(count(get), 0);
+        }
         sim.command("http_api", "mode", {{"path", c.path}, {"mode", "auto"}});
     }
 
@@ -764,8 +766,9 @@ TEST_F(DeviceUsers, EachAnswerOfTheChainEndsTheRowWithItsOwnText)
         });
         EXPECT_EQ(rows, QStringList{c.row});
         EXPECT_EQ(count("/API/SystemConfig/User/Set"), c.sets);
-        if (c.slot)
+        if (c.slot) {
             EXPECT_EQ(this->users().value(c.slot).toObject().value("username").toString(), "op3");
+        }
         if (!c.path.isEmpty())
             sim.command("http_api", "mode", {{"path", c.path}, {"mode", "auto"}});
     }

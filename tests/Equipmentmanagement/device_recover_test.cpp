@@ -647,8 +647,9 @@ TEST(RecoverPage, InputChecksInTheWaysOrderAndTheCertificateFromItsFile)
             ASSERT_TRUE(page.tip(name));
             EXPECT_EQ(page.tip(name)->objectName(), "LabelRedTip");
             EXPECT_EQ(page.tip(name)->text(), c.tips.contains(name) ? expected : QString());
-            if (c.tips.contains(name))
+            if (c.tips.contains(name)) {
                 EXPECT_TRUE(page.tip(name)->isVisible()) << "a message of the shown way is seen";
+            }
         }
         EXPECT_TRUE(page.requestBody().isEmpty());
     }
@@ -1013,8 +1014,9 @@ TEST(RecoverPage, Screenshot)
     EXPECT_EQ(page.questionBox(1)->currentText(), languageText(1764));
     EXPECT_EQ(page.questionBox(2)->currentText(), languageText(1768));
     for (QPushButton *b : page.findChildren<QPushButton *>())
-        if (b->isVisible())
+        if (b->isVisible()) {
             EXPECT_FALSE(b->text().isEmpty());
+        }
     // The password entries carry their eye; the strength follows the typing.
     for (QLineEdit *e : {page.passwordEdit(), page.confirmEdit()}) {
         auto *edit = qobject_cast<ydLineEdit *>(e);

@@ -698,8 +698,9 @@ TEST_F(SecurityFaults, PasswordStepsRefusedWithAnHttpErrorShowTheDevicesOwnReaso
             EXPECT_EQ(dialogsSeen.size(), s.dialogs);
             EXPECT_EQ(paths().count(s.path), 1);
             // (A recovery asks its two things at once: either may come last.)
-            if (s.start != Start::Recovery)
+            if (s.start != Start::Recovery) {
                 EXPECT_EQ(paths().last(), s.path) << "the flow went on";
+            }
             EXPECT_EQ(count("/API/RecoverPassword/Authorization/Set"), 0);
             EXPECT_FALSE(recovering->m_setRecoverPwdFlag);
         }

@@ -225,8 +225,9 @@ TEST_F(DeviceApiTest, AStatusQueryRunsOnceThreeSecondsAfterItsFirstRequest)
         clock.advance(1);
         due.runDue();
         EXPECT_EQ(apiEnv.of("simple").size(), before + c.queries);
-        if (c.queries)
+        if (c.queries) {
             EXPECT_EQ(apiEnv.of("simple").last().a, 610);
+        }
         clock.advance(10000);
         due.runDue();
         EXPECT_EQ(apiEnv.of("simple").size(), before + c.queries);

@@ -166,7 +166,7 @@ QSslCertificate deviceCertificate(const yd::test::TempDir &dir, const QString &n
     p.start("/usr/bin/python3", {yd::test::sourceDir() + "/tests/comm/make_cert.py", dir.file(name + ".pem"),
                                  dir.file(name + ".key"), "-1", "30", name});
     if (!p.waitForFinished(30000) || p.exitCode() != 0)
-        return {};
+        return QSslCertificate();
     const QList<QSslCertificate> certs = QSslCertificate::fromPath(dir.file(name + ".pem"));
     return certs.value(0);
 }

@@ -150,8 +150,9 @@ TEST_F(SimRecordTest, RefusalsByCode)
         d.login(true, true, QString());
         ASSERT_TRUE(waitUntil([&] { return trail.saw(c.status); })) << c.loginCode;
         EXPECT_EQ(d.connection() == nullptr, c.endsLogin) << c.loginCode;
-        if (c.endsLogin)
+        if (c.endsLogin) {
             EXPECT_EQ(d.m_connStatus, c.status) << c.loginCode;
+        }
         d.logout(false, false, true, true);
         sim.stop();
     }

@@ -113,8 +113,9 @@ TEST_F(SimSettingsTest, DiskAlarmsOfARecorderFollowTheIgnoreSetting)
         ASSERT_EQ(sim.command("sdk", "report", {{"report", report}}).value("sent").toInt(), 1) << c.what;
         ASSERT_TRUE(waitUntil([&] { return api.logs > logs; })) << c.what << ": the alarm is logged in any case";
         EXPECT_EQ(api.popups.size(), ignored ? 0 : 1) << c.what;
-        if (!api.popups.isEmpty())
+        if (!api.popups.isEmpty()) {
             EXPECT_TRUE(api.popups.first().contains("SN7")) << c.what;
+        }
     }
     d.logout(false, false, true, true);
 }

@@ -360,8 +360,9 @@ TEST_F(TreeEditTest, ADevicesStateChangesItsChannelRowsInOneNotice)
         EXPECT_EQ(notices, c.wanted);
         EXPECT_EQ(parent, tree->modelIndexOf(tree->findGroup(groupA)));
         for (int i = 0; i < channels.size(); ++i)
-            if (c.channel < 0 || i == c.channel)
+            if (c.channel < 0 || i == c.channel) {
                 EXPECT_EQ(channels[i]->online, c.online == 0 ? 1 : 0) << i;
+            }
     }
     // Quiet updates change the rows without a notice.
     notices.clear();

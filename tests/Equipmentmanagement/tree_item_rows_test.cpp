@@ -77,8 +77,9 @@ TEST(TreeItemRowsTest, RowsFollowEveryChangeOfTheChildren)
             }
         }
         for (const QPointer<ydItemData> &t : taken)
-            if (t)
+            if (t) {
                 EXPECT_EQ(parent.rowOfChild(t), -1) << qPrintable(t->name());
+            }
         EXPECT_EQ(parent.rowOfChild(other.childAt(0)), -1);
         EXPECT_EQ(parent.rowOfChild(nullptr), -1);
         // Then every row once more, front to back.

@@ -361,8 +361,9 @@ TEST_F(TreeLoadTest, ProxyTypingReTestsOnlyWhatTheLastKeystrokeAccepted)
         const QStringList shown = type(typed.left(n));
         // The rows shown before and the tree's own root: nothing else can
         // hold the longer text.
-        if (n > 1)
+        if (n > 1) {
             EXPECT_LE(proxy.itemsTestedByLastUpdate(), shownBefore + 1);
+        }
         shownBefore = shown.size();
     }
     EXPECT_EQ(type(typed), (QStringList{"root", "Site", "Recorder 1", "Door 1 lane 2"}));

@@ -161,8 +161,9 @@ TEST_F(SwitchModelsTest, AttributeModelEntriesPerRowKind)
     };
     for (const Case &c : cases) {
         EXPECT_EQ(m.choices(c.row, c.column), c.entries) << c.row << "," << c.column;
-        if (c.row < m.rowCount())
+        if (c.row < m.rowCount()) {
             EXPECT_EQ(m.data(m.index(c.row, c.column), kChoices).toStringList(), c.entries) << c.row << "," << c.column;
+        }
     }
 }
 

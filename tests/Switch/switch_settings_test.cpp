@@ -437,8 +437,9 @@ TEST_F(SwitchSettings, ProtectedOperationCarriesTheProofOfTheTypedPassword)
             ASSERT_EQ(done.size(), 1);
             EXPECT_FALSE(done.first().at(1).toBool());
         }
-        if (c.toastText)
+        if (c.toastText) {
             EXPECT_TRUE(waitToast(c.toastText));
+        }
         const QJsonObject st = state();
         EXPECT_EQ(st.value("resets").toInt(), c.resets);
         EXPECT_EQ(st.value("reboots").toInt(), c.reboots);
@@ -485,9 +486,10 @@ TEST_F(SwitchSettings, ProtectedOperationStopsWithoutStoredPasswordOrKeys)
         ASSERT_TRUE(waitToast(2384));
         ASSERT_EQ(done.size(), 1);
         EXPECT_FALSE(done.first().at(1).toBool());
-        if (c.operation == 149)
+        if (c.operation == 149) {
             EXPECT_EQ(requests(kKeys).last().value("data").toObject().value("type").toArray(),
                       (QJsonArray{"base_salt", "base_x_public"}));
+        }
     }
     // A key request or a protected request that the switch refuses, leaves
     // unanswered or answers with something not JSON ends the operation as

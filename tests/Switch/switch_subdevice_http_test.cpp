@@ -123,13 +123,16 @@ TEST_F(SubDeviceHttp, RepliesAsTheDeviceSendsThem)
             EXPECT_TRUE(o.reply.contains("x-download-token"));
         else
             EXPECT_EQ(o.reply.keys(), (QStringList{"currentIndex", "htt_status"}));
-        if (QLatin1String(c.name) == QLatin1String("JSON array"))
+        if (QLatin1String(c.name) == QLatin1String("JSON array")) {
             EXPECT_EQ(o.reply.size(), 3);
-        if (!c.member.isEmpty() && !c.value.isEmpty())
+        }
+        if (!c.member.isEmpty() && !c.value.isEmpty()) {
             EXPECT_EQ(o.reply.value(c.member).toString(), c.value);
-        if (QLatin1String(c.name) == QLatin1String("GBK names"))
+        }
+        if (QLatin1String(c.name) == QLatin1String("GBK names")) {
             EXPECT_EQ(o.reply.value("echo").toObject().value("body").toObject().value("name").toString(),
                       QStringLiteral("前门摄像机"));
+        }
         EXPECT_EQ(client->pendingCount(), 0);
     }
 }

@@ -223,13 +223,15 @@ TEST_F(SwitchPageUnit, UserSaveChecksConfirmationAndRulesBeforeAsking)
         retype(page.confirmEdit(), c.confirm);
         QTest::mouseClick(page.saveButton(), Qt::LeftButton);
         EXPECT_EQ(asked.size(), c.asks ? 1 : 0);
-        if (c.asks)
+        if (c.asks) {
             EXPECT_EQ(asked.first().at(0).toInt(), 149);
+        }
         const QString shown = toastText();
-        if (c.toastText > 0)
+        if (c.toastText > 0) {
             EXPECT_EQ(shown, languageText(c.toastText));
-        else if (c.toastText < 0)
+        } else if (c.toastText < 0) {
             EXPECT_FALSE(shown.isEmpty());
+        }
     }
     // Typing feeds the strength meter.
     EXPECT_GT(page.strengthMeter()->level(), 0);
@@ -403,8 +405,9 @@ TEST_F(SwitchPageUnit, MaintenanceUpgradeFileIsReadOnEveryChoiceWithinTheLimit)
         ASSERT_FALSE(page.upgradeFileData.isEmpty());
         clearToastText();
         choose(r.path);
-        if (r.toastText)
+        if (r.toastText) {
             EXPECT_EQ(toastText(), languageText(r.toastText));
+        }
         if (!r.path.isEmpty()) {
             EXPECT_TRUE(page.upgradeFileData.isEmpty());
             EXPECT_EQ(page.upgradeFileSize, 0);
@@ -572,11 +575,13 @@ TEST_F(SwitchPages, ResetRebootAndUpgradeCountDownAndLogInAgain)
         EXPECT_TRUE(page->busy());
         EXPECT_FALSE(dialog->tab("tabInformation")->isEnabled());
         EXPECT_FALSE(dialog->tab("tabSystem")->isEnabled());
-        if (QLatin1String(c.counter) == QLatin1String("upgrades"))
+        if (QLatin1String(c.counter) == QLatin1String("upgrades")) {
             EXPECT_EQ(page->progressBar()->value(), 1);
+        }
         ASSERT_TRUE(yd::test::waitUntil([&] { return system().value(c.counter).toInt() == before + 1; }, 30000));
-        if (c.toastText)
+        if (c.toastText) {
             ASSERT_TRUE(waitToast(c.toastText));
+        }
         ASSERT_TRUE(yd::test::waitUntil([&] { return page->countdown() < c.seconds || !login.isEmpty(); }, 30000));
         if (QLatin1String(c.counter) == QLatin1String("upgrades")) {
             EXPECT_EQ(page->progressBar()->value(), 100);

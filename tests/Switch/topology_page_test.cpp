@@ -669,8 +669,9 @@ TEST_F(TopologyPage, DoubleClickOpensDetailsOfAReachableSwitchOnly)
         view->centerOn(node);
         QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, viewPosOf(node));
         EXPECT_EQ(opened.size(), c.opens ? 1 : 0) << c.key.toStdString() << " " << c.status;
-        if (c.opens && !opened.isEmpty())
+        if (c.opens && !opened.isEmpty()) {
             EXPECT_EQ(opened.first(), device("edge"));
+        }
     }
 }
 

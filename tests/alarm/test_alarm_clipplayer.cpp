@@ -296,8 +296,9 @@ TEST_F(ClipPlayerTest, PlayerStatusTextsStopPlaybackWithTheirMessages)
         EXPECT_EQ(player->hasSession(), !c.stops);
         EXPECT_EQ(player->playState() == YdAlarmPlayBackWidget::Stopped, c.stops);
         EXPECT_EQ(lastToast(), QString::fromLatin1(c.toast));
-        if (c.json.contains("render picture"))
+        if (c.json.contains("render picture")) {
             EXPECT_TRUE(player->video()->isPlaying());
+        }
     }
     // After a stop the status texts of a closed session change nothing.
     player->stop();

@@ -81,8 +81,9 @@ TEST_F(Distributor, FiftyEntriesATickWithOneLogWriteEach)
         d->processAlarmCache();
         EXPECT_EQ(listed.size() - before, size_t(expected));
         EXPECT_EQ(writes.size() - writesBefore, expected ? 1u : 0u);
-        if (expected)
+        if (expected) {
             EXPECT_EQ(writes.back().size(), expected);
+        }
     }
     EXPECT_EQ(d->cachedCount(), 0);
 }

@@ -501,8 +501,9 @@ TEST_F(EventPageTest, TheAlarmsMailCarriesItsPictureAndOnlyThePagesOwnMailsToast
         YdEMailManager::setStoreFactory([port, on] { return new yd::test::LoopbackMailStore(port, on); });
         YdEMailManager::setEnabled(true);
         ASSERT_NE(YdEMailManager::instance(), nullptr);
-        if (on)
+        if (on) {
             ASSERT_TRUE(yd::test::waitUntil([] { return YdEMailManager::instance()->isSwitchOn(); }));
+        }
         makePage();
         auto *send = page->findChildren<QPushButton *>(QStringLiteral("detailBtn")).first();
         EXPECT_TRUE(send->isVisibleTo(page.get()));

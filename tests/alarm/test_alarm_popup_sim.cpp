@@ -113,8 +113,9 @@ TEST_F(PopupAudioSim, TheVolumesAreTheShownDevicesOwnAndAFailureLeavesThemOffWit
         QApplication::processEvents();
         EXPECT_EQ(controlsOn(), c.on);
         EXPECT_EQ(child<QSlider>("m_pSliderVolmeIn")->value(), c.on ? c.in : child<QSlider>("m_pSliderVolmeIn")->value());
-        if (!c.on)
+        if (!c.on) {
             EXPECT_EQ(controls().first()->toolTip(), languageText(226));
+        }
     }
     EXPECT_EQ(audioSets(), 0) << "nothing is saved without a change";
 }

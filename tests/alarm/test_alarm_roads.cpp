@@ -222,9 +222,10 @@ protected:
         p.deviceKey = kKey;
         ASSERT_EQ(dev->login(p), 0);
         ASSERT_TRUE(waitUntil([&] { return login.loggedIn; }, 20000)) << "the device logs in";
-        if (loginType == 3)
+        if (loginType == 3) {
             ASSERT_TRUE(waitUntil([&] { return sim.command("onvif", "events").value("consumer").isString(); }, 20000))
                 << "the adapter subscribes to the camera's events";
+        }
     }
 
     // The device raises a motion alarm on its second channel (the ONVIF

@@ -74,8 +74,9 @@ TEST_F(ScheduleEditorTest, ASaveNeedsANameThatNoOtherTemplateHas)
         editor.saveButton()->click();
         if (c.result == -2) {
             EXPECT_TRUE(done.isEmpty());
-            if (!*c.entered)
+            if (!*c.entered) {
                 EXPECT_TRUE(editor.nameEdit()->hasFocus() || QApplication::focusWidget() == nullptr);
+            }
         } else {
             ASSERT_EQ(done.size(), 1);
             EXPECT_EQ(done.at(0), c.result);

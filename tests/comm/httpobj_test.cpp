@@ -210,15 +210,19 @@ TEST_F(HttpObjTest, ReplyKindsGiveTheirResults)
         EXPECT_EQ(r.obj.value("htt_status").toInt(), c.status);
         EXPECT_EQ(r.obj.value("currentIndex").toInt(), c.index);
         EXPECT_EQ(!log.files.empty(), c.fileSignal);
-        if (c.result == 1)
+        if (c.result == 1) {
             EXPECT_EQ(r.obj.keys(), (QStringList{"currentIndex", "htt_status"}));
-        if (c.index == 163 && c.result == httpObj::ResultOk)
+        }
+        if (c.index == 163 && c.result == httpObj::ResultOk) {
             EXPECT_EQ(r.obj.value("download text").toString(), "<html>not json</html>");
-        if (QByteArray(c.mode) == "gbk" || QByteArray(c.mode) == "gzip")
+        }
+        if (QByteArray(c.mode) == "gbk" || QByteArray(c.mode) == "gzip") {
             EXPECT_EQ(r.obj.value("echo").toObject().value("body").toObject().value("text").toString(),
                       QString::fromUtf8("设备"));
-        if (c.deviceGzip)
+        }
+        if (c.deviceGzip) {
             EXPECT_TRUE(lastRequest().value("raw_gzip").toBool()) << "request body compressed for a gzip device";
+        }
     }
 }
 

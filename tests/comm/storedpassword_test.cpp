@@ -143,8 +143,9 @@ TEST(StoredPassword, Base64Table)
         unsigned char buf[64] = {};
         const int n = base64DecodeRaw(buf, c.in);
         EXPECT_EQ(n, c.count);
-        if (n > 0)
+        if (n > 0) {
             EXPECT_EQ(QByteArray(reinterpret_cast<char *>(buf), n), QByteArray(c.bytes));
+        }
     }
 }
 

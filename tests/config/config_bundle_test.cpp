@@ -352,8 +352,8 @@ TEST_F(Bundle, PartSizesBeyondTheFileAreDamagedWithoutReadingThem)
         warnings << m;
     });
     const QByteArray base = "base:" + QByteArray::number(baseBytes().size()) + ' ';
-    for (const QByteArray header : {QByteArray("base:5000000000 "), base + "screen:5000000000 ",
-                                    base + "Emap:big.png*5000000000| ", QByteArray("base:100 ")}) {
+    for (const QByteArray &header : {QByteArray("base:5000000000 "), base + "screen:5000000000 ",
+                                     base + "Emap:big.png*5000000000| ", QByteArray("base:100 ")}) {
         const QMap<QString, QByteArray> before = snapshot();
         const QString path = dir.write("big.bin", sealedHeader(header, "99999") + '\n' + baseBytes() + "tiny");
         EXPECT_EQ(dbbundle::importBundle(path, "99999", data, kKey), dbbundle::ImportResult::Damaged) << header.constData();
@@ -538,8 +538,9 @@ TEST_F(Bundle, RestoredMapsPointAtTheRestoredPictures)
     };
     for (const auto &e : expected) {
         EXPECT_EQ(paths.value(e.map), e.path) << e.map;
-        if (e.path.startsWith(other))
+        if (e.path.startsWith(other)) {
             EXPECT_EQ(contentOf(e.path), png()) << e.map;
+        }
     }
 }
 
@@ -663,8 +664,9 @@ TEST_F(Bundle, AnImportedFileIsCheckedBeforeTheRestart)
         env.file = c.file;
         QTest::mouseClick(page.m_pBtnImportDB, Qt::LeftButton);
         EXPECT_EQ(restart.count(), c.restarts) << c.name;
-        if (!c.toast.isEmpty())
+        if (!c.toast.isEmpty()) {
             EXPECT_EQ(lastToast(), c.toast) << c.name;
+        }
         EXPECT_FALSE(QFileInfo::exists(data + "/newbase.db")) << c.name;
         EXPECT_EQ(QFileInfo(data + "/import.pending").isDir(), c.pending) << c.name;
         // Nothing is replaced while the program runs.

@@ -91,8 +91,9 @@ TEST_F(LocalRecordDialogs, TheReserveIsCheckedAgainstTheDriveAndStoredInMiB)
         EXPECT_EQ(result(done), c.accepted ? 1 : 0) << c.typed;
         EXPECT_EQ(e.retainSize, c.text) << c.typed;
         EXPECT_EQ(e.reservedSize, c.mib) << c.typed;
-        if (!c.accepted)
+        if (!c.accepted) {
             EXPECT_EQ(lastToast(), "t2017") << c.typed;
+        }
     }
 }
 

@@ -203,8 +203,9 @@ TEST_F(ConfigPage, ALanguageChangeAsksForARestartOnlyInItsBuild)
         save(page);
         EXPECT_EQ(env.questions.size(), c.questions) << c.name;
         EXPECT_EQ(restart.count(), c.restarts) << c.name;
-        if (!c.toast.isEmpty())
+        if (!c.toast.isEmpty()) {
             EXPECT_EQ(lastToast(), c.toast) << c.name;
+        }
         EXPECT_EQ(storedAfterRestart("function-customize/LanguageCurrent").toInt(), 2) << c.name;
         EXPECT_EQ(Model_Settings::instance()->languageCode, "CHS") << c.name;
     }

@@ -159,8 +159,9 @@ TEST(BoundedPicture, NormalPicturesDecodeOnce)
         EXPECT_EQ(r.image.size(), original.size());
         EXPECT_EQ(r.claimedSize, original.size());
         EXPECT_EQ(decodeCount(), before + 1);
-        if (k.exact)
+        if (k.exact) {
             EXPECT_EQ(r.image.convertToFormat(QImage::Format_RGB32), original);
+        }
     }
     // A picture on the bound itself still decodes.
     const Result edge = decode(craftedpng::completePng(16384, 1, craftedpng::Grey), "test picture");

@@ -166,8 +166,9 @@ TEST_F(AttendanceTablesTest, HolidaysCoverTheirDaysInListOrder)
         ASSERT_TRUE(table->setHolidays(c.list));
         const YdAttendanceHoliday h = table->findHoliday(c.date);
         EXPECT_EQ(h.holiday, QString(c.found)) << c.date.toString(Qt::ISODate).toStdString();
-        if (!*c.found)
+        if (!*c.found) {
             EXPECT_EQ(h.holidayType, 0);
+        }
     }
     // Stored and read back in list order with every field.
     ASSERT_TRUE(table->setHolidays({oct, holiday("new year", QDate(2024, 12, 31), 2, 1, true, 3)}));
@@ -258,8 +259,9 @@ TEST_F(AttendanceTablesTest, OvertimeHoursWeighEachBandByItsLevel)
         int n = 1;
         for (const Band &b : c.levels)
             map.insert(n++, level(b.band, b.ratio, b.on));
-        if (!map.isEmpty())
+        if (!map.isEmpty()) {
             ASSERT_TRUE(table->setOvertimeLevels(map));
+        }
         EXPECT_NEAR(table->overtimeHours(monday, c.hours), c.expect, 1e-4) << c.what;
         EXPECT_EQ(table->overtimeHours(QDate(), c.hours), 0.0f) << c.what;
     }

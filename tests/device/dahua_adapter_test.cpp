@@ -98,8 +98,9 @@ protected:
 
     void TearDown() override
     {
-        if (context)
+        if (context) {
             EXPECT_EQ(sdk_destroy_device_context(kDahua, context), 0);
+        }
         context = nullptr;
         dhsim_set_picture_observer(nullptr, nullptr);
     }
@@ -410,8 +411,9 @@ TEST_F(DahuaRoad, AlarmEventsBecomeChannelAlarmStates)
         }));
         const auto got = rec.messagesNamed("OtherSDKAlarmStatus");
         ASSERT_EQ(got.size(), c.expected ? 2u : 1u);
-        if (c.expected)
+        if (c.expected) {
             EXPECT_EQ(parse(got[0])["data"], parse(c.expected));
+        }
     }
 }
 
@@ -443,8 +445,9 @@ TEST_F(DahuaRoad, LivePreviewDecodesTheChannelsPictures)
         EXPECT_EQ(sdk_switch_stream(kDahua, p, json.c_str()), s.result);
         const auto plays = calls("real play");
         ASSERT_EQ(plays.size(), s.newKind < 0 ? 0u : 1u);
-        if (s.newKind >= 0)
+        if (s.newKind >= 0) {
             EXPECT_EQ(plays[0]["type"].asInt(), s.newKind);
+        }
     }
     EXPECT_EQ(sdk_switch_stream(kDahua, p, "nope"), -3);
     // The new stream shows pictures before a snapshot can take one.
@@ -651,8 +654,9 @@ TEST_F(DahuaRoad, StoppedSearchesKeepTheirRecordsOnlyWhileTheyAreFew)
         req.status = &PlaybackCaller::onStatus;
         req.user = &caller;
         void *p = sdk_start_remote_playback(kDahua, &req);
-        if (p)
+        if (p) {
             EXPECT_EQ(sdk_stop_playback(kDahua, p), 0);
+        }
         return p != nullptr;
     };
     const auto first = dayRows(0);
@@ -1150,8 +1154,9 @@ TEST_F(DahuaRoad, AnswerArrivingDuringAStopDoesNotHideTheDeviceFromTheNextSearch
             ASSERT_EQ(sdk_start_lan_search(kDahua, nullptr, &SearchCaller::onResult, &caller), 0);
             ASSERT_TRUE(waitUntil([&] { return caller.found().size() == 1; }, 2000))
                 << "the device was not reported by this search";
-            if (!restartWhileRunning)
+            if (!restartWhileRunning) {
                 ASSERT_EQ(sdk_stop_lan_search(kDahua), 0);
+            }
         }
     }
     EXPECT_EQ(sdk_stop_lan_search(kDahua), 0);

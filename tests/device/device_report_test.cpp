@@ -272,8 +272,9 @@ TEST_F(ReportHandler, ChannelReportsMakeNoLogTextWithDebugOutputOff)
                 EXPECT_FALSE(s_debugLines.isEmpty());
             else
                 EXPECT_TRUE(s_debugLines.isEmpty()) << s_debugLines.join(QStringLiteral(" | ")).toStdString();
-            if (c.traced)
+            if (c.traced) {
                 EXPECT_TRUE(trace.data().startsWith("2024-01-01 00:00:00  ch:1   status:1 File:")) << trace.data().constData();
+            }
         }
     qInstallMessageHandler(previous);
     handler.setStatusTrace(nullptr);

@@ -544,8 +544,9 @@ TEST_F(OnvifRoadRecordings, DownloadStoppedAtOnceLeavesNoEmptyFile)
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(sdk_stop_download(kOnvif, d), 0);
     progress.stopped = true;
-    if (QFileInfo::exists(file))
+    if (QFileInfo::exists(file)) {
         EXPECT_EQ(probeVideo(file), "h264,320,240") << "a file left behind holds pictures";
+    }
 }
 
 // Sound frames between the pictures do not pull the reported progress back.

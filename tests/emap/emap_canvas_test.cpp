@@ -482,13 +482,13 @@ TEST_F(EmapCanvas, AlarmsBlinkEveryObjectOfTheirCameraOnOneTimer)
     ASSERT_TRUE(timer);
     EXPECT_TRUE(timer->isActive());
     YdLabelForAlarm *label = c->objectWidgets().first()->labelFor(0);
-    const bool iconBefore = label->pixmap() && !label->pixmap()->isNull();
+    const bool iconBefore = !label->pixmap(Qt::ReturnByValue).isNull();
     QTest::qWait(timer->interval() + 100);
-    const bool iconAfter = label->pixmap() && !label->pixmap()->isNull();
+    const bool iconAfter = !label->pixmap(Qt::ReturnByValue).isNull();
     EXPECT_NE(iconBefore, iconAfter) << "the shared timer toggles the icon";
     if (!iconAfter)
         QTest::qWait(timer->interval());
-    EXPECT_TRUE(label->pixmap() && !label->pixmap()->isNull());
+    EXPECT_FALSE(label->pixmap(Qt::ReturnByValue).isNull());
     c->grab().save(screenshotPath(QStringLiteral("emap_alarm.png")));
     c->clearAllAlarm();
     EXPECT_EQ(YdLabelForAlarm::blinkingCount(), 0);

@@ -420,8 +420,9 @@ TEST_F(EmapMonitor, EveryKindPassesUntilTheFilterIsConfirmedThenOnlyTheChecked)
         sendAlarm(0, c.kind, true);
         EXPECT_EQ(m->alarmCount(), before + (c.passes ? 1 : 0)) << "kind " << c.kind;
         const bool listedLabel = c.kind == 0 || c.kind == 5;
-        if (listedLabel)
+        if (listedLabel) {
             EXPECT_EQ(blinks(0, c.kind), c.passes) << "kind " << c.kind;
+        }
         m->onBtnClearAllRsp();
         objectOf(ch.at(0)->id())->clearAlarm();
     }
@@ -501,7 +502,7 @@ TEST_F(EmapMonitor, AnAlarmSwitchesToItsMapAndBlinksUnlessTheSwitchIsOff)
     EXPECT_FALSE(blinks(3, 0));
     // The picture while the blinking icon is on.
     YdLabelForAlarm *label = objectOf(ch.at(0)->id())->labelFor(0);
-    auto iconOn = [label] { return label->isVisible() && label->pixmap() && !label->pixmap()->isNull(); };
+    auto iconOn = [label] { return label->isVisible() && !label->pixmap(Qt::ReturnByValue).isNull(); };
     QTest::qWait(YdLabelForAlarm::blinkTimer()->interval() + 50);
     ASSERT_TRUE(yd::test::waitUntil([&] {
         QTest::qWait(10);
@@ -625,8 +626,9 @@ TEST_F(EmapMonitor, CameraAndDomeBoxesHideTheirMarkers)
         EXPECT_EQ(box->isVisible(), c.camera) << c.camera << c.domeCamera;
         EXPECT_EQ(dome->isVisible(), c.domeCamera) << c.camera << c.domeCamera;
         for (Widget_emap_Object *w : m->pictureView()->objectWidgets())
-            if (w->emapObject()->Type == YdEmapObject::MapLink)
+            if (w->emapObject()->Type == YdEmapObject::MapLink) {
                 EXPECT_TRUE(w->isVisible()) << "links always show";
+            }
     }
 }
 

@@ -132,14 +132,13 @@ TEST(EmapObjectWidget, AlarmsPickTheirLabelIconAndBlinking)
         EXPECT_EQ(l->alarmKind, c.labelKind);
         EXPECT_TRUE(l->isVisible());
         EXPECT_TRUE(l->isBlinking());
-        ASSERT_TRUE(l->pixmap());
-        EXPECT_FALSE(l->pixmap()->isNull());
+        ASSERT_FALSE(l->pixmap(Qt::ReturnByValue).isNull());
         EXPECT_FALSE(l->iconPath().isEmpty());
         // It blinks: blank, then the icon again.
         l->toggleIcon();
-        EXPECT_TRUE(l->pixmap()->isNull());
+        EXPECT_TRUE(l->pixmap(Qt::ReturnByValue).isNull());
         l->toggleIcon();
-        EXPECT_FALSE(l->pixmap()->isNull());
+        EXPECT_FALSE(l->pixmap(Qt::ReturnByValue).isNull());
         EXPECT_TRUE(w->alarmShown());
     }
     EXPECT_TRUE(YdLabelForAlarm::iconPathOf(2).isEmpty());
@@ -148,7 +147,7 @@ TEST(EmapObjectWidget, AlarmsPickTheirLabelIconAndBlinking)
     YdLabelForAlarm *motion = w->findChild<YdLabelForAlarm *>("m_motion");
     EXPECT_TRUE(motion->isVisible());
     EXPECT_FALSE(motion->isBlinking());
-    EXPECT_TRUE(!motion->pixmap() || motion->pixmap()->isNull());
+    EXPECT_TRUE(motion->pixmap(Qt::ReturnByValue).isNull());
     w->showAlarm(0, true);
     EXPECT_TRUE(motion->isBlinking());
 

@@ -687,8 +687,9 @@ TEST_F(OnlineMap, DropThatThePageCannotPlaceOrThatTheViewOutlivesStoresNothing)
         QTest::qWait(300);
         EXPECT_EQ(exec("SELECT COUNT(*) FROM TEmapObject").toInt(), 0);
         EXPECT_EQ(channels[2]->mapMark, 0);
-        if (view)
+        if (view) {
             EXPECT_TRUE(view->objects().isEmpty());
+        }
     }
     // Nothing waits at 0,0 for the next start either.
     YdEMapsModel again;

@@ -633,8 +633,9 @@ TEST_F(EmapPage, PressesOnHotSpotsAndLinksOpenTheirTree)
     ASSERT_TRUE(shown.isValid());
     EXPECT_EQ(ydTreeModel::itemOf(p->channelWidget()->deviceFilter()->mapToSource(shown))->id(), camera);
     EXPECT_TRUE(channels->isExpanded(shown.parent()));
-    if (shown.parent().parent().isValid())
+    if (shown.parent().parent().isValid()) {
         EXPECT_TRUE(channels->isExpanded(shown.parent().parent()));
+    }
 
     // A double press on a link whose map is gone opens the maps page and
     // nothing else.

@@ -172,7 +172,7 @@ protected:
         page = std::make_unique<YdEmapTracking>(emapTree.get());
         page->resize(1046, 636);
         page->show();
-        QTest::qWaitForWindowExposed(page.get());
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(page.get()));
     }
     YdEmap *mapNamed(const QString &name)
     {
@@ -668,13 +668,15 @@ TEST_F(EmapTrackingOneMap, ThePictureFileIsBoundedAndItsSideChecked)
         SCOPED_TRACE(c.what);
         const QString path = facePicture(dir.file(QStringLiteral("p%1x%2.%3").arg(c.w).arg(c.h).arg(c.format)),
                                          c.w, c.h, c.format);
-        if (QString(c.what) == "a file above the bound")
+        if (QString(c.what) == "a file above the bound") {
             ASSERT_GT(QFileInfo(path).size(), YdEmapTracking::kMaxPictureFileBytes);
+        }
         page->findChild<QLabel *>("m_LabPic")->clear();
         EXPECT_EQ(page->takeFacePicture(path), c.taken);
         EXPECT_EQ(!page->faceInfo().isEmpty(), c.taken);
-        if (c.taken)
+        if (c.taken) {
             ASSERT_TRUE(yd::test::waitUntil([&] { return page->addPending() == 0; }));
+        }
         QMetaObject::invokeMethod(page.get(), "OnBtnDelClicked");
     }
     // A not-a-picture file of any size is refused too.

@@ -438,7 +438,7 @@ TEST_F(BoardTest, SceneComesBackFromTheTableAndIsSavedPerDevice)
 
     // The chooser's choice is stored; a second save updates the same row,
     // also for a device without a name, so the newest choice comes back.
-    for (const QString name : {QStringLiteral("lobby"), QString()}) {
+    for (const QString &name : {QStringLiteral("lobby"), QString()}) {
         SCOPED_TRACE(name.toStdString());
         ASSERT_TRUE(execBase("DELETE FROM TAttendanceScene"));
         dev->m_name = name;

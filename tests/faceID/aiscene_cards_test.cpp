@@ -107,8 +107,7 @@ TEST_F(AISceneCardsTest, TileStartsAtZeroWithItsPicturesInRowOrder)
         EXPECT_FALSE(languageText(p.tip).isEmpty());
         EXPECT_EQ(p.picture->toolTip(), languageText(p.tip));
         EXPECT_LE(p.picture->maximumWidth(), 40);
-        ASSERT_NE(p.picture->pixmap(), nullptr);
-        EXPECT_FALSE(p.picture->pixmap()->isNull()) << "skin picture missing";
+        ASSERT_FALSE(p.picture->pixmap(Qt::ReturnByValue).isNull()) << "skin picture missing";
     }
     for (QLabel *count : {tile.membersCountLabel(), tile.attendedCountLabel(), tile.absentCountLabel()}) {
         EXPECT_EQ(count->text(), " 0 ");
@@ -526,8 +525,9 @@ TEST_F(AISceneCardsTest, DeviceSnapshotsDecodeOnlyWithinTheLimits)
         SCOPED_TRACE(c.what);
         const QImage image = aiscenepicture::decode(c.bytes);
         EXPECT_EQ(image.isNull(), !c.size.isValid());
-        if (c.size.isValid())
+        if (c.size.isValid()) {
             EXPECT_EQ(image.size(), c.size);
+        }
     }
 }
 

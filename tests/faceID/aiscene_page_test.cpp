@@ -609,8 +609,9 @@ TEST_F(AIScenePageTest, OnADeskScreenTheWindowFitsAndEveryButtonAndTextIsWholeOr
     // their texts get the width they need.
     for (QPushButton *b : {f.m_pBtnCCScene, f.m_pBtnFaceScene, f.m_pBtnFaceAttendance, f.m_pBtnHide, f.m_pBtnCloseW}) {
         EXPECT_TRUE(QRect(QPoint(0, 0), page->size()).contains(QRect(b->mapTo(page.get(), QPoint(0, 0)), b->size())));
-        if (!b->text().isEmpty())
+        if (!b->text().isEmpty()) {
             EXPECT_GE(b->width(), b->minimumSizeHint().width()) << b->text().toStdString();
+        }
     }
 }
 

@@ -492,8 +492,9 @@ TEST_F(EventPane, TheDevicesLogoutStopsItForTheDeviceOrItsChannel)
         {"the whole device", 0, -1, true},
     };
     for (const Case &c : cases) {
-        if (!pane->isPlaying())
+        if (!pane->isPlaying()) {
             ASSERT_TRUE(play("2026-12-01 10:04:00", "2026-12-01 10:04:30")) << c.name;
+        }
         emit device->DevLogout(qulonglong(device->m_id + c.deviceOffset), c.channel);
         EXPECT_EQ(pane->isPlaying(), !c.stops) << c.name;
     }

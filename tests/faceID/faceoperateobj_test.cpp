@@ -89,12 +89,14 @@ TEST_F(FaceHubTest, RouterChecksTheResultThenPicksTheFirstFamily)
             toasts.popup()->hide();
         hub.routeReply(c.reply, nullptr, c.res, c.check, c.index);
         EXPECT_EQ(failed.size(), c.failure ? 1 : 0);
-        if (c.failure)
+        if (c.failure) {
             EXPECT_EQ(failed.first().first().toInt(), c.index);
+        }
         EXPECT_EQ(toastText(), c.failure ? languageText(1201) : QString());
         EXPECT_EQ(tracking.size(), c.toTracking ? 1 : 0);
-        if (c.toTracking)
+        if (c.toTracking) {
             EXPECT_EQ(tracking.first().first().toJsonObject(), c.reply); // the whole reply
+        }
     }
 }
 

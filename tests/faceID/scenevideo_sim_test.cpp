@@ -317,8 +317,9 @@ TEST_F(SceneVideoSim, TilesTheGridLetGoOpenNoStreamBeforeTheyAreDeleted)
         c.drop();
         emit channel(1)->videoState(false);
         for (const QPointer<ydScenePreview> &t : old)
-            if (t)
+            if (t) {
                 EXPECT_EQ(t->streamHandle(), nullptr) << "a let-go tile of channel " << t->channelNumber();
+            }
         ASSERT_TRUE(simStreams(c.streamsAfter));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }

@@ -81,8 +81,9 @@ TEST_F(SpanDialogTest, ChoicesLabelsAndButtonsHaveTheirTexts)
         SCOPED_TRACE(i);
         const QString t = f.m_pComTime->itemText(i);
         EXPECT_FALSE(t.trimmed().isEmpty());
-        if (i <= ydAISceneFaceSearch::SpanLastSevenDays)
+        if (i <= ydAISceneFaceSearch::SpanLastSevenDays) {
             EXPECT_TRUE(t.startsWith(QString::number(i + 1) + ' '));
+        }
         EXPECT_GT(t.size(), 2);
     }
     EXPECT_NE(f.m_pComTime->itemText(ydAISceneFaceSearch::SpanThisMonth),
@@ -170,8 +171,9 @@ TEST_F(SpanDialogTest, FramedRunReturnsTheButtonsResult)
         QPushButton *b = std::string(c.button) == "ok" ? content->form().m_pBtnOK : content->form().m_pBtnCancel;
         QTimer::singleShot(0, b, [b] { QTest::mouseClick(b, Qt::LeftButton); });
         EXPECT_EQ(frame.exec(), c.want);
-        if (c.want == 1)
+        if (c.want == 1) {
             EXPECT_EQ(content->startTime().date(), content->endTime().date().addDays(-6));
+        }
     }
 }
 

@@ -655,8 +655,9 @@ TEST_F(FilePlayerTest, Mp4AndAviFilesFromFfmpegPlayWithTheirLengthSeekAndSnapsho
         ASSERT_TRUE(player->isOpen()) << lastToast().toStdString();
         EXPECT_EQ(player->fileType(), RecordFileOwn);
         EXPECT_EQ(utc(player->beginTime()).secsTo(utc(player->endTime())), 6);
-        if (!c.begin.isEmpty())
+        if (!c.begin.isEmpty()) {
             EXPECT_EQ(player->beginTime(), c.begin);
+        }
         EXPECT_EQ(player->entryOf(path)->timeLabel()->text(), QStringLiteral("00:00:06"));
         ASSERT_TRUE(yd::test::waitUntil([&] {
             player->OnTimer();

@@ -88,8 +88,9 @@ TEST_F(LocalTimeLine, PointsMapToTimesAndRowsOnlyInsideTheScale)
     for (const TimeCase &c : times) {
         QTime t;
         EXPECT_EQ(line->timeAtX(c.x, t), c.inside) << c.x;
-        if (c.inside)
+        if (c.inside) {
             EXPECT_EQ(t, c.t) << c.x;
+        }
     }
     struct RowCase {
         QPoint p;

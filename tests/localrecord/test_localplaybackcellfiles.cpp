@@ -111,8 +111,9 @@ TEST_F(CellFiles, IncompleteRecordingsGetTheirFilesTimesAndEndsStopAtTheSearched
             opened = f;
         if (f->filePath.endsWith("late_done.rf"))
             late = f;
-        if (f->filePath == garbage || f->filePath == outside)
+        if (f->filePath == garbage || f->filePath == outside) {
             EXPECT_FALSE(f->complete) << f->filePath.toStdString();
+        }
     }
     ASSERT_TRUE(opened && late);
     EXPECT_TRUE(opened->complete);

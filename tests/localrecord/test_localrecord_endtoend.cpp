@@ -826,8 +826,9 @@ TEST_P(LocalRecordingBadDevice, RefusedAndLateStreamsShowTheirStateAndRecordNoth
     for (const QString &file : {firstFile, secondFile})
         EXPECT_TRUE(QFileInfo::exists(file)) << file.toStdString();
     EXPECT_LE(QFileInfo(secondFile).size(), 102400) << "a refused stream wrote no media";
-    if (!firstRefused)
+    if (!firstRefused) {
         EXPECT_GT(QFileInfo(firstFile).size(), 102400);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LocalRecordingBadDevice,

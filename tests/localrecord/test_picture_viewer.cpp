@@ -64,10 +64,10 @@ TEST_F(PictureViewerTest, ShownPicturesFillTheWholeDisplayWhateverTheirShapeOrEx
         viewer.addRecentFolder(path);
         ASSERT_EQ(viewer.fileCombo()->count(), 1);
         EXPECT_EQ(viewer.fileCombo()->currentText(), path);
-        const QPixmap *shown = viewer.display()->pixmap();
-        ASSERT_TRUE(shown && !shown->isNull());
-        EXPECT_EQ(shown->size(), QSize(800, 600));
-        const QImage img = shown->toImage();
+        const QPixmap shown = viewer.display()->pixmap(Qt::ReturnByValue);
+        ASSERT_FALSE(shown.isNull());
+        EXPECT_EQ(shown.size(), QSize(800, 600));
+        const QImage img = shown.toImage();
         EXPECT_TRUE(isReddish(img.pixel(2, 2)) && isReddish(img.pixel(2, 597)));
         EXPECT_TRUE(isBluish(img.pixel(797, 2)) && isBluish(img.pixel(797, 597)));
         EXPECT_EQ(viewer.fileCombo()->directory(), dir.file(QStringLiteral("shots")));
@@ -85,11 +85,11 @@ TEST_F(PictureViewerTest, PathsWithoutAPictureExtensionDropTheirEntryAndClearThe
         SCOPED_TRACE(path.toStdString());
         Widget_Menu_OpenPicture viewer;
         viewer.addRecentFolder(good);
-        ASSERT_TRUE(viewer.display()->pixmap() && !viewer.display()->pixmap()->isNull());
+        ASSERT_FALSE(viewer.display()->pixmap(Qt::ReturnByValue).isNull());
         viewer.fileCombo()->insertItem(0, path);
         viewer.fileCombo()->setCurrentIndex(0);
         EXPECT_EQ(viewer.fileCombo()->findText(path), -1);
-        EXPECT_TRUE(!viewer.display()->pixmap() || viewer.display()->pixmap()->isNull());
+        EXPECT_TRUE(viewer.display()->pixmap(Qt::ReturnByValue).isNull());
     }
 }
 
@@ -100,10 +100,10 @@ TEST_F(PictureViewerTest, APicturePastTheBoundLeavesTheDisplayBlank)
     ASSERT_FALSE(QImage(huge).isNull());
     Widget_Menu_OpenPicture viewer;
     viewer.addRecentFolder(good);
-    ASSERT_TRUE(viewer.display()->pixmap() && !viewer.display()->pixmap()->isNull());
+    ASSERT_FALSE(viewer.display()->pixmap(Qt::ReturnByValue).isNull());
     viewer.addRecentFolder(huge);
     EXPECT_EQ(viewer.fileCombo()->currentText(), huge);
-    EXPECT_TRUE(!viewer.display()->pixmap() || viewer.display()->pixmap()->isNull());
+    EXPECT_TRUE(viewer.display()->pixmap(Qt::ReturnByValue).isNull());
 }
 
 TEST_F(PictureViewerTest, ANewPathReplacesTheOnlyEntryAndIsShown)
@@ -119,7 +119,7 @@ TEST_F(PictureViewerTest, ANewPathReplacesTheOnlyEntryAndIsShown)
     ASSERT_EQ(viewer.fileCombo()->count(), 1);
     EXPECT_EQ(viewer.fileCombo()->itemText(0), dir.file("d2/second.jpg"));
     EXPECT_EQ(viewer.fileCombo()->directory(), dir.file("d2"));
-    const QImage shown = viewer.display()->pixmap()->toImage();
+    const QImage shown = viewer.display()->pixmap(Qt::ReturnByValue).toImage();
     EXPECT_GT(qGreen(shown.pixel(400, 300)), 200);
     EXPECT_LT(qRed(shown.pixel(400, 300)), 60);
 }
@@ -137,7 +137,7 @@ TEST_F(PictureViewerTest, TheFileChooserStartsInThePictureFolderAndOffersPicture
     EXPECT_EQ(viewer.minimumSize().expandedTo(viewer.layout()->sizeHint()), viewer.minimumSize());
     // A fresh viewer holds no picture and shows nothing.
     EXPECT_EQ(viewer.fileCombo()->count(), 0);
-    EXPECT_TRUE(!viewer.display()->pixmap() || viewer.display()->pixmap()->isNull());
+    EXPECT_TRUE(viewer.display()->pixmap(Qt::ReturnByValue).isNull());
 }
 
 TEST_F(PictureViewerTest, Screenshot)
@@ -181,7 +181,7 @@ TEST_F(PictureViewerTest, APictureChosenInTheFileDialogIsShownAndEarlierEntriesS
     ASSERT_EQ(viewer.fileCombo()->count(), 2);
     EXPECT_EQ(viewer.fileCombo()->currentText(), chosen);
     EXPECT_EQ(viewer.fileCombo()->itemText(1), first);
-    const QImage shown = viewer.display()->pixmap()->toImage();
+    const QImage shown = viewer.display()->pixmap(Qt::ReturnByValue).toImage();
     EXPECT_GT(qGreen(shown.pixel(400, 300)), 200);
     EXPECT_LT(qRed(shown.pixel(400, 300)), 60);
 }

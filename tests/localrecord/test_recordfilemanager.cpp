@@ -83,8 +83,9 @@ TEST_F(RecordFileManager, AClosedFileKeepsItsRowOnlyAbove100KiBAndTheFileIsNever
         mng.finishRecordingFileNow(20, kStart, kEnd);
         const int count = scalar(QString("SELECT count(*) FROM TLocalRecordFileInfo_20240315 WHERE ID = %1").arg(r->id)).toInt();
         EXPECT_EQ(count, c.keeps ? 1 : 0) << c.bytes;
-        if (c.keeps)
+        if (c.keeps) {
             EXPECT_EQ(times(r->id), "20240315 09:00:01|20240315 09:30:00|20240315 09:00:00");
+        }
         // Only the row goes: the recording on disk is the operator's, small or not.
         EXPECT_EQ(QFileInfo::exists(path), c.onDisk) << c.bytes;
     }

@@ -108,8 +108,9 @@ TEST_F(ScheduleBoard, EachModeEditsAndShowsOnlyItsOwnBit)
     click(0, 4);
     EXPECT_EQ(byte(0, 4), 1);
     for (int i = 0; i < 336; ++i)
-        if (i != 4)
+        if (i != 4) {
             EXPECT_EQ(board->grid()[i] & 1, 0) << i;
+        }
     board->setMode(0);
     EXPECT_EQ(pixel(0, 4), QColor(0, 150, 30));
     EXPECT_EQ(pixel(0, 5).alpha(), 0);

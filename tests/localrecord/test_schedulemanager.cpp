@@ -242,8 +242,9 @@ TEST_F(ScheduleManager, RecorderReadsWholeCopiesWhileThePageEdits)
             s->switchFileTime = 30 + 5 * k;
             ASSERT_TRUE(mng.saveStrategy(s));
         }
-        if (i % 3 == 0)
+        if (i % 3 == 0) {
             ASSERT_TRUE(mng.deleteStrategy(0));
+        }
         if (i % 10 == 9)
             mng.load(nullptr);
     }

@@ -498,8 +498,9 @@ TEST_F(DeviceLogSearch, TheLogPageUnderABadDevice)
                 QTest::mouseClick(page.m_pListDev->viewport(), Qt::LeftButton, Qt::NoModifier,
                                   page.m_pListDev->visualItemRect(other).center());
             }
-            if (c.meanwhile != 0)
+            if (c.meanwhile != 0) {
                 EXPECT_FALSE(page.waitTimer->isActive()) << "the wait ends with the move";
+            }
             // Every chunk the device sends is out, and had time to land.
             ASSERT_TRUE(yd::test::waitUntil(
                 [&] { return !sim.command("sdk", "stats")["log_chunks_sent"].isNull(); }, 10000));

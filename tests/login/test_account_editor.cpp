@@ -28,7 +28,7 @@ class Channels : public ydlogin::RightsEnvironment {
 public:
     QList<ydlogin::RightsChannel> allChannels() const override
     {
-        return {{11, 1, 0, false}, {12, 1, 1, false}, {13, 2, 0, false}};
+        return {{11, 1, 0, false, {}, {}}, {12, 1, 1, false, {}, {}}, {13, 2, 0, false, {}, {}}};
     }
     std::optional<ydlogin::RightsDevice> deviceOf(const ydlogin::RightsChannel &) const override
     {
@@ -297,7 +297,7 @@ class NamedChannels : public ydlogin::RightsEnvironment {
 public:
     QList<ydlogin::RightsChannel> allChannels() const override
     {
-        ydlogin::RightsChannel a{17, 1, 0, false}, b{18, 1, 1, false}, c{19, 2, 0, false};
+        ydlogin::RightsChannel a{17, 1, 0, false, {}, {}}, b{18, 1, 1, false, {}, {}}, c{19, 2, 0, false, {}, {}};
         a.deviceName = b.deviceName = QStringLiteral("NVR1");
         a.channelName = QStringLiteral("Cam 1");
         b.channelName = QStringLiteral("Cam 2");

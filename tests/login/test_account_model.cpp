@@ -45,8 +45,9 @@ protected:
     void check(const QString &name, bool on)
     {
         for (int r = 0; r < model->rowCount(); ++r)
-            if (model->index(r, 1).data().toString() == name)
+            if (model->index(r, 1).data().toString() == name) {
                 ASSERT_TRUE(model->setData(model->index(r, 4), on ? 2 : 0, Qt::CheckStateRole));
+            }
     }
 
     std::unique_ptr<ydAccountTableModel> model;

@@ -169,7 +169,7 @@ TEST_F(DialogTest, TheSetUpStaysOnTop)
         onTop = dlg->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
         icons = 0;
         for (const QLabel *l : dlg->titleBar()->findChildren<QLabel *>())
-            if (l->isVisibleTo(dlg->titleBar()) && l->pixmap() && !l->pixmap()->isNull())
+            if (l->isVisibleTo(dlg->titleBar()) && !l->pixmap(Qt::ReturnByValue).isNull())
                 ++icons;
     });
     EXPECT_EQ(ydlogin::runFirstAdministratorSetup(true), ydlogin::FirstAdminResult::Cancelled);

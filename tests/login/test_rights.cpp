@@ -32,7 +32,7 @@ public:
     }
 };
 
-RightsChannel ch(qint64 gc, qint64 dev, int no, bool online = false) { return RightsChannel{gc, dev, no, online}; }
+RightsChannel ch(qint64 gc, qint64 dev, int no, bool online = false) { return RightsChannel{gc, dev, no, online, {}, {}}; }
 
 class RightsTest : public LoginTest {
 protected:

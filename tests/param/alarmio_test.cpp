@@ -188,8 +188,9 @@ TEST_F(AlarmIoPages, OutputSelectionsFollowTheDevicesOutputCount)
                                QJsonObject{{"device_info", QJsonObject{{"AlarmOutNum", c.outputs}}}}));
         ASSERT_EQ(query(518, 1000), 0);
         EXPECT_EQ(answer[0].isMember("AlarmOutManager"), c.rendered);
-        if (c.rendered)
+        if (c.rendered) {
             EXPECT_EQ(int(answer[0]["AlarmOutManager"].size()), std::min(c.outputs, 16));
+        }
         const QByteArray before = bytesOf(goldenCase("alarm_io")["elements"].toArray()[0]);
         const int sent = setCount();
         EXPECT_EQ(set(518, 2000, "[{}]"), c.result);

@@ -138,8 +138,9 @@ protected:
         const QJsonObject asked = queries().last().toObject();
         EXPECT_EQ(asked["param_type"].toInt(), paramType);
         EXPECT_EQ(asked["default"].toBool(), !row.defaultsReadCurrent);
-        if (!row.defaultsReadCurrent)
+        if (!row.defaultsReadCurrent) {
             EXPECT_EQ(asked["code"].toInt(), 217);
+        }
 
         ASSERT_EQ(query(row.message, 1000), 0);
         const Json::Value data = changed(answer, golden["change"].toArray());
@@ -183,8 +184,9 @@ protected:
             configure({{"param_refuse", QJsonArray{}}, {"param_fail", QJsonArray{}}});
             ASSERT_EQ(query(page, 1000), 0);
             configure({{"param_refuse", type}});
-            if (p.writes)
+            if (p.writes) {
                 EXPECT_EQ(set(page, 2000, "[]"), -18) << "the device refused the set";
+            }
             EXPECT_EQ(query(page, 1000), -18);
             EXPECT_EQ(query(page, 1200), defaultsReadCurrent ? -18 : 0);
             configure({{"param_refuse", QJsonArray{}}, {"param_fail", type}});
@@ -212,8 +214,9 @@ protected:
                     EXPECT_EQ(set(page, 2000, "[]"), -1);
                 } else {
                     EXPECT_TRUE(result == 0 || result == -1) << result;
-                    if (result == 0)
+                    if (result == 0) {
                         EXPECT_TRUE(answer.isArray() && answer.size() <= 256);
+                    }
                 }
             }
         configure({{"param_spoil", QJsonObject{}}});
@@ -235,9 +238,10 @@ protected:
                 const Json::Value &v = element[a.key];
                 ASSERT_TRUE(v.isArray()) << a.key;
                 EXPECT_EQ(v.size(), a.size) << a.key;
-                if (a.rowSize)
+                if (a.rowSize) {
                     for (const Json::Value &row : v)
                         EXPECT_EQ(row.size(), a.rowSize) << a.key;
+                }
             }
     }
 

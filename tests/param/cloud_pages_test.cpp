@@ -63,10 +63,11 @@ TEST_F(CloudPages, EmailRecordsKeepTheirKeysAtTheirOwnOffsets)
         for (const auto &k : p.keys)
             EXPECT_EQ(current[k.first], jsonOf(k.second)) << name << " " << k.first;
         ASSERT_EQ(query(p.message, 1200), 0) << name;
-        if (p.defaultKey)
+        if (p.defaultKey) {
             EXPECT_EQ(answer[p.defaultKey], jsonOf(p.defaultValue)) << name;
-        else if (p.message != 728)
+        } else if (p.message != 728) {
             EXPECT_EQ(answer, current) << name;
+        }
     }
 }
 

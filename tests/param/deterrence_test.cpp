@@ -104,8 +104,9 @@ TEST_F(DeterrencePages, TheSoundAlarmSizesItsAlarmOutputsByTheDevicesCount)
         ASSERT_FALSE(g.isEmpty());
         ASSERT_EQ(query(861, 1000), 0);
         EXPECT_EQ(answer[0].isMember("AlarmOutManager"), c.shown);
-        if (c.shown)
+        if (c.shown) {
             EXPECT_EQ(int(answer[0]["AlarmOutManager"].size()), std::min(c.outputs, 17));
+        }
         ASSERT_EQ(set(861, 2000, R"([{"AlarmOutManager": [1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1],
                                      "RecordChannel": [4294967295, 0, 0, 0, 0, 0, 0, 0]}])"), c.setResult);
         if (c.setResult == 0) {

@@ -93,8 +93,9 @@ TEST_F(EncodePages, EveryStreamPageReadsChangesAndSendsItsColumn)
         EXPECT_EQ(first["BitrateRange"][1]["item"].asUInt(), 1024u);
         EXPECT_EQ(first["UseJPEG"].asUInt(), 1u) << "flag byte 3: both flags";
         EXPECT_EQ(first["HideEncType"].asUInt(), 1u);
-        if (first.isMember("TvSystem"))
+        if (first.isMember("TvSystem")) {
             EXPECT_EQ(first["TvSystem"].asUInt(), unsigned(kPalVideoFormat));
+        }
 
         ASSERT_EQ(set(c.message, 2000, changeOf(c.golden[0])), 0);
         EXPECT_TRUE(lastGoldenMatches());

@@ -57,8 +57,9 @@ TEST_F(FtpPtzSchedulePages, FtpPlanChangeMovesOnlyItsPlanesBit)
     const QByteArray sent = bytesOf(lastSet(866)[0]);
     const Bytes before = element(866, 0);
     for (int i = 0; i < kFtpPlanSize; ++i)
-        if (i != ftpSlot(6, 47))
+        if (i != ftpSlot(6, 47)) {
             ASSERT_EQ(uint8_t(sent[i]), before.at(i)) << "byte " << i;
+        }
     EXPECT_EQ(uint8_t(sent[ftpSlot(6, 47)]), before.at(ftpSlot(6, 47)) | 0x08);
     ASSERT_EQ(query(866, 1000), 0);
     EXPECT_EQ(answer[0]["Pir"][6]["PirHi"].asUInt() & 0x8000u, 0x8000u);

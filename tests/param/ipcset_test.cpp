@@ -127,8 +127,9 @@ TEST_F(IpcSetPage, OneRecordersChannelListNeverAnswersAnother)
         context = second;
         EXPECT_EQ(query(530, c.type), c.result);
         EXPECT_EQ(answerText.find("cam2-secret"), std::string::npos) << answerText;
-        if (c.type == 1100)
+        if (c.type == 1100) {
             EXPECT_EQ(ydw::write_compact(answer), ydw::write_compact(unfiltered));
+        }
         // The first recorder still gets its own answers.
         context = first;
         ASSERT_EQ(query(530, c.type), 0);
@@ -340,8 +341,9 @@ TEST_F(IpcSetPage, SpoiledChannelAndSearchRecordsGiveACode)
         configure({{"param_spoil", QJsonObject{{"530", how}, {"310", how}}}});
         const int q = query(530, 1000);
         EXPECT_TRUE(q == 0 || q == -1);
-        if (q == 0)
+        if (q == 0) {
             EXPECT_LE(answer.size(), 256u);
+        }
         const int s = query(530, 1100);
         EXPECT_TRUE(s == 0 || s == -1);
         const int d = setAction(R"({"type": 2, "data": [{"deleteindex": 0}]})");

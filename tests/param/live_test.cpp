@@ -154,8 +154,9 @@ TEST_F(LivePages, DeviceRefusalsAndFailuresMapToTheirCodes)
     for (const auto &r : reads) {
         SCOPED_TRACE(std::string(r.golden) + " type " + std::to_string(r.type));
         hold(r.golden);
-        if (r.prime >= 0)
+        if (r.prime >= 0) {
             ASSERT_EQ(query(r.message, r.prime), 0);
+        }
         const QJsonArray types{r.paramType};
         configure(r.answer == Refuse ? QJsonObject{{"param_refuse", types}}
                   : r.answer == Fail ? QJsonObject{{"param_fail", types}}
@@ -237,8 +238,9 @@ TEST_F(LivePages, SpoiledRecordsGiveResultCodes)
             for (const QJsonValue &s : c["reads"].toArray()) {
                 const int result = read(message, s.toObject());
                 EXPECT_TRUE(result == 0 || result == -1 || result == -6) << result;
-                if (result == 0)
+                if (result == 0) {
                     EXPECT_FALSE(answer.isNull()) << answerText.substr(0, 200);
+                }
             }
             const int result = set(message, c["set_type"].toInt(), liveTextOf(c["change"]));
             EXPECT_TRUE(result == 0 || result == -1) << result;
@@ -382,11 +384,13 @@ TEST_F(LivePages, AlarmOutputCountsSizeTheOutputArrays)
             EXPECT_EQ(answer[0]["AlarmOutManager"].size(), Json::ArrayIndex(r.shown));
         const QByteArray before = bytesOf(goldenCase(r.golden)["elements"].toArray()[0]);
         EXPECT_EQ(set(r.message, 2000, std::string(R"([{"AlarmOutManager": [9]}])")), r.setResult);
-        if (r.setResult == 0 && r.outputs == 0)
+        if (r.setResult == 0 && r.outputs == 0) {
             EXPECT_EQ(bytesOf(sets().last()["records"].toArray()[0]).mid(56, 16), before.mid(56, 16))
                 << "no output written";
-        if (r.setResult != 0)
+        }
+        if (r.setResult != 0) {
             EXPECT_TRUE(sets().isEmpty());
+        }
         endRound();
     }
 }

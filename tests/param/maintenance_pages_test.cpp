@@ -100,8 +100,9 @@ TEST(ParamRecords, ValuesTakeTheIntegerConversionOfTheirJson)
     for (const auto &c : cases) {
         int64_t n = -99;
         EXPECT_EQ(paramrec::intOf(parse(c.json), "v", n), c.ok) << c.json;
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(n, c.value) << c.json;
+        }
     }
 }
 

@@ -82,8 +82,9 @@ TEST_F(ServicePages, ReadsRenderEveryKeyAndTakeDefaultsOnlyWhereThePageHasThem)
         for (const auto &e : p.current)
             EXPECT_EQ(current[e.first], jsonOf(e.second)) << name << " " << e.first;
         ASSERT_EQ(query(p.message, 1200), 0) << name;
-        if (p.defaults.empty())
+        if (p.defaults.empty()) {
             EXPECT_EQ(answer, current) << name << ": 1200 answers like 1000";
+        }
         for (const auto &e : p.defaults)
             EXPECT_EQ(answer[e.first], jsonOf(e.second)) << name << " defaults " << e.first;
         EXPECT_EQ(queries().last().toObject()["default"].toBool(), p.askDefaults) << name;

@@ -132,8 +132,9 @@ TEST_F(ParamEntries, EachQueryTypeReachesItsOperation)
         const int result = query(request(kProbeId, c.rest));
         EXPECT_EQ(probe().called, c.operation) << c.rest;
         EXPECT_EQ(result, c.operation.empty() ? -1 : 0) << c.rest;
-        if (!c.operation.empty())
+        if (!c.operation.empty()) {
             EXPECT_EQ(text(), "{}\n") << c.rest;
+        }
     }
 }
 

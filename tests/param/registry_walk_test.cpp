@@ -146,8 +146,9 @@ TEST(RegistryWalk, TheRegistryHoldsNoPageOutsideItsTable)
         EXPECT_TRUE(table.insert(row.id).second) << row.id;
     EXPECT_EQ(table.size(), 94u);
     for (ParamPageId id : ParamPageRegistry::instance().ids())
-        if (id < kFirstTestId)
+        if (id < kFirstTestId) {
             EXPECT_TRUE(table.count(id)) << id << " is not an id of the page table";
+        }
 }
 
 TEST(RegistryWalk, EveryIdOfTheAlarmToLivePagesAnswers)

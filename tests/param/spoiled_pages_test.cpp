@@ -52,8 +52,9 @@ TEST_F(SpoiledPages, EveryReadAndSetAnswersACodeWhateverTheRecordsHold)
             for (int type : {1000, 1200}) {
                 const int r = query(p.message, type);
                 EXPECT_TRUE(r == 0 || r == -1 || r == -18) << name << " gave " << r;
-                if (r == 0)
+                if (r == 0) {
                     EXPECT_FALSE(answer.isNull()) << name << ": " << answerText;
+                }
             }
             const int before = sets().size();
             const int s = set(p.message, 2000, p.data);

@@ -56,8 +56,9 @@ TEST_F(SystemPageRules, SpoiledRecordsGiveAnAnswerOrAnErrorNeverACrash)
             if (result != 0)
                 continue;
             EXPECT_FALSE(answer.isNull()) << p.message << ": " << answerText.substr(0, 200);
-            if (answer.isArray())
+            if (answer.isArray()) {
                 EXPECT_LE(answer.size(), 256u) << "no more records than a device has channels";
+            }
             // Sent back as read, or refused: never a crash, and what goes out
             // goes out at each record's own size.
             const int before = sets().size();
@@ -70,8 +71,9 @@ TEST_F(SystemPageRules, SpoiledRecordsGiveAnAnswerOrAnErrorNeverACrash)
                 // A head record beside them goes at the size the page keeps,
                 // whatever size word the device left in it.
                 const QJsonValue head = all[i].toObject()["input"];
-                if (kHeadSizes.contains(p.message) && !head.isUndefined())
+                if (kHeadSizes.contains(p.message) && !head.isUndefined()) {
                     EXPECT_EQ(bytesOf(head).size(), kHeadSizes.value(p.message)) << p.message;
+                }
             }
         }
         endRound();

@@ -110,8 +110,9 @@ TEST_F(VideoPages, OneChannelsColourGoesBackAsThatChannelsRecord)
         sent = lastSent();
         EXPECT_EQ(int(uint8_t(sent[k.offset])), k.value) << k.data;
         EXPECT_EQ(at<uint32_t>(sent, 4), 8u) << k.data;
-        if (k.offset != 12)
+        if (k.offset != 12) {
             EXPECT_EQ(int(sent[12]), 0) << k.data << ": the defaults byte is set by key 6 alone";
+        }
     }
 
     // Another channel's record is no base for this one.

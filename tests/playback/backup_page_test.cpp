@@ -212,8 +212,9 @@ TEST_F(BackupPageSim, ASearchFillsTheTimeLineAndTheMarkedStretchIsBackedUp)
         EXPECT_EQ(asked.contains(languageText(2399)), c.format == 0);
         EXPECT_EQ(asked.contains("password"), c.format == 0 && c.question == 0);
         ASSERT_EQ(model->rowCount(), before + c.tasks);
-        if (c.tasks)
+        if (c.tasks) {
             EXPECT_EQ(model->task(before)->password, QString::fromLatin1(c.password));
+        }
     }
     model->stopAllRecords();
 }
@@ -609,8 +610,9 @@ TEST_F(BackupPageSim, EncryptedRequestsOfTheOtherTabsAskTheirPassword)
             const int before = model->rowCount();
             op.add();
             ASSERT_EQ(model->rowCount(), before + (give ? 1 : 0));
-            if (give)
+            if (give) {
                 EXPECT_EQ(model->task(before)->password, "abcdef");
+            }
         }
     model->stopAllRecords();
 }

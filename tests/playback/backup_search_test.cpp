@@ -131,8 +131,9 @@ TEST_F(BackupSearchSim, SearchesThatCannotStartSayWhy)
         EXPECT_EQ(search.openSessions(), 0);
         ASSERT_FALSE(pbEnv.toasts.isEmpty());
         EXPECT_EQ(pbEnv.toasts.first().text, languageText(c.toast));
-        if (!button.isEmpty())
+        if (!button.isEmpty()) {
             EXPECT_TRUE(button.last().first().toBool()) << "the search button comes back";
+        }
     }
 }
 
@@ -453,8 +454,9 @@ TEST(BackupSearchRecords, SegmentColoursOfTheBackupPage)
         SCOPED_TRACE(c.name);
         const QColor got = BackupRecordSearch::segmentColour(c.type, {{c.firstNewType, 0, 0, 0}}, c.names, false);
         EXPECT_EQ(got.isValid(), c.colour.isValid());
-        if (c.colour.isValid())
+        if (c.colour.isValid()) {
             EXPECT_EQ(got.name(), c.colour.name());
+        }
     }
 }
 

@@ -922,8 +922,9 @@ TEST_F(BackupSim, ReportSequencesOfARunningSessionEndItAsTheyMust)
         EXPECT_EQ(state(row), c.state) << c.name;
         EXPECT_EQ(QFileInfo::exists(target(name)), c.fileKept) << c.name;
         EXPECT_EQ(pbEnv.toasts.size(), c.toasts) << c.name;
-        if (c.state == DownloadState::Finished)
+        if (c.state == DownloadState::Finished) {
             EXPECT_EQ(model->task(row)->progress, 100) << c.name;
+        }
         EXPECT_EQ(model->isBusy(), c.state == DownloadState::Running) << c.name;
         model->stopAllRecords();
         EXPECT_TRUE(QDir(dir.path()).entryList({"*.part*"}, QDir::Files).isEmpty()) << c.name;
@@ -1034,7 +1035,7 @@ TEST_F(BackupSim, ABackupPageClipDownloadsItsNarrowedRange)
     r.channel = channel(0);
     r.recordTypeBits = 1;
     r.segments = {BackupTimeSegment{QDateTime(QDate(2026, 12, 1), QTime(10, 0, 0)),
-                                    QDateTime(QDate(2026, 12, 1), QTime(10, 10, 0)), 600 * 50000}};
+                                    QDateTime(QDate(2026, 12, 1), QTime(10, 10, 0)), 600 * 50000, {}}};
     // The window asks for 09:59:00 to 10:00:07; the recording starts at 10:00:00.
     ydCutBackupRecordWidget w(QDateTime(), QDateTime(), QDateTime(QDate(2026, 12, 1), QTime(9, 59, 0)),
                               QDateTime(QDate(2026, 12, 1), QTime(10, 0, 7)), {r});

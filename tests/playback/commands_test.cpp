@@ -328,8 +328,8 @@ TEST_F(PlaybackCommandsSim, RegionCaptureShowsThePictureAndSavesItOnSave)
         ++dialogs;
         auto *frame = qobject_cast<Dialog_Base *>(d);
         auto *content = frame ? qobject_cast<YdPlayBackScreenShotPic *>(frame->content()) : nullptr;
-        if (content && content->pictureLabel()->pixmap())
-            shown = content->pictureLabel()->pixmap()->size();
+        if (content && !content->pictureLabel()->pixmap(Qt::ReturnByValue).isNull())
+            shown = content->pictureLabel()->pixmap(Qt::ReturnByValue).size();
         return answer;
     };
     // 9 x 200 pixels is dropped without a dialog.
@@ -663,8 +663,8 @@ TEST(SnapshotDialog, APictureIsStretchedToTheLabel)
         for (int y = 0; y < 10; ++y)
             img.setPixel(x, y, qRgb(0, 0, 255));
     pic.setPicture(QPixmap::fromImage(img));
-    ASSERT_NE(pic.pictureLabel()->pixmap(), nullptr);
-    const QImage shown = pic.pictureLabel()->pixmap()->toImage();
+    ASSERT_FALSE(pic.pictureLabel()->pixmap(Qt::ReturnByValue).isNull());
+    const QImage shown = pic.pictureLabel()->pixmap(Qt::ReturnByValue).toImage();
     EXPECT_EQ(shown.size(), QSize(300, 300));
     EXPECT_EQ(QColor(shown.pixel(10, 290)), QColor(Qt::red));
     EXPECT_EQ(QColor(shown.pixel(290, 10)), QColor(Qt::blue));

@@ -584,7 +584,7 @@ TEST_F(DownloadWindows, FreeSpaceDecidesOnASmallFilesystem)
 
         BackupChannelRecord r;
         r.segments = {BackupTimeSegment{QDateTime(QDate(2026, 12, 1), QTime(10, 0, 0)),
-                                        QDateTime(QDate(2026, 12, 1), QTime(10, 10, 0)), c.tickedMiB * 1048576u}};
+                                        QDateTime(QDate(2026, 12, 1), QTime(10, 10, 0)), c.tickedMiB * 1048576u, {}}};
         ydCutBackupRecordWidget backup(QDateTime(), QDateTime(), r.segments.first().begin, r.segments.first().end, {r});
         backup.setTargetDir(mount);
         EXPECT_EQ(backup.freeMb(), 990u);
@@ -663,7 +663,7 @@ BackupChannelRecord backupRecord(ydChannelData *channel, const QString &begin, i
     BackupChannelRecord r;
     r.channel = channel;
     const QDateTime b = parseDateTime(begin, "yyyy-MM-dd hh:mm:ss");
-    r.segments = {BackupTimeSegment{b, b.addSecs(seconds), bytes}};
+    r.segments = {BackupTimeSegment{b, b.addSecs(seconds), bytes, {}}};
     return r;
 }
 

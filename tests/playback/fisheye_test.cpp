@@ -221,8 +221,9 @@ TEST_F(FisheyeSteps, EveryModeShowsItsControlsAndEveryShownControlHasAPictureAnd
             EXPECT_FALSE(view.buttonPicture(name).isEmpty()) << c.mode << " " << name;
             // The buttons carry no text: the skin must hold the picture.
             EXPECT_TRUE(QFile::exists(imagePath(view.buttonPicture(name)))) << c.mode << " " << name;
-            if (QLatin1String(name) != QLatin1String("m_pBtnPlayControl"))
+            if (QLatin1String(name) != QLatin1String("m_pBtnPlayControl")) {
                 EXPECT_FALSE(b->toolTip().isEmpty()) << c.mode << " " << name;
+            }
         }
         int marks = 0;
         for (Widget_Playback_CheckBox *m : view.legendMarks())
@@ -463,8 +464,9 @@ TEST_F(FisheyeSim, NothingFoundOrNoRightReportsAsItMust)
         ASSERT_TRUE(waitUntil([&] { return view->pendingSearches() == 0; }, 20000)) << c.name;
         EXPECT_TRUE(pbEnv.sawToast(languageText(c.toast))) << c.name;
         ASSERT_EQ(spy->count(), c.reports) << c.name;
-        if (c.reports)
+        if (c.reports) {
             EXPECT_FALSE(spy->first().at(0).toBool()) << c.name;
+        }
         EXPECT_FALSE(view->window()->m_open) << c.name;
     }
 }

@@ -93,8 +93,9 @@ TEST_F(PlaybackGrid, LayoutsShowTheirWindowsAndKeepOrMoveTheSelection)
         EXPECT_EQ(g.container->currentWindow(), g.current);
         EXPECT_EQ(g.rows.singleRow(), c.singleRow);
         EXPECT_EQ(g.rows.height(), c.singleRow ? 60 : 150);
-        if (c.layout == 0)
+        if (c.layout == 0) {
             EXPECT_FALSE(g.windows.at(c.selectedBefore)->isHidden());
+        }
     }
 }
 

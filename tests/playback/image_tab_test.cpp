@@ -315,8 +315,9 @@ TEST_F(ImageTabSim, AnSdkPageAnswerThatIsUnreadableCutOrMissingDrawsWhatArrived)
         click(tab->nextButton());
         ASSERT_TRUE(waitUntil([&] { return stops.count() > 0; }, c.atOnce ? 3000 : 10000)) << "the wait goes on";
         // (A coarse timer may fire up to 5 % early.)
-        if (!c.atOnce)
+        if (!c.atOnce) {
             EXPECT_GE(waited.elapsed(), c.timeoutSeconds * 900) << "ended before the time-out";
+        }
         EXPECT_EQ(tab->currentPage(), 1);
         EXPECT_EQ(tileTimes(), arrived) << "the pictures that arrived for the page";
         ASSERT_FALSE(pbEnv.toasts.isEmpty());
@@ -766,8 +767,9 @@ TEST_F(ImageTabSim, PageButtonsAndTheTypedPageFollowThePage)
             s.act();
         EXPECT_EQ(tab->currentPage(), s.page) << s.name;
         EXPECT_EQ(enabled(), s.enabled) << s.name;
-        if (!s.loads)
+        if (!s.loads) {
             EXPECT_EQ(httpState().value("pic_fetches").toArray().size(), fetches) << s.name << " loads nothing";
+        }
     }
     struct Typed {
         const char *text;

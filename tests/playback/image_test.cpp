@@ -451,8 +451,8 @@ TEST_F(PictureGridTest, ADoubleClickShowsThePictureFullSizeTitledWithItsTime)
     pbEnv.answer = [&](QDialog *d) {
         auto *frame = qobject_cast<Dialog_Base *>(d);
         auto *viewer = frame ? qobject_cast<ydOpenPlayBackPic *>(frame->content()) : nullptr;
-        if (viewer && viewer->imageLabel()->pixmap())
-            shown = viewer->imageLabel()->pixmap()->size();
+        if (viewer && !viewer->imageLabel()->pixmap(Qt::ReturnByValue).isNull())
+            shown = viewer->imageLabel()->pixmap(Qt::ReturnByValue).size();
         title = frame ? frame->windowTitle() : QString();
         return -1;
     };
@@ -506,8 +506,8 @@ TEST_F(PictureGridTest, ADevicePicturePastTheBoundIsNeitherShownNorSaved)
         auto *frame = qobject_cast<Dialog_Base *>(d);
         auto *viewer = frame ? qobject_cast<ydOpenPlayBackPic *>(frame->content()) : nullptr;
         viewerShown = viewer != nullptr;
-        if (viewer && viewer->imageLabel()->pixmap())
-            shown = viewer->imageLabel()->pixmap()->size();
+        if (viewer && !viewer->imageLabel()->pixmap(Qt::ReturnByValue).isNull())
+            shown = viewer->imageLabel()->pixmap(Qt::ReturnByValue).size();
         return -1;
     };
     YdPlayBackImageWidget *tile = grid->tiles().first();

@@ -342,8 +342,9 @@ TEST_F(InstantCell, TheDevicesEndStatusesGiveTheCellBackAndABusyDeviceOnlySaysSo
         if (c.back) {
             ASSERT_TRUE(waitUntil([&] { return back.count() > 0; }, 30000)) << c.name;
             EXPECT_EQ(player->playId(), nullptr) << c.name;
-            if (c.toast)
+            if (c.toast) {
                 EXPECT_TRUE(pbEnv.sawToast(languageText(c.toast))) << c.name;
+            }
             EXPECT_FALSE(PreviewVideoFrame::isInstantPlaybackOpen(frame, false)) << c.name;
         } else {
             ASSERT_TRUE(waitUntil([&] { return pbEnv.sawToast(languageText(c.toast)); }, 20000)) << c.name;
@@ -557,8 +558,9 @@ TEST_F(InstantCell, NothingFoundGivesTheCellBackAfterFifteenSeconds)
         QSignalSpy back(player, &PreviewInstantPlayback::restorePreviewSig);
         ASSERT_TRUE(waitUntil([&] { return player->searchHandle() == nullptr || !pbEnv.toasts.isEmpty(); }))
             << c.name;
-        if (c.extraToast)
+        if (c.extraToast) {
             EXPECT_TRUE(waitUntil([&] { return pbEnv.sawToast(languageText(c.extraToast)); })) << c.name;
+        }
         advance(3000);
         player->OnTimer();
         EXPECT_TRUE(player->records().isEmpty()) << c.name;

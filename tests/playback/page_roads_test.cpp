@@ -247,9 +247,10 @@ TEST_P(PageOnRoad, SearchPlaySeekAndStopOnThePage)
     tree->setData(tree->indexOfItem(channel), 2, YdCheckRole::Playback);
     EXPECT_EQ(basic->chosenChannels(), QList<ydChannelData *>{channel});
     EXPECT_EQ(pbEnv.sawToast(languageText(2583)), c.monthRefused);
-    if (!c.monthRefused)
+    if (!c.monthRefused) {
         EXPECT_TRUE(waitUntil([&] { return basic->calendar()->isSelectedDayMarked(); }, 20000))
             << "the month search marks the recorded day";
+    }
 
     QSignalSpy stops(basic, &widget_basic_playback::basicStopDialog);
     QTest::mouseClick(basic->searchButton(), Qt::LeftButton);
@@ -276,8 +277,9 @@ TEST_P(PageOnRoad, SearchPlaySeekAndStopOnThePage)
     EXPECT_GE(shownTime(ws[0]), begin);
     EXPECT_LT(shownTime(ws[0]), begin.addSecs(20)) << ws[0]->timeLabel()->text().toStdString();
     // The makers' SDKs draw the recording into the window themselves.
-    if (c.loginType != 3)
+    if (c.loginType != 3) {
         EXPECT_TRUE(waitUntil([&] { return drawn.count > 10; }, 20000)) << "the recording is drawn";
+    }
 
     // The window chosen, the time line zoomed in by the wheel to its finest
     // scale around the window's time, and a click 40 s into the recording.

@@ -1067,8 +1067,9 @@ TEST_F(PlaybackPageSim, TheFisheyePickerOpensForThePlayingCurrentWindow)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        if (c.play)
+        if (c.play) {
             ASSERT_TRUE(basic->playAll());
+        }
         QTest::mouseClick(ws[c.chosen], Qt::LeftButton, {}, ws[c.chosen]->rect().center());
         emit ws[0]->openFisheye();
         EXPECT_EQ(dialog->isVisible(), c.shown);
@@ -1273,8 +1274,9 @@ TEST_F(PlaybackPageSim, AChannelPastTheWindowCountIsRefused)
         EXPECT_EQ(toasts, QStringList{languageText(282)});
         EXPECT_NE(channel(kWindows)->checkState(YdCheckRole::Playback), 2);
         EXPECT_FALSE(basic->chosenChannels().contains(channel(kWindows)));
-        if (c.loginMode)
+        if (c.loginMode) {
             EXPECT_FALSE(boxes[kWindows]->isChecked()) << "the box is unchecked again";
+        }
 
         QSignalSpy stops(basic, &widget_basic_playback::basicStopDialog);
         QTest::mouseClick(basic->searchButton(), Qt::LeftButton);

@@ -84,14 +84,18 @@ TEST(RecordRequests, DaySearchCarriesTheOptionalKeysOnlyWhenTheyApply)
             EXPECT_TRUE(v.contains(k)) << c.name << " lacks " << k.toStdString();
         for (const QString &k : c.absent)
             EXPECT_FALSE(v.contains(k)) << c.name << " has " << k.toStdString();
-        if (v.contains("fusion type"))
+        if (v.contains("fusion type")) {
             EXPECT_EQ(v.value("fusion type").toInt(), 1);
-        if (v.contains("record type arr"))
+        }
+        if (v.contains("record type arr")) {
             EXPECT_EQ(v.value("record type arr").toArray(), c.arr);
-        if (v.contains("record type ex"))
+        }
+        if (v.contains("record type ex")) {
             EXPECT_EQ(v.value("record type ex").toArray(), c.ex);
-        if (v.contains("detail info"))
+        }
+        if (v.contains("detail info")) {
             EXPECT_TRUE(v.value("detail info").toBool());
+        }
     }
 }
 
@@ -321,8 +325,9 @@ TEST(RecordRows, EachRowsCopyIsTakenOrReleased)
         PlaybackRecordSegment s;
         ASSERT_EQ(takeRecord(r, request, options, s), c.kept) << c.name;
         EXPECT_EQ(copies.released.size(), c.released ? 1u : 0u) << c.name;
-        if (c.released)
+        if (c.released) {
             EXPECT_EQ(copies.released.front(), r.copyNumber) << c.name;
+        }
         if (!c.kept)
             continue;
         EXPECT_EQ(s.detail.size(), c.detailSize) << c.name;

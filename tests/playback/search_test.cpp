@@ -220,8 +220,9 @@ TEST_F(BasicSearchSim, RefusedChannelsAreNamedAsSoonAsTheRecorderRefuses)
         // Far less than the page's 30 s: the refusal itself ends the search.
         ASSERT_TRUE(waitUntil([&] { return stops.count() > 0; }, 5000)) << c.name;
         EXPECT_EQ(search.openRequests(), 0) << c.name;
-        if (!c.first.isEmpty()) // past the late refusal
+        if (!c.first.isEmpty()) { // past the late refusal
             ASSERT_TRUE(waitUntil([&] { return sim.command("sdk", "stats").value("late_searches").toArray().size() > 0; })) << c.name;
+        }
         QTest::qWait(c.first.isEmpty() ? 100 : 1200);
         EXPECT_EQ(stops.count(), 1) << c.name;
         for (int i = 0; i < 3; ++i)

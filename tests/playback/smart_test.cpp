@@ -404,8 +404,9 @@ TEST_F(SmartTabSim, PlayStatesSpeedsAndEnableRules)
         QCoreApplication::processEvents();
         EXPECT_EQ(tab->playState(), s.state) << s.name;
         EXPECT_EQ(tab->playIcon().toStdString(), s.playIcon) << s.name;
-        if (s.speedIcon)
+        if (s.speedIcon) {
             EXPECT_EQ(tab->speedIcon().toStdString(), s.speedIcon) << s.name;
+        }
         EXPECT_EQ(w->m_open, s.open) << s.name;
         for (QWidget *b : {static_cast<QWidget *>(tab->fasterButton()), static_cast<QWidget *>(tab->slowerButton()),
                            static_cast<QWidget *>(tab->singleButton()), static_cast<QWidget *>(tab->soundButton())})

@@ -328,8 +328,9 @@ TEST_F(TagPlaySim, ATagWithoutRecordingsShowsNoFrame)
     } cases[] = {{"played directly", false}, {"played in the tag list", true}};
     for (const Case &c : cases) {
         pbEnv.options[int(PlaybackBuildOption::CustomerProfileA)] = c.tagList;
-        if (!page)
+        if (!page) {
             ASSERT_TRUE(start());
+        }
         storeTags(QJsonArray{storedTagAt("late", "11:00:00", 1)});
         ASSERT_TRUE(searchTags()) << c.name;
         int frames = 0;

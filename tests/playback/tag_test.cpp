@@ -427,9 +427,10 @@ TEST_F(TagTabSim, TheSearchButtonRefusesWhatCannotBeSearched)
         QTest::qWait(c.sent ? 0 : 100);
         const QJsonArray searches = state().value("tag_searches").toArray();
         EXPECT_EQ(searches.size(), before + (c.sent ? 1 : 0)) << c.name;
-        if (c.sent)
+        if (c.sent) {
             EXPECT_EQ(searches.last().toObject().value("channel").toArray(), QJsonArray{device->channelName(0)})
                 << c.name;
+        }
     }
 }
 
@@ -670,8 +671,9 @@ TEST_F(TagTabSim, AMonthRecordIsItsAskersWhateverOtherWindowsListen)
         ASSERT_TRUE(ask(stays.get(), stays->startEdit(), "auto", 0.6)) << c.name;
         ASSERT_TRUE(ask(leaves.get(), leaves->startEdit(), c.mode, c.startDelay)) << c.name;
         ASSERT_TRUE(ask(leaves.get(), leaves->endEdit(), c.mode, 0.9)) << c.name;
-        if (c.startDelay < 0.5)
+        if (c.startDelay < 0.5) {
             ASSERT_TRUE(waitUntil([&] { return leaves->startEdit()->calendar()->hasMarkedDays(); })) << c.name;
+        }
         leaves.reset();
         ASSERT_TRUE(waitUntil([&] { return stays->startEdit()->calendar()->hasMarkedDays(); }, 5000)) << c.name;
         ASSERT_TRUE(waitUntil([&] { return !device->httpClient()->hasPendingRequest(widget_tag_playback::kMonthIndex); }, 5000))
@@ -832,8 +834,9 @@ TEST_F(TagTabSim, TheChannelFilterOpensTheBranchesOfMatchingChannels)
         view->expandAll();
         tab->filterEdit()->clear();
         QTest::keyClicks(tab->filterEdit(), QLatin1String(c.text));
-        if (*c.text)
+        if (*c.text) {
             EXPECT_EQ(shown().size(), view->model()->rowCount()) << c.text << ": the tree closed";
+        }
         view->expandAll();
         for (const QString &name : c.shown)
             EXPECT_TRUE(shown().contains(name)) << c.text << " " << name.toStdString();

@@ -332,8 +332,9 @@ TEST_F(PlaybackWindowSim, PlayRefusesWhatItCannotPlay)
         EXPECT_FALSE(w->play()) << c.name;
         EXPECT_EQ(yd_dev_session_count(), sessions) << c.name;
         EXPECT_EQ(pbEnv.toasts.size(), c.toast ? 1 : 0) << c.name;
-        if (c.toast && !pbEnv.toasts.isEmpty())
+        if (c.toast && !pbEnv.toasts.isEmpty()) {
             EXPECT_EQ(pbEnv.toasts.first().text, languageText(c.toast)) << c.name;
+        }
     }
 }
 
@@ -376,8 +377,9 @@ TEST_F(PlaybackWindowSim, StatusTextsStopTheWindowAsTheyMean)
         EXPECT_EQ(w->m_open, c.stays) << c.name;
         EXPECT_EQ(other.count(), c.otherClient) << c.name;
         EXPECT_EQ(pbEnv.toasts.size(), c.toast ? 1 : 0) << c.name;
-        if (c.toast && !pbEnv.toasts.isEmpty())
+        if (c.toast && !pbEnv.toasts.isEmpty()) {
             EXPECT_EQ(pbEnv.toasts.first().text, languageText(c.toast)) << c.name;
+        }
         // In sync mode the owner closes the session of a stopped member.
         w->m_sync = false;
         w->stop();
@@ -423,8 +425,9 @@ TEST_F(PlaybackWindowSim, TheRecordersStatusesEndThePlayback)
         ASSERT_TRUE(waitUntil([&] { return !w->m_open; }, 20000)) << c.name;
         EXPECT_EQ(other.count(), c.otherClient) << c.name;
         EXPECT_EQ(pbEnv.toasts.size(), c.toast ? 1 : 0) << c.name;
-        if (c.toast && !pbEnv.toasts.isEmpty())
+        if (c.toast && !pbEnv.toasts.isEmpty()) {
             EXPECT_EQ(pbEnv.toasts.first().text, languageText(c.toast)) << c.name;
+        }
     }
 }
 
@@ -549,8 +552,9 @@ TEST_F(PlaybackWindow, FollowsTheSegmentsOfItsRow)
         for (const Step &s : c.steps) {
             QDateTime next;
             EXPECT_EQ(one.window->nextSegment(playedAt(s.played), &next), s.jumped) << c.name << " at " << s.played;
-            if (s.next)
+            if (s.next) {
                 EXPECT_EQ(next, playedAt(s.next)) << c.name << " at " << s.played;
+            }
         }
     }
 }
@@ -707,11 +711,13 @@ TEST_F(PlaybackWindow, TreeDropsAreResolvedByIdInTheTree)
         devices.clear();
         w.dropFromTree(&proxy, c.data);
         ASSERT_EQ(searches.count(), c.channel ? 1 : 0) << c.name;
-        if (c.channel)
+        if (c.channel) {
             EXPECT_EQ(searches.first(), c.channel) << c.name;
+        }
         ASSERT_EQ(devices.count(), c.group ? 1 : 0) << c.name;
-        if (c.group)
+        if (c.group) {
             EXPECT_EQ(devices.first()->id(), c.group) << c.name;
+        }
     }
     // A model that is not the channel tree resolves nothing.
     QStandardItemModel other;

@@ -313,8 +313,9 @@ TEST_F(CellMenu, AnIpSpeakerComingOnlineRefreshesTheOpenMenu)
         for (const char *n : {"talk", "ipspeaker"}) {
             QWidget *row = qobject_cast<YdWidgetAction *>(entry(n))->row();
             EXPECT_EQ(row->isVisible(), entry(n)->isVisible()) << s.why << " " << n;
-            if (entry(n)->isVisible())
+            if (entry(n)->isVisible()) {
                 EXPECT_EQ(row->geometry(), wall()->cellMenu()->actionGeometry(entry(n))) << s.why << " " << n;
+            }
         }
     }
     wall()->cellMenu()->hide();
@@ -395,8 +396,9 @@ TEST_F(CellMenuRows, RowsOfARightClickedCellCarryTheirSizesSubmenusAndTexts)
         if (a->isSeparator())
             continue;
         EXPECT_EQ(cellMenuRow(a)->isVisible(), a->isVisible()) << a->objectName().toStdString();
-        if (a->isVisible())
+        if (a->isVisible()) {
             EXPECT_EQ(cellMenuRow(a)->height(), 40) << a->objectName().toStdString();
+        }
     }
     EXPECT_FALSE(cellMenuRow(entry("scale"))->isVisible()) << "the scale entries need the customer option";
 

@@ -53,14 +53,16 @@ TEST_F(ControlBar, StreamButtonSwitchesEveryPlayingCellAndRemembersTheChoice)
 {
     ASSERT_EQ(page->currentAllStreamType(), 1) << "sub stream by default";
     for (PreviewVideoFrame *c : page->wall()->cells())
-        if (c->channel())
+        if (c->channel()) {
             EXPECT_EQ(c->video()->streamType(), 1);
+        }
     QTest::mouseClick(bar("m_pBtnSdHd"), Qt::LeftButton);
     EXPECT_EQ(page->currentAllStreamType(), 0);
     EXPECT_EQ(env.settings.value("gen/liveDefaultStream").toInt(), 0);
     for (PreviewVideoFrame *c : page->wall()->cells())
-        if (c->channel())
+        if (c->channel()) {
             EXPECT_EQ(c->video()->streamType(), 0);
+        }
     EXPECT_TRUE(env.sawToast(languageText(2955)));
     ASSERT_TRUE(waitUntil([&] {
         int main = 0;
@@ -76,8 +78,9 @@ TEST_F(ControlBar, StreamButtonSwitchesEveryPlayingCellAndRemembersTheChoice)
     QTest::mouseClick(bar("m_pBtnSdHd"), Qt::LeftButton);
     EXPECT_TRUE(env.sawToast(languageText(2956) + languageText(2952)));
     for (PreviewVideoFrame *c : page->wall()->cells())
-        if (c->channel())
+        if (c->channel()) {
             EXPECT_EQ(c->video()->streamType(), 1);
+        }
 }
 
 TEST_F(ControlBar, SoundFollowsTheSelectedCell)

@@ -263,8 +263,9 @@ TEST_F(LiveTree, TheLoginButtonStoresTheAutoLoginFlagWhenTheOptionIsOn)
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, button);
         ASSERT_TRUE(waitUntil([&] { return device->isOnline() == c.login; }, 20000)) << c.option << c.login;
         EXPECT_EQ(stored(), c.flag) << c.option << c.login;
-        if (c.option)
+        if (c.option) {
             EXPECT_EQ(device->m_autoLogin, c.login) << c.login;
+        }
     }
 }
 

@@ -203,8 +203,9 @@ TEST_F(PreviewTreeTest, HoverMarksTheRowUnderTheMouseWithItsButtons)
         EXPECT_EQ(mark(c.item, YdPreviewModelDelege::LoginButtonRole).toInt(), c.login) << c.row;
         // Only the row under the mouse carries marks.
         for (const Case &other : cases)
-            if (other.item != c.item)
+            if (other.item != c.item) {
                 EXPECT_FALSE(mark(other.item, YdPreviewModelDelege::EditButtonRole).isValid()) << c.row;
+            }
     }
     // A device row that is online but has no session yet: the logout button.
     static_cast<ydGroupData *>(deviceItem)->offline = 0;

@@ -443,8 +443,9 @@ TEST_F(LivePage, AManualRecordingWritesItsCoverPictureOnlyInTheBuildThatAsksForI
         // The cover is taken from the first picture after the start.
         const long start = cell->video()->drawnFrames();
         ASSERT_TRUE(waitUntil([&] { return cell->video()->drawnFrames() > start + 5; }, 20000));
-        if (coverBuild)
+        if (coverBuild) {
             EXPECT_TRUE(waitUntil([&] { return !QImage(cover).isNull(); }, 5000)) << cover.toStdString();
+        }
         ASSERT_TRUE(cell->toggleRecord());
         EXPECT_EQ(QFile::exists(cover), coverBuild);
         EXPECT_EQ(QDir(dir.path()).entryList({"*.png"}).size(), coverBuild ? 1 : 0);

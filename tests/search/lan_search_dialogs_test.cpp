@@ -305,8 +305,9 @@ TEST_F(DialogTest, ActivationDialogChecksPasswordAndAddress)
         env.toasts.clear();
         QTest::mouseClick(dialog.okButton(), Qt::LeftButton);
         ASSERT_EQ(env.toasts.size(), 1) << c.password << " " << c.ip;
-        if (!c.toast.isEmpty())
+        if (!c.toast.isEmpty()) {
             EXPECT_EQ(env.toasts.first(), c.toast) << c.password << " " << c.ip;
+        }
     }
     EXPECT_EQ(done.count(), 0);
 

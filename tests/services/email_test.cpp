@@ -326,8 +326,9 @@ TEST_F(Smtp, ARefusingOrStalledServerIsAnErrorOfItsKind)
         m.sendMailNow("Event", "text", {});
         ASSERT_TRUE(yd::test::waitUntil([&] { return result.count() == 1; }, 20000));
         EXPECT_EQ(result.at(0).at(0).toInt(), c.code);
-        if (c.mode)
+        if (c.mode) {
             EXPECT_TRUE(server.messages().isEmpty());
+        }
     }
     YdSmtpClient::setTimeoutSeconds(10);
 }

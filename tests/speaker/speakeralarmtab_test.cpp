@@ -76,7 +76,7 @@ protected:
         page->resize(1280, 720);
         page->show();
         page->tabs()->setCurrentIndex(3);
-        QTest::qWaitForWindowExposed(page.get());
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(page.get()));
         page->speakerList()->setToastHandler([](const QString &, bool) {});
         page->speakerAudio()->setToastHandler([](const QString &, bool) {});
     }

@@ -213,8 +213,8 @@ TEST_F(SpeakerAudioPage, EachRowShowsItsNumberPictureOrItsNumber)
         if (skin.isNull()) {
             EXPECT_EQ(badge->text(), QString::number(n)) << n;
         } else {
-            ASSERT_TRUE(badge->pixmap() && !badge->pixmap()->isNull()) << n;
-            EXPECT_EQ(badge->pixmap()->toImage().convertToFormat(QImage::Format_ARGB32),
+            ASSERT_FALSE(badge->pixmap(Qt::ReturnByValue).isNull()) << n;
+            EXPECT_EQ(badge->pixmap(Qt::ReturnByValue).toImage().convertToFormat(QImage::Format_ARGB32),
                       skin.convertToFormat(QImage::Format_ARGB32)) << n;
         }
     }
@@ -224,8 +224,9 @@ TEST_F(SpeakerAudioPage, EachRowShowsItsNumberPictureOrItsNumber)
     const QString pack = skinHasThem ? QString() : provideBadgePictures(dir.file("badges"));
     if (!skinHasThem && pack.isEmpty())
         GTEST_SKIP() << "no resource compiler to pack the pictures with";
-    if (!pack.isEmpty())
+    if (!pack.isEmpty()) {
         ASSERT_TRUE(QResource::registerResource(pack, root));
+    }
     {
         ydAlarmSpkAudioConfig other(manager.get(), configs.get(), tts.get());
         for (int n = 1; n <= 10; ++n) {
@@ -233,8 +234,8 @@ TEST_F(SpeakerAudioPage, EachRowShowsItsNumberPictureOrItsNumber)
             ASSERT_NE(badge, nullptr) << n;
             const QImage picture(imagePath(QString("common/%1-b").arg(n)));
             ASSERT_FALSE(picture.isNull()) << n;
-            ASSERT_TRUE(badge->pixmap() && !badge->pixmap()->isNull()) << n << ": shows \"" << badge->text().toStdString() << "\"";
-            EXPECT_EQ(badge->pixmap()->toImage().convertToFormat(QImage::Format_ARGB32),
+            ASSERT_FALSE(badge->pixmap(Qt::ReturnByValue).isNull()) << n << ": shows \"" << badge->text().toStdString() << "\"";
+            EXPECT_EQ(badge->pixmap(Qt::ReturnByValue).toImage().convertToFormat(QImage::Format_ARGB32),
                       picture.convertToFormat(QImage::Format_ARGB32)) << n;
             EXPECT_TRUE(badge->text().isEmpty()) << n;
         }
@@ -256,8 +257,8 @@ TEST_F(SpeakerAudioPage, EachRowShowsTheSkinsPictureOfItsNumber)
         auto *badge = page->findChild<QLabel *>(QString("m_label_%1").arg(n));
         ASSERT_NE(badge, nullptr);
         EXPECT_TRUE(badge->text().isEmpty()) << "shows \"" << badge->text().toStdString() << "\"";
-        ASSERT_TRUE(badge->pixmap() && !badge->pixmap()->isNull());
-        const QImage picture = badge->pixmap()->toImage().convertToFormat(QImage::Format_ARGB32);
+        ASSERT_FALSE(badge->pixmap(Qt::ReturnByValue).isNull());
+        const QImage picture = badge->pixmap(Qt::ReturnByValue).toImage().convertToFormat(QImage::Format_ARGB32);
         EXPECT_EQ(picture, skin);
         for (int other = 0; other < shown.size(); ++other)
             EXPECT_NE(picture, shown[other]) << "row " << n << " shows row " << other + 1 << "'s picture";

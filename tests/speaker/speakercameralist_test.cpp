@@ -137,7 +137,7 @@ TEST_F(SpeakerCameraList, PicksCountOnlyAfterExportAndConfirm)
         if (!add)
             return -1;
         dialog->show();
-        QTest::qWaitForWindowExposed(dialog);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog));
         add->sourceTree()->expandAll();
         add->pickedTree()->expandAll();
         auto shown = [add] {

@@ -128,7 +128,7 @@ TEST_F(SpeakerTreeDelegate, TheDeleteButtonUnpicksAPickedChannel)
         if (!add)
             return -1;
         dialog->show();
-        QTest::qWaitForWindowExposed(dialog);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog));
         QTreeView *right = add->pickedTree();
         right->expandAll();
         auto *delegate = qobject_cast<SpeakerTreeViewDelegate *>(right->itemDelegate());

@@ -519,7 +519,7 @@ TEST_F(VoicePromptSim, OutputChoiceTicksTheMaskAndCancelPutsItBack)
                 ticked << b->text();
         }
         frame.show();
-        QTest::qWaitForWindowExposed(&frame);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&frame));
         frame.grab().save(promptShot("voice_prompt_outputs.png"));
         // Untick channel 1, tick output 33 (IP channel 32).
         for (int i : {2, 3}) {

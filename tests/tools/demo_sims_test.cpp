@@ -273,8 +273,9 @@ class DemoWebRecorder : public ::testing::Test {
 protected:
     void TearDown() override
     {
-        if (context)
+        if (context) {
             EXPECT_EQ(sdk_destroy_device_context(0, context), 0);
+        }
     }
     bool start()
     {

@@ -111,7 +111,7 @@ protected:
     {
         window.reset(static_cast<ydRemoteParameterSetting *>(makeOnvifParameterWindow(device.get())));
         window->show();
-        QTest::qWaitForWindowExposed(window.get());
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     }
 
     QStringList ops()

@@ -592,8 +592,9 @@ TEST_F(WebPage, FilesOfDeviceBackupAndCertificateOnlyWhereTheOperatorChose)
         ASSERT_TRUE(sawJs(QString("param set 161121 result %1").arg(c.result))) << js.join("\n").toStdString();
         const QJsonArray imports = sim.command("sdk", "stats")["backup_imports"].toArray();
         EXPECT_EQ(imports.size(), c.result);
-        if (c.result == 1 && !imports.isEmpty())
+        if (c.result == 1 && !imports.isEmpty()) {
             EXPECT_EQ(imports.last().toObject()["name"].toString(), name);
+        }
     }
     // So do the certificate pages: a key file the page names itself never
     // reaches the device.

@@ -154,8 +154,9 @@ TEST_F(TreePanelTest, FilteredTreeShowsTheMatchesOpenAndClearingRestoresTheRows)
         for (int r = 0; r < proxy->rowCount(root); ++r) {
             const QModelIndex dev = proxy->index(r, 0, root);
             EXPECT_TRUE(view->visualRect(dev).isValid()) << dev.data().toString().toStdString();
-            if (proxy->rowCount(dev) > 0)
+            if (proxy->rowCount(dev) > 0) {
                 EXPECT_TRUE(view->visualRect(proxy->index(proxy->rowCount(dev) - 1, 0, dev)).isValid());
+            }
         }
     }
 

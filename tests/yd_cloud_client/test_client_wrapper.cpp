@@ -283,8 +283,9 @@ TEST_F(FacadeTest, EachStartBuildsItsStreamKindTransportAndParameterBlock)
         EXPECT_EQ(stream->owner(), nullptr);
         EXPECT_FALSE(f->play());
         EXPECT_FALSE(f->net());
-        if (net)
+        if (net) {
             EXPECT_FALSE(net->is_running());
+        }
     }
 }
 
@@ -686,8 +687,9 @@ TEST_F(FacadeTest, SpeedChangesOfARemotePlaybackRestartOnlyWhenTheClassChanges)
         } else
             EXPECT_EQ(last->calls, std::vector<std::string>{"mode:" + std::to_string(mode)});
         // The stream hears which mode the new one replaces.
-        if (s.want == 0)
+        if (s.want == 0) {
             EXPECT_EQ(last->previous_modes, std::vector<int32_t>{mode_before});
+        }
     }
     f->stop();
 }

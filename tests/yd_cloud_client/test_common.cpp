@@ -204,8 +204,9 @@ TEST(CloudSettings, BuiltInRequestTable)
     for (const auto &r : rows) {
         bool auth = !r.auth;
         EXPECT_EQ(cfg.find_request(r.url, &auth), r.found) << r.url;
-        if (r.found)
+        if (r.found) {
             EXPECT_EQ(auth, r.auth) << r.url;
+        }
     }
 }
 
@@ -609,8 +610,9 @@ TEST(CloudIotFrame, ParserCases)
         iot_frame_view v;
         const auto res = parse_iot_frame(reinterpret_cast<const uint8_t *>(r.bytes.data()), r.bytes.size(), &v);
         EXPECT_EQ(int(res), int(r.expect)) << r.name;
-        if (res == frame_result::complete)
+        if (res == frame_result::complete) {
             EXPECT_EQ(v.total, r.total) << r.name;
+        }
     }
 }
 

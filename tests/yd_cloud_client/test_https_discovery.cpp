@@ -172,8 +172,9 @@ TEST(CloudRouteList, RepliesThatAreRefusedOrAccepted)
         EXPECT_EQ(s->init_cache(r.body, std::strlen(r.body), false, true), r.ok) << r.name;
         const auto eps = s->endpoints();
         EXPECT_EQ(eps.size(), r.count) << r.name;
-        if (!eps.empty())
+        if (!eps.empty()) {
             EXPECT_EQ(eps[0].port(), r.port) << r.name;
+        }
     }
 }
 

@@ -177,8 +177,9 @@ TEST(P2pDeviceData, ChannelTextsAndKeys)
     for (const auto &r : rows) {
         uint32_t idx = 7;
         EXPECT_EQ(channel_index(r.text, &idx), r.ok) << r.text;
-        if (r.ok)
+        if (r.ok) {
             EXPECT_EQ(idx, r.index) << r.text;
+        }
     }
     EXPECT_EQ(decode_key_base64("a2V5LWJ5dGVz"), "key-bytes");
     EXPECT_EQ(decode_key_base64("a2V5=LWJ5"), "key");

@@ -96,8 +96,9 @@ public:
             return;
         // The tree's sub types (added, removed, renamed) are the log's add,
         // delete and modify.
-        static_assert(YdOpLog::ItemAdded == OperationLogType::Add && YdOpLog::ItemRemoved == OperationLogType::Delete
-                          && YdOpLog::ItemRenamed == OperationLogType::Modify,
+        static_assert(int(YdOpLog::ItemAdded) == int(OperationLogType::Add)
+                          && int(YdOpLog::ItemRemoved) == int(OperationLogType::Delete)
+                          && int(YdOpLog::ItemRenamed) == int(OperationLogType::Modify),
                       "tree and log sub types differ");
         if (mainType == YdOpLog::GroupType)
             log->writeGroupLog(LogGroup{qint64(item->id()), item->name()}, OperationLogType::Group, subType);

@@ -471,7 +471,7 @@ void YdFaceIDResults::getSnapedFacesByIdRsp(const QJsonObject &data)
             if (idText(i.value(QStringLiteral("UUId"))) != id)
                 continue;
             known = true;
-            for (const QString key : {QStringLiteral("Similarity"), QStringLiteral("MatchedId")})
+            for (const QString &key : {QStringLiteral("Similarity"), QStringLiteral("MatchedId")})
                 if (i.contains(key))
                     record.insert(key, i.value(key).toDouble());
         }

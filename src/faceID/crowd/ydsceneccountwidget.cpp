@@ -242,7 +242,7 @@ void ydSceneCCountWidget::initConnections()
                 Qt::UniqueConnection);
         connect(m_curDev, &DeviceIteminfo::DevLogout, this, &ydSceneCCountWidget::logoutStreamstop, Qt::UniqueConnection);
     }
-    connect(m_form.m_CombCCruleType, qOverload<const QString &>(&QComboBox::activated), this,
+    connect(m_form.m_CombCCruleType, &QComboBox::textActivated, this,
             &ydSceneCCountWidget::ruleTypeChange);
     connect(m_form.m_BtnCCRemove, &QPushButton::clicked, this, &ydSceneCCountWidget::onRemoveClicked);
     connect(m_form.m_BtnCCsave, &QPushButton::clicked, this, &ydSceneCCountWidget::onSaveClicked);

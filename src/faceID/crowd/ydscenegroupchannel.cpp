@@ -1204,7 +1204,7 @@ void ydSceneGroupChannel::onClickedAdvertising()
     if (m_advertising) {
         f.m_pWidAdvertising->setCountTexts(f.m_pIntEnter->text(), f.m_pIntExit->text(), f.m_pIntStay->text(),
                                            f.m_pIntAvailable->text(), f.m_pLabCh->text());
-        f.m_pWidAdvertising->setIconPixmap(f.label->pixmap() ? *f.label->pixmap() : QPixmap());
+        f.m_pWidAdvertising->setIconPixmap(f.label->pixmap(Qt::ReturnByValue));
         if (m_fullScreen) {
             emit toClearAPI();
             f.m_pWidAdvertising->setSlideShow(false);

@@ -463,8 +463,8 @@ void ydSceneSearch::connectSignals()
 {
     Form &f = *m_form;
     connect(f.m_pBtnSearch, &QPushButton::clicked, this, &ydSceneSearch::onSearchClicked);
-    connect(f.m_pComSelect, QOverload<const QString &>::of(&QComboBox::currentIndexChanged), this,
-            &ydSceneSearch::curChartChnChange);
+    connect(f.m_pComSelect, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            [this, box = f.m_pComSelect](int index) { curChartChnChange(box->itemText(index)); });
     connect(f.m_pBtnExport, &QPushButton::clicked, this, &ydSceneSearch::onExportClicked);
     connect(f.m_pListWidgetGroup, &QListWidget::itemClicked, this, &ydSceneSearch::selectGroupList);
     connect(f.m_pListWidgetChannel, &QListWidget::itemClicked, this, &ydSceneSearch::selectChannelList);

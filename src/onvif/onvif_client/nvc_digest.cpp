@@ -10,18 +10,6 @@
 
 namespace {
 
-// A challenge value that may be absent (an absent opaque is not sent back,
-// an empty one is).
-struct optional_text {
-    bool present = false;
-    std::string text;
-    void set(const char *s) {
-        present = s != nullptr;
-        text = s ? s : "";
-    }
-    char *dup(soap *ctx) const { return present ? soap_strdup(ctx, text.c_str()) : nullptr; }
-};
-
 http_da_data *da_plugin_data(soap *ctx) {
     return ctx ? static_cast<http_da_data *>(soap_lookup_plugin(ctx, http_da_id)) : nullptr;
 }
@@ -29,6 +17,19 @@ http_da_data *da_plugin_data(soap *ctx) {
 } // namespace
 
 struct nvc_digest_cache {
+    // A challenge value that may be absent (an absent opaque is not sent back,
+    // an empty one is). Nested: the cache's type is shared with other files,
+    // and a type of this file's own namespace cannot be part of it.
+    struct optional_text {
+        bool present = false;
+        std::string text;
+        void set(const char *s) {
+            present = s != nullptr;
+            text = s ? s : "";
+        }
+        char *dup(soap *ctx) const { return present ? soap_strdup(ctx, text.c_str()) : nullptr; }
+    };
+
     std::mutex lock;
     bool valid = false;
     std::string user, password; // the credentials the challenge was answered with

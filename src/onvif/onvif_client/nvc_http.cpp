@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <algorithm>
 #include <cstring>
-#include <strings.h>
 #include <string>
 #include <sys/stat.h>
 
@@ -32,10 +31,6 @@ struct answer_sink {
     char *text;
     size_t capacity;
 };
-
-bool is_https(const char *url) {
-    return url && strncasecmp(url, "https://", 8) == 0;
-}
 
 // Host names compare without the brackets of an IPv6 literal and without case.
 std::string bare_host(const char *host) {

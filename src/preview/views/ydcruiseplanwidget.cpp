@@ -101,7 +101,7 @@ YdCruisePlanWidget::YdCruisePlanWidget(QWidget *parent) : QFrame(parent)
                                        this);
     m_addTile->fixPictureSize(QSize(165, 127));
     // A skin without the add picture still shows what the tile does.
-    if (!m_addTile->pictureLabel()->pixmap() || m_addTile->pictureLabel()->pixmap()->isNull()) {
+    if (m_addTile->pictureLabel()->pixmap(Qt::ReturnByValue).isNull()) {
         m_addTile->pictureLabel()->setText(QStringLiteral("+ ") + languageText(720));
         m_addTile->pictureLabel()->setAlignment(Qt::AlignCenter);
         m_addTile->setFrameShape(QFrame::Box);

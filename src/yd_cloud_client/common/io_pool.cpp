@@ -19,14 +19,24 @@ bool io_context::on_own_thread()
     return get_executor().running_in_this_thread();
 }
 
-namespace {
+// The completion is the entry's own type: the entry is a type of the
+// io_context that other files share, and a type of this file's own namespace
+// cannot be part of it.
+struct io_context::sync_entry {
+    class completion;
+    void *fn;
+    void (*call)(void *);
+    completion *done;
+    uint64_t id;
+    sync_entry *next;
+};
 
 // The one-shot completion a sync_post caller waits on. It lives on the
 // caller's stack (the caller does not return before it fired), so a post
 // allocates nothing for it. The waiter sleeps on a futex and the handler
 // wakes it only when it is asleep: no mutex, no condition variable, and no
 // wake-up call at all when the handler finished before the caller slept.
-class completion {
+class io_context::sync_entry::completion {
 public:
     void fire()
     {
@@ -64,16 +74,6 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_cv;
 #endif
-};
-
-} // namespace
-
-struct io_context::sync_entry {
-    void *fn;
-    void (*call)(void *);
-    completion *done;
-    uint64_t id;
-    sync_entry *next;
 };
 
 namespace {
@@ -168,7 +168,7 @@ void io_context::sync_post_ref(void *fn, void (*call)(void *), const char *fun, 
     if (on_own_thread()) {
         call(fn);
     } else {
-        completion done;
+        sync_entry::completion done;
         sync_entry entry{fn, call, &done, 0, nullptr};
         bool ended;
         {

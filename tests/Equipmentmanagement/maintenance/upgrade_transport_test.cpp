@@ -201,8 +201,9 @@ TEST_F(UpgradeTransport, ASaltedDeviceWithoutKeyGetsThePasswordOnlyInsideTls)
         EXPECT_EQ(run(t)->codes, QList<int>({c.code}));
         const QJsonArray tokens = upgradeState()["tokens"].toArray();
         EXPECT_EQ(tokens.size(), c.clearToken ? 1 : 0);
-        if (c.clearToken)
+        if (c.clearToken) {
             EXPECT_TRUE(tokens.at(0).toObject()["clear"].toBool());
+        }
     }
 }
 

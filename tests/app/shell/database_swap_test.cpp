@@ -106,8 +106,9 @@ TEST(RestoredDatabaseCheck, OnlyAFileThatOpensWithTheKeyAndIsIntactIsSwappedIn)
         const SwapResult r = yd::shell::swapRestoredDatabase(dir.path());
         EXPECT_EQ(r, c.accepted ? SwapResult::Swapped : SwapResult::NothingToSwap) << c.name;
         EXPECT_EQ(contentOf(dir.file("base.db")), c.accepted ? c.restored : QByteArray("current")) << c.name;
-        if (!c.accepted)
+        if (!c.accepted) {
             EXPECT_EQ(contentOf(dir.file("newbase.rejected.db")), c.restored) << c.name << ": kept aside";
+        }
     }
 }
 

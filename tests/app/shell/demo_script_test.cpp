@@ -231,8 +231,9 @@ TEST(DemoWalk, EveryPageShowsTheSiteAndReadsWhole)
         EXPECT_TRUE(checked.contains(where)) << where;
     for (int i = 0; i < yd::shell::kPageCount; ++i) {
         const yd::shell::PageInfo *info = yd::shell::pageInfo(i);
-        if (i != 20 && info->titleText >= 0)
+        if (i != 20 && info->titleText >= 0) {
             EXPECT_TRUE(checked.contains("CHECKED " + info->objectName)) << info->objectName.toStdString();
+        }
     }
 
     // What each page shows of the site, and what its first action found.

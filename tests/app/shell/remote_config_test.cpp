@@ -51,7 +51,7 @@ protected:
         DataBaseWrap::instance("Alarm")->open(alarm);
         Model_MsgHelper::setInstance(&toasts);
         setRemoteConfigMakers({[this](DeviceIteminfo *d) { return made("web", d); },
-                               [this](DeviceIteminfo *d) { return made("onvif", d); }});
+                               [this](DeviceIteminfo *d) { return made("onvif", d); }, {}});
     }
     void TearDown() override
     {
@@ -181,7 +181,7 @@ TEST_F(RemoteConfig, ADeviceRemovedWhileThePasswordIsAskedGetsNoWindow)
                                ++made;   // the device is not read: it may be gone
                                return new QWidget;
                            },
-                           {}});
+                           {}, {}});
     QTimer::singleShot(0, [device] {
         auto *dlg = qobject_cast<Dialog_Base *>(QApplication::activeModalWidget());
         auto *entry = dlg ? qobject_cast<ydVerifyPassWord *>(dlg->content()) : nullptr;
@@ -488,8 +488,9 @@ TEST_F(RemoteConfig, TheHttpPortOfferWithoutASuggestionAndAfterADecline)
         });
         openRemoteConfig(&device);
         QCoreApplication::processEvents();
-        if (c.yes)
+        if (c.yes) {
             EXPECT_EQ(shownPort, c.httpsPort ? "8443" : "");
+        }
         EXPECT_EQ(device.m_port, c.port);
         EXPECT_EQ(device.m_loginPortType, c.loginPortType);
         EXPECT_EQ(shown(), QString(c.opens));

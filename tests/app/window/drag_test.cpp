@@ -374,7 +374,7 @@ TEST(TabDragOnDisplay, TabMovesBetweenWindowsAndOutThroughThePlatformDrag)
     // display's driver, whose allocations the leak checker would count.
     env.insert("QT_XCB_GL_INTEGRATION", "none");
     host.setProcessEnvironment(env);
-    host.start(yd::test::binDir() + "/tab_drag_host");
+    host.start(yd::test::binDir() + "/tab_drag_host", QStringList());
     const bool finished = host.waitForFinished(30000);
     const QString out = QString::fromUtf8(host.readAllStandardOutput());
     xvfb.terminate();

@@ -230,8 +230,9 @@ TEST_F(PagesTest, ACloseEventOnASecondaryWindowClosesAndDeletesIt)
     second->close();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(guard.isNull()) << "the window is still there";
-    if (guard)
+    if (guard) {
         EXPECT_FALSE(guard->isVisible());
+    }
     EXPECT_TRUE(page.isNull());
     EXPECT_TRUE(pageList.isEmpty());
     EXPECT_TRUE(main->secondaryWindows().isEmpty());

@@ -116,8 +116,9 @@ TEST_F(TitleBarFirmware, OnlineCheckAnswersLightTheButtonAndOpenThePromptWhenNot
         EXPECT_EQ(bar->upgradeImage(), c.lit ? "home/Header/Upgrade_on" : "home/Header/Upgrade");
         ASSERT_EQ(device.prompts.size(), c.prompted ? 1 : 0);
         EXPECT_EQ(device.stored.last(), qMakePair(c.answer, true));
-        if (c.prompted)
+        if (c.prompted) {
             EXPECT_EQ(device.prompts[0].messageOnly, c.messageOnly);
+        }
     }
     EXPECT_EQ(device.waitsStopped, 5);
     // The lines of new firmware; the message of the same firmware.

@@ -86,8 +86,9 @@ TEST(ComparePictureFiles, LargePicturesAreScaledIntoTheBoxAndSmallOnesSentAsThey
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         const QByteArray own = f.readAll();
         EXPECT_EQ(bytes == own, c.ownBytes) << c.size.width() << "x" << c.size.height();
-        if (!c.ownBytes)
+        if (!c.ownBytes) {
             EXPECT_TRUE(bytes.startsWith("\xff\xd8")) << "scaled pictures go as JPEG";
+        }
     }
     // Not a picture: its bytes as they are; no file: nothing.
     QFile text(dir.filePath("note.jpg"));
@@ -159,6 +160,11 @@ protected:
             out << strip()->keyOf(t);
         return out;
     }
+    QSet<QString> stripKeySet() const
+    {
+        const QStringList keys = stripKeys();
+        return QSet<QString>(keys.begin(), keys.end());
+    }
     // The keys with a record of `d`.
     QStringList keysOn(DeviceIteminfo *d) const
     {
@@ -206,7 +212,7 @@ TEST_F(CompareSim, PicturesFromFilesReachEveryRecorderAlsoOneTickedLater)
     ASSERT_TRUE(waitUntil([&] { return strip()->count() == 3 && tab->devices().size() == 2 && keysOn(web1()).size() == 3
                                        && keysOn(device.get()).size() == 3; }, 20000))
         << strip()->count();
-    EXPECT_EQ(stripKeys().toSet(), (QSet<QString>{"L:1", "L:2", "L:3"}));
+    EXPECT_EQ(stripKeySet(), (QSet<QString>{"L:1", "L:2", "L:3"}));
     EXPECT_EQ(tab->comparePicKeys(), (QStringList{"L:1", "L:2", "L:3"}));
     EXPECT_EQ(lastUsedFolder(), pics.path());
     for (DeviceIteminfo *d : {device.get(), web1()}) {
@@ -224,8 +230,9 @@ TEST_F(CompareSim, PicturesFromFilesReachEveryRecorderAlsoOneTickedLater)
             QFile file(files.at(i));
             ASSERT_TRUE(file.open(QIODevice::ReadOnly));
             EXPECT_EQ(QByteArray::fromBase64(r.value("Image1").toString().toLatin1()), file.readAll());
-            if (i > 0)
+            if (i > 0) {
                 EXPECT_EQ(r.value("UIid").toInt(), sent.at(i - 1).toObject().value("UIid").toInt() + 1);
+            }
         }
     }
     EXPECT_GE(hooks->busyShown, 1);
@@ -435,7 +442,7 @@ TEST_F(CompareSim, CheckedResultsBecomeTheComparePicturesAndEachRecorderIsSearch
     // Both recorders take the three pictures, then both are searched.
     ASSERT_TRUE(waitUntil([&] { return stateList(device.get(), "ai_cmp_searches").size() == 1
                                        && stateList(web1(), "ai_cmp_searches").size() == 1; }, 20000));
-    EXPECT_EQ(stripKeys().toSet(), (QSet<QString>{"L:1", "L:2", "L:3"}));
+    EXPECT_EQ(stripKeySet(), (QSet<QString>{"L:1", "L:2", "L:3"}));
     EXPECT_EQ(matchedFacesFlag, 1);
     for (DeviceIteminfo *d : {device.get(), web1()}) {
         const QJsonObject add = stateList(d, "ai_cmp_adds").at(0).toObject();
@@ -777,7 +784,7 @@ TEST_F(CompareSim, TheLibraryRecorderUntickedStillSuppliesTheMembersOfLaterPages
     ASSERT_TRUE(waitUntil([&] { return httpState(sim1).value("ai_cmp_member_asked").toArray().size() == 2; }, 10000));
     // Its answer fills page 2 and the members become compare faces of the
     // recorder still open; the busy indicator ends.
-    EXPECT_TRUE(waitUntil([&] { return stripKeys().toSet() == QSet<QString>{"G:5013", "G:5014"}; }, 15000))
+    EXPECT_TRUE(waitUntil([&] { return stripKeySet() == QSet<QString>{"G:5013", "G:5014"}; }, 15000))
         << stripKeys().join(",").toStdString();
     EXPECT_TRUE(waitUntil([&] { return keysOn(web2()).size() == 14; }, 15000)) << keysOn(web2()).size();
     EXPECT_TRUE(waitUntil([&] { return hooks->busyHidden > 0; }, 5000));

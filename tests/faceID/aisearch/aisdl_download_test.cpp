@@ -324,8 +324,9 @@ TEST_F(EventDownloadSim, RefusedAndUnknownChannelsAndEmptyWindowsGiveNoTask)
             EXPECT_TRUE(pbEnv.sawToast(expected)) << c.name;
             EXPECT_FALSE(pbEnv.sawToast(languageText(151))) << c.name << ": the refusal was said";
         }
-        if (c.toast)
+        if (c.toast) {
             EXPECT_TRUE(pbEnv.sawToast(languageText(c.toast))) << c.name;
+        }
         EXPECT_EQ(queue()->rowCount(), 0) << c.name;
         EXPECT_EQ(dialog->openSearches(), 0) << c.name;
     }

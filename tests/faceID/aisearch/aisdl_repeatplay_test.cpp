@@ -178,8 +178,9 @@ TEST_F(RepeatPlaybackSim, EveryWayASearchEndsGivesTheTableBack)
         EXPECT_EQ(widget->currentRow(), c.row) << c.name;
         EXPECT_EQ(widget->table()->currentIndex().row(), c.row) << c.name;
         ASSERT_TRUE(tableBack()) << c.name;
-        if (c.toast)
+        if (c.toast) {
             EXPECT_TRUE(waitUntil([&] { return pbEnv.sawToast(languageText(c.toast)); }, 20000)) << c.name;
+        }
         if (c.row == 0 && !c.denied) {
             ASSERT_TRUE(waitUntil([&] { return reports.count() > 0; }, 20000)) << c.name;
             EXPECT_TRUE(reports.first().at(0).toBool()) << c.name;

@@ -309,8 +309,9 @@ TEST_F(TabTest, AnUntickedDeviceDropsItsCompareRecordsUnlessItWasTheLast)
         ASSERT_NE(it, tab->comparePicMap().end());
         EXPECT_EQ(it->second.count(devs.*k.untick) > 0, k.recordsStay);
         for (auto m : k.ticked)
-            if (m != k.untick)
+            if (m != k.untick) {
                 EXPECT_EQ(it->second.count(devs.*m), 1u) << "an open device keeps its record";
+            }
         tab.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
@@ -741,8 +742,9 @@ TEST_F(TabTest, EachKindShowsItsOwnControls)
         if (!w->isVisible() || qobject_cast<YdClientSvgPushBtn *>(w) || w->inherits("QLineEditIconButton"))
             continue;
         EXPECT_TRUE(!w->text().isEmpty() || !w->icon().isNull()) << w->objectName().toStdString();
-        if (w->text().isEmpty())
+        if (w->text().isEmpty()) {
             EXPECT_FALSE(w->toolTip().isEmpty()) << w->objectName().toStdString();
+        }
     }
 }
 

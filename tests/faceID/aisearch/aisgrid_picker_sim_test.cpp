@@ -54,8 +54,9 @@ protected:
         picker = std::make_unique<SelDevFacePicDialog>(dev);
         picker->resize(1130, 760);
         picker->show();
-        if (waitForPage)
+        if (waitForPage) {
             EXPECT_TRUE(waitUntil([&] { return !grid()->tiles().isEmpty(); }, 20000));
+        }
         return picker.get();
     }
     YdSearchPicWidget *grid() const { return picker->form().m_pSearchPic; }

@@ -138,8 +138,9 @@ TEST_F(TileTest, PressAndReleaseReportIdAndClick)
         QTest::mouseRelease(&tile, Qt::LeftButton, Qt::NoModifier, QPoint(50, 60));
         EXPECT_FALSE(tile.property("pressed").toBool()) << c.name;
         EXPECT_EQ(clicks.count(), 1) << c.name;
-        if (c.reportsId)
+        if (c.reportsId) {
             EXPECT_EQ(ids.at(0).at(0).value<QVariant>(), c.id) << c.name;
+        }
         // A release without a press does nothing.
         QTest::mouseRelease(&tile, Qt::LeftButton, Qt::NoModifier, QPoint(50, 60));
         EXPECT_EQ(clicks.count(), 1) << c.name;

@@ -277,8 +277,9 @@ TEST_F(PlateClipSim, AClipWithoutRecordingOrOfAnUntickedRecorderOpensNothingAndG
     License_Plate_Dection::setDialogRunner([&](Dialog_Base *) { return ++dialogs, 0; });
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        if (page->currentDevice() != device.get())
+        if (page->currentDevice() != device.get()) {
             ASSERT_NO_FATAL_FAILURE(clickChannel());
+        }
         sim.command("http_api", "device",
                     {{"set", QJsonObject{{"ai_plate_snaps", QJsonArray{QJsonObject{{"Plate", "CL123"},
                                                                                    {"Chn", 0},

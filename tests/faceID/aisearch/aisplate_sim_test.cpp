@@ -527,8 +527,9 @@ TEST_F(PlateSim, ASwitchOfDeviceWhileAnswersAreOutLeavesTheNextSearchWhole)
             clickChannel(st.from, st.from == recorder ? 0 : 1);
         ASSERT_EQ(page->currentDevice(), st.from);
         search(QString(), 0);
-        if (st.heldPath == QString(kById))
+        if (st.heldPath == QString(kById)) {
             ASSERT_TRUE(waitUntil([&] { return page->pendingCount() > 20; }, 10000));
+        }
         clickChannel(st.to, st.to == recorder ? 0 : 1);
         ASSERT_EQ(page->currentDevice(), st.to);
         search(st.text, 0);
@@ -917,8 +918,9 @@ TEST_P(PlateCalendarSim, CalendarsMarkTheRecordersDays)
     // The first ask is the calendar's own month (a Persian calendar's is
     // the Gregorian month whose 1st it shows), the second the month before.
     EXPECT_EQ(monthOf(months.first()), last.year() * 100 + last.month());
-    if (persian)
+    if (persian) {
         EXPECT_EQ(monthOf(months.last()), first.year() * 100 + first.month()) << "the month before as well";
+    }
     EXPECT_TRUE(marked(page->form().m_pEndTimeEdit).isEmpty()) << "the marks go to the edit that turned";
     start->popup()->grab().save(screenshotDir() + QString("/aisearch_plates_calendar_%1%2.png")
                                                       .arg(std::get<1>(GetParam()).name, persian ? "_fa" : ""));

@@ -142,8 +142,9 @@ TEST(HolidayRules, AYearlyHolidayOverNewYearKeepsItsJanuaryDays)
     for (const Case &c : cases) {
         const std::string day = c.h.holiday.toStdString() + " " + c.day.toString(Qt::ISODate).toStdString();
         EXPECT_EQ(Page::holidaysOnDate({c.h}, c.day).size(), c.holiday ? 1 : 0) << day;
-        if (c.holiday)
+        if (c.holiday) {
             EXPECT_EQ(Page::holidaysOfYear({c.h}, c.day.year()).size(), 1) << day << ": not in its year's table";
+        }
     }
 }
 

@@ -59,9 +59,10 @@ void expectNoBlankControls(QWidget &page)
             << b->objectName().toStdString() << " " << b->metaObject()->className();
     }
     for (QLabel *l : page.findChildren<QLabel *>())
-        if (l->isVisibleTo(&page) && !l->pixmap() && !inCalendar(l))
+        if (l->isVisibleTo(&page) && l->pixmap(Qt::ReturnByValue).isNull() && !inCalendar(l)) {
             EXPECT_FALSE(l->text().isEmpty())
                 << l->objectName().toStdString() << " in " << l->parentWidget()->metaObject()->className();
+        }
 }
 
 class AttPages : public AttendanceDb {
@@ -415,14 +416,16 @@ TEST_F(AttPages, LeaveGroupListChangesKeepTheTypesOfTheGroupLeft)
         }
         QTest::mouseClick(c.add ? page.groupAddButton() : page.groupDeleteButton(), Qt::LeftButton);
         EXPECT_EQ(page.selectedGroup().isValid() ? page.selectedGroup().row() : -1, c.selectedAfter) << c.name;
-        if (c.selectedAfter < 0)
+        if (c.selectedAfter < 0) {
             EXPECT_EQ(page.typeModel()->rowCount(), 0) << c.name;
+        }
         page.groupNames();
         const QMap<QString, QStringList> types = page.groupTypes();
         EXPECT_EQ(types.value("A"), c.firstTypes) << c.name;
         EXPECT_EQ(types.value("B"), QStringList({"U"})) << c.name;
-        if (c.add)
+        if (c.add) {
             EXPECT_TRUE(types.contains(base)) << c.name;
+        }
     }
 }
 

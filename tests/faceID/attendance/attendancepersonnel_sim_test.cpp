@@ -478,8 +478,9 @@ TEST_F(PersonnelSim, ARecorderThatFailsARequest)
             EXPECT_FALSE(t.success) << c.name;
         EXPECT_EQ(storedNames(), stored) << c.name;
         EXPECT_EQ(recorderNames().size(), 20) << c.name;
-        if (!c.obtain)
+        if (!c.obtain) {
             EXPECT_EQ(model().rowCount(), 20) << c.name;
+        }
     }
     rec->set({{"ai_result", QJsonObject{}}});
     Model_MsgHelper::setInstance(nullptr);

@@ -45,7 +45,8 @@ QStringList unnamedControls(QWidget &page)
         if (b->isVisible() && !insideYearCalendar(b) && b->text().isEmpty() && b->icon().isNull())
             out << QString("%1 %2").arg(b->metaObject()->className(), b->objectName());
     for (QLabel *l : page.findChildren<QLabel *>())
-        if (l->isVisible() && !insideYearCalendar(l) && !l->pixmap() && l->text().isEmpty() && !l->movie())
+        if (l->isVisible() && !insideYearCalendar(l) && l->pixmap(Qt::ReturnByValue).isNull() && l->text().isEmpty()
+            && !l->movie())
             out << QString("%1 %2 in %3")
                        .arg(l->metaObject()->className(), l->objectName(), l->parentWidget()->metaObject()->className());
     return out;

@@ -443,8 +443,9 @@ TEST_F(BackupDialogTest, FailuresAreShownAndKeepNoRefusedBytes)
                 QTest::qWait(200);
                 EXPECT_EQ(done.count(), 0) << "a resume after the failure";
             }
-            if (c.type == 1 && !saveAnswer.isEmpty() && QFileInfo::exists(saveAnswer))
+            if (c.type == 1 && !saveAnswer.isEmpty() && QFileInfo::exists(saveAnswer)) {
                 EXPECT_EQ(QFileInfo(saveAnswer).size(), 0) << "refused pieces are not kept";
+            }
         }
         EXPECT_EQ(!maintenance().isEmpty(), c.sends);
         EXPECT_EQ(md5sum(db), md5Before);

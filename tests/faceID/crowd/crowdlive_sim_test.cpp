@@ -218,10 +218,12 @@ TEST_F(CrowdLiveSim, ClearingSendsWhatThePageAndTheChosenTileName)
         EXPECT_EQ(sent.take("msgType").toString(), "clear_CCScenario_RTData");
         EXPECT_EQ(sent, c.sent);
         // The answer carries the cleared counts, shown at once.
-        if (!c.groups && c.one)
+        if (!c.groups && c.one) {
             EXPECT_TRUE(waitUntil([&] { return tileOf(f.m_ChannelScreen, 1)->countersOverlay()->number().EnterCnt == 0; }, 5000));
-        if (c.groups && c.one)
+        }
+        if (c.groups && c.one) {
             EXPECT_TRUE(waitUntil([&] { return f.m_pIntEnter->text() == "0"; }, 5000));
+        }
         ASSERT_TRUE(waitUntil([&] { return allDone(kClear); }, 5000));
     }
 }

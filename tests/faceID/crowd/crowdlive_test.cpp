@@ -329,8 +329,9 @@ TEST_F(CrowdLive, DetachedCounterPanelReturnsOnEscapeOrRightClickAndSwallowsOthe
         EXPECT_EQ(f.m_pLabCh->styleSheet(), "font-size: 80px;");
         EXPECT_EQ(f.m_pIntAvailable->styleSheet(), "font-size: 100px;color:#2eb872;");
         EXPECT_FALSE(f.m_pBtnadvertising->isVisible());
-        if (c.staysDetached && QString(c.name).startsWith("another"))
+        if (c.staysDetached && QString(c.name).startsWith("another")) {
             EXPECT_TRUE(f.m_pWidDisplay->grab().save(aiscenetest::screenshotPath("crowdlive_panel_fullscreen.png")));
+        }
         c.act();
         EXPECT_EQ(live.fullScreen(), c.staysDetached);
         if (!c.staysDetached) {
@@ -928,8 +929,9 @@ TEST_F(CrowdLive, ReplacingAWorkbookUnderItsAddedSuffixIsAskedFirst)
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         EXPECT_EQ(file.readAll() != "old", c.replaced);
         file.close();
-        if (c.replaced)
+        if (c.replaced) {
             EXPECT_EQ(YdXlsxDocument(saved).read(2, 2).toInt(), 3);
+        }
     }
 }
 

@@ -109,7 +109,7 @@ protected:
     {
         auto editor = std::make_unique<ydSceneCCountWidget>(device.get(), channel);
         editor->show();
-        QTest::qWaitForWindowExposed(editor.get());
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(editor.get()));
         EXPECT_TRUE(waitUntil([&] { return editor->form().m_BtnCCsave->isVisible(); }, 10000));
         editor->repaint();
         return editor;

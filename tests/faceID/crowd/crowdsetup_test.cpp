@@ -644,7 +644,7 @@ protected:
         pictures.insert("f.png", picture(QColor(0, 200, 200), 60, 60));
         list.setPictures(pictures);
         list.show();
-        QTest::qWaitForWindowExposed(&list);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&list));
         list.grab();
     }
     void TearDown() override { Model_MsgHelper::setInstance(nullptr); }
@@ -760,8 +760,9 @@ TEST_F(PictureListTest, DeletingAsksTheRightAndTheOperatorFirst)
         EXPECT_EQ(hooks.questions, c.questions);
         EXPECT_EQ(toastOf(toasts), c.toast < 0 ? QString() : languageText(c.toast));
         ASSERT_EQ(asked.size(), c.sent ? 1 : 0);
-        if (c.sent)
+        if (c.sent) {
             EXPECT_EQ(asked.at(0).at(0).toStringList(), QStringList({"e.png"}));
+        }
     }
     // The list changes only when the recorder's pictures come back.
     EXPECT_EQ(list.pictures().size(), 6);
@@ -807,8 +808,9 @@ TEST_F(PictureListTest, AddingChecksTheCountOnTheRecorderAndEachFilesSize)
         QTest::mouseClick(list.addButton(), Qt::LeftButton);
         EXPECT_EQ(toastOf(toasts), c.toast < 0 ? QString() : languageText(c.toast));
         ASSERT_EQ(added.size(), c.sent ? 1 : 0);
-        if (c.sent)
+        if (c.sent) {
             EXPECT_EQ(added.at(0).at(0).toStringList(), c.chosen);
+        }
         // The folder of an accepted choice is where the next picker starts.
         EXPECT_EQ(lastUsedFolder(),
                   c.chosen.isEmpty() || c.toast == 1298 ? QString() : QFileInfo(c.chosen.first()).absolutePath());

@@ -266,7 +266,7 @@ TEST_F(ExportByIdTest, CancelLeavesOtherPagesRequestsInTheQueue)
     EXPECT_TRUE(yd::test::waitUntil([&] { return requested(path).contains(QStringList{"x"}); }, 6000))
         << "the other page's request was dropped";
     QTest::qWait(1500);
-    for (const QString &id : {"b", "c"})
+    for (const QString &id : {QStringLiteral("b"), QStringLiteral("c")})
         EXPECT_FALSE(requested(path).contains(QStringList{id})) << "sent after Cancel: " << id.toStdString();
 }
 

@@ -109,10 +109,12 @@ TEST_F(FaceListItemTest, AttributesHideWhenAbsentOrMinusOne)
         EXPECT_EQ(!f.maskattr->isHidden(), c.mask);
         EXPECT_EQ(!f.glassattr->isHidden(), c.glasses);
         EXPECT_EQ(!f.AttributesWidget->isHidden(), c.row);
-        if (c.genderText)
+        if (c.genderText) {
             EXPECT_EQ(f.genderattr->text(), c.genderText);
-        if (c.age && c.attrs.contains("fAttrAge"))
+        }
+        if (c.age && c.attrs.contains("fAttrAge")) {
             EXPECT_EQ(f.ageattr->text(), QString::number(c.attrs.value("fAttrAge").toInt()));
+        }
     }
     PreViewFaceListItem masked(faceAlarm(42, -1, -1, {{"MouthMask", 1}, {"GlassesType", 0}}));
     EXPECT_EQ(masked.form().maskattr->text(), languageText(1353));

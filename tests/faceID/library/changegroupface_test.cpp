@@ -190,8 +190,9 @@ protected:
     void chooseTarget(DeviceIteminfo *d)
     {
         for (int row = 0; row < targets.rowCount(); ++row)
-            if (targets.entries().at(row)->device == d)
+            if (targets.entries().at(row)->device == d) {
                 ASSERT_TRUE(targets.setData(targets.index(row, 0), 2, YdApplyToDeviceModel::kChosenRole));
+            }
     }
 
     std::function<YdGroupFaceGrid *(QWidget *)> savedGrid;
@@ -853,8 +854,9 @@ TEST_F(MemberEditorTest, AnImportedFileNeedsTheRightToConfigure)
         ASSERT_TRUE(settle());
         EXPECT_EQ(addSizes(a).size() - before, c.allowed ? 1 : 0) << what;
         EXPECT_EQ(toasted(1752), !c.allowed) << what;
-        if (c.file == picture)
+        if (c.file == picture) {
             EXPECT_EQ(forms, c.allowed ? 1 : 0) << what << ": no form to fill for nothing";
+        }
     }
     // The picture's file name filled the form: name, age and sex.
     const QJsonObject fromPicture =
@@ -1157,8 +1159,9 @@ TEST_F(MemberEditorTest, FailedRepliesAreToldAndKeepThePage)
         EXPECT_EQ(told, 1) << c.what;
         EXPECT_EQ(editor->pageFaceIds(), ids) << c.what;
         EXPECT_EQ(editor->pageFaces(), faces) << c.what;
-        if (c.text == 1417 || c.text == 1418)
+        if (c.text == 1417 || c.text == 1418) {
             EXPECT_EQ(a->bodies("/API/AI/AddedFaces/Search").size(), searches) << c.what << ": no reload";
+        }
         a->sim.command("http_api", "mode", {{"path", "/API/AI/AddedFaces/Search"}, {"mode", "auto"}});
         a->sim.command("http_api", "mode", {{"path", "/API/AI/AddedFaces/GetByIndex"}, {"mode", "auto"}});
         a->sim.command("http_api", "mode", {{"path", "/API/AI/AddedFaces/GetById"}, {"mode", "auto"}});
@@ -1196,8 +1199,9 @@ TEST_F(MemberEditorTest, TheFormFollowsTheDevice)
         QTest::keyClick(editor->lineEdit("m_pEditPage"), Qt::Key_Return);
         EXPECT_EQ(toasted(192), c.pageBoxWatched) << c.what;
         for (const char *name : {"m_AlarmChannelbtn", "m_PromptsBtn"})
-            if (!c.groups.isEmpty())
+            if (!c.groups.isEmpty()) {
                 EXPECT_EQ(editor->findChild<QPushButton *>(name)->isVisible(), c.settingsShown) << c.what << " " << name;
+            }
         editor.reset();
     }
 }

@@ -353,7 +353,7 @@ public:
 // back up byte for byte, and one's file imports into the other.
 TEST_F(DatabasePageTest, FaceLibrariesMoveOverHttpAndOverTheTunnel)
 {
-    SimRecorder *hall = addRecorder("Hall");
+    addRecorder("Hall");
     SimRecorder *gate = addRecorder("Gate");
     const QString hallFaces = dir.filePath("faces1.db"), gateFaces = dir.filePath("faces2.db");
     for (const QString &db : {hallFaces, gateFaces}) {

@@ -455,8 +455,9 @@ TEST_F(LibraryTunnelTest, AfterTheRecorderClosesTheTunnelTheNextRequestGoesOverA
         c.loseDevice();
         failed.clear();
         // Refused at once, or failed as soon as the session's open fails.
-        if (hub->OnOperateRsp(ask, device.get()))
+        if (hub->OnOperateRsp(ask, device.get())) {
             EXPECT_TRUE(yd::test::waitUntil([&] { return failed.count() == 1; }, 3000)) << "the request waits on";
+        }
         EXPECT_EQ(hub->tunnelRequestsOut(), 0);
     }
 }

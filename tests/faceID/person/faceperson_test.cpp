@@ -227,8 +227,9 @@ TEST_F(PersonDialogTest, SnappedRecordViews)
         EXPECT_FALSE(f.m_BtnOK->isVisible());
         EXPECT_EQ(f.m_LeftEdtSnapScore->isVisible(), c.scoreRow);
         EXPECT_EQ(f.m_LeftEdtSnapId->isVisible(), c.snapIdRow || (c.record.contains("SnapId") && c.scoreRow));
-        if (f.m_LeftEdtSnapId->isVisible())
+        if (f.m_LeftEdtSnapId->isVisible()) {
             EXPECT_EQ(f.m_LabId->text(), QStringLiteral("Snap ID"));
+        }
         EXPECT_EQ(f.m_LabSnapPic->picData(),
                   QByteArray::fromBase64(c.record.value(c.snapPictureKey).toString().toLatin1()));
         if (c.matched) {

@@ -120,8 +120,9 @@ TEST_P(RepeatGridsOn, TheVisitorGridDrawsTheShownVisitors)
         EXPECT_GT(t->width(), 100);
         EXPECT_TRUE(page.m_PicWidget->rect().contains(t->mapTo(page.m_PicWidget, QPoint(5, 5))));
     }
-    if (!GetParam().tunnel)
+    if (!GetParam().tunnel) {
         EXPECT_TRUE(page.grab().save(facepagetest::screenshotDir() + "/libsnap_repeat_visitors_grid.png"));
+    }
 
     // A threshold above every count empties the grid; lowering it fills it again.
     page.m_pLineOccurrences->setText("9");

@@ -53,8 +53,9 @@ TEST(RepeatVisitorsFaceImage, PressesReportTheClickOnlyForTheLeftButtonAndAClick
         QSignalSpy clicks(&tile, &YdRepeatVisitorsFaceImage::RepeatPicIsClick);
         QTest::mousePress(&tile, c.button, {}, QPoint(60, 100));
         EXPECT_EQ(clicks.size(), c.clicks) << c.name << ": reported on the press";
-        if (c.clicks)
+        if (c.clicks) {
             EXPECT_EQ(clicks.first().first().toInt(), 17) << c.name;
+        }
         EXPECT_EQ(tile.property("pressed").toBool(), c.pressedWhileHeld) << c.name;
         QTest::mousePress(&tile, c.button, {}, QPoint(60, 100));
         EXPECT_EQ(clicks.size(), c.clicks) << c.name << ": a second press while held is dropped";

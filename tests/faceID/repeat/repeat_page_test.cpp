@@ -188,8 +188,9 @@ TEST_F(RepeatTest, TheLookColoursThePictureArea)
             auto *area = qobject_cast<QScrollArea *>(page.m_PicWidget->widget(i));
             ASSERT_NE(area, nullptr);
             EXPECT_EQ(area->styleSheet(), c.areas) << "area " << i;
-            if (c.grey)
+            if (c.grey) {
                 EXPECT_EQ(area->backgroundRole(), QPalette::Window) << "area " << i;
+            }
         }
         EXPECT_EQ(page.m_pWidPic->styleSheet(), c.grid);
         EXPECT_TRUE(page.m_pDetail->styleSheet().isEmpty());

@@ -322,8 +322,9 @@ TEST_F(RepeatSnapsTest, TheBackgroundSnapshotOpensTheFaceItem)
         EXPECT_EQ(faceItem.value("bRepeator"), QJsonValue(true));
         EXPECT_EQ(faceItem.value("UUId").toString(), key);
         EXPECT_EQ(faceItem.contains("GrpId"), person);
-        if (person)
+        if (person) {
             EXPECT_EQ(faceItem.value("Id").toInt(), 21);
+        }
         EXPECT_FALSE(faceItem.value("FaceImage").toString().isEmpty());
     }
     faceItem = QJsonObject();
@@ -461,9 +462,10 @@ TEST_F(RepeatSnapsTest, CalendarsMarkTheRecordDaysOfTheirOwnQueries)
         YdCalendar *end = page.m_pDateEnd->calendar();
         // Looking at another month would ask for that month's marks.
         const QSignalBlocker quietEdit(page.m_pDateEnd), quietCalendar(end);
-        if (persian)
+        if (persian) {
             EXPECT_EQ(asked.at(before + 1).value("data").toObject().value("start_date").toString(), "11/01/2026")
                 << "the month before";
+        }
         for (const QDate &day : {QDate(2026, 12, 3), QDate(2026, 12, 17), QDate(2026, 12, 4)}) {
             end->setSelectedDate(day);
             const bool expected = day != QDate(2026, 12, 4);

@@ -48,8 +48,9 @@ TEST_P(RepeatTwoPagesTest, ASecondSearchWaitsForTheFirstAndEachCountsTheVisitors
     second.OnSearchClick();
     EXPECT_TRUE(toasted(2380)) << toasts.join("; ").toStdString();
     EXPECT_FALSE(second.searching());
-    if (GetParam().tunnel)
+    if (GetParam().tunnel) {
         EXPECT_EQ(tunnel.sent.size(), sentBefore) << "nothing of the second search went out";
+    }
     ASSERT_TRUE(done(first));
     QTest::qWait(200); // any reply still on its way lands now
     EXPECT_EQ(countsOf(first), (QList<int>{4, 3, 2}));

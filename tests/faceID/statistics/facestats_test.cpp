@@ -544,8 +544,9 @@ TEST_F(FaceStatsSim, AnswersThatAreNoJsonEndTheSearchWithoutAChart)
         }
         ASSERT_TRUE(waitUntil([&] { return busy.hidden > hidden; }, 20000));
         EXPECT_EQ(toast(), languageText(1385));
-        if (c.pagesFirst > 0)
+        if (c.pagesFirst > 0) {
             EXPECT_EQ(asked(c.path).size(), c.pagesFirst + 1) << "nothing is asked after the failure";
+        }
         EXPECT_TRUE(form().m_pFaceChart->isHidden());
         EXPECT_TRUE(form().m_ExportFace->isHidden());
         EXPECT_TRUE(form().m_pieListWidget->isHidden());

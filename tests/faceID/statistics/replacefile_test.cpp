@@ -64,8 +64,9 @@ TEST(ExportReplace, TheOldFileGoesOnlyOnceTheNewOneIsWritten)
         QTemporaryDir dir;
         ASSERT_TRUE(dir.isValid());
         const QString path = dir.filePath("week.12.2026.xlsx");
-        if (c.oldFile)
+        if (c.oldFile) {
             ASSERT_TRUE(writeBytes(path, "old"));
+        }
         QString givenPath;
         const bool ok = statistics::replaceAfterWriting(path, [&](const QString &p) {
             givenPath = p;
@@ -235,8 +236,9 @@ TEST(ExportReplace, NamingAnExistingFileAsksBeforeItIsReplaced)
         EXPECT_EQ(QFileInfo(chosen).absoluteFilePath(), replace ? QFileInfo(path).absoluteFilePath() : QString());
 
         // The export goes on with what was chosen, as the tabs do.
-        if (!chosen.isEmpty())
+        if (!chosen.isEmpty()) {
             EXPECT_TRUE(statistics::writeTableWorkbook(chosen, headers, cells));
+        }
         if (replace) {
             YdXlsxDocument book(path);
             ASSERT_TRUE(book.isLoaded());

@@ -348,8 +348,9 @@ TEST_F(PicStrip, RepliesOfAddAndDelete)
         EXPECT_EQ(finished.count(), c.finished ? 1 : 0) << c.name;
         EXPECT_EQ(toastText(), languageText(c.text)) << c.name;
         EXPECT_EQ(strip->pendingExtraFaces.size(), c.kept) << c.name;
-        if (c.kept)
+        if (c.kept) {
             EXPECT_EQ(strip->pendingExtraFaces.first(), sent.first()) << c.name;
+        }
         EXPECT_EQ(strip->extraTiles().at(0)->clickFlag, !c.finished) << c.name;
     }
 

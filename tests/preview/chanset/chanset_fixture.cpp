@@ -130,8 +130,9 @@ PreviewVideoSetting *ChansetSim::openPanel(bool waitLoaded)
     QObject::connect(panel.get(), &Widget_DialogBase::doneClose, [this](bool on) { ++(on ? doneTrue : doneFalse); });
     panel->setDevChannel(device->connection(), channel(0));
     panel->show();
-    if (waitLoaded)
+    if (waitLoaded) {
         EXPECT_TRUE(yd::test::waitUntil([&] { return doneTrue > 0; }, 10000)) << "the first reads end";
+    }
     return panel.get();
 }
 

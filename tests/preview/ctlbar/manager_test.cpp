@@ -974,8 +974,9 @@ TEST_F(ControlBar, TalkButtonsFollowTalksAndSpeakersThatChangeWhileTheBarIsUp)
         SCOPED_TRACE(s.what);
         s.when();
         EXPECT_EQ(!btn("m_btnTalk")->isHidden(), s.talkShown);
-        if (s.talkShown)
+        if (s.talkShown) {
             EXPECT_EQ(btn("m_btnTalk")->isEnabled(), s.talkEnabled);
+        }
         EXPECT_EQ(!btn("m_btnSpeakerTalk")->isHidden(), s.speakerShown);
         EXPECT_EQ(btn("m_btnDevTalk")->isEnabled(), s.devTalkEnabled);
         EXPECT_EQ(onBar("m_btnSpeakerTalk"), s.speakerShown) << "the bar lays out what it shows";

@@ -330,8 +330,9 @@ TEST_F(Lights, LateStatusOfThePreviousChannelIsNotShown)
         ctl->recHttpResp(devctl::kLightQueryIndex, late, 0);
         EXPECT_EQ(button("m_pBtnRBLight")->isChecked(), c.taken);
         EXPECT_EQ(ctl->lightStatusRecord() == late, c.taken);
-        if (!c.taken)
+        if (!c.taken) {
             EXPECT_EQ(ctl->lightStatusRecord(), before);
+        }
     }
 }
 
@@ -518,8 +519,9 @@ TEST_F(Lights, MobileDeviceSwitchNeedsThePasswordAndReachesTheDevice)
         ctl->devUSBControl(device.get());
         ASSERT_TRUE(waitFor([&] { return toastCount(1150) == 1; })) << "the next switch turns it off";
         EXPECT_EQ(sets(), 2);
-        if (c.httpApi)
+        if (c.httpApi) {
             EXPECT_EQ(deviceState()["mobile_dev"].toObject()["MobileDevEnable"].toString(), "0");
+        }
         TearDown();
         SetUp();
     }
@@ -596,8 +598,9 @@ TEST_F(Lights, AMobileDeviceSwitchTheDeviceFailsSaysSoAndChangesNothing)
         EXPECT_EQ(sets(), 2);
         EXPECT_EQ(lastAsked(), "1") << "the failed switch flipped the state it goes from";
         EXPECT_EQ(ctl->usbText(), "1");
-        if (c.httpApi)
+        if (c.httpApi) {
             EXPECT_EQ(deviceState_(), "1");
+        }
         TearDown();
         SetUp();
     }

@@ -278,8 +278,9 @@ TEST_F(PanelTest, RefusedLongRenameShowsTheNameBeforeIt)
         editor.setText(s.typed);
         panel.vendorView()->itemDelegate()->setModelData(&editor, m, m->index(0, 1));
         EXPECT_EQ(renames.count(), before + (s.sent ? 1 : 0)) << s.typed.toStdString();
-        if (s.sent && renames.count() > before)
+        if (s.sent && renames.count() > before) {
             EXPECT_EQ(renames.last(), (QVariantList{1, s.typed}));
+        }
         EXPECT_EQ(m->presetName(0), QString::fromLatin1(s.shown)) << s.typed.toStdString();
     }
 }

@@ -94,8 +94,9 @@ TEST_F(PtzRoad, RangeAnswerChoosesThePageOfEachChannel)
         ASSERT_TRUE(open(c.channel));
         EXPECT_EQ(win->currentPage(), c.page);
         EXPECT_TRUE(win->dialog()->isVisible());
-        if (!c.query.isEmpty())
+        if (!c.query.isEmpty()) {
             EXPECT_TRUE(yd::test::waitUntil([&] { return requestCount(c.query) >= 1; }, 5000));
+        }
         win->hidePtzDialog();
         ASSERT_TRUE(settle());
     }
@@ -632,8 +633,9 @@ TEST_F(PtzReplies, PageDecisionTable)
         win->openForChannel(channels[0]); // sets the PTZ button's flag and asks again
         win->recHttpResp(PtzIndex::Range, range(c.data), 0);
         EXPECT_EQ(win->dialog()->isVisible(), c.page >= 0);
-        if (c.page >= 0)
+        if (c.page >= 0) {
             EXPECT_EQ(win->currentPage(), c.page);
+        }
         win->hidePtzDialog();
         ASSERT_TRUE(settle());
     }
@@ -1070,8 +1072,9 @@ TEST_F(PtzRoad, BadCameraAnswersAreShownAndLandOnlyWhereTheyBelong)
         ASSERT_TRUE(yd::test::waitUntil([&] { return !env.toasts.isEmpty() || !win->ptzRequested(); }, 10000));
         ASSERT_TRUE(settle());
         EXPECT_EQ(win->dialog()->isVisible(), c.shown);
-        if (c.shown)
+        if (c.shown) {
             EXPECT_EQ(win->currentPage(), c.page);
+        }
         EXPECT_EQ(!env.toasts.isEmpty(), c.errorShown);
         for (const auto &t : env.toasts)
             EXPECT_FALSE(t.success) << t.text.toStdString();

@@ -165,8 +165,9 @@ TEST_F(PtzSdkRoad, IpCameraAtThirtyTwoPresetsRefusesOnlyANewOne)
         win->ptzPresetRes(c.row, c.type, 0, 50, 0, QString());
         EXPECT_EQ(ptzRecords().size(), before + (c.sent ? 1 : 0));
         EXPECT_EQ(env.toasts.size(), c.sent ? 0 : 1);
-        if (!c.sent && !env.toasts.isEmpty())
+        if (!c.sent && !env.toasts.isEmpty()) {
             EXPECT_EQ(env.toasts.at(0).text, languageText(2431));
+        }
         EXPECT_EQ(ptzPresetBook(channel(0)).presetCount, c.countAfter);
     }
 }
@@ -245,8 +246,9 @@ TEST_F(PtzVendorPresets, OnvifListIsReadAgainWithALargerBufferOnce)
         EXPECT_EQ(ptzEnv.vendorQueries.size(), c.needs > 50000 ? 2 : 1);
         const int rows = win->ptzPage()->presetModel()->rowCount();
         EXPECT_EQ(rows, c.read ? 4 : 0);
-        if (c.read)
+        if (c.read) {
             EXPECT_EQ(win->ptzPage()->presetModel()->presetName(2), QStringLiteral("yard"));
+        }
     }
     ptzEnv.vendorAnswer = [](const QByteArray &, char *buffer, int) {
         std::memcpy(buffer, "{not json", 9);

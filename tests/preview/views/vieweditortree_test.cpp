@@ -137,8 +137,9 @@ TEST_F(ViewEditorTree, ARowDraggedFromTheTreeFillsTheWindowsOfTheGrid)
         ASSERT_TRUE(index.isValid());
         pressAndMove(editor->tree(), pointOf(editor->tree(), index));
         EXPECT_EQ(bound(), c.bound);
-        if (c.at)
+        if (c.at) {
             EXPECT_EQ(idAt(c.window), c.at);
+        }
     }
 }
 

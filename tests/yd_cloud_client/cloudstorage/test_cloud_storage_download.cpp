@@ -276,8 +276,9 @@ TEST_F(CloudStoragePace, PlaybackShowsEveryPictureInOrderAtThePaceOfEachPlayMode
             ASSERT_EQ(client->set_play_mode(json.c_str()), 0);
             // fast4 fetches anew, each segment's key frame only: its
             // pictures are counted once they have all come.
-            if (ph.refetch)
+            if (ph.refetch) {
                 ASSERT_TRUE(yd::test::waitUntil([&] { return status.count("file net end") == ends + 1; }, 20000));
+            }
         }
         // The picture already timed keeps its time; the new pace counts
         // from the one after it.

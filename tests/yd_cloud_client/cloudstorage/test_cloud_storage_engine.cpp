@@ -105,7 +105,7 @@ protected:
         uint32_t number = 0;
         for (int r = 0; r < 3; ++r) {
             record_def rec{uint64_t(7000 + r), "dev/r" + std::to_string(r + 1) + "/", at(1 + 2 * r),
-                           at(1 + 2 * r, 10)};
+                           at(1 + 2 * r, 10), false, {}};
             for (int k = 0; k < 10; ++k)
                 rec.segs.push_back(make_seg(std::to_string(k) + ".seg", rec.s_time + k, k >= 5 ? 6 : 0, gen,
                                             number));

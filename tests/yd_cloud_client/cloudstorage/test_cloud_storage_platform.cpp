@@ -79,7 +79,7 @@ protected:
         QJsonArray list;
         for (int r = 0; r < 2; ++r) {
             record_def rec{uint64_t(500 + r), "cid9/" + std::to_string(r) + "/", 1800000000ull + 100 * r,
-                           1800000000ull + 100 * r + 4};
+                           1800000000ull + 100 * r + 4, false, {}};
             QJsonObject index;
             for (int k = 0; k < 4; ++k) {
                 seg_def s;

@@ -213,8 +213,9 @@ TEST_P(NetnsPathTest, ALiveViewStartedThroughTheFacadeGetsItsFramesOverThatPath)
     };
     ASSERT_TRUE(advance_until(*clk, [&] { return count(c.punched) >= 3; }, 20000))
         << "frames over " << (c.punched ? "the punched path" : "the relay");
-    if (!c.punched)
+    if (!c.punched) {
         EXPECT_EQ(count(true), 0u) << "nothing came over a punched path";
+    }
     // Over either path each frame comes once and in order.
     std::vector<uint32_t> seen;
     for (uint32_t no : the_stream()->numbers.all())

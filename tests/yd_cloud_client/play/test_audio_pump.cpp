@@ -240,7 +240,9 @@ TEST(AudioPumpPlay, PlaysWholeBlocksOnlyAndKeepsTheRestForTheNextFrame) {
     }
     EXPECT_EQ(pump.pending_play_bytes(), c.left);
     const size_t want = c.blocks_played * 960;
-    if (want) ASSERT_TRUE(eventually([&] { return file_bytes(dir.path("play.pcm")).size() >= want; }, 3000));
+    if (want) {
+      ASSERT_TRUE(eventually([&] { return file_bytes(dir.path("play.pcm")).size() >= want; }, 3000));
+    }
     // A block written too many would show up within its 60 ms.
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
     pump.stop_devices();
@@ -369,7 +371,9 @@ TEST(AudioPumpTalk, ApplicationSoundIsSentWhenTheMicrophoneIsNeverOpened) {
     }
     EXPECT_EQ(pump.push_pcm(pcm.data(), pcm.size()), 0);
     ASSERT_TRUE(eventually([&] { return sink.count() == 1; }, 2000));
-    if (c.plays) EXPECT_TRUE(eventually([&] { return file_bytes(dir.path("play.pcm")).size() == 960; }, 2000));
+    if (c.plays) {
+      EXPECT_TRUE(eventually([&] { return file_bytes(dir.path("play.pcm")).size() == 960; }, 2000));
+    }
     pump.stop_devices();
     EXPECT_EQ(file_bytes(dir.path("play.pcm")).size(), c.plays ? 960u : 0u);
     const auto packets = sink.take();

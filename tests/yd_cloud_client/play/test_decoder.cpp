@@ -561,8 +561,9 @@ TEST(DecoderConfigRecord, AnSpsTooLongForTheRecordKeepsOnlyItsLength)
         EXPECT_EQ(out[1], 0x64);
         EXPECT_EQ((size_t(out[6]) << 8) | out[7], sps_length);
         const bool carried = sps_length <= 1016;
-        if (carried)
+        if (carried) {
             EXPECT_EQ(std::memcmp(out + 8, payload.data() + 4, sps_length), 0);
+        }
         EXPECT_EQ(length >= 8 + sps_length, carried);
     }
 }

@@ -379,8 +379,12 @@ TEST(Recorder, AnySingleFileSizeKeepsTheRecordingWholeInOneFile) {
     const read_back got = read_all(dir.path("s.yd"));
     EXPECT_TRUE(got.ended) << c.name;
     EXPECT_TRUE(got.records == written) << c.name << ": " << got.records.size() << " of " << written.size();
-    if (c.neighbour == in_way::file) EXPECT_EQ(record_test::read_file(dir.path("s_1.yd")), earlier) << c.name;
-    if (c.neighbour == in_way::folder) EXPECT_TRUE(fs::is_empty(dir.path("s_1.yd"))) << c.name;
+    if (c.neighbour == in_way::file) {
+      EXPECT_EQ(record_test::read_file(dir.path("s_1.yd")), earlier) << c.name;
+    }
+    if (c.neighbour == in_way::folder) {
+      EXPECT_TRUE(fs::is_empty(dir.path("s_1.yd"))) << c.name;
+    }
   }
 }
 

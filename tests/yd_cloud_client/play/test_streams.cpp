@@ -295,8 +295,9 @@ TEST_F(StreamCore, PicturesFollowTheirTimeStampsAndTheSpeed)
     auto next = [&](int limit) {
         int64_t advanced = 0;
         const int ms = ms_to_next(*mt.clock, *s, 10, limit, &advanced);
-        if (ms > 0)
+        if (ms > 0) {
             EXPECT_EQ(advanced, 40) << "one picture on";
+        }
         return ms;
     };
     EXPECT_EQ(next(200), 40);

@@ -538,7 +538,9 @@ TEST(PrivateRecordFile, CraftedTrailersFailWithoutHangingOrHugeAllocations) {
     const auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(f.open(path.c_str(), 1, true, nullptr) == 0, c.opens);
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
-    if (c.opens) EXPECT_EQ(read_all(f).size(), recording(4).size());
+    if (c.opens) {
+      EXPECT_EQ(read_all(f).size(), recording(4).size());
+    }
   }
 }
 
@@ -579,7 +581,9 @@ TEST(PrivateRecordFile, ADayChangeIsReportedAtMostFourIndexedFramesLate) {
     const int r = f.write_frame(fr.data(), fr.size());
     ASSERT_TRUE(r == 0 || r == 2) << r;
     if (r == 2 && first_two < 0) first_two = s;
-    if (s < 0) EXPECT_EQ(r, 0) << s;
+    if (s < 0) {
+      EXPECT_EQ(r, 0) << s;
+    }
   }
   ASSERT_GE(first_two, 0);
   EXPECT_LE(first_two, 4);

@@ -949,8 +949,9 @@ TEST_F(StunChannelTest, KeyFramesUnderAnotherKeyEndTheChannelAndTellTheStream)
         for (const auto &f : stream->media())
             got.push_back(f.second[8]);
         EXPECT_EQ(got, r.shown);
-        if (!got.empty())
+        if (!got.empty()) {
             EXPECT_EQ(stream->media()[0].second[4], 'I') << "decrypted";
+        }
     }
 }
 

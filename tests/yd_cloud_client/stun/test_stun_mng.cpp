@@ -454,9 +454,10 @@ TEST_F(StunMngTest, TheFirstFailureWithoutAWinnerReportsAllFailedAndStopsTheRest
         drain_net_pool();
         // The report reaches the platform over its own connection: it is
         // waited for, not taken to be there once the pool has drained.
-        if (r.reports)
+        if (r.reports) {
             ASSERT_TRUE(yd::test::waitUntil(
                 [&] { return int(heads_for("/iot/p2p/punch/log").size()) == reports_before + r.reports; }));
+        }
         EXPECT_EQ(heads_for("/iot/p2p/punch/log").size(), reports_before + r.reports);
         if (r.reports) {
             const QJsonObject log = body_of(heads_for("/iot/p2p/punch/log").last());
