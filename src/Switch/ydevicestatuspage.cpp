@@ -4,6 +4,7 @@
 #include "httpobj.h"
 #include "language_text.h"
 #include "switchmodels.h"
+#include "switchpagecommon.h"
 #include "switchportrecord.h"
 #include "switchtoast.h"
 #include "ydcombobox.h"
@@ -59,14 +60,6 @@ QString rateCodeText(const SwitchPortStatus &s)
     case 3: return QStringLiteral("1000M");
     default: return languageText(kStatusAutoText);
     }
-}
-
-// Poll numbers are the process's, not a page's: two pages of one switch hear
-// each other's replies, and each takes only its own.
-qint64 nextPollNumber()
-{
-    static qint64 last = 0;
-    return ++last;
 }
 
 void setUpTable(QTableView *t)
@@ -292,7 +285,7 @@ void YdDeviceStatusPage::GetDevStatusInfo()
     // Earlier polls on their way stay awaited: a switch slower than the
     // timer answers each poll after the next one began, and each of its
     // polls that comes whole is shown while no newer one has been.
-    const qint64 poll = nextPollNumber();
+    const qint64 poll = yd::sw::nextRequestNumber();
     m_lastPoll = poll;
     m_polls.insert(poll, Poll());
     if (!post(QLatin1String(kStatusPath), yd::sw::kStatusGetIndex, poll) ||
