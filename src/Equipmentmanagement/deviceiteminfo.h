@@ -262,8 +262,8 @@ signals:
     void sendSwitchRemoteSetting(int index, QJsonObject obj, int res);
     void sendSwitchStatusInfo(int index, QJsonObject obj, int res);
     // The switch pages' requests posted with a number of their own (the
-    // status dialog's polls, the settings dialog's and the sub-device upgrade
-    // dialog's requests): their replies, failed or not, come here with it and
+    // status dialog's polls and resets, the settings dialog's and the
+    // sub-device upgrade dialog's requests): their replies, failed or not, come here with it and
     // reach none of the windows listening for those indices.
     void sendSwitchPollReply(int index, QJsonObject obj, int res, qlonglong poll);
     void sendGetPasswordRuleRes(int index, QJsonObject obj, int res);

@@ -158,8 +158,8 @@ const ParamRoute kParamRoutes[] = {
     {145, &D::sendGetTagRecordByMonth},
     // The switch pages' numbered requests: the settings dialog's (148 to
     // 163 but 161, 169, 181, 241, 242), the status dialog's polls (152, 161)
-    // and the sub-device upgrade dialog's port status and versions (161,
-    // 183).
+    // and counter resets (168), and the sub-device upgrade dialog's port
+    // status and versions (161, 183).
     {148, &D::sendSwitchPollReply, true},
     {149, &D::sendSwitchPollReply, true},
     {150, &D::sendSwitchPollReply, true},
@@ -177,6 +177,7 @@ const ParamRoute kParamRoutes[] = {
     {162, &D::sendSwitchPollReply, true},
     {163, &D::sendSwitchPollReply, true},
     {167, &D::sendGetReordDevTime},
+    {168, &D::sendSwitchPollReply, true},
     {169, &D::sendSwitchPollReply, true},
     {181, &D::sendSwitchPollReply, true},
     {183, &D::sendSwitchPollReply, true},

@@ -175,10 +175,11 @@ TEST_F(DeviceApiTest, RepliesWithACallerValueBypassTheQueue)
     SignalLog log(dev);
     mode("/API/Queued", "silence");
     dev->postHttpRequest("/API/Queued", QJsonObject(), 5, 20);
-    // 150, 169, 181, 183, 241: the switch settings and upgrade dialogs'.
-    for (int index : {142, 144, 145, 150, 152, 161, 167, 169, 181, 183, 207, 241, 250, 251, 252, 274, 168})
+    // 150, 169, 181, 183, 241: the switch settings and upgrade dialogs'; 168
+    // the status dialog's counter reset; 170 has no route for them.
+    for (int index : {142, 144, 145, 150, 152, 161, 167, 168, 169, 181, 183, 207, 241, 250, 251, 252, 274, 170})
         dev->m_httpObj->postJsonWithParam("/API/Param", QJsonObject(), index, 1000000, 20);
-    ASSERT_TRUE(yd::test::waitUntil([&] { return log.hits.size() == 16; }));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return log.hits.size() == 17; }));
     QStringList names;
     for (const auto &h : log.hits) {
         names << h.first;
@@ -188,7 +189,7 @@ TEST_F(DeviceApiTest, RepliesWithACallerValueBypassTheQueue)
     names.sort();
     QStringList expected{"sendGetPreviewTime4", "sendGetPicRecordByMonth", "sendGetTagRecordByMonth",
                          "sendSwitchPollReply", "sendSwitchPollReply", "sendSwitchPollReply", "sendSwitchPollReply",
-                         "sendSwitchPollReply", "sendSwitchPollReply", "sendSwitchPollReply",
+                         "sendSwitchPollReply", "sendSwitchPollReply", "sendSwitchPollReply", "sendSwitchPollReply",
                          "sendGetReordDevTime", "LicensePlateMonthRes", "FaceMonthSearchReq",
                          "FaceMonthSearchReq", "RepeatorMonthSearchReq", "EmapTrackMonthSearchReq"};
     expected.sort();
