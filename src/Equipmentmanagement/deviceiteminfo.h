@@ -261,9 +261,10 @@ signals:
     void sendGetReordDevTime(int index, QJsonObject obj, int res, qlonglong param);
     void sendSwitchRemoteSetting(int index, QJsonObject obj, int res);
     void sendSwitchStatusInfo(int index, QJsonObject obj, int res);
-    // The switch status dialog's polls (port status 161, port records 152),
-    // posted with the poll's number: their replies, failed or not, come here
-    // with it and reach none of the windows listening for those indices.
+    // The switch pages' requests posted with a number of their own (the
+    // status dialog's polls and resets, the settings dialog's and the
+    // sub-device upgrade dialog's requests): their replies, failed or not, come here with it and
+    // reach none of the windows listening for those indices.
     void sendSwitchPollReply(int index, QJsonObject obj, int res, qlonglong poll);
     void sendGetPasswordRuleRes(int index, QJsonObject obj, int res);
     void sendGetRangeRes(int index, QJsonObject obj, int res);

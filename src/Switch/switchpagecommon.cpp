@@ -72,4 +72,12 @@ FirmwareRead readFirmwareFile(const QString &path, qint64 maxBytes, QByteArray &
     return FirmwareRead::Ok;
 }
 
+qint64 nextRequestNumber()
+{
+    // The pages live on the program's main thread, where every request is
+    // posted.
+    static qint64 last = 0;
+    return ++last;
+}
+
 } // namespace yd::sw

@@ -1,6 +1,7 @@
 #pragma once
-// What the port pages of the switch settings share: the table settings and
-// the Save / Refresh row under the table.
+// What the switch pages share: the table settings and the Save / Refresh row
+// under the port pages' tables, the firmware file reader, and the numbers
+// their requests carry.
 #include <QByteArray>
 #include <QString>
 
@@ -25,5 +26,12 @@ void addButtonRow(QGridLayout *grid, int row, QPushButton *save, QPushButton *re
 // short), leaves `out` empty; `what` names the file in the warning.
 enum class FirmwareRead { Ok, CannotOpen, TooLarge, EndedEarly };
 FirmwareRead readFirmwareFile(const QString &path, qint64 maxBytes, QByteArray &out, const char *what);
+
+// A new number for a request a switch page posts with its index: the reply
+// comes back with it (a time-out or a network failure too), so that a page
+// tells its own replies from those of another page of the same switch, of a
+// window of it closed since, or of its own earlier requests. The numbers are
+// the process's, never a page's own, and never 0 (a request without one).
+qint64 nextRequestNumber();
 
 } // namespace yd::sw

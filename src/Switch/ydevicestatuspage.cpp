@@ -4,6 +4,7 @@
 #include "httpobj.h"
 #include "language_text.h"
 #include "switchmodels.h"
+#include "switchpagecommon.h"
 #include "switchportrecord.h"
 #include "switchtoast.h"
 #include "ydcombobox.h"
@@ -59,14 +60,6 @@ QString rateCodeText(const SwitchPortStatus &s)
     case 3: return QStringLiteral("1000M");
     default: return languageText(kStatusAutoText);
     }
-}
-
-// Poll numbers are the process's, not a page's: two pages of one switch hear
-// each other's replies, and each takes only its own.
-qint64 nextPollNumber()
-{
-    static qint64 last = 0;
-    return ++last;
 }
 
 void setUpTable(QTableView *t)
@@ -240,7 +233,6 @@ YdDeviceStatusPage::YdDeviceStatusPage(DeviceIteminfo *device, QWidget *parent)
 
     connect(m_listDelegate, &ydDeviceStatusDelegate::sendPressRowSig, this, &YdDeviceStatusPage::SwitchDevInfoPage);
     if (device) {
-        connect(device, &DeviceIteminfo::sendSwitchStatusInfo, this, &YdDeviceStatusPage::AnalyseStatusInfo);
         connect(device, &DeviceIteminfo::sendSwitchPollReply, this, &YdDeviceStatusPage::AnalysePollReply);
     }
     connect(m_refresh, &QPushButton::clicked, this, &YdDeviceStatusPage::GetDevStatusInfo);
@@ -256,27 +248,10 @@ YdDeviceStatusPage::YdDeviceStatusPage(DeviceIteminfo *device, QWidget *parent)
 
 void YdDeviceStatusPage::SwitchDevInfoPage(int Row) { m_stack->setCurrentIndex(Row); }
 
-bool YdDeviceStatusPage::post(const QString &path, int index, qint64 poll)
+bool YdDeviceStatusPage::post(const QString &path, int index, qint64 number)
 {
     httpObj *http = m_device ? m_device->httpClient() : nullptr;
-    if (!http)
-        return false;
-    if (poll != 0)
-        return http->postJsonWithParam(path, QJsonObject(), index, poll, m_timeout, -1);
-    if (!http->postJson(path, QJsonObject(), index, m_timeout, -1))
-        return false;
-    ++m_asked[index];
-    return true;
-}
-
-bool YdDeviceStatusPage::takeAnswer(int index)
-{
-    const auto asked = m_asked.find(index);
-    if (asked == m_asked.end())
-        return false;
-    if (--*asked <= 0)
-        m_asked.erase(asked);
-    return true;
+    return http && http->postJsonWithParam(path, QJsonObject(), index, number, m_timeout, -1);
 }
 
 int YdDeviceStatusPage::replyCount() const
@@ -292,7 +267,7 @@ void YdDeviceStatusPage::GetDevStatusInfo()
     // Earlier polls on their way stay awaited: a switch slower than the
     // timer answers each poll after the next one began, and each of its
     // polls that comes whole is shown while no newer one has been.
-    const qint64 poll = nextPollNumber();
+    const qint64 poll = yd::sw::nextRequestNumber();
     m_lastPoll = poll;
     m_polls.insert(poll, Poll());
     if (!post(QLatin1String(kStatusPath), yd::sw::kStatusGetIndex, poll) ||
@@ -312,8 +287,11 @@ void YdDeviceStatusPage::clearData()
 {
     // The counters go to zero when the switch says it has reset them, not
     // before: a reset that never happened must not show as one.
-    if (post(QLatin1String(kClearPath), yd::sw::kStatusClearIndex))
+    const qint64 number = yd::sw::nextRequestNumber();
+    if (post(QLatin1String(kClearPath), yd::sw::kStatusClearIndex, number)) {
+        m_clearAsked.insert(number);
         m_clearPending = true;
+    }
 }
 
 void YdDeviceStatusPage::clearAnswered(const QJsonObject &obj)
@@ -337,21 +315,19 @@ void YdDeviceStatusPage::clearAnswered(const QJsonObject &obj)
         it = (it->taken & 1) ? m_polls.erase(it) : std::next(it);
 }
 
-void YdDeviceStatusPage::AnalyseStatusInfo(int index, const QJsonObject &obj, int)
-{
-    if (index != yd::sw::kStatusClearIndex && index != yd::sw::kStatusGetIndex)
-        return;
-    // A port status without a poll number is another window's.
-    if (index != yd::sw::kStatusClearIndex || !takeAnswer(index)) {
-        qDebug() << "switch status reply" << index << "answers no request of this page: dropped";
-        return;
-    }
-    if (m_clearPending)
-        clearAnswered(obj);
-}
-
 void YdDeviceStatusPage::AnalysePollReply(int index, const QJsonObject &obj, int res, qlonglong poll)
 {
+    if (index == yd::sw::kStatusClearIndex) {
+        // A reset another page of the switch (or one closed since) had sent
+        // is not this page's to show.
+        if (!m_clearAsked.remove(poll)) {
+            qDebug() << "switch statistics reset of request" << poll << "not this page's: dropped";
+            return;
+        }
+        if (m_clearPending)
+            clearAnswered(obj);
+        return;
+    }
     const int kind = index == yd::sw::kStatusGetIndex ? 1 : index == yd::sw::kPortInfoGetIndex ? 2 : 0;
     if (kind == 0)
         return;

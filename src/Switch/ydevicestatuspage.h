@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <QMap>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 
 class DeviceIteminfo;
@@ -82,9 +83,8 @@ public:
 public slots:
     void SwitchDevInfoPage(int Row);
     void GetDevStatusInfo();
-    // Replies posted without a poll number: the statistics reset's.
-    void AnalyseStatusInfo(int index, const QJsonObject &obj, int res);
-    // A reply to poll `poll`'s port status or port records.
+    // A reply to poll `poll`'s port status or port records, or to the
+    // statistics reset numbered `poll`.
     void AnalysePollReply(int index, const QJsonObject &obj, int res, qlonglong poll);
     void clearData();
     void SwitchRefreshTime(int);
@@ -98,10 +98,8 @@ private:
         bool failureShown = false;
         QJsonObject status, records;
     };
-    bool post(const QString &path, int index, qint64 poll = 0);
-    // Whether an answer of `index` is to one of this page's requests on
-    // their way; the request counts as answered then.
-    bool takeAnswer(int index);
+    // Posts a request numbered `number` (yd::sw::nextRequestNumber).
+    bool post(const QString &path, int index, qint64 number);
     void restartTimer();
     void clearAnswered(const QJsonObject &obj);
     // Takes a whole poll's replies into the tables.
@@ -118,10 +116,9 @@ private:
     qint64 m_lastPoll = 0;   // the newest poll begun
     qint64 m_shownPoll = 0;  // the newest poll the tables show
     qint64 m_detailsPoll = 0; // the newest poll whose port status the details panel shows
-    // The statistics resets on their way, by request number. The settings
-    // dialog and the details panel of the same switch send some of the same
-    // numbers on the same device record: their answers are not this page's.
-    QHash<int, int> m_asked;
+    // The statistics resets on their way, by number: another page of the
+    // switch, or one closed since, resets with the same request index.
+    QSet<qint64> m_clearAsked;
     bool m_clearPending = false;
     int m_timeout = yd::sw::kStatusTimeoutS;
     QTimer *m_timer = nullptr;

@@ -79,7 +79,7 @@ YdDevUpgradeWidget::YdDevUpgradeWidget(DeviceIteminfo *device, QWidget *parent)
     buildForm();
 
     if (device)
-        connect(device, &DeviceIteminfo::sendSwitchStatusInfo, this, &YdDevUpgradeWidget::AnalyseSubDevInfo);
+        connect(device, &DeviceIteminfo::sendSwitchPollReply, this, &YdDevUpgradeWidget::takeNumberedReply);
     connect(m_header, &YdEquipmentHeadView::checkStateChange, m_model, &YdDevUpgradeModel::onCheckStateChange);
     connect(m_model, &YdDevUpgradeModel::checkStateToHeaderView, m_header,
             &YdEquipmentHeadView::onCheckStateChangeToTable);
@@ -88,9 +88,11 @@ YdDevUpgradeWidget::YdDevUpgradeWidget(DeviceIteminfo *device, QWidget *parent)
     connect(m_open, &QPushButton::clicked, this, &YdDevUpgradeWidget::SetUpgradPath);
     connect(m_refreshTimer, &QTimer::timeout, this, [this] { m_refresh->setEnabled(true); });
 
-    if (device && device->m_httpObj)
-        device->m_httpObj->postJson(QStringLiteral("/API/switch/portConfig/status/Get"), QJsonObject(), kStatusIndex,
-                                    kRequestTimeoutS, -1);
+    const qint64 number = yd::sw::nextRequestNumber();
+    if (device && device->m_httpObj
+        && device->m_httpObj->postJsonWithParam(QStringLiteral("/API/switch/portConfig/status/Get"), QJsonObject(),
+                                                kStatusIndex, number, kRequestTimeoutS, -1))
+        m_statusAsked = number;
 }
 
 YdDevUpgradeWidget::~YdDevUpgradeWidget() = default;
@@ -165,6 +167,27 @@ QString YdDevUpgradeWidget::normalisedAddress(const QString &address)
     for (QString &p : parts)
         p = QString::number(p.toInt());
     return parts.join(QLatin1Char('.'));
+}
+
+void YdDevUpgradeWidget::takeNumberedReply(int index, const QJsonObject &obj, int res, qlonglong number)
+{
+    if (index == kStatusIndex && number != 0 && number == m_statusAsked) {
+        m_statusAsked = 0;
+    } else if (index == kVersionIndex && m_versionsAsked.remove(number)) {
+        // Version requests run side by side: one answered after a later one
+        // was shown would put older versions back.
+        if (number < m_versionsShown) {
+            qDebug() << "sub-device upgrade: versions of request" << number << "overtaken: dropped";
+            return;
+        }
+        if (obj.value(QLatin1String("htt_status")).toInt() == 200 && res == httpObj::ResultOk)
+            m_versionsShown = number;
+    } else {
+        if (index == kStatusIndex || index == kVersionIndex)
+            qDebug() << "sub-device upgrade: reply" << index << "of request" << number << "not this dialog's: dropped";
+        return;
+    }
+    AnalyseSubDevInfo(index, obj, res);
 }
 
 void YdDevUpgradeWidget::AnalyseSubDevInfo(int index, const QJsonObject &obj, int res)
@@ -250,8 +273,11 @@ bool YdDevUpgradeWidget::askVersions()
 {
     if (!m_device || !m_device->m_httpObj)
         return false;
-    m_device->m_httpObj->postJson(QStringLiteral("/API/switch/broadcast/Get"), QJsonObject{{"version", "1.0"}},
-                                  kVersionIndex, m_timeout, -1);
+    const qint64 number = yd::sw::nextRequestNumber();
+    if (!m_device->m_httpObj->postJsonWithParam(QStringLiteral("/API/switch/broadcast/Get"),
+                                                QJsonObject{{"version", "1.0"}}, kVersionIndex, number, m_timeout, -1))
+        return false;
+    m_versionsAsked.insert(number);
     m_refresh->setEnabled(false);
     m_refreshTimer->start();
     return true;

@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QJsonObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -69,7 +70,11 @@ public:
     const QByteArray &fileContent() const { return m_fileContent; }
 
 public slots:
+    // A reply of this dialog's own port status or version request.
     void AnalyseSubDevInfo(int index, const QJsonObject &obj, int res);
+    // A numbered reply of a switch page: handed on when it answers one of
+    // this dialog's requests on their way.
+    void takeNumberedReply(int index, const QJsonObject &obj, int res, qlonglong number);
     void UpgradeSelSubDev();
     void RefreshDevVersion();
     void SetUpgradPath();
@@ -100,6 +105,13 @@ private:
     QPushButton *m_upgrade = nullptr;
     QLabel *m_hint = nullptr;
     bool m_listBuilt = false;
+    // This dialog's requests on their way, by number: the port status its
+    // list is built from (0 once answered), the version requests, and the
+    // newest version request whose answer was shown. Other pages of the
+    // switch ask the same and hear each other's replies.
+    qint64 m_statusAsked = 0;
+    QSet<qint64> m_versionsAsked;
+    qint64 m_versionsShown = 0;
     int m_timeout = kRequestTimeoutS;
     FrameCloseGuard *m_closeGuard = nullptr;
 

@@ -8,6 +8,7 @@
 #include "language_text.h"
 #include "skin_paths.h"
 #include "switchmodels.h"
+#include "switchpagecommon.h"
 #include "switchportrecord.h"
 #include "switchtoast.h"
 #include "ydequipmentmodel.h"
@@ -297,8 +298,7 @@ void ydRemoteSwitchSetting::addPageItem(const QString &icon, const QString &text
 void ydRemoteSwitchSetting::connectPages()
 {
     if (m_device) {
-        connect(m_device, &DeviceIteminfo::sendSwitchRemoteSetting, this, &ydRemoteSwitchSetting::AnalyseSwitchInfo);
-        connect(m_device, &DeviceIteminfo::sendGetPasswordRuleRes, this, &ydRemoteSwitchSetting::AnalyseSwitchInfo);
+        connect(m_device, &DeviceIteminfo::sendSwitchPollReply, this, &ydRemoteSwitchSetting::takeNumberedReply);
     }
     connect(m_attri, &ydRemoteSwitchSettingAttriConfig::SaveAttriConfigInfo, this, &ydRemoteSwitchSetting::SavePortInfoRes);
     connect(m_longDist, &ydRemoteSwitchSettingLongDistance::SaveLongDisInfo, this, &ydRemoteSwitchSetting::SavePortInfoRes);
@@ -357,10 +357,48 @@ bool ydRemoteSwitchSetting::send(int index, const QJsonObject &body)
     const QString path = pathOf(index);
     if (!http || path.isEmpty())
         return false;
-    if (!http->postJson(path, body, index, m_timeout, -1))
+    const qint64 number = yd::sw::nextRequestNumber();
+    if (!http->postJsonWithParam(path, body, index, number, m_timeout, -1))
         return false;
-    ++m_asked[index];
+    m_asked.insert(number, index);
     return true;
+}
+
+bool ydRemoteSwitchSetting::isRead(int index)
+{
+    switch (index) {
+    case UserGet: case GeneralGet: case PortGet: case LogSearch: case NetworkGet: case PasswordRules:
+    case AdvancedGet:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void ydRemoteSwitchSetting::takeNumberedReply(int index, const QJsonObject &obj, int res, qlonglong number)
+{
+    const auto asked = m_asked.find(number);
+    if (asked == m_asked.end() || asked.value() != index) {
+        // Another page's, or one a dialog of this switch closed since had
+        // sent: not this dialog's to show.
+        qDebug() << "switch reply" << index << "of request" << number << "answers no request of this dialog: dropped";
+        return;
+    }
+    m_asked.erase(asked);
+    if (isRead(index)) {
+        // Reads of one index run side by side: one answered after a later
+        // one was shown would put an older state of the switch back, or say
+        // the page is not fresh when it is.
+        qint64 &shown = m_shownRead[index];
+        if (number < shown) {
+            qDebug() << "switch read" << index << "of request" << number << "overtaken by request" << shown
+                     << ": dropped";
+            return;
+        }
+        if (obj.value(QLatin1String("htt_status")).toInt() == kStatusOk && res == httpObj::ResultOk)
+            shown = number;
+    }
+    AnalyseSwitchInfo(index, obj, res);
 }
 
 void ydRemoteSwitchSetting::requestPageData(int code)
@@ -468,13 +506,6 @@ void ydRemoteSwitchSetting::showPortRecord(const QJsonObject &obj)
 void ydRemoteSwitchSetting::AnalyseSwitchInfo(int index, const QJsonObject &obj, int res)
 {
     qDebug() << "switch settings reply" << index << "result" << res;
-    const auto asked = m_asked.find(index);
-    if (asked == m_asked.end()) {
-        qDebug() << "switch reply" << index << "answers no request of this dialog: dropped";
-        return;
-    }
-    if (--*asked <= 0)
-        m_asked.erase(asked);
     const int status = obj.value(QLatin1String("htt_status")).toInt();
     if (status != kStatusOk) {
         handleError(index, obj, res);
@@ -696,8 +727,12 @@ void ydRemoteSwitchSetting::AnalyseSwitchUpgrade(const QJsonObject &obj)
         upgradeCheck(UpgradeToken);
         return;
     }
-    http->postUpgrade(pathOf(UpgradeUpload), m_upgradeFile, token, UpgradeUpload, kUploadTimeout);
-    ++m_asked[UpgradeUpload];
+    const qint64 number = yd::sw::nextRequestNumber();
+    if (!http->postUpgrade(pathOf(UpgradeUpload), m_upgradeFile, token, UpgradeUpload, kUploadTimeout, number)) {
+        upgradeCheck(UpgradeUpload);
+        return;
+    }
+    m_asked.insert(number, UpgradeUpload);
 }
 
 void ydRemoteSwitchSetting::DownLoadLogSlot() { send(LogToken); }
@@ -716,8 +751,10 @@ void ydRemoteSwitchSetting::GetBoardEndLog(const QJsonObject &obj)
         return;
     QTextCodec *local = QTextCodec::codecForLocale();
     const QString text = QStringLiteral("x-download-token:") + token;
-    http->postData(pathOf(LogDownload), local ? local->fromUnicode(text) : text.toLocal8Bit(), LogDownload, m_timeout);
-    ++m_asked[LogDownload];
+    const qint64 number = yd::sw::nextRequestNumber();
+    if (http->postData(pathOf(LogDownload), local ? local->fromUnicode(text) : text.toLocal8Bit(), LogDownload,
+                       m_timeout, number))
+        m_asked.insert(number, LogDownload);
 }
 
 void ydRemoteSwitchSetting::setVisitTree(bool b)

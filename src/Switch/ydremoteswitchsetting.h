@@ -2,9 +2,9 @@
 // The configuration dialog of one managed switch (a device of kind 7). Its
 // pages never talk to the switch: they ask through signals, and the dialog
 // posts each request through the switch device's HTTP client with a request
-// index, takes the replies the device routes back by index, hands good ones
-// to the pages that show them and turns the switch's error codes into
-// toasts. A refused or unanswered Set reads the switch's state again, so the
+// index and a number of its own, takes the replies that come back with its
+// numbers, hands good ones to the pages that show them and turns the switch's
+// error codes into toasts. A refused or unanswered Set reads the switch's state again, so the
 // pages never keep values the switch did not take. Reset, reboot, upgrade
 // and the user change are protected: the operator types the login password
 // again, and its PBKDF2 proof under a fresh salt of the switch goes along.
@@ -95,7 +95,11 @@ public:
 
 public slots:
     void sendChangePassword(const QJsonObject &obj);
+    // A reply of this dialog's own request: shown, or its failure told.
     void AnalyseSwitchInfo(int index, const QJsonObject &obj, int res);
+    // A numbered reply of a switch page: handed on when it answers one of
+    // this dialog's requests on their way.
+    void takeNumberedReply(int index, const QJsonObject &obj, int res, qlonglong number);
     void AnalyseSwitchUpgrade(const QJsonObject &obj);
     void restoreSlot(const QJsonObject &obj);
     void rebootSlot(const QJsonObject &obj);
@@ -139,6 +143,8 @@ private:
     QWidget *unbuiltPage(int titleText);
     ydSwitchBtn *makeTab(const char *name, int text);
     bool send(int index, const QJsonObject &body = QJsonObject());
+    // Whether `index` reads the switch's state (a page shows its answer).
+    static bool isRead(int index);
     void selectPortTab(int page);
     void showPortRecord(const QJsonObject &obj);
     void handleError(int index, const QJsonObject &obj, int res);
@@ -162,10 +168,12 @@ private:
     ydRemoteSwitchSettingAdvancedConfig *m_advanced = nullptr;
     ydRemoteSwitchSettingLog *m_log = nullptr;
     int m_pending = -1;
-    // This dialog's requests on their way, by request number: an answer
-    // to none of them (one a dialog closed since had sent, or another page
-    // of the switch's) is not this dialog's to show.
-    QHash<int, int> m_asked;
+    // This dialog's requests on their way: their index by request number.
+    // An answer to none of them (one a dialog closed since had sent, or
+    // another page's of the switch) is not this dialog's to show.
+    QHash<qint64, int> m_asked;
+    // By read index, the newest request whose answer was shown.
+    QHash<int, qint64> m_shownRead;
     bool m_advancedReRead = false;
     int m_timeout = 20;
     // The typed password of the pending protected operation; cleared once

@@ -362,15 +362,21 @@ bool httpObj::postJsonWithParam(const QString &path, const QJsonObject &body, in
     return false;
 }
 
-void httpObj::postData(const QString &path, const QByteArray &body, int index, int timeout)
+bool httpObj::postData(const QString &path, const QByteArray &body, int index, int timeout, qint64 param)
 {
-    sendDevice(path, body, index, timeout, 0, -1, true, QString());
+    if (sendDevice(path, body, index, timeout, param, -1, true, QString()))
+        return true;
+    freeCallerObject(index, param);
+    return false;
 }
 
-void httpObj::postUpgrade(const QString &path, const QByteArray &body, const QString &upgradeToken, int index,
-                          int timeout)
+bool httpObj::postUpgrade(const QString &path, const QByteArray &body, const QString &upgradeToken, int index,
+                          int timeout, qint64 param)
 {
-    sendDevice(path, body, index, timeout, 0, -1, false, upgradeToken.isNull() ? QString("") : upgradeToken);
+    if (sendDevice(path, body, index, timeout, param, -1, false, upgradeToken.isNull() ? QString("") : upgradeToken))
+        return true;
+    freeCallerObject(index, param);
+    return false;
 }
 
 void httpObj::getWithBearer(const QString &token, const QString &url, int index, int timeout)

@@ -96,9 +96,10 @@ public:
     // `param` carries, if any, is freed then.
     bool postJsonWithParam(const QString &path, const QJsonObject &body, int index, qint64 param,
                            int timeout = 20, int scheme = -1);
-    void postData(const QString &path, const QByteArray &body, int index, int timeout = 20);
-    void postUpgrade(const QString &path, const QByteArray &body, const QString &upgradeToken, int index,
-                     int timeout = 20);
+    // `param` as in postJsonWithParam (0: none); false when nothing went out.
+    bool postData(const QString &path, const QByteArray &body, int index, int timeout = 20, qint64 param = 0);
+    bool postUpgrade(const QString &path, const QByteArray &body, const QString &upgradeToken, int index,
+                     int timeout = 20, qint64 param = 0);
 
     void getWithBearer(const QString &token, const QString &url, int index, int timeout);
     void postForm(const QByteArray &body, const QString &url, int index, int timeout);

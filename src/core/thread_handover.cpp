@@ -51,13 +51,13 @@ private:
 };
 } // namespace
 
-void startOnPool(std::function<void()> job)
+void startOnPool(std::function<void()> job, QThreadPool *pool)
 {
     auto *task = new PoolJob(std::move(job));
     // The pool takes the task under Qt's own lock, out of the sanitizer's
     // sight: the task is named as handed over once it is whole.
     handOver(task);
-    QThreadPool::globalInstance()->start(task);
+    (pool ? pool : QThreadPool::globalInstance())->start(task);
 }
 
 void postEvent(QObject *receiver, QEvent *event, int priority)

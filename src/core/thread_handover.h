@@ -13,6 +13,7 @@
 
 class QEvent;
 class QObject;
+class QThreadPool;
 
 namespace zez {
 
@@ -40,9 +41,10 @@ void runOnAppThread(std::function<void()> call);
 // a queued call to it would be).
 void runOnAppThread(QObject *receiver, std::function<void()> call);
 
-// Runs `job` on Qt's global thread pool; what the caller wrote before, and
-// what the job captured, reach the pool's thread seen by the sanitizer.
-void startOnPool(std::function<void()> job);
+// Runs `job` on `pool` (Qt's global thread pool when null); what the caller
+// wrote before, and what the job captured, reach the pool's thread seen by
+// the sanitizer.
+void startOnPool(std::function<void()> job, QThreadPool *pool = nullptr);
 
 // Jobs for one worker thread, taken in their order under a lock of the
 // standard library (which the sanitizer sees), whatever carries the wake-up.

@@ -175,9 +175,11 @@ TEST_F(DeviceApiTest, RepliesWithACallerValueBypassTheQueue)
     SignalLog log(dev);
     mode("/API/Queued", "silence");
     dev->postHttpRequest("/API/Queued", QJsonObject(), 5, 20);
-    for (int index : {142, 144, 145, 152, 161, 167, 207, 250, 251, 252, 274, 168})
+    // 150, 169, 181, 183, 241: the switch settings and upgrade dialogs'; 168
+    // the status dialog's counter reset; 170 has no route for them.
+    for (int index : {142, 144, 145, 150, 152, 161, 167, 168, 169, 181, 183, 207, 241, 250, 251, 252, 274, 170})
         dev->m_httpObj->postJsonWithParam("/API/Param", QJsonObject(), index, 1000000, 20);
-    ASSERT_TRUE(yd::test::waitUntil([&] { return log.hits.size() == 11; }));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return log.hits.size() == 17; }));
     QStringList names;
     for (const auto &h : log.hits) {
         names << h.first;
@@ -186,7 +188,9 @@ TEST_F(DeviceApiTest, RepliesWithACallerValueBypassTheQueue)
     // Direct requests run side by side: their replies come in any order.
     names.sort();
     QStringList expected{"sendGetPreviewTime4", "sendGetPicRecordByMonth", "sendGetTagRecordByMonth",
-                         "sendSwitchPollReply", "sendSwitchPollReply", "sendGetReordDevTime", "LicensePlateMonthRes", "FaceMonthSearchReq",
+                         "sendSwitchPollReply", "sendSwitchPollReply", "sendSwitchPollReply", "sendSwitchPollReply",
+                         "sendSwitchPollReply", "sendSwitchPollReply", "sendSwitchPollReply", "sendSwitchPollReply",
+                         "sendGetReordDevTime", "LicensePlateMonthRes", "FaceMonthSearchReq",
                          "FaceMonthSearchReq", "RepeatorMonthSearchReq", "EmapTrackMonthSearchReq"};
     expected.sort();
     EXPECT_EQ(names, expected);
@@ -194,10 +198,11 @@ TEST_F(DeviceApiTest, RepliesWithACallerValueBypassTheQueue)
 }
 
 // A request with a caller value that the client gave up on comes back
-// without the value. A switch status poll's goes to the poll's route with the
-// value the client echoed, neither to the windows listening for its index
-// nor to the queue waiting for a reply of that index; the others' go to
-// their index's own route, where their askers look for them.
+// without the value. A switch page's (a status poll's, the settings
+// dialog's) goes to the switch pages' route with the value the client
+// echoed, neither to the windows listening for its index nor to the queue
+// waiting for a reply of that index; the others' go to their index's own
+// route, where their askers look for them.
 TEST_F(DeviceApiTest, TimedOutCallerValueRequestsGoWhereTheirAskersLook)
 {
     yd::ManualClock clock;
@@ -206,9 +211,9 @@ TEST_F(DeviceApiTest, TimedOutCallerValueRequestsGoWhereTheirAskersLook)
     mode("/API/Param", "silence");
     mode("/API/Queued", "silence");
     dev->postHttpRequest("/API/Queued", QJsonObject(), 152, 60);
-    for (int index : {152, 161, 142})
+    for (int index : {152, 161, 169, 142})
         dev->m_httpObj->postJsonWithParam("/API/Param", QJsonObject(), index, 1000000, 20);
-    ASSERT_TRUE(yd::test::waitUntil([&] { return requests().size() == 4; }));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return requests().size() == 5; }));
     clock.advance(21000);
     dev->m_httpObj->httpTimeout();
     QStringList hits;
@@ -216,7 +221,8 @@ TEST_F(DeviceApiTest, TimedOutCallerValueRequestsGoWhereTheirAskersLook)
         hits << QString("%1 %2").arg(h.first).arg(h.second);
     hits.sort();
     EXPECT_EQ(hits.join(", ").toStdString(),
-              "sendGetPreviewTime 142, sendSwitchPollReply 1000152, sendSwitchPollReply 1000161");
+              "sendGetPreviewTime 142, sendSwitchPollReply 1000152, sendSwitchPollReply 1000161, "
+              "sendSwitchPollReply 1000169");
     EXPECT_EQ(dev->m_serial->size(), 1); // the queued request still waits for its own reply
 }
 

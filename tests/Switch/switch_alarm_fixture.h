@@ -44,11 +44,15 @@ inline QJsonObject powerMessage(const QString &power, const QString &time = "202
     return message({}, time, false, QJsonArray{QJsonObject{{"device_name", "sw"}, {"poe_power", power}}});
 }
 
-// Runs the sqlite3 program on the database file; its output lines.
+// Runs the sqlite3 program on the database file; its output lines. The
+// program's own connection is open on the file meanwhile (opening, reading,
+// writing its batches on its own thread): the tool waits for a lock that
+// connection holds, as the connection waits for the tool's, rather than
+// failing at once with "database is locked".
 inline QStringList sqlite3Rows(const QString &file, const QString &sql)
 {
     QProcess p;
-    p.start(QStringLiteral("sqlite3"), {file, sql});
+    p.start(QStringLiteral("sqlite3"), {QStringLiteral("-cmd"), QStringLiteral(".timeout 10000"), file, sql});
     if (!p.waitForFinished(10000) || p.exitCode() != 0)
         return {QStringLiteral("sqlite3 failed: ") + QString::fromUtf8(p.readAllStandardError())};
     return QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);

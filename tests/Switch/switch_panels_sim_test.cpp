@@ -395,6 +395,48 @@ TEST_F(SwitchPanels, ClearZeroesTheCountersOnlyOnceTheSwitchHasReset)
     EXPECT_FALSE(none.clearPending());
 }
 
+// A status page closes with its counter reset on its way; the next page of
+// the switch resets the counters too. The closed page's refusal, coming
+// first, is not the open page's: it tells nothing of it, and zeroes the
+// counters once its own reset is confirmed.
+TEST_F(SwitchPanels, AClosedPagesResetReplyIsNotTheNextPages)
+{
+    httpObj *http = device("small")->httpClient();
+    {
+        const std::unique_ptr<YdDeviceStatusPage> closed = statusPageAt500();
+        ASSERT_TRUE(closed);
+        closed->setRequestTimeout(60);
+        closed->refreshTimer()->stop();
+        mode(kStatusClear, "error", {{"status", 500}, {"gate", "closed page"}}, "small");
+        QTest::mouseClick(closed->clearButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitCount(kStatusClear, 1, "small"));
+    }
+    const std::unique_ptr<YdDeviceStatusPage> statusPage = statusPageAt500();
+    ASSERT_TRUE(statusPage);
+    YdDeviceStatusPage &page = *statusPage;
+    page.setRequestTimeout(60);
+    page.refreshTimer()->stop();
+    ASSERT_TRUE(yd::test::waitUntil([&] { return http->pendingCount() == 1; }, 30000)) << "the closed page's reset";
+    mode(kStatusClear, "auto", {{"gate", "own"}}, "small");
+    clearToast();
+    QTest::mouseClick(page.clearButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitCount(kStatusClear, 2, "small"));
+
+    sim.command("http_api_switch", "open_gate", {{"gate", "closed page"}});
+    ASSERT_TRUE(yd::test::waitUntil([&] { return http->pendingCount() <= 1; }, 30000));
+    QTest::qWait(50);
+    EXPECT_TRUE(toast().isEmpty()) << toast().toStdString();
+    EXPECT_TRUE(page.clearPending());
+    EXPECT_EQ(cellText(page.statisticsModel(), 0, 1), "500");
+
+    sim.command("http_api_switch", "open_gate", {{"gate", "own"}});
+    EXPECT_TRUE(yd::test::waitUntil([&] { return cellText(page.statisticsModel(), 0, 1) == "0"; }, 30000));
+    EXPECT_EQ(switchStatus({}, "small").value("clears").toInt(), 1);
+    EXPECT_FALSE(page.clearPending());
+    EXPECT_TRUE(toast().isEmpty()) << toast().toStdString();
+    mode(kStatusClear, "auto", {}, "small");
+}
+
 TEST_F(SwitchPanels, FailedFirstPollIsRetriedAtTheInterval)
 {
     mode(kStatusGet, "error", {{"status", 500}});

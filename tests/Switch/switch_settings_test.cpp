@@ -327,6 +327,64 @@ TEST_F(SwitchSettings, UnansweredSetShowsAFailureAndReadsTheStateBack)
     ASSERT_TRUE(yd::test::waitUntil([&] { return poe->model()->rows().at(0).switchOn; }));
 }
 
+// The port record reply of another request than the one the dialog waits
+// for: a dialog of the same switch closed since, or an earlier read of its
+// own answered after a later one was shown. Neither is the dialog's to show
+// or to report, and its own reply still is.
+TEST_F(SwitchSettings, ARecordReplyOfAnotherRequestIsNotTaken)
+{
+    const struct {
+        const char *what;
+        bool closeFirst;  // the first request's dialog closes, another opens
+        bool olderFirst;  // the first request's refusal comes before the second reply
+        int toast;        // the last toast: the second read's own (0 none)
+    } cases[] = {
+        {"a closed dialog's refusal", true, true, 0},
+        {"an earlier read's refusal after a later one was shown", false, false, 209},
+    };
+    int round = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ++round;
+        openDialog("big");
+        httpObj *http = device("big")->httpClient();
+        const QString olderGate = QString("older %1").arg(round), laterGate = QString("later %1").arg(round);
+        const int asked = count(kGet);
+        // The first request's answer, a refusal, waits for its gate.
+        mode(kGet, "error", {{"status", 500}, {"gate", olderGate}});
+        QTest::mouseClick(dialog->attributePage()->refreshButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitCount(kGet, asked + 1));
+        if (c.closeFirst)
+            dialog.reset();
+        // The switch renames its first port; the second request reads it.
+        const QString renamed = QString("renamed-%1").arg(round);
+        state({{"ports", QJsonArray{QJsonObject{{"index", 1}, {"port_name", renamed}}}}});
+        mode(kGet, "auto", {{"gate", laterGate}});
+        clearToast();
+        if (c.closeFirst) {
+            dialog = std::make_unique<ydRemoteSwitchSetting>(device("big"));
+            dialog->resize(1100, 800);
+            dialog->show();
+        } else {
+            QTest::mouseClick(dialog->attributePage()->refreshButton(), Qt::LeftButton);
+        }
+        ASSERT_TRUE(waitCount(kGet, asked + 2));
+        // Each answer is in before the other is let out.
+        int held = 2;
+        for (const QString &gate : c.olderFirst ? QStringList{olderGate, laterGate} : QStringList{laterGate, olderGate}) {
+            sim.command("http_api_switch", "open_gate", {{"gate", gate}});
+            --held;
+            ASSERT_TRUE(yd::test::waitUntil([&] { return http->pendingCount() == held; }, 30000)) << gate.toStdString();
+        }
+        ydRemoteSwitchSettingAttriConfig *page = dialog->attributePage();
+        EXPECT_EQ(page->rows().size(), int(device("big")->m_channelNum));
+        EXPECT_EQ(page->rows().value(0).portName.toStdString(), renamed.toStdString());
+        EXPECT_EQ(toast().toStdString(), (c.toast ? languageText(c.toast) : QString()).toStdString());
+        mode(kGet, "auto");
+        dialog.reset();
+    }
+}
+
 TEST_F(SwitchSettings, BadPortRecordShowsAnErrorAndChangesNothing)
 {
     QJsonArray shortPorts;

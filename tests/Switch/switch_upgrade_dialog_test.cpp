@@ -222,6 +222,72 @@ TEST_F(UpgradeDialog, AVersionReplyAfterTheDialogClosedLandsNowhere)
     EXPECT_TRUE(lastToast().isEmpty());
 }
 
+// A refusal of another request than the one the dialog waits for comes
+// first: another page's port status request of the same switch, or the
+// version request of a dialog closed since. The dialog tells nothing of it
+// and still takes its own reply when that comes.
+TEST_F(UpgradeDialog, ARefusalOfAnotherRequestIsNotTheDialogs)
+{
+    startAll(false);
+    ASSERT_FALSE(HasFatalFailure());
+    const QString statusPath = "/API/switch/portConfig/status/Get", versionPath = "/API/switch/broadcast/Get";
+    const struct {
+        const char *what;
+        QString path;
+        bool closedDialog; // the first request is a closed dialog's, not another page's
+    } cases[] = {
+        {"another page's port status", statusPath, false},
+        {"a closed dialog's versions", versionPath, true},
+    };
+    httpObj *http = device("core")->httpClient();
+    const auto asked = [&](const QString &path) {
+        int n = 0;
+        for (const QJsonValue &v : sim.command("http_api_switch", "requests", {{"switch", "core"}}).value("requests").toArray())
+            n += v.toObject().value("path").toString() == path;
+        return n;
+    };
+    const auto mode = [&](const QString &path, const QJsonObject &m) {
+        QJsonObject args = m;
+        args["switch"] = "core";
+        args["path"] = path;
+        sim.command("http_api_switch", "mode", args);
+    };
+    int round = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ++round;
+        const QString firstGate = QString("first %1").arg(round), ownGate = QString("own %1").arg(round);
+        const int before = asked(c.path);
+        if (c.closedDialog) {
+            YdDevUpgradeWidget *first = openDialog();
+            mode(c.path, {{"mode", "error"}, {"status", 500}, {"gate", firstGate}});
+            QTest::mouseClick(first->refreshButton(), Qt::LeftButton);
+            frame.reset();
+        } else {
+            mode(c.path, {{"mode", "error"}, {"status", 403}, {"gate", firstGate}});
+            ASSERT_TRUE(http->postJson(c.path, QJsonObject(), YdDevUpgradeWidget::kStatusIndex, 20, -1));
+        }
+        const int firstSent = before + (c.closedDialog ? 2 : 1); // a dialog asks for versions as it opens
+        ASSERT_TRUE(waitUntil([&] { return asked(c.path) == firstSent; }, 30000));
+        mode(c.path, {{"mode", "auto"}, {"gate", ownGate}});
+        clearToast();
+        auto *w = new YdDevUpgradeWidget(device("core"));
+        frame = std::make_unique<Dialog_Base>(w, languageText(1661));
+        frame->show();
+        ASSERT_TRUE(waitUntil([&] { return asked(c.path) == firstSent + 1; }, 30000));
+
+        sim.command("http_api_switch", "open_gate", {{"gate", firstGate}});
+        ASSERT_TRUE(waitUntil([&] { return http->pendingCount() == 1; }, 30000));
+        EXPECT_EQ(lastToast(), QString());
+
+        sim.command("http_api_switch", "open_gate", {{"gate", ownGate}});
+        ASSERT_TRUE(waitUntil([&] { return lastToast() == languageText(209); }, 30000)) << lastToast().toStdString();
+        EXPECT_EQ(w->model()->rowCount(), 4);
+        mode(c.path, {{"mode", "auto"}});
+        frame.reset();
+    }
+}
+
 TEST_F(UpgradeDialog, ALaterStatusReplyKeepsTheSessions)
 {
     startAll(false);

@@ -251,9 +251,13 @@ protected:
             return;
         YdDevUpgradeWidget::setTopologyFinder([this] { return page.get(); });
         DeviceIteminfo *core = device("core");
+        // Replies of requests with a number of their own (the dialog's) come
+        // with it, the others without.
         QObject::connect(core, &DeviceIteminfo::sendSwitchStatusInfo, [this](int index, const QJsonObject &, int) {
             ++replies[index];
         });
+        QObject::connect(core, &DeviceIteminfo::sendSwitchPollReply,
+                         [this](int index, const QJsonObject &, int, qlonglong) { ++replies[index]; });
     }
 
     // The dialog for the core switch in its frame; waits until its list is

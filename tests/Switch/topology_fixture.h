@@ -139,6 +139,7 @@ protected:
         switchtest::forgetEarlierCertificate(port);
         d->m_httpObj = new httpObj(d, d, &nam);
         QObject::connect(d->m_httpObj, &httpObj::HttpResp, d, &DeviceIteminfo::recHttpResp);
+        QObject::connect(d->m_httpObj, &httpObj::httpRespWithParam, d, &DeviceIteminfo::recHttpRespWithParam);
         list->adoptDevice(d, false);
         return d;
     }

@@ -211,7 +211,9 @@ void ydDevWrap::queryParamDirect(qint32 loginType, void *context, qint32 message
     if (replySize <= 0 || !registerRequest(context, receiver, true))
         return;
     const QByteArray request = json.toUtf8();
-    m_direct->start([this, loginType, context, messageId, request, receiver, replySize] {
+    // A thread the pool keeps takes the query under Qt's own lock, unseen by
+    // the thread sanitizer: it is handed over as such.
+    zez::startOnPool([this, loginType, context, messageId, request, receiver, replySize] {
         // The device may have gone while the query waited for its thread.
         if (!beginContextRequest(context))
             return;
@@ -219,7 +221,7 @@ void ydDevWrap::queryParamDirect(qint32 loginType, void *context, qint32 message
         const int result = sdk_query_param(loginType, context, request.constData(), reply.data(), replySize);
         postToReceiver(receiver, makeEvent(ydParamQueryResult, messageId, result, reply.data(), replySize));
         finishContextRequest(context);
-    });
+    }, m_direct);
 }
 
 void ydDevWrap::setParam(qint32 loginType, void *context, qint32 messageId, const QString &header, const QString &data,

@@ -1254,11 +1254,6 @@ void Player::handleVideo(const FrameHeader& h, const std::uint8_t* payload) {
 }
 
 void Player::showPicture(const AVFrame* f, const FrameHeader& h) {
-  const int fisheye = (h.video_flags & kFisheyeFlag) ? 1 : 0;
-  if (fisheye != fisheyeState_) {
-    fisheyeState_ = fisheye;
-    emitMessage(fisheye ? YDPLAY_MSG_FISHEYE_FRAME : YDPLAY_MSG_NORMAL_FRAME);
-  }
   played_.store(h.playTime());
   {
     std::lock_guard<std::mutex> lock(pictureMutex_);
@@ -1269,6 +1264,15 @@ void Player::showPicture(const AVFrame* f, const FrameHeader& h) {
     picHeight_ = f->height;
   }
   ++shownFrames_;
+  // The kind message says this picture is shown: its played time, its size
+  // and the picture itself are there for whoever it reaches to ask for (the
+  // local playback's first status comes from it). It still comes before the
+  // picture is handed out and drawn, so that a fisheye view is set up first.
+  const int fisheye = (h.video_flags & kFisheyeFlag) ? 1 : 0;
+  if (fisheye != fisheyeState_) {
+    fisheyeState_ = fisheye;
+    emitMessage(fisheye ? YDPLAY_MSG_FISHEYE_FRAME : YDPLAY_MSG_NORMAL_FRAME);
+  }
 
   QImage image;
   {

@@ -4,7 +4,6 @@
 #include <QDateTime>
 #include <QLocale>
 #include <QMetaObject>
-#include <QPointer>
 #include <QUuid>
 
 #include <curl/curl.h>
@@ -189,7 +188,6 @@ bool YdSmtpClient::SendEmail(const QString &subject, const QString &body)
         to << "<" + oneLine(r) + ">";
     const QByteArray ca = caFile().toLocal8Bit();
     const long timeout = g_timeout;
-    QPointer<YdSmtpClient> self(this);
     const std::shared_ptr<std::atomic<bool>> abortFlag = m_abort;
 
     m_worker = std::thread([=] {
@@ -225,16 +223,25 @@ bool YdSmtpClient::SendEmail(const QString &subject, const QString &body)
             curl_slist_free_all(list);
             curl_easy_cleanup(curl);
         }
-        const ErrorCode code = classify(rc);
-        QMetaObject::invokeMethod(
-            qApp ? static_cast<QObject *>(qApp) : nullptr,
-            [self, code] {
-                if (self)
-                    self->finish(code);
-            },
-            Qt::QueuedConnection);
+        {
+            std::lock_guard<std::mutex> g(m_outcomeLock);
+            m_outcome = classify(rc);
+        }
+        // The client outlives its worker (its destructor joins it), and a
+        // queued call to a client gone by then is dropped with it.
+        QMetaObject::invokeMethod(this, "takeOutcome", Qt::QueuedConnection);
     });
     return true;
+}
+
+void YdSmtpClient::takeOutcome()
+{
+    ErrorCode code;
+    {
+        std::lock_guard<std::mutex> g(m_outcomeLock);
+        code = m_outcome;
+    }
+    finish(code);
 }
 
 void YdSmtpClient::finish(ErrorCode code)

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 // The e-mail settings record the client is built from.
@@ -58,6 +59,8 @@ signals:
 
 private:
     void finish(ErrorCode code);
+    // Takes the worker's outcome on the client's thread.
+    Q_INVOKABLE void takeOutcome();
     MailInfo m_info;
     QList<QPair<QString, QByteArray>> m_attachments;
     ErrorCode m_error = NoError;
@@ -65,4 +68,8 @@ private:
     // Set by the destructor: a transfer in progress gives up at once.
     std::shared_ptr<std::atomic<bool>> m_abort = std::make_shared<std::atomic<bool>>(false);
     std::thread m_worker;
+    // The worker's outcome, handed over under a lock the thread sanitizer
+    // sees (the queued call that tells of it goes through Qt's own).
+    std::mutex m_outcomeLock;
+    ErrorCode m_outcome = NoError;
 };

@@ -76,6 +76,63 @@ TEST(Player, MessagesComeInOrderAndUnknownCodecsAreReportedOnce) {
   EXPECT_EQ(obs.messagesCopy(), expected);
 }
 
+// A picture's kind message (normal or fisheye) says a picture is shown:
+// whoever it reaches and asks for the played time and the picture size gets
+// that picture's, from a stream as from a file.
+TEST(Player, TheFirstPicturesMessageComesWithItsPlayedTimeAndSize) {
+  NEED_FFMPEG();
+  yd::test::TempDir dir;
+  const auto frames = videoClip(2, 6, 25, 6, 160, 120, kT0, dir.path());
+  ASSERT_EQ(frames.size(), 6u);
+  const std::string file = writeRecord(dir.file("kind.dat"), frames);
+  struct Seen {
+    std::atomic<YdPlayPort> port{0};
+    std::mutex m;
+    std::vector<std::uint64_t> played;
+    std::vector<std::pair<int, int>> sizes;
+    static void onMessage(int code, void* u, std::int64_t, std::int64_t) {
+      if (code != YDPLAY_MSG_NORMAL_FRAME && code != YDPLAY_MSG_FISHEYE_FRAME) return;
+      auto* s = static_cast<Seen*>(u);
+      int w = 0, h = 0;
+      YdPlayGetPlayPicSize(s->port.load(), &w, &h);
+      const std::uint64_t t = YdPlayGetCurPlayedTime(s->port.load());
+      std::lock_guard<std::mutex> lock(s->m);
+      s->played.push_back(t);
+      s->sizes.push_back({w, h});
+    }
+    // Someone looks at the pictures: without, nothing is decoded.
+    static void onPicture(const YdPlayPicture*, void*) {}
+    bool any() {
+      std::lock_guard<std::mutex> lock(m);
+      return !played.empty();
+    }
+  };
+  for (const bool fromFile : {false, true}) {
+    SCOPED_TRACE(fromFile ? "file" : "stream");
+    Seen seen;
+    std::vector<YdPlayFileEntry> entries;
+    const YdPlayPort port = YdPlayCreatePlayInstance(fromFile ? YDPLAY_KIND_FILE : YDPLAY_KIND_LIVE);
+    ASSERT_NE(port, 0u);
+    seen.port = port;
+    if (fromFile) {
+      const YdPlayFileList list = fileList(entries, {file});
+      ASSERT_EQ(YdPlayNewOpenPlayFileListExV1(port, &list), 0);
+    }
+    YdPlaySetCallbackMessageEx(port, &Seen::onMessage, &seen);
+    YdPlayPictureInfo info{};
+    info.callback = &Seen::onPicture;
+    YdPlayRegisterPictureCallback(port, &info);
+    ASSERT_EQ(YdPlayStartPlay(port), 0);
+    if (!fromFile) feed(port, frames);
+    EXPECT_TRUE(waitUntil([&] { return seen.any(); }, 20000));
+    YdPlayDestroyPlayInstance(port);
+    std::lock_guard<std::mutex> lock(seen.m);
+    ASSERT_EQ(seen.played.size(), 1u);
+    EXPECT_EQ(seen.played.front(), kT0);
+    EXPECT_EQ(seen.sizes.front(), std::make_pair(160, 120));
+  }
+}
+
 TEST(Player, NoCallbackArrivesAfterStopReturns) {
   NEED_FFMPEG();
   yd::test::TempDir dir;
