@@ -14,11 +14,15 @@ option(ZEZ_PCH "Precompiled GoogleTest and Qt headers for the test executables" 
 
 # The default build is the fast one CI uses: no optimisation worth waiting for
 # and no debug information. Benchmarks configure a Release tree of their own.
+# -Og rather than -O1: code generation is two thirds of a library batch's
+# compile, and -Og's smaller set of passes cut it by a quarter to a third
+# (the Asio-heavy batches most), while the code still runs near -O1's speed,
+# unlike -O0's.
 if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
   set(CMAKE_BUILD_TYPE Fast CACHE STRING "Build type" FORCE)
 endif()
-set(CMAKE_CXX_FLAGS_FAST "-O1 -g0" CACHE STRING "" FORCE)
-set(CMAKE_C_FLAGS_FAST "-O1 -g0" CACHE STRING "" FORCE)
+set(CMAKE_CXX_FLAGS_FAST "-Og -g0" CACHE STRING "" FORCE)
+set(CMAKE_C_FLAGS_FAST "-Og -g0" CACHE STRING "" FORCE)
 # Test code is not optimised in the fast build: optimising GoogleTest's and
 # Qt's template code was a sixth of a test file's compile time, and test code
 # itself is never the slow part of a test. The test programs' precompiled
