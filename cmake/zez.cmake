@@ -215,6 +215,21 @@ function(zez_add_fuzzer name)
   endif()
 endfunction()
 
+# zez_reuse_pch(pch target...): each target compiles over the precompiled
+# headers of the OBJECT library `pch`, which must be made with the target's
+# compile definitions and options (GCC refuses it otherwise).
+function(zez_reuse_pch pch)
+  if(NOT ZEZ_PCH OR NOT TARGET ${pch})
+    return()
+  endif()
+  foreach(t ${ARGN})
+    target_precompile_headers(${t} REUSE_FROM ${pch})
+    if(ZEZ_PCH_LAUNCHER)
+      set_target_properties(${t} PROPERTIES CXX_COMPILER_LAUNCHER "${ZEZ_PCH_LAUNCHER}")
+    endif()
+  endforeach()
+endfunction()
+
 # zez_share_lib_pch(): every library under src/ that uses Qt (Qt5::Core among
 # the libraries it links, directly or through others) compiles over the
 # precompiled headers of zez_lib_pch, unless it has headers of its own.
