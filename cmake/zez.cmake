@@ -232,10 +232,13 @@ endfunction()
 
 # zez_share_lib_pch(): every library under src/ that uses Qt (Qt5::Core among
 # the libraries it links, directly or through others) compiles over the
-# precompiled headers of zez_lib_pch, unless it has headers of its own.
-# Called once all targets exist, so a new library needs nothing to take part.
-# Programs are left out: GCC refuses a header made with -fPIC where -fPIE is
-# used.
+# precompiled headers of zez_lib_pch, unless it has headers of its own; so
+# does every program of the project that uses Qt and has none of its own (the
+# program, the benchmarks, the tools, the test driver): Qt5::Core compiles
+# its users with -fPIC, as the header is made (GCC refuses a header made with
+# -fPIC where -fPIE is used), and a benchmark spent two thirds of its compile
+# parsing Qt. Called once all targets exist, so a new library or program
+# needs nothing to take part.
 function(zez_link_closure target out)
   set(seen)
   set(todo ${target})
@@ -272,9 +275,17 @@ function(zez_share_lib_pch)
     return()
   endif()
   zez_collect_targets(${PROJECT_SOURCE_DIR}/src targets)
+  zez_built_targets(all)
+  foreach(t ${all})
+    get_target_property(type ${t} TYPE)
+    if(type STREQUAL "EXECUTABLE")
+      list(APPEND targets ${t})
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES targets)
   foreach(t ${targets})
     get_target_property(type ${t} TYPE)
-    if(t STREQUAL "zez_lib_pch" OR NOT type MATCHES "^(STATIC|SHARED|MODULE|OBJECT)_LIBRARY$")
+    if(t STREQUAL "zez_lib_pch" OR NOT type MATCHES "^(STATIC|SHARED|MODULE|OBJECT)_LIBRARY$|^EXECUTABLE$")
       continue()
     endif()
     get_target_property(own ${t} PRECOMPILE_HEADERS)
