@@ -14,11 +14,15 @@ option(ZEZ_PCH "Precompiled GoogleTest and Qt headers for the test executables" 
 
 # The default build is the fast one CI uses: no optimisation worth waiting for
 # and no debug information. Benchmarks configure a Release tree of their own.
+# -Og rather than -O1: code generation is two thirds of a library batch's
+# compile, and -Og's smaller set of passes cut it by a quarter to a third
+# (the Asio-heavy batches most), while the code still runs near -O1's speed,
+# unlike -O0's.
 if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
   set(CMAKE_BUILD_TYPE Fast CACHE STRING "Build type" FORCE)
 endif()
-set(CMAKE_CXX_FLAGS_FAST "-O1 -g0" CACHE STRING "" FORCE)
-set(CMAKE_C_FLAGS_FAST "-O1 -g0" CACHE STRING "" FORCE)
+set(CMAKE_CXX_FLAGS_FAST "-Og -g0" CACHE STRING "" FORCE)
+set(CMAKE_C_FLAGS_FAST "-Og -g0" CACHE STRING "" FORCE)
 # Test code is not optimised in the fast build: optimising GoogleTest's and
 # Qt's template code was a sixth of a test file's compile time, and test code
 # itself is never the slow part of a test. The test programs' precompiled
@@ -106,9 +110,18 @@ endfunction()
 
 # zez_fast_target(target): unity build for a folder library that compiles
 # cleanly that way (anonymous namespaces must not collide).
+# Batches of 32: even over the precompiled headers a batch re-reads the
+# folder's own headers and emits every inline and template function its files
+# use once more, and a CI machine of two cores has no use for more objects.
+# BATCH n keeps a library whose files' file-local names meet in batches of 32
+# at the size they were written for (the same batches as before).
 function(zez_fast_target target)
+  cmake_parse_arguments(U "" "BATCH" "" ${ARGN})
+  if(NOT U_BATCH)
+    set(U_BATCH 32)
+  endif()
   if(ZEZ_UNITY)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${U_BATCH})
   endif()
 endfunction()
 
@@ -122,10 +135,10 @@ endfunction()
 # compile time being GoogleTest and Qt headers.
 set(ZEZ_SUITE_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/zez_suite_tests.cmake)
 function(zez_add_test name)
-  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT;BATCH" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE zez_test_support ${T_LIBS})
-  zez_test_compile(${name})
+  zez_test_compile(${name} ${T_BATCH})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
@@ -151,11 +164,19 @@ endif()
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()
 
-# zez_test_compile(target): the unity batches and precompiled headers of a
-# GoogleTest executable (its compile definitions include zez_test_pch's).
+# zez_test_compile(target [batch]): the unity batches and precompiled headers
+# of a GoogleTest executable (its compile definitions include zez_test_pch's).
+# Batches of 16: code generation of GoogleTest's and Qt's templates, made once
+# per batch, is half of a test batch's compile. zez_add_test's BATCH n keeps a
+# program whose files' file-local names meet in batches of 16 at the size they
+# were written for.
 function(zez_test_compile target)
+  set(batch 16)
+  if(ARGC GREATER 1 AND ARGV1)
+    set(batch ${ARGV1})
+  endif()
   if(ZEZ_UNITY)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${batch})
     # A test file included into its batch counts as a header to GCC, which
     # then warns about every fixture of the file's anonymous namespace.
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
@@ -211,12 +232,30 @@ function(zez_add_fuzzer name)
   endif()
 endfunction()
 
+# zez_reuse_pch(pch target...): each target compiles over the precompiled
+# headers of the OBJECT library `pch`, which must be made with the target's
+# compile definitions and options (GCC refuses it otherwise).
+function(zez_reuse_pch pch)
+  if(NOT ZEZ_PCH OR NOT TARGET ${pch})
+    return()
+  endif()
+  foreach(t ${ARGN})
+    target_precompile_headers(${t} REUSE_FROM ${pch})
+    if(ZEZ_PCH_LAUNCHER)
+      set_target_properties(${t} PROPERTIES CXX_COMPILER_LAUNCHER "${ZEZ_PCH_LAUNCHER}")
+    endif()
+  endforeach()
+endfunction()
+
 # zez_share_lib_pch(): every library under src/ that uses Qt (Qt5::Core among
 # the libraries it links, directly or through others) compiles over the
-# precompiled headers of zez_lib_pch, unless it has headers of its own.
-# Called once all targets exist, so a new library needs nothing to take part.
-# Programs are left out: GCC refuses a header made with -fPIC where -fPIE is
-# used.
+# precompiled headers of zez_lib_pch, unless it has headers of its own; so
+# does every program of the project that uses Qt and has none of its own (the
+# program, the benchmarks, the tools, the test driver): Qt5::Core compiles
+# its users with -fPIC, as the header is made (GCC refuses a header made with
+# -fPIC where -fPIE is used), and a benchmark spent two thirds of its compile
+# parsing Qt. Called once all targets exist, so a new library or program
+# needs nothing to take part.
 function(zez_link_closure target out)
   set(seen)
   set(todo ${target})
@@ -253,9 +292,17 @@ function(zez_share_lib_pch)
     return()
   endif()
   zez_collect_targets(${PROJECT_SOURCE_DIR}/src targets)
+  zez_built_targets(all)
+  foreach(t ${all})
+    get_target_property(type ${t} TYPE)
+    if(type STREQUAL "EXECUTABLE")
+      list(APPEND targets ${t})
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES targets)
   foreach(t ${targets})
     get_target_property(type ${t} TYPE)
-    if(t STREQUAL "zez_lib_pch" OR NOT type MATCHES "^(STATIC|SHARED|MODULE|OBJECT)_LIBRARY$")
+    if(t STREQUAL "zez_lib_pch" OR NOT type MATCHES "^(STATIC|SHARED|MODULE|OBJECT)_LIBRARY$|^EXECUTABLE$")
       continue()
     endif()
     get_target_property(own ${t} PRECOMPILE_HEADERS)
