@@ -629,7 +629,16 @@ ydChannelAlarm::ydChannelAlarm(QObject *parent)
     connect(this, &ydChannelAlarm::StopWaitreq, this, &ydChannelAlarm::StopWaitingRes, Qt::UniqueConnection);
 }
 
-ydChannelAlarm::~ydChannelAlarm() = default;
+ydChannelAlarm::~ydChannelAlarm()
+{
+    // The map's records were made for the cache and taken in by its slots:
+    // they go with it (the pages and the alarm handling that read them are
+    // gone before it). Left in the map, they were never freed.
+    auto &map = channelAlarmConfigMap();
+    const QList<YdChannelAlarmConfig *> records = map.values();
+    map.clear();
+    qDeleteAll(records);
+}
 
 void ydChannelAlarm::reload(QObject *receiver)
 {

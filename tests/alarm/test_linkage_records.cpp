@@ -454,31 +454,39 @@ TEST_F(LinkageTable, TheWorkersAnswersAreSignalledOnTheGuiThread)
 
 // The records a job makes are freed when their answer never reaches the
 // map: the cache went after the job ran and before the GUI thread took the
-// answer, or before the job even ran.
+// answer, or before the job even ran; and those the map took go with the
+// cache.
 TEST_F(LinkageTable, RecordsOfAnAnswerForAGoneCacheAreFreed)
 {
     upgrade();
     ASSERT_TRUE(cache->table()->insertChannelDefaults({{5, 1}}));
+    enum When { BeforeTheAnswer, BeforeTheJob, AfterTheMapTookThem };
     const struct {
         const char *name;
-        bool goneBeforeTheJob;
-    } cases[] = {{"gone before the answer", false}, {"gone before the job", true}};
+        When when;
+    } cases[] = {{"gone before the answer", BeforeTheAnswer},
+                 {"gone before the job", BeforeTheJob},
+                 {"gone after the map took them", AfterTheMapTookThem}};
     quint64 channel = 7;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         cache = std::make_unique<ydChannelAlarm>();
         QSemaphore hold;
-        if (c.goneBeforeTheJob)
+        if (c.when == BeforeTheJob)
             yddb::alarmDb()->postSql([&](ydDataBase *) { hold.acquire(); });
         cache->createMissingConfigs({{channel, 1}, {channel + 1, 1}});
-        QSignalSpy load(cache.get(), &ydChannelAlarm::addChnConfig);
         cache->reload(nullptr);
-        if (c.goneBeforeTheJob) {
+        if (c.when == BeforeTheJob) {
             cache.reset();
             hold.release();
             drainWorker();
         } else {
             drainWorker();
+            if (c.when == AfterTheMapTookThem) {
+                QCoreApplication::sendPostedEvents();
+                ASSERT_NE(record(channel), nullptr);
+                ASSERT_NE(record(5), nullptr);
+            }
             cache.reset();
         }
         QCoreApplication::sendPostedEvents();
