@@ -36,7 +36,7 @@ public:
         static RelayKeeper *keeper = new RelayKeeper;
         return *keeper;
     }
-    void adopt(DeviceEventRelay *relay)
+    void adopt(QObject *relay)
     {
         std::lock_guard<std::mutex> g(m_lock);
         m_live.insert(relay);
@@ -45,7 +45,7 @@ public:
             qAddPostRoutine(&RelayKeeper::sweepAtExit);
         }
     }
-    void deviceGone(DeviceEventRelay *relay)
+    void deviceGone(QObject *relay)
     {
         bool ask = false;
         {
@@ -68,15 +68,15 @@ public:
 private:
     void sweep()
     {
-        std::vector<DeviceEventRelay *> gone;
+        std::vector<QObject *> gone;
         {
             std::lock_guard<std::mutex> g(m_lock);
             gone.swap(m_gone);
             m_sweepAsked = false;
-            for (DeviceEventRelay *r : gone)
+            for (QObject *r : gone)
                 m_live.erase(r);
         }
-        for (DeviceEventRelay *r : gone)
+        for (QObject *r : gone)
             delete r;
     }
     static void sweepAtExit()
@@ -90,29 +90,34 @@ private:
     }
 
     std::mutex m_lock;
-    std::unordered_set<DeviceEventRelay *> m_live;
-    std::vector<DeviceEventRelay *> m_gone;
+    std::unordered_set<QObject *> m_live;
+    std::vector<QObject *> m_gone;
     bool m_sweepAsked = false;
     bool m_exitSweepArmed = false;
 };
 
 } // namespace
 
-DeviceEventRelay *DeviceEventRelay::forDevice(QObject *record, QObject *device)
+void freeWithDeviceObject(QObject *relay, QObject *device)
 {
-    auto *relay = new DeviceEventRelay(record);
     RelayKeeper &keeper = RelayKeeper::instance();
     keeper.adopt(relay);
     // Direct: the signal comes from the destructor, on the thread that
     // destroys the device object, after its connection stopped reporting.
     QObject::connect(device, &QObject::destroyed, &keeper, [relay] { RelayKeeper::instance().deviceGone(relay); },
                      Qt::DirectConnection);
-    return relay;
 }
 
-int DeviceEventRelay::liveDeviceRelays()
+int liveDeviceRelays()
 {
     return RelayKeeper::instance().live();
+}
+
+DeviceEventRelay *DeviceEventRelay::forDevice(QObject *record, QObject *device)
+{
+    auto *relay = new DeviceEventRelay(record);
+    freeWithDeviceObject(relay, device);
+    return relay;
 }
 
 void DeviceEventRelay::customEvent(QEvent *e)

@@ -27,13 +27,9 @@
 class DeviceEventRelay : public QObject {
 public:
     explicit DeviceEventRelay(QObject *record) : m_record(record) {}
-    // A relay for `record`'s reports from `device`, freed on the GUI thread
-    // once `device` is destroyed (on any thread); one whose device is gone
-    // and that is not yet freed when the application object ends is freed
-    // then. Made on the GUI thread.
+    // A relay for `record`'s reports from `device`, freed with it
+    // (freeWithDeviceObject). Made on the GUI thread.
     static DeviceEventRelay *forDevice(QObject *record, QObject *device);
-    // Relays made by forDevice and not yet freed.
-    static int liveDeviceRelays();
     // The login ended: later reports of its device object are dropped, also
     // those the pacer still keeps.
     void retire() { m_record = nullptr; }
@@ -48,6 +44,14 @@ private:
 
     QPointer<QObject> m_record;
 };
+
+// Frees `relay`, an object of the GUI thread that `device` reports to, on
+// the GUI thread once `device` is destroyed (on any thread); a relay whose
+// device is gone and that is not yet freed when the application object ends
+// is freed then. Called on the GUI thread.
+void freeWithDeviceObject(QObject *relay, QObject *device);
+// Relays handed to freeWithDeviceObject and not yet freed.
+int liveDeviceRelays();
 
 class DeviceEventPacer : public QObject {
 public:
