@@ -4,7 +4,13 @@
 
 #include "devevents.h"
 
+#include "thread_handover.h"
+
 #include <QCoreApplication>
+
+#include <mutex>
+#include <unordered_set>
+#include <vector>
 
 namespace {
 
@@ -17,7 +23,102 @@ QEvent::Type turnMarkType()
     return type;
 }
 
+// Owns the relays of device objects. A relay is handed over for freeing by
+// its device object's destruction, on whatever thread that runs; the keeper
+// frees it on the GUI thread in the next turn of its event loop, or, when the
+// application object ends first, as it ends (its posted call would be
+// dropped then). The keeper itself lives as long as the process, so a relay
+// whose device object lives on is still held.
+class RelayKeeper : public QObject {
+public:
+    static RelayKeeper &instance()
+    {
+        static RelayKeeper *keeper = new RelayKeeper;
+        return *keeper;
+    }
+    void adopt(QObject *relay)
+    {
+        std::lock_guard<std::mutex> g(m_lock);
+        m_live.insert(relay);
+        if (!m_exitSweepArmed && QCoreApplication::instance()) {
+            m_exitSweepArmed = true;
+            qAddPostRoutine(&RelayKeeper::sweepAtExit);
+        }
+    }
+    void deviceGone(QObject *relay)
+    {
+        bool ask = false;
+        {
+            std::lock_guard<std::mutex> g(m_lock);
+            if (!m_live.count(relay))
+                return;
+            m_gone.push_back(relay);
+            ask = !m_sweepAsked;
+            m_sweepAsked = true;
+        }
+        if (ask)
+            zez::runOnAppThread(this, [this] { sweep(); });
+    }
+    int live()
+    {
+        std::lock_guard<std::mutex> g(m_lock);
+        return int(m_live.size());
+    }
+
+private:
+    void sweep()
+    {
+        std::vector<QObject *> gone;
+        {
+            std::lock_guard<std::mutex> g(m_lock);
+            gone.swap(m_gone);
+            m_sweepAsked = false;
+            for (QObject *r : gone)
+                m_live.erase(r);
+        }
+        for (QObject *r : gone)
+            delete r;
+    }
+    static void sweepAtExit()
+    {
+        RelayKeeper &k = instance();
+        {
+            std::lock_guard<std::mutex> g(k.m_lock);
+            k.m_exitSweepArmed = false;
+        }
+        k.sweep();
+    }
+
+    std::mutex m_lock;
+    std::unordered_set<QObject *> m_live;
+    std::vector<QObject *> m_gone;
+    bool m_sweepAsked = false;
+    bool m_exitSweepArmed = false;
+};
+
 } // namespace
+
+void freeWithDeviceObject(QObject *relay, QObject *device)
+{
+    RelayKeeper &keeper = RelayKeeper::instance();
+    keeper.adopt(relay);
+    // Direct: the signal comes from the destructor, on the thread that
+    // destroys the device object, after its connection stopped reporting.
+    QObject::connect(device, &QObject::destroyed, &keeper, [relay] { RelayKeeper::instance().deviceGone(relay); },
+                     Qt::DirectConnection);
+}
+
+int liveDeviceRelays()
+{
+    return RelayKeeper::instance().live();
+}
+
+DeviceEventRelay *DeviceEventRelay::forDevice(QObject *record, QObject *device)
+{
+    auto *relay = new DeviceEventRelay(record);
+    freeWithDeviceObject(relay, device);
+    return relay;
+}
 
 void DeviceEventRelay::customEvent(QEvent *e)
 {

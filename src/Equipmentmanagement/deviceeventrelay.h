@@ -4,7 +4,10 @@
 // device worker thread has destroyed it), and even after the record itself
 // was deleted; the relay outlives both: it forwards reports to its record
 // only while that login is current, and it is deleted (on the GUI thread)
-// after the device object is gone.
+// after the device object is gone, whoever destroys that and when: the
+// worker's destroy job, or, when the program quits and that job is dropped,
+// the release of the SDKs as a whole. A device object never destroyed keeps
+// its relay until the process ends.
 //
 // Reports of all relays pass through one pacer on the GUI thread: a list
 // whose devices all log in at once answers with hundreds of login results in
@@ -24,6 +27,9 @@
 class DeviceEventRelay : public QObject {
 public:
     explicit DeviceEventRelay(QObject *record) : m_record(record) {}
+    // A relay for `record`'s reports from `device`, freed with it
+    // (freeWithDeviceObject). Made on the GUI thread.
+    static DeviceEventRelay *forDevice(QObject *record, QObject *device);
     // The login ended: later reports of its device object are dropped, also
     // those the pacer still keeps.
     void retire() { m_record = nullptr; }
@@ -38,6 +44,14 @@ private:
 
     QPointer<QObject> m_record;
 };
+
+// Frees `relay`, an object of the GUI thread that `device` reports to, on
+// the GUI thread once `device` is destroyed (on any thread); a relay whose
+// device is gone and that is not yet freed when the application object ends
+// is freed then. Called on the GUI thread.
+void freeWithDeviceObject(QObject *relay, QObject *device);
+// Relays handed to freeWithDeviceObject and not yet freed.
+int liveDeviceRelays();
 
 class DeviceEventPacer : public QObject {
 public:

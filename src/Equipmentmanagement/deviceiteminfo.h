@@ -164,6 +164,8 @@ public:
     void stopUpgradeWait();
     bool isRelayExemptModel(bool deviceLoginMode) const;
     ydDev *connection() const { return m_conn; }
+    // The receiver the current device object reports to; null while logged out.
+    DeviceEventRelay *eventRelay() const { return m_relay; }
     YdDevParamWrap *paramWrap() const { return m_paramWrap; }
     DeviceReportHandler *reportHandler() const { return m_reportHandler; }
     httpObj *httpClient() const { return m_httpObj; }

@@ -138,8 +138,9 @@ void DeviceIteminfo::login(bool reserved, bool needQueryInfo, const QString &id)
         ydLoginParam param;
         // Reports go through a relay of this login: those of an earlier
         // device object (still queued, or posted before the worker thread
-        // destroyed it) are dropped, and none reaches a deleted record.
-        m_relay = new DeviceEventRelay(this);
+        // destroyed it) are dropped, and none reaches a deleted record. It
+        // goes with the device object.
+        m_relay = DeviceEventRelay::forDevice(this, m_conn);
         param.receiver = m_relay;
         param.user = this;
         param.json = json;
@@ -271,12 +272,9 @@ void DeviceIteminfo::handOverForDestruction(devBase *conn)
     if (relay)
         relay->retire();
     // While the program quits the work is dropped: the SDKs are released
-    // as a whole then, and the relay stays for the device object's last reports.
-    DeviceRecordEnv::instance()->postDeviceWork([conn, relay]() mutable {
-        yd_dev_destroy(&conn);
-        if (relay)
-            relay->deleteLater();
-    });
+    // as a whole then, and the relay stays for the device object's last
+    // reports; it is freed with the device object, whoever destroys that.
+    DeviceRecordEnv::instance()->postDeviceWork([conn]() mutable { yd_dev_destroy(&conn); });
 }
 
 void DeviceIteminfo::logoutDevice(int reason, bool *busy)

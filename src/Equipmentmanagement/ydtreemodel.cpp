@@ -101,7 +101,9 @@ void ydTreeModel::adoptLoadedGroups()
     RecordGroupMap rows;
     rows.swap(m_loadedGroups);
     for (YdGroupRecord *r : qAsConst(rows)) {
-        auto *g = new ydGroupData();
+        // Kept in the index only, owned here, until the build attaches it
+        // (a group whose parent row is gone never is).
+        auto *g = new ydGroupData(this);
         g->setId(r->ID);
         g->parentId = r->parentID;
         g->setName(r->Name);

@@ -1,6 +1,7 @@
 #include "ydsubdevinfo.h"
 
 #include "devauthcontext.h"
+#include "deviceeventrelay.h"
 #include "devevents.h"
 #include "devicerecordenv.h"
 #include "httparam.h"
@@ -213,6 +214,9 @@ void YdSubDevInfo::loginSwsubDev()
     ydDev *dev = yd_dev_create(0);
     m_dev = dev;
     m_relay = new SubDevEventRelay(this);
+    // The relay goes with the device object, whoever destroys that: the
+    // worker's job, or the release of the SDKs when the program quits.
+    freeWithDeviceObject(m_relay, dev);
     m_loginPhase = true;
     m_closeCount = 0;
     m_loginTimer.start();
@@ -223,6 +227,11 @@ void YdSubDevInfo::loginSwsubDev()
     p.deviceKey = 0;
     const int rc = dev->login(p);
     qDebug() << "sub-device login" << m_address << m_port << m_UserName << "result" << rc;
+}
+
+QObject *YdSubDevInfo::eventRelay() const
+{
+    return m_relay;
 }
 
 void YdSubDevInfo::destroyDevice()
@@ -237,10 +246,7 @@ void YdSubDevInfo::destroyDevice()
     // Stopping a connection waits for its thread: that is the device
     // worker's business, never the GUI thread's. While the program quits
     // the work is dropped and the SDKs are released as a whole.
-    DeviceRecordEnv::instance()->postDeviceWork([d, relay]() mutable {
-        yd_dev_destroy(&d);
-        relay->deleteLater();
-    });
+    DeviceRecordEnv::instance()->postDeviceWork([d]() mutable { yd_dev_destroy(&d); });
 }
 
 void YdSubDevInfo::stopSdkUpgrade()

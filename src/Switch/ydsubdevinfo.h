@@ -124,6 +124,9 @@ public slots:
     void AnalySubObj(int index, const QJsonObject &reply, int result);
     void HttpCheckRes(QString url, int flag, void *user, int tag, QJsonObject reply);
 
+    // The receiver the current device object reports to; null without one.
+    QObject *eventRelay() const;
+
 protected:
     void customEvent(QEvent *e) override;
 

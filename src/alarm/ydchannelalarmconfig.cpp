@@ -20,6 +20,7 @@
 #include <QStringList>
 #include <QtEndian>
 
+#include <atomic>
 #include <memory>
 
 bool configTableRecreated = false;
@@ -201,6 +202,25 @@ int scheduleCellOf(const QDateTime &t)
 
 // ---- the record ----------------------------------------------------------------------------------
 
+namespace {
+std::atomic<int> liveRecords{0};
+} // namespace
+
+YdChannelAlarmConfig::Counted::Counted()
+{
+    ++liveRecords;
+}
+
+YdChannelAlarmConfig::Counted::~Counted()
+{
+    --liveRecords;
+}
+
+int YdChannelAlarmConfig::liveCount()
+{
+    return liveRecords.load();
+}
+
 YdChannelAlarmConfig::YdChannelAlarmConfig()
 {
     fillDefaults();
@@ -303,6 +323,20 @@ QMap<ChannelConfigKey, YdChannelAlarmConfig *> &channelAlarmConfigMap()
     return map;
 }
 
+namespace {
+
+// Records a job or a posted call owns until someone takes them: whatever is
+// left goes with the last copy of the job.
+struct OwnedRecords {
+    explicit OwnedRecords(const QList<YdChannelAlarmConfig *> &list) : records(list) {}
+    ~OwnedRecords() { qDeleteAll(records); }
+    OwnedRecords(const OwnedRecords &) = delete;
+    OwnedRecords &operator=(const OwnedRecords &) = delete;
+    QList<YdChannelAlarmConfig *> records;
+};
+
+} // namespace
+
 // ---- the table -------------------------------------------------------------------------------------
 
 YdChannelAlarmConfigTable::YdChannelAlarmConfigTable(ydChannelAlarm *cache)
@@ -346,16 +380,20 @@ QList<YdChannelAlarmConfig *> YdChannelAlarmConfigTable::readAll(ydDataBase *db,
 void YdChannelAlarmConfigTable::loadAll(QObject *receiver)
 {
     QPointer<QObject> to(receiver);
-    yddb::alarmDb()->postSql([this, to](ydDataBase *db) {
+    // The jobs name the cache only through a guard taken here: the cache
+    // (and this table, its child) may be gone by the time they run.
+    const QPointer<ydChannelAlarm> cache(m_cache);
+    const auto allChannels = m_cache->hooks().allChannels;
+    yddb::alarmDb()->postSql([cache, allChannels, to](ydDataBase *db) {
         bool ok = false;
         const QList<YdChannelAlarmConfig *> list = readAll(db, &ok);
         if (!ok)
             return;
         if (!list.isEmpty())
-            m_cache->emitOnGuiThread([list](ydChannelAlarm *c) { emit c->addChnConfig(list); });
-        if (configTableRecreated && m_cache->hooks().allChannels) {
+            ydChannelAlarm::handOverRecords(cache, list);
+        if (configTableRecreated && allChannels) {
             SqlTransaction t(db);
-            addDefaultConfigs(db, m_cache->hooks().allChannels());
+            addDefaultConfigs(db, allChannels(), cache);
             // A new table gets its default rows once: a later load of the
             // same run would add a second row per channel and put defaults
             // over what the operator saved since.
@@ -387,16 +425,19 @@ bool YdChannelAlarmConfigTable::writeRecords(ydDataBase *db, const QList<YdChann
 
 void YdChannelAlarmConfigTable::saveModified(const QList<YdChannelAlarmConfig *> &copies)
 {
-    yddb::alarmDb()->postSql([this, copies](ydDataBase *db) {
-        const bool ok = writeRecords(db, copies);
-        qDeleteAll(copies);
-        m_cache->emitOnGuiThread([ok](ydChannelAlarm *c) { emit c->ModifyChnConfigReq(ok); });
+    // The copies go with the job, also with one dropped unrun.
+    auto owned = std::make_shared<OwnedRecords>(copies);
+    const QPointer<ydChannelAlarm> cache(m_cache);
+    yddb::alarmDb()->postSql([cache, owned](ydDataBase *db) {
+        const bool ok = writeRecords(db, owned->records);
+        ydChannelAlarm::emitOnGuiThread(cache, [ok](ydChannelAlarm *c) { emit c->ModifyChnConfigReq(ok); });
     });
 }
 
 void YdChannelAlarmConfigTable::deleteConfig(quint64 id, bool isChannel)
 {
-    yddb::alarmDb()->postSql([this, id, isChannel](ydDataBase *db) {
+    const QPointer<ydChannelAlarm> cache(m_cache);
+    yddb::alarmDb()->postSql([cache, id, isChannel](ydDataBase *db) {
         QSqlQuery q(db->database());
         q.prepare(QLatin1String(kDelete));
         q.bindValue(QStringLiteral(":ChannelID"), qint64(id));
@@ -405,13 +446,14 @@ void YdChannelAlarmConfigTable::deleteConfig(quint64 id, bool isChannel)
             logError(q);
             return;
         }
-        m_cache->emitOnGuiThread([id, isChannel](ydChannelAlarm *c) { emit c->delChnConfig({id}, isChannel); });
+        ydChannelAlarm::emitOnGuiThread(cache, [id, isChannel](ydChannelAlarm *c) { emit c->delChnConfig({id}, isChannel); });
     });
 }
 
 void YdChannelAlarmConfigTable::deleteConfigsAsync(const QList<quint64> &ids, bool isChannel)
 {
-    yddb::alarmDb()->postSql([this, ids, isChannel](ydDataBase *db) {
+    const QPointer<ydChannelAlarm> cache(m_cache);
+    yddb::alarmDb()->postSql([cache, ids, isChannel](ydDataBase *db) {
         {
             SqlTransaction t(db);
             QSqlQuery q(db->database());
@@ -423,13 +465,13 @@ void YdChannelAlarmConfigTable::deleteConfigsAsync(const QList<quint64> &ids, bo
                     logError(q);
             }
         }
-        m_cache->emitOnGuiThread([ids, isChannel](ydChannelAlarm *c) { emit c->delChnConfig(ids, isChannel); });
+        ydChannelAlarm::emitOnGuiThread(cache, [ids, isChannel](ydChannelAlarm *c) { emit c->delChnConfig(ids, isChannel); });
     });
 }
 
 bool YdChannelAlarmConfigTable::insertChannelDefaults(const QList<AlarmChannelRef> &channels)
 {
-    return yddb::alarmDb()->sendSql([this, channels](ydDataBase *db) {
+    return yddb::alarmDb()->sendSql([channels](ydDataBase *db) {
         SqlTransaction t(db);
         for (const AlarmChannelRef &c : channels)
             delete insertDefaultConfig(db, c.channelId, true);
@@ -453,21 +495,43 @@ YdChannelAlarmConfig *YdChannelAlarmConfigTable::insertDefaultConfig(ydDataBase 
     return r;
 }
 
-void YdChannelAlarmConfigTable::addDefaultConfigs(ydDataBase *db, const QList<AlarmChannelRef> &channels)
+bool YdChannelAlarmConfigTable::hasRow(ydDataBase *db, quint64 id, bool isChannel)
 {
+    QSqlQuery q(db->database());
+    q.prepare(QStringLiteral("SELECT 1 FROM TChannelAlarmConfig WHERE ChannelID = :ChannelID AND isChannel = :isChannel"));
+    q.bindValue(QStringLiteral(":ChannelID"), qint64(id));
+    q.bindValue(QStringLiteral(":isChannel"), isChannel);
+    if (!q.exec()) {
+        logError(q);
+        return false;
+    }
+    return q.next();
+}
+
+void YdChannelAlarmConfigTable::addDefaultConfigs(ydDataBase *db, const QList<AlarmChannelRef> &channels,
+                                                  const QPointer<ydChannelAlarm> &cache)
+{
+    // Rows only for what has none: a new channel of a device with a row
+    // already must not give that device a second one (the loads would read
+    // both, and saves reach only one).
     QList<YdChannelAlarmConfig *> kept;
     QList<quint64> devices;
     for (const AlarmChannelRef &c : channels) {
         if (!devices.contains(c.deviceId))
             devices.append(c.deviceId);
+        if (hasRow(db, c.channelId, true))
+            continue;
         if (YdChannelAlarmConfig *r = insertDefaultConfig(db, c.channelId, true))
             kept.append(r);
     }
-    for (quint64 d : qAsConst(devices))
+    for (quint64 d : qAsConst(devices)) {
+        if (hasRow(db, d, false))
+            continue;
         if (YdChannelAlarmConfig *r = insertDefaultConfig(db, d, false))
             kept.append(r);
+    }
     if (!kept.isEmpty())
-        m_cache->emitOnGuiThread([kept](ydChannelAlarm *c) { emit c->addChnConfig(kept); });
+        ydChannelAlarm::handOverRecords(cache, kept);
 }
 
 void YdChannelAlarmConfigTable::upgradeSchema(ydDataBase *db)
@@ -565,7 +629,16 @@ ydChannelAlarm::ydChannelAlarm(QObject *parent)
     connect(this, &ydChannelAlarm::StopWaitreq, this, &ydChannelAlarm::StopWaitingRes, Qt::UniqueConnection);
 }
 
-ydChannelAlarm::~ydChannelAlarm() = default;
+ydChannelAlarm::~ydChannelAlarm()
+{
+    // The map's records were made for the cache and taken in by its slots:
+    // they go with it (the pages and the alarm handling that read them are
+    // gone before it). Left in the map, they were never freed.
+    auto &map = channelAlarmConfigMap();
+    const QList<YdChannelAlarmConfig *> records = map.values();
+    map.clear();
+    qDeleteAll(records);
+}
 
 void ydChannelAlarm::reload(QObject *receiver)
 {
@@ -641,9 +714,10 @@ void ydChannelAlarm::createMissingConfigs(const QList<AlarmChannelRef> &channels
     if (m_pendingChannels.isEmpty())
         return;
     const QList<AlarmChannelRef> pending = m_pendingChannels;
-    yddb::alarmDb()->postSql([this, pending](ydDataBase *db) {
+    const QPointer<ydChannelAlarm> self(this);
+    yddb::alarmDb()->postSql([self, pending](ydDataBase *db) {
         SqlTransaction t(db);
-        m_table->addDefaultConfigs(db, pending);
+        YdChannelAlarmConfigTable::addDefaultConfigs(db, pending, self);
     });
 }
 
@@ -716,9 +790,36 @@ void ydChannelAlarm::delChnConfigRes(const QList<quint64> &chIDs, bool isChannel
     }
 }
 
-void ydChannelAlarm::emitOnGuiThread(std::function<void(ydChannelAlarm *)> emitIt)
+void ydChannelAlarm::emitOnGuiThread(const QPointer<ydChannelAlarm> &cache, std::function<void(ydChannelAlarm *)> emitIt)
 {
-    zez::runOnAppThread(this, [this, emitIt = std::move(emitIt)] { emitIt(this); });
+    // The guard is read on the GUI thread only, where the cache is deleted.
+    zez::runOnAppThread([cache, emitIt = std::move(emitIt)] {
+        if (ydChannelAlarm *c = cache.data())
+            emitIt(c);
+    });
+}
+
+void ydChannelAlarm::handOverRecords(const QPointer<ydChannelAlarm> &cache, const QList<YdChannelAlarmConfig *> &records)
+{
+    // The records are the call's until the map takes them: a call dropped
+    // (the cache gone, or the application object ended before it ran) frees
+    // them with itself.
+    auto owned = std::make_shared<OwnedRecords>(records);
+    emitOnGuiThread(cache, [owned](ydChannelAlarm *c) {
+        QList<YdChannelAlarmConfig *> taken;
+        const auto &map = channelAlarmConfigMap();
+        for (YdChannelAlarmConfig *r : qAsConst(owned->records)) {
+            // A record the map already holds stays: pages point at it and
+            // its unsaved edits are the operator's. The loaded copy goes.
+            if (map.contains(ChannelConfigKey(r->ChannelID, r->isChannel)))
+                delete r;
+            else
+                taken.append(r);
+        }
+        owned->records.clear();
+        if (!taken.isEmpty())
+            emit c->addChnConfig(taken);
+    });
 }
 
 void ydChannelAlarm::StopWaitingRes()

@@ -9,6 +9,7 @@
 #include <QMap>
 #include <QObject>
 #include <QPair>
+#include <QPointer>
 #include <QString>
 #include <QVector>
 
@@ -80,6 +81,18 @@ public:
     QString deviceName;
     QString channelName;
     bool selected = true;
+
+    // Records alive in the process: the worker, its posted answers and the
+    // map hand them on, and one nobody took must still be freed.
+    static int liveCount();
+
+private:
+    struct Counted {
+        Counted();
+        Counted(const Counted &) : Counted() {}
+        Counted &operator=(const Counted &) = delete;
+        ~Counted();
+    } m_counted;
 };
 
 // One channel of the channel tree, as the default rows need it.
@@ -111,15 +124,18 @@ public:
     // Blocking, in a transaction: a default channel row for each channel.
     bool insertChannelDefaults(const QList<AlarmChannelRef> &channels);
 
-    // Inside a job on the "Alarm" connection.
-    void addDefaultConfigs(ydDataBase *db, const QList<AlarmChannelRef> &channels);
-    YdChannelAlarmConfig *insertDefaultConfig(ydDataBase *db, quint64 id, bool isChannel);
+    // Inside a job on the "Alarm" connection: default rows for the channels
+    // and their devices that have none, handed to `cache` on the GUI thread.
+    static void addDefaultConfigs(ydDataBase *db, const QList<AlarmChannelRef> &channels,
+                                  const QPointer<ydChannelAlarm> &cache);
+    static YdChannelAlarmConfig *insertDefaultConfig(ydDataBase *db, quint64 id, bool isChannel);
+    static bool hasRow(ydDataBase *db, quint64 id, bool isChannel);
     // Blocking, once at start-up, before anything loads.
     static void upgradeSchema(ydDataBase *db);
 
     // Job bodies, on the worker thread.
-    QList<YdChannelAlarmConfig *> readAll(ydDataBase *db, bool *ok);
-    bool writeRecords(ydDataBase *db, const QList<YdChannelAlarmConfig *> &records);
+    static QList<YdChannelAlarmConfig *> readAll(ydDataBase *db, bool *ok);
+    static bool writeRecords(ydDataBase *db, const QList<YdChannelAlarmConfig *> &records);
 
 private:
     ydChannelAlarm *m_cache;
@@ -162,8 +178,13 @@ public:
 
     // The database worker's answers: the signals are emitted on the GUI
     // thread, whose receivers (and the records the signals carry) are read
-    // there; the worker's writes reach them with the posted call.
-    void emitOnGuiThread(std::function<void(ydChannelAlarm *)> emitIt);
+    // there; the worker's writes reach them with the posted call. Nothing is
+    // emitted when `cache` is gone by then.
+    static void emitOnGuiThread(const QPointer<ydChannelAlarm> &cache, std::function<void(ydChannelAlarm *)> emitIt);
+    // Hands records the worker made to the map, through addChnConfig; those
+    // the map already holds a record for, and all of them when the call is
+    // dropped, are freed.
+    static void handOverRecords(const QPointer<ydChannelAlarm> &cache, const QList<YdChannelAlarmConfig *> &records);
 
 signals:
     void StopWaitreq();

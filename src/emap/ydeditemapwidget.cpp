@@ -965,12 +965,19 @@ void YdEditEmapWidget::removeObject(YdEmapObject *record)
         return;
     // The widget leaves before the views are told (see deleteEmapObject).
     Widget_emap_Object *w = m_thumbnail->objectWidgets.takeAt(at);
+    const YdEmapObject *copy = w->emapObject();
+    YdEmapObject *filed = nullptr;
     if (m_maps) {
-        m_maps->deleteEmapObject(modelRecord(record));
+        filed = modelRecord(record);
+        if (!m_maps->deleteEmapObject(filed))
+            filed = nullptr; // refused: the model keeps its record
         m_maps->updateEmapobj(m_currentEmap, record, YdEMapsModel::ObjectDeleted);
     }
-    // The record is a child of its widget and goes with it.
+    // The widget's copy is a child of its widget and goes with it; the
+    // model's own record has left its lookups, and nobody else frees it.
     delete w;
+    if (filed != copy)
+        delete filed;
 }
 
 YdEmapObject *YdEditEmapWidget::modelRecord(YdEmapObject *record) const

@@ -122,7 +122,13 @@ YdEmapMonitor::YdEmapMonitor(YdEMapsModel *maps, YdEmapTreeModel *emapTree, alar
         connect(m_maps, &YdEMapsModel::updateEmapobjSig, this, &YdEmapMonitor::refreshEmap);
 }
 
-YdEmapMonitor::~YdEmapMonitor() = default;
+YdEmapMonitor::~YdEmapMonitor()
+{
+    // In full screen the wall is a window of its own, out of the page: it
+    // goes with the monitor all the same.
+    if (m_wall && !isAncestorOf(m_wall))
+        delete m_wall;
+}
 
 void YdEmapMonitor::buildWidgets()
 {

@@ -64,6 +64,17 @@ YdEMapsModel::~YdEMapsModel()
     emapsById.clear();
     delete rootItem;
     rootItem = nullptr;
+    // The filed objects are the model's: loaded or handed over by
+    // addEmapObject, they go with it (left, they were never freed). One taken
+    // out with its map or by deleteEmapObject is the caller's.
+    QSet<YdEmapObject *> filed;
+    for (const auto &list : qAsConst(objectsByEmap))
+        for (YdEmapObject *o : list)
+            filed.insert(o);
+    objectsByEmap.clear();
+    objectByChannel.clear();
+    linksByEmap.clear();
+    qDeleteAll(filed);
 }
 
 ydTreeModel *YdEMapsModel::tree() const

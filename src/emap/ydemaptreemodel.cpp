@@ -119,12 +119,23 @@ YdEmap *YdEmapTreeModel::itemFromIndex(const QModelIndex &index) const
     return index.isValid() ? static_cast<YdEmap *>(index.internalPointer()) : nullptr;
 }
 
+bool YdEmapTreeModel::deleteFiledEmap(YdEmap *map)
+{
+    // The map's objects leave the model with it and become ours: the views
+    // heard of each (ObjectDeleted) while the model let go of them.
+    const QList<YdEmapObject *> objects = m_maps->objectsOfEmap(map->ID);
+    if (!m_maps->deleteEmap(map))
+        return false;
+    qDeleteAll(objects);
+    return true;
+}
+
 void YdEmapTreeModel::deleteSubtree(YdEmap *map)
 {
     const QList<YdEmap *> children = map->children;
     for (YdEmap *child : children) {
         deleteSubtree(child);
-        if (m_maps->deleteEmap(child)) {
+        if (deleteFiledEmap(child)) {
             itemsById.remove(child->ID);
             map->removeChild(child);
             delete child;
@@ -172,7 +183,7 @@ bool YdEmapTreeModel::applyEmapChange(YdEmap *map, int kind, bool reparent, YdEm
         break;
     }
     case DeleteEmap: {
-        if (!m_maps->deleteEmap(map))
+        if (!deleteFiledEmap(map))
             break;
         if (YdEmap *parent = map->parent) {
             const int row = map->row();

@@ -53,6 +53,8 @@ signals:
 
 private:
     void deleteSubtree(YdEmap *map);
+    // Takes the map off file and frees its objects; false when the model refused.
+    bool deleteFiledEmap(YdEmap *map);
 
     YdEmap *rootItem = nullptr;
     QMap<qint64, YdEmap *> itemsById;

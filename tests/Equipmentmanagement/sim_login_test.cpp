@@ -3,6 +3,7 @@
 #include "record_fixture.h"
 
 #include "devevents.h"
+#include "deviceeventrelay.h"
 #include "ydchanneldata.h"
 #include "yddev.h"
 #include "yddevparamwrap.h"
@@ -11,6 +12,7 @@
 
 #include <QJsonArray>
 #include <QMutex>
+#include <QPointer>
 #include <QSignalSpy>
 
 #include <memory>
@@ -419,6 +421,40 @@ TEST_F(SimRecordTest, LogoutWhileQuittingLeavesTheDeviceObject)
     // Logging in while quitting creates nothing.
     d.login(true, true, QString());
     EXPECT_EQ(d.connection(), nullptr);
+}
+
+// A login's relay is freed once its device object is gone: after the
+// worker's destroy job, and also when that job was dropped because the
+// program quits and the device object is destroyed later (at the release of
+// the SDKs). While the device object lives, the relay stays for its reports.
+TEST_F(SimRecordTest, ALoginsRelayIsFreedWithItsDeviceObject)
+{
+    ASSERT_TRUE(startSim());
+    const struct {
+        const char *name;
+        bool quitting;
+    } cases[] = {{"logout", false}, {"logout while quitting", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        DeviceRecordEnv::setQuitting(false);
+        DeviceIteminfo d(true);
+        setUpRecord(d);
+        ASSERT_TRUE(loginWithFourChannels(d));
+        QPointer<QObject> relay(d.eventRelay());
+        ASSERT_FALSE(relay.isNull());
+        ydDev *conn = d.connection();
+        DeviceRecordEnv::setQuitting(c.quitting);
+        d.logout(false, false, true, true);
+        EXPECT_EQ(d.eventRelay(), nullptr);
+        if (c.quitting) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_FALSE(relay.isNull()) << "freed while its device object may still report";
+            devBase *b = conn;
+            yd_dev_destroy(&b);
+        }
+        EXPECT_TRUE(waitUntil([&] { return relay.isNull(); }));
+    }
 }
 
 TEST_F(SimRecordTest, IpcWithOneChannelAndZeroChannel)

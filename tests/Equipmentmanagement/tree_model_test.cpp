@@ -6,6 +6,7 @@
 #include "ydtreemodelproxy.h"
 #include "yd_clock.h"
 
+#include <QPointer>
 #include <QRegularExpression>
 
 namespace {
@@ -60,6 +61,23 @@ TEST_F(TreeLoadTest, LoadBuildsBranchesInNameOrderWithChannelsAfterSubgroups)
     // A second build changes nothing.
     tree->buildTree();
     EXPECT_EQ(root->childCount(), 2);
+}
+
+// A loaded group the build never attached (its parent row is gone) is only
+// in the index; it goes with the tree like the attached ones.
+TEST_F(TreeLoadTest, GroupsTheLoadNeverAttachedGoWithTheTree)
+{
+    const quint64 orphan = addGroupRow("orphan", 9999);
+    loadAll(false);
+    QPointer<ydGroupData> unattached(tree->findGroup(orphan));
+    ASSERT_TRUE(unattached);
+    EXPECT_EQ(unattached->parentItem(), nullptr);
+    QPointer<ydGroupData> attached(tree->findGroup(folderB));
+    ASSERT_TRUE(attached);
+    ASSERT_NE(attached->parentItem(), nullptr);
+    tree.reset();
+    EXPECT_TRUE(unattached.isNull());
+    EXPECT_TRUE(attached.isNull());
 }
 
 // The search answers the root and every group holding a channel whose name

@@ -5,6 +5,7 @@
 #include "switch_subdevice_fixture.h"
 
 #include "devevents.h"
+#include "devicerecordenv.h"
 #include "yddevregistry.h"
 #include "ydswsubhttpobj.h"
 
@@ -311,6 +312,41 @@ TEST_F(SubDeviceSession, SessionGoneWhileItsDeviceStillReports)
                 return false;
         return true;
     }));
+}
+
+// The relay a session's device object reports to is freed once that device
+// object is gone: after the worker destroyed it, and also when the program
+// quits (the worker's job is dropped then) and the device object is
+// destroyed later, at the release of the SDKs. Until then it stays.
+TEST_F(SubDeviceSession, ASessionsRelayIsFreedWithItsDeviceObject)
+{
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+    const quint16 dead = probe.serverPort();
+    probe.close();
+    const struct {
+        const char *name;
+        bool quitting;
+    } cases[] = {{"session ended", false}, {"session ended while quitting", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto s = session(dead);
+        upgrade(*s, subFirmware(2048));
+        QPointer<QObject> relay(s->eventRelay());
+        ASSERT_FALSE(relay.isNull());
+        auto *device = const_cast<devBase *>(s->device());
+        DeviceRecordEnv::setQuitting(c.quitting);
+        s.reset();
+        DeviceRecordEnv::setQuitting(false);
+        if (c.quitting) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_FALSE(relay.isNull()) << "freed while its device object may still report";
+            EXPECT_TRUE(yd_dev_is_registered(device));
+            yd_dev_destroy(&device);
+        }
+        EXPECT_TRUE(waitUntil([&] { return relay.isNull(); }));
+    }
 }
 
 TEST_F(SubDeviceSession, AnAnswerThatComesAfterTheSessionWentGoesNowhere)

@@ -99,7 +99,7 @@ TEST_F(TopologyItems, UplinkPortsOfKnownModelsAreNamed)
     auto *sw = new DeviceIteminfo(true);
     sw->m_id = 1;
     sw->m_mac = "AA:00:00:00:00:09";
-    list.addDevice(sw, false);
+    list.adoptDevice(sw, false);
     for (const auto &c : cases) {
         sw->m_devTypeCode = qint64(c.type);
         ydRectItem cam(SwitchNodeCamera, "c", "1.1.1.1", "CC-01");

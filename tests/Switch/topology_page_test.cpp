@@ -81,7 +81,7 @@ protected:
         for (const QJsonValue &v : sim.command("http_api_switch", "switches").value("switches").toArray()) {
             const QJsonObject s = v.toObject();
             DeviceIteminfo *d = switchtest::switchRecord(s, id++, &nam);
-            list->addDevice(d, false);
+            list->adoptDevice(d, false);
         }
     }
     DeviceIteminfo *device(const QString &name)

@@ -192,6 +192,7 @@ protected:
         configTableRecreated = false;
         qDeleteAll(channelAlarmConfigMap());
         channelAlarmConfigMap().clear();
+        liveBefore = YdChannelAlarmConfig::liveCount();
         DataBaseWrap *w = DataBaseWrap::instance(QStringLiteral("Alarm"));
         w->setCreateKey(false);
         w->open(dir.file(QStringLiteral("Alarm.db")));
@@ -209,6 +210,8 @@ protected:
         qDeleteAll(channelAlarmConfigMap());
         channelAlarmConfigMap().clear();
         configTableRecreated = false;
+        // Every record the worker made went to the map or was freed.
+        EXPECT_EQ(YdChannelAlarmConfig::liveCount(), liveBefore) << "records nobody freed";
     }
     void exec(const QStringList &sqls)
     {
@@ -259,8 +262,12 @@ protected:
         return channelAlarmConfigMap().value(ChannelConfigKey(id, isChannel));
     }
 
+    // Waits until the worker has run every job posted before.
+    void drainWorker() { ASSERT_TRUE(yddb::alarmDb()->sendSql([](ydDataBase *) {})); }
+
     yd::test::TempDir dir;
     std::unique_ptr<ydChannelAlarm> cache;
+    int liveBefore = 0;
 };
 
 TEST_F(LinkageTable, AMissingTableIsCreatedAndEveryDeviceGetsDefaultRowsAtTheLoad)
@@ -352,11 +359,15 @@ TEST_F(LinkageTable, ALaterLoadOfANewTableKeepsTheSavedRecordsAndAddsNoRows)
     ASSERT_TRUE(waitUntil([&] { return answer.size() == 1; }));
     ASSERT_TRUE(answer[0][0].toBool());
 
+    YdChannelAlarmConfig *held = record(11);
     ASSERT_TRUE(load());
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(rows("SELECT COUNT(*) FROM TChannelAlarmConfig")[0][0].toInt(), 2) << "one channel and one device row";
     ASSERT_NE(record(11), nullptr);
     EXPECT_TRUE(record(11)->TriggerEmail.has(0)) << "the saved record, not a new default";
+    // The record pages point at stays; the loaded copies are freed.
+    EXPECT_EQ(record(11), held);
+    EXPECT_EQ(YdChannelAlarmConfig::liveCount(), liveBefore + channelAlarmConfigMap().size());
 }
 
 TEST_F(LinkageTable, TheWorkerSavesTheRecordsAsTheyWereWhenTheSaveWasAsked)
@@ -441,6 +452,53 @@ TEST_F(LinkageTable, TheWorkersAnswersAreSignalledOnTheGuiThread)
     EXPECT_NE(record(9), nullptr);
 }
 
+// The records a job makes are freed when their answer never reaches the
+// map: the cache went after the job ran and before the GUI thread took the
+// answer, or before the job even ran; and those the map took go with the
+// cache.
+TEST_F(LinkageTable, RecordsOfAnAnswerForAGoneCacheAreFreed)
+{
+    upgrade();
+    ASSERT_TRUE(cache->table()->insertChannelDefaults({{5, 1}}));
+    enum When { BeforeTheAnswer, BeforeTheJob, AfterTheMapTookThem };
+    const struct {
+        const char *name;
+        When when;
+    } cases[] = {{"gone before the answer", BeforeTheAnswer},
+                 {"gone before the job", BeforeTheJob},
+                 {"gone after the map took them", AfterTheMapTookThem}};
+    quint64 channel = 7;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        cache = std::make_unique<ydChannelAlarm>();
+        QSemaphore hold;
+        if (c.when == BeforeTheJob)
+            yddb::alarmDb()->postSql([&](ydDataBase *) { hold.acquire(); });
+        cache->createMissingConfigs({{channel, 1}, {channel + 1, 1}});
+        cache->reload(nullptr);
+        if (c.when == BeforeTheJob) {
+            cache.reset();
+            hold.release();
+            drainWorker();
+        } else {
+            drainWorker();
+            if (c.when == AfterTheMapTookThem) {
+                QCoreApplication::sendPostedEvents();
+                ASSERT_NE(record(channel), nullptr);
+                ASSERT_NE(record(5), nullptr);
+            }
+            cache.reset();
+        }
+        QCoreApplication::sendPostedEvents();
+        EXPECT_TRUE(channelAlarmConfigMap().isEmpty());
+        EXPECT_EQ(YdChannelAlarmConfig::liveCount(), liveBefore);
+        // The rows were written all the same.
+        EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM TChannelAlarmConfig WHERE ChannelID = %1").arg(channel))[0][0].toInt(), 1);
+        channel += 2;
+    }
+    cache = std::make_unique<ydChannelAlarm>();
+}
+
 TEST_F(LinkageTable, DeletedSchedulesAreNeverArmedAndSaved)
 {
     upgrade();
@@ -475,6 +533,8 @@ TEST_F(LinkageTable, DeletesReachTheMapAndMissingRowsAreCreated)
     cache->createMissingConfigs({{7, 1}, {10, 2}});
     ASSERT_TRUE(waitUntil([&] { return record(10) != nullptr; }));
     EXPECT_EQ(rows("SELECT count(*) FROM TChannelAlarmConfig WHERE isChannel = 1")[0][0].toInt(), 4);
+    // A new channel of a device with a row gives that device no second row.
+    EXPECT_EQ(rows("SELECT count(*) FROM TChannelAlarmConfig WHERE isChannel = 0 AND ChannelID = 2")[0][0].toInt(), 1);
 
     QSignalSpy deleted(cache.get(), &ydChannelAlarm::delChnConfig);
     cache->table()->deleteConfigsAsync({7, 99}, true);

@@ -654,8 +654,12 @@ TEST_F(EmapCanvas, ModifyCancelOrAFailedStoreShowsTheStoredValues)
     EXPECT_EQ(w->displayName(), QStringLiteral("Gate"));
     EXPECT_EQ(w->textColor(), QColor(QStringLiteral("#ff0000")));
 
-    // A removed channel's object leaves the canvas, the table and the model.
+    // A removed channel's object leaves the canvas, the table and the model,
+    // and the model's record of it is freed.
+    ASSERT_EQ(maps->objectsOfEmap(mapId).size(), 1);
+    QPointer<YdEmapObject> modelsRecord(maps->objectsOfEmap(mapId).first());
     c->removeObject(w->emapObject());
+    EXPECT_TRUE(modelsRecord.isNull());
     EXPECT_TRUE(c->objectWidgets().isEmpty());
     EXPECT_EQ(objectRows(mapId), 0);
     EXPECT_FALSE(maps->isChannelOnEmap(channel));
@@ -1120,7 +1124,9 @@ TEST_F(EmapCanvas, RestoredLooksFollowTheFirstDrawingAndRemovalGoesByRecordId)
     const QList<YdEmapObject *> filed = maps->objectsOfEmap(mapId);
     ASSERT_EQ(filed.size(), 1);
     ASSERT_NE(filed.first(), w->emapObject());
+    QPointer<YdEmapObject> modelsRecord(filed.first());
     c->removeObject(filed.first());
+    EXPECT_TRUE(modelsRecord.isNull()) << "the model's record left it and is freed";
     EXPECT_TRUE(c->objectWidgets().isEmpty());
     EXPECT_EQ(c->selectedObject(), nullptr);
     EXPECT_EQ(objectRows(mapId), 0);

@@ -683,6 +683,8 @@ TEST_F(EmapMonitor, OverlapFloatsTheWindowsWhereTheyWereOrInSteps)
         EXPECT_EQ(w->parentWidget(), m->videoWall());
     QTest::keyClick(cells.at(1), Qt::Key_Escape);
     EXPECT_EQ(m->overlapButton()->text(), languageText(2302)) << "docked, Esc leaves the wall alone";
+    EXPECT_FALSE(m->videoWall()->isFullScreen()) << "docked, Esc leaves the wall alone";
+    EXPECT_EQ(m->videoWall()->parentWidget(), m->rightStack());
 
     // The wall that left full screen in overlap mode asks for it again.
     emit m->videoWall()->restoreOverlap();
@@ -696,6 +698,24 @@ TEST_F(EmapMonitor, OverlapFloatsTheWindowsWhereTheyWereOrInSteps)
     monitor.reset();
     for (const QPointer<PreviewVideoFrameForEmap> &w : kept)
         EXPECT_TRUE(w.isNull());
+}
+
+// In full screen the wall is a window of its own, out of the page: the
+// monitor that goes takes it along, and Esc brings it back into the page.
+TEST_F(EmapMonitor, TheWallInFullScreenComesBackWithEscAndGoesWithTheMonitor)
+{
+    YdEmapMonitor *m = makeMonitor();
+    QPointer<YdEmapVideoScreen> wall(m->videoWall());
+    wall->dofullOrRestoreScreen();
+    ASSERT_TRUE(wall->isFullScreen());
+    EXPECT_EQ(wall->parentWidget(), nullptr);
+    QTest::keyClick(wall.data(), Qt::Key_Escape);
+    EXPECT_FALSE(wall->isFullScreen());
+    EXPECT_EQ(wall->parentWidget(), m->rightStack());
+    wall->dofullOrRestoreScreen();
+    ASSERT_TRUE(wall->isFullScreen());
+    monitor.reset();
+    EXPECT_TRUE(wall.isNull());
 }
 
 // The page's two tabs: the monitor's floating windows show only with its

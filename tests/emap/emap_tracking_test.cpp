@@ -37,6 +37,7 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QNetworkAccessManager>
+#include <memory>
 #include <QPainter>
 #include <QPushButton>
 #include <QSpinBox>
@@ -698,6 +699,8 @@ TEST_F(EmapTrackingOneMap, AddingOrDeletingAnObjectDiscardsTheMapsHits)
     // A deletion drops it.
     YdEmapObject *gone = objects.last();
     ASSERT_TRUE(maps->deleteEmapObject(gone));
+    // Out of the model, the record is the test's to free.
+    const std::unique_ptr<YdEmapObject> goneRecord(gone);
     maps->updateEmapobj(map, gone, YdEMapsModel::ObjectDeleted);
     EXPECT_TRUE(page->hitsOf(map).isEmpty());
     EXPECT_EQ(stepText(), QString());

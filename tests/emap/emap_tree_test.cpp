@@ -12,6 +12,7 @@
 
 #include <QDrag>
 #include <QMimeData>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTest>
@@ -169,7 +170,10 @@ TEST_F(EmapTree, DeletingAMapDeletesItsWholeSubtree)
     EXPECT_EQ(channel->mapMark, 1);
     YdEmapTreeModel model(maps_.get());
     QSignalSpy objects(maps_.get(), &YdEMapsModel::updateEmapobjSig);
-    const QList<YdEmapObject *> leafObjects = maps_->objectsOfEmap(mapIds[2]);
+    QList<QPointer<YdEmapObject>> leafObjects;
+    for (YdEmapObject *o : maps_->objectsOfEmap(mapIds[2]))
+        leafObjects << o;
+    ASSERT_EQ(leafObjects.size(), 1);
     ASSERT_TRUE(model.applyEmapChange(model.findEmap(mapIds[0]), YdEmapTreeModel::DeleteEmap));
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(model.findEmap(mapIds[i]), nullptr) << i;
@@ -181,7 +185,9 @@ TEST_F(EmapTree, DeletingAMapDeletesItsWholeSubtree)
     flushDatabase();
     EXPECT_EQ(exec("SELECT COUNT(*) FROM TEmap").toInt(), 1);
     EXPECT_EQ(exec("SELECT COUNT(*) FROM TEmapObject").toInt(), 0);
-    qDeleteAll(leafObjects);
+    // The deleted maps' objects went with them.
+    for (const QPointer<YdEmapObject> &o : leafObjects)
+        EXPECT_TRUE(o.isNull());
     // A map no longer filed: nothing changes.
     YdEmap stray(QStringLiteral("stray"), QString());
     stray.ID = 999;

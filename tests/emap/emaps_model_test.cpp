@@ -103,7 +103,8 @@ TEST_F(EmapsModel, LoadFilesObjectsAndMarksTheirChannels)
     addObjectRow(low, 0, ch(1), 0);
     addObjectRow(low, 1, 0, high);
     addObjectRow(low, 3, 0, 0); // an unknown kind is only listed
-    YdEMapsModel model;
+    auto owned = std::make_unique<YdEMapsModel>();
+    YdEMapsModel &model = *owned;
     loadModel(model);
     ASSERT_TRUE(model.objectOfChannel(ch(0)));
     EXPECT_EQ(model.objectOfChannel(ch(0))->ID, onHigh);
@@ -118,8 +119,15 @@ TEST_F(EmapsModel, LoadFilesObjectsAndMarksTheirChannels)
     EXPECT_EQ(channels[2]->mapMark, 0);
     EXPECT_FALSE(model.isChannelOnEmap(ch(2)));
     EXPECT_EQ(model.emapOfChannel(ch(2)), nullptr);
+    // The filed objects go with the model.
+    QList<QPointer<YdEmapObject>> filed;
     for (qint64 id : {low, high})
-        qDeleteAll(model.objectsOfEmap(id));
+        for (YdEmapObject *o : model.objectsOfEmap(id))
+            filed << o;
+    ASSERT_EQ(filed.size(), 5);
+    owned.reset();
+    for (const QPointer<YdEmapObject> &o : filed)
+        EXPECT_TRUE(o.isNull());
 }
 
 TEST_F(EmapsModel, LoadOfAnEmptyOrBrokenDatabaseLeavesTheRootAlone)
@@ -167,7 +175,6 @@ TEST_F(EmapsModel, DeletingAMapDropsItsObjectsMarksAndLinks)
     // The caller frees the record; it is still in the tree until then.
     model.rootEmap()->removeChild(map);
     delete map;
-    qDeleteAll(model.objectsOfEmap(keeper));
 }
 
 TEST_F(EmapsModel, AddModifyAndDeleteKeepTablesAndLookupsInStep)
@@ -307,8 +314,6 @@ TEST_F(EmapsModel, AViewSaveOfCopiesUpdatesTheFiledRecords)
     EXPECT_DOUBLE_EQ(model.objectOfChannel(ch(0))->CoordinateY, 0.25);
     EXPECT_DOUBLE_EQ(exec("SELECT CoordinateX FROM TEmapObject WHERE ID = ?", {spot}).toDouble(), 0.5);
     EXPECT_DOUBLE_EQ(exec("SELECT ZoomRate FROM TEmap WHERE ID = ?", {m}).toDouble(), 1.5);
-    for (YdEmapObject *o : model.objectsOfEmap(m))
-        delete o;
 }
 
 } // namespace

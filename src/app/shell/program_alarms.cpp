@@ -738,7 +738,7 @@ void addDefaultAlarmConfigs(ydDataBase *db, const QList<YdChannelRecord> &channe
     QList<AlarmChannelRef> refs;
     for (const YdChannelRecord &c : channels)
         refs.append({c.ID, c.DeviceID});
-    cache->table()->addDefaultConfigs(db, refs);
+    YdChannelAlarmConfigTable::addDefaultConfigs(db, refs, cache);
 }
 
 } // namespace yd::shell

@@ -54,8 +54,14 @@ QString &YdCreateEmapWidget::lastFolder() { return lastUsedFolder(); }
 
 QMap<QString, YdEmap *> &YdCreateEmapWidget::searchCache()
 {
-    static QMap<QString, YdEmap *> cache;
-    return cache;
+    // The places found keep for the program's run; the cache owns them and
+    // frees what it still holds at the end (they were left behind before).
+    struct Cache {
+        QMap<QString, YdEmap *> places;
+        ~Cache() { qDeleteAll(places); }
+    };
+    static Cache cache;
+    return cache.places;
 }
 
 QString YdCreateEmapWidget::mapFolder()

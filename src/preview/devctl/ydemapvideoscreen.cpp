@@ -473,7 +473,9 @@ bool YdEmapVideoScreen::eventFilter(QObject *watched, QEvent *event)
 
 void YdEmapVideoScreen::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Escape) {
+    // Esc leaves full screen; on the docked wall it does nothing (it took
+    // the wall to full screen, out of the page, before).
+    if (event->key() == Qt::Key_Escape && m_fullScreen) {
         dofullOrRestoreScreen();
         event->accept();
     }
