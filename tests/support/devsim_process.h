@@ -39,6 +39,9 @@ public:
     void kill();
     bool running() const { return m_proc.state() != QProcess::NotRunning; }
     QString error() const { return m_error; }
+    // Where the simulators keep their compiled modules for the next start:
+    // in the build tree, whatever the environment says about bytecode.
+    static QString bytecodeFolder();
 
 private:
     QByteArray readLine(int timeoutMs);

@@ -1,8 +1,13 @@
 #include "devsim_process.h"
+#include "test_support.h"
 
+#include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QHostAddress>
 #include <QTcpSocket>
+
 #include <gtest/gtest.h>
 
 // The simulator must come up, report its ports, answer control commands and
@@ -58,4 +63,35 @@ TEST(DevSim, EndsSoonAfterItsInputCloses)
     // and under 1.5 s hardly once in a few hundred runs; each now takes
     // what the interpreter needs to end.
     EXPECT_LT(stopping, 1500) << "ms for " << kRuns << " stops";
+}
+
+// The simulator's modules are compiled once for all its starts, into the
+// build tree, even where the environment turns writing bytecode off.
+TEST(DevSim, KeepsItsCompiledModulesInTheBuildTree)
+{
+    const QByteArray saved = qgetenv("PYTHONDONTWRITEBYTECODE");
+    qputenv("PYTHONDONTWRITEBYTECODE", "1");
+    const QString folder = yd::test::DevSimProcess::bytecodeFolder();
+    const auto compiledEcho = [&] {
+        QStringList found;
+        QDirIterator it(folder, {"echo.*.pyc"}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            found << it.next();
+        return found;
+    };
+    for (const QString &f : compiledEcho())
+        QFile::remove(f);
+    {
+        yd::test::DevSimProcess sim;
+        ASSERT_TRUE(sim.start({"echo"})) << sim.error().toStdString();
+        sim.stop();
+    }
+    if (saved.isNull())
+        qunsetenv("PYTHONDONTWRITEBYTECODE");
+    else
+        qputenv("PYTHONDONTWRITEBYTECODE", saved);
+    const QStringList compiled = compiledEcho();
+    ASSERT_EQ(compiled.size(), 1) << folder.toStdString();
+    // Under the folder, the module's own path.
+    EXPECT_EQ(compiled.first().section('/', 0, -2), folder + yd::test::sourceDir() + "/tools/devsim/faces");
 }
