@@ -68,10 +68,22 @@ bool DevSimProcess::start(const QStringList &faces, const QJsonObject &config, i
     return true;
 }
 
+namespace {
+QString &bytecodeFolderSet()
+{
+    static QString folder;
+    return folder;
+}
+} // namespace
+
 QString DevSimProcess::bytecodeFolder()
 {
+    if (!bytecodeFolderSet().isEmpty())
+        return bytecodeFolderSet();
     return QDir(binDir() + "/../devsim-cache/bytecode").absolutePath();
 }
+
+void DevSimProcess::setBytecodeFolder(const QString &folder) { bytecodeFolderSet() = folder; }
 
 quint16 DevSimProcess::port(const QString &face, const QString &key) const
 {

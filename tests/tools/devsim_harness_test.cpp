@@ -71,27 +71,29 @@ TEST(DevSim, KeepsItsCompiledModulesInTheBuildTree)
 {
     const QByteArray saved = qgetenv("PYTHONDONTWRITEBYTECODE");
     qputenv("PYTHONDONTWRITEBYTECODE", "1");
-    const QString folder = yd::test::DevSimProcess::bytecodeFolder();
-    const auto compiledEcho = [&] {
-        QStringList found;
-        QDirIterator it(folder, {"echo.*.pyc"}, QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext())
-            found << it.next();
-        return found;
-    };
-    for (const QString &f : compiledEcho())
-        QFile::remove(f);
+    // A folder of this test's own: what it finds there, this start wrote.
+    yd::test::TempDir dir;
+    const QString folder = dir.file("bytecode");
+    yd::test::DevSimProcess::setBytecodeFolder(folder);
     {
         yd::test::DevSimProcess sim;
-        ASSERT_TRUE(sim.start({"echo"})) << sim.error().toStdString();
+        const bool started = sim.start({"echo"});
         sim.stop();
+        yd::test::DevSimProcess::setBytecodeFolder({});
+        if (saved.isNull())
+            qunsetenv("PYTHONDONTWRITEBYTECODE");
+        else
+            qputenv("PYTHONDONTWRITEBYTECODE", saved);
+        ASSERT_TRUE(started) << sim.error().toStdString();
     }
-    if (saved.isNull())
-        qunsetenv("PYTHONDONTWRITEBYTECODE");
-    else
-        qputenv("PYTHONDONTWRITEBYTECODE", saved);
-    const QStringList compiled = compiledEcho();
+    QStringList compiled;
+    QDirIterator it(folder, {"echo.*.pyc"}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        compiled << it.next();
     ASSERT_EQ(compiled.size(), 1) << folder.toStdString();
     // Under the folder, the module's own path.
     EXPECT_EQ(compiled.first().section('/', 0, -2), folder + yd::test::sourceDir() + "/tools/devsim/faces");
+    EXPECT_TRUE(QDir(yd::test::DevSimProcess::bytecodeFolder()).absolutePath().startsWith(
+        QDir(yd::test::binDir() + "/..").absolutePath()))
+        << "by default in the build tree";
 }
