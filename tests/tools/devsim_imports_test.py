@@ -2,7 +2,8 @@
 """The simulator's faces that nearly every suite starts import only what their
 start needs: a suite starts them hundreds of times, and a heavy import is paid
 at each start. The cryptography package (a third of the web API face's start)
-comes in with the first key exchange, which still works."""
+comes in with the first key exchange, which still works, and the HTTP server
+module (a third of the SDK face's) with the first HTTP server."""
 import base64
 import os
 import subprocess
@@ -21,14 +22,24 @@ def imported_after(code):
 
 
 class FaceImports(unittest.TestCase):
-    def test_started_faces_leave_cryptography_out(self):
-        for face in ('http_api', 'sdk'):
+    def test_started_faces_leave_out_what_they_do_not_use(self):
+        # face -> the packages its start leaves out: the SDK face serves no
+        # HTTP, so the HTTP server module and the mail headers it brings stay
+        # out as well.
+        cases = {
+            'http_api': ('cryptography',),
+            'sdk': ('cryptography', 'http', 'email'),
+        }
+        for face, left_out in cases.items():
             with self.subTest(face=face):
                 mods = imported_after('import importlib\n'
                                       'f = importlib.import_module("faces.%s").Face(host="127.0.0.1", config={})\n'
                                       'f.start()\nf.stop()' % face)
                 self.assertIn('faces.' + face, mods)
-                self.assertEqual(sorted(m for m in mods if m.split('.')[0] == 'cryptography'), [])
+                self.assertEqual(sorted(m for m in mods if m.split('.')[0] in left_out), [])
+        # The web face still serves HTTP.
+        self.assertIn('http.server', imported_after('from faces import wire\n'
+                                                    'wire.http_server("127.0.0.1", 0, None).shutdown()'))
 
     def test_a_key_exchange_still_opens_what_a_client_sealed(self):
         sys.path.insert(0, DEVSIM)

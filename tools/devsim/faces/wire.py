@@ -5,7 +5,6 @@ import json
 import socket
 import struct
 import threading
-from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 HEADER = struct.Struct('<4sHHII')
 MAGIC = b'YDSP'
@@ -109,6 +108,10 @@ def http_server(host, port, handle, date_time=None, tls=None, other=None):
     time. other(conn): a link that opens with the simulated SDK protocol's
     MAGIC is handed to it instead, so that one port carries a device's
     web API and its SDK login, as a device's own port does."""
+    # Imported here: the HTTP server module and what it brings take a third
+    # of the start of a simulator without an HTTP face.
+    from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
     class Handler(BaseHTTPRequestHandler):
         protocol_version = 'HTTP/1.1'
 
