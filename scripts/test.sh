@@ -110,10 +110,19 @@ fi
 # their waits with real-time limits; on a loaded machine one may run out, so a
 # failed case gets one more run. A fault fails both. A case that passed only on
 # its second run is named at the end: it hides a race or a limit too tight.
+# The simulators the suites start (hundreds a suite) keep their compiled
+# modules in the build tree, whatever the environment says about bytecode.
+export PYTHONPYCACHEPREFIX=$build/devsim-cache/bytecode
+unset PYTHONDONTWRITEBYTECODE
+# How many suites at once: one per core, but at least six on a machine of few
+# cores: the suites wait on their simulators, servers and programs for four
+# fifths of their time, so two cores with two suites stood idle most of it.
+jobs=$(nproc)
+((jobs >= 6)) || jobs=6
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 set +e
-ctest --output-on-failure --timeout 300 --repeat until-pass:2 -j "${ZEZ_TEST_JOBS:-$(nproc)}" ${args[@]:+"${args[@]}"} 2>&1 | tee "$log"
+ctest --output-on-failure --timeout 300 --repeat until-pass:2 -j "${ZEZ_TEST_JOBS:-$jobs}" ${args[@]:+"${args[@]}"} 2>&1 | tee "$log"
 rc=${PIPESTATUS[0]}
 set -e
 "$root/scripts/retried_tests.sh" "$log"

@@ -37,6 +37,15 @@ bool DevSimProcess::start(const QStringList &faces, const QJsonObject &config, i
     }
     m_proc.setReadChannel(QProcess::StandardOutput);
     m_proc.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // A suite starts the simulator hundreds of times: compiling its hundred
+    // modules again at every start cost more processor time than most of
+    // what the simulator then does. Their compiled forms go into the build
+    // tree (the source tree stays as it was, which is what turning bytecode
+    // off in the environment is for).
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("PYTHONDONTWRITEBYTECODE");
+    env.insert("PYTHONPYCACHEPREFIX", bytecodeFolder());
+    m_proc.setProcessEnvironment(env);
     // Debian's interpreter, which sees Debian's Python packages.
     if (m_launcher.isEmpty()) {
         m_proc.start("/usr/bin/python3", args);
@@ -58,6 +67,23 @@ bool DevSimProcess::start(const QStringList &faces, const QJsonObject &config, i
     m_ready = QJsonDocument::fromJson(line.mid(6)).object();
     return true;
 }
+
+namespace {
+QString &bytecodeFolderSet()
+{
+    static QString folder;
+    return folder;
+}
+} // namespace
+
+QString DevSimProcess::bytecodeFolder()
+{
+    if (!bytecodeFolderSet().isEmpty())
+        return bytecodeFolderSet();
+    return QDir(binDir() + "/../devsim-cache/bytecode").absolutePath();
+}
+
+void DevSimProcess::setBytecodeFolder(const QString &folder) { bytecodeFolderSet() = folder; }
 
 quint16 DevSimProcess::port(const QString &face, const QString &key) const
 {

@@ -39,6 +39,11 @@ public:
     void kill();
     bool running() const { return m_proc.state() != QProcess::NotRunning; }
     QString error() const { return m_error; }
+    // Where the simulators keep their compiled modules for the next start:
+    // in the build tree, whatever the environment says about bytecode. A
+    // test of that keeping names a folder of its own (empty: the default).
+    static QString bytecodeFolder();
+    static void setBytecodeFolder(const QString &folder);
 
 private:
     QByteArray readLine(int timeoutMs);

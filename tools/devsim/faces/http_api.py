@@ -57,10 +57,6 @@ import threading
 import time
 from urllib.parse import urlsplit
 
-from cryptography.hazmat.primitives import hashes, serialization
-from cryptography.hazmat.primitives.asymmetric.x25519 import X25519PrivateKey, X25519PublicKey
-from cryptography.hazmat.primitives.ciphers.aead import AESGCM
-from cryptography.hazmat.primitives.kdf.hkdf import HKDFExpand
 
 from .http_api_device import DeviceApi
 from . import gates
@@ -77,7 +73,11 @@ INFO = b'ZEZ-seal-1'
 KEY_TAG = b'\xb0'
 
 
+# The cryptography package is imported where a key is used, not with the
+# face: it takes a third of the face's start, and most simulator runs (a
+# test suite starts hundreds) never exchange a key.
 def raw_public(key):
+    from cryptography.hazmat.primitives import serialization
     if hasattr(key, 'public_key'):
         key = key.public_key()
     return key.public_bytes(serialization.Encoding.Raw, serialization.PublicFormat.Raw)
@@ -92,6 +92,10 @@ def decrypt_credential(device_key, peer_text, cipher_text):
     """Opens what a client sealed for this device: the peer key is base64 of a
     leading byte and 32 raw bytes; the sealed data is base64 of a leading byte,
     the ciphertext, the 12-byte nonce and the 16-byte tag."""
+    from cryptography.hazmat.primitives import hashes
+    from cryptography.hazmat.primitives.asymmetric.x25519 import X25519PublicKey
+    from cryptography.hazmat.primitives.ciphers.aead import AESGCM
+    from cryptography.hazmat.primitives.kdf.hkdf import HKDFExpand
     blob_key = base64.b64decode(peer_text, validate=True)
     if len(blob_key) < 33:
         raise ValueError('short peer key')
@@ -364,6 +368,7 @@ class Face:
             for kind in kinds:
                 self.seq += 1
                 if kind == 'base_x_public':
+                    from cryptography.hazmat.primitives.asymmetric.x25519 import X25519PrivateKey
                     key = X25519PrivateKey.generate()
                     self.keys[self.seq] = key
                     lists.append({'type': kind, 'key': key_text(key), 'seq': self.seq})

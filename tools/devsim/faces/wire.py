@@ -5,7 +5,6 @@ import json
 import socket
 import struct
 import threading
-from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 HEADER = struct.Struct('<4sHHII')
 MAGIC = b'YDSP'
@@ -98,6 +97,10 @@ def first_bytes(conn, n, timeout=10):
         conn.settimeout(None)
 
 
+# Seconds between a server's looks for a shutdown request.
+SHUTDOWN_POLL = 0.02
+
+
 def http_server(host, port, handle, date_time=None, tls=None, other=None):
     """A threading HTTP/1.1 server on (host, port) that hands every GET and
     POST to handle(request, method), serving in a thread of its own; tls, an
@@ -105,6 +108,10 @@ def http_server(host, port, handle, date_time=None, tls=None, other=None):
     time. other(conn): a link that opens with the simulated SDK protocol's
     MAGIC is handed to it instead, so that one port carries a device's
     web API and its SDK login, as a device's own port does."""
+    # Imported here: the HTTP server module and what it brings take a third
+    # of the start of a simulator without an HTTP face.
+    from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
     class Handler(BaseHTTPRequestHandler):
         protocol_version = 'HTTP/1.1'
 
@@ -146,7 +153,11 @@ def http_server(host, port, handle, date_time=None, tls=None, other=None):
     server.daemon_threads = True
     if tls is not None and other is None:
         server.socket = tls.wrap_socket(server.socket, server_side=True)
-    threading.Thread(target=server.serve_forever, daemon=True).start()
+    # The server looks for a shutdown request between its waits for a link:
+    # a stop waits for the next look, and a test stops its simulators
+    # hundreds of times a suite (the default half a second cost nearly that
+    # much per stop, for each server).
+    threading.Thread(target=server.serve_forever, kwargs={'poll_interval': SHUTDOWN_POLL}, daemon=True).start()
     return server
 
 
