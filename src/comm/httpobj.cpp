@@ -66,7 +66,49 @@ QString localTimeQuery(const QDateTime &now)
     return last.text;
 }
 
+// Characters a plain host name or IPv4 address is made of.
+bool isPlainHost(const QString &host)
+{
+    if (host.isEmpty())
+        return false;
+    for (const QChar c : host) {
+        const ushort u = c.unicode();
+        if (!((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '.' || u == '-'))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
+
+QUrl DeviceUrl::url(bool https, const QString &host, int port, const QString &path, const QString &query)
+{
+    if (!m_set || m_https != https || m_port != port || m_host != host) {
+        m_set = true;
+        m_https = https;
+        m_host = host;
+        m_port = port;
+        m_base = QUrl();
+        if (isPlainHost(host)) {
+            m_base.setScheme(https ? QStringLiteral("https") : QStringLiteral("http"));
+            m_base.setHost(host);
+            m_base.setPort(port);
+        }
+    }
+    // The text parse would end the path at a "?" or "#" of its own, and
+    // reads no path that does not start the text after the port with "/".
+    const bool plainPath = path.startsWith(QLatin1Char('/')) && !path.contains(QLatin1Char('?'))
+                           && !path.contains(QLatin1Char('#'));
+    if (m_base.isValid() && plainPath && port >= 0 && port <= 65535) {
+        QUrl u = m_base;
+        u.setPath(path, QUrl::TolerantMode);
+        u.setQuery(query, QUrl::TolerantMode);
+        return u;
+    }
+    return QUrl(QStringLiteral("%1://%2:%3").arg(https ? "https" : "http", host).arg(port) + path
+                    + QLatin1Char('?') + query,
+                QUrl::TolerantMode);
+}
 
 QByteArray normaliseText(const QByteArray &body)
 {
@@ -263,25 +305,10 @@ QNetworkAccessManager *httpObj::sharedNetworkManager()
     return sharedManagerRef().data();
 }
 
-QNetworkReply *httpObj::sendDevice(const QString &path, const QByteArray &body, int index, int timeout,
-                                   qint64 param, int scheme, bool jsonHeaders, const QString &upgradeToken)
+QNetworkRequest httpObj::deviceRequest(const HttpSessionInfo &s, bool https, bool jsonHeaders,
+                                      const QString &upgradeToken)
 {
-    const HttpSessionInfo s = m_owner ? m_owner->httpSessionInfo() : HttpSessionInfo{};
-    int kind = s.kind;
-    QString host = s.address;
-    int port = s.port;
-    if (scheme != -1) {
-        kind = scheme;
-        host = s.deviceAddress;
-        port = s.devicePort;
-    }
-    if (kind == 2 || !m_manager)
-        return nullptr;
-    const bool https = kind == 1;
-    const QString when = localTimeQuery(yd::Clock::instance().now());
-    const QString urlText = QStringLiteral("%1://%2:%3").arg(https ? "https" : "http", host).arg(port)
-        + path + QLatin1Char('?') + when;
-    QNetworkRequest req(QUrl(urlText, QUrl::TolerantMode));
+    QNetworkRequest req;
     req.setHeader(QNetworkRequest::ContentTypeHeader,
                   jsonHeaders ? QByteArrayLiteral("application/json;charset=UTF-8")
                               : QByteArrayLiteral("application/json"));
@@ -299,9 +326,45 @@ QNetworkReply *httpObj::sendDevice(const QString &path, const QByteArray &body, 
         conf.setPeerVerifyMode(QSslSocket::VerifyPeer);
         req.setSslConfiguration(conf);
     }
+    return req;
+}
+
+QNetworkReply *httpObj::sendDevice(const QString &path, const QByteArray &body, int index, int timeout,
+                                   qint64 param, int scheme, bool jsonHeaders, const QString &upgradeToken)
+{
+    const HttpSessionInfo s = m_owner ? m_owner->httpSessionInfo() : HttpSessionInfo{};
+    int kind = s.kind;
+    QString host = s.address;
+    int port = s.port;
+    if (scheme != -1) {
+        kind = scheme;
+        host = s.deviceAddress;
+        port = s.devicePort;
+    }
+    if (kind == 2 || !m_manager)
+        return nullptr;
+    const bool https = kind == 1;
+    QNetworkRequest req;
+    if (jsonHeaders && upgradeToken.isNull()) {
+        // Setting each header parses it (the cookie into cookies): done once
+        // per session, each request takes a copy.
+        JsonHeaders &h = m_jsonHeaders;
+        if (!h.set || h.https != https || h.csrfToken != s.csrfToken || h.cookie != s.cookie) {
+            h.request = deviceRequest(s, https, true, upgradeToken);
+            h.https = https;
+            h.csrfToken = s.csrfToken;
+            h.cookie = s.cookie;
+            h.set = true;
+        }
+        req = h.request;
+    } else {
+        req = deviceRequest(s, https, jsonHeaders, upgradeToken);
+    }
+    const QUrl url = m_url.url(https, host, port, path, localTimeQuery(yd::Clock::instance().now()));
+    req.setUrl(url);
     PendingRequest p;
     p.body = body;
-    p.url = urlText;
+    p.url = url;
     p.index = index;
     p.timeout = timeout;
     p.param = param;
@@ -377,10 +440,10 @@ void httpObj::getWithBearer(const QString &token, const QString &url, int index,
 {
     if (!m_manager)
         return;
-    QNetworkRequest req{QUrl(url)};
-    req.setRawHeader("Authorization", QStringLiteral("Bearer %1").arg(token).toLatin1());
     PendingRequest p;
-    p.url = url;
+    p.url = QUrl(url);
+    QNetworkRequest req{p.url};
+    req.setRawHeader("Authorization", QStringLiteral("Bearer %1").arg(token).toLatin1());
     p.index = index;
     p.timeout = timeout;
     track(m_manager->get(req), p, false);
@@ -390,12 +453,12 @@ void httpObj::postForm(const QByteArray &body, const QString &url, int index, in
 {
     if (!m_manager)
         return;
-    QNetworkRequest req{QUrl(url)};
+    PendingRequest p;
+    p.url = QUrl(url);
+    QNetworkRequest req{p.url};
     req.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
     req.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
-    PendingRequest p;
     p.body = body;
-    p.url = url;
     p.index = index;
     p.timeout = timeout;
     track(m_manager->post(req, body), p, false);
@@ -406,13 +469,13 @@ void httpObj::postMultipart(const QByteArray &body, const QString &token, const 
 {
     if (!m_manager)
         return;
-    QNetworkRequest req{QUrl(url)};
+    PendingRequest p;
+    p.url = QUrl(url);
+    QNetworkRequest req{p.url};
     req.setHeader(QNetworkRequest::ContentTypeHeader, "multipart/form-data");
     req.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
     req.setRawHeader("Authorization", QStringLiteral("Bearer %1").arg(token).toLatin1());
-    PendingRequest p;
     p.body = body;
-    p.url = url;
     p.index = index;
     p.timeout = timeout;
     track(m_manager->post(req, body), p, true);
@@ -555,7 +618,7 @@ void httpObj::onErrorOccurred(QNetworkReply::NetworkError e)
         return;
     const PendingRequest p = it.value();
     // The URL carries no secret (only the path and the time), so it may be logged.
-    qWarning() << "net erro url:" << p.url;
+    qWarning() << "net erro url:" << p.url.toString();
     m_pending.erase(it);
     freeCallerObject(p.index, p.param);
     reply->deleteLater();

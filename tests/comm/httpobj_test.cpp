@@ -106,6 +106,62 @@ TEST_F(HttpObjTest, QueryTimeFollowsTheClockAcrossSecondsAndDays)
     }
 }
 
+// A client keeps what it set up for a session (headers, address) from one
+// request to the next: a new token, cookie, transport or address reaches the
+// next request, never one of the session before.
+TEST_F(HttpObjTest, SessionChangesReachTheNextRequest)
+{
+    const int simPort = sim.port("http_api");
+    const int closedPort = yd::test::closedTcpPort();
+    session.info.deviceAddress = "127.0.0.1";
+    httpObj client(nullptr, &session, &nam);
+    ReplyLog log(client);
+    const struct {
+        const char *name;
+        const char *csrf;
+        const char *cookie;
+        int sessionPort;
+        int devicePort;
+        int scheme; // -1: the session's address, 0: the device record's
+        bool reaches;
+    } steps[] = {
+        {"first request", "csrf-1", "session=abc", simPort, closedPort, -1, true},
+        {"same session", "csrf-1", "session=abc", simPort, closedPort, -1, true},
+        {"new token", "csrf-2", "session=abc", simPort, closedPort, -1, true},
+        {"new cookie", "csrf-2", "session=def", simPort, closedPort, -1, true},
+        {"device record address, nothing there", "csrf-2", "session=def", simPort, closedPort, 0, false},
+        {"device record address, the device", "csrf-2", "session=def", closedPort, simPort, 0, true},
+        {"session address moved away", "csrf-2", "session=def", closedPort, simPort, -1, false},
+        {"session address back", "csrf-3", "session=ghi", simPort, closedPort, -1, true},
+    };
+    size_t answered = 0;
+    int received = 0;
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.name);
+        session.info.csrfToken = step.csrf;
+        session.info.cookie = step.cookie;
+        session.info.port = step.sessionPort;
+        session.info.devicePort = quint16(step.devicePort);
+        ASSERT_TRUE(client.postJson("/API/Echo", QJsonObject{{"step", step.name}}, 6, 20, step.scheme));
+        ASSERT_TRUE(log.waitFor(++answered));
+        const Reply &r = log.replies.back();
+        EXPECT_EQ(r.obj.value("htt_status").toInt(), step.reaches ? 200 : 0);
+        const QJsonArray reqs = sim.command("http_api", "requests").value("requests").toArray();
+        if (!step.reaches) {
+            EXPECT_EQ(reqs.size(), received) << "nothing reached the device";
+            continue;
+        }
+        ASSERT_EQ(reqs.size(), ++received);
+        const QJsonObject req = reqs.last().toObject();
+        const QJsonObject h = req.value("headers").toObject();
+        EXPECT_EQ(h.value("X-csrftoken").toString(), step.csrf);
+        EXPECT_EQ(h.value("Cookie").toString(), step.cookie);
+        EXPECT_EQ(h.value("Content-Encoding").toString(), "gzip");
+        EXPECT_EQ(h.value("Accept-Encoding").toString(), "gzip");
+        EXPECT_EQ(req.value("body").toString(), QString(R"({"step":"%1"})").arg(step.name));
+    }
+}
+
 // A manager that counts who listens for its finished replies.
 class ListenedManager : public QNetworkAccessManager {
 public:
@@ -550,6 +606,65 @@ TEST(DeviceReplyText, ReadsUtf8OrGbkAndDropsTheByteOrderMark)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(normaliseText(c.in), c.out);
+    }
+}
+
+// The address of a device request reads as the text
+// "scheme://host:port" + path + "?" + query would in the tolerant parse,
+// whatever the host, port and path, and whatever came before it.
+TEST(DeviceUrlBuilder, ReadsAsTheTextWould)
+{
+    const struct {
+        bool https;
+        const char *host;
+        int port;
+        const char *path;
+    } cases[] = {
+        {false, "127.0.0.1", 80, "/API/ChannelConfig/Get"},
+        {true, "127.0.0.1", 443, "/API/ChannelConfig/Get"},
+        {false, "127.0.0.1", 8080, "/API/ChannelConfig/Get"},
+        {false, "127.0.0.2", 8080, "/API/ChannelConfig/Get"},
+        {false, "Recorder-7.Local", 80, "/API/Login"},
+        {false, "cam.local.", 80, "/API/Login"},
+        {false, "fe80::1", 80, "/API/Login"},
+        {false, "[fe80::1]", 80, "/API/Login"},
+        {false, "", 80, "/API/Login"},
+        {false, "10.0.0.1 ", 80, "/API/Login"},
+        {false, "10.0.0.1", 0, "/API/Login"},
+        {false, "10.0.0.1", 65535, "/API/Login"},
+        {false, "10.0.0.1", 70000, "/API/Login"},
+        {false, "10.0.0.1", -1, "/API/Login"},
+        {false, "10.0.0.1", 80, ""},
+        {false, "10.0.0.1", 80, "/"},
+        {false, "10.0.0.1", 80, "API/Login"},
+        {false, "10.0.0.1", 80, "/API/a b"},
+        {false, "10.0.0.1", 80, "/API/%41%2f%zz"},
+        {false, "10.0.0.1", 80, "/API/设备"},
+        {false, "10.0.0.1", 80, "/API/x?y=1"},
+        {false, "10.0.0.1", 80, "/API/x#frag"},
+        {false, "10.0.0.1", 80, "/API/[x]{y}|\\^`\"<>"},
+        {false, "10.0.0.1", 80, "//API//Login/../x/./y"},
+    };
+    const QString queries[] = {"2024-02-03 09:05:07", "2024-02-03 09:05:08"};
+    DeviceUrl built;
+    for (int round = 0; round < 2; ++round) { // the second round after every other address
+        for (const auto &c : cases) {
+            for (const QString &query : queries) {
+                SCOPED_TRACE(QString("%1 %2 %3 %4").arg(c.https).arg(c.host).arg(c.port).arg(c.path).toStdString());
+                const QString text = QString("%1://%2:%3").arg(c.https ? "https" : "http", c.host).arg(c.port)
+                                     + QString::fromUtf8(c.path) + "?" + query;
+                const QUrl expected(text, QUrl::TolerantMode);
+                const QUrl got = built.url(c.https, c.host, c.port, QString::fromUtf8(c.path), query);
+                EXPECT_EQ(got.isValid(), expected.isValid());
+                EXPECT_EQ(got.toEncoded(), expected.toEncoded());
+                EXPECT_EQ(got.toString(), expected.toString());
+                EXPECT_EQ(got.port(), expected.port());
+                EXPECT_EQ(got.host(), expected.host());
+                EXPECT_EQ(got.path(QUrl::FullyEncoded), expected.path(QUrl::FullyEncoded));
+                EXPECT_EQ(got.query(QUrl::FullyEncoded), expected.query(QUrl::FullyEncoded));
+                EXPECT_EQ(got, expected);
+            }
+        }
     }
 }
 
