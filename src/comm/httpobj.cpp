@@ -44,17 +44,17 @@ const char *kLocalTimeQueryFormat = "yyyy-MM-dd hh:mm:ss";
 // The query names the local time to the second. Formatting it costs more
 // than the rest of the request, and many requests go out within one second,
 // so the text of the last second asked for is kept (one per thread).
-QString localTimeQuery(const QDateTime &now)
+struct QuerySecond {
+    bool set = false;
+    qint64 day = 0;
+    int second = 0;
+    QString text;
+};
+
+QString localTimeQuery(const QDateTime &now, QuerySecond &last)
 {
     if (!now.isValid())
         return formatDateTime(now, QLatin1String(kLocalTimeQueryFormat));
-    struct Second {
-        bool set = false;
-        qint64 day = 0;
-        int second = 0;
-        QString text;
-    };
-    thread_local Second last;
     const qint64 day = now.date().toJulianDay();
     const int second = now.time().msecsSinceStartOfDay() / 1000;
     if (!last.set || last.day != day || last.second != second) {
@@ -64,6 +64,25 @@ QString localTimeQuery(const QDateTime &now)
         last.set = true;
     }
     return last.text;
+}
+
+QString localTimeQuery(const yd::Clock &clock)
+{
+    // The system clock's local time costs a time-zone conversion per call;
+    // the second since the epoch, nearly free, tells as well whether the
+    // text of the last second still holds. Other clocks (tests) keep their
+    // own text.
+    if (dynamic_cast<const yd::SystemClock *>(&clock)) {
+        thread_local QuerySecond last;
+        thread_local qint64 lastEpochSecond = 0;
+        if (last.set && QDateTime::currentMSecsSinceEpoch() / 1000 == lastEpochSecond)
+            return last.text;
+        const QDateTime now = clock.now();
+        lastEpochSecond = now.toMSecsSinceEpoch() / 1000;
+        return localTimeQuery(now, last);
+    }
+    thread_local QuerySecond last;
+    return localTimeQuery(clock.now(), last);
 }
 
 // Characters a plain host name or IPv4 address is made of.
@@ -360,7 +379,7 @@ QNetworkReply *httpObj::sendDevice(const QString &path, const QByteArray &body, 
     } else {
         req = deviceRequest(s, https, jsonHeaders, upgradeToken);
     }
-    const QUrl url = m_url.url(https, host, port, path, localTimeQuery(yd::Clock::instance().now()));
+    const QUrl url = m_url.url(https, host, port, path, localTimeQuery(yd::Clock::instance()));
     req.setUrl(url);
     PendingRequest p;
     p.body = body;

@@ -1,4 +1,5 @@
 #include "comm_test_support.h"
+#include "date_text.h"
 #include "devicecertpins.h"
 #include "gzip_codec.h"
 #include "yd_clock.h"
@@ -103,6 +104,35 @@ TEST_F(HttpObjTest, QueryTimeFollowsTheClockAcrossSecondsAndDays)
         ASSERT_TRUE(client.postJson("/API/Echo", {}, 4));
         ASSERT_TRUE(log.waitFor(++sent));
         EXPECT_EQ(lastRequest().value("query").toString(), step.query);
+    }
+}
+
+// The system clock's time and a clock a test installed never stand in for
+// each other, however quickly one follows the other.
+TEST_F(HttpObjTest, QueryTimeIsTheClockInUseAtEachRequest)
+{
+    httpObj client(nullptr, &session, &nam);
+    ReplyLog log(client);
+    yd::ManualClock manual(QDateTime(QDate(2024, 2, 3), QTime(9, 5, 7)));
+    const auto asQuery = [](const QDateTime &t) {
+        return formatDateTime(t, QLatin1String("yyyy-MM-dd hh:mm:ss")).replace(' ', "%20");
+    };
+    const bool useManual[] = {false, true, false, false, true, false};
+    size_t sent = 0;
+    for (const bool m : useManual) {
+        SCOPED_TRACE(m ? "test clock" : "system clock");
+        yd::Clock::install(m ? &manual : nullptr);
+        const QString before = asQuery(m ? manual.now() : QDateTime::currentDateTime());
+        const bool posted = client.postJson("/API/Echo", {}, 4);
+        const QString after = asQuery(m ? manual.now() : QDateTime::currentDateTime());
+        yd::Clock::install(nullptr);
+        ASSERT_TRUE(posted);
+        ASSERT_TRUE(log.waitFor(++sent));
+        const QString query = lastRequest().value("query").toString();
+        EXPECT_TRUE(query == before || query == after)
+            << query.toStdString() << " is neither " << before.toStdString() << " nor " << after.toStdString();
+        if (m)
+            manual.setWall(manual.now().addDays(1).addSecs(1));
     }
 }
 
