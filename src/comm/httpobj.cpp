@@ -175,17 +175,19 @@ DeviceReply buildDeviceReply(int index, const QByteArray &body, const QByteArray
         out.result = httpObj::ResultNotJson;
         return out;
     }
-    QJsonParseError err{};
-    const QJsonDocument doc = QJsonDocument::fromJson(text, &err);
-    if (err.error != QJsonParseError::NoError || !doc.isObject()) {
-        out.obj = QJsonObject{{"htt_status", status}, {"currentIndex", index}};
-        out.result = httpObj::ResultNotJson;
-        return out;
-    }
-    out.obj = doc.object();
-    out.obj.insert(QStringLiteral("currentIndex"), index);
-    out.obj.insert(QStringLiteral("htt_status"), status);
-    out.obj.insert(QStringLiteral("x-download-token"), QString::fromLatin1(downloadToken));
+    {
+        QJsonParseError err{};
+        const QJsonDocument doc = QJsonDocument::fromJson(text, &err);
+        if (err.error != QJsonParseError::NoError || !doc.isObject()) {
+            out.obj = QJsonObject{{"htt_status", status}, {"currentIndex", index}};
+            out.result = httpObj::ResultNotJson;
+            return out;
+        }
+        out.obj = doc.object();
+    } // the document let go, the keys below go in without copying the object
+    out.obj.insert(QLatin1String("currentIndex"), index);
+    out.obj.insert(QLatin1String("htt_status"), status);
+    out.obj.insert(QLatin1String("x-download-token"), QString::fromLatin1(downloadToken));
     out.result = httpObj::ResultOk;
     return out;
 }
@@ -208,6 +210,10 @@ void httpObj::init()
     if (m_manager) {
         connect(m_manager, &QNetworkAccessManager::authenticationRequired, this, &httpObj::authenticationReq);
         connect(m_manager, &QNetworkAccessManager::sslErrors, this, &httpObj::onSslErrors);
+        // Replies belong to their manager, which frees them first when it
+        // goes (at the end of the program): once, here, instead of a watch
+        // on every reply.
+        connect(m_manager, &QObject::destroyed, this, &httpObj::managerGone);
     }
 }
 
@@ -391,41 +397,42 @@ QNetworkReply *httpObj::sendDevice(const QString &path, const QByteArray &body, 
     p.pinned = https;
     p.host = host;
     p.port = port;
+    p.watchErrors = true;
     const QByteArray wire = p.gzipReply ? gzip_compress(body) : body;
     QNetworkReply *reply = m_manager->post(req, wire);
-    track(reply, p, true);
+    track(reply, std::move(p));
     return reply;
 }
 
-void httpObj::track(QNetworkReply *reply, PendingRequest req, bool connectErrors)
+void httpObj::track(QNetworkReply *reply, PendingRequest &&req)
 {
     req.reply = reply;
     req.sendMs = yd::Clock::instance().monotonicMs();
+    // The reply's end, its errors included, comes through its finished
+    // signal alone: a network error is always followed by it.
     connect(reply, &QNetworkReply::finished, this, [this, reply] { networkResp(reply); });
-    if (connectErrors)
-        connect(reply, &QNetworkReply::errorOccurred, this, &httpObj::onErrorOccurred);
     if (req.pinned)
         connect(reply, &QNetworkReply::encrypted, this, [this, reply] { checkPin(reply); });
     connect(reply, &QNetworkReply::downloadProgress, this, [this, reply](qint64 received, qint64) {
         if (received > m_maxReplyBytes)
             failReply(reply, QStringLiteral("reply too large"));
     });
-    // Replies belong to their manager: one that goes with it (at the end of
-    // the program) must not stay here to be read later.
-    connect(reply, &QObject::destroyed, this, [this, reply] { replyGone(reply); });
-    m_pending.insert(reply, req);
+    m_pending[reply] = std::move(req);
     if (!m_scan) {
         m_scan = HttpTimeoutScan::forThisThread();
         m_scan->add(this);
     }
 }
 
-void httpObj::replyGone(QNetworkReply *reply)
+void httpObj::managerGone()
 {
     // Managers go when the program or its test ends: the pages that asked
-    // may be going too, so nothing is told to them from here.
-    if (forget(reply))
-        leaveScanIfIdle();
+    // may be going too, so nothing is told to them from here. The replies
+    // are freed already; only the records go.
+    for (const PendingRequest &p : qAsConst(m_pending))
+        freeCallerObject(p.index, p.param);
+    m_pending.clear();
+    leaveScanIfIdle();
 }
 
 bool httpObj::postJson(const QString &path, const QJsonObject &body, int index, int timeout, int scheme)
@@ -465,7 +472,7 @@ void httpObj::getWithBearer(const QString &token, const QString &url, int index,
     req.setRawHeader("Authorization", QStringLiteral("Bearer %1").arg(token).toLatin1());
     p.index = index;
     p.timeout = timeout;
-    track(m_manager->get(req), p, false);
+    track(m_manager->get(req), std::move(p));
 }
 
 void httpObj::postForm(const QByteArray &body, const QString &url, int index, int timeout)
@@ -480,7 +487,7 @@ void httpObj::postForm(const QByteArray &body, const QString &url, int index, in
     p.body = body;
     p.index = index;
     p.timeout = timeout;
-    track(m_manager->post(req, body), p, false);
+    track(m_manager->post(req, body), std::move(p));
 }
 
 void httpObj::postMultipart(const QByteArray &body, const QString &token, const QString &url, int index,
@@ -497,7 +504,8 @@ void httpObj::postMultipart(const QByteArray &body, const QString &token, const 
     p.body = body;
     p.index = index;
     p.timeout = timeout;
-    track(m_manager->post(req, body), p, true);
+    p.watchErrors = true;
+    track(m_manager->post(req, body), std::move(p));
 }
 
 bool httpObj::carriesCallerObject(int index)
@@ -521,9 +529,8 @@ bool httpObj::forget(QNetworkReply *reply)
     auto it = m_pending.find(reply);
     if (it == m_pending.end())
         return false;
-    const PendingRequest p = it.value();
+    freeCallerObject(it->index, it->param);
     m_pending.erase(it);
-    freeCallerObject(p.index, p.param);
     return true;
 }
 
@@ -583,36 +590,50 @@ void httpObj::networkResp(QNetworkReply *reply)
     auto it = m_pending.find(reply);
     if (it == m_pending.end())
         return;
+    const QNetworkReply::NetworkError netError = reply->error();
+    if (netError != QNetworkReply::NoError && it->watchErrors && takeNetworkError(reply, netError))
+        return;
     const QByteArray contentEncoding = reply->rawHeader("Content-Encoding");
     const QByteArray contentType = reply->rawHeader("Content-Type");
-    const PendingRequest p = it.value();
+    const PendingRequest &pending = it.value();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
 
     // The headers came, then the connection failed before the whole body
     // did: what arrived is part of an answer (of a file, of a text), never
     // a reply to read.
-    const QNetworkReply::NetworkError netError = reply->error();
     const bool cutShort = status != 0 && netError != QNetworkReply::NoError
                           && netError != QNetworkReply::OperationCanceledError
                           && netError < QNetworkReply::ProxyConnectionRefusedError;
     DeviceReply built;
-    if (!p.failure.isEmpty() || cutShort) {
+    if (!pending.failure.isEmpty() || cutShort) {
         built.obj = QJsonObject{{"htt_status", status},
-                                {"currentIndex", p.index},
-                                {"error", cutShort ? QStringLiteral("reply cut short") : p.failure}};
+                                {"currentIndex", pending.index},
+                                {"error", cutShort ? QStringLiteral("reply cut short") : pending.failure}};
         built.result = ResultFailed;
     } else {
-        built = buildDeviceReply(p.index, reply->readAll(), contentType, contentEncoding, status, p.gzipReply,
+        // The whole body is there once the reply finished: one read of its
+        // size, where reading all grows a buffer chunk by chunk.
+        QByteArray body = reply->read(reply->bytesAvailable());
+        if (reply->bytesAvailable() > 0)
+            body += reply->readAll();
+        built = buildDeviceReply(pending.index, body, contentType, contentEncoding, status, pending.gzipReply,
                                  reply->rawHeader("x-download-token"), m_maxReplyBytes);
     }
     if (built.result == ResultFailed)
-        qWarning() << "net erro:" << built.obj.value("error").toString() << "index" << p.index;
-    if (built.fileSignal)
+        qWarning() << "net erro:" << built.obj.value("error").toString() << "index" << pending.index;
+    PendingRequest p;
+    if (built.fileSignal) {
+        // Its receiver may drop the request: what was asked is kept apart.
+        p = pending;
         emit httpReplyFileSig(p.index, built.fileBytes);
-    QJsonObject obj = built.obj;
+        m_pending.remove(reply);
+    } else {
+        p = std::move(it.value());
+        m_pending.erase(it);
+    }
+    QJsonObject obj = std::move(built.obj);
     const int result = built.result;
 
-    m_pending.remove(reply);
     leaveScanIfIdle();
     if (echoesRequestBody(p.index))
         obj.insert(kEchoedRequestKey, QJsonDocument::fromJson(p.body).object());
@@ -627,15 +648,20 @@ void httpObj::networkResp(QNetworkReply *reply)
 
 void httpObj::onErrorOccurred(QNetworkReply::NetworkError e)
 {
-    auto *reply = qobject_cast<QNetworkReply *>(sender());
+    if (auto *reply = qobject_cast<QNetworkReply *>(sender()))
+        takeNetworkError(reply, e);
+}
+
+bool httpObj::takeNetworkError(QNetworkReply *reply, QNetworkReply::NetworkError e)
+{
     qWarning() << "net erro:" << QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(e);
     if (e != QNetworkReply::UnknownNetworkError && e != QNetworkReply::UnknownProxyError
         && e != QNetworkReply::UnknownContentError && e != QNetworkReply::UnknownServerError)
-        return;
+        return false;
     auto it = m_pending.find(reply);
-    if (!reply || it == m_pending.end())
-        return;
-    const PendingRequest p = it.value();
+    if (it == m_pending.end())
+        return false;
+    const PendingRequest p = std::move(it.value());
     // The URL carries no secret (only the path and the time), so it may be logged.
     qWarning() << "net erro url:" << p.url.toString();
     m_pending.erase(it);
@@ -645,6 +671,7 @@ void httpObj::onErrorOccurred(QNetworkReply::NetworkError e)
     echoOnFailure(p, obj);
     echoParam(p, obj);
     emit HttpResp(p.index, obj, ResultFailed);
+    return true;
 }
 
 void httpObj::echoParam(const PendingRequest &p, QJsonObject &obj)
@@ -668,13 +695,14 @@ void httpObj::httpTimeout()
         auto it = m_pending.find(r);
         if (it == m_pending.end())
             continue;
-        const PendingRequest p = it.value();
+        const PendingRequest &pending = it.value();
         // Whole seconds, as the caller counts them; a shortened time-out in
         // milliseconds.
-        const bool expired = limit > 0 ? nowMs - p.sendMs > qMin(limit, qint64(p.timeout) * 1000)
-                                       : nowMs / 1000 - p.sendMs / 1000 > p.timeout;
+        const bool expired = limit > 0 ? nowMs - pending.sendMs > qMin(limit, qint64(pending.timeout) * 1000)
+                                       : nowMs / 1000 - pending.sendMs / 1000 > pending.timeout;
         if (!expired)
             continue;
+        const PendingRequest p = std::move(it.value());
         m_pending.erase(it);
         disconnect(r, nullptr, this, nullptr);
         r->abort();

@@ -183,6 +183,9 @@ private:
         QString host;
         int port = 0;
         QString failure; // set when the client itself ended the transfer
+        // Network errors of the reply are looked at (device requests and
+        // multipart uploads).
+        bool watchErrors = false;
     };
     // The headers of the JSON requests of one session: the same for every
     // request until the session's token, cookie or transport changes.
@@ -201,13 +204,16 @@ private:
                               qint64 param, int scheme, bool jsonHeaders, const QString &upgradeToken);
     QNetworkRequest deviceRequest(const HttpSessionInfo &s, bool https, bool jsonHeaders,
                                   const QString &upgradeToken);
-    void track(QNetworkReply *reply, PendingRequest req, bool connectErrors);
+    void track(QNetworkReply *reply, PendingRequest &&req);
+    // An error of the network layer at the end of a watched reply: true when
+    // it ended the request (an unknown error, told as a failure).
+    bool takeNetworkError(QNetworkReply *reply, QNetworkReply::NetworkError e);
+    // The manager goes: its replies went just before it.
+    void managerGone();
     // Takes a pending request out, freeing its caller value; false when it
     // was not pending.
     bool forget(QNetworkReply *reply);
     void discard(QNetworkReply *reply);
-    // A reply freed with its manager while it was pending: forgotten.
-    void replyGone(QNetworkReply *reply);
     void checkPin(QNetworkReply *reply);
     void failReply(QNetworkReply *reply, const QString &why);
     // Adds the request body to a failed reply of an index set to carry it.

@@ -330,6 +330,53 @@ TEST_F(HttpObjTest, RawDataAndUpgradeBodiesAndTheirHeaders)
     EXPECT_EQ(log.replies[1].result, httpObj::ResultOk);
 }
 
+// Error statuses the network layer names are answers to read; those it
+// only knows as "unknown" end the request as a failure, told without its
+// caller value (handed back inside the reply when it is no object).
+TEST_F(HttpObjTest, ErrorStatusesAreReadOrFailAsTheNetworkLayerNamesThem)
+{
+    const struct {
+        int status;
+        qint64 param;
+        int result;
+        bool read;
+    } cases[] = {
+        {404, 0, httpObj::ResultOk, true},
+        {500, 0, httpObj::ResultOk, true},
+        {500, 77, httpObj::ResultOk, true},
+        {422, 0, httpObj::ResultFailed, false},
+        {422, 77, httpObj::ResultFailed, false},
+        {502, 0, httpObj::ResultFailed, false},
+    };
+    httpObj client(nullptr, &session, &nam);
+    client.setFailureEcho([](int index) { return index == 31; });
+    ReplyLog log(client);
+    size_t sent = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QString("status %1 param %2").arg(c.status).arg(c.param).toStdString());
+        const QString path = QString("/API/Status/%1").arg(c.status);
+        mode(path, "error", QJsonObject{{"status", c.status}, {"body", QJsonObject{{"result", "fail"}}}});
+        const QJsonObject body{{"n", int(sent)}};
+        ASSERT_TRUE(c.param ? client.postJsonWithParam(path, body, 31, c.param) : client.postJson(path, body, 31));
+        ASSERT_TRUE(log.waitFor(++sent));
+        const Reply &r = log.replies.back();
+        EXPECT_EQ(r.result, c.result);
+        EXPECT_EQ(r.withParam, c.read && c.param != 0);
+        EXPECT_EQ(client.pendingCount(), 0);
+        if (c.read) {
+            EXPECT_EQ(r.obj.value("htt_status").toInt(), c.status);
+            EXPECT_EQ(r.obj.value("result").toString(), "fail");
+        } else {
+            EXPECT_FALSE(r.obj.contains("htt_status"));
+            EXPECT_EQ(r.obj.contains(httpObj::kEchoedParamKey), c.param != 0);
+        }
+        EXPECT_EQ(r.obj.value(httpObj::kEchoedRequestKey).toObject(), body);
+    }
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(log.replies.size(), sent) << "each request ends in one reply";
+}
+
 TEST_F(HttpObjTest, RefusedConnectionArrivesAsNotJsonWithStatusZero)
 {
     session.info.port = yd::test::closedTcpPort();
