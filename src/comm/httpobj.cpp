@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -585,6 +586,35 @@ void httpObj::failReply(QNetworkReply *reply, const QString &why)
     reply->abort(); // finishes the reply; networkResp reports the failure
 }
 
+namespace {
+
+// The whole body of a finished reply. Qt reads in chunks of 16 KiB: all of
+// it read at once grows a buffer of that size chunk by chunk, and a read of
+// less goes through the reply's own buffer, a chunk allocated per reply.
+// A body shorter than a chunk (nearly every answer) is read straight into a
+// chunk the thread keeps, and copied out at its size.
+QByteArray finishedBody(QNetworkReply *reply)
+{
+    constexpr qint64 kReadChunk = 16384;
+    QByteArray body;
+    const qint64 available = reply->bytesAvailable();
+    if (available >= kReadChunk) {
+        body = reply->read(available);
+    } else {
+        thread_local std::unique_ptr<char[]> chunk;
+        if (!chunk)
+            chunk.reset(new char[kReadChunk]);
+        const qint64 got = reply->read(chunk.get(), kReadChunk);
+        if (got > 0)
+            body = QByteArray(chunk.get(), int(got));
+    }
+    if (reply->bytesAvailable() > 0)
+        body += reply->readAll();
+    return body;
+}
+
+} // namespace
+
 void httpObj::networkResp(QNetworkReply *reply)
 {
     auto it = m_pending.find(reply);
@@ -611,12 +641,7 @@ void httpObj::networkResp(QNetworkReply *reply)
                                 {"error", cutShort ? QStringLiteral("reply cut short") : pending.failure}};
         built.result = ResultFailed;
     } else {
-        // The whole body is there once the reply finished: one read of its
-        // size, where reading all grows a buffer chunk by chunk.
-        QByteArray body = reply->read(reply->bytesAvailable());
-        if (reply->bytesAvailable() > 0)
-            body += reply->readAll();
-        built = buildDeviceReply(pending.index, body, contentType, contentEncoding, status, pending.gzipReply,
+        built = buildDeviceReply(pending.index, finishedBody(reply), contentType, contentEncoding, status, pending.gzipReply,
                                  reply->rawHeader("x-download-token"), m_maxReplyBytes);
     }
     if (built.result == ResultFailed)

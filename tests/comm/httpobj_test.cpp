@@ -406,6 +406,27 @@ TEST_F(HttpObjTest, DownloadTokenAndSentBodyAreHandedBack)
     EXPECT_EQ(it->obj.value("vmssendobj").toObject().value("ask").toInt(), 1);
 }
 
+// Bodies on either side of the network layer's read chunk (16 KiB) and
+// far above it arrive whole.
+TEST_F(HttpObjTest, RepliesOfEverySizeArriveWhole)
+{
+    // The device pads a JSON object of 11 bytes around its size.
+    const int sizes[] = {1, 16372, 16373, 16374, 32757, 32758, 200000, 3000000};
+    httpObj client(nullptr, &session, &nam);
+    ReplyLog log(client);
+    size_t sent = 0;
+    for (const int size : sizes) {
+        SCOPED_TRACE(size);
+        const QString path = QString("/API/Size/%1").arg(size);
+        mode(path, "big", QJsonObject{{"size", size}});
+        ASSERT_TRUE(client.postJson(path, {}, 8));
+        ASSERT_TRUE(log.waitFor(++sent, 30000));
+        const Reply &r = log.replies.back();
+        EXPECT_EQ(r.result, httpObj::ResultOk);
+        EXPECT_EQ(r.obj.value("pad").toString(), QString(size, 'x'));
+    }
+}
+
 TEST_F(HttpObjTest, OversizedReplyFailsInsteadOfFillingMemory)
 {
     mode("/API/Big", "big", QJsonObject{{"size", 300000}});
