@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -44,17 +45,17 @@ const char *kLocalTimeQueryFormat = "yyyy-MM-dd hh:mm:ss";
 // The query names the local time to the second. Formatting it costs more
 // than the rest of the request, and many requests go out within one second,
 // so the text of the last second asked for is kept (one per thread).
-QString localTimeQuery(const QDateTime &now)
+struct QuerySecond {
+    bool set = false;
+    qint64 day = 0;
+    int second = 0;
+    QString text;
+};
+
+QString localTimeQuery(const QDateTime &now, QuerySecond &last)
 {
     if (!now.isValid())
         return formatDateTime(now, QLatin1String(kLocalTimeQueryFormat));
-    struct Second {
-        bool set = false;
-        qint64 day = 0;
-        int second = 0;
-        QString text;
-    };
-    thread_local Second last;
     const qint64 day = now.date().toJulianDay();
     const int second = now.time().msecsSinceStartOfDay() / 1000;
     if (!last.set || last.day != day || last.second != second) {
@@ -66,7 +67,68 @@ QString localTimeQuery(const QDateTime &now)
     return last.text;
 }
 
+QString localTimeQuery(const yd::Clock &clock)
+{
+    // The system clock's local time costs a time-zone conversion per call;
+    // the second since the epoch, nearly free, tells as well whether the
+    // text of the last second still holds. Other clocks (tests) keep their
+    // own text.
+    if (dynamic_cast<const yd::SystemClock *>(&clock)) {
+        thread_local QuerySecond last;
+        thread_local qint64 lastEpochSecond = 0;
+        if (last.set && QDateTime::currentMSecsSinceEpoch() / 1000 == lastEpochSecond)
+            return last.text;
+        const QDateTime now = clock.now();
+        lastEpochSecond = now.toMSecsSinceEpoch() / 1000;
+        return localTimeQuery(now, last);
+    }
+    thread_local QuerySecond last;
+    return localTimeQuery(clock.now(), last);
+}
+
+// Characters a plain host name or IPv4 address is made of.
+bool isPlainHost(const QString &host)
+{
+    if (host.isEmpty())
+        return false;
+    for (const QChar c : host) {
+        const ushort u = c.unicode();
+        if (!((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '.' || u == '-'))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
+
+QUrl DeviceUrl::url(bool https, const QString &host, int port, const QString &path, const QString &query)
+{
+    if (!m_set || m_https != https || m_port != port || m_host != host) {
+        m_set = true;
+        m_https = https;
+        m_host = host;
+        m_port = port;
+        m_base = QUrl();
+        if (isPlainHost(host)) {
+            m_base.setScheme(https ? QStringLiteral("https") : QStringLiteral("http"));
+            m_base.setHost(host);
+            m_base.setPort(port);
+        }
+    }
+    // The text parse would end the path at a "?" or "#" of its own, and
+    // reads no path that does not start the text after the port with "/".
+    const bool plainPath = path.startsWith(QLatin1Char('/')) && !path.contains(QLatin1Char('?'))
+                           && !path.contains(QLatin1Char('#'));
+    if (m_base.isValid() && plainPath && port >= 0 && port <= 65535) {
+        QUrl u = m_base;
+        u.setPath(path, QUrl::TolerantMode);
+        u.setQuery(query, QUrl::TolerantMode);
+        return u;
+    }
+    return QUrl(QStringLiteral("%1://%2:%3").arg(https ? "https" : "http", host).arg(port) + path
+                    + QLatin1Char('?') + query,
+                QUrl::TolerantMode);
+}
 
 QByteArray normaliseText(const QByteArray &body)
 {
@@ -114,17 +176,19 @@ DeviceReply buildDeviceReply(int index, const QByteArray &body, const QByteArray
         out.result = httpObj::ResultNotJson;
         return out;
     }
-    QJsonParseError err{};
-    const QJsonDocument doc = QJsonDocument::fromJson(text, &err);
-    if (err.error != QJsonParseError::NoError || !doc.isObject()) {
-        out.obj = QJsonObject{{"htt_status", status}, {"currentIndex", index}};
-        out.result = httpObj::ResultNotJson;
-        return out;
-    }
-    out.obj = doc.object();
-    out.obj.insert(QStringLiteral("currentIndex"), index);
-    out.obj.insert(QStringLiteral("htt_status"), status);
-    out.obj.insert(QStringLiteral("x-download-token"), QString::fromLatin1(downloadToken));
+    {
+        QJsonParseError err{};
+        const QJsonDocument doc = QJsonDocument::fromJson(text, &err);
+        if (err.error != QJsonParseError::NoError || !doc.isObject()) {
+            out.obj = QJsonObject{{"htt_status", status}, {"currentIndex", index}};
+            out.result = httpObj::ResultNotJson;
+            return out;
+        }
+        out.obj = doc.object();
+    } // the document let go, the keys below go in without copying the object
+    out.obj.insert(QLatin1String("currentIndex"), index);
+    out.obj.insert(QLatin1String("htt_status"), status);
+    out.obj.insert(QLatin1String("x-download-token"), QString::fromLatin1(downloadToken));
     out.result = httpObj::ResultOk;
     return out;
 }
@@ -147,6 +211,10 @@ void httpObj::init()
     if (m_manager) {
         connect(m_manager, &QNetworkAccessManager::authenticationRequired, this, &httpObj::authenticationReq);
         connect(m_manager, &QNetworkAccessManager::sslErrors, this, &httpObj::onSslErrors);
+        // Replies belong to their manager, which frees them first when it
+        // goes (at the end of the program): once, here, instead of a watch
+        // on every reply.
+        connect(m_manager, &QObject::destroyed, this, &httpObj::managerGone);
     }
 }
 
@@ -263,25 +331,10 @@ QNetworkAccessManager *httpObj::sharedNetworkManager()
     return sharedManagerRef().data();
 }
 
-QNetworkReply *httpObj::sendDevice(const QString &path, const QByteArray &body, int index, int timeout,
-                                   qint64 param, int scheme, bool jsonHeaders, const QString &upgradeToken)
+QNetworkRequest httpObj::deviceRequest(const HttpSessionInfo &s, bool https, bool jsonHeaders,
+                                      const QString &upgradeToken)
 {
-    const HttpSessionInfo s = m_owner ? m_owner->httpSessionInfo() : HttpSessionInfo{};
-    int kind = s.kind;
-    QString host = s.address;
-    int port = s.port;
-    if (scheme != -1) {
-        kind = scheme;
-        host = s.deviceAddress;
-        port = s.devicePort;
-    }
-    if (kind == 2 || !m_manager)
-        return nullptr;
-    const bool https = kind == 1;
-    const QString when = localTimeQuery(yd::Clock::instance().now());
-    const QString urlText = QStringLiteral("%1://%2:%3").arg(https ? "https" : "http", host).arg(port)
-        + path + QLatin1Char('?') + when;
-    QNetworkRequest req(QUrl(urlText, QUrl::TolerantMode));
+    QNetworkRequest req;
     req.setHeader(QNetworkRequest::ContentTypeHeader,
                   jsonHeaders ? QByteArrayLiteral("application/json;charset=UTF-8")
                               : QByteArrayLiteral("application/json"));
@@ -299,9 +352,45 @@ QNetworkReply *httpObj::sendDevice(const QString &path, const QByteArray &body, 
         conf.setPeerVerifyMode(QSslSocket::VerifyPeer);
         req.setSslConfiguration(conf);
     }
+    return req;
+}
+
+QNetworkReply *httpObj::sendDevice(const QString &path, const QByteArray &body, int index, int timeout,
+                                   qint64 param, int scheme, bool jsonHeaders, const QString &upgradeToken)
+{
+    const HttpSessionInfo s = m_owner ? m_owner->httpSessionInfo() : HttpSessionInfo{};
+    int kind = s.kind;
+    QString host = s.address;
+    int port = s.port;
+    if (scheme != -1) {
+        kind = scheme;
+        host = s.deviceAddress;
+        port = s.devicePort;
+    }
+    if (kind == 2 || !m_manager)
+        return nullptr;
+    const bool https = kind == 1;
+    QNetworkRequest req;
+    if (jsonHeaders && upgradeToken.isNull()) {
+        // Setting each header parses it (the cookie into cookies): done once
+        // per session, each request takes a copy.
+        JsonHeaders &h = m_jsonHeaders;
+        if (!h.set || h.https != https || h.csrfToken != s.csrfToken || h.cookie != s.cookie) {
+            h.request = deviceRequest(s, https, true, upgradeToken);
+            h.https = https;
+            h.csrfToken = s.csrfToken;
+            h.cookie = s.cookie;
+            h.set = true;
+        }
+        req = h.request;
+    } else {
+        req = deviceRequest(s, https, jsonHeaders, upgradeToken);
+    }
+    const QUrl url = m_url.url(https, host, port, path, localTimeQuery(yd::Clock::instance()));
+    req.setUrl(url);
     PendingRequest p;
     p.body = body;
-    p.url = urlText;
+    p.url = url;
     p.index = index;
     p.timeout = timeout;
     p.param = param;
@@ -309,41 +398,42 @@ QNetworkReply *httpObj::sendDevice(const QString &path, const QByteArray &body, 
     p.pinned = https;
     p.host = host;
     p.port = port;
+    p.watchErrors = true;
     const QByteArray wire = p.gzipReply ? gzip_compress(body) : body;
     QNetworkReply *reply = m_manager->post(req, wire);
-    track(reply, p, true);
+    track(reply, std::move(p));
     return reply;
 }
 
-void httpObj::track(QNetworkReply *reply, PendingRequest req, bool connectErrors)
+void httpObj::track(QNetworkReply *reply, PendingRequest &&req)
 {
     req.reply = reply;
     req.sendMs = yd::Clock::instance().monotonicMs();
+    // The reply's end, its errors included, comes through its finished
+    // signal alone: a network error is always followed by it.
     connect(reply, &QNetworkReply::finished, this, [this, reply] { networkResp(reply); });
-    if (connectErrors)
-        connect(reply, &QNetworkReply::errorOccurred, this, &httpObj::onErrorOccurred);
     if (req.pinned)
         connect(reply, &QNetworkReply::encrypted, this, [this, reply] { checkPin(reply); });
     connect(reply, &QNetworkReply::downloadProgress, this, [this, reply](qint64 received, qint64) {
         if (received > m_maxReplyBytes)
             failReply(reply, QStringLiteral("reply too large"));
     });
-    // Replies belong to their manager: one that goes with it (at the end of
-    // the program) must not stay here to be read later.
-    connect(reply, &QObject::destroyed, this, [this, reply] { replyGone(reply); });
-    m_pending.insert(reply, req);
+    m_pending[reply] = std::move(req);
     if (!m_scan) {
         m_scan = HttpTimeoutScan::forThisThread();
         m_scan->add(this);
     }
 }
 
-void httpObj::replyGone(QNetworkReply *reply)
+void httpObj::managerGone()
 {
     // Managers go when the program or its test ends: the pages that asked
-    // may be going too, so nothing is told to them from here.
-    if (forget(reply))
-        leaveScanIfIdle();
+    // may be going too, so nothing is told to them from here. The replies
+    // are freed already; only the records go.
+    for (const PendingRequest &p : qAsConst(m_pending))
+        freeCallerObject(p.index, p.param);
+    m_pending.clear();
+    leaveScanIfIdle();
 }
 
 bool httpObj::postJson(const QString &path, const QJsonObject &body, int index, int timeout, int scheme)
@@ -383,28 +473,28 @@ void httpObj::getWithBearer(const QString &token, const QString &url, int index,
 {
     if (!m_manager)
         return;
-    QNetworkRequest req{QUrl(url)};
-    req.setRawHeader("Authorization", QStringLiteral("Bearer %1").arg(token).toLatin1());
     PendingRequest p;
-    p.url = url;
+    p.url = QUrl(url);
+    QNetworkRequest req{p.url};
+    req.setRawHeader("Authorization", QStringLiteral("Bearer %1").arg(token).toLatin1());
     p.index = index;
     p.timeout = timeout;
-    track(m_manager->get(req), p, false);
+    track(m_manager->get(req), std::move(p));
 }
 
 void httpObj::postForm(const QByteArray &body, const QString &url, int index, int timeout)
 {
     if (!m_manager)
         return;
-    QNetworkRequest req{QUrl(url)};
+    PendingRequest p;
+    p.url = QUrl(url);
+    QNetworkRequest req{p.url};
     req.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
     req.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
-    PendingRequest p;
     p.body = body;
-    p.url = url;
     p.index = index;
     p.timeout = timeout;
-    track(m_manager->post(req, body), p, false);
+    track(m_manager->post(req, body), std::move(p));
 }
 
 void httpObj::postMultipart(const QByteArray &body, const QString &token, const QString &url, int index,
@@ -412,16 +502,17 @@ void httpObj::postMultipart(const QByteArray &body, const QString &token, const 
 {
     if (!m_manager)
         return;
-    QNetworkRequest req{QUrl(url)};
+    PendingRequest p;
+    p.url = QUrl(url);
+    QNetworkRequest req{p.url};
     req.setHeader(QNetworkRequest::ContentTypeHeader, "multipart/form-data");
     req.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
     req.setRawHeader("Authorization", QStringLiteral("Bearer %1").arg(token).toLatin1());
-    PendingRequest p;
     p.body = body;
-    p.url = url;
     p.index = index;
     p.timeout = timeout;
-    track(m_manager->post(req, body), p, true);
+    p.watchErrors = true;
+    track(m_manager->post(req, body), std::move(p));
 }
 
 bool httpObj::carriesCallerObject(int index)
@@ -445,9 +536,8 @@ bool httpObj::forget(QNetworkReply *reply)
     auto it = m_pending.find(reply);
     if (it == m_pending.end())
         return false;
-    const PendingRequest p = it.value();
+    freeCallerObject(it->index, it->param);
     m_pending.erase(it);
-    freeCallerObject(p.index, p.param);
     return true;
 }
 
@@ -502,41 +592,79 @@ void httpObj::failReply(QNetworkReply *reply, const QString &why)
     reply->abort(); // finishes the reply; networkResp reports the failure
 }
 
+namespace {
+
+// The whole body of a finished reply. Qt reads in chunks of 16 KiB: all of
+// it read at once grows a buffer of that size chunk by chunk, and a read of
+// less goes through the reply's own buffer, a chunk allocated per reply.
+// A body shorter than a chunk (nearly every answer) is read straight into a
+// chunk the thread keeps, and copied out at its size.
+QByteArray finishedBody(QNetworkReply *reply)
+{
+    constexpr qint64 kReadChunk = 16384;
+    QByteArray body;
+    const qint64 available = reply->bytesAvailable();
+    if (available >= kReadChunk) {
+        body = reply->read(available);
+    } else {
+        thread_local std::unique_ptr<char[]> chunk;
+        if (!chunk)
+            chunk.reset(new char[kReadChunk]);
+        const qint64 got = reply->read(chunk.get(), kReadChunk);
+        if (got > 0)
+            body = QByteArray(chunk.get(), int(got));
+    }
+    if (reply->bytesAvailable() > 0)
+        body += reply->readAll();
+    return body;
+}
+
+} // namespace
+
 void httpObj::networkResp(QNetworkReply *reply)
 {
     auto it = m_pending.find(reply);
     if (it == m_pending.end())
         return;
+    const QNetworkReply::NetworkError netError = reply->error();
+    if (netError != QNetworkReply::NoError && it->watchErrors && takeNetworkError(reply, netError))
+        return;
     const QByteArray contentEncoding = reply->rawHeader("Content-Encoding");
     const QByteArray contentType = reply->rawHeader("Content-Type");
-    const PendingRequest p = it.value();
+    const PendingRequest &pending = it.value();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
 
     // The headers came, then the connection failed before the whole body
     // did: what arrived is part of an answer (of a file, of a text), never
     // a reply to read.
-    const QNetworkReply::NetworkError netError = reply->error();
     const bool cutShort = status != 0 && netError != QNetworkReply::NoError
                           && netError != QNetworkReply::OperationCanceledError
                           && netError < QNetworkReply::ProxyConnectionRefusedError;
     DeviceReply built;
-    if (!p.failure.isEmpty() || cutShort) {
+    if (!pending.failure.isEmpty() || cutShort) {
         built.obj = QJsonObject{{"htt_status", status},
-                                {"currentIndex", p.index},
-                                {"error", cutShort ? QStringLiteral("reply cut short") : p.failure}};
+                                {"currentIndex", pending.index},
+                                {"error", cutShort ? QStringLiteral("reply cut short") : pending.failure}};
         built.result = ResultFailed;
     } else {
-        built = buildDeviceReply(p.index, reply->readAll(), contentType, contentEncoding, status, p.gzipReply,
+        built = buildDeviceReply(pending.index, finishedBody(reply), contentType, contentEncoding, status, pending.gzipReply,
                                  reply->rawHeader("x-download-token"), m_maxReplyBytes);
     }
     if (built.result == ResultFailed)
-        qWarning() << "net erro:" << built.obj.value("error").toString() << "index" << p.index;
-    if (built.fileSignal)
+        qWarning() << "net erro:" << built.obj.value("error").toString() << "index" << pending.index;
+    PendingRequest p;
+    if (built.fileSignal) {
+        // Its receiver may drop the request: what was asked is kept apart.
+        p = pending;
         emit httpReplyFileSig(p.index, built.fileBytes);
-    QJsonObject obj = built.obj;
+        m_pending.remove(reply);
+    } else {
+        p = std::move(it.value());
+        m_pending.erase(it);
+    }
+    QJsonObject obj = std::move(built.obj);
     const int result = built.result;
 
-    m_pending.remove(reply);
     leaveScanIfIdle();
     if (echoesRequestBody(p.index))
         obj.insert(kEchoedRequestKey, QJsonDocument::fromJson(p.body).object());
@@ -551,17 +679,22 @@ void httpObj::networkResp(QNetworkReply *reply)
 
 void httpObj::onErrorOccurred(QNetworkReply::NetworkError e)
 {
-    auto *reply = qobject_cast<QNetworkReply *>(sender());
+    if (auto *reply = qobject_cast<QNetworkReply *>(sender()))
+        takeNetworkError(reply, e);
+}
+
+bool httpObj::takeNetworkError(QNetworkReply *reply, QNetworkReply::NetworkError e)
+{
     qWarning() << "net erro:" << QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(e);
     if (e != QNetworkReply::UnknownNetworkError && e != QNetworkReply::UnknownProxyError
         && e != QNetworkReply::UnknownContentError && e != QNetworkReply::UnknownServerError)
-        return;
+        return false;
     auto it = m_pending.find(reply);
-    if (!reply || it == m_pending.end())
-        return;
-    const PendingRequest p = it.value();
+    if (it == m_pending.end())
+        return false;
+    const PendingRequest p = std::move(it.value());
     // The URL carries no secret (only the path and the time), so it may be logged.
-    qWarning() << "net erro url:" << p.url;
+    qWarning() << "net erro url:" << p.url.toString();
     m_pending.erase(it);
     freeCallerObject(p.index, p.param);
     reply->deleteLater();
@@ -569,6 +702,7 @@ void httpObj::onErrorOccurred(QNetworkReply::NetworkError e)
     echoOnFailure(p, obj);
     echoParam(p, obj);
     emit HttpResp(p.index, obj, ResultFailed);
+    return true;
 }
 
 void httpObj::echoParam(const PendingRequest &p, QJsonObject &obj)
@@ -592,13 +726,14 @@ void httpObj::httpTimeout()
         auto it = m_pending.find(r);
         if (it == m_pending.end())
             continue;
-        const PendingRequest p = it.value();
+        const PendingRequest &pending = it.value();
         // Whole seconds, as the caller counts them; a shortened time-out in
         // milliseconds.
-        const bool expired = limit > 0 ? nowMs - p.sendMs > qMin(limit, qint64(p.timeout) * 1000)
-                                       : nowMs / 1000 - p.sendMs / 1000 > p.timeout;
+        const bool expired = limit > 0 ? nowMs - pending.sendMs > qMin(limit, qint64(pending.timeout) * 1000)
+                                       : nowMs / 1000 - pending.sendMs / 1000 > pending.timeout;
         if (!expired)
             continue;
+        const PendingRequest p = std::move(it.value());
         m_pending.erase(it);
         disconnect(r, nullptr, this, nullptr);
         r->abort();

@@ -7,10 +7,12 @@
 #include <QJsonObject>
 #include <QMap>
 #include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QObject>
 #include <QPointer>
 #include <QSslError>
 #include <QTimer>
+#include <QUrl>
 
 #include <functional>
 
@@ -62,6 +64,24 @@ struct DeviceReply {
 DeviceReply buildDeviceReply(int index, const QByteArray &body, const QByteArray &contentType,
                              const QByteArray &contentEncoding, int status, bool gzipFlag,
                              const QByteArray &downloadToken, qint64 maxBytes);
+
+// The address of a device request: "scheme://host:port" + path + "?" +
+// query, read as the tolerant parse of that text would read it. Scheme, host
+// and port are set once for as long as they stay the same, the path and the
+// query per request; a path or host that the parts could read otherwise
+// than the text (a query or fragment inside the path, an address that is not
+// a plain name or IPv4 address) goes through the text parse.
+class DeviceUrl {
+public:
+    QUrl url(bool https, const QString &host, int port, const QString &path, const QString &query);
+
+private:
+    bool m_set = false;
+    bool m_https = false;
+    QString m_host;
+    int m_port = 0;
+    QUrl m_base; // invalid when the host is not a plain one
+};
 
 // A device reply body as UTF-8: read as UTF-8, or as GBK when it is not
 // valid UTF-8 (older devices answer in GBK).
@@ -153,7 +173,7 @@ private:
     struct PendingRequest {
         QByteArray body;
         QNetworkReply *reply = nullptr;
-        QString url;
+        QUrl url;
         int index = 0;
         qint64 sendMs = 0;
         int timeout = 0;
@@ -164,6 +184,18 @@ private:
         QString host;
         int port = 0;
         QString failure; // set when the client itself ended the transfer
+        // Network errors of the reply are looked at (device requests and
+        // multipart uploads).
+        bool watchErrors = false;
+    };
+    // The headers of the JSON requests of one session: the same for every
+    // request until the session's token, cookie or transport changes.
+    struct JsonHeaders {
+        bool set = false;
+        bool https = false;
+        QString csrfToken;
+        QString cookie;
+        QNetworkRequest request;
     };
 
     void init();
@@ -171,13 +203,18 @@ private:
     void leaveScanIfIdle();
     QNetworkReply *sendDevice(const QString &path, const QByteArray &body, int index, int timeout,
                               qint64 param, int scheme, bool jsonHeaders, const QString &upgradeToken);
-    void track(QNetworkReply *reply, PendingRequest req, bool connectErrors);
+    QNetworkRequest deviceRequest(const HttpSessionInfo &s, bool https, bool jsonHeaders,
+                                  const QString &upgradeToken);
+    void track(QNetworkReply *reply, PendingRequest &&req);
+    // An error of the network layer at the end of a watched reply: true when
+    // it ended the request (an unknown error, told as a failure).
+    bool takeNetworkError(QNetworkReply *reply, QNetworkReply::NetworkError e);
+    // The manager goes: its replies went just before it.
+    void managerGone();
     // Takes a pending request out, freeing its caller value; false when it
     // was not pending.
     bool forget(QNetworkReply *reply);
     void discard(QNetworkReply *reply);
-    // A reply freed with its manager while it was pending: forgotten.
-    void replyGone(QNetworkReply *reply);
     void checkPin(QNetworkReply *reply);
     void failReply(QNetworkReply *reply, const QString &why);
     // Adds the request body to a failed reply of an index set to carry it.
@@ -188,6 +225,8 @@ private:
     HttpSessionOwner *m_owner = nullptr;
     QPointer<QNetworkAccessManager> m_manager;
     QMap<QNetworkReply *, PendingRequest> m_pending;
+    JsonHeaders m_jsonHeaders;
+    DeviceUrl m_url;
     HttpTimeoutScan *m_scan = nullptr; // set while requests wait
     int m_challengeCount = 0;
     QDateTime m_firstChallenge;

@@ -1,4 +1,5 @@
 #include "comm_test_support.h"
+#include "date_text.h"
 #include "devicecertpins.h"
 #include "gzip_codec.h"
 #include "yd_clock.h"
@@ -103,6 +104,91 @@ TEST_F(HttpObjTest, QueryTimeFollowsTheClockAcrossSecondsAndDays)
         ASSERT_TRUE(client.postJson("/API/Echo", {}, 4));
         ASSERT_TRUE(log.waitFor(++sent));
         EXPECT_EQ(lastRequest().value("query").toString(), step.query);
+    }
+}
+
+// The system clock's time and a clock a test installed never stand in for
+// each other, however quickly one follows the other.
+TEST_F(HttpObjTest, QueryTimeIsTheClockInUseAtEachRequest)
+{
+    httpObj client(nullptr, &session, &nam);
+    ReplyLog log(client);
+    yd::ManualClock manual(QDateTime(QDate(2024, 2, 3), QTime(9, 5, 7)));
+    const auto asQuery = [](const QDateTime &t) {
+        return formatDateTime(t, QLatin1String("yyyy-MM-dd hh:mm:ss")).replace(' ', "%20");
+    };
+    const bool useManual[] = {false, true, false, false, true, false};
+    size_t sent = 0;
+    for (const bool m : useManual) {
+        SCOPED_TRACE(m ? "test clock" : "system clock");
+        yd::Clock::install(m ? &manual : nullptr);
+        const QString before = asQuery(m ? manual.now() : QDateTime::currentDateTime());
+        const bool posted = client.postJson("/API/Echo", {}, 4);
+        const QString after = asQuery(m ? manual.now() : QDateTime::currentDateTime());
+        yd::Clock::install(nullptr);
+        ASSERT_TRUE(posted);
+        ASSERT_TRUE(log.waitFor(++sent));
+        const QString query = lastRequest().value("query").toString();
+        EXPECT_TRUE(query == before || query == after)
+            << query.toStdString() << " is neither " << before.toStdString() << " nor " << after.toStdString();
+        if (m)
+            manual.setWall(manual.now().addDays(1).addSecs(1));
+    }
+}
+
+// A client keeps what it set up for a session (headers, address) from one
+// request to the next: a new token, cookie, transport or address reaches the
+// next request, never one of the session before.
+TEST_F(HttpObjTest, SessionChangesReachTheNextRequest)
+{
+    const int simPort = sim.port("http_api");
+    const int closedPort = yd::test::closedTcpPort();
+    session.info.deviceAddress = "127.0.0.1";
+    httpObj client(nullptr, &session, &nam);
+    ReplyLog log(client);
+    const struct {
+        const char *name;
+        const char *csrf;
+        const char *cookie;
+        int sessionPort;
+        int devicePort;
+        int scheme; // -1: the session's address, 0: the device record's
+        bool reaches;
+    } steps[] = {
+        {"first request", "csrf-1", "session=abc", simPort, closedPort, -1, true},
+        {"same session", "csrf-1", "session=abc", simPort, closedPort, -1, true},
+        {"new token", "csrf-2", "session=abc", simPort, closedPort, -1, true},
+        {"new cookie", "csrf-2", "session=def", simPort, closedPort, -1, true},
+        {"device record address, nothing there", "csrf-2", "session=def", simPort, closedPort, 0, false},
+        {"device record address, the device", "csrf-2", "session=def", closedPort, simPort, 0, true},
+        {"session address moved away", "csrf-2", "session=def", closedPort, simPort, -1, false},
+        {"session address back", "csrf-3", "session=ghi", simPort, closedPort, -1, true},
+    };
+    size_t answered = 0;
+    int received = 0;
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.name);
+        session.info.csrfToken = step.csrf;
+        session.info.cookie = step.cookie;
+        session.info.port = step.sessionPort;
+        session.info.devicePort = quint16(step.devicePort);
+        ASSERT_TRUE(client.postJson("/API/Echo", QJsonObject{{"step", step.name}}, 6, 20, step.scheme));
+        ASSERT_TRUE(log.waitFor(++answered));
+        const Reply &r = log.replies.back();
+        EXPECT_EQ(r.obj.value("htt_status").toInt(), step.reaches ? 200 : 0);
+        const QJsonArray reqs = sim.command("http_api", "requests").value("requests").toArray();
+        if (!step.reaches) {
+            EXPECT_EQ(reqs.size(), received) << "nothing reached the device";
+            continue;
+        }
+        ASSERT_EQ(reqs.size(), ++received);
+        const QJsonObject req = reqs.last().toObject();
+        const QJsonObject h = req.value("headers").toObject();
+        EXPECT_EQ(h.value("X-csrftoken").toString(), step.csrf);
+        EXPECT_EQ(h.value("Cookie").toString(), step.cookie);
+        EXPECT_EQ(h.value("Content-Encoding").toString(), "gzip");
+        EXPECT_EQ(h.value("Accept-Encoding").toString(), "gzip");
+        EXPECT_EQ(req.value("body").toString(), QString(R"({"step":"%1"})").arg(step.name));
     }
 }
 
@@ -248,6 +334,53 @@ TEST_F(HttpObjTest, RawDataAndUpgradeBodiesAndTheirHeaders)
     EXPECT_EQ(log.replies[1].result, httpObj::ResultOk);
 }
 
+// Error statuses the network layer names are answers to read; those it
+// only knows as "unknown" end the request as a failure, told without its
+// caller value (handed back inside the reply when it is no object).
+TEST_F(HttpObjTest, ErrorStatusesAreReadOrFailAsTheNetworkLayerNamesThem)
+{
+    const struct {
+        int status;
+        qint64 param;
+        int result;
+        bool read;
+    } cases[] = {
+        {404, 0, httpObj::ResultOk, true},
+        {500, 0, httpObj::ResultOk, true},
+        {500, 77, httpObj::ResultOk, true},
+        {422, 0, httpObj::ResultFailed, false},
+        {422, 77, httpObj::ResultFailed, false},
+        {502, 0, httpObj::ResultFailed, false},
+    };
+    httpObj client(nullptr, &session, &nam);
+    client.setFailureEcho([](int index) { return index == 31; });
+    ReplyLog log(client);
+    size_t sent = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QString("status %1 param %2").arg(c.status).arg(c.param).toStdString());
+        const QString path = QString("/API/Status/%1").arg(c.status);
+        mode(path, "error", QJsonObject{{"status", c.status}, {"body", QJsonObject{{"result", "fail"}}}});
+        const QJsonObject body{{"n", int(sent)}};
+        ASSERT_TRUE(c.param ? client.postJsonWithParam(path, body, 31, c.param) : client.postJson(path, body, 31));
+        ASSERT_TRUE(log.waitFor(++sent));
+        const Reply &r = log.replies.back();
+        EXPECT_EQ(r.result, c.result);
+        EXPECT_EQ(r.withParam, c.read && c.param != 0);
+        EXPECT_EQ(client.pendingCount(), 0);
+        if (c.read) {
+            EXPECT_EQ(r.obj.value("htt_status").toInt(), c.status);
+            EXPECT_EQ(r.obj.value("result").toString(), "fail");
+        } else {
+            EXPECT_FALSE(r.obj.contains("htt_status"));
+            EXPECT_EQ(r.obj.contains(httpObj::kEchoedParamKey), c.param != 0);
+        }
+        EXPECT_EQ(r.obj.value(httpObj::kEchoedRequestKey).toObject(), body);
+    }
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(log.replies.size(), sent) << "each request ends in one reply";
+}
+
 TEST_F(HttpObjTest, RefusedConnectionArrivesAsNotJsonWithStatusZero)
 {
     session.info.port = yd::test::closedTcpPort();
@@ -275,6 +408,27 @@ TEST_F(HttpObjTest, DownloadTokenAndSentBodyAreHandedBack)
     auto it = std::find_if(log.replies.begin(), log.replies.end(), [](const Reply &r) { return r.index == 88; });
     ASSERT_NE(it, log.replies.end());
     EXPECT_EQ(it->obj.value("vmssendobj").toObject().value("ask").toInt(), 1);
+}
+
+// Bodies on either side of the network layer's read chunk (16 KiB) and
+// far above it arrive whole.
+TEST_F(HttpObjTest, RepliesOfEverySizeArriveWhole)
+{
+    // The device pads a JSON object of 11 bytes around its size.
+    const int sizes[] = {1, 16372, 16373, 16374, 32757, 32758, 200000, 3000000};
+    httpObj client(nullptr, &session, &nam);
+    ReplyLog log(client);
+    size_t sent = 0;
+    for (const int size : sizes) {
+        SCOPED_TRACE(size);
+        const QString path = QString("/API/Size/%1").arg(size);
+        mode(path, "big", QJsonObject{{"size", size}});
+        ASSERT_TRUE(client.postJson(path, {}, 8));
+        ASSERT_TRUE(log.waitFor(++sent, 30000));
+        const Reply &r = log.replies.back();
+        EXPECT_EQ(r.result, httpObj::ResultOk);
+        EXPECT_EQ(r.obj.value("pad").toString(), QString(size, 'x'));
+    }
 }
 
 TEST_F(HttpObjTest, OversizedReplyFailsInsteadOfFillingMemory)
@@ -554,6 +708,65 @@ TEST(DeviceReplyText, ReadsUtf8OrGbkAndDropsTheByteOrderMark)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(normaliseText(c.in), c.out);
+    }
+}
+
+// The address of a device request reads as the text
+// "scheme://host:port" + path + "?" + query would in the tolerant parse,
+// whatever the host, port and path, and whatever came before it.
+TEST(DeviceUrlBuilder, ReadsAsTheTextWould)
+{
+    const struct {
+        bool https;
+        const char *host;
+        int port;
+        const char *path;
+    } cases[] = {
+        {false, "127.0.0.1", 80, "/API/ChannelConfig/Get"},
+        {true, "127.0.0.1", 443, "/API/ChannelConfig/Get"},
+        {false, "127.0.0.1", 8080, "/API/ChannelConfig/Get"},
+        {false, "127.0.0.2", 8080, "/API/ChannelConfig/Get"},
+        {false, "Recorder-7.Local", 80, "/API/Login"},
+        {false, "cam.local.", 80, "/API/Login"},
+        {false, "fe80::1", 80, "/API/Login"},
+        {false, "[fe80::1]", 80, "/API/Login"},
+        {false, "", 80, "/API/Login"},
+        {false, "10.0.0.1 ", 80, "/API/Login"},
+        {false, "10.0.0.1", 0, "/API/Login"},
+        {false, "10.0.0.1", 65535, "/API/Login"},
+        {false, "10.0.0.1", 70000, "/API/Login"},
+        {false, "10.0.0.1", -1, "/API/Login"},
+        {false, "10.0.0.1", 80, ""},
+        {false, "10.0.0.1", 80, "/"},
+        {false, "10.0.0.1", 80, "API/Login"},
+        {false, "10.0.0.1", 80, "/API/a b"},
+        {false, "10.0.0.1", 80, "/API/%41%2f%zz"},
+        {false, "10.0.0.1", 80, "/API/设备"},
+        {false, "10.0.0.1", 80, "/API/x?y=1"},
+        {false, "10.0.0.1", 80, "/API/x#frag"},
+        {false, "10.0.0.1", 80, "/API/[x]{y}|\\^`\"<>"},
+        {false, "10.0.0.1", 80, "//API//Login/../x/./y"},
+    };
+    const QString queries[] = {"2024-02-03 09:05:07", "2024-02-03 09:05:08"};
+    DeviceUrl built;
+    for (int round = 0; round < 2; ++round) { // the second round after every other address
+        for (const auto &c : cases) {
+            for (const QString &query : queries) {
+                SCOPED_TRACE(QString("%1 %2 %3 %4").arg(c.https).arg(c.host).arg(c.port).arg(c.path).toStdString());
+                const QString text = QString("%1://%2:%3").arg(c.https ? "https" : "http", c.host).arg(c.port)
+                                     + QString::fromUtf8(c.path) + "?" + query;
+                const QUrl expected(text, QUrl::TolerantMode);
+                const QUrl got = built.url(c.https, c.host, c.port, QString::fromUtf8(c.path), query);
+                EXPECT_EQ(got.isValid(), expected.isValid());
+                EXPECT_EQ(got.toEncoded(), expected.toEncoded());
+                EXPECT_EQ(got.toString(), expected.toString());
+                EXPECT_EQ(got.port(), expected.port());
+                EXPECT_EQ(got.host(), expected.host());
+                EXPECT_EQ(got.path(QUrl::FullyEncoded), expected.path(QUrl::FullyEncoded));
+                EXPECT_EQ(got.query(QUrl::FullyEncoded), expected.query(QUrl::FullyEncoded));
+                EXPECT_EQ(got, expected);
+            }
+        }
     }
 }
 
