@@ -402,6 +402,7 @@ bool openingAConnectionTo(uint16_t port)
 
 std::atomic<int64_t> g_exitBegunMs{0};
 char g_lateFile[4096];
+pid_t g_lateParent = 0;
 
 int64_t steadyMs()
 {
@@ -427,8 +428,10 @@ void lateExitSteps()
         // Until the parent has seen the session go on working.
         std::printf("late exit steps\n");
         std::fflush(stdout);
-        // Plain calls: Qt's own objects may be gone by now.
-        for (int i = 0; i < 2000 && ::access(g_lateFile, F_OK) != 0; ++i)
+        // Plain calls: Qt's own objects may be gone by now. The parent's
+        // word ends the wait however long the load makes it, or the parent's
+        // end.
+        while (::access(g_lateFile, F_OK) != 0 && ::getppid() == g_lateParent)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         std::printf("late exit steps ended\n");
     } else {
@@ -476,6 +479,7 @@ TEST(OnvifExitChild, ExitsWhileTheLibraryStillWorks)
     const QString ready = qEnvironmentVariable("ZEZ_ONVIF_LATE_CHILD_READY");
     const QString giveUp = qEnvironmentVariable("ZEZ_ONVIF_LATE_CHILD_GIVE_UP");
     const pid_t parent = ::getppid();
+    g_lateParent = parent;
     while (!QFileInfo::exists(ready) && !QFileInfo::exists(giveUp) && ::getppid() == parent)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_TRUE(QFileInfo::exists(ready)) << "the parent gave up";
@@ -532,11 +536,16 @@ TEST_F(OnvifRoad, TheExitEndsCleanlyWhileTheLibraryStillWorks)
         child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=OnvifExitChild.*"});
         ASSERT_TRUE(child.waitForStarted());
         QByteArray out;
-        bool working = waitUntil([&] { return ops().contains("Renew"); }, 20000);
+        // Each wait ends on what it waits for or on the child's end; its
+        // limit only guards against a child that hangs, as a loaded machine
+        // slows the child's start, its login and its renewals without bound.
+        const auto ended = [&] { return child.state() == QProcess::NotRunning; };
+        bool working = waitUntil([&] { return ended() || ops().contains("Renew"); }, 90000) && !ended();
         if (working && c.stop) {
             EXPECT_GT(onvifCmd("hold_connects").value("held").toInt(), 0);
             onvifCmd("open_gate", {{"gate", "renew"}});
-            working = waitUntil([&] { return openingAConnectionTo(port); }, 10000);
+            // Within the renewal's own 60-second wait for the camera.
+            working = waitUntil([&] { return ended() || openingAConnectionTo(port); }, 45000) && !ended();
         }
         QFile(working ? ready : giveUp).open(QIODevice::WriteOnly);
         if (working && c.stop) {
@@ -561,17 +570,21 @@ TEST_F(OnvifRoad, TheExitEndsCleanlyWhileTheLibraryStillWorks)
                 },
                 20000);
             onvifCmd("clear");
-            working = working && waitUntil([&] { return ops().count("Renew") >= 2; }, 5000);
+            working = working && waitUntil([&] { return ended() || ops().count("Renew") >= 2; }, 30000) && !ended();
             QFile(late).open(QIODevice::WriteOnly);
         }
-        const bool ended = child.waitForFinished(30000);
+        // What the camera saw, for a failure's report.
+        const QString seen = ops().join(' ');
+        const bool finished = child.waitForFinished(30000);
         out += child.readAll();
-        if (!ended) {
+        if (!finished) {
             child.kill();
             child.waitForFinished();
         }
-        ASSERT_TRUE(working) << "the library's work never reached the exit\n" << out.toStdString();
-        ASSERT_TRUE(ended) << out.toStdString();
+        ASSERT_TRUE(working) << "the library's work never reached the exit\ncamera saw: " << seen.toStdString()
+                             << "\n"
+                             << out.toStdString();
+        ASSERT_TRUE(finished) << out.toStdString();
         EXPECT_TRUE(out.contains("exiting")) << out.toStdString();
         // The exit's own wait kept its bound.
         const QRegularExpressionMatch m = QRegularExpression("exit wait (\\d+) ms, stop left (\\d)").match(out);
