@@ -16,6 +16,7 @@
 // runs flat out; how far apart the cells'
 // played seconds are at the end of the window and after a seek of the
 // group; the longest GUI-thread stall (gaps of a 1 ms timer) while playing.
+#include "bench_ffmpeg_speed.h"
 #include "bench_gui_meter.h"
 #include "deviceiteminfo.h"
 #include "date_text.h"
@@ -130,18 +131,6 @@ QString scaleFilter(const QSize &source, const QSize &cell)
 {
     const bool shrunk = cell.width() * 2 <= source.width() && cell.height() * 2 <= source.height();
     return QString("scale=%1:%2:flags=%3").arg(cell.width()).arg(cell.height()).arg(shrunk ? "fast_bilinear" : "bilinear");
-}
-
-// ffmpeg's own last "speed=<x>x" of its -progress report: its output time
-// over its wall time since it began, 1.00 for a process that kept to the
-// clip's rate; 0 when it reported none.
-double reportedSpeed(const QByteArray &progress)
-{
-    const int at = progress.lastIndexOf("speed=");
-    if (at < 0)
-        return 0;
-    const int end = progress.indexOf('x', at);
-    return progress.mid(at + 6, end < 0 ? -1 : end - at - 6).trimmed().toDouble();
 }
 
 // CPU seconds per frame of one single-threaded ffmpeg decoder per file, each

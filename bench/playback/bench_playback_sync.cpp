@@ -19,6 +19,7 @@
 // play and seek.
 #include "basicplaybackplay.h"
 #include "date_text.h"
+#include "bench_ffmpeg_speed.h"
 #include "bench_gui_meter.h"
 #include "bench_sim_wall.h"
 #include "devicerecordenv.h"
@@ -316,18 +317,6 @@ QString scaleFilter(const QSize &source, const QSize &window)
 {
     const bool shrunk = window.width() * 2 <= source.width() && window.height() * 2 <= source.height();
     return QString("scale=%1:%2:flags=%3").arg(window.width()).arg(window.height()).arg(shrunk ? "fast_bilinear" : "bilinear");
-}
-
-// ffmpeg's own last "speed=<x>x" of its -progress report: its output time
-// over its wall time since it began, 1.00 for a process that kept to the
-// clip's rate; 0 when it reported none.
-double reportedSpeed(const QByteArray &progress)
-{
-    const int at = progress.lastIndexOf("speed=");
-    if (at < 0)
-        return 0;
-    const int end = progress.indexOf('x', at);
-    return progress.mid(at + 6, end < 0 ? -1 : end - at - 6).trimmed().toDouble();
 }
 
 // CPU seconds per frame of `processes` single-threaded ffmpeg decoders, each

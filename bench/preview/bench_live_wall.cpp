@@ -23,6 +23,7 @@
 // than one that runs flat out; the
 // time to the first picture of each cell,
 // and the longest GUI-thread stall while the wall fills (gaps of a 1 ms timer).
+#include "bench_ffmpeg_speed.h"
 #include "bench_gui_meter.h"
 #include "bench_sim_wall.h"
 #include "devicerecordenv.h"
@@ -181,18 +182,6 @@ WallFigures runWall(BenchEnv &env, int count, const char *size, int stream, doub
 // seconds of them all less a batch decoding one frame each (start-up).
 // `decoderArgs` go before the input (e.g. "-threads 1"; none: ffmpeg's
 // own choice of threads), `outputArgs` after it (e.g. a scale filter).
-// ffmpeg's own last "speed=<x>x" of its -progress report: its output time
-// over its wall time since it began, 1.00 for a process that kept to the
-// clip's rate; 0 when it reported none.
-double reportedSpeed(const QByteArray &progress)
-{
-    const int at = progress.lastIndexOf("speed=");
-    if (at < 0)
-        return 0;
-    const int end = progress.indexOf('x', at);
-    return progress.mid(at + 6, end < 0 ? -1 : end - at - 6).trimmed().toDouble();
-}
-
 // With `rate`, also the frames a second each process went through (the
 // full batch's frames less the start-up batch's, over its wall time less the
 // start-up batch's) and, in `speed`, the slowest process's own speed: a
