@@ -292,14 +292,17 @@ FirstAdminResult runFirstAdministratorSetup(bool localAccounts, bool alternative
     }
     LoginContext::instance().setCurrentUser(new YdUser(*user));
     if (loginNow) {
-        // The password was just typed; log in with its stored form.
+        // The password was just typed; log in with its stored form. A record
+        // the model added is the model's, and its reload below frees it: the
+        // log line takes the name kept here.
+        const QString name = user->Name;
         YdUserTable t;
-        YdUser *fresh = t.recordLogin(user->Name, user->Password, false, false);
+        YdUser *fresh = t.recordLogin(name, user->Password, false, false);
         if (fresh) {
             LoginContext::instance().setCurrentUser(fresh);
             model->reloadForCurrentUser();
             if (LoginContext::instance().hooks().logLogin)
-                LoginContext::instance().hooks().logLogin(user->Name);
+                LoginContext::instance().hooks().logLogin(name);
             return FirstAdminResult::CreatedAndLoggedIn;
         }
     }

@@ -136,6 +136,7 @@ TEST_F(DialogTest, FirstStartShowsTheSetUpAndStoresAdminWithQuestions)
     EXPECT_EQ(admin->PwdLength, 8);
     EXPECT_EQ(admin->LoginTimes, 1);
     EXPECT_EQ(LoginContext::instance().currentUser()->Name, QStringLiteral("admin"));
+    EXPECT_EQ(logLines, QStringList{QStringLiteral("login admin")});
     YdUserPwdTable q;
     const QList<YdUserPwdItem> items = q.getAll();
     ASSERT_EQ(items.size(), 2);
