@@ -184,12 +184,7 @@ function(zez_test_compile target)
     endif()
   endif()
   target_compile_options(${target} PRIVATE ${ZEZ_TEST_CXX_OPTIONS})
-  if(ZEZ_PCH AND TARGET zez_test_pch)
-    target_precompile_headers(${target} REUSE_FROM zez_test_pch)
-    if(ZEZ_PCH_LAUNCHER)
-      set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER "${ZEZ_PCH_LAUNCHER}")
-    endif()
-  endif()
+  zez_reuse_pch(zez_test_pch ${target})
 endfunction()
 
 # zez_add_fuzzer(name SOURCES... LIBS... [CORPUS dir]): a fuzz target over
@@ -247,15 +242,8 @@ function(zez_reuse_pch pch)
   endforeach()
 endfunction()
 
-# zez_share_lib_pch(): every library under src/ that uses Qt (Qt5::Core among
-# the libraries it links, directly or through others) compiles over the
-# precompiled headers of zez_lib_pch, unless it has headers of its own; so
-# does every program of the project that uses Qt and has none of its own (the
-# program, the benchmarks, the tools, the test driver): Qt5::Core compiles
-# its users with -fPIC, as the header is made (GCC refuses a header made with
-# -fPIC where -fPIE is used), and a benchmark spent two thirds of its compile
-# parsing Qt. Called once all targets exist, so a new library or program
-# needs nothing to take part.
+# zez_link_closure(target out): the target and every target it links,
+# directly or through others' interface links, into `out`.
 function(zez_link_closure target out)
   set(seen)
   set(todo ${target})
@@ -287,6 +275,15 @@ function(zez_link_closure target out)
   set(${out} ${seen} PARENT_SCOPE)
 endfunction()
 
+# zez_share_lib_pch(): every library under src/ that uses Qt (Qt5::Core among
+# the libraries it links, directly or through others) compiles over the
+# precompiled headers of zez_lib_pch, unless it has headers of its own; so
+# does every program of the project that uses Qt and has none of its own (the
+# program, the benchmarks, the tools, the test driver): Qt5::Core compiles
+# its users with -fPIC, as the header is made (GCC refuses a header made with
+# -fPIC where -fPIE is used), and a benchmark spent two thirds of its compile
+# parsing Qt. Called once all targets exist, so a new library or program
+# needs nothing to take part.
 function(zez_share_lib_pch)
   if(NOT ZEZ_PCH OR NOT TARGET zez_lib_pch)
     return()
@@ -314,10 +311,7 @@ function(zez_share_lib_pch)
     if(NOT "Qt5::Core" IN_LIST closure)
       continue()
     endif()
-    target_precompile_headers(${t} REUSE_FROM zez_lib_pch)
-    if(ZEZ_PCH_LAUNCHER)
-      set_target_properties(${t} PROPERTIES CXX_COMPILER_LAUNCHER "${ZEZ_PCH_LAUNCHER}")
-    endif()
+    zez_reuse_pch(zez_lib_pch ${t})
   endforeach()
 endfunction()
 
