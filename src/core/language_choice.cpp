@@ -2,6 +2,8 @@
 
 #include "uilanguage.h"
 
+#include <QLocale>
+
 namespace {
 
 struct LanguageRow {
@@ -71,4 +73,9 @@ LanguageChoice chooseLanguage(unsigned languageBit, const std::function<bool(int
         }
     }
     return choice;
+}
+
+void setProgramLocale()
+{
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 }

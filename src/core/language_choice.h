@@ -30,3 +30,9 @@ LanguageChoice chooseLanguage(unsigned languageBit, const std::function<bool(int
 // languages whose customer files are shipped).
 LanguageChoice chooseLanguage(unsigned languageBit, const std::function<bool(int)> &hasFlag,
                               const std::vector<LanguageVariant> &variants);
+
+// The locale the program shows numbers and dates in, whatever the system's:
+// set as the process starts, before any widget, so that a count on a button
+// reads the same on a Persian or an Arabic system. Stored text never takes
+// it (that is the C locale's).
+void setProgramLocale();

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <openssl/crypto.h>
 
+#include "language_choice.h"
+
 namespace {
 void setDefault(const char *name, const QByteArray &value)
 {
@@ -32,6 +34,9 @@ int main(int argc, char **argv)
     setDefault("QTWEBENGINE_DISABLE_SANDBOX", "1");
     setDefault("ZEZ_SOURCE_DIR", ZEZ_SOURCE_DIR_DEFAULT);
     setDefault("ZEZ_BIN_DIR", ZEZ_BIN_DIR_DEFAULT);
+    // The program's own locale, as the program sets it: widgets under test
+    // show what they show in the program, on any system locale.
+    setProgramLocale();
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
     // The program's settings of one test process are its own: test processes

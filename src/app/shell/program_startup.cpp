@@ -606,7 +606,7 @@ int runProgram(int argc, char **argv)
     QCoreApplication::setAttribute(Qt::AA_UseSoftwareOpenGL);
     // The device web window's engine shares its GL contexts with the program's.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    setProgramLocale();
     // The web engine reads its switches once, as it starts (the first device
     // web window or online map): they are settled before anything can start it.
     webengine::prepareChromiumFlags();
