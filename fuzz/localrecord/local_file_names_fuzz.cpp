@@ -105,16 +105,23 @@ bool selected(const QFileInfo &file, const YdFileSearch &r, const QDateTime &sta
     return pictureExtensions().contains(ext);
 }
 
+// The file's folder is the path's last component before the file's own
+// name, whatever the day line held before it ("/20240305" and "a/20240305"
+// are folders 20240305 too).
 void checkTableName(const QString &day, const QString &name)
 {
-    const QString table = YdLocalRecordFileInfoTable().tableNameOfFile(QStringLiteral("/r/") + day + '/' + name);
-    const QDate date = parseDate(day, QStringLiteral("yyyyMMdd"));
-    bool digits = day.size() == 8;
-    for (QChar c : day)
+    const QString path = QStringLiteral("/r/") + day + '/' + name;
+    const QString table = YdLocalRecordFileInfoTable().tableNameOfFile(path);
+    const QString head = path.left(path.lastIndexOf(QLatin1Char('/')));
+    const QString folder = head.mid(head.lastIndexOf(QLatin1Char('/')) + 1);
+    const QDate date = parseDate(folder, QStringLiteral("yyyyMMdd"));
+    bool digits = folder.size() == 8;
+    for (QChar c : folder)
         digits = digits && c >= QLatin1Char('0') && c <= QLatin1Char('9');
-    if (!table.isEmpty() && (!YdLocalRecordFileInfoTable::isDayTableName(table) || !date.isValid()))
+    if (!table.isEmpty() && (!YdLocalRecordFileInfoTable::isDayTableName(table) || !digits || !date.isValid() ||
+                             !table.endsWith(QLatin1Char('_') + folder)))
         std::abort();
-    if (table.isEmpty() && digits && date.isValid() && !name.contains(QLatin1Char('/')))
+    if (table.isEmpty() && digits && date.isValid())
         std::abort();
 }
 
