@@ -541,6 +541,9 @@ TEST_F(MainWindowTest, TheAlarmListHidesTheBoxesTheLoggedInDeviceHasNoUseFor)
     ASSERT_NE(device, nullptr);
     device->CreateConnection(); // the capability model, as a login makes it
     ASSERT_NE(device->paramWrap(), nullptr);
+    // The program makes its live alarm list before its window, which docks
+    // the list's event page; the case must not count on an earlier one.
+    ASSERT_NE(alarm_tablemodel::instance(), nullptr);
     open();
     Widget_StatusBar *bar = window->alarmDock()->bar();
     QSignalSpy io(window.get(), &MainWindow::HideIoAlarm);
