@@ -29,7 +29,6 @@
 #include "previewenv.h"
 #include "remote_config_opener.h"
 #include "remote_config_web.h"
-#include "ydwebpage.h"
 #include "sdk_lifetime.h"
 #include "services_env.h"
 #include "skin_paths.h"
@@ -300,7 +299,7 @@ void MainWindow::buildPages()
         const bool playback = device && device->paramWrap() && device->paramWrap()->supportRemotePlayback();
         m_deviceLoginLive = createPage(0);
         createPage(11);
-        ydWebPage *web = makeDeviceWebTab(this);
+        QWidget *web = makeDeviceWebTab(this);
         addPage(web, tabIcon(QStringLiteral("home/Header/DeviceTab"), false),
                 tabIcon(QStringLiteral("home/Header/DeviceTab"), true), languageText(216));
         pageList.append(web);

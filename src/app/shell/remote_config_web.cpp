@@ -11,13 +11,14 @@
 #include "storedpassword.h"
 #include "ydwaitingdialog.h"
 #include "ydwindbase.h"
-#include "ydwebpage.h"
-#include "speakerwebpage.h"
+#include "webpages.h"
+#include "ydwindowpage.h"
 
-#include <QEvent>
+#include <QLabel>
 #include <QPointer>
 #include <QSettings>
 #include <QTimer>
+#include <QVBoxLayout>
 
 namespace {
 // The brand and language codes the embedded UI picks its skin and texts by.
@@ -33,46 +34,80 @@ QString language()
     return s && !s->languageCode.isEmpty() ? s->languageCode : QStringLiteral("ENU");
 }
 
-// Starts the device tab's page the first time it is shown.
-class TabStarter : public QObject {
+// "The device's web pages cannot be shown: ... (%1). The rest of the program
+// works as before."
+constexpr int kWebPagesMissingText = 3467;
+constexpr int kRemoteConfigTitle = 216;
+
+// What stands where a web page would be when the web windows' module cannot
+// be opened: the reason, in words.
+QLabel *missingNotice(const QString &problem, QWidget *parent)
+{
+    auto *notice = new QLabel(languageText(kWebPagesMissingText).arg(problem), parent);
+    notice->setObjectName(QStringLiteral("webPagesMissing"));
+    notice->setWordWrap(true);
+    notice->setAlignment(Qt::AlignCenter);
+    notice->setMinimumSize(480, 160);
+    return notice;
+}
+
+// The device tab of device-login mode: the device's web page is made inside
+// it the first time it is shown (the web windows' module opened then).
+class DeviceWebTab : public QWidget, public YdWindowPage {
 public:
-    using QObject::QObject;
-    bool eventFilter(QObject *o, QEvent *e) override
+    explicit DeviceWebTab(QWidget *parent)
+        : QWidget(parent)
     {
-        // Looked at as the page only when shown: its other events include
-        // those it sends while it is being destroyed.
-        if (e->type() != QEvent::Show)
-            return false;
-        auto *page = static_cast<ydWebPage *>(o);
-        if (!page->started()) {
-            if (DeviceIteminfo *d = Model_ServiceLocator::deviceLoginItem()) {
-                page->setDevice(d);
-                // The device's own customer number picks the UI's skin and
-                // brand features; the brand's number only while the device
-                // has not told it.
-                page->startPage(0, brand(), language(), d->m_customerId >= 0 ? d->m_customerId : -1);
-            }
-        }
-        return false;
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
     }
+
+    void suspendOrResume(bool suspend) override
+    {
+        if (auto *page = dynamic_cast<YdWindowPage *>(m_page.data()))
+            page->suspendOrResume(suspend);
+    }
+
+protected:
+    void showEvent(QShowEvent *e) override
+    {
+        QWidget::showEvent(e);
+        if (m_page)
+            return;
+        DeviceIteminfo *d = Model_ServiceLocator::deviceLoginItem();
+        if (!d)
+            return;
+        QString problem;
+        if (yd::webpages::Pages *pages = yd::webpages::pages(&problem)) {
+            // The device's own customer number picks the UI's skin and brand
+            // features; the brand's number only while the device has not told it.
+            m_page = pages->devicePage(this, d, brand(), language(), d->m_customerId >= 0 ? d->m_customerId : -1);
+        } else {
+            m_page = missingNotice(problem, this);
+        }
+        layout()->addWidget(m_page);
+    }
+
+private:
+    QPointer<QWidget> m_page;
 };
 } // namespace
 
 void installWebRemoteConfig()
 {
-    ydWebPage::Hooks &h = ydWebPage::hooks();
+    yd::webpages::Hooks h;
     h.toast = [](const QString &text, bool success) {
         if (Model_MsgHelper *m = Model_MsgHelper::instance())
             m->showMessage(text, success, 0, false, 3000, true);
     };
     // The "Auto" mail relay of the e-mail test: a setting, empty unless configured.
     if (QSettings *q = Model_Settings::qsettings()) {
-        h.mailRelay.server = q->value(QStringLiteral("mailrelay/server")).toString();
-        h.mailRelay.user = q->value(QStringLiteral("mailrelay/user")).toString();
+        h.mailServer = q->value(QStringLiteral("mailrelay/server")).toString();
+        h.mailUser = q->value(QStringLiteral("mailrelay/user")).toString();
         // Kept sealed: a password written in clear is sealed at this read.
-        h.mailRelay.password = yd::storedpw::takeSealedSetting(*q, QStringLiteral("mailrelay/password"),
-                                                                QStringLiteral("mailrelay/passwordSealed"));
-        h.mailRelay.sender = q->value(QStringLiteral("mailrelay/sender")).toString();
+        h.mailPassword = yd::storedpw::takeSealedSetting(*q, QStringLiteral("mailrelay/password"),
+                                                         QStringLiteral("mailrelay/passwordSealed"));
+        h.mailSender = q->value(QStringLiteral("mailrelay/sender")).toString();
     }
     // The brand's camera models that open the main stream: a list of the
     // brand build's settings ("web/mainStreamModels"), none by default.
@@ -90,28 +125,34 @@ void installWebRemoteConfig()
         });
     };
     h.hideBusy = [] { Model_ServiceLocator::waitingDialog()->hideWaiting(); };
+    // Kept until the module is opened by the first web window.
+    yd::webpages::setHooks(h);
     RemoteConfigMakers makers;
     makers.webPage = [](DeviceIteminfo *device) -> QWidget * {
-        auto *page = new ydWebPage(nullptr);
-        QObject::connect(page, &ydWebPage::webPageClose, page, [](DeviceIteminfo *d) {
+        QString problem;
+        yd::webpages::Pages *pages = yd::webpages::pages(&problem);
+        if (!pages)
+            return new Dialog_Base(missingNotice(problem, nullptr), languageText(kRemoteConfigTitle), firstMainWindow);
+        // A dialog of the program's own frame over the main window, titled
+        // with the device, closed by its button and moved by its title bar.
+        return pages->deviceWindow(device, firstMainWindow, brand(), language(), [](DeviceIteminfo *d) {
             if (d)
                 d->queryChannelOsd(true);
         });
-        page->setDevice(device);
-        // A dialog of the program's own frame over the main window, titled
-        // with the device, closed by its button and moved by its title bar.
-        Dialog_Base *frame = frameWebWindow(page, firstMainWindow);
-        page->startPage(0, brand(), language(), -1);
-        return frame;
     };
-    makers.speakerPage = runSpeakerWebPage;
+    makers.speakerPage = [](const QString &address, QWidget *parent) {
+        QString problem;
+        if (yd::webpages::Pages *pages = yd::webpages::pages(&problem))
+            pages->runSpeakerPage(address, parent);
+        else if (Model_MsgHelper *m = Model_MsgHelper::instance())
+            m->showMessage(languageText(kWebPagesMissingText).arg(problem), false, 0, false, 3000, true);
+    };
     setRemoteConfigMakers(makers);
 }
 
-ydWebPage *makeDeviceWebTab(QWidget *mainWindow)
+QWidget *makeDeviceWebTab(QWidget *mainWindow)
 {
-    auto *page = new ydWebPage(mainWindow);
-    page->setObjectName(QStringLiteral("Remote_Setting"));
-    page->installEventFilter(new TabStarter(page));
-    return page;
+    auto *tab = new DeviceWebTab(mainWindow);
+    tab->setObjectName(QStringLiteral("Remote_Setting"));
+    return tab;
 }

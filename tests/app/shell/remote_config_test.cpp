@@ -8,6 +8,8 @@
 #include "model_msghelper.h"
 #include "remote_config_opener.h"
 #include "remote_config_web.h"
+#include "webpages.h"
+#include "webpagesmodule.h"
 #include "ydwebpage.h"
 #include "shell_fixture.h"
 #include "widget_popup.h"
@@ -52,11 +54,15 @@ protected:
         Model_MsgHelper::setInstance(&toasts);
         setRemoteConfigMakers({[this](DeviceIteminfo *d) { return made("web", d); },
                                [this](DeviceIteminfo *d) { return made("onvif", d); }, {}});
+        // This program links the web windows: they stand in for the module.
+        yd::webpages::setBuiltIn(yd::webpages::builtInPages());
     }
     void TearDown() override
     {
         closeRemoteConfigWindows();
         setRemoteConfigMakers({});
+        yd::webpages::setBuiltIn(nullptr);
+        yd::webpages::setModulePath(QString());
         Model_MsgHelper::setInstance(nullptr);
         DataBaseWrap::release("Alarm");
         ShellDatabaseTest::TearDown();
@@ -290,9 +296,53 @@ TEST_F(RemoteConfig, TheProgramsWebWindowOpensForTheDevice)
     EXPECT_EQ(openRemoteConfigWindow(), nullptr);
     // The device tab of device-login mode is the same window, by its page name.
     QWidget tabWindow;
-    ydWebPage *tab = makeDeviceWebTab(&tabWindow);
+    QWidget *tab = makeDeviceWebTab(&tabWindow);
     EXPECT_EQ(tab->objectName(), "Remote_Setting");
     EXPECT_EQ(tab->parentWidget(), &tabWindow);
+}
+
+// Without the web windows' module the window and the device tab say why in
+// words, and nothing else changes: the next request tries the module again.
+TEST_F(RemoteConfig, WithoutTheWebModuleTheWindowAndTabSayWhy)
+{
+    logIn("admin");
+    installWebRemoteConfig();
+    yd::webpages::setBuiltIn(nullptr);
+    const QString missing = dir.file("no-such-module.so");
+    yd::webpages::setModulePath(missing);
+    Model_ServiceLocator locator;
+    locator.createCoreServices();
+    DeviceIteminfo gate(false);
+    gate.m_name = "Gate";
+    // Without a session: a page opened for it loads nothing.
+    gate.m_portType = 0;
+    YdWindBase main(nullptr, 0);
+    firstMainWindow = &main;
+    openRemoteConfig(&gate);
+    auto *frame = qobject_cast<Dialog_Base *>(openRemoteConfigWindow());
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_EQ(frame->parentWidget(), &main);
+    auto *notice = frame->findChild<QLabel *>("webPagesMissing");
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->text(), languageText(3467).arg(missing + " not found"));
+    closeRemoteConfigWindows();
+    firstMainWindow = nullptr;
+    // The device tab of device-login mode, shown.
+    QWidget tabWindow;
+    QWidget *tab = makeDeviceWebTab(&tabWindow);
+    QShowEvent shown;
+    QCoreApplication::sendEvent(tab, &shown);
+    notice = tab->findChild<QLabel *>("webPagesMissing");
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->text().contains(missing)) << notice->text().toStdString();
+    EXPECT_EQ(tab->findChild<ydWebPage *>(), nullptr);
+    // The module put in place (here: the built-in windows) is found next time.
+    yd::webpages::setBuiltIn(yd::webpages::builtInPages());
+    openRemoteConfig(&gate);
+    frame = qobject_cast<Dialog_Base *>(openRemoteConfigWindow());
+    ASSERT_NE(frame, nullptr);
+    EXPECT_NE(qobject_cast<ydWebPage *>(frame->content()), nullptr);
 }
 
 // The device tab of device-login mode starts the embedded UI with the client
@@ -318,11 +368,13 @@ TEST_F(RemoteConfig, TheDeviceTabStartsWithTheRecordsClientType)
         SCOPED_TRACE(c.stored);
         device->m_customerId = c.stored;
         QWidget tabWindow;
-        ydWebPage *tab = makeDeviceWebTab(&tabWindow);
-        // The tab is being shown (the page's show event, without drawing it:
-        // these tests have no display for the web engine).
+        QWidget *shownTab = makeDeviceWebTab(&tabWindow);
+        // The tab is being shown (its show event, without drawing it: these
+        // tests have no display for the web engine); the page is made in it.
         QShowEvent shown;
-        QCoreApplication::sendEvent(tab, &shown);
+        QCoreApplication::sendEvent(shownTab, &shown);
+        auto *tab = shownTab->findChild<ydWebPage *>();
+        ASSERT_NE(tab, nullptr);
         ASSERT_TRUE(tab->started()) << tab->notice()->text().toStdString();
         EXPECT_EQ(tab->device(), device);
         EXPECT_EQ(tab->clientType(), c.started);

@@ -592,6 +592,19 @@ TEST_F(StartedProfile, TheConfigurationPageSavesAndTheNextStartShowsIt)
     EXPECT_EQ(starting(second.lines, "CONFIG"), QStringList{"CONFIG tabs 4 keep 1"});
 }
 
+// The device web window lives in a module that the program opens only when
+// the first web window is asked for: the start leaves it out, the window
+// opens from it with the page in it.
+TEST(ProgramStartup, TheWebWindowsModuleOpensWithTheFirstWebWindow)
+{
+    Profile profile;
+    Profile::Run first = profile.run("web-window");
+    ASSERT_EQ(first.exitCode, 0) << first.errors.toStdString();
+    EXPECT_EQ(starting(first.lines, "WEBMODULE").join(" | ").toStdString(), "WEBMODULE at start not loaded");
+    EXPECT_EQ(starting(first.lines, "WEBWINDOW").join(" | ").toStdString(), "WEBWINDOW ydWebPage, module loaded")
+        << first.errors.toStdString();
+}
+
 TEST(ProgramStartup, CancellingTheFirstAdministratorEndsWithZero)
 {
     Profile profile;

@@ -54,6 +54,7 @@
 #include "previewvideo.h"
 #include "previewvideoframe.h"
 #include "ydchanneldata.h"
+#include "remote_config_opener.h"
 #include "ydpreview.h"
 #include "ydvideoscreen.h"
 #include "ydrectitem.h"
@@ -121,6 +122,13 @@
 #include <memory>
 
 namespace walkdriver {
+
+// The web windows' module is in this process's memory.
+bool webModuleMapped()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libzezwebpages.so");
+}
 
 void report(const QString &line)
 {
@@ -1311,6 +1319,24 @@ void runMainWindowScenario(MainWindow *w)
     }
     if (scenario() == "face-log") {
         reportFaceAlarmLog(w);
+        return;
+    }
+    if (scenario() == "web-window") {
+        // A device's web window through the program's opener: the web
+        // windows' module is opened by it, not by the start.
+        report(QString("WEBMODULE at start %1").arg(webModuleMapped() ? "loaded" : "not loaded"));
+        auto *device = new DeviceIteminfo(false);
+        device->setParent(w);
+        device->m_name = QStringLiteral("Gate");
+        device->m_portType = 0; // no session: the page opens and loads nothing
+        openRemoteConfig(device);
+        auto *frame = qobject_cast<Dialog_Base *>(openRemoteConfigWindow());
+        QWidget *content = frame ? frame->content() : nullptr;
+        report(QString("WEBWINDOW %1, module %2")
+                   .arg(content ? content->metaObject()->className() : "-")
+                   .arg(webModuleMapped() ? "loaded" : "not loaded"));
+        closeRemoteConfigWindows();
+        QTest::mouseClick(w->titleBar()->closeButton(), Qt::LeftButton);
         return;
     }
     if (scenario() == "serve") {
