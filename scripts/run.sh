@@ -17,6 +17,9 @@
 #
 # ZEZ_DEMO_PROGRAM names another program to run as the demo's vmsclient (the
 # tests' operator driver, which walks the program against the demo site).
+# ZEZ_RUN_AS_BUILT=1 runs the programs as the build left them, without
+# bringing the build up to date first (the tests, whose own build made them:
+# a build here would take the time they give the program).
 #
 # Needs a display: a desktop, or Xvfb with a screen of at least 1280x800
 # (smaller screens make the program restart itself at a smaller scale):
@@ -37,7 +40,12 @@ if [[ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" && -z "${QT_QPA_PLATFORM:-}" ]]; the
   exit 2
 fi
 
-if [[ ! -f "$build/build.ninja" || ! -x "$build/bin/vmsclient" ]]; then
+if [[ "${ZEZ_RUN_AS_BUILT:-0}" == 1 ]]; then
+  if [[ ! -x "$build/bin/vmsclient" ]]; then
+    echo "run: no program in $build/bin to run as built" >&2
+    exit 2
+  fi
+elif [[ ! -f "$build/build.ninja" || ! -x "$build/bin/vmsclient" ]]; then
   ZEZ_BUILD_DIR=$build "$root/scripts/setup.sh"
 else
   cmake --build "$build" -j "${ZEZ_JOBS:-$(nproc)}" --target vmsclient zez_demo_site YDP2PServer >/dev/null

@@ -4,6 +4,7 @@
 #include "httpobj.h"
 #include "language_text.h"
 #include "skin_paths.h"
+#include "switchpagecommon.h"
 #include "switchmodels.h"
 #include "switchtoast.h"
 #include "ydnettopology.h"
@@ -193,16 +194,32 @@ void ydDevicedetails::InitDevice(DeviceIteminfo *device)
     case SwitchModel::Other: break;
     }
     if (m_standalone)
-        connect(device, &DeviceIteminfo::sendSwitchStatusInfo, this, &ydDevicedetails::AnalyseStatusInfo,
+        connect(device, &DeviceIteminfo::sendSwitchPollReply, this, &ydDevicedetails::takeNumberedReply,
                 Qt::UniqueConnection);
 }
 
 void ydDevicedetails::getDevicedetails()
 {
     httpObj *http = m_device ? m_device->httpClient() : nullptr;
-    if (http)
-        http->postJson(QStringLiteral("/API/switch/portConfig/status/Get"), QJsonObject(), yd::sw::kStatusGetIndex,
-                       m_timeout, -1);
+    const qint64 number = yd::sw::nextRequestNumber();
+    if (http && http->postJsonWithParam(QStringLiteral("/API/switch/portConfig/status/Get"), QJsonObject(),
+                                        yd::sw::kStatusGetIndex, number, m_timeout, -1))
+        m_asked.insert(number);
+}
+
+void ydDevicedetails::takeNumberedReply(int index, const QJsonObject &obj, int res, qlonglong number)
+{
+    if (index != yd::sw::kStatusGetIndex || !m_asked.remove(number)) {
+        if (index == yd::sw::kStatusGetIndex)
+            qDebug() << "switch details reply of request" << number << "not this panel's: dropped";
+        return;
+    }
+    if (number < m_shown) {
+        qDebug() << "switch details reply of request" << number << "older than the one shown: dropped";
+        return;
+    }
+    m_shown = number;
+    AnalyseStatusInfo(index, obj, res);
 }
 
 void ydDevicedetails::AnalyseStatusInfo(int index, const QJsonObject &obj, int res)

@@ -9,6 +9,7 @@
 
 #include <QJsonObject>
 #include <QPointer>
+#include <QSet>
 
 #include <functional>
 
@@ -58,11 +59,23 @@ public:
     QTableWidget *portTable() const { return m_table; }
 
 public slots:
+    // Stand-alone, reads the switch's port status (a request numbered with
+    // yd::sw::nextRequestNumber).
     void getDevicedetails();
+    // Shows a port status reply (the status dialog hands the embedded panel
+    // those of its polls).
     void AnalyseStatusInfo(int index, const QJsonObject &obj, int res);
 
 private:
+    // A reply to the request numbered `number` of a switch page.
+    void takeNumberedReply(int index, const QJsonObject &obj, int res, qlonglong number);
+
     bool m_standalone = false;
+    // The reads on their way, by number, and the newest one answered: another
+    // panel of the switch (or one closed since) reads with the same request
+    // index, and an earlier read of this one may be answered after a later.
+    QSet<qint64> m_asked;
+    qint64 m_shown = 0;
     QPointer<DeviceIteminfo> m_device;
     QTimer *m_timer = nullptr;
     int m_timeout = yd::sw::kStatusTimeoutS;

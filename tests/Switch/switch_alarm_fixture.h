@@ -52,7 +52,7 @@ inline QJsonObject powerMessage(const QString &power, const QString &time = "202
 inline QStringList sqlite3Rows(const QString &file, const QString &sql)
 {
     QProcess p;
-    p.start(QStringLiteral("sqlite3"), {QStringLiteral("-cmd"), QStringLiteral(".timeout 10000"), file, sql});
+    p.start(QStringLiteral("sqlite3"), yd::test::sqliteArgs(file, sql));
     if (!p.waitForFinished(10000) || p.exitCode() != 0)
         return {QStringLiteral("sqlite3 failed: ") + QString::fromUtf8(p.readAllStandardError())};
     return QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);

@@ -128,6 +128,18 @@ protected:
         return page;
     }
     QJsonArray faceMembers() { return advancedState().value("members").toArray(); }
+    // Whether `sw` has written (or failed to write) the answer to its n-th
+    // request of `path`.
+    bool answered(const QString &path, int n, const QString &sw = "small")
+    {
+        int seen = 0;
+        for (const QJsonValue &v : sim.command("http_api_switch", "requests", {{"switch", sw}}).value("requests").toArray()) {
+            const QJsonObject r = v.toObject();
+            if (r.value("path").toString() == path && seen++ == n)
+                return r.value("done").toBool() || r.value("write_failed").toBool();
+        }
+        return false;
+    }
 };
 
 TEST_F(SwitchPanels, AdvancedPageReadsAddsChangesAndDeletesVlansAtTheSwitch)
@@ -754,17 +766,6 @@ TEST_F(SwitchPanels, ATimerFasterThanTheSwitchStillShowsThePollsThatComeWhole)
 
 TEST_F(SwitchPanels, RepliesThatComeAfterTheDialogClosedLandNowhere)
 {
-    // Whether the face has written (or failed to write) the answer to the
-    // n-th request of `path`.
-    const auto answered = [&](const QString &path, int n) {
-        int seen = 0;
-        for (const QJsonValue &v : sim.command("http_api_switch", "requests", {{"switch", "small"}}).value("requests").toArray()) {
-            const QJsonObject r = v.toObject();
-            if (r.value("path").toString() == path && seen++ == n)
-                return r.value("done").toBool() || r.value("write_failed").toBool();
-        }
-        return false;
-    };
     ydDevicedetails::setTopologyFinder([] { return nullptr; });
     const struct {
         const char *what;
@@ -916,6 +917,69 @@ TEST_F(SwitchPanels, WindowsOpenOnOneSwitchEachShowOnlyTheAnswersTheyAskedFor)
     EXPECT_EQ(cellText(page.statisticsModel(), 0, 1), "4,321");
     EXPECT_EQ(dialogPortName(), "settings-1");
     panel.reset();
+    ydDevicedetails::setTopologyFinder(nullptr);
+}
+
+// Two port status reads of the stand-alone details panel on their way, the
+// first refused, its refusal coming first (a panel closed since) or after the
+// second's answer (the panel's own earlier read): the panel shows its newest
+// answer and says nothing of the refusal.
+TEST_F(SwitchPanels, TheDetailsPanelShowsOnlyTheAnswerToItsNewestRead)
+{
+    ydDevicedetails::setTopologyFinder([] { return nullptr; });
+    switchStatus({{"poe_power", "33W"}, {"poe_max", "90W"}}, "small");
+    const QString shown = "33W/90W";
+    const auto newPanel = [&] {
+        auto p = std::make_unique<ydDevicedetails>(true);
+        p->setRequestTimeout(60);
+        p->pollTimer()->stop(); // the test makes the reads
+        p->InitDevice(device("small"));
+        return p;
+    };
+    const struct {
+        const char *what;
+        bool firstFromAClosedPanel;
+        bool refusalFirst; // the refusal comes before the newer answer
+    } cases[] = {
+        {"a closed panel's read", true, true},
+        {"the panel's own earlier read", false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString first = QString("first-") + c.what, second = QString("second-") + c.what;
+        std::unique_ptr<ydDevicedetails> panel = newPanel(), closed;
+        if (c.firstFromAClosedPanel)
+            closed = newPanel();
+        const int held = count(kStatusGet, "small");
+        mode(kStatusGet, "error", {{"status", 500}, {"gate", first}}, "small");
+        (closed ? closed : panel)->getDevicedetails();
+        ASSERT_TRUE(waitCount(kStatusGet, held + 1, "small"));
+        closed.reset();
+        mode(kStatusGet, "auto", {{"gate", second}}, "small");
+        panel->getDevicedetails();
+        ASSERT_TRUE(waitCount(kStatusGet, held + 2, "small"));
+        clearToast();
+        const auto release = [&](const QString &gate, int n) {
+            sim.command("http_api_switch", "open_gate", {{"gate", gate}});
+            return yd::test::waitUntil([&] { return answered(kStatusGet, n); }, 30000);
+        };
+        if (c.refusalFirst) {
+            ASSERT_TRUE(release(first, held));
+            QTest::qWait(200);
+            EXPECT_TRUE(toast().isEmpty()) << toast().toStdString();
+            EXPECT_TRUE(panel->powerLabel()->text().isEmpty()) << panel->powerLabel()->text().toStdString();
+        }
+        ASSERT_TRUE(release(second, held + 1));
+        ASSERT_TRUE(yd::test::waitUntil([&] { return panel->powerLabel()->text() == shown; }, 30000))
+            << panel->powerLabel()->text().toStdString();
+        if (!c.refusalFirst) {
+            ASSERT_TRUE(release(first, held));
+        }
+        QTest::qWait(200);
+        EXPECT_TRUE(toast().isEmpty()) << toast().toStdString();
+        EXPECT_EQ(panel->powerLabel()->text(), shown);
+        mode(kStatusGet, "auto", {}, "small");
+    }
     ydDevicedetails::setTopologyFinder(nullptr);
 }
 

@@ -40,7 +40,9 @@ QString templatePath(const QString &name) { return yd::test::binDir() + QStringL
 void buildFixture(const QString &sqlFile, const QString &dbPath)
 {
     QByteArray out;
-    ASSERT_EQ(runTool(QStringLiteral("sqlite3"), {QStringLiteral("-bail"), dbPath, QStringLiteral(".read ") + sqlFile}, &out), 0)
+    ASSERT_EQ(runTool(QStringLiteral("sqlite3"),
+                      yd::test::sqliteArgs(dbPath, QStringLiteral(".read ") + sqlFile, {QStringLiteral("-bail")}), &out),
+              0)
         << out.constData();
 }
 

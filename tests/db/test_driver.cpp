@@ -3,6 +3,7 @@
 #include "sqlcipherdriver.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -101,6 +102,34 @@ TEST(SqlCipherDriverTest, RollbackDiscardsAndCommitKeeps)
     EXPECT_EQ(q.value(0).toString(), QStringLiteral("2"));
 }
 
+// The sqlite3 program the tests run on a file the program's connection holds
+// open waits for that connection's write lock instead of failing at once
+// with "database is locked", and then sees what the connection committed.
+TEST(SqlCipherDriverTest, TheTestsSqliteToolWaitsForTheProgramsWriteLock)
+{
+    yd::test::TempDir dir;
+    const QString path = dir.file("held.db");
+    Conn c(path);
+    ASSERT_TRUE(c.opened) << c.db.lastError().text().toStdString();
+    QSqlQuery q(c.db);
+    ASSERT_TRUE(q.exec("CREATE TABLE t(a)"));
+    ASSERT_TRUE(c.db.transaction());
+    ASSERT_TRUE(q.exec("INSERT INTO t VALUES('program')"));
+    QProcess tool;
+    tool.setProcessChannelMode(QProcess::MergedChannels);
+    tool.start("sqlite3", yd::test::sqliteArgs(path, "INSERT INTO t VALUES('tool'); SELECT group_concat(a) FROM t;"));
+    ASSERT_TRUE(tool.waitForStarted());
+    // The lock stays held while the tool tries its write (a tool that does
+    // not wait has ended by then; one that a loaded machine has not yet let
+    // run meets no lock, and so shows no fault).
+    tool.waitForFinished(500);
+    ASSERT_TRUE(c.db.commit());
+    ASSERT_TRUE(tool.state() == QProcess::NotRunning || tool.waitForFinished(20000));
+    const QByteArray out = tool.readAll().trimmed();
+    EXPECT_EQ(tool.exitCode(), 0) << out.constData();
+    EXPECT_EQ(out.toStdString(), "program,tool");
+}
+
 TEST(SqlCipherDriverTest, EncryptedFileNeedsTheRightKey)
 {
     yd::test::TempDir dir;
@@ -114,7 +143,7 @@ TEST(SqlCipherDriverTest, EncryptedFileNeedsTheRightKey)
     }
     EXPECT_NE(fileHead(path).left(15), QByteArray("SQLite format 3"));
     QByteArray out;
-    EXPECT_NE(runTool("sqlite3", {path, "SELECT a FROM secret"}, &out), 0) << out.constData();
+    EXPECT_NE(runTool("sqlite3", yd::test::sqliteArgs(path, "SELECT a FROM secret"), &out), 0) << out.constData();
     const QString pinned = QStringLiteral("PRAGMA key='%1'; PRAGMA cipher_page_size=1024; PRAGMA kdf_iter=64000; "
                                           "PRAGMA cipher_use_hmac=ON; SELECT a FROM secret;")
                                .arg(kKey);
@@ -157,7 +186,7 @@ TEST(SqlCipherDriverTest, CreateKeyEncryptsAPlainTemplateOnceAndKeepsItsRows)
     EXPECT_EQ(QFile::permissions(path) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0); // still owner-only
     EXPECT_NE(fileHead(path).left(15), QByteArray("SQLite format 3"));
     QByteArray out;
-    EXPECT_NE(runTool("sqlite3", {path, "SELECT count(*) FROM TGroup"}, &out), 0) << out.constData();
+    EXPECT_NE(runTool("sqlite3", yd::test::sqliteArgs(path, "SELECT count(*) FROM TGroup"), &out), 0) << out.constData();
     ASSERT_EQ(runTool("sqlcipher", {path}, &out, QString("PRAGMA key='%1'; SELECT Name FROM TGroup WHERE ID = 2;").arg(kKey).toUtf8()), 0);
     EXPECT_TRUE(out.contains("customgroup")) << out.constData();
     Conn again(path, kKey, kCipher);

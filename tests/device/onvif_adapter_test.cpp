@@ -342,9 +342,15 @@ TEST(OnvifExitChild, LogsOutOfAHeldCameraAndExits)
     ASSERT_EQ(sdk_start_connection(kOnvif, context, json.c_str(), &Recorder::onStatus, &Recorder::onMessage, nullptr,
                                    &rec),
               0);
-    // The parent tells when the camera holds the login's answer.
+    // The parent tells when the camera holds the login's answer, or that it
+    // never did; the wait is the parent's, however long the machine's load
+    // makes it, or until the parent's end.
     const QString ready = qEnvironmentVariable("ZEZ_ONVIF_EXIT_CHILD_READY");
-    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(ready); }, 20000));
+    const QString giveUp = qEnvironmentVariable("ZEZ_ONVIF_EXIT_CHILD_GIVE_UP");
+    const pid_t parent = ::getppid();
+    while (!QFileInfo::exists(ready) && !QFileInfo::exists(giveUp) && ::getppid() == parent)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(QFileInfo::exists(ready)) << "the parent gave up";
     EXPECT_EQ(sdk_stop_connection(kOnvif, context), 0);
     std::printf("stopped, exiting\n");
     std::fflush(stdout);
@@ -356,24 +362,34 @@ TEST_F(OnvifRoad, TheExitEndsWhileAStopWaitsOnACameraThatNeverFinishesItsAnswer)
     ASSERT_TRUE(startSim({{"trickle", QJsonObject{{"GetNetworkProtocols", "held"}}}}));
     yd::test::TempDir dir;
     const QString ready = dir.file("ready");
+    const QString giveUp = dir.file("give up");
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("ZEZ_ONVIF_EXIT_CHILD_PORT", QString::number(sim.port("onvif")));
     env.insert("ZEZ_ONVIF_EXIT_CHILD_READY", ready);
+    env.insert("ZEZ_ONVIF_EXIT_CHILD_GIVE_UP", giveUp);
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=OnvifExitChild.*"});
     ASSERT_TRUE(child.waitForStarted());
-    ASSERT_TRUE(waitUntil([&] { return ops().contains("GetNetworkProtocols"); }, 20000));
-    QFile(ready).open(QIODevice::WriteOnly);
-    const bool ended = child.waitForFinished(20000);
+    // Each wait ends on what it waits for or on the child's end; its limit
+    // only guards against a child that hangs, as a loaded machine slows the
+    // child's start, its login and its exit without bound.
+    const auto ended = [&] { return child.state() == QProcess::NotRunning; };
+    const bool held = waitUntil([&] { return ended() || ops().contains("GetNetworkProtocols"); }, 90000) && !ended();
+    QFile(held ? ready : giveUp).open(QIODevice::WriteOnly);
+    // What the camera saw, for a failure's report.
+    const QString seen = ops().join(' ');
+    const bool finished = child.waitForFinished(90000);
     const QByteArray out = child.readAll();
-    if (!ended) {
+    if (!finished) {
         child.kill();
         child.waitForFinished();
     }
     onvifCmd("open_gate", {{"gate", "held"}});
-    ASSERT_TRUE(ended) << "the exit waits on the camera\n" << out.toStdString();
+    ASSERT_TRUE(held) << "the login never reached the camera\ncamera saw: " << seen.toStdString() << "\n"
+                      << out.toStdString();
+    ASSERT_TRUE(finished) << "the exit waits on the camera\n" << out.toStdString();
     EXPECT_TRUE(out.contains("stopped, exiting")) << out.toStdString();
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << out.toStdString();
     EXPECT_EQ(child.exitCode(), 0) << out.toStdString();

@@ -297,7 +297,7 @@ struct Recorder {
     QString sql(const QString &statement)
     {
         QProcess p;
-        p.start("sqlite3", {db, statement});
+        p.start("sqlite3", yd::test::sqliteArgs(db, statement));
         p.waitForFinished(10000);
         return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
     }

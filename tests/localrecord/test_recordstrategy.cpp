@@ -220,7 +220,7 @@ TEST_F(StrategyTables, OldStrategyTableMadeBySqliteUpgradesWithoutLoss)
                         "',20);"
                         "INSERT INTO TLocalRecordStrategy VALUES(9,'Plan-3',1,1,0,'','','','','','','',60);";
     QProcess p;
-    p.start("sqlite3", {old, sql});
+    p.start("sqlite3", yd::test::sqliteArgs(old, sql));
     ASSERT_TRUE(p.waitForFinished(10000));
     ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
 

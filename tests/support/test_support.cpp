@@ -47,6 +47,11 @@ QString binDir()
     return env.isEmpty() ? QStringLiteral(ZEZ_BIN_DIR_DEFAULT) : QString::fromLocal8Bit(env);
 }
 
+QStringList sqliteArgs(const QString &file, const QString &sql, const QStringList &options)
+{
+    return QStringList{QStringLiteral("-cmd"), QStringLiteral(".timeout 10000")} + options + QStringList{file, sql};
+}
+
 bool waitUntil(const std::function<bool()> &done, int timeoutMs)
 {
     QElapsedTimer t;

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QEventLoop>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <functional>
 
@@ -33,6 +34,14 @@ QString binDir();
 // passes (a guard against a hung peer, not a wait for time to pass).
 // Returns the final value of `done`.
 bool waitUntil(const std::function<bool()> &done, int timeoutMs = 10000);
+
+// The arguments that run the sqlite3 program on the database `file`:
+// `options`, then the file and `sql`. The program's own connection, or a
+// simulator's, may have the file open meanwhile (opening, reading, writing
+// on a thread of its own): the tool waits up to ten seconds for a lock that
+// connection holds, as the connection waits for the tool's, rather than
+// failing at once with "database is locked".
+QStringList sqliteArgs(const QString &file, const QString &sql, const QStringList &options = {});
 
 // A free TCP port on 127.0.0.1 at the time of the call.
 quint16 freeTcpPort();

@@ -78,6 +78,9 @@ TEST(DemoScript, SiteInTheDeviceListAndTheProgramUpWithinTwentySeconds)
     env.insert("ZEZ_DEMO_PROFILE", dir.file("profile"));
     env.insert("ZEZ_DEMO_PORT", QString::number(base));
     env.insert("ZEZ_BUILD_DIR", QFileInfo(yd::test::binDir()).absolutePath());
+    // The programs the suite's own build made: a build in the script (a
+    // source changed since) is not the program's start.
+    env.insert("ZEZ_RUN_AS_BUILT", "1");
     script.setProcessEnvironment(env);
     script.setProcessChannelMode(QProcess::MergedChannels);
     // Its own process group, so the whole demo can be stopped at once.
@@ -86,9 +89,23 @@ TEST(DemoScript, SiteInTheDeviceListAndTheProgramUpWithinTwentySeconds)
     // at a smaller scale.
     script.start("setsid", {yd::test::sourceDir() + "/scripts/run.sh", "--demo", "scale:1"});
     QByteArray out;
+    const auto ended = [&] { return script.state() == QProcess::NotRunning; };
+    // The twenty seconds are the program's: they count from its start, which
+    // the script tells just before it, not from the script's, which first
+    // writes the site's settings and device list. This limit only guards
+    // against a script that hangs.
+    const bool started = yd::test::waitUntil([&] {
+        out += script.readAll();
+        return out.contains("demo: profile") || ended();
+    }, 120000);
+    if (!started) {
+        ::kill(-pid_t(script.processId()), SIGTERM);
+        script.waitForFinished();
+    }
+    ASSERT_TRUE(started) << out.right(3000).constData();
     const bool up = yd::test::waitUntil([&] {
         out += script.readAll();
-        return out.contains("first administrator or login next") || script.state() == QProcess::NotRunning;
+        return out.contains("first administrator or login next") || ended();
     }, 20000);
     EXPECT_TRUE(up && out.contains("first administrator or login next")) << out.right(3000).constData();
     EXPECT_TRUE(yd::test::waitUntil([&] {
@@ -196,6 +213,7 @@ TEST(DemoWalk, EveryPageShowsTheSiteAndReadsWhole)
     env.insert("ZEZ_DEMO_PORT", QString::number(base));
     env.insert("ZEZ_DEMO_ALARM_EVERY", "0");
     env.insert("ZEZ_BUILD_DIR", build);
+    env.insert("ZEZ_RUN_AS_BUILT", "1"); // the walk's time is the program's
     env.insert("ZEZ_DEMO_PROGRAM", yd::test::binDir() + "/vmsclient_driver");
     env.insert("ZEZ_DRIVE", "walk-demo");
     env.insert("ZEZ_SCREENSHOTS", build + "/screenshots");

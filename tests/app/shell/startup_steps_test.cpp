@@ -62,8 +62,10 @@ TEST_F(StartupSteps, TakenOverAccountsKeepEveryRightOnTheTakenOverChannels)
     const QString older = dir.file(QStringLiteral("koral security.db"));
     QProcess sqlite;
     sqlite.start(QStringLiteral("sqlite3"),
-                 {QStringLiteral("-bail"), older,
-                  QStringLiteral(".read ") + yd::test::sourceDir() + QStringLiteral("/tests/db/fixtures/koral_security.sql")});
+                 yd::test::sqliteArgs(older,
+                                      QStringLiteral(".read ") + yd::test::sourceDir() +
+                                          QStringLiteral("/tests/db/fixtures/koral_security.sql"),
+                                      {QStringLiteral("-bail")}));
     ASSERT_TRUE(sqlite.waitForFinished());
     ASSERT_EQ(sqlite.exitCode(), 0) << sqlite.readAllStandardError().constData();
     DataBaseWrap::instance(QStringLiteral("koral security"))->open(older);

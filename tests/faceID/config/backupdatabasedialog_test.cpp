@@ -79,7 +79,7 @@ protected:
     }
     QString sql(const QString &statement, const QString &file = QString())
     {
-        return run("sqlite3", {file.isEmpty() ? db : file, statement});
+        return run("sqlite3", yd::test::sqliteArgs(file.isEmpty() ? db : file, statement));
     }
     // The simulated recorder completes its tables when it first opens the
     // library; done beforehand, a case's checksum compares only what that

@@ -69,8 +69,8 @@ protected:
         db = dir.filePath("faces.db");
         sim.command("http_api", "device", {{"set", QJsonObject{{"ai_face_db", db}}}});
         QProcess p;
-        p.start("sqlite3", {db, "CREATE TABLE persons (Id INTEGER PRIMARY KEY, GrpId INTEGER, Name TEXT); "
-                                "INSERT INTO persons VALUES (1, 5, 'Person 1');"});
+        p.start("sqlite3", yd::test::sqliteArgs(db, "CREATE TABLE persons (Id INTEGER PRIMARY KEY, GrpId INTEGER, Name TEXT); "
+                                                    "INSERT INTO persons VALUES (1, 5, 'Person 1');"));
         p.waitForFinished(10000);
         dev->m_name = "Hall";
         dev->m_loggedIn = true;

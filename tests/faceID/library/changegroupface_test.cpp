@@ -502,7 +502,7 @@ TEST_F(MemberEditorTest, ASavedFaceStaysInItsOwnGroupEvenWhenTheChoiceLeavesItOu
         const QString db =
             a->sim.command("http_api", "device").value("device").toObject().value("ai_face_db").toString();
         QProcess p;
-        p.start("sqlite3", {db, statement});
+        p.start("sqlite3", yd::test::sqliteArgs(db, statement));
         return p.waitForFinished(20000) && p.exitCode() == 0;
     };
     for (const Case &c : cases) {

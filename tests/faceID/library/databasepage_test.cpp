@@ -277,8 +277,10 @@ TEST_F(DatabasePageTest, ABackupLargerThanTheFreeSpaceIsRefusedFirst)
         GTEST_SKIP() << "cannot mount a tmpfs here: " << error.toStdString();
     const QString library = dir.filePath("library.db");
     QProcess p;
-    p.start("sqlite3", {library, "CREATE TABLE persons (Id INTEGER PRIMARY KEY, GrpId INTEGER, Name TEXT, Image1 TEXT);"
-                                 "INSERT INTO persons (GrpId, Name, Image1) VALUES (1, 'X', hex(randomblob(300000)));"});
+    p.start("sqlite3", yd::test::sqliteArgs(library, "CREATE TABLE persons (Id INTEGER PRIMARY KEY, GrpId INTEGER, Name TEXT, "
+                                                     "Image1 TEXT);"
+                                                     "INSERT INTO persons (GrpId, Name, Image1) VALUES (1, 'X', "
+                                                     "hex(randomblob(300000)));"));
     ASSERT_TRUE(p.waitForFinished(20000));
     ASSERT_GT(QFileInfo(library).size(), 512 * 1024);
     SimRecorder *gate = addRecorder("Gate");
@@ -358,9 +360,11 @@ TEST_F(DatabasePageTest, FaceLibrariesMoveOverHttpAndOverTheTunnel)
     const QString hallFaces = dir.filePath("faces1.db"), gateFaces = dir.filePath("faces2.db");
     for (const QString &db : {hallFaces, gateFaces}) {
         QProcess p;
-        p.start("sqlite3", {db, "CREATE TABLE persons (Id INTEGER PRIMARY KEY, GrpId INTEGER, Name TEXT, Image1 TEXT);"
-                                "INSERT INTO persons (GrpId, Name, Image1) VALUES (1, 'X', hex(randomblob(" +
-                                    QString::number(db == hallFaces ? 400000 : 200000) + ")));"});
+        p.start("sqlite3", yd::test::sqliteArgs(db, "CREATE TABLE persons (Id INTEGER PRIMARY KEY, GrpId INTEGER, Name TEXT, "
+                                                    "Image1 TEXT);"
+                                                    "INSERT INTO persons (GrpId, Name, Image1) VALUES (1, 'X', "
+                                                    "hex(randomblob(" +
+                                                        QString::number(db == hallFaces ? 400000 : 200000) + ")));"));
         ASSERT_TRUE(p.waitForFinished(20000));
     }
     TunnelToSimulator tunnel;

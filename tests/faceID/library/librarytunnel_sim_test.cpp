@@ -68,9 +68,11 @@ QString md5Of(const QString &path)
 bool makeFaceDb(const QString &path, int size)
 {
     QProcess p;
-    p.start("sqlite3", {path, "CREATE TABLE persons (Id INTEGER PRIMARY KEY, GrpId INTEGER, Name TEXT, Image1 TEXT);"
-                              "INSERT INTO persons (GrpId, Name, Image1) VALUES (1, 'X', hex(randomblob(" +
-                                  QString::number(size) + ")));"});
+    p.start("sqlite3", yd::test::sqliteArgs(path, "CREATE TABLE persons (Id INTEGER PRIMARY KEY, GrpId INTEGER, Name TEXT, "
+                                                  "Image1 TEXT);"
+                                                  "INSERT INTO persons (GrpId, Name, Image1) VALUES (1, 'X', "
+                                                  "hex(randomblob(" +
+                                                      QString::number(size) + ")));"));
     return p.waitForFinished(20000) && p.exitCode() == 0;
 }
 

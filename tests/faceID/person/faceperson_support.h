@@ -149,7 +149,7 @@ protected:
     static QJsonArray rowsOf(const QString &db, const QString &sql)
     {
         QProcess p;
-        p.start(QStringLiteral("sqlite3"), {QStringLiteral("-json"), db, sql});
+        p.start(QStringLiteral("sqlite3"), yd::test::sqliteArgs(db, sql, {QStringLiteral("-json")}));
         p.waitForFinished(10000);
         return QJsonDocument::fromJson(p.readAllStandardOutput()).array();
     }
