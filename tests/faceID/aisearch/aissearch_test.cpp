@@ -1197,8 +1197,8 @@ TEST_F(SearchSim, ImpairedTunnelAnswersDuringDeviceSwitchesLandNowhereElse)
         ASSERT_TRUE(waitUntil([&] { return tab->currentDevice() == web1() && grid()->tiles().size() == 28 &&
                                            hooks->busyHidden > 0; }, 20000))
             << grid()->tiles().size();
-        // Whatever of the tunnel's was still on its way has arrived by now.
-        waitUntil([] { return false; }, 2000);
+        // Whatever of the tunnel's was still on its way has arrived.
+        ASSERT_TRUE(tunnelSettled());
         const QStringList shown = shownIds();
         EXPECT_EQ(shown.size(), 28);
         EXPECT_EQ(QSet<QString>(shown.begin(), shown.end()).size(), 28) << "no face twice";

@@ -7,6 +7,7 @@
 #include "aisframe_support.h"
 #include "preview_fixture.h"
 
+#include "deviceapienv.h"
 #include "devevents.h"
 #include "httpobj.h"
 #include "yddatetimeedit.h"
@@ -16,6 +17,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 
@@ -33,9 +35,27 @@ public:
     FaceOperateObj *createFaceOperate(DeviceIteminfo *d) override { return FaceOperateObj::createForDevice(d); }
     void faceHttpClientReply(DeviceIteminfo *device, QDevDataEvent *event) override
     {
+        ++tunnelAnswers;
         if (device && device->m_faceOperate)
             device->m_faceOperate->routeTunnelReply(event->payload(), device);
     }
+    // An answer no one can read comes here.
+    void picPlaybackReply(QDevDataEvent *) override { ++tunnelAnswers; }
+    // The tunnel's answers the program has taken, read or not.
+    int tunnelAnswers = 0;
+};
+
+// Counts the messages the program puts on the SDK sessions.
+class SiteApiEnv : public DeviceApiEnv {
+public:
+    int sendSessionData(DeviceIteminfo *d, void *session, const char *bytes, int length) override
+    {
+        const int r = DeviceApiEnv::sendSessionData(d, session, bytes, length);
+        if (r == 0)
+            ++sent;
+        return r;
+    }
+    int sent = 0;
 };
 
 class SiteSim : public previewtest::LiveSim {
@@ -45,6 +65,7 @@ protected:
         LiveSim::SetUp();
         loadTexts();
         DeviceRecordEnv::install(&siteEnv);
+        DeviceApiEnv::install(&apiEnv);
         saved = YdFaceIDFeatures::get();
     }
     void TearDown() override
@@ -63,6 +84,7 @@ protected:
         LiveSim::TearDown();
         sim1.stop();
         sim2.stop();
+        DeviceApiEnv::install(nullptr);
     }
     // The tunnel recorder, then "NVR-Web-1" and "NVR-Web-2"; extra: more of
     // the tunnel recorder's configuration.
@@ -115,6 +137,27 @@ protected:
     DeviceIteminfo *web2() const { return web.at(1).get(); }
     void setState(yd::test::DevSimProcess &s, const QJsonObject &set) { s.command("http_api", "device", {{"set", set}}); }
     void setTunnel(const QJsonObject &set) { sim.command("sdk", "ai_state", {{"set", set}}); }
+    // Nothing of the tunnel recorder's is on its way: it has read every
+    // request the program sent, holds no answer back, and the program has
+    // taken every answer it sent (what those answers set off has run too).
+    bool tunnelSettled(int timeoutMs = 20000)
+    {
+        QElapsedTimer asked;
+        QJsonObject answers;
+        // The simulator is asked every few milliseconds, not at each event.
+        const bool settled = yd::test::waitUntil([&] {
+            if (!asked.isValid() || asked.elapsed() >= 20) {
+                answers = sim.command("sdk", "ai_answers");
+                asked.start();
+                return answers.value("due").toInt(-1) == 0 && answers.value("asked").toInt() >= apiEnv.sent &&
+                       answers.value("sent").toInt() == siteEnv.tunnelAnswers;
+            }
+            return false;
+        }, timeoutMs);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        return settled;
+    }
     QJsonObject httpState(yd::test::DevSimProcess &s) { return s.command("http_api", "device").value("device").toObject(); }
     // The operator ticks the first `perDevice` channels of these devices in
     // the tab's tree.
@@ -149,6 +192,7 @@ protected:
     YdSearchPicWidget *grid() const { return qobject_cast<YdSearchPicWidget *>(tab->form().m_pSearchPic); }
 
     SiteRecordEnv siteEnv;
+    SiteApiEnv apiEnv;
     yd::test::DevSimProcess sim1, sim2;
     QNetworkAccessManager nam;
     std::vector<std::unique_ptr<DeviceIteminfo>> web;
