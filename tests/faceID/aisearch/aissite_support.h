@@ -20,6 +20,8 @@
 #include <QElapsedTimer>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSet>
 
 #include <memory>
 #include <vector>
@@ -43,6 +45,23 @@ public:
     void picPlaybackReply(QDevDataEvent *) override { ++tunnelAnswers; }
     // The tunnel's answers the program has taken, read or not.
     int tunnelAnswers = 0;
+};
+
+// The web recorders' requests the program has made and that have neither
+// finished nor gone.
+class CountingNam : public QNetworkAccessManager {
+public:
+    QSet<QNetworkReply *> open;
+
+protected:
+    QNetworkReply *createRequest(Operation op, const QNetworkRequest &request, QIODevice *data) override
+    {
+        QNetworkReply *reply = QNetworkAccessManager::createRequest(op, request, data);
+        open.insert(reply);
+        QObject::connect(reply, &QNetworkReply::finished, this, [this, reply] { open.remove(reply); });
+        QObject::connect(reply, &QObject::destroyed, this, [this, reply] { open.remove(reply); });
+        return reply;
+    }
 };
 
 // Counts the messages the program puts on the SDK sessions.
@@ -137,15 +156,18 @@ protected:
     DeviceIteminfo *web2() const { return web.at(1).get(); }
     void setState(yd::test::DevSimProcess &s, const QJsonObject &set) { s.command("http_api", "device", {{"set", set}}); }
     void setTunnel(const QJsonObject &set) { sim.command("sdk", "ai_state", {{"set", set}}); }
-    // Nothing of the tunnel recorder's is on its way: it has read every
-    // request the program sent, holds no answer back, and the program has
-    // taken every answer it sent (what those answers set off has run too).
-    bool tunnelSettled(int timeoutMs = 20000)
+    // Nothing of any recorder's is on its way: the tunnel recorder has read
+    // every request the program sent, holds no answer back, and the program
+    // has taken every answer it sent; every request to the web recorders has
+    // its answer (or was given up); and what those answers set off has run.
+    bool allSettled(int timeoutMs = 20000)
     {
         QElapsedTimer asked;
         QJsonObject answers;
         // The simulator is asked every few milliseconds, not at each event.
         const bool settled = yd::test::waitUntil([&] {
+            if (!nam.open.isEmpty())
+                return false;
             if (!asked.isValid() || asked.elapsed() >= 20) {
                 answers = sim.command("sdk", "ai_answers");
                 asked.start();
@@ -194,7 +216,7 @@ protected:
     SiteRecordEnv siteEnv;
     SiteApiEnv apiEnv;
     yd::test::DevSimProcess sim1, sim2;
-    QNetworkAccessManager nam;
+    CountingNam nam;
     std::vector<std::unique_ptr<DeviceIteminfo>> web;
     std::unique_ptr<YdEquipmentModel> deviceList;
     std::unique_ptr<HookRecorder> hooks;
