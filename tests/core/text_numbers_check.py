@@ -52,6 +52,7 @@ are printed as notes, and one that fits by now, or is gone, must leave the
 list.
 """
 
+import functools
 import os
 import re
 import sys
@@ -61,6 +62,45 @@ LOOKUPS = {"languageText", "wText", "uiText"}
 IDENT = r"[A-Za-z_][A-Za-z0-9_]*"
 KEYWORDS = {"if", "for", "while", "switch", "return", "sizeof", "catch", "static_cast", "new", "delete", "case",
             "decltype", "alignof", "emit", "Q_EMIT", "const_cast", "reinterpret_cast", "dynamic_cast", "qobject_cast"}
+
+
+@functools.lru_cache(maxsize=None)
+def _pattern(pattern, flags):
+    return re.compile(pattern, flags)
+
+
+class rx:
+    """re's functions over patterns compiled once each: the check builds
+    thousands of patterns from the names it reads, more than re's own cache
+    keeps, so re compiled most of them again at every use."""
+
+    @staticmethod
+    def search(pattern, string, flags=0):
+        return _pattern(pattern, flags).search(string)
+
+    @staticmethod
+    def match(pattern, string, flags=0):
+        return _pattern(pattern, flags).match(string)
+
+    @staticmethod
+    def fullmatch(pattern, string, flags=0):
+        return _pattern(pattern, flags).fullmatch(string)
+
+    @staticmethod
+    def finditer(pattern, string, flags=0):
+        return _pattern(pattern, flags).finditer(string)
+
+    @staticmethod
+    def findall(pattern, string, flags=0):
+        return _pattern(pattern, flags).findall(string)
+
+    @staticmethod
+    def sub(pattern, repl, string, flags=0):
+        return _pattern(pattern, flags).sub(repl, string)
+
+    @staticmethod
+    def split(pattern, string, flags=0):
+        return _pattern(pattern, flags).split(string)
 
 
 _TOKENS = re.compile(r"//[^\n]*|/\*.*?\*/|\"(?:\\.|[^\"\\\n])*\"|(?<![A-Za-z0-9_])'(?:\\.|[^'\\\n])*'", re.S)
@@ -78,10 +118,10 @@ def strip_code(text):
         line += text.count("\n", last, m.start())
         tok = m.group(0)
         if tok.startswith("//"):
-            mk = re.search(r"\btexts:\s*([0-9][0-9 ,\-]*)", tok)
+            mk = rx.search(r"\btexts:\s*([0-9][0-9 ,\-]*)", tok)
             if mk:
                 markers[line] = parse_marker(mk.group(1))
-            mk = re.search(r"\btexts:\s*from\s+(\S+)", tok)
+            mk = rx.search(r"\btexts:\s*from\s+(\S+)", tok)
             if mk:
                 markers[line] = mk.group(1)
             out.append(" " * len(tok))
@@ -97,7 +137,7 @@ def strip_code(text):
 
 def parse_marker(s):
     nums = []
-    for part in re.split(r"[ ,]+", s.strip()):
+    for part in rx.split(r"[ ,]+", s.strip()):
         if not part:
             continue
         if "-" in part:
@@ -197,7 +237,7 @@ def arg_places(code, pos):
         if close < 0:
             return places
         params = [a.strip() for a in split_top(code[open_at + 1:close])]
-        if len(params) > 1 and not re.fullmatch(r"-?\s*\d+|\w*[Ww]idth\w*", params[1]):
+        if len(params) > 1 and not rx.fullmatch(r"-?\s*\d+|\w*[Ww]idth\w*", params[1]):
             places += len(params)
         else:
             places += 1
@@ -206,7 +246,7 @@ def arg_places(code, pos):
 
 def placeholders(text):
     """The distinct place numbers of a text, %1 to %99 (also %L1), in order."""
-    return sorted(set(int(k) for k in re.findall(r"%L?([1-9][0-9]?)", text)))
+    return sorted(set(int(k) for k in rx.findall(r"%L?([1-9][0-9]?)", text)))
 
 
 def literal_numbers(expr):
@@ -214,7 +254,7 @@ def literal_numbers(expr):
     expr = expr.strip()
     while expr.startswith("(") and matching(expr, 0) == len(expr) - 1:
         expr = expr[1:-1].strip()
-    if re.fullmatch(r"[0-9]+", expr):
+    if rx.fullmatch(r"[0-9]+", expr):
         return {int(expr)}
     t = top_ternary(expr)
     return literal_numbers(t[1]) | literal_numbers(t[2]) if t else set()
@@ -229,9 +269,9 @@ class Source:
         self.code, self.markers = strip_code(raw)
         self.base = os.path.splitext(os.path.basename(path))[0]
         self.includes = set(os.path.splitext(os.path.basename(m))[0]
-                            for m in re.findall(r'#include\s+[<"]([^>"]+)[>"]', raw))
+                            for m in rx.findall(r'#include\s+[<"]([^>"]+)[>"]', raw))
         self.line_starts = [0]
-        for m in re.finditer("\n", self.code):
+        for m in rx.finditer("\n", self.code):
             self.line_starts.append(m.end())
 
     def line_of(self, pos):
@@ -266,9 +306,9 @@ class Scanner:
             self.read_structs(s)
         self.forwarders = {}  # name -> (param index, defining Source)
         self.forwarded = set()  # (rel, pos) of lookups that hand on a parameter
+        self.enclosing_found = {}  # (rel, pos) -> what enclosing() found there
         self.find_forwarders()
         self.uses = []        # (number, rel, line)
-        self.last_function_span = None
         self.zero_calls = set()  # (rel, line) of calls asking for text 0 itself
         self.filled = []         # (number, rel, line) of texts that .arg() fills
         self.last_call_end = 0
@@ -281,15 +321,15 @@ class Scanner:
 
     def read_constants(self, s):
         code = s.code
-        for m in re.finditer(r"\b(?:constexpr|const)\s+(?:static\s+)?(?:unsigned\s+|signed\s+)?"
+        for m in rx.finditer(r"\b(?:constexpr|const)\s+(?:static\s+)?(?:unsigned\s+|signed\s+)?"
                              r"(?:int|short|long|quint32|qint32|uint|int32_t|uint32_t|size_t)\s+"
                              r"(" + IDENT + r"\s*=\s*-?[0-9]+(?:\s*,\s*" + IDENT + r"\s*=\s*-?[0-9]+)*)\s*;", code):
             for part in m.group(1).split(","):
                 name, value = part.split("=")
                 self.add_constant(s, name.strip(), int(value))
-        for m in re.finditer(r"#define\s+(" + IDENT + r")\s+([0-9]+)\s*$", code, re.M):
+        for m in rx.finditer(r"#define\s+(" + IDENT + r")\s+([0-9]+)\s*$", code, re.M):
             self.add_constant(s, m.group(1), int(m.group(2)))
-        for m in re.finditer(r"\benum\s+(?:class\s+|struct\s+)?(?:" + IDENT + r"\s*)?(?::\s*[\w:]+\s*)?\{", code):
+        for m in rx.finditer(r"\benum\s+(?:class\s+|struct\s+)?(?:" + IDENT + r"\s*)?(?::\s*[\w:]+\s*)?\{", code):
             end = matching(code, m.end() - 1)
             if end < 0:
                 continue
@@ -298,12 +338,12 @@ class Scanner:
                 item = item.strip()
                 if not item:
                     continue
-                mm = re.match(r"(" + IDENT + r")\s*(?:=\s*(.+))?$", item, re.S)
+                mm = rx.match(r"(" + IDENT + r")\s*(?:=\s*(.+))?$", item, re.S)
                 if not mm:
                     break
                 if mm.group(2) is not None:
                     v = mm.group(2).strip()
-                    if re.fullmatch(r"-?[0-9]+", v):
+                    if rx.fullmatch(r"-?[0-9]+", v):
                         value = int(v)
                     elif v in self.constants_in(s):
                         value = self.constants_in(s)[v]
@@ -318,7 +358,7 @@ class Scanner:
 
     def read_structs(self, s):
         code = s.code
-        for m in re.finditer(r"\b(?:struct|class)\s+(" + IDENT + r")\s*(?:final\s*)?(?::[^{;]*)?\{", code):
+        for m in rx.finditer(r"\b(?:struct|class)\s+(" + IDENT + r")\s*(?:final\s*)?(?::[^{;]*)?\{", code):
             end = matching(code, m.end() - 1)
             if end < 0:
                 continue
@@ -343,15 +383,15 @@ class Scanner:
                     flat.append(c)
             members = []
             for decl in "".join(flat).split(";"):
-                decl = re.sub(r"\b(public|private|protected)\s*:", " ", decl).strip()
+                decl = rx.sub(r"\b(public|private|protected)\s*:", " ", decl).strip()
                 if not decl or "(" in decl.split("=")[0] or decl.startswith(("using", "friend", "typedef", "enum",
                                                                             "static", "template")):
                     continue
                 for k, part in enumerate(split_top(decl)):
                     part = part.split("=")[0].strip()
-                    part = re.sub(r"\{.*", "", part).strip()
-                    part = re.sub(r"\[.*", "", part).strip()
-                    mm = re.search(r"(" + IDENT + r")\s*$", part)
+                    part = rx.sub(r"\{.*", "", part).strip()
+                    part = rx.sub(r"\[.*", "", part).strip()
+                    mm = rx.search(r"(" + IDENT + r")\s*$", part)
                     if mm:
                         members.append(mm.group(1))
             return members
@@ -404,17 +444,17 @@ class Scanner:
             before = s.code[max(0, m.start() - 40):m.start()]
             # A forwarder is known by name only: a call of that name through
             # an object (row.text(7)) is another class's member, not it.
-            if m.group(1) not in LOOKUPS and re.search(r"(\.|->)\s*$", before):
+            if m.group(1) not in LOOKUPS and rx.search(r"(\.|->)\s*$", before):
                 continue
             # a definition or declaration, not a call
-            if re.search(r"(QString|void|bool|int|auto|static|inline)\s*[&*]?\s*(?:\w+::)?$", before):
+            if rx.search(r"(QString|void|bool|int|auto|static|inline)\s*[&*]?\s*(?:\w+::)?$", before):
                 continue
             open_at = m.end() - 1
             close = matching(s.code, open_at)
             if close < 0:
                 continue
             args = split_top(s.code[open_at + 1:close])
-            if any(re.fullmatch(r"\s*(?:const\s+)?[\w:]+(?:<[^>]*>)?\s*[&*]*\s+" + IDENT + r"\s*(=.*)?", a, re.S)
+            if any(rx.fullmatch(r"\s*(?:const\s+)?[\w:]+(?:<[^>]*>)?\s*[&*]*\s+" + IDENT + r"\s*(=.*)?", a, re.S)
                    for a in args):
                 continue   # a declaration or definition
             index = names[m.group(1)]
@@ -423,26 +463,32 @@ class Scanner:
                 yield m.group(1), args[index].strip(), m.start()
 
     def find_forwarders(self):
+        # A file's calls are read again only when the names it may call
+        # have grown: the same names find the same forwarders again.
+        read_with = {}
         changed = True
         while changed:
             changed = False
             for s in self.sources:
                 names = self.lookup_names(s)
+                if read_with.get(s.rel) == names:
+                    continue
+                read_with[s.rel] = names
                 for name, arg, pos in list(self.calls(s, names)):
-                    if not re.fullmatch(IDENT, arg):
+                    if not rx.fullmatch(IDENT, arg):
                         continue
                     fn = self.enclosing_function(s, pos)
                     if not fn:
                         continue
                     fname, params = fn
                     # for (int n : numbers) over a list parameter
-                    loop = re.search(r"\bfor\s*\(\s*(?:const\s+)?(?:int|auto)\s*&?\s*" + arg + r"\s*:\s*(" + IDENT +
+                    loop = rx.search(r"\bfor\s*\(\s*(?:const\s+)?(?:int|auto)\s*&?\s*" + arg + r"\s*:\s*(" + IDENT +
                                      r")\s*\)\s*\{?[^}]*$", s.code[max(0, pos - 300):pos])
                     listed = loop.group(1) if loop else None
                     for k, p in enumerate(params):
                         p = p.strip()
-                        ok = re.search(r"\b(int|short|long|quint32|uint|unsigned)\s+" + arg + r"\s*(=.*)?$", p)
-                        ok = ok or (listed and re.search(r"(initializer_list|QList|QVector|vector)\s*<\s*int\s*>\s*&?\s*"
+                        ok = rx.search(r"\b(int|short|long|quint32|uint|unsigned)\s+" + arg + r"\s*(=.*)?$", p)
+                        ok = ok or (listed and rx.search(r"(initializer_list|QList|QVector|vector)\s*<\s*int\s*>\s*&?\s*"
                                                          + listed + r"\s*$", p))
                         if ok:
                             self.forwarded.add((s.rel, pos))
@@ -453,33 +499,55 @@ class Scanner:
 
     def enclosing_function(self, s, pos):
         """(name, parameter list) of the innermost function or lambda around pos."""
+        found = self.enclosing(s, pos)
+        return found[:2] if found else None
+
+    def function_span(self, s, pos):
+        """(start, end) of the body of the innermost named function around
+        pos; None when that is a lambda or there is none."""
+        found = self.enclosing(s, pos)
+        if not found or found[2] is None:
+            return None
+        return found[2], matching(s.code, found[2])
+
+    def enclosing(self, s, pos):
+        """(name, parameters, body start or None for a lambda), found once
+        for each place: the forwarder passes and the scan ask for the same
+        places again."""
+        key = (s.rel, pos)
+        if key not in self.enclosing_found:
+            self.enclosing_found[key] = self.find_enclosing(s, pos)
+        return self.enclosing_found[key]
+
+    def find_enclosing(self, s, pos):
         code = s.code
         depth = 0
         j = pos
-        while j > 0:
-            j -= 1
+        while True:
+            # only the braces count: jump from one to the one before it
+            j = max(code.rfind("{", 0, j), code.rfind("}", 0, j))
+            if j < 0:
+                return None
             c = code[j]
             if c == "}":
                 depth += 1
             elif c == "{":
                 if depth == 0:
                     head = code[max(0, j - 400):j]
-                    m = re.search(r"(" + IDENT + r")\s*(?:=\s*)?(?:\[[^\]]*\]\s*)?\(((?:[^()]|\([^()]*\))*)\)\s*(?:const\s*)?"
+                    m = rx.search(r"(" + IDENT + r")\s*(?:=\s*)?(?:\[[^\]]*\]\s*)?\(((?:[^()]|\([^()]*\))*)\)\s*(?:const\s*)?"
                                   r"(?:override\s*)?(?:noexcept\s*)?(?:->\s*[\w:<>]+\s*)?(?::[^{;]*)?$", head, re.S)
                     if m and m.group(1) not in KEYWORDS:
                         name = m.group(1)
-                        lam = re.search(r"(" + IDENT + r")\s*=\s*\[[^\]]*\]\s*\(((?:[^()]|\([^()]*\))*)\)\s*(?:->\s*[\w:<>]+\s*)?$",
+                        lam = rx.search(r"(" + IDENT + r")\s*=\s*\[[^\]]*\]\s*\(((?:[^()]|\([^()]*\))*)\)\s*(?:->\s*[\w:<>]+\s*)?$",
                                         head, re.S)
                         if lam:
                             name = lam.group(1)
-                        self.last_function_span = (j, matching(code, j))
-                        return name, split_top(m.group(2))
-                    if re.search(r"\]\s*\(((?:[^()]|\([^()]*\))*)\)\s*(?:mutable\s*)?(?:->\s*[\w:<>]+\s*)?$", head):
-                        mm = re.search(r"\]\s*\(((?:[^()]|\([^()]*\))*)\)\s*(?:mutable\s*)?(?:->\s*[\w:<>]+\s*)?$", head)
-                        return "<lambda>", split_top(mm.group(1))
+                        return name, split_top(m.group(2)), j
+                    mm = rx.search(r"\]\s*\(((?:[^()]|\([^()]*\))*)\)\s*(?:mutable\s*)?(?:->\s*[\w:<>]+\s*)?$", head)
+                    if mm:
+                        return "<lambda>", split_top(mm.group(1)), None
                 else:
                     depth -= 1
-        return None
 
     def enclosing_body(self, s, pos):
         """Text of the outermost function body around pos (else the file)."""
@@ -504,33 +572,33 @@ class Scanner:
             raise Unreadable(expr)
         while expr.startswith("(") and matching(expr, 0) == len(expr) - 1:
             expr = expr[1:-1].strip()
-        m = re.fullmatch(r"(?:static_cast<\s*int\s*>|int)\s*\((.*)\)", expr, re.S)
+        m = rx.fullmatch(r"(?:static_cast<\s*int\s*>|int)\s*\((.*)\)", expr, re.S)
         if m:
             return self.numbers(s, m.group(1), pos, depth + 1)
         t = top_ternary(expr)
         if t:
             return self.numbers(s, t[1], pos, depth + 1) | self.numbers(s, t[2], pos, depth + 1)
-        if re.fullmatch(r"-?[0-9]+", expr):
+        if rx.fullmatch(r"-?[0-9]+", expr):
             return {int(expr)}
         if expr.startswith("{") and matching(expr, 0) == len(expr) - 1:
             found = set()
             for item in self.brace_items(expr):
                 found |= self.numbers(s, item, pos, depth + 1)
             return found
-        if re.fullmatch(r"(?:" + IDENT + r"::)*" + IDENT, expr):
+        if rx.fullmatch(r"(?:" + IDENT + r"::)*" + IDENT, expr):
             v = self.constant(s, expr)
             if v is not None:
                 return {v}
             return self.variable(s, expr.split("::")[-1], pos, depth)
         # N5: TABLE.value(key, default): the table's numbers
-        m = re.fullmatch(r"(" + IDENT + r")\s*\.\s*(?:value|at)\s*\((.*)\)", expr, re.S)
+        m = rx.fullmatch(r"(" + IDENT + r")\s*\.\s*(?:value|at)\s*\((.*)\)", expr, re.S)
         if m:
             try:
                 return self.table_field(s, m.group(1), None, pos, depth + 1, values=True)
             except Unreadable:
                 pass
         # N7: a helper given brace lists of numbers picks one of them
-        m = re.fullmatch(r"(" + IDENT + r")\s*\((.*)\)", expr, re.S)
+        m = rx.fullmatch(r"(" + IDENT + r")\s*\((.*)\)", expr, re.S)
         if m and "{" in m.group(2):
             found = set()
             for a in split_top(m.group(2)):
@@ -541,28 +609,28 @@ class Scanner:
             if found:
                 return found
         # N8: a row of a range table: r.firstText + i - r.first, rows {first, last, firstText}
-        m = re.fullmatch(r"(" + IDENT + r")\.(" + IDENT + r")\s*\+\s*" + IDENT + r"\s*-\s*\1\.(" + IDENT + r")", expr)
+        m = rx.fullmatch(r"(" + IDENT + r")\.(" + IDENT + r")\s*\+\s*" + IDENT + r"\s*-\s*\1\.(" + IDENT + r")", expr)
         if m:
             return self.range_rows(s, m.group(1), m.group(2), m.group(3), pos, depth)
         # N7: a helper given a table of this file picks one of its numbers
-        m = re.fullmatch(r"(" + IDENT + r")\s*\((.*)\)", expr, re.S)
+        m = rx.fullmatch(r"(" + IDENT + r")\s*\((.*)\)", expr, re.S)
         if m and m.group(1) not in KEYWORDS:
             for a in split_top(m.group(2)):
                 a = a.strip()
-                if re.fullmatch(IDENT, a) and re.search(r"\b" + a + r"\s*\[[^\]]*\]\s*=\s*\{", s.code):
+                if rx.fullmatch(IDENT, a) and rx.search(r"\b" + a + r"\s*\[[^\]]*\]\s*=\s*\{", s.code):
                     return self.table_field(s, a, None, pos, depth + 1)
         # N4: a function of this file returning numbers
-        m = re.fullmatch(r"(?:" + IDENT + r"::)*(" + IDENT + r")\s*\((.*)\)", expr, re.S)
+        m = rx.fullmatch(r"(?:" + IDENT + r"::)*(" + IDENT + r")\s*\((.*)\)", expr, re.S)
         if m and m.group(1) not in KEYWORDS:
             for other in [s] + [o for o in self.sources if o is not s and (o.base in s.includes or o.base == s.base)]:
                 got = self.function_returns(other, m.group(1), depth)
                 if got is not None:
                     return got
         # N5: a row field of a table
-        m = re.fullmatch(r"(" + IDENT + r")\s*(?:\[[^\]]*\])?\s*(?:(?:\.|->)\s*(" + IDENT + r"))?", expr)
+        m = rx.fullmatch(r"(" + IDENT + r")\s*(?:\[[^\]]*\])?\s*(?:(?:\.|->)\s*(" + IDENT + r"))?", expr)
         if m:
             return self.table_field(s, m.group(1), m.group(2), pos, depth)
-        m = re.fullmatch(r"(" + IDENT + r")\s*\(\s*\)\s*(?:\[[^\]]*\])\s*(?:\.\s*(" + IDENT + r"))?", expr)
+        m = rx.fullmatch(r"(" + IDENT + r")\s*\(\s*\)\s*(?:\[[^\]]*\])\s*(?:\.\s*(" + IDENT + r"))?", expr)
         if m:
             return self.table_field(s, m.group(1), m.group(2), pos, depth, call=True)
         raise Unreadable(expr)
@@ -578,12 +646,12 @@ class Scanner:
         found = set()
         any_ = False
         lo, hi = 0, len(s.code)
-        self.last_function_span = None
-        if self.enclosing_function(s, pos) and self.last_function_span:
-            a, b = self.last_function_span
-            if re.search(r"\b(?:int|auto|quint32)\s+" + name + r"\b", s.code[a:b]):
+        span = self.function_span(s, pos)
+        if span:
+            a, b = span
+            if rx.search(r"\b(?:int|auto|quint32)\s+" + name + r"\b", s.code[a:b]):
                 lo, hi = a, b   # a local: only its own function assigns it
-        for m in re.finditer(r"(?<![\w.>])" + name + r"\s*(?:=(?!=)|\{(?=[^}]*\};)|\((?=[^)]*\)\s*[,{]))", s.code):
+        for m in rx.finditer(r"(?<![\w.>])" + name + r"\s*(?:=(?!=)|\{(?=[^}]*\};)|\((?=[^)]*\)\s*[,{]))", s.code):
             start = m.end()
             if s.code[m.end() - 1] == "{":
                 end = matching(s.code, m.end() - 1)
@@ -613,13 +681,13 @@ class Scanner:
 
     def function_returns(self, s, name, depth):
         found, any_ = set(), False
-        for m in re.finditer(r"\b" + name + r"\s*\(((?:[^()]|\([^()]*\))*)\)\s*(?:const\s*)?\{", s.code):
+        for m in rx.finditer(r"\b" + name + r"\s*\(((?:[^()]|\([^()]*\))*)\)\s*(?:const\s*)?\{", s.code):
             before = s.code[max(0, m.start() - 60):m.start()]
-            if not re.search(r"(int|auto|quint32)\s*(?:\w+::)*$", before):
+            if not rx.search(r"(int|auto|quint32)\s*(?:\w+::)*$", before):
                 continue
             end = matching(s.code, m.end() - 1)
             body = s.code[m.end():end]
-            for r in re.finditer(r"\breturn\b([^;]*);", body):
+            for r in rx.finditer(r"\breturn\b([^;]*);", body):
                 found |= self.numbers(s, r.group(1), m.end() + r.start(), depth + 1)
                 any_ = True
         return found if any_ else None
@@ -628,7 +696,7 @@ class Scanner:
         code = s.code
         before = code[:pos]
         # for (... root : SRC)
-        loops = list(re.finditer(r"\bfor\s*\(\s*[^;()]*?[\s&*]" + root + r"\s*:\s*", before))
+        loops = list(rx.finditer(r"\bfor\s*\(\s*[^;()]*?[\s&*]" + root + r"\s*:\s*", before))
         if loops:
             m = loops[-1]
             src_start = m.end()
@@ -638,23 +706,26 @@ class Scanner:
             if src.startswith("{"):
                 rows = self.brace_items(src)
                 return self.rows_field(s, rows, None, field, pos, depth)
-            mm = re.fullmatch(r"(?:" + IDENT + r"::)*(" + IDENT + r")\s*(\(\s*\))?", src)
+            mm = rx.fullmatch(r"(?:" + IDENT + r"::)*(" + IDENT + r")\s*(\(\s*\))?", src)
             if mm:
                 return self.table_field(s, mm.group(1), field, pos, depth + 1, call=bool(mm.group(2)))
             raise Unreadable(root)
         # auto *r = &TABLE[i]; const Row &r = TABLE[i]; r = TABLE.value(i)
-        rows = list(re.finditer(r"[\s&*]" + root + r"\s*=\s*&?\s*(" + IDENT + r")\s*(?:\(\s*\))?\s*(?:\[|\.at\()",
+        rows = list(rx.finditer(r"[\s&*]" + root + r"\s*=\s*&?\s*(" + IDENT + r")\s*(?:\(\s*\))?\s*(?:\[|\.at\()",
                                 before))
         if rows:
             return self.table_field(s, rows[-1].group(1), field, pos, depth + 1)
         # the table itself: TYPE root[] = {...}, std::array<T,N> root = {{...}}, QVector<T> root{...}
         decl = None
-        for m in re.finditer(r"(?:([\w:]+)\s*(<[^;{}()]*>)?\s*[&*]?\s*)" + root + r"\s*(\[[^\]]*\])?\s*(=\s*)?\{",
-                             code):
-            decl = m
+        # The declaration's type part is slow to look for at every place of a
+        # big file: look for it only where its name and brace stand.
+        if rx.search(root + r"\s*(\[[^\]]*\])?\s*(=\s*)?\{", code):
+            for m in rx.finditer(r"(?:([\w:]+)\s*(<[^;{}()]*>)?\s*[&*]?\s*)" + root + r"\s*(\[[^\]]*\])?\s*(=\s*)?\{",
+                                 code):
+                decl = m
         # const struct { ... } root[] = {...}: an unnamed row type
         anon = None
-        for m in re.finditer(r"\}\s*" + root + r"\s*(\[[^\]]*\])?\s*(=\s*)?\{", code):
+        for m in rx.finditer(r"\}\s*" + root + r"\s*(\[[^\]]*\])?\s*(=\s*)?\{", code):
             anon = m
         if decl is None and anon is not None:
             close = anon.start()
@@ -672,20 +743,22 @@ class Scanner:
             items = self.brace_items(code[start:matching(code, start) + 1])
             return self.rows_field(s, items, members, field, pos, depth)
         if decl is None and call:
-            # a function returning its rows as a brace list
-            m = re.search(r"([\w:]+)\s*(<[^;{}()]*>)?\s*[&*]?\s*\b" + root + r"\s*\(\s*\)\s*\{", code)
+            # a function returning its rows as a brace list (its type part
+            # looked for only where the function stands, as above)
+            m = rx.search(r"\b" + root + r"\s*\(\s*\)\s*\{", code) and \
+                rx.search(r"([\w:]+)\s*(<[^;{}()]*>)?\s*[&*]?\s*\b" + root + r"\s*\(\s*\)\s*\{", code)
             if m:
                 end = matching(code, m.end() - 1)
-                r = re.search(r"\breturn\s*\{", code[m.end():end])
+                r = rx.search(r"\breturn\s*\{", code[m.end():end])
                 if r:
                     start = m.end() + r.end() - 1
                     items = self.brace_items(code[start:matching(code, start) + 1])
                     return self.rows_field(s, items, self.row_type(m.group(1), m.group(2)), field, pos, depth)
-            m = re.search(r"\b" + root + r"\s*\(\s*\)\s*\{", code)
+            m = rx.search(r"\b" + root + r"\s*\(\s*\)\s*\{", code)
             if m:
                 end = matching(code, m.end() - 1)
                 body = code[m.end():end]
-                mm = re.search(r"static\s+const\s+([\w:]+)\s*(<[^;{}()]*>)?\s*(" + IDENT + r")\s*(=\s*)?\{", body)
+                mm = rx.search(r"static\s+const\s+([\w:]+)\s*(<[^;{}()]*>)?\s*(" + IDENT + r")\s*(=\s*)?\{", body)
                 if mm:
                     start = m.end() + mm.end() - 1
                     items = self.brace_items(code[start:matching(code, start) + 1])
@@ -694,7 +767,7 @@ class Scanner:
             # a table in an included header of the same name
             for other in self.sources:
                 if other is not s and (other.base in s.includes or other.base == s.base):
-                    if re.search(r"\b" + root + r"\s*(\[[^\]]*\])?\s*(=\s*)?\{", other.code):
+                    if rx.search(r"\b" + root + r"\s*(\[[^\]]*\])?\s*(=\s*)?\{", other.code):
                         return self.table_field(other, root, field, len(other.code), depth + 1)
             raise Unreadable(root)
         start = decl.end() - 1
@@ -705,11 +778,11 @@ class Scanner:
         return self.rows_field(s, items, rowtype, field, pos, depth)
 
     def range_rows(self, s, root, text_field, first_field, pos, depth):
-        loops = list(re.finditer(r"\bfor\s*\(\s*[^;()]*?[\s&*]" + root + r"\s*:\s*(" + IDENT + r")\s*\)", s.code[:pos]))
+        loops = list(rx.finditer(r"\bfor\s*\(\s*[^;()]*?[\s&*]" + root + r"\s*:\s*(" + IDENT + r")\s*\)", s.code[:pos]))
         if not loops:
             raise Unreadable(root)
         table = loops[-1].group(1)
-        decl = re.search(r"\b([\w:]+)\s+" + table + r"\s*\[[^\]]*\]\s*=\s*\{", s.code)
+        decl = rx.search(r"\b([\w:]+)\s+" + table + r"\s*\[[^\]]*\]\s*=\s*\{", s.code)
         if not decl:
             raise Unreadable(table)
         members = self.struct_members(s, decl.group(1).split("::")[-1])
@@ -806,7 +879,7 @@ class Scanner:
                     if not nums:
                         raise Unreadable(arg)   # a table read as empty is not read
                 except Unreadable:
-                    if fn and re.fullmatch(IDENT, arg) and any(re.search(r"\b" + arg + r"\s*$", p) for p in fn[1]):
+                    if fn and rx.fullmatch(IDENT, arg) and any(rx.search(r"\b" + arg + r"\s*$", p) for p in fn[1]):
                         if fn[0] in self.forwarders:
                             continue
                     if not marked:
@@ -880,13 +953,13 @@ def name_words(name):
     """The words of a constant's name that should be found in its text:
     the camel-case words, without the leading k and the word Text."""
     name = name.split("::")[-1]
-    if re.match(r"k[A-Z0-9]", name):
+    if rx.match(r"k[A-Z0-9]", name):
         name = name[1:]
-    return [w for w in re.findall(r"[A-Z]+(?![a-z])|[A-Z][a-z]*|[a-z]+|[0-9]+", name) if w.lower() != "text"]
+    return [w for w in rx.findall(r"[A-Z]+(?![a-z])|[A-Z][a-z]*|[a-z]+|[0-9]+", name) if w.lower() != "text"]
 
 
 def text_words(text):
-    return [w.lower() for w in re.findall(r"[A-Za-z]+", re.sub(r"%L?[0-9]+", " ", text))
+    return [w.lower() for w in rx.findall(r"[A-Za-z]+", rx.sub(r"%L?[0-9]+", " ", text))
             if w.lower() not in COMMON_WORDS]
 
 
@@ -934,7 +1007,7 @@ def name_fits(name, text):
 
 
 def is_text_name(name):
-    return "text" in (w.lower() for w in re.findall(r"[A-Z][a-z]*|[a-z]+", name.split("::")[-1]))
+    return "text" in (w.lower() for w in rx.findall(r"[A-Z][a-z]*|[a-z]+", name.split("::")[-1]))
 
 
 def english_texts(root):
@@ -990,7 +1063,7 @@ def check(root, unreviewed=None, notes=None):
                 notes.append('%s: %s names text %d "%s" (not yet reviewed)' % (rel, name, n, texts[n].strip()))
             continue
         if not fits:
-            m = re.search(r"\b" + name + r"\s*=\s*" + str(n) + r"\b", sources[rel].code)
+            m = rx.search(r"\b" + name + r"\s*=\s*" + str(n) + r"\b", sources[rel].code)
             where = "%s:%d" % (rel, sources[rel].line_of(m.start())) if m else rel
             problems.append('%s: %s names text %d "%s", which it does not tell' % (where, name, n, texts[n].strip()))
     for (rel, name), n in sorted(unreviewed.items()):

@@ -511,10 +511,14 @@ TEST_F(TaskManager, TheOnlineStateIsReadableFromAnotherThreadWhileTheRegistryCha
     });
     // Read while the change may be under way (at least once before the
     // reader learns it is done), then once after.
+    // The state before the account: the order of a call's arguments is the
+    // compiler's, and the account read first and the state after the change
+    // looked like the old account offline.
     std::vector<std::pair<bool, void *>> seen;
-    do
-        seen.emplace_back(s->online(), s->iot_context());
-    while (!done.load());
+    do {
+        const bool online = s->online();
+        seen.emplace_back(online, s->iot_context());
+    } while (!done.load());
     EXPECT_FALSE(s->online());
     EXPECT_EQ(s->iot_context(), &account_b);
     io.join();

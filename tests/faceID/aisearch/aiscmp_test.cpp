@@ -532,7 +532,7 @@ TEST_F(CompareSim, ALateAddAnswerCannotLandUnderANewerBatchAndAFailedAddRedraws)
             batchB = v.toObject();
     ASSERT_FALSE(batchB.isEmpty());
     // Let A's answer come in.
-    QTest::qWait(2000);
+    ASSERT_TRUE(allSettled());
     const QJsonArray sentB = batchB.value("FaceInfo").toArray();
     EXPECT_EQ(tab->comparePicMap().at("L:1").at(web1()).value("UIid").toInt(), sentB.at(0).toObject().value("UIid").toInt());
     EXPECT_EQ(tab->comparePicMap().at("L:2").at(web1()).value("UIid").toInt(), sentB.at(1).toObject().value("UIid").toInt());
@@ -672,7 +672,8 @@ TEST_F(CompareSim, OverTheTunnelARepeatedAddAnswerCountsOnceAndALateOneIsDropped
     makeFiles(2);
     click(f.m_pBtnAdd);
     ASSERT_TRUE(waitUntil([&] { return keysOn(device.get()).size() == 2; }, 15000));
-    QTest::qWait(300);
+    // The repeated answer has come too.
+    ASSERT_TRUE(allSettled());
     EXPECT_EQ(drawn.size(), 1) << "the repeated answer drew the strip again";
     EXPECT_EQ(YdFaceIDCompare::of(tab.get())->pendingBatches(), 0);
     const QJsonObject before = tab->comparePicMap().at("L:1").at(device.get());
@@ -696,7 +697,8 @@ TEST_F(CompareSim, OverTheTunnelARepeatedAddAnswerCountsOnceAndALateOneIsDropped
     ASSERT_TRUE(waitUntil([&] { return keysOn(device.get()) == QStringList{"L:1"}; }, 10000));
     const QJsonObject fresh = tab->comparePicMap().at("L:1").at(device.get());
     EXPECT_NE(fresh.value("UIid"), before.value("UIid"));
-    QTest::qWait(1500);
+    // The held answer of the old set has come.
+    ASSERT_TRUE(allSettled());
     EXPECT_EQ(tab->comparePicMap().at("L:1").at(device.get()).value("UIid"), fresh.value("UIid"))
         << "the late answer landed under a key of the new set";
     EXPECT_EQ(tab->comparePicKeys(), QStringList{"L:1"});

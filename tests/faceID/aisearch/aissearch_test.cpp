@@ -373,7 +373,8 @@ TEST_F(SearchSim, NoMatchSaysNoResultAndARepeatedAnswerShowsOnce)
         tick({d});
         click(tab->form().m_pBtnSearch);
         ASSERT_TRUE(pageShown(28)) << d->m_name.toStdString();
-        waitUntil([] { return false; }, 500);
+        // The repeated answers have come too.
+        ASSERT_TRUE(allSettled());
         const QStringList shown = shownIds();
         EXPECT_EQ(shown.size(), 28) << d->m_name.toStdString();
         EXPECT_EQ(QSet<QString>(shown.begin(), shown.end()).size(), 28) << "each record once";
@@ -634,7 +635,8 @@ TEST_F(SearchSim, ALatePageOfTheRecorderLeftNeitherCountsNorShowsOnTheNewOne)
     ASSERT_EQ(tab->currentDevice(), web1());
     ASSERT_TRUE(waitUntil([&] { return grid()->tiles().size() == 28 && hooks->busyHidden > 0; }, 20000))
         << grid()->tiles().size();
-    waitUntil([] { return false; }, 1000);
+    // The late page and the slow answers have come.
+    ASSERT_TRUE(allSettled());
     EXPECT_EQ(grid()->tiles().size(), 28);
     const QStringList shown = shownIds();
     EXPECT_EQ(shown.first(), "S00000") << "the web recorder's first page";
@@ -730,7 +732,7 @@ TEST_F(SearchSim, PagingWhileAPageLoadsShowsTheNextPageWhole)
         // Whatever was still on its way has come by now.
         EXPECT_TRUE(waitUntil([&] { return tab->awaitedReplies(dev, msgId) == 0; }, 5000))
             << tab->awaitedReplies(dev, msgId) << " replies still awaited";
-        waitUntil([] { return false; }, c.tunnel ? 1500 : 500);
+        ASSERT_TRUE(allSettled());
         EXPECT_EQ(shownIds().size(), 28);
         sim.command("sdk", "ai_tunnel", {{"delay", QJsonObject()}});
         sim1.command("http_api", "mode", {{"path", path}, {"mode", "auto"}, {"delay", 0}});
@@ -836,7 +838,7 @@ TEST_F(SearchSim, ARecorderFailingAStepTellsItAndDrawsWhatArrived)
         EXPECT_TRUE(waitUntil([&] { return hooks->busyHidden > 0 && !busy; }, 20000)) << "the busy indicator is down";
         // What else the recorder still answers comes before the page ends.
         EXPECT_TRUE(waitUntil([&] { return tab->faceRequestCount() == 0 && tab->objectRequestCount() == 0; }, 20000));
-        waitUntil([] { return false; }, 300);
+        ASSERT_TRUE(allSettled());
         EXPECT_FALSE(busy);
         const QStringList shown = shownIds();
         if (c.failAfter == 0) {
@@ -881,8 +883,8 @@ TEST_F(SearchSim, PicturesOfAnUntickedRecorderLandNowhere)
     ASSERT_EQ(buttonNames(*tab), QStringList{"NVR-Tunnel"});
     ASSERT_EQ(tab->currentDevice(), device.get());
     ASSERT_TRUE(waitUntil([&] { return shownIds() == tunnelPage; }, 20000)) << grid()->tiles().size();
-    // The web recorder's answers (its second page: 12) have come by now.
-    waitUntil([] { return false; }, 2000);
+    // The web recorder's answers (its second page: 12) have come.
+    ASSERT_TRUE(allSettled());
     EXPECT_EQ(shownIds(), tunnelPage) << "the tunnel recorder's first page, alone";
     EXPECT_EQ(f.m_pLabPage->text(), "/4");
     EXPECT_EQ(tab->awaitedReplies(web1(), "FaceID_getSnapedFacesById_ZEZ"), 0);
@@ -1197,8 +1199,8 @@ TEST_F(SearchSim, ImpairedTunnelAnswersDuringDeviceSwitchesLandNowhereElse)
         ASSERT_TRUE(waitUntil([&] { return tab->currentDevice() == web1() && grid()->tiles().size() == 28 &&
                                            hooks->busyHidden > 0; }, 20000))
             << grid()->tiles().size();
-        // Whatever of the tunnel's was still on its way has arrived by now.
-        waitUntil([] { return false; }, 2000);
+        // Whatever of the tunnel's was still on its way has arrived.
+        ASSERT_TRUE(allSettled());
         const QStringList shown = shownIds();
         EXPECT_EQ(shown.size(), 28);
         EXPECT_EQ(QSet<QString>(shown.begin(), shown.end()).size(), 28) << "no face twice";
@@ -1352,8 +1354,8 @@ TEST_F(SearchSim, ASearchLeftOutOnAHiddenTabNeitherShowsNorStaysAwaited)
             EXPECT_TRUE(waitUntil([&] { return !awaitsAnything(asking, {device.get(), web1()}); }, 5000));
             continue;
         }
-        // Everything that comes has come by now.
-        waitUntil([] { return false; }, 2500);
+        // Everything that comes has come.
+        ASSERT_TRUE(allSettled());
 
         EXPECT_FALSE(awaitsAnything(asking, {device.get(), web1()})) << "nothing stays awaited on the hidden tab";
         EXPECT_TRUE(gridOf(asking)->tiles().isEmpty()) << "the hidden tab shows nothing";

@@ -7,6 +7,7 @@
 #include "aisframe_support.h"
 #include "preview_fixture.h"
 
+#include "deviceapienv.h"
 #include "devevents.h"
 #include "httpobj.h"
 #include "yddatetimeedit.h"
@@ -16,8 +17,11 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSet>
 
 #include <memory>
 #include <vector>
@@ -33,9 +37,44 @@ public:
     FaceOperateObj *createFaceOperate(DeviceIteminfo *d) override { return FaceOperateObj::createForDevice(d); }
     void faceHttpClientReply(DeviceIteminfo *device, QDevDataEvent *event) override
     {
+        ++tunnelAnswers;
         if (device && device->m_faceOperate)
             device->m_faceOperate->routeTunnelReply(event->payload(), device);
     }
+    // An answer no one can read comes here.
+    void picPlaybackReply(QDevDataEvent *) override { ++tunnelAnswers; }
+    // The tunnel's answers the program has taken, read or not.
+    int tunnelAnswers = 0;
+};
+
+// The web recorders' requests the program has made and that have neither
+// finished nor gone.
+class CountingNam : public QNetworkAccessManager {
+public:
+    QSet<QNetworkReply *> open;
+
+protected:
+    QNetworkReply *createRequest(Operation op, const QNetworkRequest &request, QIODevice *data) override
+    {
+        QNetworkReply *reply = QNetworkAccessManager::createRequest(op, request, data);
+        open.insert(reply);
+        QObject::connect(reply, &QNetworkReply::finished, this, [this, reply] { open.remove(reply); });
+        QObject::connect(reply, &QObject::destroyed, this, [this, reply] { open.remove(reply); });
+        return reply;
+    }
+};
+
+// Counts the messages the program puts on the SDK sessions.
+class SiteApiEnv : public DeviceApiEnv {
+public:
+    int sendSessionData(DeviceIteminfo *d, void *session, const char *bytes, int length) override
+    {
+        const int r = DeviceApiEnv::sendSessionData(d, session, bytes, length);
+        if (r == 0)
+            ++sent;
+        return r;
+    }
+    int sent = 0;
 };
 
 class SiteSim : public previewtest::LiveSim {
@@ -45,6 +84,7 @@ protected:
         LiveSim::SetUp();
         loadTexts();
         DeviceRecordEnv::install(&siteEnv);
+        DeviceApiEnv::install(&apiEnv);
         saved = YdFaceIDFeatures::get();
     }
     void TearDown() override
@@ -63,6 +103,7 @@ protected:
         LiveSim::TearDown();
         sim1.stop();
         sim2.stop();
+        DeviceApiEnv::install(nullptr);
     }
     // The tunnel recorder, then "NVR-Web-1" and "NVR-Web-2"; extra: more of
     // the tunnel recorder's configuration.
@@ -115,6 +156,30 @@ protected:
     DeviceIteminfo *web2() const { return web.at(1).get(); }
     void setState(yd::test::DevSimProcess &s, const QJsonObject &set) { s.command("http_api", "device", {{"set", set}}); }
     void setTunnel(const QJsonObject &set) { sim.command("sdk", "ai_state", {{"set", set}}); }
+    // Nothing of any recorder's is on its way: the tunnel recorder has read
+    // every request the program sent, holds no answer back, and the program
+    // has taken every answer it sent; every request to the web recorders has
+    // its answer (or was given up); and what those answers set off has run.
+    bool allSettled(int timeoutMs = 20000)
+    {
+        QElapsedTimer asked;
+        QJsonObject answers;
+        // The simulator is asked every few milliseconds, not at each event.
+        const bool settled = yd::test::waitUntil([&] {
+            if (!nam.open.isEmpty())
+                return false;
+            if (!asked.isValid() || asked.elapsed() >= 20) {
+                answers = sim.command("sdk", "ai_answers");
+                asked.start();
+                return answers.value("due").toInt(-1) == 0 && answers.value("asked").toInt() >= apiEnv.sent &&
+                       answers.value("sent").toInt() == siteEnv.tunnelAnswers;
+            }
+            return false;
+        }, timeoutMs);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        return settled;
+    }
     QJsonObject httpState(yd::test::DevSimProcess &s) { return s.command("http_api", "device").value("device").toObject(); }
     // The operator ticks the first `perDevice` channels of these devices in
     // the tab's tree.
@@ -149,8 +214,9 @@ protected:
     YdSearchPicWidget *grid() const { return qobject_cast<YdSearchPicWidget *>(tab->form().m_pSearchPic); }
 
     SiteRecordEnv siteEnv;
+    SiteApiEnv apiEnv;
     yd::test::DevSimProcess sim1, sim2;
-    QNetworkAccessManager nam;
+    CountingNam nam;
     std::vector<std::unique_ptr<DeviceIteminfo>> web;
     std::unique_ptr<YdEquipmentModel> deviceList;
     std::unique_ptr<HookRecorder> hooks;

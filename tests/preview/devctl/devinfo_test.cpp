@@ -137,7 +137,10 @@ TEST_F(DevInfo, LineNamesAndValuesAreReadableInTheProgramsSkin)
     ASSERT_TRUE(waitFor([&] { return w->lineShown(line); }));
     QWidget *top = w->window();
     top->resize(900, 700);
-    QCoreApplication::processEvents();
+    // The panel takes its place in the resized window a moment later: the
+    // picture is taken once it lies inside the window.
+    ASSERT_TRUE(waitFor([&] { return top->rect().contains(QRect(w->mapTo(top, QPoint(0, 0)), w->size())); }))
+        << "the panel stays outside the window";
     const QImage shot = top->grab().toImage().convertToFormat(QImage::Format_RGB32);
     const struct {
         const char *what;

@@ -17,6 +17,11 @@ delay holds the answer that long (answers of other requests overtake it),
 drop sends none, duplicate sends it twice, corrupt sends bytes that are no
 JSON, close ends the link instead of answering. Each key replaces what it
 set before; {} clears.
+
+"ai_answers" tells where the answers are: {"asked": requests read,
+"sent": answers put on the link, "due": answers decided but not yet sent
+(held by a delay)}, so that a test knows when nothing of the tunnel's is
+still on its way.
 """
 import copy
 import json
@@ -25,7 +30,7 @@ import threading
 from . import http_api_ai
 from . import sdk_aitunnel_library
 
-COMMANDS = ('ai_state', 'ai_tunnel')
+COMMANDS = ('ai_state', 'ai_tunnel', 'ai_answers')
 KEYS = ('delay', 'drop', 'duplicate', 'corrupt', 'close')
 CLOSE = object()  # the answer "end the link"
 
@@ -52,7 +57,7 @@ def _tunnel(face):
             state = http_api_ai.defaults()
             # The recorder's AI data from its settings, as "ai_state" would set it.
             state.update(copy.deepcopy(face.config.get('ai_state', {})))
-            st = {'state': state, 'impair': {}, 'asked': []}
+            st = {'state': state, 'impair': {}, 'asked': [], 'sent': 0, 'due': 0}
             face.ai_tunnel_state = st
         return st
 
@@ -71,35 +76,48 @@ def answers(face, request):
     if path is None:
         return None
     st = _tunnel(face)
+    # A request read is counted with its answers due at once, so that
+    # "ai_answers" never sees one between the two.
     with face.lock:
         st['asked'].append(request)
         reply = http_api_ai.answer(st['state'], path, request)
-        impair = dict(st['impair'])
-    if reply is None:
-        reply = {'result': 'error', 'reason': 'path'}
-    # The device's tunnel answers name the operation they answer.
-    reply = dict(reply, msgType=kind)
-    if kind in impair.get('close', []):
-        return CLOSE
-    if kind in impair.get('drop', []):
-        return []
-    body = b'{"data": {"MsgId"' if kind in impair.get('corrupt', []) else json.dumps(reply).encode()
-    delay = float(impair.get('delay', {}).get(kind, 0) or 0)
-    out = [(delay, body)]
-    if kind in impair.get('duplicate', []):
-        out.append((delay, body))
+        impair = st['impair']
+        if reply is None:
+            reply = {'result': 'error', 'reason': 'path'}
+        # The device's tunnel answers name the operation they answer.
+        reply = dict(reply, msgType=kind)
+        if kind in impair.get('close', []):
+            return CLOSE
+        if kind in impair.get('drop', []):
+            return []
+        body = b'{"data": {"MsgId"' if kind in impair.get('corrupt', []) else json.dumps(reply).encode()
+        delay = float(impair.get('delay', {}).get(kind, 0) or 0)
+        out = [(delay, body)]
+        if kind in impair.get('duplicate', []):
+            out.append((delay, body))
+        st['due'] += len(out)
     return out
 
 
-def send(answers_list, deliver):
-    """Delivers each answer, the delayed ones from a timer of their own."""
+def send(face, answers_list, deliver):
+    """Delivers each answer, the delayed ones from a timer of their own;
+    deliver returns whether the answer went onto the link."""
+    st = _tunnel(face)
+
+    def one(body):
+        sent = deliver(body)
+        with face.lock:
+            st['due'] -= 1
+            if sent:
+                st['sent'] += 1
+
     for delay, body in answers_list:
         if delay > 0:
-            timer = threading.Timer(delay, deliver, args=(body,))
+            timer = threading.Timer(delay, one, args=(body,))
             timer.daemon = True
             timer.start()
         else:
-            deliver(body)
+            one(body)
 
 
 def _plain(value):
@@ -112,6 +130,8 @@ def _plain(value):
 def command(face, msg):
     st = _tunnel(face)
     with face.lock:
+        if msg.get('cmd') == 'ai_answers':
+            return {'asked': len(st['asked']), 'sent': st['sent'], 'due': st['due']}
         if msg.get('cmd') == 'ai_state':
             st['state'].update(msg.get('set', {}))
             return {'state': json.loads(json.dumps(st['state'], default=_plain)), 'asked': list(st['asked'])}

@@ -199,7 +199,7 @@ def _alarm(face, conn, msg):
             # AI requests of the search pages, dispatched by "msgType" (sdk_aitunnel.py).
             ai = sdk_aitunnel.answers(face, request)
             if ai is not None and ai is not sdk_aitunnel.CLOSE:
-                sdk_aitunnel.send(ai, lambda body: _deliver(lock, conn, body))
+                sdk_aitunnel.send(face, ai, lambda body: _deliver(lock, conn, body))
                 continue
             page = sdk_aitunnel.CLOSE if ai is not None else sdk_pictures.answer(face, request)
             if page is sdk_pictures.DROP or page is sdk_aitunnel.CLOSE:
@@ -261,10 +261,12 @@ class _LateAnswers:
 
 
 def _deliver(lock, conn, body):
+    """Whether the answer went onto the link (it may have ended)."""
     try:
         _send(lock, conn, _encode(ALARM_DATA, body))
+        return True
     except OSError:
-        pass
+        return False
 
 
 def _broadcast(face, links, data):

@@ -114,6 +114,10 @@ def http_server(host, port, handle, date_time=None, tls=None, other=None):
 
     class Handler(BaseHTTPRequestHandler):
         protocol_version = 'HTTP/1.1'
+        # An answer goes out as its headers, then its body: with Nagle's
+        # algorithm the body waited for the client's delayed ACK of the
+        # headers, 40 ms an answer on a kept-alive link.
+        disable_nagle_algorithm = True
 
         def log_message(self, *args):
             pass
