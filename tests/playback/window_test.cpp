@@ -10,8 +10,10 @@
 #include "devevents.h"
 #include "deviceiteminfo.h"
 #include "language_text.h"
+#include "video_surface.h"
 #include "widget_playback_smartrect.h"
 #include "ydchanneldata.h"
+#include "yddev.h"
 #include "yddevregistry.h"
 #include "ydtreemodel.h"
 
@@ -183,6 +185,25 @@ std::pair<int, double> nearestFrame(const QImage &drawn, const std::vector<QImag
     return best;
 }
 
+// The time of the picture the window's player shows now, as the device
+// session tells it.
+QDateTime playedNow(Widget_Playback_Video *w)
+{
+    char text[64] = {};
+    if (!w->m_dev || !w->m_session || w->m_dev->getPlayedTimeText(w->m_session, text, sizeof text - 1) != 0)
+        return {};
+    return playedAt(text);
+}
+
+// The player's surface inside the window's render surface.
+ydplay::VideoSurface *playerSurface(Widget_Playback_Video *w)
+{
+    for (QWidget *child : w->videoSurface()->findChildren<QWidget *>())
+        if (auto *surface = dynamic_cast<ydplay::VideoSurface *>(child))
+            return surface;
+    return nullptr;
+}
+
 // A seek lands on the picture of that second: the first picture the window
 // draws after it is the recorded clip's frame of the sought second, as ffmpeg
 // decodes the very clip the device sends.
@@ -202,24 +223,27 @@ TEST_F(PlaybackWindowSim, TheFirstPictureAfterASeekIsTheClipsFrameOfThatSecond)
     const std::vector<QImage> frames = clipFrames(clipDir);
     // 4 s at 25 pictures a second, looped from 10:00:00.
     ASSERT_EQ(frames.size(), 100u);
-    // The pictures before the seek follow on, and the seek comes while the
-    // window is within the clip's first seconds (the clip loops every 4 s, so
-    // a busy machine that looks late sees them again), so that no picture of
-    // the old stream can pass for the sought one. The picture seen is the
-    // one the seek follows: looked at again, it may already be later.
-    int before = -1;
+    ydplay::VideoSurface *surface = playerSurface(w);
+    ASSERT_NE(surface, nullptr);
+    // The seek comes while the old stream plays the clip's first two seconds
+    // (its played time says where it is; the clip loops every 4 s, so a busy
+    // machine that looks late finds them again), so that a picture of the old
+    // stream shown after the seek cannot pass for one of the sought second.
     ASSERT_TRUE(waitUntil([&] {
-        before = nearestFrame(grabSurface(w), frames).first;
-        return before >= 10 && before < 40;
-    }, 15000)) << before;
+        const QDateTime t = playedNow(w);
+        const int second = QTime(10, 0, 0).secsTo(t.time());
+        return t.date() == QDate(2026, 12, 1) && second >= 0 && second % 4 < 2;
+    }, 15000)) << formatDateTime(playedNow(w), QStringLiteral("yyyy-MM-dd hh:mm:ss")).toStdString();
     // 10:06:03 is 363 s in: the clip's frame 9075 mod 100 = 75, its second 3.
     w->seekTo(QTime(10, 6, 3));
-    std::pair<int, double> first{-1, 0};
-    ASSERT_TRUE(waitUntil([&] {
-        first = nearestFrame(grabSurface(w), frames);
-        // A picture of the old stream is at most a second past the last one seen.
-        return first.first < before || first.first > before + 25;
-    }, 15000)) << first.first;
+    // The window's first picture after the seek is the first one its surface
+    // presents once the seek has returned, grabbed as it comes: told apart by
+    // what the window looks like, a picture looked at while the last look was
+    // still being compared with the clip (a good part of a second on a busy
+    // machine) had already moved on, into the next second and the next loop.
+    const int presentedBefore = surface->presented();
+    ASSERT_TRUE(waitUntil([&] { return surface->presented() > presentedBefore; }, 15000));
+    const std::pair<int, double> first = nearestFrame(grabSurface(w), frames);
     // Frames 75 to 99 are the clip's second 3; the window's picture comes
     // within a few frames of the seek's first.
     EXPECT_GE(first.first, 75) << "the first picture after the seek";

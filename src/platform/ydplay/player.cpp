@@ -444,8 +444,22 @@ int Player::input(const std::uint8_t* data, std::uint32_t length) {
   return 0;
 }
 
+// Under m_. See generation_: the picture waiting for the GUI thread was made
+// before the call too, and is given to the caller to let go after m_.
+std::optional<PictureMailbox::Picture> Player::newGeneration() {
+  ++generation_;
+  cv_.notify_all();
+  std::shared_ptr<PictureMailbox> mailbox;
+  {
+    std::lock_guard<std::mutex> lock(windowMutex_);
+    mailbox = surfaceMailbox_;
+  }
+  return mailbox ? mailbox->take() : std::nullopt;
+}
+
 void Player::clearBuffer() {
   std::shared_ptr<Player> group;
+  std::optional<PictureMailbox::Picture> dropped;
   {
     std::lock_guard<std::mutex> lock(m_);
     queue_.clear();
@@ -453,8 +467,7 @@ void Player::clearBuffer() {
     // (a seek or a speed change starts a new one).
     pendingMessages_.erase(std::remove(pendingMessages_.begin(), pendingMessages_.end(), int(YDPLAY_MSG_FILE_END)),
                            pendingMessages_.end());
-    ++generation_;
-    cv_.notify_all();
+    dropped = newGeneration();
     group = group_.lock();
   }
   if (group) {
@@ -465,17 +478,18 @@ void Player::clearBuffer() {
 
 void Player::clearDecoder() {
   clearDecoderRequested_.store(true);
+  std::optional<PictureMailbox::Picture> dropped;
   std::lock_guard<std::mutex> lock(m_);
-  ++generation_;
-  cv_.notify_all();
+  dropped = newGeneration();
 }
 
 void Player::clearTime() {
-  played_.store(0);
   clock()->clearAnchor();
+  std::optional<PictureMailbox::Picture> dropped;
   std::lock_guard<std::mutex> lock(m_);
-  ++generation_;
-  cv_.notify_all();
+  // Under m_, where the worker sets it only for a picture of this generation.
+  played_.store(0);
+  dropped = newGeneration();
 }
 
 void Player::postMessage(int code) {
@@ -534,24 +548,24 @@ int Player::setMode(int mode) {
 }
 
 int Player::seek(std::uint64_t time) {
+  std::optional<PictureMailbox::Picture> dropped;
   std::lock_guard<std::mutex> lock(m_);
   if (files_.empty()) return -1;
   seekPending_ = true;
   seekTime_ = time;
-  ++generation_;
-  cv_.notify_all();
+  dropped = newGeneration();
   return 0;
 }
 
 int Player::seekKeyFrame(std::int64_t file, std::int64_t key) {
+  std::optional<PictureMailbox::Picture> dropped;
   std::lock_guard<std::mutex> lock(m_);
   if (file < 0 || static_cast<std::size_t>(file) >= files_.size()) return -1;
   if (key < 0 || static_cast<std::size_t>(key) >= files_[file].reader->index().size()) return -1;
   keyPending_ = true;
   keyFile_ = file;
   keyIndex_ = key;
-  ++generation_;
-  cv_.notify_all();
+  dropped = newGeneration();
   return 0;
 }
 
@@ -955,7 +969,13 @@ void Player::run() {
       lock.lock();
       continue;
     }
+    const std::uint64_t taken = generation_;
     if (!nextFrame(bytes, lock)) continue;
+    // Cleared or sought while the frame was taken (the lock is let go to ask
+    // the source for more): it belongs to the stream just left, and so does
+    // an end mark.
+    if (generation_ != taken) continue;
+    takenGeneration_ = taken;
     FrameHeader h;
     if (!parseFrame(bytes.data(), bytes.size(), h)) continue;
     if (h.isEnd()) {
@@ -1254,7 +1274,11 @@ void Player::handleVideo(const FrameHeader& h, const std::uint8_t* payload) {
 }
 
 void Player::showPicture(const AVFrame* f, const FrameHeader& h) {
-  played_.store(h.playTime());
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    if (generation_ != takenGeneration_) return;  // cleared or sought while it was decoded
+    played_.store(h.playTime());
+  }
   {
     std::lock_guard<std::mutex> lock(pictureMutex_);
     if (!lastFrame_) lastFrame_ = av_frame_alloc();
@@ -1371,9 +1395,15 @@ void Player::showPicture(const AVFrame* f, const FrameHeader& h) {
     const QSize shownSize = dewarped ? picture.size() : shown.size();
     const int shownProportion = dewarped ? YDPLAY_PROPORTION_FULL : proportion;
     // One delivery when the mailbox fills; a picture the GUI thread has not
-    // taken by the next one is replaced there.
-    if (mailbox->put({std::move(picture), shownSize, shownProportion, std::move(ops), std::move(planar)}))
-      deliverPicture(surface, mailbox);
+    // taken by the next one is replaced there. Put under m_, so that a clear
+    // or seek made while the picture was drawn keeps it from the window.
+    bool deliver = false;
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      if (generation_ != takenGeneration_) return;
+      deliver = mailbox->put({std::move(picture), shownSize, shownProportion, std::move(ops), std::move(planar)});
+    }
+    if (deliver) deliverPicture(surface, mailbox);
   }
   if (!renderedSinceClear_) {
     renderedSinceClear_ = true;

@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -188,6 +189,7 @@ class Player : public std::enable_shared_from_this<Player> {
   bool paced() const;
   std::shared_ptr<PlayClock> clock() const;
   void applySeek(std::uint64_t time);
+  std::optional<PictureMailbox::Picture> newGeneration();
   QImage toImage(const AVFrame* frame);
   bool openRecordFile(const std::string& path);
   // Whether anything looks at this player's pictures (see handleFrame).
@@ -195,7 +197,9 @@ class Player : public std::enable_shared_from_this<Player> {
 
   const int kind_;
 
-  // Worker state, guarded by m_.
+  // Worker state, guarded by m_. Held with windowMutex_ and a surface's
+  // mailbox lock, m_ is taken first (a clear drops the waiting picture and the
+  // worker hands its picture over under m_); windowMutex_ never holds m_.
   mutable std::mutex m_;
   std::condition_variable cv_;
   std::thread thread_;
@@ -222,7 +226,14 @@ class Player : public std::enable_shared_from_this<Player> {
   bool ended_ = false;
   bool reverse_ = false;
   bool needData_ = false;
-  std::uint64_t generation_ = 0;  // bumped by every clear and seek
+  // Bumped by every clear and seek (newGeneration): the frames taken before
+  // and the pictures made of them belong to a stream the caller has left.
+  // None of them reaches the window once the call has returned, nor sets the
+  // played time; a picture already being made then may still reach the
+  // picture and draw callbacks, which it passes on its way.
+  std::uint64_t generation_ = 0;
+  // The generation of the frame the worker handles (worker thread).
+  std::uint64_t takenGeneration_ = 0;
 
   // Files (worker thread once started; open/close before start or under m_).
   struct FileItem {

@@ -214,6 +214,154 @@ TEST(Player, PicturesDoNotPileUpBehindABusyGuiThread) {
   YdPlayDestroyPlayInstance(port);
 }
 
+namespace {
+
+// What a device playback's seek does to its player: the frames fed so far are
+// dropped, the decoder and the played time forgotten; the new stream follows.
+void clearForSeek(YdPlayPort port) {
+  YdPlayClearFrameBuffer(port);
+  YdPlayClearFlagEx(port, 1);
+  YdPlayClearTime(port);
+}
+
+}  // namespace
+
+// The seek is the GUI thread's: the picture of the old stream that waits for
+// it in the surface's mailbox when the seek comes is let go, not presented
+// after the seek as the window's first picture of the new stream.
+TEST(Player, APictureWaitingForTheGuiThreadWhenASeekComesIsNotShownAfterIt) {
+  NEED_FFMPEG();
+  yd::test::TempDir dir;
+  const std::vector<Bytes> before = colourFrames("blue", 1, 0, dir.path());
+  const std::vector<Bytes> after = colourFrames("red", 1, 1500, dir.path());
+  QWidget cell;
+  cell.resize(160, 120);
+  cell.show();
+  const YdPlayPort port = YdPlayCreatePlayInstance(YDPLAY_KIND_PLAYBACK);
+  ASSERT_EQ(YdPlaySetPlayWnd(port, reinterpret_cast<void*>(cell.winId())), 0);
+  auto* surface = cell.findChild<ydplay::VideoSurface*>();
+  ASSERT_NE(surface, nullptr);  // made at once on the GUI thread
+  YdPlayStartPlay(port);
+  feed(port, before);
+  // The GUI thread takes no events meanwhile.
+  for (int i = 0; i < 1000 && !surface->mailbox()->waiting(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(surface->mailbox()->waiting());
+  clearForSeek(port);
+  surface->presentWaiting();  // what the GUI thread's next delivery does
+  EXPECT_EQ(surface->presented(), 0) << "the old stream's picture came after the seek";
+  feed(port, after);
+  ASSERT_TRUE(waitUntil([&] { return surface->presented() > 0 && !surface->mailbox()->waiting(); }));
+  EXPECT_EQ(surface->presented(), 1);
+  const QColor middle(surface->image().pixel(80, 60));
+  EXPECT_GT(middle.red(), 200) << "the new stream's picture";
+  EXPECT_LT(middle.blue(), 60) << "the new stream's picture";
+  YdPlayDestroyPlayInstance(port);
+}
+
+// The player's worker is on its way with a picture of the old stream when the
+// seek comes: drawing it (the draw callback runs), or holding the frame it has
+// just taken while it asks the source for more. Neither picture may reach the
+// window once the seek has returned, and the frame taken is not drawn at all.
+TEST(Player, APictureOnItsWayWhenASeekComesNeverReachesTheWindow) {
+  NEED_FFMPEG();
+  enum Moment { Drawing, AskingForData };
+  const struct {
+    Moment moment;
+    const char* what;
+  } cases[] = {{Drawing, "a picture being drawn"}, {AskingForData, "a frame taken as more data is asked for"}};
+  yd::test::TempDir dir;
+  const std::vector<Bytes> before = colourFrames("blue", 3, 0, dir.path());
+  const std::vector<Bytes> after = colourFrames("red", 1, 1500, dir.path());
+  const std::uint64_t afterTime = kT0 + 1500u * 40000u;
+  for (const auto& c : cases) {
+    // The worker's side: every picture drawn (its played time and the frames
+    // the worker had finished with before it), and the worker held at the
+    // case's moment until the seek is made.
+    struct Worker {
+      Moment moment;
+      YdPlayPort port = 0;
+      std::shared_ptr<ydplay::Player> player;
+      std::mutex m;
+      std::condition_variable cv;
+      bool held = false, released = false;
+      std::vector<std::pair<std::uint64_t, std::uint64_t>> drawn;
+      ~Worker() {
+        release();
+        if (port) YdPlayDestroyPlayInstance(port);
+      }
+      void hold() {
+        std::unique_lock<std::mutex> lock(m);
+        if (held) return;  // the first time only
+        held = true;
+        cv.notify_all();
+        cv.wait(lock, [&] { return released; });
+      }
+      void release() {
+        std::lock_guard<std::mutex> lock(m);
+        released = true;
+        cv.notify_all();
+      }
+      static void onDraw(const YdPlayDrawInfo*, void* user) {
+        auto* w = static_cast<Worker*>(user);
+        {
+          std::lock_guard<std::mutex> lock(w->m);
+          w->drawn.push_back({YdPlayGetCurPlayedTime(w->port), w->player->handledFrames()});
+        }
+        if (w->moment == Drawing) w->hold();
+      }
+      static void onMessage(int code, void* user, std::int64_t, std::int64_t) {
+        auto* w = static_cast<Worker*>(user);
+        if (code == YDPLAY_MSG_NEED_DATA && w->moment == AskingForData) w->hold();
+      }
+    } worker;
+    worker.moment = c.moment;
+    QWidget cell;
+    cell.resize(160, 120);
+    cell.show();
+    worker.port = YdPlayCreatePlayInstance(YDPLAY_KIND_PLAYBACK);
+    worker.player = ydplay::findPlayer(worker.port);
+    ASSERT_EQ(YdPlaySetPlayWnd(worker.port, reinterpret_cast<void*>(cell.winId())), 0);
+    auto* surface = cell.findChild<ydplay::VideoSurface*>();
+    ASSERT_NE(surface, nullptr);
+    YdPlaySetCallbackMessageEx(worker.port, &Worker::onMessage, &worker);
+    YdPlayRegisterSdkwrapperDrawCallback(worker.port, &Worker::onDraw, &worker);
+    YdPlayStartPlay(worker.port);
+    feed(worker.port, before);
+    std::size_t drawnBefore = 0;
+    {
+      std::unique_lock<std::mutex> lock(worker.m);
+      ASSERT_TRUE(worker.cv.wait_for(lock, std::chrono::seconds(20), [&] { return worker.held; })) << c.what;
+      drawnBefore = worker.drawn.size();
+    }
+    const long received = surface->mailbox()->received();
+    clearForSeek(worker.port);
+    worker.release();
+    feed(worker.port, after);
+    // The new stream's picture is drawn and the worker is done with it, and
+    // so with everything before it.
+    ASSERT_TRUE(waitUntil([&] {
+      std::lock_guard<std::mutex> lock(worker.m);
+      for (const auto& d : worker.drawn)
+        if (d.first == afterTime) return worker.player->handledFrames() > d.second;
+      return false;
+    })) << c.what;
+    std::vector<std::uint64_t> drawnAfter;
+    {
+      std::lock_guard<std::mutex> lock(worker.m);
+      for (std::size_t i = drawnBefore; i < worker.drawn.size(); ++i) drawnAfter.push_back(worker.drawn[i].first);
+    }
+    EXPECT_EQ(drawnAfter, std::vector<std::uint64_t>{afterTime}) << c.what << ": drawn after the seek";
+    EXPECT_EQ(surface->mailbox()->received() - received, 1) << c.what << ": pictures that reached the window after the seek";
+    // The window shows the new stream's picture (and leaves nothing for the
+    // GUI thread to deliver after the cell has gone).
+    ASSERT_TRUE(waitUntil([&] { return surface->presented() > 0 && !surface->mailbox()->waiting(); })) << c.what;
+    const QColor middle(surface->image().pixel(80, 60));
+    EXPECT_GT(middle.red(), 200) << c.what;
+    EXPECT_LT(middle.blue(), 60) << c.what;
+  }
+}
+
 // Each picture of a wall woke the GUI thread with an event of its own; the
 // surfaces with a picture waiting now share one.
 TEST(Player, SurfacesWithPicturesWaitingShareOneWakeOfTheGuiThread) {
