@@ -304,6 +304,40 @@ TEST(AppThreadCall, CallsFromAnotherThreadRunOnTheAppThreadInOrderWithWhatTheirC
     EXPECT_EQ(seen, (std::vector<QString>{"answer 0/1", "answer 1/2", "answer 2/3", "answer 3/4"}));
 }
 
+// A worker thread of the caller's own runs the calls posted to its target in
+// their order, seeing what the caller wrote before each (the thread sanitizer
+// checks that it sees the hand-over).
+TEST(ThreadCall, CallsToAWorkersTargetRunOnItsThreadInOrderWithWhatTheirCallerWrote)
+{
+    QThread thread;
+    auto *target = new zez::CallTarget;
+    target->moveToThread(&thread);
+    QObject::connect(&thread, &QThread::finished, target, &QObject::deleteLater);
+    thread.start();
+    constexpr int kCalls = 4;
+    std::vector<std::vector<int>> sent(kCalls);
+    std::vector<size_t> sizes, expected; // sizes: written on the worker only
+    bool allOnWorker = true;
+    std::atomic<int> ran{0};
+    for (int i = 0; i < kCalls; ++i) {
+        sent[size_t(i)].assign(size_t(i + 1), i);
+        expected.push_back(size_t(i + 1));
+        zez::runOn(target, [&, i] {
+            allOnWorker = allOnWorker && QThread::currentThread() == &thread;
+            sizes.push_back(sent[size_t(i)].size());
+            ran.fetch_add(1);
+        });
+    }
+    QElapsedTimer waited;
+    waited.start();
+    while (ran.load() < kCalls && waited.elapsed() < 10000)
+        QThread::yieldCurrentThread();
+    thread.quit();
+    thread.wait();
+    EXPECT_TRUE(allOnWorker);
+    EXPECT_EQ(sizes, expected);
+}
+
 TEST(PostDataBaseEventTest, FormsOfTheEvent)
 {
     EventSink sink;
