@@ -37,7 +37,6 @@
 #include "ydclientsvgpushbtn.h"
 #include "yddatetimeedit.h"
 #include "yddev.h"
-#include "yddevwrap.h"
 #include "yddevparamwrap.h"
 #include "yditemdata.h"
 #include "ydgroupdata.h"
@@ -1181,19 +1180,10 @@ TEST_F(PlaybackPageSim, DeviceLoginModeChoosesChannelsByTheirBoxes)
         pbEnv.loginChannels << channel(n);
     rig = std::make_unique<PageRig>(tree.get());
     // The page chooses its search options in the program's device-login
-    // mode; the recorder of the rig stays a record of the normal mode. The
-    // program sets the mode once, before any device works: the recorder's
-    // queries, which read it on the device worker's thread, end before it
-    // changes here, and those of the page before it changes back.
-    auto settle = [this] {
-        if (device && device->connection())
-            ydDevWrap::instance()->waitContextIdle(device->connection()->context());
-    };
-    settle();
+    // mode; the recorder of the rig stays a record of the normal mode.
     DeviceLoginMode = 1;
     page = std::make_unique<Widget_Playback>();
     basic = showBasicTab(*page, QDate(2026, 12, 1));
-    settle();
     DeviceLoginMode = 0;
     ASSERT_NE(basic, nullptr);
     EXPECT_TRUE(basic->modeButton()->isHidden());
