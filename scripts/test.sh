@@ -6,7 +6,8 @@
 # --sanitize=address,undefined builds a tree of its own in build-asan/ with
 # the address and undefined-behaviour sanitizers and runs the whole suite
 # there; --sanitize=thread builds the programs of the threaded code (cloud
-# library, ONVIF library, database, device and alarm workers, recorders) in
+# library, ONVIF library, database, device and alarm workers, recorders, and
+# the pages and records that hand work to them) in
 # build-tsan/ and runs their suites. ctest arguments given replace that
 # default choice of suites. A sanitizer report stops its program, so it fails
 # its suite.
@@ -23,7 +24,10 @@ done
 
 # The programs whose suites the thread sanitizer runs: the code that starts
 # threads of its own or takes callbacks from the stand-ins' threads (the live
-# page's cells take the device, player and render threads' answers).
+# page's cells take the device, player and render threads' answers), and the
+# programs whose pages and records hand work to the database thread, the
+# device logins' pool or workers of their own (rights, device list, LAN
+# search, logs, mail, file import and merge).
 tsan_programs=(test_yd_cloud_client test_cloud_storage_http test_cloud_storage_engine
   test_cloud_storage_platform test_cloud_storage_download test_cloud_storage_net
   test_cloud_record test_cloud_private_record test_cloud_ptcp test_cloud_media
@@ -32,11 +36,9 @@ tsan_programs=(test_yd_cloud_client test_cloud_storage_http test_cloud_storage_e
   test_cloud_streams test_cloud_stream_view test_cloud_relay test_cloud_talk
   test_cloud_netns test_onvif_client test_onvif_rtsp test_db test_services
   test_device test_device_hik test_alarm test_localrecord test_platform_ydnet
-  test_platform_ydplay test_preview)
-# Of test_services only the database worker's suite.
-tsan_names=()
-for p in "${tsan_programs[@]}"; do [[ $p == test_services ]] || tsan_names+=("$p"); done
-tsan_regex="^($(IFS='|'; echo "${tsan_names[*]}")):|^test_services:DbJobs\\."
+  test_platform_ydplay test_preview test_login test_core test_comm
+  test_platform_ydipsound test_recjoin test_log test_search test_Equipmentmanagement)
+tsan_regex="^($(IFS='|'; echo "${tsan_programs[*]}")):"
 
 targets=()
 if [[ -z $sanitize ]]; then

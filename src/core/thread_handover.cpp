@@ -87,17 +87,10 @@ private:
 // Runs the calls posted to it, on the application object's thread; Qt
 // deletes each after it ran, and the undelivered ones when it goes (with the
 // application object).
-class CallReceiver : public QObject {
+class CallReceiver : public CallTarget {
 public:
-    explicit CallReceiver(QObject *parent) : QObject(parent) {}
+    explicit CallReceiver(QObject *parent) : CallTarget(parent) {}
     ~CallReceiver() override { s_instance = nullptr; }
-    bool event(QEvent *e) override
-    {
-        if (e->type() != callEventType())
-            return QObject::event(e);
-        static_cast<CallEvent *>(e)->run();
-        return true;
-    }
     static std::atomic<CallReceiver *> s_instance;
 };
 std::atomic<CallReceiver *> CallReceiver::s_instance{nullptr};
@@ -107,6 +100,21 @@ std::atomic<CallReceiver *> CallReceiver::s_instance{nullptr};
 void makeCallReceiver() { CallReceiver::s_instance = new CallReceiver(QCoreApplication::instance()); }
 Q_COREAPP_STARTUP_FUNCTION(makeCallReceiver)
 } // namespace
+
+bool CallTarget::event(QEvent *e)
+{
+    if (e->type() != callEventType())
+        return QObject::event(e);
+    static_cast<CallEvent *>(e)->run();
+    return true;
+}
+
+void runOn(CallTarget *target, std::function<void()> call)
+{
+    if (!target || !call)
+        return;
+    postEvent(target, new CallEvent(std::move(call)));
+}
 
 void runOnAppThread(std::function<void()> call)
 {

@@ -41,6 +41,19 @@ void runOnAppThread(std::function<void()> call);
 // a queued call to it would be).
 void runOnAppThread(QObject *receiver, std::function<void()> call);
 
+// An object whose thread runs the calls posted to it with runOn(): the
+// worker of a thread of the caller's own, moved there.
+class CallTarget : public QObject {
+public:
+    using QObject::QObject;
+    bool event(QEvent *e) override;
+};
+
+// Runs `call` on `target`'s thread (as a queued QMetaObject::invokeMethod on
+// it would), with everything the caller wrote before it handed over the same
+// way. A call still waiting when the target goes never runs.
+void runOn(CallTarget *target, std::function<void()> call);
+
 // Runs `job` on `pool` (Qt's global thread pool when null); what the caller
 // wrote before, and what the job captured, reach the pool's thread seen by
 // the sanitizer.

@@ -8,10 +8,12 @@ namespace yd {
 namespace {
 std::atomic<Clock *> g_installed{nullptr};
 
+// Never destroyed: a worker thread that a later static's destruction stops
+// (the alarm handling's timeout scan) may still ask it the time at exit.
 SystemClock &systemClock()
 {
-    static SystemClock c;
-    return c;
+    static auto *c = new SystemClock;
+    return *c;
 }
 } // namespace
 

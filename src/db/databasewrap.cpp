@@ -14,7 +14,10 @@
 #include <QTimer>
 #include <QVarLengthArray>
 
+#include <condition_variable>
 #include <exception>
+#include <memory>
+#include <mutex>
 
 #include <openssl/crypto.h>
 
@@ -54,6 +57,47 @@ bool driverInTransaction(const QSqlDatabase &db)
     auto *drv = qobject_cast<SqlCipherDriver *>(db.driver());
     return drv && drv->inTransaction();
 }
+
+// The outcome of a blocking job, handed back from the database thread to the
+// caller that waits for it under a standard lock: the thread sanitizer sees
+// it, where a blocking queued call waits on a semaphore inside Qt, and so
+// sees what the job wrote as written before the caller goes on.
+class BlockingOutcome {
+public:
+    // The first answer stands.
+    void finish(bool ok)
+    {
+        std::lock_guard<std::mutex> g(m_lock);
+        if (m_done)
+            return;
+        m_ok = ok;
+        m_done = true;
+        m_cond.notify_all();
+    }
+    bool wait()
+    {
+        std::unique_lock<std::mutex> g(m_lock);
+        m_cond.wait(g, [this] { return m_done; });
+        return m_ok;
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_cond;
+    bool m_done = false;
+    bool m_ok = false;
+};
+
+// Travels with the blocking job: a job that never runs (its thread ended and
+// its worker went with the job still waiting) answers false when it goes,
+// so its caller is not left waiting.
+struct BlockingTicket {
+    explicit BlockingTicket(std::shared_ptr<BlockingOutcome> o) : outcome(std::move(o)) {}
+    ~BlockingTicket() { outcome->finish(false); }
+    BlockingTicket(const BlockingTicket &) = delete;
+    BlockingTicket &operator=(const BlockingTicket &) = delete;
+    std::shared_ptr<BlockingOutcome> outcome;
+};
 
 } // namespace
 
@@ -533,17 +577,10 @@ void DataBaseWork::postSqlslot()
         runJob(cb);
 }
 
-void DataBaseWork::sendSqlslot(const sqlCallback &cb)
+bool DataBaseWork::sendSqlslot(const sqlCallback &cb)
 {
-    // The caller waits inside Qt for this job; what it wrote before is handed
-    // over with the job.
-    zez::takeOver(this);
-    if (cb) {
-        runJob(cb);
-        // Qt then wakes the caller; what the job wrote goes back with it.
-        zez::handOver(this);
-        return;
-    }
+    if (cb)
+        return runJob(cb);
     if (m_flushTimer && m_flushTimer->isActive())
         m_flushTimer->stop();
     // Also without a running timer: a writer on another thread may have
@@ -551,7 +588,7 @@ void DataBaseWork::sendSqlslot(const sqlCallback &cb)
     // nothing pending the flush runs no SQL.
     timeout();
     qDebug() << "db thread end 00";
-    zez::handOver(this);
+    return true;
 }
 
 void DataBaseWork::armTimer()
@@ -698,7 +735,6 @@ DataBaseWrap::DataBaseWrap()
     connect(this, &DataBaseWrap::msgSqlBoundListsig, m_work, &DataBaseWork::msgSqlBoundListslot);
     connect(this, &DataBaseWrap::armTimersig, m_work, &DataBaseWork::armTimer, Qt::QueuedConnection);
     connect(this, &DataBaseWrap::postSqlsig, m_work, &DataBaseWork::postSqlslot, Qt::QueuedConnection);
-    connect(this, &DataBaseWrap::sendSqlsig, m_work, &DataBaseWork::sendSqlslot, Qt::BlockingQueuedConnection);
 }
 
 DataBaseWrap::~DataBaseWrap()
@@ -761,29 +797,23 @@ bool DataBaseWrap::sendSql(sqlCallback cb)
         // A blocking job from the database thread itself would wait for
         // itself; run it in place instead.
         qDebug() << "DataBaseWrap::sendSql called on the database thread";
-        if (!cb) {
-            m_work->sendSqlslot(cb);
-            return true;
-        }
-        return m_work->runJob(cb);
+        return m_work->sendSqlslot(cb);
     }
     if (!m_thread.isRunning()) {
         qDebug() << "DataBaseWrap::sendSql: connection not running" << m_work->connectionName;
         return false;
     }
-    if (!cb) {
-        zez::handOver(m_work);
-        emit sendSqlsig(cb);
-        zez::takeOver(m_work);
-        return true;
-    }
-    bool ok = false;
+    // The job takes its turn among the queued jobs and answers through the
+    // outcome. The caller's callback stays the caller's: the job only points
+    // to it, and calls it while the caller waits.
+    auto outcome = std::make_shared<BlockingOutcome>();
+    auto ticket = std::make_shared<BlockingTicket>(outcome);
     DataBaseWork *work = m_work;
-    const sqlCallback job = [&ok, work, &cb](ydDataBase *) { ok = work->runJob(cb); };
-    zez::handOver(m_work);
-    emit sendSqlsig(job);
-    zez::takeOver(m_work);
-    return ok;
+    const sqlCallback *job = &cb;
+    m_work->postJob([ticket, work, job](ydDataBase *) { ticket->outcome->finish(work->sendSqlslot(*job)); },
+                    [this] { emit postSqlsig(); });
+    ticket.reset();
+    return outcome->wait();
 }
 
 // Batched statements go straight into the worker's list under its mutex (no

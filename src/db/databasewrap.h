@@ -142,7 +142,9 @@ public slots:
     void timeout();
     // Runs the oldest job of postJob(), one per queued call.
     void postSqlslot();
-    void sendSqlslot(const sqlCallback &cb);
+    // Runs a blocking job on the worker's thread, or with an empty callback
+    // flushes the batch; false when the job threw.
+    bool sendSqlslot(const sqlCallback &cb);
     void msgSqlslot(QString str);
     void msgSqlListslot(QVector<QString> l);
     void msgSqlBoundslot(QString sql, QVariantList values);
@@ -214,7 +216,6 @@ public:
 
 signals:
     void postSqlsig();
-    void sendSqlsig(const sqlCallback &cb);
     void msgSqlsig(QString sql);
     void msgSqlListsig(QVector<QString> l);
     void msgSqlBoundsig(QString sql, QVariantList values);

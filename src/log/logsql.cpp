@@ -4,6 +4,7 @@
 #include "dbrows.h"
 #include "date_text.h"
 #include "dbquery.h"
+#include "thread_handover.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -125,23 +126,22 @@ void postSearch(const LogStatement &statement, QObject *receiver, const RowReade
         auto rows = std::make_shared<DbRows>();
         if (db && !db->selectRows(statement.sql, statement.values, [&](const DbRow &row) { rows->append(row); }))
             rows->clear();
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [target, rows, reader] {
-                if (!target)
-                    return;
-                QList<YdLogBaseClass *> records;
-                records.reserve(rows->size());
-                for (int i = 0; i < rows->size(); ++i)
-                    if (YdLogBaseClass *r = reader(rows->at(i)))
-                        records << r;
-                // Delivered at once, from this queued call on the receiver's
-                // thread: no second pass of the event loop, and no moment
-                // in which the receiver could go with the records unfreed.
-                QlogEvent answer(QlogEvent::kType, records, target);
-                QCoreApplication::sendEvent(target, &answer);
-            },
-            Qt::QueuedConnection);
+        // The rows reach the GUI thread through the hand-over the thread
+        // sanitizer sees (a queued call of Qt's orders them out of its sight).
+        zez::runOnAppThread([target, rows, reader] {
+            if (!target)
+                return;
+            QList<YdLogBaseClass *> records;
+            records.reserve(rows->size());
+            for (int i = 0; i < rows->size(); ++i)
+                if (YdLogBaseClass *r = reader(rows->at(i)))
+                    records << r;
+            // Delivered at once, from this queued call on the receiver's
+            // thread: no second pass of the event loop, and no moment
+            // in which the receiver could go with the records unfreed.
+            QlogEvent answer(QlogEvent::kType, records, target);
+            QCoreApplication::sendEvent(target, &answer);
+        });
     });
 }
 

@@ -5,6 +5,7 @@
 #include "deviceiteminfo.h"
 #include "devicelogparse.h"
 #include "httpobj.h"
+#include "thread_handover.h"
 #include "wrapper_api.h"
 #include "yddev.h"
 #include "yddevparamwrap.h"
@@ -155,7 +156,7 @@ void YdRemoteLogObj::cancel()
 {
     stopQuery();
     {
-        QMutexLocker g(&m_recordsMutex);
+        std::lock_guard<std::mutex> g(m_recordsMutex);
         qDeleteAll(m_records);
         m_records.clear();
         ++m_search;   // an SDK answer already posted is dropped
@@ -184,7 +185,7 @@ void YdRemoteLogObj::finishEarly()
     stopQuery();
     QList<YdLogBaseClass *> arrived;
     {
-        QMutexLocker g(&m_recordsMutex);
+        std::lock_guard<std::mutex> g(m_recordsMutex);
         arrived.swap(m_records);
     }
     cancel();
@@ -198,11 +199,12 @@ void YdRemoteLogObj::remoteLogCallback(const char *data, unsigned length, void *
         return;
     QList<YdLogBaseClass *> rows;
     const bool over = devicelog::parseSdkChunk(data, length, self->m_deviceName, &rows);
-    QMutexLocker g(&self->m_recordsMutex);
+    std::lock_guard<std::mutex> g(self->m_recordsMutex);
     self->m_records += rows;
     if (over) {
-        // The rows travel with the event; the GUI thread hands them on.
-        QCoreApplication::postEvent(self, new AnswerDoneEvent(self->m_records, self->m_receiver, self->m_search));
+        // The rows travel with the event, handed over as the thread
+        // sanitizer sees it; the GUI thread hands them on.
+        zez::postEvent(self, new AnswerDoneEvent(self->m_records, self->m_receiver, self->m_search));
         self->m_records.clear();
     }
 }
@@ -230,7 +232,7 @@ void YdRemoteLogObj::customEvent(QEvent *e)
         if (!done)
             return;
         {
-            QMutexLocker g(&m_recordsMutex);
+            std::lock_guard<std::mutex> g(m_recordsMutex);
             if (done->search != m_search)
                 return;
         }
@@ -274,7 +276,7 @@ void YdRemoteLogObj::deliver(QList<YdLogBaseClass *> records, bool post, bool fa
     if (post) {
         auto *e = new QlogEvent(QlogEvent::kType, records, m_receiver);
         e->failed = failed;
-        QCoreApplication::postEvent(m_receiver, e);
+        zez::postEvent(m_receiver, e);
         return;
     }
     QlogEvent e(QlogEvent::kType, records, m_receiver);

@@ -9,9 +9,9 @@
 #include <QDateTime>
 #include <QJsonObject>
 #include <QList>
-#include <QMutex>
 #include <QObject>
 #include <QPointer>
+#include <mutex>
 
 class DeviceIteminfo;
 class YdLogBaseClass;
@@ -66,8 +66,9 @@ private:
     quint32 m_queryHandle = 0;
     QString m_deviceName;   // read by the SDK's thread; set before a query starts
     // Rows of the running SDK query; the SDK's thread appends, the GUI
-    // thread takes them when the last chunk was seen.
-    QMutex m_recordsMutex;
+    // thread takes them when the last chunk was seen. A standard mutex: a
+    // contended QMutex waits inside Qt, out of the thread sanitizer's sight.
+    std::mutex m_recordsMutex;
     QList<YdLogBaseClass *> m_records;
     quint64 m_search = 0;   // counts the searches (under the mutex)
     bool m_pending = false; // a search went out and its answer has not come

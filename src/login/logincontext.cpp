@@ -20,7 +20,7 @@ void LoginContext::setCurrentUser(YdUser *user)
     YdCurUserRight *old = nullptr;
     YdUser *oldUser = nullptr;
     {
-        QMutexLocker l(&m_lock);
+        std::lock_guard<std::mutex> l(m_lock);
         old = m_rights;
         m_rights = fresh;
         if (m_currentUser != user)
@@ -35,7 +35,7 @@ void LoginContext::setCurrentUser(YdUser *user)
 
 void LoginContext::handOverChannelRight(qint64 groupChannelId, YdChannelRight *right)
 {
-    QMutexLocker l(&m_lock);
+    std::lock_guard<std::mutex> l(m_lock);
     if (m_rights)
         m_rights->addChannelRight(groupChannelId, right);
     else
@@ -44,13 +44,13 @@ void LoginContext::handOverChannelRight(qint64 groupChannelId, YdChannelRight *r
 
 QList<qint64> LoginContext::listedAccountIds() const
 {
-    QMutexLocker l(&m_lock);
+    std::lock_guard<std::mutex> l(m_lock);
     return m_listed;
 }
 
 void LoginContext::setListedAccountIds(const QList<qint64> &ids)
 {
-    QMutexLocker l(&m_lock);
+    std::lock_guard<std::mutex> l(m_lock);
     m_listed = ids;
 }
 
@@ -73,7 +73,7 @@ void LoginContext::reset()
     YdCurUserRight *old;
     YdUser *oldUser;
     {
-        QMutexLocker l(&m_lock);
+        std::lock_guard<std::mutex> l(m_lock);
         old = m_rights;
         oldUser = m_currentUser;
         m_rights = nullptr;

@@ -6,10 +6,10 @@
 // install their own. Every hook may be left empty.
 
 #include <QList>
-#include <QMutex>
 #include <QString>
 #include <QVariant>
 #include <functional>
+#include <mutex>
 
 class DevAuthContext;
 class QJsonObject;
@@ -128,7 +128,10 @@ public:
 
 private:
     LoginContext() = default;
-    mutable QMutex m_lock; // guards m_rights against hand-overs and m_listed
+    // Guards m_rights against hand-overs and m_listed. A standard mutex: the
+    // database thread's hand-overs contend for it, and a contended QMutex
+    // waits inside Qt, out of the thread sanitizer's sight.
+    mutable std::mutex m_lock;
     YdUser *m_currentUser = nullptr;
     YdCurUserRight *m_rights = nullptr;
     ydAccountTableModel *m_accountModel = nullptr;

@@ -28,13 +28,13 @@ YdCurUserRight::YdCurUserRight(YdUser *user, QObject *parent) : QObject(parent),
 
 YdCurUserRight::~YdCurUserRight()
 {
-    QWriteLocker l(&m_lock);
+    std::unique_lock<std::shared_mutex> l(m_lock);
     deleteRightMap(&m_rights);
 }
 
 void YdCurUserRight::addChannelRight(qint64 groupChannelId, YdChannelRight *right)
 {
-    QWriteLocker l(&m_lock);
+    std::unique_lock<std::shared_mutex> l(m_lock);
     YdChannelRight *old = m_rights.value(groupChannelId);
     m_rights.insert(groupChannelId, right);
     if (old != right)
@@ -43,7 +43,7 @@ void YdCurUserRight::addChannelRight(qint64 groupChannelId, YdChannelRight *righ
 
 int YdCurUserRight::rightCount() const
 {
-    QReadLocker l(&m_lock);
+    std::shared_lock<std::shared_mutex> l(m_lock);
     return m_rights.size();
 }
 
@@ -89,7 +89,7 @@ bool YdCurUserRight::localRight(const RightsChannel &item, int index) const
 {
     if (DeviceLoginMode != 0 || !m_user || m_user->Type == 0)
         return true;
-    QReadLocker l(&m_lock);
+    std::shared_lock<std::shared_mutex> l(m_lock);
     for (const YdChannelRight *r : m_rights)
         if (r && r->GroupChannelID == item.groupChannelId)
             return r->flag(index);

@@ -6,9 +6,9 @@
 #include "ydchannelright.h"
 
 #include <QObject>
-#include <QReadWriteLock>
 #include <array>
 #include <optional>
+#include <shared_mutex>
 
 #include "ydusertable.h"
 
@@ -106,7 +106,10 @@ private:
     bool pageRight(bool YdUser::*flag) const;
     bool channelCheck(const ydlogin::RightsChannel *item, int localIndex, int deviceOp) const;
 
-    mutable QReadWriteLock m_lock; // guards m_rights
+    // Guards m_rights. A standard lock, not a QReadWriteLock: Qt's waits
+    // entirely inside Qt, where the thread sanitizer cannot see the
+    // database thread's hand-overs ordered before the GUI thread's reads.
+    mutable std::shared_mutex m_lock;
     YdChannelRightMap m_rights;
     YdUser *m_user;
 };

@@ -5,27 +5,28 @@
 // reaches it only under the same lock while it is admitted, so a picture
 // drawn late never touches a widget that is gone.
 
-#include <QMutex>
 #include <QSet>
+
+#include <mutex>
 
 template <typename Widget>
 class DrawCallbackGuard {
 public:
     static void admit(const Widget *w)
     {
-        QMutexLocker g(&lock());
+        std::lock_guard<std::mutex> g(lock());
         set().insert(w);
     }
     static void release(const Widget *w)
     {
-        QMutexLocker g(&lock());
+        std::lock_guard<std::mutex> g(lock());
         set().remove(w);
     }
     // Runs `fn` under the lock when `w` is still admitted.
     template <typename Fn>
     static void reach(const Widget *w, Fn &&fn)
     {
-        QMutexLocker g(&lock());
+        std::lock_guard<std::mutex> g(lock());
         if (set().contains(w))
             fn();
     }
@@ -36,9 +37,12 @@ private:
         static QSet<const Widget *> s;
         return s;
     }
-    static QMutex &lock()
+    // A standard mutex: the player's thread and the GUI thread contend for
+    // it, and a contended QMutex waits inside Qt, out of the thread
+    // sanitizer's sight.
+    static std::mutex &lock()
     {
-        static QMutex m;
+        static std::mutex m;
         return m;
     }
 };

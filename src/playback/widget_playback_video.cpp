@@ -14,6 +14,7 @@
 #include "yddev.h"
 #include "yddevregistry.h"
 #include "ydplay.h"
+#include "thread_handover.h"
 #include "ydtreemodel.h"
 #include "ydviews.h"
 #include "yd_clock.h"
@@ -27,22 +28,21 @@
 #include <QDragEnterEvent>
 #include <QHBoxLayout>
 #include <QHash>
-#include <QFutureWatcher>
 #include <QJsonArray>
-#include <QtConcurrent/QtConcurrentRun>
 #include <QIcon>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QMutex>
 #include <QPainter>
+#include <QPointer>
 #include <QSpacerItem>
 #include <QVBoxLayout>
 
 #include <atomic>
 #include <functional>
+#include <mutex>
 
 namespace {
 
@@ -80,7 +80,10 @@ struct DrawState {
     QRect zoomSelection, capture_rect;
     int width = 0, height = 0;
 };
-QMutex g_drawLock;
+// Guards the draw table between the GUI thread and the player's draw
+// thread. A standard mutex: a contended QMutex waits inside Qt, out of the
+// thread sanitizer's sight.
+std::mutex g_drawLock;
 QHash<const Widget_Playback_Video *, DrawState> &drawTable()
 {
     static QHash<const Widget_Playback_Video *, DrawState> table;
@@ -164,7 +167,7 @@ Widget_Playback_Video::Widget_Playback_Video(QWidget *parent, Widget_Playback_Vi
 Widget_Playback_Video::~Widget_Playback_Video()
 {
     {
-        QMutexLocker g(&g_drawLock);
+        std::lock_guard<std::mutex> g(g_drawLock);
         drawTable().remove(this);
     }
     if (m_open && m_session && m_bRemote && m_dev && !m_sync)
@@ -440,7 +443,7 @@ void Widget_Playback_Video::stop()
         OpenOrCloseScreenShot();
     // The draw callback lets go of the window before the session closes.
     {
-        QMutexLocker g(&g_drawLock);
+        std::lock_guard<std::mutex> g(g_drawLock);
         drawTable().remove(this);
     }
     bool closed = false;
@@ -707,25 +710,12 @@ void Widget_Playback_Video::resetTimeCtrlBarRespone()
         paths << f.filePath;
     const int family = m_sdkFamily;
     const quint64 generation = ++m_repairGeneration;
-    auto *watcher = new QFutureWatcher<QList<QPair<QDateTime, QDateTime>>>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation, paths] {
-        const QList<QPair<QDateTime, QDateTime>> times = watcher->result();
-        watcher->deleteLater();
-        QStringList now;
-        for (const PlaybackLocalFile &f : m_localFiles)
-            now << f.filePath;
-        if (generation != m_repairGeneration || now != paths)
-            return;
-        for (int i = 0; i < m_localFiles.size() && i < times.size(); ++i) {
-            if (!times.at(i).first.isValid() || !times.at(i).second.isValid())
-                continue;
-            m_localFiles[i].StartTime = times.at(i).first;
-            m_localFiles[i].EndTime = times.at(i).second;
-        }
-        repairToUISlot();
-    });
-    watcher->setFuture(QtConcurrent::run([paths, family] {
-        QList<QPair<QDateTime, QDateTime>> out;
+    // The paths go to a pool thread and the times come back to the GUI
+    // thread through hand-overs the thread sanitizer sees (a future's result
+    // store is Qt's, behind a lock out of its sight).
+    QPointer<Widget_Playback_Video> self(this);
+    zez::startOnPool([self, paths, family, generation] {
+        QList<QPair<QDateTime, QDateTime>> times;
         for (const QString &path : paths) {
             char info[512] = {};
             QPair<QDateTime, QDateTime> t;
@@ -741,10 +731,25 @@ void Widget_Playback_Video::resetTimeCtrlBarRespone()
                 };
                 t = {fields("begin time millisecond"), fields("end time millisecond")};
             }
-            out << t;
+            times << t;
         }
-        return out;
-    }));
+        zez::runOnAppThread([self, generation, paths, times] {
+            if (!self)
+                return;
+            QStringList now;
+            for (const PlaybackLocalFile &f : self->m_localFiles)
+                now << f.filePath;
+            if (generation != self->m_repairGeneration || now != paths)
+                return;
+            for (int i = 0; i < self->m_localFiles.size() && i < times.size(); ++i) {
+                if (!times.at(i).first.isValid() || !times.at(i).second.isValid())
+                    continue;
+                self->m_localFiles[i].StartTime = times.at(i).first;
+                self->m_localFiles[i].EndTime = times.at(i).second;
+            }
+            self->repairToUISlot();
+        });
+    });
 }
 
 namespace {
@@ -983,7 +988,7 @@ void Widget_Playback_Video::dropHeldRelays()
 
 void Widget_Playback_Video::publishDrawState()
 {
-    QMutexLocker g(&g_drawLock);
+    std::lock_guard<std::mutex> g(g_drawLock);
     if (!m_session) {
         drawTable().remove(this);
         return;
@@ -1004,7 +1009,7 @@ void Widget_Playback_Video::publishDrawState()
 void Widget_Playback_Video::drawCallback(const void *info, void *user)
 {
     auto *self = static_cast<Widget_Playback_Video *>(user);
-    QMutexLocker g(&g_drawLock);
+    std::lock_guard<std::mutex> g(g_drawLock);
     auto it = drawTable().constFind(self);
     if (it == drawTable().constEnd())
         return;

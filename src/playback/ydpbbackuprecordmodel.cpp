@@ -11,6 +11,7 @@
 #include "playbackdownloadevents.h"
 #include "playbackenv.h"
 #include "settingreaders.h"
+#include "thread_handover.h"
 #include "ydchanneldata.h"
 #include "yddev.h"
 #include "yddevparamwrap.h"
@@ -478,7 +479,9 @@ void ydPBBackupRecordModel::convertProgressCallback(const char *report, void *us
     auto *context = static_cast<BackupTaskContext *>(user);
     if (!context || !qobject_cast<ydPBBackupRecordModel *>(context->receiver))
         return;
-    QCoreApplication::postEvent(context->receiver, new QDevDataEvent(playbackdownloads::kConvertEvent, report, user));
+    // From the converter's thread: the report is handed over as the thread
+    // sanitizer sees it.
+    zez::postEvent(context->receiver, new QDevDataEvent(playbackdownloads::kConvertEvent, report, user));
 }
 
 void ydPBBackupRecordModel::customEvent(QEvent *event)

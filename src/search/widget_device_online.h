@@ -34,6 +34,9 @@ class YdTableView;
 class YdXPComboBox;
 class ydDevSearch;
 class ydMulticastSearch;
+namespace zez {
+class CallTarget;
+}
 struct X25519Context;
 namespace multicast {
 class DecReply_SearchDevice;
@@ -299,7 +302,7 @@ private:
     bool m_netChangePending = false;
     int m_modifyJobIndex = 0;
     QThread *m_modifyThread = nullptr;
-    QObject *m_modifyWorker = nullptr;
+    zez::CallTarget *m_modifyWorker = nullptr;
     QTimer *m_modifyResultTimer = nullptr;
     QPointer<QWidget> m_modifyDialog;
 

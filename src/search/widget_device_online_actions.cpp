@@ -8,6 +8,7 @@
 #include "httparam.h"
 #include "lan_search_rules.h"
 #include "multicast.pb.h"
+#include "thread_handover.h"
 #include "qbarcode.h"
 #include "devicesecurity.h"
 #include "recovererrors.h"
@@ -641,7 +642,7 @@ void Widget_Device_Online::ModifyOnlineDevRespone(DEV_INFO_S *info)
     text += ",\"device type ull\":" + QByteArray::number(info->deviceTypeCode) + "}";
     if (!m_modifyThread) {
         m_modifyThread = new QThread(this);
-        m_modifyWorker = new QObject;
+        m_modifyWorker = new zez::CallTarget;
         m_modifyWorker->moveToThread(m_modifyThread);
         connect(m_modifyThread, &QThread::finished, m_modifyWorker, &QObject::deleteLater);
         m_modifyThread->start();
@@ -649,7 +650,9 @@ void Widget_Device_Online::ModifyOnlineDevRespone(DEV_INFO_S *info)
     const int job = ++m_modifyJobIndex;
     m_modifyResultTimer->start(timing().modifyResultMs);
     QPointer<Widget_Device_Online> page(this);
-    QMetaObject::invokeMethod(m_modifyWorker, [page, text, job] {
+    // The request reaches the worker's thread through the hand-over the
+    // thread sanitizer sees.
+    zez::runOn(m_modifyWorker, [page, text, job] {
         const int ret = sdk_set_device_network_info(0, text.constData());
         if (page)
             emit page->modifyDevInfoFinish(job, ret);

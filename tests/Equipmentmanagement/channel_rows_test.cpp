@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QSqlQuery>
 
+#include <atomic>
+
 namespace {
 
 using rectest::SimRecordTest;
@@ -19,7 +21,8 @@ class ChannelEnv : public rectest::RecordingEnv {
 public:
     QSet<int> existing;
     QList<int> inserted;
-    int alarmJobs = 0;
+    // Counted on the Alarm connection's thread, read by the test's.
+    std::atomic<int> alarmJobs{0};
     // As the tree does: the channels at or above the count are removed
     // (with their rows), the others are reported.
     QSet<int> existingChannelIndexes(qint64, int count) override

@@ -107,6 +107,77 @@ TEST_F(WrapTest, ReleaseOfUnknownNameIsHarmlessAndAReleasedNameStartsAfresh)
     DataBaseWrap::release("w");
 }
 
+// A blocking job asked for on the database thread itself would wait for
+// itself: it runs in place, with the answer it would have had from elsewhere.
+TEST_F(WrapTest, ABlockingJobAskedOnTheDatabaseThreadItselfRunsInPlace)
+{
+    struct Case {
+        const char *name;
+        sqlCallback job;
+        bool answer;
+    };
+    const std::vector<Case> cases = {
+        {"job", [](ydDataBase *db) { db->exec("INSERT INTO t VALUES('inner')"); }, true},
+        {"throwing job", [](ydDataBase *) { throw std::runtime_error("inner job broke"); }, false},
+        {"flush", sqlCallback(), true},
+    };
+    DataBaseWrap *w = DataBaseWrap::instance("w");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(execOn("w", "DELETE FROM t"));
+        bool answer = !c.answer;
+        bool onItsThread = false;
+        w->postSql([&](ydDataBase *) {
+            onItsThread = QThread::currentThread() != QCoreApplication::instance()->thread();
+            w->msgSql("INSERT INTO t VALUES('batched')");
+            answer = w->sendSql(c.job);
+        });
+        ASSERT_TRUE(w->sendSql([](ydDataBase *) {}));
+        EXPECT_TRUE(onItsThread);
+        EXPECT_EQ(answer, c.answer);
+        // Only the flush writes the batched row before this test's own flush.
+        EXPECT_EQ(scalar("w", "SELECT count(*) FROM t WHERE a = 'batched'").toInt(), c.job ? 0 : 1);
+        EXPECT_EQ(scalar("w", "SELECT count(*) FROM t WHERE a = 'inner'").toInt(), c.name == std::string("job") ? 1 : 0);
+        ASSERT_TRUE(w->sendSql(sqlCallback()));
+    }
+}
+
+// Callers on several threads hand plain data to their blocking jobs and read
+// back what the jobs wrote, with no lock of their own: the hand-over to the
+// database thread and back orders it (the thread sanitizer checks that it can
+// see the order).
+TEST_F(WrapTest, ABlockingJobSeesWhatItsCallerWroteAndTheCallerWhatTheJobWrote)
+{
+    DataBaseWrap *w = DataBaseWrap::instance("w");
+    constexpr int callers = 4;
+    constexpr int rounds = 50;
+    long total = 0; // written by the jobs only, one at a time on the database thread
+    std::vector<int> wrong(callers, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < callers; ++t)
+        threads.emplace_back([&, t] {
+            for (int r = 0; r < rounds; ++r) {
+                std::vector<int> sent(8, t * 1000 + r);
+                std::vector<int> back;
+                const bool ok = w->sendSql([&](ydDataBase *) {
+                    back = sent;
+                    for (int &v : back)
+                        ++v;
+                    total += 1;
+                });
+                if (!ok || back != std::vector<int>(8, t * 1000 + r + 1))
+                    ++wrong[size_t(t)];
+            }
+        });
+    for (std::thread &t : threads)
+        t.join();
+    EXPECT_EQ(wrong, std::vector<int>(callers, 0));
+    long seen = -1;
+    ASSERT_TRUE(w->sendSql([&](ydDataBase *) { seen = total; }));
+    EXPECT_EQ(seen, long(callers) * rounds);
+    EXPECT_EQ(total, long(callers) * rounds);
+}
+
 // A wrapper asked for by name and never opened (a table read before any
 // login) holds no thread: it goes with the program at exit instead of being
 // left behind (a leak report at the end of every sanitizer run that read one).
@@ -231,6 +302,40 @@ TEST(AppThreadCall, CallsFromAnotherThreadRunOnTheAppThreadInOrderWithWhatTheirC
     worker.join();
     EXPECT_TRUE(allOnAppThread);
     EXPECT_EQ(seen, (std::vector<QString>{"answer 0/1", "answer 1/2", "answer 2/3", "answer 3/4"}));
+}
+
+// A worker thread of the caller's own runs the calls posted to its target in
+// their order, seeing what the caller wrote before each (the thread sanitizer
+// checks that it sees the hand-over).
+TEST(ThreadCall, CallsToAWorkersTargetRunOnItsThreadInOrderWithWhatTheirCallerWrote)
+{
+    QThread thread;
+    auto *target = new zez::CallTarget;
+    target->moveToThread(&thread);
+    QObject::connect(&thread, &QThread::finished, target, &QObject::deleteLater);
+    thread.start();
+    constexpr int kCalls = 4;
+    std::vector<std::vector<int>> sent(kCalls);
+    std::vector<size_t> sizes, expected; // sizes: written on the worker only
+    bool allOnWorker = true;
+    std::atomic<int> ran{0};
+    for (int i = 0; i < kCalls; ++i) {
+        sent[size_t(i)].assign(size_t(i + 1), i);
+        expected.push_back(size_t(i + 1));
+        zez::runOn(target, [&, i] {
+            allOnWorker = allOnWorker && QThread::currentThread() == &thread;
+            sizes.push_back(sent[size_t(i)].size());
+            ran.fetch_add(1);
+        });
+    }
+    QElapsedTimer waited;
+    waited.start();
+    while (ran.load() < kCalls && waited.elapsed() < 10000)
+        QThread::yieldCurrentThread();
+    thread.quit();
+    thread.wait();
+    EXPECT_TRUE(allOnWorker);
+    EXPECT_EQ(sizes, expected);
 }
 
 TEST(PostDataBaseEventTest, FormsOfTheEvent)

@@ -289,7 +289,8 @@ TEST_F(LogTables, AlarmSearchDeliversTheNewest4000)
 
 TEST_F(LogTables, SystemLogoutIsStoredAtOnceOthersAtTheFlush)
 {
-    ydlogsql::alarmConnection()->setFlushInterval(5000);
+    // The fixture's connection flushes at its default period, 5000 ms (a
+    // period is set before the connection opens, not while its thread runs).
     YdSystemLog in;
     in.userId = 1;
     in.happenTime = at(1);

@@ -14,6 +14,7 @@
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
@@ -101,15 +102,19 @@ TEST_F(PlaybackGrid, LayoutsShowTheirWindowsAndKeepOrMoveTheSelection)
 
 TEST_F(PlaybackGrid, TheSameLayoutIsNotBuiltTwice)
 {
+    // A rebuild deletes the old layout, and the new one may take its
+    // address: what tells is whether the old one is gone.
     Grid g;
     g.grid->applyLayout(1);
-    QLayout *built = g.container->layout();
+    QPointer<QLayout> built = g.container->layout();
     g.grid->applyLayout(1);
-    EXPECT_EQ(g.container->layout(), built);
+    EXPECT_FALSE(built.isNull());
+    EXPECT_EQ(g.container->layout(), built.data());
     g.grid->applyLayout(0);
-    QLayout *single = g.container->layout();
+    QPointer<QLayout> single = g.container->layout();
     g.grid->applyLayout(0);
-    EXPECT_NE(g.container->layout(), single) << "layout 0 is always built again";
+    EXPECT_TRUE(single.isNull()) << "layout 0 is always built again";
+    EXPECT_NE(g.container->layout(), nullptr);
 }
 
 TEST_F(PlaybackGrid, ADoubleClickTogglesBetweenOneWindowAndTheGrid)

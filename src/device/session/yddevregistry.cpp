@@ -146,7 +146,9 @@ void yd_dev_start_login(devBase *device, const ydLoginParam &param)
         std::lock_guard<std::mutex> g(p.lock);
         p.byDevice[device] = start;
     }
-    connectionStarter().start([device, param, start] {
+    // The start, its parameters among it, reaches the pool's thread through
+    // the hand-over the thread sanitizer sees (the pool's own queue is Qt's).
+    zez::startOnPool([device, param, start] {
         {
             std::lock_guard<std::mutex> g(start->lock);
             // Once the program quits the SDKs are released as a whole: a
@@ -159,7 +161,7 @@ void yd_dev_start_login(devBase *device, const ydLoginParam &param)
         std::lock_guard<std::mutex> g(start->lock);
         start->running = false;
         start->done.notify_all();
-    });
+    }, &connectionStarter());
 }
 
 void yd_dev_destroy(devBase **ref)

@@ -79,6 +79,11 @@ void yd_dev_search_destroy(ydDevSearch **holder)
     // Unlocked: the ONVIF stop joins its search threads, which may be waiting
     // for the registry lock right now.
     search->stopSearch();
+    // Results the search posted before it left the registry still wait in
+    // the receiver's queue: they go with it, unseen. A receiver has one
+    // search at a time, so what waits there is this search's.
+    if (QObject *receiver = search->receiver())
+        QCoreApplication::removePostedEvents(receiver, DevEventType::LanSearchResult);
     *holder = nullptr;
     delete search;
 }
