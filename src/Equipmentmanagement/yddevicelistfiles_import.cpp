@@ -49,7 +49,7 @@ constexpr int kTextImportFinished = 3402, kTextRow = 3403, kTextBadName = 3404, 
 // The tree's top device group; a file's group with this id is never created.
 constexpr quint64 kFileTopGroup = 1;
 constexpr int kMaxP2pKind = 12;
-constexpr int kCredentialBytes = 32;
+constexpr int kImportCredentialBytes = 32;
 constexpr int kImportSpinnerSeconds = 35;
 // Names in the result window are cut to stay readable.
 constexpr int kShownNameChars = 32;
@@ -296,8 +296,8 @@ QString YdDeviceListFiles::refusalOf(const YdListDevice &d, Form form) const
         && (!knownLoginType(d.factoryType) || d.loginType < 0 || d.loginType > kMaxP2pKind || d.loginPortType < 0
             || d.loginPortType > 3))
         return languageText(kTextBadLoginType);
-    if (d.user.toUtf8().size() > kCredentialBytes || d.password.toUtf8().size() > kCredentialBytes)
-        return languageText(kTextLongCredential).arg(kCredentialBytes);
+    if (d.user.toUtf8().size() > kImportCredentialBytes || d.password.toUtf8().size() > kImportCredentialBytes)
+        return languageText(kTextLongCredential).arg(kImportCredentialBytes);
     return QString();
 }
 

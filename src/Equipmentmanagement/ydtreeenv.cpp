@@ -7,17 +7,17 @@
 
 namespace {
 YdTreeEnv g_default;
-YdTreeEnv *g_env = nullptr;
+YdTreeEnv *g_treeEnv = nullptr;
 } // namespace
 
 YdTreeEnv *YdTreeEnv::instance()
 {
-    return g_env ? g_env : &g_default;
+    return g_treeEnv ? g_treeEnv : &g_default;
 }
 
 void YdTreeEnv::install(YdTreeEnv *env)
 {
-    g_env = env;
+    g_treeEnv = env;
 }
 
 YdTreeSwitches &YdTreeEnv::switches()

@@ -26,7 +26,7 @@ const QString kTimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
 constexpr qint64 kAllRecordTypes = 4294967295LL;
 
 alarmDownloadRec *g_instance = nullptr;
-bool g_destroyed = false;
+bool g_downloadsDestroyed = false;
 
 void *tokenOf(const AlarmRecTask *t) { return reinterpret_cast<void *>(quintptr(t->id)); }
 
@@ -34,7 +34,7 @@ void *tokenOf(const AlarmRecTask *t) { return reinterpret_cast<void *>(quintptr(
 
 alarmDownloadRec *alarmDownloadRec::instance()
 {
-    if (!g_instance && !g_destroyed)
+    if (!g_instance && !g_downloadsDestroyed)
         g_instance = new alarmDownloadRec;
     return g_instance;
 }
@@ -43,7 +43,7 @@ void alarmDownloadRec::destroyInstance()
 {
     delete g_instance;
     g_instance = nullptr;
-    g_destroyed = true;
+    g_downloadsDestroyed = true;
 }
 
 alarmDownloadRec::alarmDownloadRec(QObject *parent)

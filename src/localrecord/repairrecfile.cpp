@@ -16,7 +16,7 @@
 
 namespace repair_impl {
 
-const char *const kTimeFormat = "yyyy-MM-dd hh:mm:ss";
+const char *const kRepairTimeFormat = "yyyy-MM-dd hh:mm:ss";
 
 } // namespace repair_impl
 using namespace repair_impl;
@@ -89,8 +89,8 @@ bool repairRecFile::readFileTimes(const QString &path, QDateTime *begin, QDateTi
     if (!doc.isObject() || doc.object().isEmpty())
         return false;
     const QJsonObject o = doc.object();
-    *begin = parseDateTime(o.value(QStringLiteral("begin time")).toString(), QLatin1String(kTimeFormat));
-    *end = parseDateTime(o.value(QStringLiteral("end time")).toString(), QLatin1String(kTimeFormat));
+    *begin = parseDateTime(o.value(QStringLiteral("begin time")).toString(), QLatin1String(kRepairTimeFormat));
+    *end = parseDateTime(o.value(QStringLiteral("end time")).toString(), QLatin1String(kRepairTimeFormat));
     return begin->isValid() && end->isValid();
 }
 

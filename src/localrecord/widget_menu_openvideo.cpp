@@ -81,7 +81,7 @@ constexpr int kLocalPlaybackKind = 1036;
 constexpr int kPasswordRefused = -21;
 constexpr unsigned kFisheyeOff = 41;
 constexpr int kInfoBufferSize = 512;
-const QString kTimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
+const QString kOpenVideoTimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
 
 struct SpeedStep {
     const char *operation;
@@ -619,8 +619,8 @@ void Widget_Menu_OpenVideo::openFile(QListWidgetItem *item, const QString &passw
     if (end) {
         m_endTime = QString::fromStdString(ydjson::text_or(*end));
         m_beginTime = QString::fromStdString(ydjson::text_or(ydjson::at(v, "begin time")));
-        const QDateTime b = parseDateTime(m_beginTime, kTimeFormat);
-        const QDateTime e = parseDateTime(m_endTime, kTimeFormat);
+        const QDateTime b = parseDateTime(m_beginTime, kOpenVideoTimeFormat);
+        const QDateTime e = parseDateTime(m_endTime, kOpenVideoTimeFormat);
         entry->setTimeText(clockText(b.isValid() && e.isValid() ? b.secsTo(e) : 0));
         showPosition(m_beginTime);
     } else {
@@ -805,9 +805,9 @@ void Widget_Menu_OpenVideo::showPosition(const QString &played)
         total = m_totalSeconds;
     } else {
         m_playedTime = played;
-        const QDateTime b = parseDateTime(m_beginTime, kTimeFormat);
-        at = b.secsTo(parseDateTime(played, kTimeFormat));
-        total = b.secsTo(parseDateTime(m_endTime, kTimeFormat));
+        const QDateTime b = parseDateTime(m_beginTime, kOpenVideoTimeFormat);
+        at = b.secsTo(parseDateTime(played, kOpenVideoTimeFormat));
+        total = b.secsTo(parseDateTime(m_endTime, kOpenVideoTimeFormat));
     }
     const int permille = total > 0 ? int(double(at) / double(total) * 1000.0) : 0;
     m_slider->setValue(std::max(1, permille));
@@ -847,9 +847,9 @@ void Widget_Menu_OpenVideo::seekTo(double fraction)
     if (m_fileType == RecordFileHikvision || m_fileType == RecordFileDahua) {
         target = QString::number(qint64(fraction * double(m_totalSeconds)));
     } else {
-        const QDateTime b = parseDateTime(m_beginTime, kTimeFormat);
-        const qint64 span = b.secsTo(parseDateTime(m_endTime, kTimeFormat));
-        target = englishLocale().toString(b.addSecs(qint64(fraction * double(span))), kTimeFormat);
+        const QDateTime b = parseDateTime(m_beginTime, kOpenVideoTimeFormat);
+        const qint64 span = b.secsTo(parseDateTime(m_endTime, kOpenVideoTimeFormat));
+        target = englishLocale().toString(b.addSecs(qint64(fraction * double(span))), kOpenVideoTimeFormat);
     }
     if (m_restartTimer)
         m_positionTimer.start();

@@ -30,7 +30,7 @@ constexpr int kRecordingInfoText = 2018, kOverwriteText = 994, kSaveText = 221, 
 constexpr int kNoDiskText = 1021, kNothingTickedText = 2237, kCannotStartText = 1361;
 constexpr int kLocalRecordingTabText = 840, kScheduleTabText = 1040;
 
-void toast(int text)
+void recManagerToast(int text)
 {
     if (Model_MsgHelper *m = Model_MsgHelper::instance())
         m->showMessage(languageText(text), false, 0, false, 3000);
@@ -186,11 +186,11 @@ void ydLocalRecManger::OnStartCheckedRecord()
         path = m_diskJob->currentRecordPath();
     }
     if (path.isEmpty()) {
-        toast(kNoDiskText);
+        recManagerToast(kNoDiskText);
         return;
     }
     if (m_recordHeader->checkState() == 0) {
-        toast(kNothingTickedText);
+        recManagerToast(kNothingTickedText);
         return;
     }
     m_records->startCheckedChannels(path);
@@ -199,7 +199,7 @@ void ydLocalRecManger::OnStartCheckedRecord()
 void ydLocalRecManger::OnStopCheckedRecord()
 {
     if (m_recordHeader->checkState() == 0) {
-        toast(kNothingTickedText);
+        recManagerToast(kNothingTickedText);
         return;
     }
     m_start->setEnabled(false);
@@ -294,7 +294,7 @@ ydLocalRecordSchedule::ydLocalRecordSchedule(QWidget *parent, ydLocalRecManger *
 void ydLocalRecordSchedule::toggleRecordAll()
 {
     if (!m_manager->hasRecordChannels()) {
-        toast(kCannotStartText);
+        recManagerToast(kCannotStartText);
         return;
     }
     m_recordAll = !m_recordAll;

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int kPlanNameText = 271;
+constexpr int kStrategyPlanNameText = 271;
 
 const QString kLocal = QStringLiteral("Local");
 const char *const kSegmentColumns[kPlanDays] = {"SunStr", "MonStr", "TuesStr", "WedStr",
@@ -61,7 +61,7 @@ QString nameFromStored(const QString &stored)
     const QStringList parts = stored.split(QLatin1Char('-'));
     if (parts.size() < 2)
         return stored;
-    return languageText(kPlanNameText) + QLatin1Char('-') + parts.at(1);
+    return languageText(kStrategyPlanNameText) + QLatin1Char('-') + parts.at(1);
 }
 
 QTime parseClock(const QString &text)

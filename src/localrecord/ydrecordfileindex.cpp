@@ -23,7 +23,7 @@
 
 namespace {
 
-const QString kTimeFormat = QStringLiteral("yyyyMMdd hh:mm:ss");
+const QString kIndexTimeFormat = QStringLiteral("yyyyMMdd hh:mm:ss");
 // SQLite 3.15 binds at most 999 values in one statement.
 constexpr int kIdsPerStatement = 500;
 // A file of our own format smaller than this holds no usable media.
@@ -56,8 +56,8 @@ QString &lastCreated()
 }
 
 // A time not known yet is stored as an empty text, never as NULL.
-QString timeText(const QDateTime &t) { return t.isNull() ? QStringLiteral("") : formatDateTime(t, kTimeFormat); }
-QDateTime readTime(const QVariant &v) { return parseDateTime(v.toString(), kTimeFormat); }
+QString timeText(const QDateTime &t) { return t.isNull() ? QStringLiteral("") : formatDateTime(t, kIndexTimeFormat); }
+QDateTime readTime(const QVariant &v) { return parseDateTime(v.toString(), kIndexTimeFormat); }
 
 bool execLogged(QSqlQuery &q)
 {

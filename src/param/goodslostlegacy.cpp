@@ -9,8 +9,8 @@ namespace goodslostlegacy_record {
 
 using namespace paramcodec;
 
-constexpr uint32_t kRects = 40;
-constexpr uint16_t kRectCount = 32;
+constexpr uint32_t kLegacyRects = 40;
+constexpr uint16_t kLegacyRectCount = 32;
 
 constexpr Field kOwn[] = {
     u8("RuleType", 25),
@@ -21,7 +21,7 @@ constexpr Field kOwn[] = {
     u8("DrawLineEnable", 31),
     array(u8("RuleRectEnable", 32), 8).given(),
     // Written as given; rendered by the page (each negative value as 0).
-    segments("RuleRect", kRects, kRectCount).writeOnly(),
+    segments("RuleRect", kLegacyRects, kLegacyRectCount).writeOnly(),
     array(u32("RecordChannel_EX", 296), 8).given().conv(Conv::Number),
     grid(u8("AlarmOutManagerEx", 328), 3, 32).conv(Conv::Unsigned),
     u8("FtpLink", 424),
@@ -48,11 +48,11 @@ void GoodsLostLegacy::renderMore(size_t, const uint8_t *record, Json::Value &obj
     using namespace goodslostlegacy_record;
     static const char *const keys[] = {"x1", "y1", "x2", "y2"};
     Json::Value rects(Json::arrayValue);
-    for (uint16_t i = 0; i < kRectCount; ++i) {
+    for (uint16_t i = 0; i < kLegacyRectCount; ++i) {
         Json::Value r(Json::objectValue);
         for (int c = 0; c < 4; ++c) {
             int16_t v;
-            std::memcpy(&v, record + kRects + 8 * i + 2 * c, 2);
+            std::memcpy(&v, record + kLegacyRects + 8 * i + 2 * c, 2);
             r[keys[c]] = v < 0 ? 0 : int(v);
         }
         rects.append(r);

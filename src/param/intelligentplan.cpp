@@ -15,7 +15,7 @@ struct Plane {
 };
 
 // "Intelligent" first: the one plane every device keeps.
-const Plane kPlanes[] = {
+const Plane kPlanPlanes[] = {
     {"Intelligent", "IntelligentLow", "IntelligentHi", 0},
     {"AI_FD", "AI_FDLow", "AI_FDHi", 1},
     {"AI_PD", "AI_PDLow", "AI_PDHi", 2},
@@ -46,7 +46,7 @@ void IntelligentPlan::renderMore(size_t, const uint8_t *record, Json::Value &obj
     using namespace intelligentplan_record;
     const parampage::DeviceFields device = parampage::deviceFields(context);
     const bool camera = device.deviceKind == parampage::kDeviceKindIpc;
-    for (const Plane &p : kPlanes) {
+    for (const Plane &p : kPlanPlanes) {
         if (camera && p.wordBit != 0) {
             Json::Value week(Json::arrayValue);
             for (int d = 0; d < paramshared::kDaysPerWeek; ++d)
@@ -67,7 +67,7 @@ bool IntelligentPlan::writeMore(size_t, const Json::Value &element, uint8_t *rec
         return false;
     const parampage::DeviceFields device = parampage::deviceFields(context);
     const bool camera = device.deviceKind == parampage::kDeviceKindIpc;
-    for (const Plane &p : kPlanes) {
+    for (const Plane &p : kPlanPlanes) {
         if (camera && p.wordBit != 0)
             continue; // a camera's slot words keep these bits as read
         const paramshared::SlotPlane plane =

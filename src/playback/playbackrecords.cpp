@@ -48,7 +48,7 @@ QDateTime PlaybackRecordSegment::endTime() const { return playbackrecords::parse
 namespace playbackrecords {
 
 namespace {
-const QString kTimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
+const QString kRecordsTimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
 
 QString packedText(const QDateTime &t)
 {
@@ -56,7 +56,7 @@ QString packedText(const QDateTime &t)
                              t.time().hour(), t.time().minute(), t.time().second());
 }
 
-QByteArray compact(const QJsonObject &o) { return QJsonDocument(o).toJson(QJsonDocument::Compact); }
+QByteArray compactJson(const QJsonObject &o) { return QJsonDocument(o).toJson(QJsonDocument::Compact); }
 
 QString jsonText(const Json::Value &v)
 {
@@ -69,9 +69,9 @@ QString jsonText(const Json::Value &v)
 RecordCopies *g_copies = nullptr;
 } // namespace
 
-QString timeText(const QDateTime &t) { return formatDateTime(t, kTimeFormat); }
+QString timeText(const QDateTime &t) { return formatDateTime(t, kRecordsTimeFormat); }
 
-QDateTime parseTimeText(const QString &text) { return textLocale().toDateTime(text, kTimeFormat); }
+QDateTime parseTimeText(const QString &text) { return textLocale().toDateTime(text, kRecordsTimeFormat); }
 
 int detailBlockSize(int unionFlag)
 {
@@ -104,7 +104,7 @@ QByteArray daySearchJson(const DaySearchOptions &o)
     v[QStringLiteral("begin time")] = timeText(QDateTime(o.date, o.beginTime));
     if (o.detailInfo)
         v[QStringLiteral("detail info")] = true;
-    return compact(v);
+    return compactJson(v);
 }
 
 QByteArray monthSearchJson(quint32 channel, const QString &streamType, const QDate &month)
@@ -115,7 +115,7 @@ QByteArray monthSearchJson(quint32 channel, const QString &streamType, const QDa
     v[QStringLiteral("record type ex")] = QJsonArray{qint64(4294967295LL)};
     v[QStringLiteral("stream type")] = streamType;
     v[QStringLiteral("time")] = formatDate(month, QStringLiteral("yyyy-MM"));
-    return compact(v);
+    return compactJson(v);
 }
 
 DayResult parseDayResult(bool hasPayload, const QByteArray &payload)

@@ -40,11 +40,11 @@ constexpr int kTipPause = 175;
 constexpr int kTipPlay = 190;
 constexpr int kTipSound = 253;
 constexpr int kTipReturn = 219;
-constexpr int kToastNoAuthority = 180;
-constexpr int kToastNothingFound = 152;
-constexpr int kToastDevicePlayback = 1038;
+constexpr int kSimpToastNoAuthority = 180;
+constexpr int kSimpToastNothingFound = 152;
+constexpr int kSimpToastDevicePlayback = 1038;
 // A recorder that would not open the replay.
-constexpr int kToastOpenFailed = 895, kToastTooManyPlaybacks = 282;
+constexpr int kSimpToastOpenFailed = 895, kSimpToastTooManyPlaybacks = 282;
 constexpr int kSearchTickMs = 3000;
 constexpr int kPlayTickMs = 1000;
 // The loading page stays up at least this long, and a search that has
@@ -55,9 +55,9 @@ constexpr qint64 kMaxSearchMs = 15000;
 constexpr uchar kResetMessage = 2;
 constexpr qint64 kAllRecordTypes = 4294967295LL;
 
-const QString kTimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
+const QString kSimpTimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
 
-QString timeText(const QDateTime &t) { return formatDateTime(t, kTimeFormat); }
+QString timeText(const QDateTime &t) { return formatDateTime(t, kSimpTimeFormat); }
 
 std::function<QDateTime()> &clockFn()
 {
@@ -327,7 +327,7 @@ void simpPlayback::searchRow(bool hasPayload, const QByteArray &payload)
             return;
         const QJsonObject o = doc.object();
         if (o.value(QStringLiteral("status")).toString() == QLatin1String("no authority")) {
-            YdPlaybackEnv::instance()->showMessage(languageText(kToastNoAuthority), false);
+            YdPlaybackEnv::instance()->showMessage(languageText(kSimpToastNoAuthority), false);
             return;
         }
         // This widget never downloads: the device layer's copy of the row goes back at once.
@@ -336,8 +336,8 @@ void simpPlayback::searchRow(bool hasPayload, const QByteArray &payload)
         if (parts.size() != 2)
             return;
         FoundRecord r;
-        r.begin = parseDateTime(parts.at(0), kTimeFormat);
-        r.end = parseDateTime(parts.at(1), kTimeFormat);
+        r.begin = parseDateTime(parts.at(0), kSimpTimeFormat);
+        r.end = parseDateTime(parts.at(1), kSimpTimeFormat);
         if (r.begin.isValid() && r.end.isValid())
             m_records.append(r);
         return;
@@ -489,13 +489,13 @@ void simpPlayback::playbackStatus(const QByteArray &payload)
         closePlayback();
         emit restorePreviewSig();
     } else if (status == QLatin1String("device playback")) {
-        YdPlaybackEnv::instance()->showMessage(languageText(kToastDevicePlayback), false);
+        YdPlaybackEnv::instance()->showMessage(languageText(kSimpToastDevicePlayback), false);
     } else if (status == QLatin1String("open stream failed") || status == QLatin1String("no authority") ||
                status == QLatin1String("max playback number")) {
         // Nothing will come: the cell says why and goes back to live view.
-        const int text = status == QLatin1String("no authority")          ? kToastNoAuthority
-                         : status == QLatin1String("max playback number") ? kToastTooManyPlaybacks
-                                                                          : kToastOpenFailed;
+        const int text = status == QLatin1String("no authority")          ? kSimpToastNoAuthority
+                         : status == QLatin1String("max playback number") ? kSimpToastTooManyPlaybacks
+                                                                          : kSimpToastOpenFailed;
         YdPlaybackEnv::instance()->showMessage(languageText(text), false);
         closePlayback();
         emit restorePreviewSig();
@@ -531,7 +531,7 @@ void simpPlayback::OnTimer()
     m_stack->setCurrentIndex(1);
     stopSearch();
     emit restorePreviewSig();
-    YdPlaybackEnv::instance()->showMessage(languageText(kToastNothingFound), false);
+    YdPlaybackEnv::instance()->showMessage(languageText(kSimpToastNothingFound), false);
 }
 
 int simpPlayback::sliderPercent(const QList<FoundRecord> &records, qint64 totalSeconds, const QDateTime &t)
@@ -554,7 +554,7 @@ int simpPlayback::sliderPercent(const QList<FoundRecord> &records, qint64 totalS
 
 void simpPlayback::updateSlider(const QString &played)
 {
-    const QDateTime t = parseDateTime(played, kTimeFormat);
+    const QDateTime t = parseDateTime(played, kSimpTimeFormat);
     // A session that has not told a time yet leaves the slider where it is.
     if (!t.isValid())
         return;

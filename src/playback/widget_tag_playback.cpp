@@ -53,12 +53,12 @@ constexpr int kPlaySeconds = 30;
 
 // Texts.
 constexpr int kTextSearch = 475, kTextStart = 264, kTextEnd = 77, kTextKeyword = 1718;
-constexpr int kToastNoDevice = 1115, kToastNoTagDevice = 1685, kToastNoChannel = 605, kToastTimeOrder = 473,
-              kToastNoTagChannel = 2831, kToastSomeRightless = 252, kToastNoRight = 180, kToastOffline = 1720;
+constexpr int kTagToastNoDevice = 1115, kTagToastNoTagDevice = 1685, kTagToastNoChannel = 605, kTagToastTimeOrder = 473,
+              kTagToastNoTagChannel = 2831, kTagToastSomeRightless = 252, kTagToastNoRight = 180, kTagToastOffline = 1720;
 constexpr int kTitleRename = 1677, kAskDelete = 1678, kTitleDelete = 1268;
-constexpr int kTitlePlay = 422, kToastNothingToDownload = 623, kToastNoDownloadRight = 2426;
+constexpr int kTitlePlay = 422, kTagToastNothingToDownload = 623, kTagToastNoDownloadRight = 2426;
 // A reply that failed (unreadable, refused, or none in time).
-constexpr int kToastSearchFailed = 226, kToastRenameFailed = 691, kToastDeleteFailed = 1306;
+constexpr int kTagToastSearchFailed = 226, kTagToastRenameFailed = 691, kTagToastDeleteFailed = 1306;
 // The tab plays a tag in its own one-window mode: ±30 s steps and a download.
 constexpr qint64 kTagPageMode = 3;
 
@@ -394,28 +394,28 @@ void widget_tag_playback::searchRecFilesByDay()
     YdPlaybackEnv *env = YdPlaybackEnv::instance();
     DeviceIteminfo *device = deviceOfFirstChecked();
     if (!device)
-        return toast(kToastNoDevice);
+        return toast(kTagToastNoDevice);
     if (env->deviceLoginMode() || device->m_portType == 2 || !device->m_supportRecordTag)
-        return toast(kToastNoTagDevice);
+        return toast(kTagToastNoTagDevice);
     const QList<ydChannelData *> checked = checkedChannels();
     if (checked.isEmpty())
-        return toast(kToastNoChannel);
+        return toast(kTagToastNoChannel);
     if (m_pDateStart->dateTime().msecsTo(m_pDateEnd->dateTime()) <= 0)
-        return toast(kToastTimeOrder);
+        return toast(kTagToastTimeOrder);
     QList<ydChannelData *> capable;
     for (ydChannelData *c : checked)
         if (device->paramWrap() && device->paramWrap()->supportRecordTag(c->channelIndex()))
             capable << c;
     if (capable.isEmpty())
-        return toast(kToastNoTagChannel);
+        return toast(kTagToastNoTagChannel);
     QList<ydChannelData *> allowed;
     for (ydChannelData *c : capable)
         if (env->may(PlaybackRight::Playback, c))
             allowed << c;
     if (allowed.isEmpty())
-        return toast(kToastNoRight);
+        return toast(kTagToastNoRight);
     if (allowed.size() < capable.size())
-        toast(kToastSomeRightless);
+        toast(kTagToastSomeRightless);
 
     disconnectDevice();
     connectDevice(device);
@@ -484,11 +484,11 @@ void widget_tag_playback::AnalyseTagInfo(int index, QJsonObject obj, int res)
         else if (index == kRenameIndex)
             m_model->renameTag(m_pendingIndex, m_pendingName);
     } else if (index == kSearchIndex) {
-        toast(kToastSearchFailed);
+        toast(kTagToastSearchFailed);
     } else if (index == kDeleteIndex) {
-        toast(kToastDeleteFailed);
+        toast(kTagToastDeleteFailed);
     } else if (index == kRenameIndex) {
-        toast(kToastRenameFailed);
+        toast(kTagToastRenameFailed);
     }
     emit tagStopDialog();
 }
@@ -541,10 +541,10 @@ void widget_tag_playback::OperateRes(int Row, int Col)
         return;
     DeviceIteminfo *device = env->deviceOfChannel(channel);
     if (!device || !device->isOnline())
-        return toast(kToastOffline);
+        return toast(kTagToastOffline);
     if (Col == tagInfoModel::PlayColumn) {
         if (!env->may(PlaybackRight::Playback, channel))
-            return toast(kToastNoRight);
+            return toast(kTagToastNoRight);
         if (!tagDateTime(tag).isValid())
             return;
         playTag(channel, tag, Row);
@@ -555,7 +555,7 @@ void widget_tag_playback::OperateRes(int Row, int Col)
     if (!rename && Col != tagInfoModel::DeleteColumn)
         return;
     if (!env->may(PlaybackRight::Playback, channel))
-        return toast(kToastNoRight);
+        return toast(kTagToastNoRight);
     QPointer<widget_tag_playback> self(this);
     if (rename) {
         auto *box = new YdTagWidget;
@@ -567,7 +567,7 @@ void widget_tag_playback::OperateRes(int Row, int Col)
         if (!self || result != 0)
             return;
         if (!m_device || !m_device->isOnline())
-            return toast(kToastOffline);
+            return toast(kTagToastOffline);
         m_pendingName = box->tagName();
         m_pendingIndex = tag.tagIndex;
         postSet(QJsonObject{{QStringLiteral("channel"), QJsonArray{tag.channel}},
@@ -584,7 +584,7 @@ void widget_tag_playback::OperateRes(int Row, int Col)
     if (!self || result != 0)
         return;
     if (!m_device || !m_device->isOnline())
-        return toast(kToastOffline);
+        return toast(kTagToastOffline);
     m_pendingIndex = tag.tagIndex;
     postSet(QJsonObject{{QStringLiteral("channel"), QJsonArray{tag.channel}},
                         {QStringLiteral("label_id"), tag.label_id},
@@ -688,16 +688,16 @@ void widget_tag_playback::downLoadVideo()
     YdPlaybackEnv *env = YdPlaybackEnv::instance();
     // Rights first: every download needs the download right of the channel.
     if (!env->may(PlaybackRight::Download, view->channel())) {
-        const QString text = languageText(kToastNoDownloadRight);
+        const QString text = languageText(kTagToastNoDownloadRight);
         env->showMessage(text.contains(QLatin1String("%1")) ? text.arg(view->channel()->name()) : text, false);
         return;
     }
     if (view->recordList().isEmpty())
-        toast(kToastNothingToDownload);
+        toast(kTagToastNothingToDownload);
     QList<YdDownload_Cut> items{view->downloadClip(view->playWindowBegin(), view->playWindowEnd())};
     PlaybackDownloadDialogs *dialogs = PlaybackDownloadDialogs::instance();
     if (dialogs->clipSizeMiB(items) <= 0)
-        return toast(kToastNothingToDownload);
+        return toast(kTagToastNothingToDownload);
     ClipMap chosen;
     bool privateType = false;
     if (dialogs->confirmClips(this, items, chosen, privateType) == 1)
@@ -712,7 +712,7 @@ void widget_tag_playback::devConnectStatusChangedSlot(quint64)
     m_model->setTags(m_tags);
     disconnectDevice();
     m_device = nullptr;
-    toast(kToastOffline);
+    toast(kTagToastOffline);
     emit tagStopDialog();
 }
 

@@ -35,7 +35,7 @@
 #include <QPixmap>
 
 namespace {
-PreviewTree::DragRunner &dragRunner()
+PreviewTree::DragRunner &treeDragRunner()
 {
     static PreviewTree::DragRunner runner;
     return runner;
@@ -94,7 +94,7 @@ bool customGroup(const ydItemData *item)
 }
 } // namespace
 
-void PreviewTree::setDragRunner(DragRunner runner) { dragRunner() = std::move(runner); }
+void PreviewTree::setDragRunner(DragRunner runner) { treeDragRunner() = std::move(runner); }
 
 PreviewTree::PreviewTree(QWidget *parent) : QTreeView(parent)
 {
@@ -312,8 +312,8 @@ void PreviewTree::startTreeDrag(const QModelIndex &proxyIndex)
     // selection may have moved it to the row under the mouse).
     setCurrentIndex(proxyIndex);
     m_dragSource = toSource(proxyIndex);
-    if (dragRunner())
-        dragRunner()(drag);
+    if (treeDragRunner())
+        treeDragRunner()(drag);
     else
         drag->exec(Qt::MoveAction);
     m_dragSource = QPersistentModelIndex();

@@ -9,6 +9,8 @@
 
 #include <QPointer>
 
+// lastToast() is called by its namespace: the panels' fixture of the same
+// program has one too.
 using namespace upgradetest;
 
 namespace {
@@ -113,7 +115,7 @@ TEST_F(UpgradeDialog, RefreshTakesTheVersionsOfTheBroadcastByMac)
     EXPECT_EQ(cell(w, rowOf(w, "camA"), YdDevUpgradeModel::VersionColumn), "IPC-2.0");
     EXPECT_EQ(cell(w, rowOf(w, "dvr1"), YdDevUpgradeModel::VersionColumn), "DVR-3.1");
     EXPECT_EQ(cell(w, rowOf(w, "camB"), YdDevUpgradeModel::VersionColumn), "IPC-1.0.camB") << "not in the report";
-    EXPECT_EQ(lastToast(), languageText(209));
+    EXPECT_EQ(upgradetest::lastToast(), languageText(209));
     EXPECT_FALSE(lastToastFailed());
 
     // Replies that are no report change no version; one that came but is
@@ -144,7 +146,7 @@ TEST_F(UpgradeDialog, RefreshTakesTheVersionsOfTheBroadcastByMac)
         ASSERT_TRUE(waitUntil([&] { return replies.value(183) == 1; }, 30000));
         EXPECT_TRUE(w->refreshButton()->isEnabled());
         EXPECT_EQ(cell(w, rowOf(w, "camA"), YdDevUpgradeModel::VersionColumn), "IPC-2.0");
-        EXPECT_EQ(lastToast(), b.toast < 0 ? QString() : languageText(b.toast));
+        EXPECT_EQ(upgradetest::lastToast(), b.toast < 0 ? QString() : languageText(b.toast));
     }
 }
 
@@ -191,7 +193,7 @@ TEST_F(UpgradeDialog, StatusRepliesThatAreNoListChangeNothing)
         EXPECT_EQ(w->model()->rowCount(), 0);
         EXPECT_EQ(replies.value(183), 0) << "no version request without a list";
         EXPECT_TRUE(w->refreshButton()->isEnabled());
-        EXPECT_EQ(lastToast(), c.toast ? languageText(c.toast) : QString());
+        EXPECT_EQ(upgradetest::lastToast(), c.toast ? languageText(c.toast) : QString());
         frame.reset();
     }
 }
@@ -219,7 +221,7 @@ TEST_F(UpgradeDialog, AVersionReplyAfterTheDialogClosedLandsNowhere)
     // The switch's answer reaches its device record, and no window.
     ASSERT_TRUE(waitUntil([&] { return replies.value(183) == 1; }, 30000));
     QTest::qWait(50);
-    EXPECT_TRUE(lastToast().isEmpty());
+    EXPECT_TRUE(upgradetest::lastToast().isEmpty());
 }
 
 // A refusal of another request than the one the dialog waits for comes
@@ -278,10 +280,10 @@ TEST_F(UpgradeDialog, ARefusalOfAnotherRequestIsNotTheDialogs)
 
         sim.command("http_api_switch", "open_gate", {{"gate", firstGate}});
         ASSERT_TRUE(waitUntil([&] { return http->pendingCount() == 1; }, 30000));
-        EXPECT_EQ(lastToast(), QString());
+        EXPECT_EQ(upgradetest::lastToast(), QString());
 
         sim.command("http_api_switch", "open_gate", {{"gate", ownGate}});
-        ASSERT_TRUE(waitUntil([&] { return lastToast() == languageText(209); }, 30000)) << lastToast().toStdString();
+        ASSERT_TRUE(waitUntil([&] { return upgradetest::lastToast() == languageText(209); }, 30000)) << upgradetest::lastToast().toStdString();
         EXPECT_EQ(w->model()->rowCount(), 4);
         mode(c.path, {{"mode", "auto"}});
         frame.reset();
@@ -361,7 +363,7 @@ TEST_F(UpgradeDialog, InputsAreCheckedBeforeAnyDeviceStarts)
         typeCredentials(w, c.user, c.password);
         clearToast();
         QTest::mouseClick(w->upgradeButton(), Qt::LeftButton);
-        EXPECT_EQ(lastToast(), languageText(c.toast));
+        EXPECT_EQ(upgradetest::lastToast(), languageText(c.toast));
         EXPECT_FALSE(languageText(c.toast).isEmpty());
         EXPECT_TRUE(lastToastFailed());
         for (YdSubDevInfo *s : w->model()->sessions()) {
@@ -376,7 +378,7 @@ TEST_F(UpgradeDialog, InputsAreCheckedBeforeAnyDeviceStarts)
     clearToast();
     chooseFile(w, QString());
     EXPECT_EQ(w->pathField()->text(), good);
-    EXPECT_EQ(lastToast(), languageText(1665));
+    EXPECT_EQ(upgradetest::lastToast(), languageText(1665));
 }
 
 TEST_F(UpgradeDialog, TwoCamerasOnTheSwitchUpgradeAtOnce)
@@ -479,7 +481,7 @@ TEST_F(UpgradeDialog, ClosingDuringAnUploadAsksFirst)
     // failure it is, and starts no second upload.
     clearToast();
     QTest::mouseClick(w->upgradeButton(), Qt::LeftButton);
-    EXPECT_EQ(lastToast(), languageText(1834));
+    EXPECT_EQ(upgradetest::lastToast(), languageText(1834));
     EXPECT_TRUE(lastToastFailed());
 
     bool asked = false;
@@ -513,7 +515,7 @@ TEST_F(UpgradeDialog, EveryUpgradeReadsTheChosenFileAgain)
     // A second click while it logs in is refused as a failure.
     clearToast();
     QTest::mouseClick(w->upgradeButton(), Qt::LeftButton);
-    EXPECT_EQ(lastToast(), languageText(1835));
+    EXPECT_EQ(upgradetest::lastToast(), languageText(1835));
     EXPECT_TRUE(lastToastFailed());
     ASSERT_TRUE(waitUntil([&] { return ended(b); }, 30000));
     ASSERT_EQ(b->m_status, YdSubDevInfo::UpgradeDone);

@@ -30,7 +30,7 @@ namespace {
 
 const QString kUserGet = "/API/switch/SystemConfig/User/Get", kUserSet = "/API/switch/SystemConfig/User/Set",
               kRules = "/API/AccountRules/Get", kTransKey = "/API/Maintenance/TransKey/Get",
-              kToken = "/API/switch/Maintenance/SystemUpgrade/Token",
+              kUpgradeToken = "/API/switch/Maintenance/SystemUpgrade/Token",
               kUpload = "/API/switch/Maintenance/SystemUpgrade/Upgrade";
 
 void pressPageItem(QListWidget *list, int type)

@@ -26,7 +26,7 @@ namespace {
 
 using topo::onModal;
 
-const QString kCore = "AA-00-00-00-00-01", kNvr = "DD-00-00-00-00-01";
+const QString kDialogCore = "AA-00-00-00-00-01", kNvr = "DD-00-00-00-00-01";
 
 class TopologyDialogs : public topo::TopologyFixture {
 protected:
@@ -67,7 +67,7 @@ TEST_F(TopologyDialogs, LevelPopupReadsAndStoresTheLevelKey)
 TEST_F(TopologyDialogs, LevelPopupOnTheToolbarExpandsThatManyLevels)
 {
     start();
-    openPage(kCore);
+    openPage(kDialogCore);
     ydGraphicsView *view = page->view();
     QPushButton *config = view->button("m_pBtnConfig");
     ASSERT_TRUE(config->isEnabled());
@@ -110,7 +110,7 @@ TEST_F(TopologyDialogs, LevelPopupOnTheToolbarExpandsThatManyLevels)
     QTest::keyClick(popup->levelSlider(), Qt::Key_Right);
     QTest::mouseClick(popup->okButton(), Qt::LeftButton);
     page.reset();
-    openPage(kCore);
+    openPage(kDialogCore);
     EXPECT_EQ(page->view()->levelCount(), 3);
     EXPECT_TRUE(page->placedNode("AA-00-00-00-00-02")->isVisible());
     EXPECT_FALSE(page->placedNode("CC-00-00-00-00-02")->isVisible());
@@ -119,7 +119,7 @@ TEST_F(TopologyDialogs, LevelPopupOnTheToolbarExpandsThatManyLevels)
 TEST_F(TopologyDialogs, LevelPopupSitsOnItsButtonInsideTheScreenAndTheButtonTogglesIt)
 {
     start();
-    openPage(kCore);
+    openPage(kDialogCore);
     ydGraphicsView *view = page->view();
     QPushButton *config = view->button("m_pBtnConfig");
     page->resize(640, 420);
@@ -236,7 +236,7 @@ TEST_F(TopologyDialogs, PathDialogListsRecordersAndCamerasByAddress)
 TEST_F(TopologyDialogs, PathDialogAsksTheRecorderForItsChannels)
 {
     start();
-    openPage(kCore);
+    openPage(kDialogCore);
     DeviceIteminfo *nvr = device("nvr1");
     ASSERT_TRUE(nvr);
     const struct {
@@ -296,7 +296,7 @@ TEST_F(TopologyDialogs, PathDialogAsksTheRecorderForItsChannels)
 TEST_F(TopologyDialogs, PathDialogWaitsOutAFailedReplyWithOneConnection)
 {
     start();
-    openPage(kCore);
+    openPage(kDialogCore);
     sim.command("http_api_switch", "mode",
                 {{"switch", "nvr1"}, {"path", "/API/ChannelConfig/IPChannel/Get"}, {"mode", "reply"},
                  {"body", QJsonObject{{"result", "error"}}}});
@@ -394,7 +394,7 @@ RenderedPdf renderPdf(const QString &pdf, const QString &pngBase, int dpi)
 TEST_F(TopologyDialogs, ExportWritesALandscapeA4PageWithTheNodesDrawn)
 {
     start();
-    openPage(kCore);
+    openPage(kDialogCore);
     QTemporaryDir out;
     const QString base = out.filePath("topology");
     const QBrush background = page->scene()->backgroundBrush();
@@ -572,7 +572,7 @@ TEST_F(TopologyDialogs, RenameTakesANonEmptyName)
 TEST_F(TopologyDialogs, RenameFromTheNodeMenuRenamesTheSwitch)
 {
     start();
-    openPage(kCore);
+    openPage(kDialogCore);
     ydGraphicsView *view = page->view();
     ydRectItem *node = page->placedNode("AA-00-00-00-00-02");
     DeviceIteminfo *edge = device("edge");
@@ -635,9 +635,9 @@ TEST_F(TopologyDialogs, JunctionListShowsItsDevicesByKind)
 TEST_F(TopologyDialogs, JunctionMenuOpensTheListOfItsDevices)
 {
     start();
-    openPage(kCore);
+    openPage(kDialogCore);
     ydGraphicsView *view = page->view();
-    ydRectItem *junction = page->placedNode(kCore + "_4_UNKNOWN");
+    ydRectItem *junction = page->placedNode(kDialogCore + "_4_UNKNOWN");
     ASSERT_TRUE(junction);
     view->centerOn(junction);
     QTest::mouseClick(view->viewport(), Qt::RightButton, {}, viewPosOf(junction));

@@ -3,6 +3,7 @@
 // scenario of the test's choosing: its switches (and recorders) become
 // devices of the list, online over HTTPS, and the page draws their reports.
 #include "deviceapienv.h"
+#include "qstring_print.h"
 #include "deviceiteminfo.h"
 #include "devsim_process.h"
 #include "switch_sim_records.h"
@@ -31,8 +32,6 @@
 
 #include <functional>
 #include <memory>
-
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace topo {
 

@@ -3,6 +3,7 @@
 // drawn; the toolbar, the search field, panning and the node menu are driven
 // with real events.
 #include "deviceapienv.h"
+#include "qstring_print.h"
 #include "deviceiteminfo.h"
 #include "devsim_process.h"
 #include "switch_sim_records.h"
@@ -31,8 +32,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 

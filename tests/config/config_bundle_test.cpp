@@ -56,12 +56,6 @@ int modeOf(const QString &path)
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
 }
 
-QByteArray contentOf(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
 // Every table of a database row by row, and its user version: what a
 // restore must bring back, whatever the bytes of the file.
 QStringList rowsOf(sqlite3 *db)

@@ -41,12 +41,6 @@ namespace {
 // 6. It bounds a hang; a passing run does not wait for it.
 constexpr int kReplyLimitMs = 60000;
 
-QByteArray contentOf(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
 void writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile f(path);

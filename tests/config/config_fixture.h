@@ -7,6 +7,8 @@
 #include "configenv.h"
 #include "test_support.h"
 
+#include <QByteArray>
+#include <QFile>
 #include <QSettings>
 #include <QStringList>
 #include <QVariant>
@@ -15,6 +17,13 @@
 class QWidget;
 
 namespace configtest {
+
+// A file's bytes, or a marker no file of the tests holds when it is missing.
+inline QByteArray contentOf(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
 
 class TestConfigEnv : public ConfigEnv {
 public:

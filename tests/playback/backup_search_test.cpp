@@ -7,6 +7,7 @@
 
 #include "date_text.h"
 #include "playback_fixture.h"
+#include "record_times.h"
 
 #include "backuprecordsearch.h"
 #include "deviceiteminfo.h"
@@ -26,12 +27,14 @@ using yd::test::waitUntil;
 
 namespace {
 
+// Declared in the file's own namespace, so that another test file's at()
+// overloads in the same unity batch do not hide it.
+using playbacktest::at;
+
 QJsonObject rec(int channel, const char *begin, const char *end, qint64 size = 0)
 {
     return QJsonObject{{"channel", channel}, {"begin", begin}, {"end", end}, {"type", 1}, {"size", size}};
 }
-
-QDateTime at(const char *text) { return parseDateTime(QString::fromLatin1(text), "yyyy-MM-dd hh:mm:ss"); }
 
 class BackupSearchSim : public PlaybackSim {
 protected:

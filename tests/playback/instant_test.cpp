@@ -6,6 +6,7 @@
 
 #include "date_text.h"
 #include "playback_fixture.h"
+#include "record_times.h"
 
 #include "devevents.h"
 #include "language_text.h"
@@ -32,9 +33,11 @@ using yd::test::waitUntil;
 
 namespace {
 
-using Found = simpPlayback::FoundRecord;
+// Declared in the file's own namespace, so that another test file's at()
+// overloads in the same unity batch do not hide it.
+using playbacktest::at;
 
-QDateTime at(const char *text) { return parseDateTime(QString::fromLatin1(text), "yyyy-MM-dd hh:mm:ss"); }
+using Found = simpPlayback::FoundRecord;
 
 Found found(const char *b, const char *e) { return Found{at(b), at(e), 0, 0}; }
 

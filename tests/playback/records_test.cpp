@@ -5,6 +5,7 @@
 
 #include "date_text.h"
 #include "playbackrecords.h"
+#include "record_times.h"
 
 #include "device_fixture.h"
 #include "devevents.h"
@@ -23,9 +24,11 @@ using namespace playbackrecords;
 
 namespace {
 
-QJsonObject objectOf(const QByteArray &json) { return QJsonDocument::fromJson(json).object(); }
+// Declared in the file's own namespace, so that another test file's at()
+// overloads in the same unity batch do not hide it.
+using playbacktest::at;
 
-QDateTime at(const char *text) { return parseDateTime(QLatin1String(text), "yyyy-MM-dd hh:mm:ss"); }
+QJsonObject objectOf(const QByteArray &json) { return QJsonDocument::fromJson(json).object(); }
 
 // Records what the tab asks of the device layer's record copies.
 class CopyLog : public RecordCopies {

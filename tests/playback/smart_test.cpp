@@ -6,6 +6,7 @@
 
 #include "date_text.h"
 #include "playback_fixture.h"
+#include "record_times.h"
 #include "test_clock.h"
 #include "yd_clock.h"
 
@@ -42,9 +43,11 @@ using yd::test::waitUntil;
 
 namespace {
 
-using playbackrecords::DayResult;
+// Declared in the file's own namespace, so that another test file's at()
+// overloads in the same unity batch do not hide it.
+using playbacktest::at;
 
-QDateTime at(const char *text) { return parseDateTime(QLatin1String(text), "yyyy-MM-dd hh:mm:ss"); }
+using playbackrecords::DayResult;
 
 TEST(SmartRows, ClippingToTheDayAndRangeScalesTheSize)
 {

@@ -32,7 +32,7 @@ namespace {
 
 using namespace yd_cloud;
 
-bool run(const QStringList &cmd)
+bool runIp(const QStringList &cmd)
 {
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
@@ -48,23 +48,23 @@ public:
     {
         const QString tag = QString::number(getpid() % 100000);
         m_client = "ydcc" + tag;
-        if (!run({"ip", "netns", "add", m_client}))
+        if (!runIp({"ip", "netns", "add", m_client}))
             return;
         m_namespaces << m_client;
         for (int i = 1; i <= links; ++i) {
             const QString ns = QString("ydcd%1x%2").arg(tag).arg(i);
             const QString a = QString("yca%1x%2").arg(tag).arg(i), b = QString("ycb%1x%2").arg(tag).arg(i);
             const QString net = QString("10.214.%1.").arg(i);
-            if (!run({"ip", "netns", "add", ns}))
+            if (!runIp({"ip", "netns", "add", ns}))
                 return;
             m_namespaces << ns;
             const bool ok =
-                run({"ip", "link", "add", a, "netns", m_client, "type", "veth", "peer", "name", b, "netns", ns}) &&
-                run({"ip", "-n", m_client, "addr", "add", net + "1/24", "dev", a}) &&
-                run({"ip", "-n", ns, "addr", "add", net + "2/24", "dev", b}) &&
-                run({"ip", "-n", m_client, "link", "set", a, "up"}) && run({"ip", "-n", ns, "link", "set", b, "up"}) &&
-                run({"ip", "-n", ns, "link", "set", "lo", "up"}) &&
-                run({"ip", "-n", ns, "route", "add", "224.0.0.0/4", "dev", b});
+                runIp({"ip", "link", "add", a, "netns", m_client, "type", "veth", "peer", "name", b, "netns", ns}) &&
+                runIp({"ip", "-n", m_client, "addr", "add", net + "1/24", "dev", a}) &&
+                runIp({"ip", "-n", ns, "addr", "add", net + "2/24", "dev", b}) &&
+                runIp({"ip", "-n", m_client, "link", "set", a, "up"}) && runIp({"ip", "-n", ns, "link", "set", b, "up"}) &&
+                runIp({"ip", "-n", ns, "link", "set", "lo", "up"}) &&
+                runIp({"ip", "-n", ns, "route", "add", "224.0.0.0/4", "dev", b});
             if (!ok)
                 return;
             m_device_ns << ns;
@@ -74,7 +74,7 @@ public:
     ~netns_lab()
     {
         for (const QString &ns : m_namespaces)
-            run({"ip", "netns", "del", ns});
+            runIp({"ip", "netns", "del", ns});
     }
     bool ok() const { return m_ok; }
     QString client() const { return m_client; }
@@ -113,7 +113,7 @@ struct search_recorder {
     }
 };
 
-// The session's io context, run by a thread that lives in `ns`.
+// The session's io context, runIp by a thread that lives in `ns`.
 class netns_io {
 public:
     explicit netns_io(const QString &ns)
@@ -121,7 +121,7 @@ public:
         std::promise<bool> entered;
         auto ok = entered.get_future();
         m_thread = std::thread([this, ns, &entered] {
-            const int fd = open(("/var/run/netns/" + ns).toLocal8Bit().constData(), O_RDONLY | O_CLOEXEC);
+            const int fd = open(("/var/runIp/netns/" + ns).toLocal8Bit().constData(), O_RDONLY | O_CLOEXEC);
             const bool in = fd >= 0 && setns(fd, CLONE_NEWNET) == 0;
             if (fd >= 0)
                 close(fd);

@@ -30,7 +30,7 @@ namespace yd::shell {
 
 namespace {
 
-constexpr int kTopologyPage = 21;
+constexpr int kTopologyPageIndex = 21;
 constexpr int kTextSwitchEvents = 1956;
 
 // The alarm rows of a switch node's switch, application modal over the view.
@@ -123,7 +123,7 @@ void installProgramSwitch()
         YdDeviceRecord row = YdEquipmentModel::recordOf(device);
         return YdEquipmentTable().updateDevice(&row);
     };
-    registerPageMaker(kTopologyPage, [](QWidget *parent) { return new YdNetTopology(parent); });
+    registerPageMaker(kTopologyPageIndex, [](QWidget *parent) { return new YdNetTopology(parent); });
 }
 
 } // namespace yd::shell

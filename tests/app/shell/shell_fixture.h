@@ -4,11 +4,18 @@
 
 #include "test_support.h"
 
+#include <QStringList>
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 
 class YdUser;
+
+// Start-up step lists read as one line in a failed expectation.
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QStringList &l, std::ostream *os) { *os << l.join(" | ").toStdString(); }
+QT_END_NAMESPACE
 
 // Loads the program's English text table (once per process).
 void useProgramTexts();

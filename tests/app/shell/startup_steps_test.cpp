@@ -17,10 +17,6 @@
 
 #include <memory>
 
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QStringList &l, std::ostream *os) { *os << l.join(" | ").toStdString(); }
-QT_END_NAMESPACE
-
 namespace {
 
 class StartupSteps : public ShellDatabaseTest {

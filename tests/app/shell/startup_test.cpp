@@ -132,10 +132,6 @@ Profile::Run StartedProfile::firstRun;
 
 } // namespace
 
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QStringList &l, std::ostream *os) { *os << l.join(" | ").toStdString(); }
-QT_END_NAMESPACE
-
 namespace {
 
 QStringList starting(const QStringList &lines, const QString &prefix)

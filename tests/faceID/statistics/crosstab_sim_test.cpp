@@ -49,19 +49,6 @@ namespace {
 const char kConfigPath[] = "/API/Intelligent/IntelligentAnalysis/Get";
 const char kStatsPath[] = "/API/Intelligent/IntelligentAnalysis/Set";
 
-class CountingBusy : public statistics::BusyIndicator {
-public:
-    void showWaiting(QWidget *, int seconds) override
-    {
-        ++shown;
-        lastSeconds = seconds;
-    }
-    void hideWaiting() override { ++hidden; }
-    int shown = 0;
-    int hidden = 0;
-    int lastSeconds = 0;
-};
-
 class CrossTabSim : public previewtest::LiveSim {
 protected:
     void SetUp() override

@@ -1,8 +1,10 @@
 #pragma once
 // What the statistics tests share: the program's texts, screenshots, colour
-// checks on grabbed pictures and the Debian tools that read our files back.
+// checks on grabbed pictures, the Debian tools that read our files back, and
+// a busy indicator that counts what the tabs show.
 
 #include "language_text.h"
+#include "statisticsexchange.h"
 #include "test_support.h"
 
 #include <QColor>
@@ -85,5 +87,19 @@ inline ToolRun runTool(const QString &program, const QStringList &args, int time
 }
 
 inline bool haveTool(const QString &program) { return !QStandardPaths::findExecutable(program).isEmpty(); }
+
+// Counts the waits a tab shows and hides, and keeps the last one's length.
+class CountingBusy : public statistics::BusyIndicator {
+public:
+    void showWaiting(QWidget *, int seconds) override
+    {
+        ++shown;
+        lastSeconds = seconds;
+    }
+    void hideWaiting() override { ++hidden; }
+    int shown = 0;
+    int hidden = 0;
+    int lastSeconds = 0;
+};
 
 } // namespace statisticstest

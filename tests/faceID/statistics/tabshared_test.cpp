@@ -28,13 +28,6 @@ using namespace statisticstest;
 
 namespace {
 
-class CountingBusy : public statistics::BusyIndicator {
-public:
-    void showWaiting(QWidget *, int) override {}
-    void hideWaiting() override { ++hidden; }
-    int hidden = 0;
-};
-
 using Reply = std::function<void(int index, const QJsonObject &obj, int res)>;
 
 struct TabUnderTest {
