@@ -8,6 +8,7 @@
 #include <QAudioInput>
 #include <QAudioOutput>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QIODevice>
 #include <QThread>
 
@@ -95,6 +96,22 @@ class QtAudioWorker : public QObject {
     std::lock_guard<std::mutex> lock(blocksMutex_);
     blocks_.push_back(std::move(block));
   }
+  // The event that wakes the worker for its posted blocks: a plain Qt event,
+  // made, queued, delivered and freed by Qt alone, so the only memory both
+  // threads touch is the locked list (a queued call's slot object is made by
+  // our code on the caller's thread and read by our code on the worker's,
+  // through Qt's queue, which the thread sanitizer cannot see).
+  static QEvent::Type playEvent() {
+    static const QEvent::Type type = QEvent::Type(QEvent::registerEventType());
+    return type;
+  }
+  bool event(QEvent* e) override {
+    if (e->type() != playEvent()) return QObject::event(e);
+    playPosted();
+    return true;
+  }
+
+ private:
   // On the worker's thread: plays every block posted so far, in order.
   void playPosted() {
     for (;;) {
@@ -109,7 +126,6 @@ class QtAudioWorker : public QObject {
     }
   }
 
- private:
   void play(const QByteArray& bytes, int rate, int channels, int volume) {
     if (!output_ || rate != rate_ || channels != channels_) {
       delete output_;
@@ -145,8 +161,7 @@ class QtAudioSink : public AudioSink {
     QByteArray bytes(reinterpret_cast<const char*>(pcm.samples.data()),
                      static_cast<int>(pcm.samples.size() * sizeof(std::int16_t)));
     worker_->post({std::move(bytes), pcm.sample_rate, pcm.channels, volume});
-    // Qt drops the call once the worker is gone with its thread.
-    QMetaObject::invokeMethod(worker_, &QtAudioWorker::playPosted, Qt::QueuedConnection);
+    QCoreApplication::postEvent(worker_, new QEvent(QtAudioWorker::playEvent()));
   }
 
  private:
