@@ -210,9 +210,13 @@ TEST_F(SearchSim, AHundredMatchesPageAsFourPagesWithTheRecordersOwnPictures)
     click(f.m_pBtnSearch);
     EXPECT_GE(hooks->busyShown, 1);
     ASSERT_TRUE(pageShown(28)) << grid()->tiles().size();
-    EXPECT_TRUE(waitUntil([&] { return buttonLabel(web2()) == "NVR-Web-2[3]"; }, 10000)) << buttonLabel(web2()).toStdString();
-    EXPECT_EQ(buttonLabel(device.get()), "NVR-Tunnel[100]");
-    EXPECT_EQ(buttonLabel(web1()), "NVR-Web-1[100]");
+    // The first page is the tunnel recorder's; each web recorder's count
+    // comes with its own answer, in whatever order a loaded machine gives.
+    const std::pair<DeviceIteminfo *, const char *> counts[] = {
+        {device.get(), "NVR-Tunnel[100]"}, {web1(), "NVR-Web-1[100]"}, {web2(), "NVR-Web-2[3]"}};
+    for (const auto &c : counts)
+        EXPECT_TRUE(waitUntil([&] { return buttonLabel(c.first) == c.second; }, 10000))
+            << buttonLabel(c.first).toStdString();
     EXPECT_EQ(f.m_pLabPage->text(), "/4");
 
     // Page by page from the tunnel recorder: 28/28/28/16, all 100 once.
