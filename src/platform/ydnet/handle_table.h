@@ -55,9 +55,11 @@ int stopByHandle(std::mutex &mu, std::map<uint64_t, std::shared_ptr<T>> &table, 
             table.erase(it);
         }
     }
-    *handle = 0;
+    // Zeroed after the session's thread has ended, as for a connection: its
+    // callbacks may read the caller's handle until then.
     if (session)
         session->stop();
+    *handle = 0;
     return 1;
 }
 

@@ -891,10 +891,16 @@ int YdNetConnectionStop(uint64_t *handle)
             g_closingConnections[h] = c;
         }
     }
-    *handle = 0;
-    if (!c)
+    // The caller's handle is zeroed once the connection's thread has ended:
+    // its callbacks, still running until then, read that very variable (a
+    // login result fetching the device's record), and after the join the
+    // write is ordered after their reads.
+    if (!c) {
+        *handle = 0;
         return 1;
+    }
     c->stop();
+    *handle = 0;
     std::lock_guard<std::mutex> g(g_tableMu);
     g_closingConnections.erase(h);
     return 1;
