@@ -343,6 +343,8 @@ TEST_F(RemoteConfig, WithoutTheWebModuleTheWindowAndTabSayWhy)
     frame = qobject_cast<Dialog_Base *>(openRemoteConfigWindow());
     ASSERT_NE(frame, nullptr);
     EXPECT_NE(qobject_cast<ydWebPage *>(frame->content()), nullptr);
+    // The page holds the record, which ends with this case.
+    closeRemoteConfigWindows();
 }
 
 // The device tab of device-login mode starts the embedded UI with the client

@@ -58,10 +58,16 @@ protected:
     {
         QNetworkReply *reply = QNetworkAccessManager::createRequest(op, request, data);
         open.insert(reply);
-        QObject::connect(reply, &QNetworkReply::finished, this, [this, reply] { open.remove(reply); });
-        QObject::connect(reply, &QObject::destroyed, this, [this, reply] { open.remove(reply); });
+        QObject::connect(reply, &QNetworkReply::finished, &m_context, [this, reply] { open.remove(reply); });
+        QObject::connect(reply, &QObject::destroyed, &m_context, [this, reply] { open.remove(reply); });
         return reply;
     }
+
+private:
+    // Declared after the set, so it goes first and takes the connections
+    // that update the set with it: the manager's own end, which frees the
+    // replies still open, comes after the set is gone.
+    QObject m_context;
 };
 
 // Counts the messages the program puts on the SDK sessions.
