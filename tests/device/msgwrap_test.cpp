@@ -14,7 +14,11 @@
 #include <QStringList>
 #include <QThread>
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -169,6 +173,32 @@ TEST_F(MsgWrap, TheWorkerStopsAtTheApplicationsEndAndStartsAgainOnUse)
     again->queryParam(0, context, 44, "{\"message\": 44}", &receiver);
     ASSERT_TRUE(waitUntil([&] { return receiver.got.size() == 1; }));
     EXPECT_EQ(receiver.got[0].messageId, 44);
+}
+
+// The end comes while the worker still has messages to take: each of them
+// asks for the instance on the worker's thread, which the stop waits for, so
+// the stop must not hold what those calls take (a hang at the program's exit).
+TEST_F(MsgWrap, TheWorkersEndWaitsOutTheMessagesItStillTakes)
+{
+    for (int round = 0; round < 200; ++round) {
+        ydDevWrap *w = ydDevWrap::instance();
+        ASSERT_TRUE(w->workerRunning());
+        for (int i = 0; i < 20; ++i)
+            emit w->postSimpleMsg(0, nullptr, 0, 0, nullptr); // no such context: answered by no one
+        std::atomic<bool> ended{false};
+        std::thread watchdog([&ended, round] {
+            for (int waited = 0; waited < 10000 && !ended; waited += 10)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (!ended) {
+                std::fprintf(stderr, "the worker's end hung in round %d\n", round);
+                std::_Exit(1);
+            }
+        });
+        ydDevWrap::stopWorker();
+        ended = true;
+        watchdog.join();
+        EXPECT_FALSE(w->workerRunning());
+    }
 }
 
 // A query entry that answers the size of the buffer it was given.

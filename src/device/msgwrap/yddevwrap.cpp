@@ -13,6 +13,7 @@
 #include <QMutexLocker>
 #include <QThread>
 
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -83,6 +84,12 @@ QString redactSecrets(const QString &json)
 struct ydDevWrapHolder {
     std::once_flag once;
     std::mutex threadLock; // the worker's start and stop
+    // A stop waits for the worker's thread without holding the lock: the
+    // worker's own calls still take it until the thread ends. Other threads
+    // asking for the instance meanwhile wait for the stop's end, then start
+    // the worker again.
+    std::condition_variable stopEnded;
+    bool stopping = false;
     ydDevWrap *wrap = nullptr;
     ydMsgWrap *worker = nullptr;
     bool destroyed = false;
@@ -115,7 +122,13 @@ ydDevWrap *ydDevWrap::instance()
         g_holder.wrap = wrap;
         sdk_set_context_created_observer(&ydDevWrap::contextCreated);
     });
-    std::lock_guard<std::mutex> g(g_holder.threadLock);
+    std::unique_lock<std::mutex> g(g_holder.threadLock);
+    if (g_holder.stopping) {
+        // The worker's own call during the stop goes on; its thread ends next.
+        if (QThread::currentThread() == g_holder.wrap->m_thread)
+            return g_holder.wrap;
+        g_holder.stopEnded.wait(g, [] { return !g_holder.stopping; });
+    }
     if (!g_holder.wrap->m_thread->isRunning()) {
         g_holder.wrap->m_thread->start();
         qAddPostRoutine(&ydDevWrap::stopWorker);
@@ -127,11 +140,22 @@ void ydDevWrap::stopWorker()
 {
     if (g_holder.destroyed || !g_holder.wrap)
         return;
-    std::lock_guard<std::mutex> g(g_holder.threadLock);
-    ydDevWrap *wrap = g_holder.wrap;
+    ydDevWrap *wrap = nullptr;
+    {
+        std::lock_guard<std::mutex> g(g_holder.threadLock);
+        if (g_holder.stopping)
+            return;
+        g_holder.stopping = true;
+        wrap = g_holder.wrap;
+    }
     wrap->m_direct->waitForDone();
     wrap->m_thread->quit();
     wrap->m_thread->wait();
+    {
+        std::lock_guard<std::mutex> g(g_holder.threadLock);
+        g_holder.stopping = false;
+    }
+    g_holder.stopEnded.notify_all();
 }
 
 bool ydDevWrap::workerRunning() const
