@@ -174,18 +174,7 @@ TEST(FaceStatisticsReport, TallyAndWorkbookOfADayWithThreeGroups)
 
 // ---- against a simulated recorder ----
 
-class FaceBusy : public statistics::BusyIndicator {
-public:
-    void showWaiting(QWidget *, int seconds) override
-    {
-        ++shown;
-        lastSeconds = seconds;
-    }
-    void hideWaiting() override { ++hidden; }
-    int shown = 0;
-    int hidden = 0;
-    int lastSeconds = 0;
-};
+using FaceBusy = statisticstest::CountingBusy;
 
 class FaceStatsSim : public previewtest::LiveSim {
 protected:

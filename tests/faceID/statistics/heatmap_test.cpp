@@ -137,18 +137,7 @@ TEST(HeatMapReport, WorkbookTimeTextsFollowTheReportType)
 const char kHeatGet[] = "/API/AI/HeatMapStatistics/Get";
 const char kHeatSet[] = "/API/AI/HeatMapStatistics/Set";
 
-class HeatBusy : public statistics::BusyIndicator {
-public:
-    void showWaiting(QWidget *, int seconds) override
-    {
-        ++shown;
-        lastSeconds = seconds;
-    }
-    void hideWaiting() override { ++hidden; }
-    int shown = 0;
-    int hidden = 0;
-    int lastSeconds = 0;
-};
+using HeatBusy = statisticstest::CountingBusy;
 
 class HeatMapSim : public previewtest::LiveSim {
 protected:

@@ -224,18 +224,7 @@ TEST(IntelligentWidget, AllEntryDrivesEveryTypeAndFollowsThem)
 
 const char kObjectsPath[] = "/API/AI/ObjectStatistics/Get";
 
-class ObjectsBusy : public statistics::BusyIndicator {
-public:
-    void showWaiting(QWidget *, int seconds) override
-    {
-        ++shown;
-        lastSeconds = seconds;
-    }
-    void hideWaiting() override { ++hidden; }
-    int shown = 0;
-    int hidden = 0;
-    int lastSeconds = 0;
-};
+using ObjectsBusy = statisticstest::CountingBusy;
 
 class HumanVehicleSim : public previewtest::LiveSim {
 protected:
