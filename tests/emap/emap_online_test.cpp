@@ -70,7 +70,7 @@ QProcess *startXvfb()
         return nullptr;
     auto *xvfb = new QProcess;
     xvfb->start("Xvfb", {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
-    if (!xvfb->waitForStarted(5000) || !xvfb->waitForReadyRead(10000)) {
+    if (!xvfb->waitForStarted(yd::test::kProcessStartGuardMs) || !xvfb->waitForReadyRead(10000)) {
         delete xvfb;
         return nullptr;
     }

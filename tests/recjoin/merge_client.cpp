@@ -146,7 +146,7 @@ void RecjoinProcess::setExtraEnv(const QString &name, const QString &value)
 bool RecjoinProcess::startTool()
 {
     start();
-    return waitForStarted(5000);
+    return waitForStarted(yd::test::kProcessStartGuardMs);
 }
 
 void RecjoinProcess::killHard()

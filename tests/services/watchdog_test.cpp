@@ -111,7 +111,7 @@ TEST(P2pServer, EndsPromptlyOnTerminationSignals)
         env.insert("YDP2P_PORT_FILE", dir.file("port"));
         server.setProcessEnvironment(env);
         server.start(serverPath(), QStringList());
-        ASSERT_TRUE(server.waitForStarted(5000));
+        ASSERT_TRUE(server.waitForStarted(yd::test::kProcessStartGuardMs));
         ASSERT_TRUE(yd::test::waitUntil([&] { return QFile::exists(dir.file("port")); }));
         QTcpSocket client;
         if (c.idleClient) {
@@ -135,7 +135,7 @@ TEST(Watchdog, ServerDiesWithTheProgram)
 {
     QProcess host;
     host.start(yd::test::binDir() + "/p2p_watchdog_host", {serverPath()});
-    ASSERT_TRUE(host.waitForStarted(5000));
+    ASSERT_TRUE(host.waitForStarted(yd::test::kProcessStartGuardMs));
     ASSERT_TRUE(yd::test::waitUntil([&] { return host.canReadLine(); }));
     const QByteArray line = host.readLine().trimmed();
     ASSERT_TRUE(line.startsWith("SERVER "));

@@ -43,7 +43,7 @@ public:
                        {"-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no", "--disable-shm=yes",
                         "--load=module-null-sink sink_name=zeztest",
                         "--load=module-native-protocol-unix auth-anonymous=1 socket=" + socket()});
-        return m_server.waitForStarted(5000) && waitUntil([&] { return QFileInfo::exists(socket()); }, 10000);
+        return m_server.waitForStarted(yd::test::kProcessStartGuardMs) && waitUntil([&] { return QFileInfo::exists(socket()); }, 10000);
     }
     QString socket() const { return m_dir.file(QStringLiteral("native")); }
     QString address() const { return QStringLiteral("unix:") + socket(); }
@@ -69,7 +69,7 @@ public:
     {
         m_recorder.start(QStringLiteral("parec"), {"--server=" + server.address(), "--device=zeztest.monitor", "--raw",
                                                    "--format=s16le", "--rate=44100", "--channels=1"});
-        return m_recorder.waitForStarted(5000);
+        return m_recorder.waitForStarted(yd::test::kProcessStartGuardMs);
     }
     // The loudest sample heard so far (0 for silence).
     int loudest()

@@ -77,7 +77,7 @@ http {
         dir.write("site/index.html", "<html><body>device page</body></html>");
         dir.write("site/backup/config.bin", QByteArray(5000, '\x33'));
         nginx.start("nginx", {"-p", dir.path(), "-c", dir.file("nginx.conf")});
-        ASSERT_TRUE(nginx.waitForStarted(5000));
+        ASSERT_TRUE(nginx.waitForStarted(yd::test::kProcessStartGuardMs));
         ASSERT_TRUE(yd::test::waitUntil([&] {
             QTcpSocket s;
             s.connectToHost(QHostAddress::LocalHost, badPort);

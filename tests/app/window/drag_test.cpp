@@ -363,7 +363,7 @@ TEST(TabDragOnDisplay, TabMovesBetweenWindowsAndOutThroughThePlatformDrag)
         GTEST_SKIP() << "no Xvfb";
     QProcess xvfb;
     xvfb.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1600x900x24", "-nolisten", "tcp"});
-    ASSERT_TRUE(xvfb.waitForStarted(5000));
+    ASSERT_TRUE(xvfb.waitForStarted(yd::test::kProcessStartGuardMs));
     ASSERT_TRUE(yd::test::waitUntil([&] { return xvfb.canReadLine(); }, 10000)) << "display number";
     const QString display = ":" + QString::fromLatin1(xvfb.readLine()).trimmed();
     QProcess host;

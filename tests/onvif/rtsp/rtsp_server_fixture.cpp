@@ -16,7 +16,7 @@ bool rtsp_server::start(int port)
     a << args_;
     proc_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     proc_->start("/usr/bin/python3", a);
-    if (!proc_->waitForStarted(5000))
+    if (!proc_->waitForStarted(yd::test::kProcessStartGuardMs))
         return false;
     // Python, GStreamer and the media pipeline load in well under a second on
     // a quiet machine, but took over 13 s on two cores with the suite running

@@ -588,7 +588,7 @@ http {
         tmp.write("nginx.conf", conf.toUtf8());
         nginx.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         nginx.start("nginx", {"-p", tmp.path(), "-c", tmp.file("nginx.conf")});
-        ASSERT_TRUE(nginx.waitForStarted(5000));
+        ASSERT_TRUE(nginx.waitForStarted(yd::test::kProcessStartGuardMs));
         ASSERT_TRUE(yd::test::waitUntil([&] {
             QTcpSocket s;
             s.connectToHost(QHostAddress::LocalHost, port);
