@@ -3,6 +3,7 @@
 // from the switch's broadcast report, and its upgrades go to real simulated
 // cameras through the P2P check, the SDK login and the web API upload.
 #include "switch_upgrade_fixture.h"
+#include "switchpagecommon.h"
 
 #include "ydpopupdialog.h"
 #include "ydwidgetaction.h"
@@ -300,11 +301,11 @@ TEST_F(UpgradeDialog, ALaterStatusReplyKeepsTheSessions)
     QList<QPointer<YdSubDevInfo>> alive;
     for (YdSubDevInfo *s : before)
         alive << s;
-    // Another page of the same switch polls its status: its reply reaches
-    // this dialog too.
+    // Another page of the same switch polls its status: its numbered reply
+    // reaches this dialog too, with a number the dialog never sent.
     const QJsonObject other{{"htt_status", 200},
                             {"data", QJsonObject{{"port_info", QJsonArray{QJsonObject{{"index", 1}}}}}}};
-    emit device("core")->sendSwitchStatusInfo(161, other, 0);
+    emit device("core")->sendSwitchPollReply(161, other, 0, yd::sw::nextRequestNumber());
     EXPECT_EQ(w->model()->sessions(), before);
     for (const auto &p : alive)
         EXPECT_FALSE(p.isNull());
