@@ -290,13 +290,11 @@ void YdDeviceStatusPage::clearData()
     const qint64 number = yd::sw::nextRequestNumber();
     if (post(QLatin1String(kClearPath), yd::sw::kStatusClearIndex, number)) {
         m_clearAsked.insert(number);
-        m_clearPending = true;
     }
 }
 
 void YdDeviceStatusPage::clearAnswered(const QJsonObject &obj)
 {
-    m_clearPending = false;
     const bool confirmed = obj.value(QLatin1String("htt_status")).toInt() == kStatusStatusOk &&
                            obj.value(QLatin1String("result")).toString() != QLatin1String("error");
     if (!confirmed) {
@@ -324,8 +322,7 @@ void YdDeviceStatusPage::AnalysePollReply(int index, const QJsonObject &obj, int
             qDebug() << "switch statistics reset of request" << poll << "not this page's: dropped";
             return;
         }
-        if (m_clearPending)
-            clearAnswered(obj);
+        clearAnswered(obj);
         return;
     }
     const int kind = index == yd::sw::kStatusGetIndex ? 1 : index == yd::sw::kPortInfoGetIndex ? 2 : 0;

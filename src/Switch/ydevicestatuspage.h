@@ -76,7 +76,7 @@ public:
     ydDevStatusModel *portModel() const { return m_portModel; }
     ydDevStatusModel *statisticsModel() const { return m_statModel; }
     ydDevStatusModel *poeModel() const { return m_poeModel; }
-    bool clearPending() const { return m_clearPending; }
+    bool clearPending() const { return !m_clearAsked.isEmpty(); }
     // Seconds a request waits for its reply (tests shorten it).
     void setRequestTimeout(int seconds) { m_timeout = seconds; }
 
@@ -119,7 +119,6 @@ private:
     // The statistics resets on their way, by number: another page of the
     // switch, or one closed since, resets with the same request index.
     QSet<qint64> m_clearAsked;
-    bool m_clearPending = false;
     int m_timeout = yd::sw::kStatusTimeoutS;
     QTimer *m_timer = nullptr;
     ydDeviceStatusModel *m_listModel = nullptr;
