@@ -654,8 +654,12 @@ void Widget_Device_Online::ModifyOnlineDevRespone(DEV_INFO_S *info)
     // thread sanitizer sees.
     zez::runOn(m_modifyWorker, [page, text, job] {
         const int ret = sdk_set_device_network_info(0, text.constData());
-        if (page)
-            emit page->modifyDevInfoFinish(job, ret);
+        // Whether the page is still there is asked on its own thread, where
+        // it is deleted, not between that check and the emit here.
+        zez::runOnAppThread([page, job, ret] {
+            if (page)
+                emit page->modifyDevInfoFinish(job, ret);
+        });
     });
     if (g_showBusy)
         g_showBusy(this, 30);

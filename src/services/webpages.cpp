@@ -83,11 +83,6 @@ void setHooks(const Hooks &hooks)
         p->setHooks(s.hooks);
 }
 
-const Hooks &hooks()
-{
-    return state().hooks;
-}
-
 QString modulePath()
 {
     const State &s = state();

@@ -55,7 +55,6 @@ using Entry = Pages *(*)();
 Pages *pages(QString *problem = nullptr);
 // Kept for the module, and given to it at once when it is open.
 void setHooks(const Hooks &hooks);
-const Hooks &hooks();
 
 // The module's file: beside the program unless set (tests).
 QString modulePath();
