@@ -43,13 +43,13 @@ bool waitUntil(const std::function<bool()> &done, int timeoutMs = 10000);
 // failing at once with "database is locked".
 QStringList sqliteArgs(const QString &file, const QString &sql, const QStringList &options = {});
 
-// A free TCP port on 127.0.0.1 at the time of the call.
 // How long a test waits for a program it starts (a server, a simulator, an
 // X server) to be started: only a guard against a start that never comes.
 // Forking a test process under the thread sanitizer, whose shadow memory the
 // fork copies, took over 5 s on a loaded machine.
 constexpr int kProcessStartGuardMs = 45000;
 
+// A free TCP port on 127.0.0.1 at the time of the call.
 quint16 freeTcpPort();
 
 // A TCP port on 127.0.0.1 that refuses every connection for the rest of the
