@@ -72,12 +72,31 @@ public:
     ~JobMailbox() { std::lock_guard<std::mutex> g(m_lock); }
 
     // `ask` wakes the worker; it runs under the lock, so wake-ups keep the
-    // jobs' order.
-    void post(Job job, const std::function<void()> &ask)
+    // jobs' order. Once the list is closed the job is refused: false, and
+    // the job goes unrun before this returns (outside the lock, so that
+    // what it holds may post again).
+    bool post(Job job, const std::function<void()> &ask)
     {
+        {
+            std::lock_guard<std::mutex> g(m_lock);
+            if (!m_closed) {
+                m_jobs.push_back(std::move(job));
+                ask();
+                return true;
+            }
+        }
+        Job refused(std::move(job));
+        return false;
+    }
+    // The worker takes no more jobs: those still waiting go unrun, and every
+    // later post is refused. A caller that checked the worker was running
+    // just before it posted cannot leave a job behind that nobody takes.
+    void close()
+    {
+        std::deque<Job> dropped;
         std::lock_guard<std::mutex> g(m_lock);
-        m_jobs.push_back(std::move(job));
-        ask();
+        m_closed = true;
+        dropped.swap(m_jobs);
     }
     // The oldest job; false when none waits.
     bool take(Job &job)
@@ -93,6 +112,7 @@ public:
 private:
     std::mutex m_lock;
     std::deque<Job> m_jobs;
+    bool m_closed = false;
 };
 
 } // namespace zez

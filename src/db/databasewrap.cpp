@@ -88,9 +88,9 @@ private:
     bool m_ok = false;
 };
 
-// Travels with the blocking job: a job that never runs (its thread ended and
-// its worker went with the job still waiting) answers false when it goes,
-// so its caller is not left waiting.
+// Travels with the blocking job: a job that never runs (its thread ended with
+// the job still waiting, or the worker refused it after that end) answers
+// false when it goes, so its caller is not left waiting.
 struct BlockingTicket {
     explicit BlockingTicket(std::shared_ptr<BlockingOutcome> o) : outcome(std::move(o)) {}
     ~BlockingTicket() { outcome->finish(false); }
@@ -527,8 +527,13 @@ SqlTransaction::~SqlTransaction()
 
 DataBaseWork::DataBaseWork() = default;
 
-DataBaseWork::~DataBaseWork()
+DataBaseWork::~DataBaseWork() { end(); }
+
+void DataBaseWork::end()
 {
+    m_jobs.close();
+    delete m_flushTimer;
+    m_flushTimer = nullptr;
     if (m_connection) {
         m_connection.reset();
         // The connection's cipher left OpenSSL state on this thread (its
@@ -539,6 +544,9 @@ DataBaseWork::~DataBaseWork()
         OPENSSL_thread_stop();
         qDebug() << "db thread end 11";
     }
+    // The wrapper deletes the worker after its wait for this thread, which
+    // the thread sanitizer does not see.
+    zez::handOver(this);
 }
 
 void DataBaseWork::createTime()
@@ -563,9 +571,9 @@ bool DataBaseWork::runJob(const sqlCallback &cb)
     return false;
 }
 
-void DataBaseWork::postJob(sqlCallback cb, const std::function<void()> &ask)
+bool DataBaseWork::postJob(sqlCallback cb, const std::function<void()> &ask)
 {
-    m_jobs.post(std::move(cb), ask);
+    return m_jobs.post(std::move(cb), ask);
 }
 
 void DataBaseWork::postSqlslot()
@@ -728,7 +736,8 @@ DataBaseWrap::DataBaseWrap()
     m_work = new DataBaseWork;
     m_work->moveToThread(&m_thread);
     connect(&m_thread, &QThread::started, m_work, &DataBaseWork::createTime);
-    connect(&m_thread, &QThread::finished, m_work, &QObject::deleteLater);
+    // Direct: the thread's end runs on the thread itself, after its last job.
+    connect(&m_thread, &QThread::finished, m_work, &DataBaseWork::end, Qt::DirectConnection);
     connect(this, &DataBaseWrap::msgSqlsig, m_work, &DataBaseWork::msgSqlslot);
     connect(this, &DataBaseWrap::msgSqlListsig, m_work, &DataBaseWork::msgSqlListslot);
     connect(this, &DataBaseWrap::msgSqlBoundsig, m_work, &DataBaseWork::msgSqlBoundslot);
@@ -739,15 +748,18 @@ DataBaseWrap::DataBaseWrap()
 
 DataBaseWrap::~DataBaseWrap()
 {
-    // Without connections from the wrapper the worker's destruction, at the
-    // thread's end, does not read the wrapper, which goes as soon as the wait
-    // below returns.
-    disconnect(this, nullptr, m_work, nullptr);
+    stop();
+    // The worker goes here, not at its thread's end: a caller on another
+    // thread that found the connection running may post to it until then.
+    zez::takeOver(m_work);
+    delete m_work;
+    qDebug() << "db thread end 22";
+}
+
+void DataBaseWrap::stop()
+{
     m_thread.quit();
     m_thread.wait();
-    if (!m_thread.isFinished())
-        delete m_work; // never started: no thread end deleted the worker
-    qDebug() << "db thread end 22";
 }
 
 DataBaseWrap *DataBaseWrap::instance(const QString &name)
@@ -788,7 +800,8 @@ void DataBaseWrap::open(const QString &path)
 
 void DataBaseWrap::postSql(sqlCallback cb)
 {
-    m_work->postJob(std::move(cb), [this] { emit postSqlsig(); });
+    if (!m_work->postJob(std::move(cb), [this] { emit postSqlsig(); }))
+        qDebug() << "DataBaseWrap::postSql: connection stopped, job dropped" << m_work->connectionName;
 }
 
 bool DataBaseWrap::sendSql(sqlCallback cb)
@@ -810,8 +823,14 @@ bool DataBaseWrap::sendSql(sqlCallback cb)
     auto ticket = std::make_shared<BlockingTicket>(outcome);
     DataBaseWork *work = m_work;
     const sqlCallback *job = &cb;
-    m_work->postJob([ticket, work, job](ydDataBase *) { ticket->outcome->finish(work->sendSqlslot(*job)); },
-                    [this] { emit postSqlsig(); });
+    if (m_beforeBlockingPost)
+        m_beforeBlockingPost();
+    // The thread may have ended since the check: the worker then refuses the
+    // job, which goes with its ticket at once, and the wait below returns
+    // false instead of waiting for a thread that will never take the job.
+    if (!m_work->postJob([ticket, work, job](ydDataBase *) { ticket->outcome->finish(work->sendSqlslot(*job)); },
+                         [this] { emit postSqlsig(); }))
+        qDebug() << "DataBaseWrap::sendSql: connection stopped" << m_work->connectionName;
     ticket.reset();
     return outcome->wait();
 }

@@ -135,7 +135,12 @@ public:
     bool appendBoundRow(const QString &sql, const QVariantList &values);
     // Files a queued job from any thread; `ask` (called under the same lock)
     // queues the call that runs it, so jobs run in the order they came.
-    void postJob(sqlCallback cb, const std::function<void()> &ask);
+    // False, the job gone unrun, once the worker has ended.
+    bool postJob(sqlCallback cb, const std::function<void()> &ask);
+    // The end of the worker's thread, on that thread: the jobs still waiting
+    // go unrun and later ones are refused, the connection closes. The worker
+    // itself stays until its wrapper goes.
+    void end();
 
 public slots:
     void createTime();
@@ -192,6 +197,15 @@ public:
     static QByteArray databaseKey();
     static bool isEncryptedName(const QString &name) { return name == QLatin1String("base"); }
 
+    // Ends the connection's thread, the batch unflushed (release() flushes
+    // first). Blocking jobs asked for afterwards, and those still waiting,
+    // answer false; queued ones are dropped.
+    void stop();
+    // Called by sendSql() on its caller's thread between its check that the
+    // connection runs and the post of the job: a test stops the connection
+    // there. Set it before other threads use the connection.
+    void setBeforeBlockingPost(std::function<void()> hook) { m_beforeBlockingPost = std::move(hook); }
+
     void setCreateKey(bool on);
     // Flush period of batched statements (5000 ms); set before open().
     void setFlushInterval(int ms);
@@ -226,7 +240,10 @@ private:
     void afterAppend(bool wasEmpty);
     DataBaseWrap();
     QThread m_thread;
+    // Lives until the wrapper goes, also after its thread has ended: a caller
+    // on another thread may still reach it then.
     DataBaseWork *m_work;
+    std::function<void()> m_beforeBlockingPost;
 };
 
 namespace yddb {

@@ -107,6 +107,44 @@ TEST_F(WrapTest, ReleaseOfUnknownNameIsHarmlessAndAReleasedNameStartsAfresh)
     DataBaseWrap::release("w");
 }
 
+// A caller on another thread finds the connection running, and the
+// connection stops before the caller's blocking job is posted: the job is
+// refused and answers false at once, where it waited for ever for a thread
+// that would never take it. What is asked of the stopped connection later
+// is dropped, and nothing of it reaches the gone worker.
+TEST_F(WrapTest, ABlockingJobOfAConnectionThatStoppedAfterItsCheckAnswersFalseAtOnce)
+{
+    DataBaseWrap *w = DataBaseWrap::instance("w");
+    w->setBeforeBlockingPost([w] { w->stop(); });
+    std::atomic<bool> answered{false};
+    bool answer = true;
+    std::atomic<bool> ran{false};
+    std::thread caller([&] {
+        answer = w->sendSql([&](ydDataBase *) { ran = true; });
+        answered = true;
+    });
+    const bool inTime = yd::test::waitUntil([&] { return answered.load(); });
+    if (!inTime) {
+        // The job waits where nobody takes it; the wrapper's end frees it.
+        DataBaseWrap::release("w");
+        opened.removeAll("w");
+    }
+    caller.join();
+    ASSERT_TRUE(inTime) << "the blocking job waited for a stopped connection";
+    EXPECT_FALSE(answer);
+    EXPECT_FALSE(ran);
+    EXPECT_FALSE(w->isRunning());
+
+    w->setBeforeBlockingPost(nullptr);
+    w->postSql([&](ydDataBase *) { ran = true; });
+    w->msgSql("INSERT INTO t VALUES('after the stop')");
+    EXPECT_FALSE(w->sendSql([&](ydDataBase *) { ran = true; }));
+    EXPECT_FALSE(w->sendSql(sqlCallback()));
+    DataBaseWrap::release("w");
+    opened.removeAll("w");
+    EXPECT_FALSE(ran);
+}
+
 // A blocking job asked for on the database thread itself would wait for
 // itself: it runs in place, with the answer it would have had from elsewhere.
 TEST_F(WrapTest, ABlockingJobAskedOnTheDatabaseThreadItselfRunsInPlace)
