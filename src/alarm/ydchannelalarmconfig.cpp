@@ -383,17 +383,23 @@ void YdChannelAlarmConfigTable::loadAll(QObject *receiver)
     // The jobs name the cache only through a guard taken here: the cache
     // (and this table, its child) may be gone by the time they run.
     const QPointer<ydChannelAlarm> cache(m_cache);
-    const auto allChannels = m_cache->hooks().allChannels;
-    yddb::alarmDb()->postSql([cache, allChannels, to](ydDataBase *db) {
+    // The channel list walks the device models, which only this (the GUI)
+    // thread may read: it is taken here, as plain ids, for the default rows
+    // the job may have to make. Whether it must is known only on the
+    // worker, where the upgrade left its mark.
+    const auto &listChannels = m_cache->hooks().allChannels;
+    const bool haveChannels = bool(listChannels);
+    const QList<AlarmChannelRef> channels = haveChannels ? listChannels() : QList<AlarmChannelRef>();
+    yddb::alarmDb()->postSql([cache, haveChannels, channels, to](ydDataBase *db) {
         bool ok = false;
         const QList<YdChannelAlarmConfig *> list = readAll(db, &ok);
         if (!ok)
             return;
         if (!list.isEmpty())
             ydChannelAlarm::handOverRecords(cache, list);
-        if (configTableRecreated && allChannels) {
+        if (configTableRecreated && haveChannels) {
             SqlTransaction t(db);
-            addDefaultConfigs(db, allChannels(), cache);
+            addDefaultConfigs(db, channels, cache);
             // A new table gets its default rows once: a later load of the
             // same run would add a second row per channel and put defaults
             // over what the operator saved since.

@@ -143,7 +143,8 @@ private:
 
 // What the cache needs of the channel tree and the shell.
 struct ChannelAlarmHooks {
-    // Every channel of the devices that get rows (not switches, not IP speakers).
+    // Every channel of the devices that get rows (not switches, not IP
+    // speakers). Called on the GUI thread only: it reads the device models.
     std::function<QList<AlarmChannelRef>()> allChannels;
     // The channel ids of one device.
     std::function<QList<quint64>(quint64 deviceId)> channelsOfDevice;

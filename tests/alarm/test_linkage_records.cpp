@@ -270,14 +270,19 @@ protected:
     int liveBefore = 0;
 };
 
+// The channel list walks the device models, which only the GUI thread may
+// read: it is asked for there, never inside the load's job.
 TEST_F(LinkageTable, AMissingTableIsCreatedAndEveryDeviceGetsDefaultRowsAtTheLoad)
 {
     upgrade();
     EXPECT_TRUE(configTableRecreated);
-    cache->hooks().allChannels = [] {
+    std::vector<QThread *> listedOn;
+    cache->hooks().allChannels = [&listedOn] {
+        listedOn.push_back(QThread::currentThread());
         return QList<AlarmChannelRef>{{11, 1}, {12, 1}, {21, 2}};
     };
     ASSERT_TRUE(load());
+    EXPECT_EQ(listedOn, std::vector<QThread *>{QCoreApplication::instance()->thread()});
     ASSERT_TRUE(waitUntil([&] { return channelAlarmConfigMap().size() == 5; }));
     for (quint64 c : {11, 12, 21})
         ASSERT_NE(record(c), nullptr) << c;
