@@ -983,6 +983,37 @@ TEST_F(SwitchPanels, TheDetailsPanelShowsOnlyTheAnswerToItsNewestRead)
     ydDevicedetails::setTopologyFinder(nullptr);
 }
 
+// Two reads of the stand-alone details panel on their way, the later one
+// refused first: the refusal is told and changes no figure, and the earlier
+// read's answer, coming after it, is still newer than anything shown.
+TEST_F(SwitchPanels, TheDetailsPanelShowsAnEarlierReadAnsweredAfterALaterReadWasRefused)
+{
+    ydDevicedetails::setTopologyFinder([] { return nullptr; });
+    switchStatus({{"poe_power", "33W"}, {"poe_max", "90W"}}, "small");
+    ydDevicedetails panel(true);
+    panel.setRequestTimeout(60);
+    panel.pollTimer()->stop(); // the test makes the reads
+    panel.InitDevice(device("small"));
+    const int held = count(kStatusGet, "small");
+    mode(kStatusGet, "auto", {{"gate", "earlier"}}, "small");
+    panel.getDevicedetails();
+    ASSERT_TRUE(waitCount(kStatusGet, held + 1, "small"));
+    mode(kStatusGet, "error", {{"status", 500}, {"gate", "later"}}, "small");
+    panel.getDevicedetails();
+    ASSERT_TRUE(waitCount(kStatusGet, held + 2, "small"));
+    clearToast();
+
+    sim.command("http_api_switch", "open_gate", {{"gate", "later"}});
+    ASSERT_TRUE(waitToast(1397)) << toast().toStdString();
+    EXPECT_TRUE(panel.powerLabel()->text().isEmpty()) << panel.powerLabel()->text().toStdString();
+
+    sim.command("http_api_switch", "open_gate", {{"gate", "earlier"}});
+    EXPECT_TRUE(yd::test::waitUntil([&] { return panel.powerLabel()->text() == "33W/90W"; }, 30000))
+        << panel.powerLabel()->text().toStdString();
+    mode(kStatusGet, "auto", {}, "small");
+    ydDevicedetails::setTopologyFinder(nullptr);
+}
+
 TEST_F(SwitchPanels, DetailsPanelShowsPowerRunTimeAndTheDeviceOnEachPort)
 {
     switchStatus({{"poe_max", "120W"}, {"poe_power", "130W"}, {"poe_peak", "60W"}, {"poe_min", "5.9W"},
