@@ -204,21 +204,15 @@ void ydDevicedetails::getDevicedetails()
     const qint64 number = yd::sw::nextRequestNumber();
     if (http && http->postJsonWithParam(QStringLiteral("/API/switch/portConfig/status/Get"), QJsonObject(),
                                         yd::sw::kStatusGetIndex, number, m_timeout, -1))
-        m_asked.insert(number);
+        m_replies.sent(yd::sw::kStatusGetIndex, number);
 }
 
 void ydDevicedetails::takeNumberedReply(int index, const QJsonObject &obj, int res, qlonglong number)
 {
-    if (index != yd::sw::kStatusGetIndex || !m_asked.remove(number)) {
-        if (index == yd::sw::kStatusGetIndex)
-            qDebug() << "switch details reply of request" << number << "not this panel's: dropped";
+    // A read refused or not answered keeps the figures shown: an earlier
+    // read answered after it still brings newer ones.
+    if (m_replies.take(index, number, yd::sw::replyShowsState(obj, res)) != yd::sw::SwitchReplyTracker::Answer::Taken)
         return;
-    }
-    if (number < m_shown) {
-        qDebug() << "switch details reply of request" << number << "older than the one shown: dropped";
-        return;
-    }
-    m_shown = number;
     AnalyseStatusInfo(index, obj, res);
 }
 

@@ -5,11 +5,11 @@
 // topology node) it polls the switch every 5 s itself; embedded in the
 // status dialog it shows what the dialog hands it.
 #include "switchportstatus.h"
+#include "switchreplytracker.h"
 #include "widget_dialogbase.h"
 
 #include <QJsonObject>
 #include <QPointer>
-#include <QSet>
 
 #include <functional>
 
@@ -71,11 +71,10 @@ private:
     void takeNumberedReply(int index, const QJsonObject &obj, int res, qlonglong number);
 
     bool m_standalone = false;
-    // The reads on their way, by number, and the newest one answered: another
-    // panel of the switch (or one closed since) reads with the same request
-    // index, and an earlier read of this one may be answered after a later.
-    QSet<qint64> m_asked;
-    qint64 m_shown = 0;
+    // The reads on their way: another panel of the switch (or one closed
+    // since) reads with the same request index, and an earlier read of this
+    // one may be answered after a later.
+    yd::sw::SwitchReplyTracker m_replies{"switch details"};
     QPointer<DeviceIteminfo> m_device;
     QTimer *m_timer = nullptr;
     int m_timeout = yd::sw::kStatusTimeoutS;

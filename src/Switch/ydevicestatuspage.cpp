@@ -269,10 +269,14 @@ void YdDeviceStatusPage::GetDevStatusInfo()
     // polls that comes whole is shown while no newer one has been.
     const qint64 poll = yd::sw::nextRequestNumber();
     m_lastPoll = poll;
-    m_polls.insert(poll, Poll());
+    // A poll whose second request did not go out is never whole, and the
+    // answer to its first is not awaited.
     if (!post(QLatin1String(kStatusPath), yd::sw::kStatusGetIndex, poll) ||
         !post(QLatin1String(kPortInfoPath), yd::sw::kPortInfoGetIndex, poll))
-        m_polls.remove(poll);
+        return;
+    m_polls.insert(poll, Poll());
+    m_replies.sent(yd::sw::kStatusGetIndex, poll);
+    m_replies.sent(yd::sw::kPortInfoGetIndex, poll);
 }
 
 void YdDeviceStatusPage::restartTimer()
@@ -288,9 +292,8 @@ void YdDeviceStatusPage::clearData()
     // The counters go to zero when the switch says it has reset them, not
     // before: a reset that never happened must not show as one.
     const qint64 number = yd::sw::nextRequestNumber();
-    if (post(QLatin1String(kClearPath), yd::sw::kStatusClearIndex, number)) {
-        m_clearAsked.insert(number);
-    }
+    if (post(QLatin1String(kClearPath), yd::sw::kStatusClearIndex, number))
+        m_replies.sent(yd::sw::kStatusClearIndex, number);
 }
 
 void YdDeviceStatusPage::clearAnswered(const QJsonObject &obj)
@@ -315,31 +318,23 @@ void YdDeviceStatusPage::clearAnswered(const QJsonObject &obj)
 
 void YdDeviceStatusPage::AnalysePollReply(int index, const QJsonObject &obj, int res, qlonglong poll)
 {
+    // A reply alone shows nothing: the tables show a poll once it is whole.
+    if (m_replies.take(index, poll, false) != yd::sw::SwitchReplyTracker::Answer::Taken)
+        return;
     if (index == yd::sw::kStatusClearIndex) {
-        // A reset another page of the switch (or one closed since) had sent
-        // is not this page's to show.
-        if (!m_clearAsked.remove(poll)) {
-            qDebug() << "switch statistics reset of request" << poll << "not this page's: dropped";
-            return;
-        }
         clearAnswered(obj);
         return;
     }
-    const int kind = index == yd::sw::kStatusGetIndex ? 1 : index == yd::sw::kPortInfoGetIndex ? 2 : 0;
-    if (kind == 0)
-        return;
+    const int kind = index == yd::sw::kStatusGetIndex ? 1 : 2;
     const auto it = m_polls.find(poll);
-    if (it == m_polls.end() || (it->answered & kind)) {
-        // Another page's poll, or one of this page's that a newer whole poll
-        // has overtaken: the tables show a later state than it could.
-        qDebug() << "switch status reply" << index << "of poll" << poll << "not awaited: dropped";
+    if (it == m_polls.end()) {
+        qDebug() << "switch status reply" << index << "of poll" << poll << "read before a reset: dropped";
         return;
     }
-    it->answered |= kind;
     // The poll is settled before anything else runs (a toast, the details
     // panel), so that nothing they do can find it half-updated.
-    const auto settle = [this, it] {
-        if (it->answered == 3)
+    const auto settle = [this, it, poll] {
+        if (!m_replies.awaits(yd::sw::kStatusGetIndex, poll) && !m_replies.awaits(yd::sw::kPortInfoGetIndex, poll))
             m_polls.erase(it);
     };
     if (obj.value(QLatin1String("htt_status")).toInt() != kStatusStatusOk) {
@@ -373,6 +368,8 @@ void YdDeviceStatusPage::AnalysePollReply(int index, const QJsonObject &obj, int
     } else {
         const Poll whole = *it;
         m_shownPoll = poll;
+        m_replies.shown(yd::sw::kStatusGetIndex, poll);
+        m_replies.shown(yd::sw::kPortInfoGetIndex, poll);
         // This poll and every earlier one are done with.
         while (!m_polls.isEmpty() && m_polls.firstKey() <= poll)
             m_polls.erase(m_polls.begin());

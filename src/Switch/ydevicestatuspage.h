@@ -5,6 +5,7 @@
 // the switch's HTTP client and resets the port statistics on request; the
 // counters shown go to zero once the switch has confirmed the reset.
 #include "switchportstatus.h"
+#include "switchreplytracker.h"
 #include "widget_dialogbase.h"
 
 #include <QAbstractTableModel>
@@ -12,7 +13,6 @@
 #include <QJsonObject>
 #include <QMap>
 #include <QPointer>
-#include <QSet>
 #include <QStringList>
 
 class DeviceIteminfo;
@@ -76,7 +76,7 @@ public:
     ydDevStatusModel *portModel() const { return m_portModel; }
     ydDevStatusModel *statisticsModel() const { return m_statModel; }
     ydDevStatusModel *poeModel() const { return m_poeModel; }
-    bool clearPending() const { return !m_clearAsked.isEmpty(); }
+    bool clearPending() const { return m_replies.awaits(yd::sw::kStatusClearIndex); }
     // Seconds a request waits for its reply (tests shorten it).
     void setRequestTimeout(int seconds) { m_timeout = seconds; }
 
@@ -90,11 +90,10 @@ public slots:
     void SwitchRefreshTime(int);
 
 private:
-    // One poll on its way: bit 0 stands for the port status, bit 1 for the
-    // port records.
+    // What has come of one poll on its way: bit 0 stands for the port
+    // status, bit 1 for the port records.
     struct Poll {
-        int answered = 0; // replies come, taken or not
-        int taken = 0;    // replies taken, kept until the poll is whole
+        int taken = 0; // replies taken, kept until the poll is whole
         bool failureShown = false;
         QJsonObject status, records;
     };
@@ -113,12 +112,15 @@ private:
     // status and its own port records, never with a reply of another poll
     // (one begun before it, answered late) nor with two of one kind.
     QMap<qint64, Poll> m_polls;
+    // The requests on their way: the two of each poll, numbered alike, and
+    // the statistics resets (another page of the switch, or one closed
+    // since, resets with the same request index). A poll's replies are shown
+    // together once it is whole, and then overtake those of every earlier
+    // poll.
+    yd::sw::SwitchReplyTracker m_replies{"switch status"};
     qint64 m_lastPoll = 0;   // the newest poll begun
     qint64 m_shownPoll = 0;  // the newest poll the tables show
     qint64 m_detailsPoll = 0; // the newest poll whose port status the details panel shows
-    // The statistics resets on their way, by number: another page of the
-    // switch, or one closed since, resets with the same request index.
-    QSet<qint64> m_clearAsked;
     int m_timeout = yd::sw::kStatusTimeoutS;
     QTimer *m_timer = nullptr;
     ydDeviceStatusModel *m_listModel = nullptr;

@@ -92,7 +92,7 @@ YdDevUpgradeWidget::YdDevUpgradeWidget(DeviceIteminfo *device, QWidget *parent)
     if (device && device->m_httpObj
         && device->m_httpObj->postJsonWithParam(QStringLiteral("/API/switch/portConfig/status/Get"), QJsonObject(),
                                                 kStatusIndex, number, kRequestTimeoutS, -1))
-        m_statusAsked = number;
+        m_replies.sent(kStatusIndex, number);
 }
 
 YdDevUpgradeWidget::~YdDevUpgradeWidget() = default;
@@ -171,22 +171,9 @@ QString YdDevUpgradeWidget::normalisedAddress(const QString &address)
 
 void YdDevUpgradeWidget::takeNumberedReply(int index, const QJsonObject &obj, int res, qlonglong number)
 {
-    if (index == kStatusIndex && number != 0 && number == m_statusAsked) {
-        m_statusAsked = 0;
-    } else if (index == kVersionIndex && m_versionsAsked.remove(number)) {
-        // Version requests run side by side: one answered after a later one
-        // was shown would put older versions back.
-        if (number < m_versionsShown) {
-            qDebug() << "sub-device upgrade: versions of request" << number << "overtaken: dropped";
-            return;
-        }
-        if (obj.value(QLatin1String("htt_status")).toInt() == 200 && res == httpObj::ResultOk)
-            m_versionsShown = number;
-    } else {
-        if (index == kStatusIndex || index == kVersionIndex)
-            qDebug() << "sub-device upgrade: reply" << index << "of request" << number << "not this dialog's: dropped";
+    // Versions answered after later ones were shown would put older ones back.
+    if (m_replies.take(index, number, yd::sw::replyShowsState(obj, res)) != yd::sw::SwitchReplyTracker::Answer::Taken)
         return;
-    }
     AnalyseSubDevInfo(index, obj, res);
 }
 
@@ -277,7 +264,7 @@ bool YdDevUpgradeWidget::askVersions()
     if (!m_device->m_httpObj->postJsonWithParam(QStringLiteral("/API/switch/broadcast/Get"),
                                                 QJsonObject{{"version", "1.0"}}, kVersionIndex, number, m_timeout, -1))
         return false;
-    m_versionsAsked.insert(number);
+    m_replies.sent(kVersionIndex, number);
     m_refresh->setEnabled(false);
     m_refreshTimer->start();
     return true;

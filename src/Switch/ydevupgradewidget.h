@@ -6,12 +6,12 @@
 // ticks rows and starts; every ticked session logs in and uploads on its
 // own, its row showing how far it got. The versions come from the switch's
 // broadcast report.
+#include "switchreplytracker.h"
 #include "widget_dialogbase.h"
 
 #include <QByteArray>
 #include <QJsonObject>
 #include <QPointer>
-#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -105,13 +105,10 @@ private:
     QPushButton *m_upgrade = nullptr;
     QLabel *m_hint = nullptr;
     bool m_listBuilt = false;
-    // This dialog's requests on their way, by number: the port status its
-    // list is built from (0 once answered), the version requests, and the
-    // newest version request whose answer was shown. Other pages of the
-    // switch ask the same and hear each other's replies.
-    qint64 m_statusAsked = 0;
-    QSet<qint64> m_versionsAsked;
-    qint64 m_versionsShown = 0;
+    // This dialog's requests on their way: the port status its list is
+    // built from, and the version requests, which run side by side. Other
+    // pages of the switch ask the same and hear each other's replies.
+    yd::sw::SwitchReplyTracker m_replies{"sub-device upgrade"};
     int m_timeout = kRequestTimeoutS;
     FrameCloseGuard *m_closeGuard = nullptr;
 

@@ -360,7 +360,7 @@ bool ydRemoteSwitchSetting::send(int index, const QJsonObject &body)
     const qint64 number = yd::sw::nextRequestNumber();
     if (!http->postJsonWithParam(path, body, index, number, m_timeout, -1))
         return false;
-    m_asked.insert(number, index);
+    m_replies.sent(index, number);
     return true;
 }
 
@@ -377,27 +377,11 @@ bool ydRemoteSwitchSetting::isRead(int index)
 
 void ydRemoteSwitchSetting::takeNumberedReply(int index, const QJsonObject &obj, int res, qlonglong number)
 {
-    const auto asked = m_asked.find(number);
-    if (asked == m_asked.end() || asked.value() != index) {
-        // Another page's, or one a dialog of this switch closed since had
-        // sent: not this dialog's to show.
-        qDebug() << "switch reply" << index << "of request" << number << "answers no request of this dialog: dropped";
+    // An older read answered after a later one was shown would put an older
+    // state of the switch back, or say the page is not fresh when it is.
+    if (m_replies.take(index, number, isRead(index) && yd::sw::replyShowsState(obj, res))
+        != yd::sw::SwitchReplyTracker::Answer::Taken)
         return;
-    }
-    m_asked.erase(asked);
-    if (isRead(index)) {
-        // Reads of one index run side by side: one answered after a later
-        // one was shown would put an older state of the switch back, or say
-        // the page is not fresh when it is.
-        qint64 &shown = m_shownRead[index];
-        if (number < shown) {
-            qDebug() << "switch read" << index << "of request" << number << "overtaken by request" << shown
-                     << ": dropped";
-            return;
-        }
-        if (obj.value(QLatin1String("htt_status")).toInt() == kStatusOk && res == httpObj::ResultOk)
-            shown = number;
-    }
     AnalyseSwitchInfo(index, obj, res);
 }
 
@@ -732,7 +716,7 @@ void ydRemoteSwitchSetting::AnalyseSwitchUpgrade(const QJsonObject &obj)
         upgradeCheck(UpgradeUpload);
         return;
     }
-    m_asked.insert(number, UpgradeUpload);
+    m_replies.sent(UpgradeUpload, number);
 }
 
 void ydRemoteSwitchSetting::DownLoadLogSlot() { send(LogToken); }
@@ -754,7 +738,7 @@ void ydRemoteSwitchSetting::GetBoardEndLog(const QJsonObject &obj)
     const qint64 number = yd::sw::nextRequestNumber();
     if (http->postData(pathOf(LogDownload), local ? local->fromUnicode(text) : text.toLocal8Bit(), LogDownload,
                        m_timeout, number))
-        m_asked.insert(number, LogDownload);
+        m_replies.sent(LogDownload, number);
 }
 
 void ydRemoteSwitchSetting::setVisitTree(bool b)

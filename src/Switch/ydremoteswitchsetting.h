@@ -9,9 +9,9 @@
 // and the user change are protected: the operator types the login password
 // again, and its PBKDF2 proof under a fresh salt of the switch goes along.
 
+#include "switchreplytracker.h"
 #include "widget_dialogbase.h"
 
-#include <QHash>
 #include <QJsonObject>
 #include <QPointer>
 
@@ -168,12 +168,11 @@ private:
     ydRemoteSwitchSettingAdvancedConfig *m_advanced = nullptr;
     ydRemoteSwitchSettingLog *m_log = nullptr;
     int m_pending = -1;
-    // This dialog's requests on their way: their index by request number.
-    // An answer to none of them (one a dialog closed since had sent, or
-    // another page's of the switch) is not this dialog's to show.
-    QHash<qint64, int> m_asked;
-    // By read index, the newest request whose answer was shown.
-    QHash<int, qint64> m_shownRead;
+    // This dialog's requests on their way. A read's answer is dropped once a
+    // later read of its index has been shown; the answer to every change is
+    // taken, in whatever order they come, since each says whether the
+    // switch took that change.
+    yd::sw::SwitchReplyTracker m_replies{"switch settings"};
     bool m_advancedReRead = false;
     int m_timeout = 20;
     // The typed password of the pending protected operation; cleared once

@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QGroupBox>
+#include <QHash>
 #include <QLabel>
 #include <QListView>
 #include <QListWidget>
@@ -140,6 +141,19 @@ protected:
         }
         return false;
     }
+    // From now on counts, by request index, the numbered replies `sw`'s record
+    // hands its windows. The windows take a reply while it is handed out, so
+    // a count that has grown says each of them has done with it what it does.
+    void countHandedReplies(const QString &sw = "small")
+    {
+        QObject::connect(device(sw), &DeviceIteminfo::sendSwitchPollReply,
+                         [this](int index, const QJsonObject &, int, qlonglong) { ++handed[index]; });
+    }
+    bool waitHanded(int index, int n)
+    {
+        return yd::test::waitUntil([&] { return handed.value(index) >= n; }, 30000);
+    }
+    QHash<int, int> handed;
 };
 
 TEST_F(SwitchPanels, AdvancedPageReadsAddsChangesAndDeletesVlansAtTheSwitch)
@@ -434,9 +448,10 @@ TEST_F(SwitchPanels, AClosedPagesResetReplyIsNotTheNextPages)
     QTest::mouseClick(page.clearButton(), Qt::LeftButton);
     ASSERT_TRUE(waitCount(kStatusClear, 2, "small"));
 
+    countHandedReplies();
     sim.command("http_api_switch", "open_gate", {{"gate", "closed page"}});
     ASSERT_TRUE(yd::test::waitUntil([&] { return http->pendingCount() <= 1; }, 30000));
-    QTest::qWait(50);
+    ASSERT_TRUE(waitHanded(yd::sw::kStatusClearIndex, 1)) << "the closed page's reset reply";
     EXPECT_TRUE(toast().isEmpty()) << toast().toStdString();
     EXPECT_TRUE(page.clearPending());
     EXPECT_EQ(cellText(page.statisticsModel(), 0, 1), "500");
@@ -944,6 +959,7 @@ TEST_F(SwitchPanels, TheDetailsPanelShowsOnlyTheAnswerToItsNewestRead)
         {"a closed panel's read", true, true},
         {"the panel's own earlier read", false, false},
     };
+    countHandedReplies();
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         const QString first = QString("first-") + c.what, second = QString("second-") + c.what;
@@ -959,13 +975,14 @@ TEST_F(SwitchPanels, TheDetailsPanelShowsOnlyTheAnswerToItsNewestRead)
         panel->getDevicedetails();
         ASSERT_TRUE(waitCount(kStatusGet, held + 2, "small"));
         clearToast();
+        const int handedBefore = handed.value(yd::sw::kStatusGetIndex);
         const auto release = [&](const QString &gate, int n) {
             sim.command("http_api_switch", "open_gate", {{"gate", gate}});
             return yd::test::waitUntil([&] { return answered(kStatusGet, n); }, 30000);
         };
         if (c.refusalFirst) {
             ASSERT_TRUE(release(first, held));
-            QTest::qWait(200);
+            ASSERT_TRUE(waitHanded(yd::sw::kStatusGetIndex, handedBefore + 1)) << "the refusal";
             EXPECT_TRUE(toast().isEmpty()) << toast().toStdString();
             EXPECT_TRUE(panel->powerLabel()->text().isEmpty()) << panel->powerLabel()->text().toStdString();
         }
@@ -975,11 +992,42 @@ TEST_F(SwitchPanels, TheDetailsPanelShowsOnlyTheAnswerToItsNewestRead)
         if (!c.refusalFirst) {
             ASSERT_TRUE(release(first, held));
         }
-        QTest::qWait(200);
+        ASSERT_TRUE(waitHanded(yd::sw::kStatusGetIndex, handedBefore + 2)) << "both answers";
         EXPECT_TRUE(toast().isEmpty()) << toast().toStdString();
         EXPECT_EQ(panel->powerLabel()->text(), shown);
         mode(kStatusGet, "auto", {}, "small");
     }
+    ydDevicedetails::setTopologyFinder(nullptr);
+}
+
+// Two reads of the stand-alone details panel on their way, the later one
+// refused first: the refusal is told and changes no figure, and the earlier
+// read's answer, coming after it, is still newer than anything shown.
+TEST_F(SwitchPanels, TheDetailsPanelShowsAnEarlierReadAnsweredAfterALaterReadWasRefused)
+{
+    ydDevicedetails::setTopologyFinder([] { return nullptr; });
+    switchStatus({{"poe_power", "33W"}, {"poe_max", "90W"}}, "small");
+    ydDevicedetails panel(true);
+    panel.setRequestTimeout(60);
+    panel.pollTimer()->stop(); // the test makes the reads
+    panel.InitDevice(device("small"));
+    const int held = count(kStatusGet, "small");
+    mode(kStatusGet, "auto", {{"gate", "earlier"}}, "small");
+    panel.getDevicedetails();
+    ASSERT_TRUE(waitCount(kStatusGet, held + 1, "small"));
+    mode(kStatusGet, "error", {{"status", 500}, {"gate", "later"}}, "small");
+    panel.getDevicedetails();
+    ASSERT_TRUE(waitCount(kStatusGet, held + 2, "small"));
+    clearToast();
+
+    sim.command("http_api_switch", "open_gate", {{"gate", "later"}});
+    ASSERT_TRUE(waitToast(1397)) << toast().toStdString();
+    EXPECT_TRUE(panel.powerLabel()->text().isEmpty()) << panel.powerLabel()->text().toStdString();
+
+    sim.command("http_api_switch", "open_gate", {{"gate", "earlier"}});
+    EXPECT_TRUE(yd::test::waitUntil([&] { return panel.powerLabel()->text() == "33W/90W"; }, 30000))
+        << panel.powerLabel()->text().toStdString();
+    mode(kStatusGet, "auto", {}, "small");
     ydDevicedetails::setTopologyFinder(nullptr);
 }
 
