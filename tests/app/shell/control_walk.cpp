@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -37,6 +38,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <memory>
 
 namespace walk {
 
@@ -900,6 +902,63 @@ QStringList emptyCellButtons(const QString &where)
         out << QStringLiteral("%1 cell button %2: paints neither text nor picture").arg(where, picture.captured(1));
     }
     return out;
+}
+
+namespace {
+
+// Counts what the event loop delivers that is work left for it: queued
+// calls (zero-length single shots are queued calls too), timer ticks,
+// layouts, repaints and deferred deletes asked for, and windows being shown.
+class LeftWork final : public QObject {
+public:
+    LeftWork() { QCoreApplication::instance()->installEventFilter(this); }
+    int delivered = 0;
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        switch (e->type()) {
+        case QEvent::MetaCall:
+        case QEvent::Timer:
+        case QEvent::LayoutRequest:
+        case QEvent::UpdateRequest:
+        case QEvent::DeferredDelete:
+            ++delivered;
+            break;
+        case QEvent::Show:
+            if (o->isWidgetType() && static_cast<QWidget *>(o)->isWindow())
+                ++delivered;
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+bool settle(int mostRounds)
+{
+    static LeftWork *work = new LeftWork;
+    for (int round = 0; round < mostRounds; ++round) {
+        const int before = work->delivered;
+        // A call queued behind everything posted so far: once it has run,
+        // so has all that was left before it (a modal dialog it opened
+        // has run its own loop meanwhile). What that work posted comes
+        // after it, for the next round.
+        auto reached = std::make_shared<bool>(false);
+        QMetaObject::invokeMethod(work, [reached] { *reached = true; }, Qt::QueuedConnection);
+        QElapsedTimer guard;
+        guard.start();
+        while (!*reached && guard.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        // As a wait on the loop does: what was closed with deleteLater goes.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (work->delivered - before <= 1)   // the marker alone
+            return true;
+    }
+    return false;
 }
 
 QStringList emptyComboEntries(QWidget *root, const QString &where)

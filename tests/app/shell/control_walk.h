@@ -70,4 +70,13 @@ bool stillShowsDialog(const QImage &before, const QImage &dialog, const QImage &
 // "a/b/QLabel" style path of `w` below `root`.
 QString pathOf(QWidget *w, QWidget *root);
 
+// Lets the event loop run what was left for it (queued calls, zero-length
+// timers, the layouts, repaints and deferred deletes they ask for) and what
+// that leaves in turn, until a round of the loop finds nothing more: what a
+// press opens without a timer of its own is open when it returns, and when
+// the press opened nothing it returns at once instead of after a fixed
+// pause. Work that never stops coming (a video that plays) ends it after
+// `mostRounds` rounds. True when a round found nothing left.
+bool settle(int mostRounds = 16);
+
 } // namespace walk

@@ -29,6 +29,7 @@
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -684,6 +685,108 @@ TEST(ControlWalk, EmptyEntriesOfMenusAndDropDownsAreSeen)
         }
         ASSERT_EQ(problems.size(), 1) << c.what << ": " << problems.join('\n').toStdString();
         EXPECT_TRUE(problems.first().contains(QLatin1String(c.reported))) << c.what << ": " << problems.first().toStdString();
+    }
+}
+
+// After a press the walk lets the event loop run what the press left for
+// it, however many queued steps it takes to open a window, instead of
+// pausing a fixed time: what opened without a timer of its own is open
+// when the settle returns, and a window a timer opens later is not waited
+// for. Work that never ends stops the settle after its rounds.
+TEST(ControlWalk, SettlingAfterAPressFindsWhatItOpenedWithoutATimer)
+{
+    const struct {
+        const char *what;
+        // Does what a control does when pressed; gives the widget that
+        // should be open afterwards.
+        std::function<QWidget *(QWidget *window)> press;
+        bool opens;
+        bool quiet;   // a round of the loop found nothing left
+    } cases[] = {
+        {"nothing opened", [](QWidget *w) { return w; }, false, true},
+        {"shown at once",
+         [](QWidget *w) {
+             w->show();
+             return w;
+         },
+         true, true},
+        {"shown from a zero-length single shot",
+         [](QWidget *w) {
+             QTimer::singleShot(0, w, [w] { w->show(); });
+             return w;
+         },
+         true, true},
+        {"shown after three queued hops",
+         [](QWidget *w) {
+             QTimer::singleShot(0, w, [w] {
+                 QMetaObject::invokeMethod(w, [w] {
+                     QMetaObject::invokeMethod(w, [w] { w->show(); }, Qt::QueuedConnection);
+                 }, Qt::QueuedConnection);
+             });
+             return w;
+         },
+         true, true},
+        {"shown by a timer of zero interval",
+         [](QWidget *w) {
+             auto *t = new QTimer(w);
+             t->setSingleShot(true);
+             t->setInterval(0);
+             QObject::connect(t, &QTimer::timeout, w, [w] { w->show(); });
+             t->start();
+             return w;
+         },
+         true, true},
+        {"shown once a closed helper was deleted",
+         [](QWidget *w) {
+             auto *helper = new QObject;
+             QObject::connect(helper, &QObject::destroyed, w, [w] { w->show(); });
+             helper->deleteLater();
+             return w;
+         },
+         true, true},
+        {"shown after a modal dialog of its own was answered",
+         [](QWidget *w) {
+             QTimer::singleShot(0, w, [w] {
+                 QDialog asked;
+                 QTimer::singleShot(0, &asked, &QDialog::reject);
+                 asked.exec();
+                 QTimer::singleShot(0, w, [w] { w->show(); });
+             });
+             return w;
+         },
+         true, true},
+        {"a menu popped up from a queued call",
+         [](QWidget *w) {
+             auto *menu = new QMenu(w);
+             menu->addAction(QStringLiteral("Rename"));
+             QMetaObject::invokeMethod(w, [menu] { menu->popup(QPoint(10, 10)); }, Qt::QueuedConnection);
+             return static_cast<QWidget *>(menu);
+         },
+         true, true},
+        {"shown by a timer of its own, seconds later",
+         [](QWidget *w) {
+             QTimer::singleShot(5000, w, [w] { w->show(); });
+             return w;
+         },
+         false, true},
+        {"a timer of zero interval that never stops",
+         [](QWidget *w) {
+             auto *t = new QTimer(w);
+             t->setInterval(0);
+             t->start();
+             return w;
+         },
+         false, false},
+    };
+    for (const auto &c : cases) {
+        auto window = std::make_unique<QWidget>();
+        window->resize(120, 80);
+        QWidget *opened = c.press(window.get());
+        const bool quiet = walk::settle(8);
+        EXPECT_EQ(opened->isVisible(), c.opens) << c.what;
+        EXPECT_EQ(quiet, c.quiet) << c.what;
+        if (auto *menu = qobject_cast<QMenu *>(opened))
+            menu->close();
     }
 }
 

@@ -192,6 +192,8 @@ bool demoWalk() { return scenario() == "walk-demo"; }
 bool walking() { return scenario() == "walk" || scenario() == "walk-login" || demoWalk(); }
 // What the walk is looking at: names the menus and dialogs it meets.
 QString g_walkContext = "start";
+// From the home page's check until the walk's way out: the presses.
+bool g_walkPressing = false;
 bool g_walkExiting = false;
 // Added to the names of the second walk's pictures (with devices).
 QString g_walkSuffix;
@@ -291,7 +293,8 @@ void checkNothingLeft(QWidget *window, const QImage &before, const QString &wher
 {
     if (!demoWalk() || g_dialogShot.isNull() || before.isNull())
         return;
-    QTest::qWait(30);
+    // The repaints the close asked for.
+    walk::settle();
     const QImage after = painted(window);
     const QRect area(window->mapFromGlobal(g_dialogRect.topLeft()), g_dialogRect.size());
     if (walk::stillShowsDialog(before, g_dialogShot, after, area))
@@ -402,18 +405,58 @@ class DialogDriver : public QObject {
 public:
     DialogDriver()
     {
-        connect(&m_timer, &QTimer::timeout, this, &DialogDriver::poll);
+        connect(&m_timer, &QTimer::timeout, this, [this] { poll(); });
         m_timer.start(50);
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+    // What the poll would do at its next tick, done now: true when a menu
+    // or a window was there for it to check (and close).
+    bool checkOpened() { return poll(); }
+
+protected:
+    // A window shown while the walk presses is checked once what its
+    // opening left for the event loop has run, not at the poll's next tick:
+    // a menu or a dialog with a loop of its own holds the press until it is
+    // closed.
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (e->type() == QEvent::Show && g_walkPressing && !g_walkExiting && o->isWidgetType()) {
+            auto *w = static_cast<QWidget *>(o);
+            if (w->isWindow() && w->windowType() != Qt::ToolTip)
+                QMetaObject::invokeMethod(this, [this] {
+                    walk::settle();
+                    poll();
+                }, Qt::QueuedConnection);
+        }
+        return false;
     }
 
 private:
-    void poll()
+    enum class Seen { Nothing, LeftAlone, Checked };
+
+    bool poll()
     {
-        if (walking() && walkPopupOrMessage())
-            return;
+        // A check that lets the event loop run (Esc tried on a window)
+        // must not meet the next check inside it.
+        if (m_polling)
+            return false;
+        m_polling = true;
+        const bool checked = answer();
+        m_polling = false;
+        return checked;
+    }
+
+    bool answer()
+    {
+        if (walking()) {
+            const Seen seen = walkPopupOrMessage();
+            if (seen != Seen::Nothing)
+                return seen == Seen::Checked;
+        }
         auto *dlg = qobject_cast<Dialog_Base *>(QApplication::activeModalWidget());
         if (!dlg || dlg == m_handled || !dlg->isVisible())
-            return;
+            return false;
         m_handled = dlg;
         QWidget *content = dlg->content();
         if (auto *setup = qobject_cast<Widget_SuperUser_register *>(content)) {
@@ -432,7 +475,7 @@ private:
             screenshot(dlg, "login_window");
             if (scenario() == "cancel") {
                 dlg->closeDialog();
-                return;
+                return true;
             }
             if (deviceLoginScenario()) {
                 if (scenario() == "wrong-then-device-login") {
@@ -440,7 +483,7 @@ private:
                     report("TIP " + login->m_pLabTips->text());
                 }
                 loginToDevice(login);
-                return;
+                return true;
             }
             typeLogin(login, password() + "x");
             if (dlg->isVisible()) {
@@ -465,9 +508,10 @@ private:
                 walkCheck(dlg, "exit confirmation");
             QTest::keyClick(content, Qt::Key_Return);
         }
+        return true;
     }
     // A menu or a plain message box the walk opened: checked and closed.
-    bool walkPopupOrMessage()
+    Seen walkPopupOrMessage()
     {
         if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
             g_checkedMenus << menu;
@@ -478,13 +522,13 @@ private:
             report("CHECKED " + where);
             walkShot(menu, where);
             menu->close();
-            return true;
+            return Seen::Checked;
         }
         QWidget *modal = QApplication::activeModalWidget();
         // The busy indicator ends by itself, with the answer it waits for
         // or its time limit: the walk lets it be.
         if (modal && modal->inherits("WaitingDialog"))
-            return true;
+            return Seen::LeftAlone;
         if (modal && !qobject_cast<Dialog_Base *>(modal)) {
             const QString where = g_walkContext + " " + modal->metaObject()->className();
             if (auto *box = qobject_cast<QMessageBox *>(modal))
@@ -492,13 +536,28 @@ private:
                     report("EMPTY " + where + ": message box with no text");
             walkCheck(modal, where);
             closeChecked(modal, where);
-            return true;
+            return Seen::Checked;
         }
-        return false;
+        return Seen::Nothing;
     }
     QTimer m_timer;
     QPointer<Dialog_Base> m_handled;
+    bool m_polling = false;
 };
+
+DialogDriver *g_dialogDriver = nullptr;
+
+// After a press (a click, a page or a tab opened, a menu asked for): what
+// it left for the event loop has run, and a menu or window it opened
+// without a loop of its own has been checked and closed by the poll now,
+// not at its next tick (one it opened with a loop of its own was checked
+// inside the press). A press that opens nothing costs no pause.
+void settleAfterPress()
+{
+    walk::settle();
+    for (int more = 0; more < 8 && g_dialogDriver && g_dialogDriver->checkOpened(); ++more)
+        walk::settle();
+}
 
 // The windows besides the main window and the pages each shows.
 void reportWindows(MainWindow *w)
@@ -880,7 +939,7 @@ void walkButtonsOf(QWidget *page, const QString &name)
         const QImage shownBefore = demoWalk() ? painted(window) : QImage();
         g_dialogShot = QImage();
         QTest::mouseClick(b, Qt::LeftButton);
-        QTest::qWait(150);
+        settleAfterPress();
         for (QWidget *t : QApplication::topLevelWidgets()) {
             // A window the close of an earlier one took back (the e-map's
             // floating videos dock together) is no window any more.
@@ -938,8 +997,11 @@ void walkUnopenedMenusOf(QWidget *page, const QString &name)
         // Opened as the operator opens it (what fills it on opening runs),
         // checked at once and closed: no picture, the walk's time is short.
         g_checkedMenus << m;
+        // The walk checks this one itself, not the poll on its showing.
+        g_walkPressing = false;
         m->popup(page->mapToGlobal(page->rect().center()));
         QCoreApplication::processEvents();
+        g_walkPressing = true;
         if (!m)
             continue;
         for (const QString &p : walk::emptyMenuEntries(m, where))
@@ -968,7 +1030,7 @@ void walkOpenedPage(MainWindow *w, QWidget *page)
             if (!tabs->isTabEnabled(k) || !tabs->isVisible())
                 continue;
             QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(k).center());
-            QTest::qWait(20);
+            settleAfterPress();
             const QString where = QString("%1 tab %2 %3").arg(name).arg(k).arg(tabs->tabText(k));
             g_walkContext = where;
             reportControls(tabs->currentWidget(), where);
@@ -995,7 +1057,7 @@ void walkOpenedPage(MainWindow *w, QWidget *page)
                 tree->expand(at.parent());
             if (at.isValid())
                 view->scrollTo(at);
-            QTest::qWait(10);
+            walk::settle();   // the view laid out where it scrolled to
             const QRect rect = at.isValid() ? view->visualRect(at) : QRect();
             if (at.isValid() && !rect.intersects(view->viewport()->rect()))
                 continue;
@@ -1007,7 +1069,7 @@ void walkOpenedPage(MainWindow *w, QWidget *page)
             g_walkContext = QString("%1 %2 row%3").arg(name, viewName).arg(r);
             QContextMenuEvent menu(QContextMenuEvent::Mouse, pos, view->viewport()->mapToGlobal(pos));
             QApplication::sendEvent(view->viewport(), &menu);
-            QTest::qWait(120);   // a menu that does not block is checked by the poll
+            settleAfterPress();   // a menu that does not block is checked by the poll
         }
     }
     walkButtonsOf(page, name);
@@ -1020,11 +1082,12 @@ void walkEveryPage(MainWindow *w)
 {
     // Room for every page as on a desktop screen.
     w->resize(1600, 900);
-    QTest::qWait(30);
+    walk::settle();
+    g_walkPressing = true;
     for (int i = 0; i < w->titleBar()->count(); ++i)
         if (w->titleBar()->tabData(i).value<void *>() == w->homePage())
             QTest::mouseClick(w->titleBar()->tab(i), Qt::LeftButton);
-    QTest::qWait(30);
+    settleAfterPress();
     walkCheck(w, "home");
     for (int i = 0; i < yd::shell::kPageCount; ++i) {
         const yd::shell::PageInfo *info = yd::shell::pageInfo(i);
@@ -1032,7 +1095,7 @@ void walkEveryPage(MainWindow *w)
             continue;   // a window of its own; a page with no maker at all
         answerRecordPathDialog(i);
         w->openSubWindow(i);
-        QTest::qWait(30);
+        settleAfterPress();
         QWidget *page = w->pageStack()->currentWidget();
         if (!page || page->objectName() != info->objectName) {
             report(QString("NOTOPEN %1 %2").arg(i).arg(info->objectName));
@@ -1052,7 +1115,7 @@ void goHome(MainWindow *w)
     for (int i = 0; i < w->titleBar()->count(); ++i)
         if (w->titleBar()->tabData(i).value<void *>() == w->homePage())
             QTest::mouseClick(w->titleBar()->tab(i), Qt::LeftButton);
-    QTest::qWait(30);
+    settleAfterPress();
 }
 
 // Windows shown now that were not in `before`: checked and closed.
@@ -1074,6 +1137,7 @@ void walkRightClickMenu(QWidget *target, const QPoint &at, const QString &where)
     g_walkContext = where;
     const int before = g_menuChecks;
     QTest::mouseClick(target, Qt::RightButton, {}, at);
+    settleAfterPress();
     if (!waitFor([&] { return g_menuChecks > before && !QApplication::activePopupWidget(); }, 3000))
         report("NOMENU " + where);
     g_walkContext = saved;
@@ -1096,22 +1160,22 @@ void walkTitleBar(MainWindow *w)
     TitleBar *bar = w->titleBar();
     g_walkContext = "title bar user";
     QTest::mouseClick(bar->userButton(), Qt::LeftButton);
-    QTest::qWait(150);
+    settleAfterPress();
     g_walkContext = "title bar size";
     QTest::mouseClick(bar->viewButton(), Qt::LeftButton);
-    QTest::qWait(150);
+    settleAfterPress();
 
     g_walkContext = "About";
     QImage before = painted(w);
     g_dialogShot = QImage();
     bar->aboutAction()->trigger();
-    QTest::qWait(100);
+    settleAfterPress();
     checkNothingLeft(w, before, "About");
 
     g_walkContext = "screen lock";
     before = painted(w);
     bar->lockAction()->trigger();
-    QTest::qWait(100);
+    settleAfterPress();
     Widget_Account_Lock *lock = w->lockWidget();
     if (lock && lock->isVisible()) {
         walkCheck(w, "screen lock", "screen_lock");
@@ -1119,7 +1183,7 @@ void walkTitleBar(MainWindow *w)
         lock->m_pEdtPassword->clear();
         QTest::keyClicks(lock->m_pEdtPassword, password());
         QTest::mouseClick(lock->m_pBtnLogin, Qt::LeftButton);
-        QTest::qWait(100);
+        settleAfterPress();
         report(QString("DATA screen lock unlocked %1").arg(!lock->isVisible() && bar->isVisible()));
         checkNothingLeft(w, before, "screen lock");
     } else {
@@ -1132,7 +1196,7 @@ void walkTitleBar(MainWindow *w)
         before = painted(w);
         g_dialogShot = QImage();
         QTest::mouseClick(bar->playerButton(), Qt::LeftButton);
-        QTest::qWait(200);
+        settleAfterPress();
         checkNewWindows(windows, "local player");
         checkNothingLeft(w, before, "local player");
     }
@@ -1141,7 +1205,8 @@ void walkTitleBar(MainWindow *w)
 void walkDemoSite(MainWindow *w)
 {
     w->resize(1600, 900);
-    QTest::qWait(30);
+    walk::settle();
+    g_walkPressing = true;
     goHome(w);
     walkCheck(w, "home");
     QSet<QString> walked;
@@ -1156,7 +1221,7 @@ void walkDemoSite(MainWindow *w)
         answerRecordPathDialog(yd::shell::pageIndexOf("Local_Record"));
         const QSet<QWidget *> windows = shownWindows();
         QTest::mouseClick(button, Qt::LeftButton);
-        QTest::qWait(50);
+        settleAfterPress();
         QWidget *page = w->pageStack()->currentWidget();
         if (!page || page == w->homePage()) {
             // A page with a window of its own.
@@ -1175,7 +1240,7 @@ void walkDemoSite(MainWindow *w)
             continue;
         answerRecordPathDialog(i);
         w->openSubWindow(i);
-        QTest::qWait(30);
+        settleAfterPress();
         QWidget *page = w->pageStack()->currentWidget();
         if (!page || page->objectName() != info->objectName) {
             report(QString("NOTOPEN %1 %2").arg(i).arg(info->objectName));
@@ -1371,6 +1436,7 @@ int main(int argc, char **argv)
         report("WEBFLAGS " + qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS"));
         MainWindow::setLoadWaitBounds(0, 600000);
         driver = std::make_unique<DialogDriver>();
+        g_dialogDriver = driver.get();
     };
     o.mainWindowReady = [](MainWindow &w) {
         // A customer build whose settings offer the device health page.
@@ -1414,6 +1480,7 @@ int main(int argc, char **argv)
     char *args[] = {argv[0], extra1, extra2, nullptr};
     Q_UNUSED(argc);
     const int rc = yd::shell::runProgram(3, args);
+    g_dialogDriver = nullptr;
     driver.reset();
     report(QString("EXIT %1").arg(rc));
     return rc;

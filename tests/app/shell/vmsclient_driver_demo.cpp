@@ -322,7 +322,7 @@ void aiSearchFirstAction(MainWindow *w, QWidget *page)
     walkShot(w, "AI_Search_found");
 
     QTest::mouseClick(search->form().m_pBtnLicensePlate, Qt::LeftButton);
-    QTest::qWait(50);
+    settleAfterPress();
     auto *plates = qobject_cast<License_Plate_Dection *>(search->plateTab());
     DeviceIteminfo *web = demoDevice("Demo AI recorder");
     if (plates && web) {
@@ -339,7 +339,7 @@ void aiSearchFirstAction(MainWindow *w, QWidget *page)
         report("DATA AI_Search plates none");
     }
     QTest::mouseClick(search->form().m_pBtnFace, Qt::LeftButton);
-    QTest::qWait(30);
+    settleAfterPress();
 }
 
 // The statistics page's first action on the web-API recorder: yesterday's
@@ -367,7 +367,7 @@ void statisticsFirstAction(MainWindow *w, QWidget *page)
 
     // People counted crossing the door camera's line today (its daily report).
     QTest::mouseClick(stats->form().m_pBtnCrossPage, Qt::LeftButton);
-    QTest::qWait(50);
+    settleAfterPress();
     auto *cross = qobject_cast<ydDataAnalysisCross *>(stats->form().m_pWidgetCross);
     if (cross) {
         tickChannels(cross->form().m_pGrpTree, web, {2});
@@ -384,7 +384,7 @@ void statisticsFirstAction(MainWindow *w, QWidget *page)
     }
 
     QTest::mouseClick(stats->form().m_pBtnAttendancePage, Qt::LeftButton);
-    QTest::qWait(50);
+    settleAfterPress();
     auto *attendance = qobject_cast<ydAttendanceDataAnalysis *>(stats->form().m_pWidgetAttendance);
     YdAttendanceRecordOrCalculation *records = attendance ? attendance->recordPage() : nullptr;
     if (records) {
@@ -405,7 +405,7 @@ void statisticsFirstAction(MainWindow *w, QWidget *page)
         report("DATA Data_Analysis attendance none");
     }
     QTest::mouseClick(stats->form().m_pBtnFaceInfoPage, Qt::LeftButton);
-    QTest::qWait(30);
+    settleAfterPress();
 }
 
 // An attendance board on the web-API recorder, chosen in its device list as
@@ -421,7 +421,7 @@ void loadAttendanceBoard(ydAISceneAttendance *board, const QString &name)
     ydSelectDeviceLabel *chooser = board->form().m_pLabCustomName;
     if (board->currentDevice() != web) {
         QTest::mouseClick(chooser, Qt::LeftButton);
-        QTest::qWait(50);
+        settleAfterPress();
         QListWidget *list = chooser->deviceList();
         const QList<QListWidgetItem *> items = list->findItems(web->m_name, Qt::MatchExactly);
         if (chooser->popup()->isVisible() && !items.isEmpty()) {
@@ -486,7 +486,7 @@ void alarmConfigFirstAction(MainWindow *w, QWidget *page)
     report(QString("DATA Alarm_Config arming %1").arg(rows.isEmpty() ? QString("-") : rows.join(',')));
     walkShot(w, "Alarm_Config_arming");
     QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(0).center());
-    QTest::qWait(20);
+    settleAfterPress();
 }
 
 // The calendar of the page's first date field, as its drop-down opens it.
@@ -496,7 +496,7 @@ void walkCalendarOf(QWidget *page, const QString &name)
         if (!edit->isVisible() || !edit->isEnabled() || !edit->dropDownAction())
             continue;
         edit->dropDownAction()->trigger();
-        QTest::qWait(100);
+        settleAfterPress();
         if (QWidget *popup = edit->popup(); popup && popup->isVisible()) {
             walkCheck(popup, name + " calendar");
             popup->close();
@@ -559,7 +559,7 @@ void walkWindowScenes(QWidget *window, const QString &where)
     if (!scene)
         return;
     QTest::mouseClick(scene->form().m_pBtnFaceAttendance, Qt::LeftButton);
-    QTest::qWait(50);
+    settleAfterPress();
     ydAISceneAttendance *board = scene->attendanceBoard();
     if (!board || !board->isVisible()) {
         report("NOTOPEN " + where + " attendance board");

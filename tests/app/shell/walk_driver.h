@@ -24,6 +24,10 @@ void walkButtonsOf(QWidget *page, const QString &name);
 // ("CHECKED <where> menu"); none is reported ("NOMENU <where>").
 void walkRightClickMenu(QWidget *target, const QPoint &at, const QString &where);
 
+// After a press: what it left for the event loop has run and what it opened
+// without a loop of its own has been checked by the poll.
+void settleAfterPress();
+
 // The walk against the demo site (vmsclient_driver_demo.cpp).
 bool waitFor(const std::function<bool()> &done, int ms);
 DeviceIteminfo *demoDevice(const QString &name);
