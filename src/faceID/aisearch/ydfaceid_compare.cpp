@@ -25,6 +25,8 @@
 #include "ydlineedit.h"
 #include "ydsearchpicwidget.h"
 
+#include "yd_clock.h"
+
 #include <QBuffer>
 #include <QCheckBox>
 #include <QDebug>
@@ -41,6 +43,11 @@
 #include <algorithm>
 
 qint64 comparePicUiId = 0;
+
+// The web client aborts a request at its next check of the second after the
+// time-out; an answer through the SDK connection that came as no JSON ends
+// its wait at the same time.
+const int YdFaceIDCompare::kBatchGiveUpMs = YdFaceID::kRequestTimeout * 1000 + 5000;
 
 namespace {
 
@@ -59,10 +66,10 @@ const QString kCompareTimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
 constexpr int kMaxWidth = 150;
 constexpr int kMaxHeight = 200;
 constexpr int kJpegQuality = 50;
-// The web client aborts a request at its next check of the second after the
-// time-out; an answer through the SDK connection that came as no JSON ends
-// its wait at the same time.
-constexpr int kBatchGiveUpMs = YdFaceID::kRequestTimeout * 1000 + 5000;
+// How often the add batches' ages are read off the project's clock while
+// one waits, as the web client looks at its requests' ages once a second: a
+// single timer for the whole wait would not see a clock moved forward.
+constexpr int kBatchAgeCheckMs = 1000;
 
 QJsonObject compareEnvelope(const QString &msgType, const QJsonObject &data)
 {
@@ -129,6 +136,8 @@ YdFaceIDCompare::YdFaceIDCompare(YdFaceID *tab)
     , m_tab(tab)
 {
     setObjectName(QStringLiteral("faceIdCompare"));
+    m_giveUpTimer.setSingleShot(true);
+    connect(&m_giveUpTimer, &QTimer::timeout, this, &YdFaceIDCompare::giveUpDueBatches);
     const YdFaceID::Form &f = tab->form();
     connect(f.m_pBtnAdd, &QToolButton::clicked, this, &YdFaceIDCompare::OnAddBtnClick);
     connect(f.m_pBtnDel, &QToolButton::clicked, this, &YdFaceIDCompare::OnDelBtnClick);
@@ -291,26 +300,42 @@ void YdFaceIDCompare::addCompareFacesReq(const QList<QPair<QString, QJsonObject>
         m_tab->showComparePage();
         return;
     }
-    batch.serial = ++m_batchSerial;
-    m_batches.append(batch);
-    const int serial = batch.serial;
     // A transport failure comes without "MsgId": nothing ends the batch but
     // the time after which no recorder of it can answer any more.
-    QTimer::singleShot(kBatchGiveUpMs, this, [this, serial] { giveUpBatch(serial); });
+    batch.giveUpAtMs = yd::Clock::instance().monotonicMs() + kBatchGiveUpMs;
+    m_batches.append(batch);
+    armGiveUp();
     if (showBusy)
         AiSearchHooks::busy(m_tab, YdFaceID::kBusySeconds);
 }
 
-void YdFaceIDCompare::giveUpBatch(int serial)
+void YdFaceIDCompare::giveUpDueBatches()
 {
-    for (int b = 0; b < m_batches.size(); ++b) {
-        if (m_batches.at(b).serial != serial)
+    const qint64 now = yd::Clock::instance().monotonicMs();
+    // Ending a batch redraws the panel; the list is read again each time.
+    for (int b = 0; b < m_batches.size();) {
+        if (m_batches.at(b).giveUpAtMs > now) {
+            ++b;
             continue;
+        }
         m_batches[b].failed = true;
         m_batches[b].pending.clear();
         finishBatch(b);
+    }
+    armGiveUp();
+}
+
+void YdFaceIDCompare::armGiveUp()
+{
+    if (m_batches.isEmpty()) {
+        m_giveUpTimer.stop();
         return;
     }
+    qint64 first = m_batches.first().giveUpAtMs;
+    for (const AddBatch &batch : qAsConst(m_batches))
+        first = qMin(first, batch.giveUpAtMs);
+    const qint64 left = first - yd::Clock::instance().monotonicMs();
+    m_giveUpTimer.start(int(qBound<qint64>(0, left, kBatchAgeCheckMs)));
 }
 
 void YdFaceIDCompare::parseFaceObj_Add_ComparePic(const QJsonObject &data, const QString &msgId)
@@ -392,7 +417,11 @@ void YdFaceIDCompare::finishBatch(int at)
         searchByComparePics(checkedKeys());
 }
 
-void YdFaceIDCompare::forgetBatches() { m_batches.clear(); }
+void YdFaceIDCompare::forgetBatches()
+{
+    m_batches.clear();
+    m_giveUpTimer.stop();
+}
 
 void YdFaceIDCompare::onUploadComparePic(const QString &key, const QJsonObject &record)
 {

@@ -17,6 +17,7 @@
 #include <QPair>
 #include <QPointer>
 #include <QStringList>
+#include <QTimer>
 
 #include <functional>
 
@@ -58,6 +59,9 @@ public:
     static constexpr int kTextBadPage = 192;
     static constexpr int kTextVideoPlaying = 1260;
     static constexpr int kTextStartNotEarlier = 473;
+    // An add batch that a recorder still owes an answer this long after it
+    // was sent (on the project's clock) ends as failed.
+    static const int kBatchGiveUpMs;
 
     explicit YdFaceIDCompare(YdFaceID *tab);
     // The one that rides on `tab` (made on first use).
@@ -111,19 +115,21 @@ private:
         QHash<qint64, QString> keyOfUiId;
         QList<DeviceIteminfo *> pending;
         bool failed = false;
-        int serial = 0;
+        qint64 giveUpAtMs = 0;
     };
     void finishBatch(int at);
-    // A batch whose recorders can no longer answer (the web client gave up
-    // on them; a failure without "MsgId" names no request) ends as failed.
-    void giveUpBatch(int serial);
+    // The batches whose recorders can no longer answer (the web client gave
+    // up on them; a failure without "MsgId" names no request) end as failed.
+    void giveUpDueBatches();
+    // Sets the timer for the next look at the batches' ages.
+    void armGiveUp();
     QJsonObject compareRecordOf(const QJsonObject &picture) const;
     YdFaceIDResults *results() const;
     bool sourceDeviceUsable(DeviceIteminfo *dev) const;
 
     YdFaceID *m_tab = nullptr;
     QList<AddBatch> m_batches;
-    int m_batchSerial = 0;
+    QTimer m_giveUpTimer;
     // The library members asked for matched faces, per recorder.
     QHash<DeviceIteminfo *, QJsonArray> m_matchedAsked;
 };

@@ -29,6 +29,8 @@
 #include "ydnetworkserial.h"
 #include "ydsearchpicwidget.h"
 
+#include "yd_clock.h"
+
 #include <QCheckBox>
 #include <QJsonArray>
 #include <QListWidget>
@@ -257,7 +259,7 @@ TEST_F(CompareSim, PicturesFromFilesReachEveryRecorderAlsoOneTickedLater)
     EXPECT_TRUE(hooks->toasted(YdFaceIDCompare::kTextChoosePictures));
     source = -1;
     click(f.m_pBtnAdd);
-    QTest::qWait(300);
+    ASSERT_TRUE(allSettled());
     EXPECT_EQ(stateList(web1(), "ai_cmp_adds").size(), 1);
 
     // The recorder ticked later gets every picture, in key order.
@@ -310,7 +312,7 @@ TEST_F(CompareSim, PicturesFromFilesReachEveryRecorderAlsoOneTickedLater)
     EXPECT_EQ(tab->comparePicKeys(), (QStringList{"L:2", "L:4"}));
     EXPECT_EQ(stripKeys(), (QStringList{"L:2", "L:4"}));
     EXPECT_EQ(f.m_pChkAll->checkState(), Qt::Unchecked);
-    QTest::qWait(300);
+    ASSERT_TRUE(allSettled());
     EXPECT_EQ(stateList(web1(), "ai_cmp_adds").size(), webAdds) << "nothing is asked of the recorders";
     tab->grab().save(screenshotDir() + "/aisearch_compare_pictures.png");
 }
@@ -338,7 +340,7 @@ TEST_F(CompareSim, DevicePicturesKeepTheirFeaturesAndTheFlagIsSetOnlyWhileThePic
     // Cancelled: nothing more.
     picked.clear();
     click(tab->form().m_pBtnAdd);
-    QTest::qWait(300);
+    ASSERT_TRUE(allSettled());
     EXPECT_EQ(stateList(web1(), "ai_cmp_adds").size(), 1);
 }
 
@@ -554,8 +556,13 @@ TEST_F(CompareSim, ALateAddAnswerCannotLandUnderANewerBatchAndAFailedAddRedraws)
         << "checked pictures make the search a comparison";
     ASSERT_TRUE(waitUntil([&] { return !grid()->tiles().isEmpty(); }, 15000));
     grid()->tiles().at(0)->setChecked(true);
+    const int addsBefore = httpState(sim1).value("ai_cmp_adds").toArray().size();
     click(f.m_pBtnMCompare);
-    QTest::qWait(1500);
+    // The recorder has refused the manual compare's picture, the batch has
+    // ended, and whatever its end set off has been answered.
+    ASSERT_TRUE(waitUntil([&] { return httpState(sim1).value("ai_cmp_adds").toArray().size() == addsBefore + 1
+                                       && YdFaceIDCompare::of(tab.get())->pendingBatches() == 0; }, 15000));
+    ASSERT_TRUE(allSettled());
     EXPECT_EQ(httpState(sim1).value("ai_cmp_searches").toArray().size(), 1);
 }
 
@@ -752,7 +759,7 @@ TEST_F(CompareSim, ThePictureSourceIsAskedInItsOwnTitledDialog)
     answerWith(false, title);
     click(tab->form().m_pBtnAdd);
     EXPECT_FALSE(title.isEmpty());
-    QTest::qWait(300);
+    ASSERT_TRUE(allSettled());
     EXPECT_EQ(stateList(web1(), "ai_cmp_adds").size(), 1);
 }
 
@@ -801,6 +808,10 @@ TEST_F(CompareSim, AnAddOneRecorderFailsWithoutAnswerStillEndsItsBatchAndRedraws
     // The second recorder's web server fails the add: the web client's
     // failure names no request.
     sim2.command("http_api", "mode", {{"path", kAddPath}, {"mode", "error"}, {"status", 500}});
+    // Time runs on as it does, and the test jumps it forward past the
+    // give-up instead of waiting that out.
+    yd::ShiftedClock clock(QDateTime::currentDateTime());
+    const yd::ScopedClock scoped(clock);
     hooks->busyHidden = 0;
     makeFiles(1);
     click(tab->form().m_pBtnAdd);
@@ -811,11 +822,14 @@ TEST_F(CompareSim, AnAddOneRecorderFailsWithoutAnswerStillEndsItsBatchAndRedraws
                 return true;
         return false;
     }, 15000));
-    QTest::qWait(500);
+    // The failure has reached the tab, and what it set off has run.
+    ASSERT_TRUE(allSettled());
     EXPECT_EQ(strip()->count(), 0) << "the batch still waits for the failed recorder";
+    EXPECT_EQ(YdFaceIDCompare::of(tab.get())->pendingBatches(), 1);
     // Once no answer can come any more, the batch ends as failed: the panel
     // shows what the recorder that answered took, the busy indicator ends.
-    EXPECT_TRUE(waitUntil([&] { return strip()->count() == 1; }, 90000));
+    clock.advance(YdFaceIDCompare::kBatchGiveUpMs);
+    EXPECT_TRUE(waitUntil([&] { return strip()->count() == 1; }, 15000));
     EXPECT_EQ(stripKeys(), QStringList{"L:1"});
     EXPECT_EQ(YdFaceIDCompare::of(tab.get())->pendingBatches(), 0);
     EXPECT_GT(hooks->busyHidden, 0);
