@@ -28,13 +28,8 @@ done
 # programs whose pages and records hand work to the database thread, the
 # device logins' pool or workers of their own (rights, device list, LAN
 # search, logs, mail, file import and merge).
-tsan_programs=(test_yd_cloud_client test_cloud_storage_http test_cloud_storage_engine
-  test_cloud_storage_platform test_cloud_storage_download test_cloud_storage_net
-  test_cloud_record test_cloud_private_record test_cloud_ptcp test_cloud_media
-  test_cloud_p2p_frames test_cloud_stun test_cloud_play test_cloud_audio
-  test_cloud_audio_pump test_cloud_render test_cloud_recorder test_cloud_stream_base
-  test_cloud_streams test_cloud_stream_view test_cloud_relay test_cloud_talk
-  test_cloud_netns test_onvif_client test_onvif_rtsp test_db test_services
+tsan_programs=(test_yd_cloud_client test_cloud_storage test_cloud_record test_cloud_play
+  test_cloud_p2p test_cloud_netns test_onvif_client test_onvif_rtsp test_db test_services
   test_device test_device_hik test_alarm test_localrecord test_platform_ydnet
   test_platform_ydplay test_preview test_login test_core test_comm
   test_platform_ydipsound test_recjoin test_log test_search test_Equipmentmanagement)

@@ -85,7 +85,7 @@ stream_params full_block()
 }
 
 // Every member of the block, for comparing two blocks member by member.
-std::vector<intptr_t> members(const stream_params &p)
+std::vector<intptr_t> param_members(const stream_params &p)
 {
     return {p.surface_width,
             p.surface_height,
@@ -112,13 +112,13 @@ TEST(StreamBase, CopiesTheWholeParameterBlockAtConstruction)
 {
     io_context ctx;
     stream_params caller = full_block();
-    const std::vector<intptr_t> given = members(caller);
+    const std::vector<intptr_t> given = param_members(caller);
     auto s = std::make_shared<tiny_stream>(ctx, kind_live, "stream_live", caller);
     // The caller's block is its own: changing or dropping it afterwards
     // changes nothing in the stream.
     caller = stream_params();
-    EXPECT_EQ(members(s->params()), given);
-    EXPECT_NE(members(s->params()), members(stream_params()));
+    EXPECT_EQ(param_members(s->params()), given);
+    EXPECT_NE(param_members(s->params()), param_members(stream_params()));
 }
 
 TEST(StreamBase, ANewStreamIsStoppedNamelessAndOwnerless)

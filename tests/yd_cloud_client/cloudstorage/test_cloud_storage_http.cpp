@@ -218,7 +218,7 @@ TEST(CloudStorageHttpParse, ServerOfAddress)
 }
 
 // One loop thread, as the signalling object's.
-class CloudStorageNet : public ::testing::Test {
+class HttpStoreFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -307,11 +307,11 @@ protected:
 };
 
 // The fault server of tools our tests own.
-class FaultServer : public CloudStorageNet {
+class FaultServer : public HttpStoreFixture {
 protected:
     void SetUp() override
     {
-        CloudStorageNet::SetUp();
+        HttpStoreFixture::SetUp();
         const auto &c = ydc_test::test_certs();
         log_path = tmp.file("requests.log");
         proc.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -327,7 +327,7 @@ protected:
     }
     void TearDown() override
     {
-        CloudStorageNet::TearDown();
+        HttpStoreFixture::TearDown();
         proc.kill();
         proc.waitForFinished(5000);
     }
@@ -551,11 +551,11 @@ TEST_F(FaultServer, ServerThatNeverAnswersEndsWithTheReceiveTimeOut)
 }
 
 // nginx serving files made here, curl reading the same bytes.
-class NginxStore : public CloudStorageNet {
+class NginxStore : public HttpStoreFixture {
 protected:
     void SetUp() override
     {
-        CloudStorageNet::SetUp();
+        HttpStoreFixture::SetUp();
         const auto &c = ydc_test::test_certs();
         {
             QTcpServer s;
@@ -598,7 +598,7 @@ http {
     }
     void TearDown() override
     {
-        CloudStorageNet::TearDown();
+        HttpStoreFixture::TearDown();
         nginx.terminate();
         nginx.waitForFinished(5000);
     }

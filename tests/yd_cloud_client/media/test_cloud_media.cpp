@@ -23,7 +23,7 @@ using namespace record_test;
 
 namespace {
 
-void write_file(const std::string &path, const void *data, size_t n) {
+void write_raw(const std::string &path, const void *data, size_t n) {
   std::ofstream f(path, std::ios::binary);
   f.write(static_cast<const char *>(data), std::streamsize(n));
 }
@@ -53,7 +53,7 @@ TEST(G711, EveryCodeExpandsAsFfmpegDecodesIt) {
   temp_dir dir;
   std::vector<uint8_t> codes(256);
   for (int i = 0; i < 256; ++i) codes[size_t(i)] = uint8_t(i);
-  write_file(dir.path("codes"), codes.data(), codes.size());
+  write_raw(dir.path("codes"), codes.data(), codes.size());
   for (const law_case &c : kLaws) {
     ffmpeg(std::string("-f ") + c.name + " -ar 8000 -ac 1 -i '" + dir.path("codes") + "' -f s16le '" +
            dir.path("pcm") + "'");
@@ -86,7 +86,7 @@ TEST(G711, OurCodesDecodeInFfmpegWithinOneStepOfTheSource) {
   for (const law_case &c : kLaws) {
     std::vector<uint8_t> codes(all.size());
     ASSERT_EQ(int(all.size()), g711_compress(&c.law, all.data(), int(all.size() * 2), codes.data()));
-    write_file(dir.path("ours"), codes.data(), codes.size());
+    write_raw(dir.path("ours"), codes.data(), codes.size());
     ffmpeg(std::string("-f ") + c.name + " -ar 8000 -ac 1 -i '" + dir.path("ours") + "' -f s16le '" +
            dir.path("back") + "'");
     std::vector<int16_t> back = as_samples(read_file(dir.path("back")));
@@ -184,7 +184,7 @@ TEST(Aac, AdtsHeaderFields) {
   EXPECT_FALSE(write_adts_header(h, 12345, 1, 10));
 }
 
-double snr_db(const std::vector<int16_t> &src, const std::vector<int16_t> &got, size_t lag, size_t from,
+double lagged_snr_db(const std::vector<int16_t> &src, const std::vector<int16_t> &got, size_t lag, size_t from,
               size_t count) {
   double sig = 0, noise = 0;
   for (size_t i = from; i < from + count; ++i) {
@@ -203,7 +203,7 @@ double best_snr(const std::vector<int16_t> &src, const std::vector<int16_t> &got
   for (size_t lag = 0; lag <= 4096; ++lag) {
     size_t l = lag * size_t(channels);
     if (from + count + l > got.size()) break;
-    best = std::max(best, snr_db(src, got, l, from, count));
+    best = std::max(best, lagged_snr_db(src, got, l, from, count));
   }
   return best;
 }
@@ -242,7 +242,7 @@ TEST(Aac, OurStreamDecodesInFfmpegInWholeFramesAboveTheFloor) {
     ASSERT_GT(frames.size(), src.size() / step);
     std::vector<uint8_t> stream;
     for (auto &f : frames) stream.insert(stream.end(), f.begin(), f.end());
-    write_file(dir.path("ours.aac"), stream.data(), stream.size());
+    write_raw(dir.path("ours.aac"), stream.data(), stream.size());
 
     std::string errors = ffmpeg("-i '" + dir.path("ours.aac") + "' -f s16le '" + dir.path("back.pcm") + "'");
     EXPECT_EQ("", errors);
@@ -695,7 +695,7 @@ std::vector<uint8_t> ffmpeg_rgb(const temp_dir &dir, const i420 &src) {
   }
   even.insert(even.end(), src.u.begin(), src.u.end());
   even.insert(even.end(), src.v.begin(), src.v.end());
-  write_file(dir.path("even.yuv"), even.data(), even.size());
+  write_raw(dir.path("even.yuv"), even.data(), even.size());
   ffmpeg("-f rawvideo -pix_fmt yuv420p -s " + std::to_string(ew) + "x" + std::to_string(eh) + " -i '" +
          dir.path("even.yuv") + "' -f rawvideo -pix_fmt rgb24 '" + dir.path("want.rgb") + "'");
   std::vector<uint8_t> all = read_file(dir.path("want.rgb"));
@@ -816,7 +816,7 @@ TEST(PictureSave, CallbackModeHandsTheEncodedBytesAndValue) {
     ASSERT_GE(c.bytes.size(), r.magic.size());
     EXPECT_TRUE(std::equal(r.magic.begin(), r.magic.end(), c.bytes.begin())) << r.ext;
     std::string f = dir.path(std::string("cb.") + r.ext);
-    write_file(f, c.bytes.data(), c.bytes.size());
+    write_raw(f, c.bytes.data(), c.bytes.size());
     EXPECT_EQ(64, probe_image(f).w) << r.ext;
   }
 }

@@ -28,12 +28,12 @@ using namespace yd_cloud;
 
 namespace {
 
-struct temp_dir {
-  temp_dir() {
+struct audio_temp_dir {
+  audio_temp_dir() {
     char tmpl[] = "/tmp/ydc_audio_XXXXXX";
     dir = mkdtemp(tmpl);
   }
-  ~temp_dir() { std::system(("rm -rf '" + dir + "'").c_str()); }
+  ~audio_temp_dir() { std::system(("rm -rf '" + dir + "'").c_str()); }
   std::string path(const std::string &n) const { return dir + "/" + n; }
   std::string dir;
 };
@@ -74,7 +74,7 @@ bool wait_for(const std::function<bool()> &f, int ms) {
 }  // namespace
 
 TEST(AudioPlay, BlocksArePlayedInOrderAndReusedOnlyOncePlayed) {
-  temp_dir dir;
+  audio_temp_dir dir;
   back_end_scope scope("file:" + dir.dir);
   // 48 kHz mono: a block lasts 10 ms, so 45 blocks written at once wrap the
   // twenty blocks more than twice before the first ones are played.
@@ -127,7 +127,7 @@ TEST(AudioPlay, VolumeAndMuteBeforeAndAfterOpening) {
   };
   for (const step &s : steps) {
     SCOPED_TRACE(s.what);
-    temp_dir dir;
+    audio_temp_dir dir;
     back_end_scope scope("file:" + dir.dir);
     WaveAudioPlay play(nullptr, 1, 16, 48000);
     if (s.before) s.before(play);
@@ -145,7 +145,7 @@ TEST(AudioPlay, VolumeAndMuteBeforeAndAfterOpening) {
 }
 
 TEST(AudioRecord, DeliversWholeBlocksInOrderCyclingThroughTwenty) {
-  temp_dir dir;
+  audio_temp_dir dir;
   // 30 blocks of capture, each block's samples numbered by block.
   {
     std::ofstream f(dir.path("capture.pcm"), std::ios::binary);
@@ -258,7 +258,7 @@ public:
   std::string address() const { return "unix:" + socket_; }
 
 private:
-  temp_dir dir_;
+  audio_temp_dir dir_;
   std::string socket_;
   pid_t pid_ = -1;
 };

@@ -92,7 +92,7 @@ std::vector<uint8_t> file_bytes(const std::string &p) {
   return std::vector<uint8_t>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
 }
 
-bool eventually(const std::function<bool()> &f, int ms) {
+bool eventually_within(const std::function<bool()> &f, int ms) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   while (std::chrono::steady_clock::now() < end) {
     if (f()) return true;
@@ -241,7 +241,7 @@ TEST(AudioPumpPlay, PlaysWholeBlocksOnlyAndKeepsTheRestForTheNextFrame) {
     EXPECT_EQ(pump.pending_play_bytes(), c.left);
     const size_t want = c.blocks_played * 960;
     if (want) {
-      ASSERT_TRUE(eventually([&] { return file_bytes(dir.path("play.pcm")).size() >= want; }, 3000));
+      ASSERT_TRUE(eventually_within([&] { return file_bytes(dir.path("play.pcm")).size() >= want; }, 3000));
     }
     // A block written too many would show up within its 60 ms.
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
@@ -324,7 +324,7 @@ TEST(AudioPumpTalk, HalfDuplexPlaysNothingAndCapturesOnlyOnceAsked) {
   pump.start_capture();
   EXPECT_TRUE(pump.capture_device()->capturing());
   // 16 kHz: a block is 30 ms, a packet (two blocks) 60 ms.
-  ASSERT_TRUE(eventually([&] { return sink.count() >= 2; }, 3000));
+  ASSERT_TRUE(eventually_within([&] { return sink.count() >= 2; }, 3000));
   pump.stop_devices();
   EXPECT_FALSE(pump.capture_thread_running());
   const auto packets = sink.take();
@@ -370,9 +370,9 @@ TEST(AudioPumpTalk, ApplicationSoundIsSentWhenTheMicrophoneIsNeverOpened) {
       pcm[i + 1] = 1000 >> 8;
     }
     EXPECT_EQ(pump.push_pcm(pcm.data(), pcm.size()), 0);
-    ASSERT_TRUE(eventually([&] { return sink.count() == 1; }, 2000));
+    ASSERT_TRUE(eventually_within([&] { return sink.count() == 1; }, 2000));
     if (c.plays) {
-      EXPECT_TRUE(eventually([&] { return file_bytes(dir.path("play.pcm")).size() == 960; }, 2000));
+      EXPECT_TRUE(eventually_within([&] { return file_bytes(dir.path("play.pcm")).size() == 960; }, 2000));
     }
     pump.stop_devices();
     EXPECT_EQ(file_bytes(dir.path("play.pcm")).size(), c.plays ? 960u : 0u);
@@ -415,8 +415,8 @@ TEST(AudioPumpTalk, FullDuplexSendsTheMicrophoneInTheDevicesCodec) {
     EXPECT_FALSE(pump.capture_thread_running());
 
     EXPECT_EQ(pump.render(audio_frame(c.codec, 8000, 1, g711_codes(968))), audio_wrapper::render_ok);
-    ASSERT_TRUE(eventually([&] { return sink.count() >= 3; }, 3000));
-    ASSERT_TRUE(eventually([&] { return file_bytes(dir.path("play.pcm")).size() >= 960; }, 3000))
+    ASSERT_TRUE(eventually_within([&] { return sink.count() >= 3; }, 3000));
+    ASSERT_TRUE(eventually_within([&] { return file_bytes(dir.path("play.pcm")).size() >= 960; }, 3000))
         << "the device's sound is played";
     pump.stop_devices();
     const auto packets = sink.take();
@@ -461,7 +461,7 @@ TEST(AudioPumpTalk, AacTalkSendsWholeAdtsFramesOfTheMicrophone) {
   // What the device sent need not decode: the format comes from its header.
   pump.render(audio_frame(frame_codec::aac, 8000, 1, std::vector<uint8_t>(200, 0x11)));
   EXPECT_TRUE(pump.capture_thread_running());
-  ASSERT_TRUE(eventually([&] { return sink.count() >= 5; }, 8000));
+  ASSERT_TRUE(eventually_within([&] { return sink.count() >= 5; }, 8000));
   pump.stop_devices();
   aac_decoder dec;
   std::vector<int16_t> decoded;
@@ -520,11 +520,11 @@ TEST(AudioPumpTalk, FormatOrCodecChangeRestartsTheCaptureThreadOnTheNewFormat) {
     sink.attach(pump);
     pump.configure_talk(talk_json("{}"));
     EXPECT_EQ(pump.render(audio_frame(frame_codec::alaw, 8000, 1, g711_codes(480))), audio_wrapper::render_ok);
-    ASSERT_TRUE(eventually([&] { return sink.count() >= 1; }, 3000));
+    ASSERT_TRUE(eventually_within([&] { return sink.count() >= 1; }, 3000));
     EXPECT_EQ(pump.render(audio_frame(c.codec, c.rate, 1, g711_codes(480))), audio_wrapper::render_ok);
     EXPECT_TRUE(pump.capture_thread_running());
     const size_t before = sink.count();
-    ASSERT_TRUE(eventually([&] { return sink.count() >= before + 2; }, 3000));
+    ASSERT_TRUE(eventually_within([&] { return sink.count() >= before + 2; }, 3000));
     pump.stop_devices();
     const auto packets = sink.take();
     // Every packet carries one codec; after the change the numbering starts
@@ -599,7 +599,7 @@ TEST(AudioPumpDump, SaveTalkToFileOnlyWhenAskedOwnerOnlyInTheLogDirectory) {
       EXPECT_EQ(pump.dump_dir().empty(), !c.dumps);
       for (int i = 0; i < 2; ++i)
         EXPECT_EQ(pump.render(audio_frame(frame_codec::alaw, 8000, 1, g711_codes(480))), audio_wrapper::render_ok);
-      ASSERT_TRUE(eventually([&] { return sink.count() >= 2; }, 3000));
+      ASSERT_TRUE(eventually_within([&] { return sink.count() >= 2; }, 3000));
       pump.stop_devices();
     }
     const std::vector<std::string> names = logs.names();

@@ -38,7 +38,7 @@ int threads_of_process()
     return n;
 }
 
-template <class Pred> bool wait_for(Pred pred, std::chrono::milliseconds limit = 10s)
+template <class Pred> bool pool_wait_for(Pred pred, std::chrono::milliseconds limit = 10s)
 {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (!pred()) {
@@ -114,12 +114,12 @@ TEST(MediaPool, EightTasksRunAtOnceAndTheNinthWaitsForAThread)
             ++finished;
         });
     // Posting returned while every task blocks.
-    ASSERT_TRUE(wait_for([&] { return started.load() == 8; }));
+    ASSERT_TRUE(pool_wait_for([&] { return started.load() == 8; }));
     std::this_thread::sleep_for(100ms);
     EXPECT_EQ(started.load(), 8);
     EXPECT_EQ(finished.load(), 0);
     g.release();
-    ASSERT_TRUE(wait_for([&] { return finished.load() == 9; }));
+    ASSERT_TRUE(pool_wait_for([&] { return finished.load() == 9; }));
     EXPECT_EQ(ids.size(), 8u);
     EXPECT_EQ(ids.count(poster), 0u);
 }
@@ -140,7 +140,7 @@ TEST(MediaPool, EveryTaskRunsOnceAcrossManyPosters)
         });
     for (std::thread &t : threads)
         t.join();
-    ASSERT_TRUE(wait_for([&] { return done.load() == posters * each; }));
+    ASSERT_TRUE(pool_wait_for([&] { return done.load() == posters * each; }));
     for (size_t k = 0; k < runs.size(); ++k)
         ASSERT_EQ(runs[k].load(), 1) << k;
 }

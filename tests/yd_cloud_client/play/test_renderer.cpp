@@ -57,8 +57,8 @@ yd_picture halves(int w, int h, uint8_t left, uint8_t right) {
   return p;
 }
 
-struct memory_window {
-  memory_window(int w, int h, int left = 0, int top = 0) : pixels(size_t(w) * size_t(h), 0x12345678u) {
+struct placed_window {
+  placed_window(int w, int h, int left = 0, int top = 0) : pixels(size_t(w) * size_t(h), 0x12345678u) {
     rec.kind = YD_CLOUD_WINDOW_MEMORY;
     rec.visible = 1;
     rec.left = left;
@@ -77,7 +77,7 @@ struct memory_window {
 int red(uint32_t p) { return (p >> 16) & 0xFF; }
 int green(uint32_t p) { return (p >> 8) & 0xFF; }
 int blue(uint32_t p) { return p & 0xFF; }
-bool is_black(uint32_t p) { return p == 0xFF000000u; }
+bool is_opaque_black(uint32_t p) { return p == 0xFF000000u; }
 bool is_light(uint32_t p) { return red(p) > 200 && green(p) > 200 && blue(p) > 200; }
 
 }  // namespace
@@ -124,7 +124,7 @@ TEST(Renderer, CropMarginsApplyOnlyWhileTheyFit) {
 }
 
 TEST(Renderer, PictureLandsBetweenBlackBandsAndCropPicksThePart) {
-  memory_window win(80, 80);
+  placed_window win(80, 80);
   render_target target(&win.rec);
   ASSERT_NE(target.ddraw_renderer(), nullptr);
   target.ddraw_renderer()->set_proportion(proportion_picture);
@@ -132,7 +132,7 @@ TEST(Renderer, PictureLandsBetweenBlackBandsAndCropPicksThePart) {
   // the bottom each, the picture in rows 17..62.
   ASSERT_EQ(target.render(picture(64, 36, 235)), 0);
   EXPECT_EQ(win.presented(), 1u);
-  for (int y : {0, 16, 63, 79}) EXPECT_TRUE(is_black(win.at(40, y))) << y;
+  for (int y : {0, 16, 63, 79}) EXPECT_TRUE(is_opaque_black(win.at(40, y))) << y;
   for (int y : {17, 40, 62}) EXPECT_TRUE(is_light(win.at(40, y))) << y;
 
   // Left half white, right half black; crop away the left half: all dark.
@@ -170,7 +170,7 @@ TEST(Renderer, SplitOverTwoWindows) {
   }
   // The top 40 % white and the rest black, split at 40 %: 16 rows of 40 are
   // rounded up to 16; each window gets its own part.
-  memory_window top(32, 32), bottom(32, 32);
+  placed_window top(32, 32), bottom(32, 32);
   render_group group(&top.rec, nullptr, nullptr, &bottom.rec, 40);
   ASSERT_EQ(group.render(picture(32, 40, 235, 16, 16)), 0);
   EXPECT_TRUE(is_light(top.at(16, 16)));
@@ -221,7 +221,7 @@ std::vector<uint8_t> png(int w, int h, double r, double g, double b) {
 }  // namespace
 
 TEST(Renderer, OverlaysAreDrawnOnTopDuringTheCallbackOnly) {
-  memory_window win(100, 100);
+  placed_window win(100, 100);
   overlay_run run;
   render_target target(&win.rec, &on_draw, &run);
   video_ddraw *r = target.ddraw_renderer();
@@ -299,7 +299,7 @@ TEST(Renderer, TextStaysInsideItsBox) {
       {"a box of no size is a point: nothing is cut", {10, 10, 10, 10}, {0, 0, 200, 100}},
   };
   for (const c &k : cases) {
-    memory_window win(200, 100);
+    placed_window win(200, 100);
     overlay_run run;
     render_target target(&win.rec, &on_draw, &run);
     run.renderer = target.ddraw_renderer();
@@ -329,7 +329,7 @@ TEST(Renderer, TextStaysInsideItsBox) {
 TEST(Renderer, BrokenUtf8TextSpoilsNoLaterOverlay) {
   const char *texts[] = {"ab\xFF" "cd", "\xC3(", "\xE2\x82", "\xED\xA0\x80", "\xC0\xAF", "\xF4\x90\x80\x80"};
   for (const char *text : texts) {
-    memory_window win(100, 100);
+    placed_window win(100, 100);
     overlay_run run;
     render_target target(&win.rec, &on_draw, &run);
     run.renderer = target.ddraw_renderer();
@@ -355,7 +355,7 @@ TEST(Renderer, BrokenUtf8TextSpoilsNoLaterOverlay) {
 // its first 63 end; a character outside the basic plane counts twice.
 TEST(Renderer, TextIsCutAfterSixtyThreeUnits) {
   auto rightmost_red = [](const std::string &text) {
-    memory_window win(1400, 30);
+    placed_window win(1400, 30);
     overlay_run run;
     render_target target(&win.rec, &on_draw, &run);
     run.renderer = target.ddraw_renderer();
@@ -383,7 +383,7 @@ TEST(Renderer, TextIsCutAfterSixtyThreeUnits) {
 }
 
 TEST(Renderer, TwentyThreePictureSlots) {
-  memory_window win(10, 10);
+  placed_window win(10, 10);
   render_target target(&win.rec);
   video_ddraw *r = target.ddraw_renderer();
   const uint8_t bytes[4] = {1, 2, 3, 4};
@@ -398,7 +398,7 @@ TEST(Renderer, TwentyThreePictureSlots) {
 
 TEST(Renderer, AWindowOverTwoMonitorsIsDrawnOnEach) {
   ddraw::set_monitors({{1, {0, 0, 50, 100}}, {2, {50, 0, 100, 100}}});
-  memory_window win(60, 40, 20, 10);  // screen x 20..80: both monitors
+  placed_window win(60, 40, 20, 10);  // screen x 20..80: both monitors
   overlay_run run;
   render_target target(&win.rec, &on_draw, &run);
   ASSERT_EQ(target.render(picture(30, 20, 235)), 0);
@@ -416,7 +416,7 @@ TEST(Renderer, AWindowOverTwoMonitorsIsDrawnOnEach) {
 }
 
 TEST(Renderer, FisheyePicturesSwitchTheWindowToTheDewarpingRenderer) {
-  memory_window win(64, 64);
+  placed_window win(64, 64);
   overlay_run run;
   render_target target(&win.rec, &on_draw, &run);
   const uint8_t bytes[4] = {1, 2, 3, 4};
@@ -463,7 +463,7 @@ TEST(Renderer, FisheyePicturesSwitchTheWindowToTheDewarpingRenderer) {
 }
 
 TEST(Renderer, FisheyeControlsReachTheSecondWindowOnlyAfterTheMainAccepted) {
-  memory_window main_win(64, 64), second_win(64, 64);
+  placed_window main_win(64, 64), second_win(64, 64);
   render_group group(&main_win.rec, nullptr, nullptr, &second_win.rec, 100);
   FishEyeControl ptz{};
   ptz.kind = 0;

@@ -814,7 +814,7 @@ TEST_F(StreamView, FisheyeModeWithASecondWindowNeedsBothRenderers)
 
 TEST_F(StreamView, SoundLevelReachesTheDeviceOnceTheFirstAudioMadeIt)
 {
-    setenv("YD_CLOUD_AUDIO", "null", 1);
+    struct null_sound { null_sound() { setenv("YD_CLOUD_AUDIO", "null", 1); } ~null_sound() { unsetenv("YD_CLOUD_AUDIO"); } } sound;
     auto s = start([] { return stream_params(); }());
     EXPECT_EQ(s->set_volume(30), -16);
     EXPECT_EQ(s->get_volume(), 0);
@@ -877,7 +877,6 @@ TEST_F(StreamView, SoundLevelReachesTheDeviceOnceTheFirstAudioMadeIt)
     s->input_frame(view_frame(1));
     ASSERT_TRUE(eventually(device_open));
     EXPECT_EQ(s->get_volume(), 30);
-    unsetenv("YD_CLOUD_AUDIO");
 }
 
 // ---- overlays ----------------------------------------------------------------------------------------------

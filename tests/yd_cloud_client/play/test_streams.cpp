@@ -472,8 +472,8 @@ TEST_F(StreamCore, EndOfDataIsToldWhenItArrivesAndWhenItIsReached)
 TEST_F(StreamCore, AudioReachesThePumpOnlyWithSoundOpenAtNormalSpeed)
 {
     // No window and no sound device: what counts is whether the pump made
-    // its playback device for the frames.
-    setenv("YD_CLOUD_AUDIO", "null", 1);
+    // its playback device for the frames. The null back end is this case's alone.
+    struct null_sound { null_sound() { setenv("YD_CLOUD_AUDIO", "null", 1); } ~null_sound() { unsetenv("YD_CLOUD_AUDIO"); } } sound;
     auto s = std::make_shared<stream_live>(loop.ctx, kind_live, params_with(&log));
     ASSERT_EQ(s->start(Json::Value(Json::objectValue), p2p_device_info()), 0);
     auto audio = [&](uint32_t n) {

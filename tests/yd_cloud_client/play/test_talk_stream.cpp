@@ -53,14 +53,14 @@ struct talk_dir {
 };
 
 // The microphone: a capture file in the sound back end's folder.
-int16_t mic_sample(size_t i) { return int16_t(int((i * 37) % 20000) - 10000); }
+int16_t talk_mic_sample(size_t i) { return int16_t(int((i * 37) % 20000) - 10000); }
 
 struct talk_back_end {
     explicit talk_back_end(const talk_dir &d, size_t samples = 96000)
     {
         std::ofstream f(d.path("capture.pcm"), std::ios::binary);
         for (size_t i = 0; i < samples; ++i) {
-            const int16_t s = mic_sample(i);
+            const int16_t s = talk_mic_sample(i);
             const char b[2] = {char(s & 0xFF), char((s >> 8) & 0xFF)};
             f.write(b, 2);
         }
@@ -69,7 +69,7 @@ struct talk_back_end {
     ~talk_back_end() { unsetenv("YD_CLOUD_AUDIO"); }
 };
 
-bool eventually(const std::function<bool()> &f, int ms = 3000)
+bool talk_eventually(const std::function<bool()> &f, int ms = 3000)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (std::chrono::steady_clock::now() < end) {
@@ -101,7 +101,7 @@ yd_frame device_frame(uint8_t codec, uint8_t type = H::type_audio, size_t payloa
     return f;
 }
 
-yd_frame event(int32_t kind)
+yd_frame stream_event(int32_t kind)
 {
     yd_frame f;
     f.type = kind;
@@ -139,10 +139,10 @@ protected:
     std::shared_ptr<stream_net> talk_transport() override { return net; }
 };
 
-struct status_log {
+struct talk_status_log {
     static void callback(const char *json, void *user)
     {
-        auto *self = static_cast<status_log *>(user);
+        auto *self = static_cast<talk_status_log *>(user);
         std::lock_guard<std::mutex> l(self->m);
         self->texts.push_back(json);
     }
@@ -170,7 +170,7 @@ protected:
     std::shared_ptr<owned_talk> start(const std::string &json, int32_t kind = kind_talk_device)
     {
         stream_params p;
-        p.status_callback = reinterpret_cast<void *>(&status_log::callback);
+        p.status_callback = reinterpret_cast<void *>(&talk_status_log::callback);
         p.user = &log;
         p.to_channel = kind == kind_talk_channel;
         auto s = std::make_shared<owned_talk>(stream_loop.ctx, kind, p);
@@ -215,7 +215,7 @@ protected:
     std::shared_ptr<talk_path> path = std::make_shared<talk_path>();
     std::shared_ptr<stream_net> net;
     std::shared_ptr<owned_talk> talk;
-    status_log log;
+    talk_status_log log;
     int caller = 0;
 };
 
@@ -235,13 +235,13 @@ TEST_F(TalkStream, HalfDuplexCapturesOnlyOnTheCaptureStartAndSendsWhileTheFloorI
     EXPECT_FALSE(s->audio().capture_device()->capturing());
     EXPECT_EQ(count_after_quiet(), 0u) << "nothing captured before the capture start";
 
-    s->input_frame(event(capture_start));
+    s->input_frame(stream_event(capture_start));
     settle();
     EXPECT_TRUE(s->audio().capture_device()->capturing());
     EXPECT_EQ(count_after_quiet(), 0u) << "the transport holds frames back until the floor is taken";
 
     ASSERT_EQ(net->start_send_talk_data(), 0);
-    ASSERT_TRUE(eventually([&] { return path->count() >= 4; }));
+    ASSERT_TRUE(talk_eventually([&] { return path->count() >= 4; }));
     ASSERT_EQ(net->stop_send_talk_data(), 0);
     const size_t held = count_after_quiet();
     EXPECT_EQ(count_after_quiet(), held) << "nothing after the floor was given back";
@@ -278,9 +278,9 @@ TEST_F(TalkStream, HalfDuplexSendsAtTheAskedSampleRate)
         SCOPED_TRACE(c.json);
         path = std::make_shared<talk_path>();
         auto s = start(c.json);
-        s->input_frame(event(capture_start));
+        s->input_frame(stream_event(capture_start));
         ASSERT_EQ(net->start_send_talk_data(), 0);
-        ASSERT_TRUE(eventually([&] { return path->count() >= 2; }));
+        ASSERT_TRUE(talk_eventually([&] { return path->count() >= 2; }));
         for (const auto &f : path->frames()) {
             const H h = H::from(f.data());
             EXPECT_EQ(h.sample_rate(), c.rate);
@@ -320,7 +320,7 @@ TEST_F(TalkStream, FullDuplexOpensOnTheFirstDeviceFrameAndAnswersInItsCodec)
         ASSERT_NE(s->audio().capture_device(), nullptr);
         EXPECT_EQ(s->audio().capture_device()->capturing(), c.microphone);
         if (c.microphone) {
-            ASSERT_TRUE(eventually([&] { return path->count() >= 2; }));
+            ASSERT_TRUE(talk_eventually([&] { return path->count() >= 2; }));
             for (const auto &f : path->frames())
                 EXPECT_EQ(H::from(f.data()).codec(), c.codec);
             EXPECT_EQ(H::from(path->frames()[0].data()).sequence(), 2u) << "the first frame sent is number 2";
@@ -374,7 +374,7 @@ TEST_F(TalkStream, FullDuplexPlaysTheDevicesSoundInWholeBlocksFromItsFirstFrame)
             return in ? size_t(in.tellg()) : size_t(0);
         };
         if (want) {
-            ASSERT_TRUE(eventually([&] { return played_size() >= want; })) << played_size();
+            ASSERT_TRUE(talk_eventually([&] { return played_size() >= want; })) << played_size();
         }
         // A block written too many would be played within its 60 ms.
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
@@ -393,11 +393,11 @@ TEST_F(TalkStream, ClosedTalkRecordSendsSilenceAtTheSameRate)
 {
     auto s = start(R"({"msg_id":"m"})");
     s->input_frame(device_frame(frame_codec::alaw));
-    ASSERT_TRUE(eventually([&] { return path->count() >= 2; }));
+    ASSERT_TRUE(talk_eventually([&] { return path->count() >= 2; }));
     EXPECT_EQ(s->close_talk_record(), 0);
     // Frames encoded before the switch may still be on their way.
     size_t from = path->count() + 1;
-    ASSERT_TRUE(eventually([&] { return path->count() >= from + 3; }));
+    ASSERT_TRUE(talk_eventually([&] { return path->count() >= from + 3; }));
     auto frames = path->frames();
     for (size_t i = from; i < frames.size(); ++i) {
         EXPECT_EQ(frames[i].size(), frames[0].size());
@@ -405,7 +405,7 @@ TEST_F(TalkStream, ClosedTalkRecordSendsSilenceAtTheSameRate)
     }
     EXPECT_EQ(s->open_talk_record(), 0);
     from = path->count() + 1;
-    ASSERT_TRUE(eventually([&] { return path->count() >= from + 2; }));
+    ASSERT_TRUE(talk_eventually([&] { return path->count() >= from + 2; }));
     frames = path->frames();
     for (size_t i = from; i < frames.size(); ++i)
         EXPECT_LT(silent_share(frames[i]), 0.1) << i;
@@ -453,7 +453,7 @@ TEST_F(TalkStream, VoiceChangeAndApplicationSoundAnswerByTheRunningState)
     EXPECT_EQ(count_after_quiet(), 0u) << "the microphone is off and the early sound is gone";
     // Now the capture thread runs: pushed sound is encoded and sent.
     EXPECT_EQ(s->send_talk_data(bytes, int32_t(pcm.size() * 2)), 0);
-    ASSERT_TRUE(eventually([&] { return path->count() >= 2; }));
+    ASSERT_TRUE(talk_eventually([&] { return path->count() >= 2; }));
     EXPECT_EQ(H::from(path->frames()[0].data()).codec(), frame_codec::alaw);
     const uint8_t code = alaw_compress(1200);
     EXPECT_NE(std::find(path->frames()[0].begin() + H::size, path->frames()[0].end(), code),
@@ -474,14 +474,14 @@ TEST_F(TalkStream, SourceEventsBecomeStatusesOnlyWhileRunning)
     auto s = start(R"({"msg_id":"m","channel":2})", kind_talk_channel);
     EXPECT_EQ(s->unique_id(), "talk_channel_2");
     s->input_frame(device_frame(frame_codec::alaw, 'I')); // video: dropped
-    s->input_frame(event(first_data));
-    s->input_frame(event(end_of_data));
+    s->input_frame(stream_event(first_data));
+    s->input_frame(stream_event(end_of_data));
     settle();
     EXPECT_EQ(s->audio().playback_device(), nullptr) << "only audio frames are played";
     EXPECT_EQ(log.all(), (std::vector<std::string>{R"({"status":"network frame arrieved"})",
                                                     R"({"status":"file net end"})"}));
     s->stop(Json::Value());
-    s->input_frame(event(first_data));
+    s->input_frame(stream_event(first_data));
     settle();
     EXPECT_EQ(log.all().size(), 2u) << "a stopped talk tells nothing";
     talk.reset();
@@ -528,7 +528,7 @@ TEST_F(TalkFacade, TakingTheFloorOpensTheMicrophoneOfAHalfDuplexTalk)
 
     EXPECT_EQ(talk_floor(*f, true), 0);
     EXPECT_TRUE(f->net()->current_binding().send_now);
-    EXPECT_TRUE(eventually([&] { return s->audio().capture_device()->capturing(); }));
+    EXPECT_TRUE(talk_eventually([&] { return s->audio().capture_device()->capturing(); }));
     EXPECT_EQ(talk_floor(*f, true), 0) << "the floor taken twice";
     EXPECT_EQ(talk_floor(*f, false), 0);
     EXPECT_FALSE(f->net()->current_binding().send_now);
@@ -712,7 +712,7 @@ TEST_F(TalkStream, SentFramesDecodeToTheMicrophoneInTheirCodec)
         path = std::make_shared<talk_path>();
         auto s = start(R"({"msg_id":"m"})");
         s->input_frame(device_frame(codec));
-        ASSERT_TRUE(eventually([&] { return path->count() >= 4; }));
+        ASSERT_TRUE(talk_eventually([&] { return path->count() >= 4; }));
         s->stop(Json::Value());
         audio_converter decoder(codec);
         int peak = 0;
@@ -737,7 +737,8 @@ TEST_F(TalkStream, SentFramesDecodeToTheMicrophoneInTheirCodec)
             bool found = false;
             for (size_t k = 0; k < 96000 - n && !found; ++k) {
                 size_t j = 0;
-                while (j < 64 && std::abs(int(d[j]) - int(mic_sample(k + j))) <= 1 + std::abs(int(mic_sample(k + j))) / 16)
+                while (j < 64 && std::abs(int(d[j]) - int(talk_mic_sample(k + j))) <=
+                                     1 + std::abs(int(talk_mic_sample(k + j))) / 16)
                     ++j;
                 found = j == 64;
             }
@@ -769,7 +770,7 @@ TEST_F(TalkStream, AnotherDeviceFormatReopensTheTalkInIt)
         path = std::make_shared<talk_path>();
         auto s = start(R"({"msg_id":"m"})");
         s->input_frame(device_frame(frame_codec::alaw));
-        ASSERT_TRUE(eventually([&] { return path->count() >= 2; }));
+        ASSERT_TRUE(talk_eventually([&] { return path->count() >= 2; }));
         yd_frame next = device_frame(c.codec);
         H h = H::from(next.data());
         h.set_sample_rate(c.rate);
@@ -778,7 +779,7 @@ TEST_F(TalkStream, AnotherDeviceFormatReopensTheTalkInIt)
         s->input_frame(std::move(next));
         settle();
         const size_t from = path->count();
-        ASSERT_TRUE(eventually([&] { return path->count() >= from + 2; }));
+        ASSERT_TRUE(talk_eventually([&] { return path->count() >= from + 2; }));
         const auto frames = path->frames();
         const H last = H::from(frames.back().data());
         EXPECT_EQ(last.codec(), c.codec);

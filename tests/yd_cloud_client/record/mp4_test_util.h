@@ -1,5 +1,5 @@
-// What the MP4 and record-file tests share: little-endian reads, a time,
-// NAL payloads and a writer over a temporary file.
+// What the MP4 and record-file tests share: little-endian reads, NAL
+// payloads and a writer over a temporary file.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -18,8 +18,6 @@ inline uint64_t le(const uint8_t *p, size_t off, int width) {
   for (int i = width - 1; i >= 0; --i) v = (v << 8) | p[off + static_cast<size_t>(i)];
   return v;
 }
-
-inline constexpr uint64_t t0 = 1700000000000000ull;  // 2023-11-14 22:13:20 UTC
 
 // A start-code payload of one NAL unit of the given type and length.
 inline std::vector<uint8_t> nal_payload(uint8_t nal_header, size_t length, uint8_t fill = 0x5A) {

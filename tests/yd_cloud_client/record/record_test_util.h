@@ -11,6 +11,9 @@
 
 namespace record_test {
 
+// The time the record tests' frames start at.
+inline constexpr uint64_t t0 = 1700000000000000ull;  // 2023-11-14 22:13:20 UTC
+
 struct temp_dir {
   temp_dir();
   ~temp_dir();

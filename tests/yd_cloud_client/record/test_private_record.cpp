@@ -28,7 +28,7 @@ using record_test::temp_dir;
 namespace {
 
 using H = yd_frame_header;
-const uint64_t t0 = 1700000000000000ull;  // 2023-11-14 22:13:20 UTC
+using record_test::t0;
 
 uint64_t le(const std::vector<uint8_t> &b, size_t off, int width) { return H::get(b.data(), off, width); }
 

@@ -62,8 +62,8 @@ QJsonObject json_of(const bytes &b)
 }
 
 // The stream object a channel feeds: what arrived, in order.
-struct recording_stream : channel_stream {
-    explicit recording_stream(io_context &c) : ctx(c) {}
+struct recording_channel_stream : channel_stream {
+    explicit recording_channel_stream(io_context &c) : ctx(c) {}
     io_context &stream_ctx() override { return ctx; }
     void push_frame(const yd_frame &f) override
     {
@@ -186,7 +186,7 @@ protected:
         ASSERT_EQ(statuses.all()[0].status, pm_success) << statuses.all()[0].msg;
         on_loop(m, [&] { w = dynamic_cast<session_stun *>(m->winner()); });
         ASSERT_TRUE(w);
-        stream = std::make_shared<recording_stream>(p2p_pool().at(0));
+        stream = std::make_shared<recording_channel_stream>(p2p_pool().at(0));
     }
 
     QJsonObject site_cmd(const QJsonObject &args = {}) { return sim.command("punch_site", args); }
@@ -292,7 +292,7 @@ protected:
     QJsonObject site;
     std::shared_ptr<session_stun_mng_impl> m;
     session_stun *w = nullptr;
-    std::shared_ptr<recording_stream> stream;
+    std::shared_ptr<recording_channel_stream> stream;
     std::vector<std::shared_ptr<stream_net>> nets;
 };
 
@@ -471,7 +471,7 @@ TEST_F(StunChannelTest, MessagesThatEndAChannelReportTheirKindAndCloseTheConvers
     for (const auto &r : rows) {
         SCOPED_TRACE(r.name);
         ++conn_id;
-        stream = std::make_shared<recording_stream>(p2p_pool().at(0));
+        stream = std::make_shared<recording_channel_stream>(p2p_pool().at(0));
         site_cmd({{"channel_plan", QJsonObject{{"1", QJsonArray{frame_item("I", 1, 1000000), r.item}}}}});
         const uint32_t conv = open(conn_id, make_net());
         ASSERT_NE(conv, 0u);
@@ -705,7 +705,7 @@ TEST_F(StunChannelTest, ACachedMessageThatFailsOnReplayEndsTheChannel)
     for (const auto &r : rows) {
         SCOPED_TRACE(r.name);
         ++conn_id;
-        stream = std::make_shared<recording_stream>(p2p_pool().at(0));
+        stream = std::make_shared<recording_channel_stream>(p2p_pool().at(0));
         site_cmd({{"channel_plan", QJsonObject{{"12", QJsonArray{msg_item(14), frame_item("I", 5, 2000000), r.item,
                                                                  frame_item("P", 6, 2040000, "06")}}}}});
         const uint32_t conv = open(conn_id, make_net(), std::string("relay-7"));
@@ -800,7 +800,7 @@ TEST_F(StunChannelTest, ANewStreamStartsAtAKeyFrameAndATakenOverOneGoesOnAtOnce)
     for (const row &r : rows) {
         SCOPED_TRACE(r.name);
         ++conn_id;
-        stream = std::make_shared<recording_stream>(p2p_pool().at(0));
+        stream = std::make_shared<recording_channel_stream>(p2p_pool().at(0));
         const QJsonArray frames = {frame_item("P", 1, 1000000, "01"), frame_item("I", 2, 1040000),
                                    frame_item("P", 3, 1080000, "03"), msg_item(4)};
         QJsonArray plan;
@@ -858,7 +858,7 @@ TEST_F(StunChannelTest, ADownloadStreamWritesTheChannelsFramesIntoItsFile)
     EXPECT_EQ(all.front(), R"({"status":"network frame arrieved"})");
     EXPECT_EQ(all.back(), R"({"status":"download ok"})");
 
-    recorder rd;
+    yd_cloud::recorder rd;
     ASSERT_EQ(rd.open(path.c_str(), nullptr, 0, true), 0);
     std::vector<uint32_t> numbers;
     for (yd_frame f = rd.read_frame(); f.type == frame_event_kind::media; f = rd.read_frame()) {
@@ -914,7 +914,7 @@ TEST_F(StunChannelTest, KeyFramesUnderAnotherKeyEndTheChannelAndTellTheStream)
     for (const row &r : rows) {
         SCOPED_TRACE(r.name);
         ++conn_id;
-        stream = std::make_shared<recording_stream>(p2p_pool().at(0));
+        stream = std::make_shared<recording_channel_stream>(p2p_pool().at(0));
         // Five groups of a key frame and two others, then the packet end.
         QJsonArray plan;
         for (int g = 0; g < 5; ++g) {
