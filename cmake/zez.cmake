@@ -113,15 +113,9 @@ endfunction()
 # Batches of 32: even over the precompiled headers a batch re-reads the
 # folder's own headers and emits every inline and template function its files
 # use once more, and a CI machine of two cores has no use for more objects.
-# BATCH n keeps a library whose files' file-local names meet in batches of 32
-# at the size they were written for (the same batches as before).
 function(zez_fast_target target)
-  cmake_parse_arguments(U "" "BATCH" "" ${ARGN})
-  if(NOT U_BATCH)
-    set(U_BATCH 32)
-  endif()
   if(ZEZ_UNITY)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${U_BATCH})
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 32)
   endif()
 endfunction()
 
@@ -135,10 +129,10 @@ endfunction()
 # compile time being GoogleTest and Qt headers.
 set(ZEZ_SUITE_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/zez_suite_tests.cmake)
 function(zez_add_test name)
-  cmake_parse_arguments(T "" "TIMEOUT;BATCH" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE zez_test_support ${T_LIBS})
-  zez_test_compile(${name} ${T_BATCH})
+  zez_test_compile(${name})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
@@ -164,19 +158,13 @@ endif()
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()
 
-# zez_test_compile(target [batch]): the unity batches and precompiled headers
-# of a GoogleTest executable (its compile definitions include zez_test_pch's).
+# zez_test_compile(target): the unity batches and precompiled headers of a
+# GoogleTest executable (its compile definitions include zez_test_pch's).
 # Batches of 16: code generation of GoogleTest's and Qt's templates, made once
-# per batch, is half of a test batch's compile. zez_add_test's BATCH n keeps a
-# program whose files' file-local names meet in batches of 16 at the size they
-# were written for.
+# per batch, is half of a test batch's compile.
 function(zez_test_compile target)
-  set(batch 16)
-  if(ARGC GREATER 1 AND ARGV1)
-    set(batch ${ARGV1})
-  endif()
   if(ZEZ_UNITY)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${batch})
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
     # A test file included into its batch counts as a header to GCC, which
     # then warns about every fixture of the file's anonymous namespace.
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
