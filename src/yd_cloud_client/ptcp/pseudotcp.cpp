@@ -727,6 +727,14 @@ void PseudoTcp::attemptSend(const char *caller, int mode)
             available = uint32_t(m_sbuf.length) - m_sent_records * reservation() - in_flight;
         available = std::min(available, m_mss);
         available = std::min(available, usable);
+        // A segment is never split, and one that ends past the peer's window
+        // finds no room when the peer's ring still holds what it has not read
+        // (a whole flight arriving in one batch before its reader runs): it
+        // is dropped, and its retransmission halves the congestion window.
+        // It waits for the acknowledgements that make room for all of it;
+        // with nothing in flight none would come, and it goes out as before.
+        if (available != 0 && in_flight != 0 && uint64_t(in_flight) + unsent->len > m_snd_wnd)
+            available = 0;
 
         if (available == 0) {
             if (mode == SEND_DATA)

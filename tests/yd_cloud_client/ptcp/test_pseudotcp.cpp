@@ -122,6 +122,54 @@ TEST_F(PtcpProtocol, SegmentsTakeSequenceNumbersAndReservations)
     EXPECT_EQ(tcp->m_sbuf.length, 124u) << "the acknowledged segment left the ring with its reservation";
 }
 
+// Segments are never split: while anything is in flight, one that would end
+// past the peer's window waits for the acknowledgements that make room for
+// all of it (a peer whose ring still holds what it has not read would drop
+// it); with nothing in flight it goes out whole, as the first segment does
+// against the window of 1 (no acknowledgement would ever come otherwise).
+// The congestion window is opened wide: only the peer's window holds.
+TEST_F(PtcpProtocol, SegmentEndingPastThePeersWindowWaitsWhileAnythingIsInFlight)
+{
+    const uint32_t mss = 1376;
+    struct window_case {
+        const char *name;
+        uint16_t wnd;      // offered with the acknowledgement of the first segment
+        uint32_t sent;     // whole segments that then leave
+        uint16_t next_wnd; // offered with the acknowledgement of the second
+        uint32_t then;     // segments that leave after it
+    } cases[] = {
+        {"44 segments and 896 bytes", 61440, 44, 61440, 1},
+        {"three whole segments", 3 * mss, 3, 3 * mss, 1},
+        {"a byte short of three", 3 * mss - 1, 2, 3 * mss - 1, 1},
+        {"the unread second segment keeps the edge where it was", 3 * mss, 3, 2 * mss, 0},
+        {"a byte short of one, nothing in flight", mss - 1, 1, mss - 1, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        make();
+        ASSERT_EQ(tcp->m_mss, mss);
+        tcp->Connect();
+        tcp->m_cwnd = tcp->m_ssthresh = 1u << 20;
+        int queued = 0;
+        while (queued < 60 && send_n(mss) == int(mss))
+            ++queued;
+        ASSERT_EQ(queued, 60);
+        auto data_sent = [&] {
+            return size_t(std::count_if(rec.packets.begin(), rec.packets.end(),
+                                        [](const bytes &p) { return decode(p).payload > 0; }));
+        };
+        ASSERT_EQ(data_sent(), 1u);
+        ack(mss, c.wnd);
+        EXPECT_EQ(data_sent(), 1 + c.sent);
+        EXPECT_LE(tcp->m_snd_nxt - tcp->m_snd_una, std::max<uint32_t>(c.wnd, mss));
+        ack(2 * mss, c.next_wnd);
+        EXPECT_EQ(data_sent(), 1 + c.sent + c.then);
+        for (const auto &p : rec.packets)
+            EXPECT_EQ(decode(p).flags & yd_ptcp::PTCP_FLAG_RETRANS, 0);
+    }
+}
+
 TEST_F(PtcpProtocol, SendRefusesWhatDoesNotFitAndRaisesWriteReadyWhenDrained)
 {
     make();
