@@ -363,7 +363,15 @@ int PseudoTcp::Recv(void *buffer, size_t len)
             PTCP_LOGC(m_conv, "SD_PASSIVE & rbuf empty=>close");
             return 0;
         }
-        if (m_ack_on_read) {
+        // The reader has drained the ring. The acknowledgements of what it
+        // read left before it read (its owner reads from a posted event,
+        // after the whole received batch was answered), each offering the
+        // window less the bytes still unread; a sender that keeps that
+        // window full would wait for the acknowledgement of its next
+        // segment to learn of the room. Two segments or more of it are
+        // offered at once; a single one is left for that acknowledgement,
+        // so that a reader woken for every datagram does not double them.
+        if (m_ack_on_read || m_rcv_wnd >= m_wnd_sent + 2 * m_mss) {
             m_ack_on_read = false;
             attemptSend("Recv", ACK_NOW);
         }
@@ -691,7 +699,8 @@ void PseudoTcp::packet(const char *caller, uint32_t seq, uint8_t flags, uint32_t
     put32(h + 8, m_rcv_nxt);
     h[12] = 0;
     h[13] = flags;
-    put16(h + 14, uint16_t(std::min<uint32_t>(m_rcv_wnd, 0xFFFF)));
+    m_wnd_sent = std::min<uint32_t>(m_rcv_wnd, 0xFFFF);
+    put16(h + 14, uint16_t(m_wnd_sent));
     put32(h + 16, now);
     put32(h + 20, m_ts_recent);
     m_last_ack_sent = m_rcv_nxt;

@@ -212,6 +212,7 @@ public:
     uint32_t m_rto_start = 0;
     uint32_t m_ts_recent = 0;
     uint32_t m_last_ack_sent = 0;
+    uint32_t m_wnd_sent = PTCP_RBUF_SIZE; // the window the last packet offered
     uint32_t m_rx_rttvar = 0;
     uint32_t m_rx_srtt = 0;
     uint32_t m_rx_rto = 100;

@@ -690,6 +690,63 @@ TEST_F(PtcpProtocol, SegmentPastTheRingOfABatchIsDroppedWholeAndTheDrainReopensT
     }
 }
 
+// Each segment of a received batch is acknowledged before the reader runs,
+// offering the window less the bytes still unread. The drain that follows
+// offers the emptied ring in one window update once it has grown by two
+// segments or more since the last packet; a reader woken for every single
+// segment leaves it to the next acknowledgement (no doubled acknowledgements),
+// and one reading in small pieces still sends one update, at the drain.
+TEST_F(PtcpProtocol, DrainAfterABatchOffersTheEmptiedRingOnce)
+{
+    const uint32_t mss = 1376;
+    struct drain_case {
+        const char *name;
+        uint32_t batch;   // segments received before the reader runs
+        size_t piece;     // bytes per read
+        bool update;      // a window update follows the drain
+    } cases[] = {
+        {"one segment per read", 1, 65536, false},
+        {"two segments per read", 2, 65536, true},
+        {"ten segments per read", 10, 65536, true},
+        {"ten segments read 500 bytes at a time", 10, 500, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        make();
+        tcp->Connect();
+        std::vector<char> out(c.piece);
+        uint32_t seq = 0;
+        for (int round = 0; round < 3; ++round) {
+            const size_t before = rec.packets.size();
+            for (uint32_t i = 0; i < c.batch; ++i) {
+                seg_fields f;
+                f.seq = seq;
+                f.payload = bytes(mss, uint8_t('a' + i));
+                tcp->m_recv_batch = i + 1 < c.batch;
+                ASSERT_TRUE(feed(f));
+                seq += mss;
+            }
+            ASSERT_EQ(rec.packets.size(), before + c.batch) << "every segment acknowledged at once";
+            EXPECT_EQ(decode(rec.packets.back()).wnd, 61440 - c.batch * mss);
+            uint64_t read = 0;
+            int n;
+            while ((n = tcp->Recv(out.data(), out.size())) > 0)
+                read += uint64_t(n);
+            EXPECT_EQ(read, uint64_t(c.batch) * mss);
+            ASSERT_EQ(rec.packets.size(), before + c.batch + (c.update ? 1 : 0));
+            if (c.update) {
+                const seen u = decode(rec.packets.back());
+                EXPECT_EQ(u.ack, seq);
+                EXPECT_EQ(u.wnd, 61440);
+                EXPECT_EQ(u.payload, 0u);
+            }
+            EXPECT_EQ(tcp->Recv(out.data(), out.size()), 0);
+            EXPECT_EQ(rec.packets.size(), before + c.batch + (c.update ? 1 : 0)) << "a second drain sends nothing";
+        }
+    }
+}
+
 TEST_F(PtcpProtocol, DelayedAcknowledgementGoesOutAtItsInterval)
 {
     make();

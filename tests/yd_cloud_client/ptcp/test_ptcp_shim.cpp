@@ -121,6 +121,60 @@ TEST_F(PtcpThroughShim, EightConversationsDeliverEightMebibytesEachDespiteLossRe
                 (unsigned long long)c.dropped);
 }
 
+TEST_F(PtcpThroughShim, TwentyMillisecondRoundTripsKeepTheWholeWindowInFlight)
+{
+    // Without loss the sender is held by the receiver's window alone: its
+    // whole flight arrives at the receiver as one batch, answered before the
+    // reader's posted event drains the ring. What is in flight, sampled every
+    // millisecond once slow start is over and while the writer still has
+    // bytes to hand over, never falls two segments short of the window (it
+    // holds whole segments only: one that would end past it waits), and no
+    // segment is sent twice.
+    udp_shim::impairment imp;
+    imp.delay_ms = 10;
+    const double rtt_s = 2 * imp.delay_ms / 1000.0;
+    ptcp_pair p(clk, 3, imp);
+    const uint32_t conv = 31;
+    const uint64_t total = 4ull << 20;
+    // Every transmission the sender repeats is counted: none is needed.
+    uint64_t repeated = 0;
+    p.mux[0]->_send_cb = [&](hl::shared_buffer &seg, std::function<void(bool)>) {
+        const seen h = decode(bytes(seg.data, seg.data + yd_ptcp::PTCP_HEADER_SIZE));
+        repeated += (h.flags & yd_ptcp::PTCP_FLAG_RETRANS) ? 1 : 0;
+        p.shim.send(0, clk->steady_ms(), seg);
+    };
+    bulk_transfer bulk(p, {conv}, total);
+    const uint64_t t0 = clk->steady_ms();
+    uint64_t samples = 0, in_flight_sum = 0;
+    uint32_t least = UINT32_MAX;
+    ASSERT_TRUE(p.run_until(
+        [&] {
+            const auto c = p.mux[0]->find(conv);
+            if (c && clk->steady_ms() - t0 >= 200 && bulk.flows().at(conv).sent < total) {
+                const uint32_t n = c->_tcp.m_snd_nxt - c->_tcp.m_snd_una;
+                ++samples;
+                in_flight_sum += n;
+                least = std::min(least, n);
+            }
+            return bulk.done();
+        },
+        60000));
+    EXPECT_EQ(bulk.flows().at(conv).mismatches, 0u);
+    EXPECT_EQ(p.shim.count().dropped, 0u);
+    EXPECT_EQ(repeated, 0u);
+    ASSERT_GT(samples, 500u);
+    const uint32_t mss = p.mux[0]->find(conv)->_tcp.m_mss;
+    const double mean = double(in_flight_sum) / double(samples);
+    const double bound_mib_s = yd_ptcp::PTCP_RBUF_SIZE / rtt_s / 1048576.0;
+    const double mib_s = double(total) / 1048576.0 / (double(clk->steady_ms() - t0) / 1000.0);
+    std::printf("in flight: mean %.0f B, least %u B (window %u B); %.2f MiB/s of virtual time, %.0f %% of the "
+                "window/RTT bound\n",
+                mean, least, unsigned(yd_ptcp::PTCP_RBUF_SIZE), mib_s, 100 * mib_s / bound_mib_s);
+    EXPECT_GE(least, yd_ptcp::PTCP_RBUF_SIZE - 2 * mss);
+    EXPECT_GE(mean, double(yd_ptcp::PTCP_RBUF_SIZE - 2 * mss));
+    EXPECT_GE(mib_s, 0.9 * bound_mib_s);
+}
+
 TEST_F(PtcpThroughShim, BlackoutsAreBridgedUpToTheRetransmissionLimit)
 {
     struct blackout_case {
