@@ -651,6 +651,9 @@ int runProgram(int argc, char **argv)
     startSettings(QCoreApplication::applicationFilePath());
     Model_Settings *record = Model_Settings::instance();
     applyCustomerLooks(*record);
+    // Read while the database opens and the login runs; the splash screen
+    // takes it once the main window is built.
+    const YdSplashScreen::PicturePrefetch splashPicture;
     if (createUserIniIfMissing(programDir + "/default.ini", record->backupDir()) != 0)
         return -1;
     if (!yd::services::loadInstallationKeys(QFileInfo(Model_Settings::userIniPath()).absolutePath()))

@@ -111,6 +111,22 @@ TEST(SplashScreen, RepairLineFollowsTheWorker)
     EXPECT_EQ(line->text(), "Repairing local record files: 7 of 5");
 }
 
+// The start-up reads the splash picture on a thread while the database
+// opens: the screen made meanwhile shows that very picture, taken once, and
+// one made later reads it itself.
+TEST(SplashScreen, PrefetchedPictureIsTheOneItWouldReadItself)
+{
+    const QImage own = YdSplashScreen().pixmap().toImage();
+    ASSERT_FALSE(own.isNull());
+    YdSplashScreen::PicturePrefetch prefetch;
+    EXPECT_TRUE(YdSplashScreen::PicturePrefetch::take(QStringLiteral(":/no/such/picture.png")).isNull());
+    YdSplashScreen first;
+    EXPECT_EQ(first.pixmap().toImage(), own);
+    EXPECT_TRUE(YdSplashScreen::PicturePrefetch::take(YdSplashScreen::picturePath()).isNull()) << "taken twice";
+    YdSplashScreen second;
+    EXPECT_EQ(second.pixmap().toImage(), own);
+}
+
 // The start and closing windows are a picture with a running loading line
 // in its lower left corner: without the picture the start window shrinks to
 // the sliver its labels need and the closing window is transparent.
