@@ -662,6 +662,10 @@ int runProgram(int argc, char **argv)
         releaseDatabases();
         return -1;
     }
+    // The main database derives its key on its own thread now, and the
+    // first call that needs it waits. Meanwhile the application font is
+    // resolved, once, through fontconfig: the first widget did that before.
+    QGuiApplication::font();
 
     QTranslator translator;
     loadLanguage(programDir, translator);
