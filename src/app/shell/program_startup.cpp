@@ -765,7 +765,7 @@ int runProgram(int argc, char **argv)
         }
         window->showAllWindows();
         window->setLoaded(true);
-        splash->finish(window.get());
+        splash->finishOnceExposed(window.get());
     }
     qInfo() << "main window shown";
 

@@ -4,11 +4,15 @@
 #include "services_env.h"
 #include "skin_paths.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMovie>
 #include <QSvgWidget>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace {
 YdSplashScreen::PicturePrefetch *g_prefetch = nullptr;
@@ -42,6 +46,24 @@ QString YdSplashScreen::picturePath()
 {
     const bool mivra = yd::services::customerFlag(2);
     return imagePath(mivra ? QStringLiteral("splash/splash_mivra") : QStringLiteral("splash/splash"));
+}
+
+void YdSplashScreen::finishOnceExposed(QWidget *window)
+{
+    if (window) {
+        if (!window->windowHandle())
+            window->createWinId();
+        QWindow *handle = window->windowHandle();
+        QElapsedTimer waited;
+        waited.start();
+        // Wakes the wait to check its bound when no event comes.
+        QTimer tick;
+        tick.start(50);
+        while (handle && !handle->isExposed() && waited.elapsed() < 1000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+    // What finish() does after its own wait.
+    close();
 }
 
 bool showsCustomerLogo()

@@ -40,6 +40,12 @@ public:
     // The picture of the current customer profile.
     static QString picturePath();
 
+    // Closes the screen once `window` is on screen, as finish() does. The
+    // wait is for the window's expose itself (at most a second): finish()
+    // looks again only every 10 ms, asleep in between, and a window exposed
+    // by the event after its show kept the start waiting those 10 ms.
+    void finishOnceExposed(QWidget *window);
+
 public slots:
     // The repair worker announces how many files it will repair.
     void updateRepairLocalRecFiles(int total);
