@@ -1,5 +1,7 @@
 #include "sqlcipherdriver.h"
 
+#include "sqlcipherkey.h"
+
 #include <QDateTime>
 #include <QDebug>
 #include <QFile>
@@ -487,7 +489,14 @@ bool SqlCipherDriver::open(const QString &dbName, const QString &user, const QSt
     sqlite3_busy_timeout(m_db, o.busyTimeoutMs);
     QString err;
     if (o.useCipher) {
-        if (sqlite3_key(m_db, key.constData(), key.size()) != SQLITE_OK)
+        // An existing file's key is derived here, the same bytes in less
+        // time than the library takes (sqlcipherkey.h); a new file's by the
+        // library, which makes its salt.
+        QByteArray raw = sqlcipherkey::rawKeyForFile(dbName, key, kKdfIterations, kPageSize);
+        const int keyed = raw.isEmpty() ? sqlite3_key(m_db, key.constData(), key.size())
+                                        : sqlite3_key(m_db, raw.constData(), raw.size());
+        sqlcipherkey::wipe(raw);
+        if (keyed != SQLITE_OK)
             return fail(QStringLiteral("Error setting key"), errText(m_db));
         if (!pinCipher(m_db, QString(), &err))
             return fail(QStringLiteral("Error setting cipher parameters"), err);

@@ -1,5 +1,6 @@
 #include "accountpassword.h"
 
+#include "pbkdf.h"
 #include "storedpassword.h"
 
 #include <QByteArray>
@@ -33,9 +34,12 @@ QByteArray derive(const QByteArray &pwd, const QByteArray &salt, int iterations)
 {
     ++g_derivations;
     QByteArray out(kDigestBytes, '\0');
-    if (PKCS5_PBKDF2_HMAC(pwd.constData(), pwd.size(), reinterpret_cast<const unsigned char *>(salt.constData()),
-                          salt.size(), iterations, EVP_sha256(), out.size(),
-                          reinterpret_cast<unsigned char *>(out.data())) != 1)
+    // PBKDF2-HMAC-SHA256, in a quarter of the time OpenSSL's generic HMAC
+    // takes: the login builds the main window meanwhile, and waited for the
+    // rest of the derivation after it.
+    if (!pbkdfDerive(reinterpret_cast<const unsigned char *>(pwd.constData()), size_t(pwd.size()),
+                     reinterpret_cast<const unsigned char *>(salt.constData()), size_t(salt.size()), iterations,
+                     reinterpret_cast<unsigned char *>(out.data()), size_t(out.size())))
         return {};
     return out;
 }

@@ -2,9 +2,14 @@
 
 #include "accountpassword.h"
 #include "loginthrottle.h"
+#include "pbkdf.h"
 #include "yd_clock.h"
 
+#include <QStringList>
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
+
+#include <vector>
 
 using namespace ydlogin;
 
@@ -84,6 +89,61 @@ TEST(AccountPassword, StoredFormKeepsItsOwnIterationCount)
     EXPECT_TRUE(verifyAccountPassword(QStringLiteral("password1"), old));
     EXPECT_TRUE(hashAccountPassword(QStringLiteral("password1")).contains(QStringLiteral("$2000$")));
     setAccountPasswordIterations(1000);
+}
+
+namespace {
+std::vector<unsigned char> referenceSha256(const QByteArray &password, const QByteArray &salt, int iterations, size_t n)
+{
+    std::vector<unsigned char> out(n);
+    PKCS5_PBKDF2_HMAC(password.constData(), password.size(), reinterpret_cast<const unsigned char *>(salt.constData()),
+                      salt.size(), iterations, EVP_sha256(), int(n), out.data());
+    return out;
+}
+} // namespace
+
+TEST(PasswordDerivation, GivesTheReferenceBytes)
+{
+    const QByteArray salt16("\x10\x20\x30\x40\x50\x60\x70\x80\x90\xa0\xb0\xc0\xd0\xe0\xf0\x00", 16);
+    struct Case {
+        QByteArray password, salt;
+        int iterations;
+        size_t length;
+    } cases[] = {
+        {"password", "salt", 1, 32},           {"password", "salt", 2, 32},
+        {"password", "salt", 4096, 20},        {QByteArray(), salt16, 3, 32},
+        {QByteArray(64, 'b'), salt16, 9, 33},  {QByteArray(65, 'c'), salt16, 9, 64},
+        {QByteArray(200, 'd'), salt16, 9, 65}, {"pass\0word", "sa\0lt", 5, 16},
+        {"Admin123!", salt16, 120000, 32},     {"k", QByteArray(100, 's'), 4, 1},
+    };
+    for (const Case &c : cases) {
+        std::vector<unsigned char> mine(c.length, 0xee);
+        ASSERT_TRUE(pbkdfDerive(reinterpret_cast<const unsigned char *>(c.password.constData()), size_t(c.password.size()),
+                                reinterpret_cast<const unsigned char *>(c.salt.constData()), size_t(c.salt.size()),
+                                c.iterations, mine.data(), mine.size()));
+        EXPECT_EQ(mine, referenceSha256(c.password, c.salt, c.iterations, c.length))
+            << c.password.size() << " byte password, " << c.iterations << " iterations, " << c.length << " bytes";
+    }
+    unsigned char out[4] = {1, 2, 3, 4};
+    EXPECT_FALSE(pbkdfDerive(nullptr, 0, nullptr, 0, 0, out, sizeof out));
+    EXPECT_EQ(std::vector<unsigned char>(out, out + 4), std::vector<unsigned char>(4, 0));
+}
+
+// A stored form made now is the reference derivation of its salt and count,
+// so forms stored before still verify and the ones made now stay readable.
+TEST(AccountPassword, StoredFormHoldsTheReferenceDigest)
+{
+    IterGuard g;
+    const QString passwords[] = {QStringLiteral("password1"), QStringLiteral("\u00e9t\u00e9-2024"),
+                                 QString(kMaxPasswordBytes, 'x')};
+    for (const QString &pwd : passwords) {
+        const QStringList parts = hashAccountPassword(pwd).split(QLatin1Char('$'));
+        ASSERT_EQ(parts.size(), 5) << pwd.toStdString();
+        const QByteArray salt = QByteArray::fromBase64(parts[3].toLatin1());
+        const std::vector<unsigned char> want = referenceSha256(pwd.toUtf8(), salt, parts[2].toInt(), 32);
+        EXPECT_EQ(QByteArray::fromBase64(parts[4].toLatin1()),
+                  QByteArray(reinterpret_cast<const char *>(want.data()), int(want.size())))
+            << pwd.toStdString();
+    }
 }
 
 TEST(AccountPassword, UnmatchableFormIsWellFormedCostsNoDerivationAndNeverMatches)

@@ -651,6 +651,9 @@ int runProgram(int argc, char **argv)
     startSettings(QCoreApplication::applicationFilePath());
     Model_Settings *record = Model_Settings::instance();
     applyCustomerLooks(*record);
+    // Read while the database opens and the login runs; the splash screen
+    // takes it once the main window is built.
+    const YdSplashScreen::PicturePrefetch splashPicture;
     if (createUserIniIfMissing(programDir + "/default.ini", record->backupDir()) != 0)
         return -1;
     if (!yd::services::loadInstallationKeys(QFileInfo(Model_Settings::userIniPath()).absolutePath()))
@@ -659,6 +662,10 @@ int runProgram(int argc, char **argv)
         releaseDatabases();
         return -1;
     }
+    // The main database derives its key on its own thread now, and the
+    // first call that needs it waits. Meanwhile the application font is
+    // resolved, once, through fontconfig: the first widget did that before.
+    QGuiApplication::font();
 
     QTranslator translator;
     loadLanguage(programDir, translator);
@@ -758,7 +765,7 @@ int runProgram(int argc, char **argv)
         }
         window->showAllWindows();
         window->setLoaded(true);
-        splash->finish(window.get());
+        splash->finishOnceExposed(window.get());
     }
     qInfo() << "main window shown";
 

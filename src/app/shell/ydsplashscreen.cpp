@@ -4,11 +4,67 @@
 #include "services_env.h"
 #include "skin_paths.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMovie>
 #include <QSvgWidget>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
+
+namespace {
+YdSplashScreen::PicturePrefetch *g_prefetch = nullptr;
+} // namespace
+
+YdSplashScreen::PicturePrefetch::PicturePrefetch() : m_path(picturePath())
+{
+    // QImage and the resources are safe to read from any thread.
+    m_image = std::async(std::launch::async, [path = m_path] { return QImage(path); });
+    if (!g_prefetch)
+        g_prefetch = this;
+}
+
+YdSplashScreen::PicturePrefetch::~PicturePrefetch()
+{
+    if (g_prefetch == this)
+        g_prefetch = nullptr;
+    if (m_image.valid())
+        m_image.wait();
+}
+
+QPixmap YdSplashScreen::PicturePrefetch::take(const QString &path)
+{
+    if (!g_prefetch || !g_prefetch->m_image.valid() || g_prefetch->m_path != path)
+        return QPixmap();
+    // What QPixmap(path) does: the file's image, converted as it is.
+    return QPixmap::fromImage(g_prefetch->m_image.get());
+}
+
+QString YdSplashScreen::picturePath()
+{
+    const bool mivra = yd::services::customerFlag(2);
+    return imagePath(mivra ? QStringLiteral("splash/splash_mivra") : QStringLiteral("splash/splash"));
+}
+
+void YdSplashScreen::finishOnceExposed(QWidget *window)
+{
+    if (window) {
+        if (!window->windowHandle())
+            window->createWinId();
+        QWindow *handle = window->windowHandle();
+        QElapsedTimer waited;
+        waited.start();
+        // Wakes the wait to check its bound when no event comes.
+        QTimer tick;
+        tick.start(50);
+        while (handle && !handle->isExposed() && waited.elapsed() < 1000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+    // What finish() does after its own wait.
+    close();
+}
 
 bool showsCustomerLogo()
 {
@@ -52,8 +108,9 @@ YdSplashScreen::YdSplashScreen(QWidget *parent)
     layout->addSpacing(6);
 
     m_movie->start();
-    const bool mivra = yd::services::customerFlag(2);
-    setPixmap(QPixmap(imagePath(mivra ? QStringLiteral("splash/splash_mivra") : QStringLiteral("splash/splash"))));
+    const QString path = picturePath();
+    QPixmap picture = PicturePrefetch::take(path);
+    setPixmap(picture.isNull() ? QPixmap(path) : picture);
 }
 
 void YdSplashScreen::updateRepairLocalRecFiles(int total)

@@ -7,12 +7,15 @@
 #include "ydcloseflash.h"
 #include "ydsplashscreen.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
+#include <QMainWindow>
 #include <QMovie>
 #include <QPixmap>
 #include <QSignalSpy>
 #include <QTimer>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace {
@@ -109,6 +112,67 @@ TEST(SplashScreen, RepairLineFollowsTheWorker)
     EXPECT_EQ(line->text(), "Repairing local record files: 1 of 5");
     EXPECT_FALSE(second.updateCurRepairLocalRecFile(7));   // above the total: shown as it is
     EXPECT_EQ(line->text(), "Repairing local record files: 7 of 5");
+}
+
+// The start-up reads the splash picture on a thread while the database
+// opens: the screen made meanwhile shows that very picture, taken once, and
+// one made later reads it itself.
+TEST(SplashScreen, PrefetchedPictureIsTheOneItWouldReadItself)
+{
+    const QImage own = YdSplashScreen().pixmap().toImage();
+    ASSERT_FALSE(own.isNull());
+    YdSplashScreen::PicturePrefetch prefetch;
+    EXPECT_TRUE(YdSplashScreen::PicturePrefetch::take(QStringLiteral(":/no/such/picture.png")).isNull());
+    YdSplashScreen first;
+    EXPECT_EQ(first.pixmap().toImage(), own);
+    EXPECT_TRUE(YdSplashScreen::PicturePrefetch::take(YdSplashScreen::picturePath()).isNull()) << "taken twice";
+    YdSplashScreen second;
+    EXPECT_EQ(second.pixmap().toImage(), own);
+}
+
+// Records when the main window's expose and the splash's hide come.
+class ExposeThenHide : public QObject {
+public:
+    QStringList order;
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (e->type() == QEvent::Expose && qobject_cast<QWindow *>(o) && static_cast<QWindow *>(o)->isExposed())
+            order << QStringLiteral("window exposed");
+        else if (e->type() == QEvent::Hide && qobject_cast<QSplashScreen *>(o))
+            order << QStringLiteral("splash hidden");
+        return false;
+    }
+};
+
+TEST(SplashScreen, ClosesOnceTheMainWindowIsOnScreen)
+{
+    struct Case {
+        const char *what;
+        bool shown;
+        QStringList order;
+    } cases[] = {{"shown", true, {"window exposed", "splash hidden"}},
+                 // Never exposed: the wait ends at its bound, as finish() does.
+                 {"never shown", false, {"splash hidden"}}};
+    for (const Case &c : cases) {
+        YdSplashScreen splash;
+        splash.show();
+        QMainWindow window;
+        window.resize(640, 480);
+        window.createWinId();
+        ExposeThenHide seen;
+        window.windowHandle()->installEventFilter(&seen);
+        splash.installEventFilter(&seen);
+        if (c.shown)
+            window.show();
+        QElapsedTimer t;
+        t.start();
+        splash.finishOnceExposed(&window);
+        EXPECT_FALSE(splash.isVisible()) << c.what;
+        EXPECT_EQ(seen.order, c.order) << c.what;
+        EXPECT_EQ(window.windowHandle()->isExposed(), c.shown) << c.what;
+        if (!c.shown)
+            EXPECT_GE(t.elapsed(), 1000) << c.what;
+    }
 }
 
 // The start and closing windows are a picture with a running loading line
