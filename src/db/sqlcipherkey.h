@@ -9,19 +9,10 @@
 #include <QByteArray>
 #include <QString>
 
-#include <cstddef>
-
 namespace sqlcipherkey {
 
 constexpr int kSaltSize = 16;
 constexpr int kKeySize = 32; // AES-256
-
-// PBKDF2-HMAC-SHA1 (RFC 8018) of `password` and `salt` into `out`
-// (`outLen` bytes); each 20-byte block of the output is derived on a thread
-// of its own. False, `out` zero-filled, when `iterations` is below 1 or
-// there is no output.
-bool pbkdf2HmacSha1(const QByteArray &password, const unsigned char *salt, size_t saltLen, int iterations,
-                    unsigned char *out, size_t outLen);
 
 // The raw-key form ("x'<64 hex digits>'") of the key of the encrypted file
 // at `path` under `passphrase` with `iterations`, or empty when the file has

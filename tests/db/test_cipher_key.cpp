@@ -18,6 +18,7 @@ using namespace dbtest;
 
 namespace {
 
+// The library's derivation of a file's key, as OpenSSL makes it.
 std::vector<unsigned char> reference(const QByteArray &password, const QByteArray &salt, int iterations, size_t n)
 {
     std::vector<unsigned char> out(n);
@@ -38,34 +39,6 @@ QString pinnedScript(const QString &passphrase, const QString &sql)
 const QString kCipherOption = QStringLiteral("QSQLITE_USE_CIPHER=sqlcipher");
 
 } // namespace
-
-TEST(CipherKeyTest, DerivationGivesTheReferenceBytes)
-{
-    const QByteArray longPassword(100, 'p'); // hashed first: longer than a block
-    const QByteArray blockPassword(64, 'q');
-    const QByteArray salt16("\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0d\x0e\x0f\x00", 16);
-    struct Case {
-        QByteArray password, salt;
-        int iterations;
-        size_t length;
-    } cases[] = {
-        {"password", "salt", 1, 20},       {"password", "salt", 2, 20},
-        {"password", "salt", 4096, 25},    {"", salt16, 3, 32},
-        {longPassword, salt16, 10, 41},    {blockPassword, salt16, 10, 40},
-        {"pass\0word", "sa\0lt", 7, 16},   {"a key", salt16, 64000, 32},
-        {"a key", QByteArray(), 5, 1},     {"a key", QByteArray(80, 's'), 5, 61},
-    };
-    for (const Case &c : cases) {
-        std::vector<unsigned char> mine(c.length, 0xee);
-        ASSERT_TRUE(sqlcipherkey::pbkdf2HmacSha1(c.password, reinterpret_cast<const unsigned char *>(c.salt.constData()),
-                                                 size_t(c.salt.size()), c.iterations, mine.data(), mine.size()));
-        EXPECT_EQ(mine, reference(c.password, c.salt, c.iterations, c.length))
-            << c.password.size() << " byte password, " << c.iterations << " iterations, " << c.length << " bytes";
-    }
-    unsigned char out[8] = {1, 2, 3, 4, 5, 6, 7, 8};
-    EXPECT_FALSE(sqlcipherkey::pbkdf2HmacSha1("a key", nullptr, 0, 0, out, sizeof out));
-    EXPECT_EQ(std::vector<unsigned char>(out, out + 8), std::vector<unsigned char>(8, 0));
-}
 
 TEST(CipherKeyTest, OnlyAnEncryptedFileGivesARawKey)
 {

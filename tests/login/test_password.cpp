@@ -2,7 +2,6 @@
 
 #include "accountpassword.h"
 #include "loginthrottle.h"
-#include "pbkdf.h"
 #include "yd_clock.h"
 
 #include <QStringList>
@@ -100,33 +99,6 @@ std::vector<unsigned char> referenceSha256(const QByteArray &password, const QBy
     return out;
 }
 } // namespace
-
-TEST(PasswordDerivation, GivesTheReferenceBytes)
-{
-    const QByteArray salt16("\x10\x20\x30\x40\x50\x60\x70\x80\x90\xa0\xb0\xc0\xd0\xe0\xf0\x00", 16);
-    struct Case {
-        QByteArray password, salt;
-        int iterations;
-        size_t length;
-    } cases[] = {
-        {"password", "salt", 1, 32},           {"password", "salt", 2, 32},
-        {"password", "salt", 4096, 20},        {QByteArray(), salt16, 3, 32},
-        {QByteArray(64, 'b'), salt16, 9, 33},  {QByteArray(65, 'c'), salt16, 9, 64},
-        {QByteArray(200, 'd'), salt16, 9, 65}, {"pass\0word", "sa\0lt", 5, 16},
-        {"Admin123!", salt16, 120000, 32},     {"k", QByteArray(100, 's'), 4, 1},
-    };
-    for (const Case &c : cases) {
-        std::vector<unsigned char> mine(c.length, 0xee);
-        ASSERT_TRUE(pbkdfDerive(reinterpret_cast<const unsigned char *>(c.password.constData()), size_t(c.password.size()),
-                                reinterpret_cast<const unsigned char *>(c.salt.constData()), size_t(c.salt.size()),
-                                c.iterations, mine.data(), mine.size()));
-        EXPECT_EQ(mine, referenceSha256(c.password, c.salt, c.iterations, c.length))
-            << c.password.size() << " byte password, " << c.iterations << " iterations, " << c.length << " bytes";
-    }
-    unsigned char out[4] = {1, 2, 3, 4};
-    EXPECT_FALSE(pbkdfDerive(nullptr, 0, nullptr, 0, 0, out, sizeof out));
-    EXPECT_EQ(std::vector<unsigned char>(out, out + 4), std::vector<unsigned char>(4, 0));
-}
 
 // A stored form made now is the reference derivation of its salt and count,
 // so forms stored before still verify and the ones made now stay readable.
