@@ -43,6 +43,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
+#include <QStyle>
+#include <QStyleOptionButton>
 
 using namespace aistest;
 using yd::test::waitUntil;
@@ -295,9 +297,24 @@ TEST_F(SearchSim, TheSearchCarriesEachRecordersOwnChannelsGroupsAndAttributes)
     tick({web1()}, 1);
     tick({web2()}, 2);
     const YdFaceID::Form &f = tab->form();
-    // A man wearing glasses, among the attribute choices.
-    click(tab->attributesWidget()->form().m_CheMale);
-    click(tab->attributesWidget()->form().m_CheExistGlasses);
+    // A man wearing glasses, among the attribute choices of the pop-up the
+    // attributes button opens; Escape closes it with the choices kept.
+    click(f.m_pBtnAttributes);
+    YdAttributesWidget *attributes = tab->attributesWidget();
+    ASSERT_TRUE(waitUntil([&] { return attributes->isVisible(); }, 5000)) << "the attributes pop-up opens";
+    // On its box: the middle of a check box wider than its text is no part
+    // of it.
+    const auto tickBox = [&](QCheckBox *box) {
+        QStyleOptionButton o;
+        o.initFrom(box);
+        const QRect indicator = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &o, box);
+        QTest::mouseClick(box, Qt::LeftButton, {}, indicator.center());
+        EXPECT_TRUE(box->isChecked()) << box->objectName().toStdString();
+    };
+    tickBox(attributes->form().m_CheMale);
+    tickBox(attributes->form().m_CheExistGlasses);
+    QTest::keyClick(attributes, Qt::Key_Escape);
+    ASSERT_FALSE(attributes->isVisible());
     click(f.m_pBtnSearch);
     // Both recorders are asked at once: wait for each one's search.
     ASSERT_TRUE(waitUntil([&] { return !httpState(sim1).value("ai_tab_searches").toArray().isEmpty()
@@ -326,8 +343,15 @@ TEST_F(SearchSim, TheSearchCarriesEachRecordersOwnChannelsGroupsAndAttributes)
               (QJsonArray{2}));
     EXPECT_TRUE(waitUntil([&] { return buttonLabel(web1()) == "NVR-Web-1[25]"; }, 10000)) << buttonLabel(web1()).toStdString();
     emit tab->filterGroupWidget()->clickedGroup({});
-    waitUntil([] { return false; }, 500);
-    EXPECT_EQ(httpState(sim1).value("ai_tab_searches").toArray().size(), 2);
+    // The other group then searches: once its search is in and answered,
+    // a search of the repeated choice, sent before it, would be in too.
+    tab->filterGroupWidget()->setGroupList(web1()->m_faceGroups, false, 0, true, {1});
+    emit tab->filterGroupWidget()->clickedGroup({});
+    ASSERT_TRUE(waitUntil([&] { return httpState(sim1).value("ai_tab_searches").toArray().size() >= 3; }, 10000));
+    ASSERT_TRUE(allSettled());
+    const QJsonArray searches = httpState(sim1).value("ai_tab_searches").toArray();
+    EXPECT_EQ(searches.size(), 3) << "the same choice again searched";
+    EXPECT_EQ(searches.last().toObject().value("AlarmGroup").toArray(), (QJsonArray{1}));
 }
 
 TEST_F(SearchSim, RefusedSearchesSendNothing)
@@ -343,9 +367,14 @@ TEST_F(SearchSim, RefusedSearchesSendNothing)
     f.m_pDateEnd->setDateTime(f.m_pDateStart->dateTime());
     click(f.m_pBtnSearch);
     EXPECT_TRUE(hooks->toasted(YdFaceIDResults::kTextStartNotEarlier));
-    waitUntil([] { return false; }, 300);
-    EXPECT_TRUE(httpState(sim1).value("ai_tab_searches").toArray().isEmpty());
     EXPECT_EQ(hooks->busyShown, 0);
+    // A search of the whole day goes out then: once it is in and answered,
+    // anything the refused ones had sent before it would be in too.
+    f.m_pDateEnd->setDateTime(QDateTime(QDate::fromString(kDay, Qt::ISODate), QTime(23, 59, 59)));
+    click(f.m_pBtnSearch);
+    ASSERT_TRUE(waitUntil([&] { return !httpState(sim1).value("ai_tab_searches").toArray().isEmpty(); }, 10000));
+    ASSERT_TRUE(allSettled());
+    EXPECT_EQ(httpState(sim1).value("ai_tab_searches").toArray().size(), 1) << "a refused search was sent";
 }
 
 TEST_F(SearchSim, NoMatchSaysNoResultAndARepeatedAnswerShowsOnce)
@@ -707,10 +736,14 @@ TEST_F(SearchSim, PagingWhileAPageLoadsShowsTheNextPageWhole)
             f.m_pChkNoVehicle->setChecked(false);
             f.radioPID->setChecked(true);
         }
+        // The first page's pictures are held back until the operator has
+        // paged on: over the tunnel for a second, on the web at a gate the
+        // test opens once it has clicked.
+        const QString gate = QString("paged-%1").arg(c.face ? "faces" : "objects");
         if (c.tunnel)
             sim.command("sdk", "ai_tunnel", {{"delay", QJsonObject{{msgType, 1.0}}}});
         else
-            sim1.command("http_api", "mode", {{"path", path}, {"mode", "auto"}, {"delay", 0.2}});
+            sim1.command("http_api", "mode", {{"path", path}, {"mode", "auto"}, {"gate", gate}});
         hooks->busyHidden = 0;
         click(c.face ? f.m_pBtnSearch : f.m_pBtnSearchHV);
         // The pager stands once the index came; the first page's pictures
@@ -723,6 +756,8 @@ TEST_F(SearchSim, PagingWhileAPageLoadsShowsTheNextPageWhole)
         ASSERT_TRUE(waitUntil([&] { return indexed() && f.m_pBtnNext->isEnabled(); }, 20000));
         ASSERT_TRUE(grid()->tiles().isEmpty());
         click(f.m_pBtnNext);
+        if (!c.tunnel)
+            sim1.command("http_api", "open_gate", {{"gate", gate}});
         const QList<QJsonObject> index = c.face ? results->faceStates().value(dev).indexRecords
                                                 : results->objectStates().value(dev).indexRecords;
         const QStringList want = ids(cutResultPage(index, YdFaceID::kPageSize, 0));
@@ -739,7 +774,7 @@ TEST_F(SearchSim, PagingWhileAPageLoadsShowsTheNextPageWhole)
         ASSERT_TRUE(allSettled());
         EXPECT_EQ(shownIds().size(), 28);
         sim.command("sdk", "ai_tunnel", {{"delay", QJsonObject()}});
-        sim1.command("http_api", "mode", {{"path", path}, {"mode", "auto"}, {"delay", 0}});
+        sim1.command("http_api", "mode", {{"path", path}, {"mode", "auto"}});
     }
 }
 
