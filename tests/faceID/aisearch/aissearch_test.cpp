@@ -43,8 +43,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
-#include <QStyle>
-#include <QStyleOptionButton>
 
 using namespace aistest;
 using yd::test::waitUntil;
@@ -297,22 +295,14 @@ TEST_F(SearchSim, TheSearchCarriesEachRecordersOwnChannelsGroupsAndAttributes)
     tick({web1()}, 1);
     tick({web2()}, 2);
     const YdFaceID::Form &f = tab->form();
-    // A man wearing glasses, among the attribute choices of the pop-up the
-    // attributes button opens; Escape closes it with the choices kept.
+    // A man wearing glasses, ticked on the attributes button's pop-up.
     click(f.m_pBtnAttributes);
     YdAttributesWidget *attributes = tab->attributesWidget();
     ASSERT_TRUE(waitUntil([&] { return attributes->isVisible(); }, 5000)) << "the attributes pop-up opens";
-    // On its box: the middle of a check box wider than its text is no part
-    // of it.
-    const auto tickBox = [&](QCheckBox *box) {
-        QStyleOptionButton o;
-        o.initFrom(box);
-        const QRect indicator = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &o, box);
-        QTest::mouseClick(box, Qt::LeftButton, {}, indicator.center());
+    for (QCheckBox *box : {attributes->form().m_CheMale, attributes->form().m_CheExistGlasses}) {
+        clickBox(box);
         EXPECT_TRUE(box->isChecked()) << box->objectName().toStdString();
-    };
-    tickBox(attributes->form().m_CheMale);
-    tickBox(attributes->form().m_CheExistGlasses);
+    }
     QTest::keyClick(attributes, Qt::Key_Escape);
     ASSERT_FALSE(attributes->isVisible());
     click(f.m_pBtnSearch);
@@ -343,8 +333,7 @@ TEST_F(SearchSim, TheSearchCarriesEachRecordersOwnChannelsGroupsAndAttributes)
               (QJsonArray{2}));
     EXPECT_TRUE(waitUntil([&] { return buttonLabel(web1()) == "NVR-Web-1[25]"; }, 10000)) << buttonLabel(web1()).toStdString();
     emit tab->filterGroupWidget()->clickedGroup({});
-    // The other group then searches: once its search is in and answered,
-    // a search of the repeated choice, sent before it, would be in too.
+    // Another group's search follows: the repeated choice's would be before.
     tab->filterGroupWidget()->setGroupList(web1()->m_faceGroups, false, 0, true, {1});
     emit tab->filterGroupWidget()->clickedGroup({});
     ASSERT_TRUE(waitUntil([&] { return httpState(sim1).value("ai_tab_searches").toArray().size() >= 3; }, 10000));
@@ -368,8 +357,7 @@ TEST_F(SearchSim, RefusedSearchesSendNothing)
     click(f.m_pBtnSearch);
     EXPECT_TRUE(hooks->toasted(YdFaceIDResults::kTextStartNotEarlier));
     EXPECT_EQ(hooks->busyShown, 0);
-    // A search of the whole day goes out then: once it is in and answered,
-    // anything the refused ones had sent before it would be in too.
+    // A whole day's search follows: the refused ones' would be before it.
     f.m_pDateEnd->setDateTime(QDateTime(QDate::fromString(kDay, Qt::ISODate), QTime(23, 59, 59)));
     click(f.m_pBtnSearch);
     ASSERT_TRUE(waitUntil([&] { return !httpState(sim1).value("ai_tab_searches").toArray().isEmpty(); }, 10000));
@@ -736,14 +724,12 @@ TEST_F(SearchSim, PagingWhileAPageLoadsShowsTheNextPageWhole)
             f.m_pChkNoVehicle->setChecked(false);
             f.radioPID->setChecked(true);
         }
-        // The first page's pictures are held back until the operator has
-        // paged on: over the tunnel for a second, on the web at a gate the
-        // test opens once it has clicked.
-        const QString gate = QString("paged-%1").arg(c.face ? "faces" : "objects");
+        // The first page's pictures are held back until the operator has paged
+        // on: over the tunnel for a second, on the web until the test says.
         if (c.tunnel)
             sim.command("sdk", "ai_tunnel", {{"delay", QJsonObject{{msgType, 1.0}}}});
         else
-            sim1.command("http_api", "mode", {{"path", path}, {"mode", "auto"}, {"gate", gate}});
+            sim1.command("http_api", "mode", {{"path", path}, {"mode", "auto"}, {"gate", "paged"}});
         hooks->busyHidden = 0;
         click(c.face ? f.m_pBtnSearch : f.m_pBtnSearchHV);
         // The pager stands once the index came; the first page's pictures
@@ -757,7 +743,7 @@ TEST_F(SearchSim, PagingWhileAPageLoadsShowsTheNextPageWhole)
         ASSERT_TRUE(grid()->tiles().isEmpty());
         click(f.m_pBtnNext);
         if (!c.tunnel)
-            sim1.command("http_api", "open_gate", {{"gate", gate}});
+            sim1.command("http_api", "open_gate", {{"gate", "paged"}});
         const QList<QJsonObject> index = c.face ? results->faceStates().value(dev).indexRecords
                                                 : results->objectStates().value(dev).indexRecords;
         const QStringList want = ids(cutResultPage(index, YdFaceID::kPageSize, 0));
