@@ -5,6 +5,7 @@
 // land in the dialog opened next).
 #include "switch_pages_fixture.h"
 
+#include "yd_clock.h"
 #include "yddatetimeedit.h"
 #include "ydlineedit.h"
 #include "ydremoteswitchsettingadvancedconfig.h"
@@ -104,6 +105,22 @@ protected:
                                                     {"start_date", "2026:12:10"}, {"start_time", "10:00:00"},
                                                     {"ip", "192.168.1.9"}}}}});
     }
+    // A request the switch never answers ends on the client's time-out of
+    // a second, counted in whole seconds of the clock and looked for once a
+    // second, which gave it up one to three seconds after it went: once the
+    // request is in and the others of the moment are answered, the clock
+    // is put past its time-out and the client looks at once, as its timer
+    // would.
+    void passTimeOutOfSilence(const SwitchFault &f)
+    {
+        if (QLatin1String(f.mode) != QLatin1String("silence"))
+            return;
+        ASSERT_TRUE(yd::test::waitUntil([&] { return device("big")->httpClient()->pendingCount() == 1; }, 30000))
+            << device("big")->httpClient()->pendingCount() << " requests wait";
+        clock.advance(2000);
+        device("big")->httpClient()->httpTimeout();
+    }
+    yd::ShiftedClock clock{QDateTime::currentDateTime()};
     static void searchTheLoggedDay(ydRemoteSwitchSettingLog *log)
     {
         log->m_pDateTimeEditStart->setDateTime(QDateTime(QDate(2026, 12, 10), QTime(0, 0)));
@@ -116,6 +133,7 @@ protected:
 // failed, and shows no refresh success.
 TEST_F(SwitchPagesBadDevice, ReadsThatFailShowAnErrorAndKeepWhatThePageShows)
 {
+    yd::ScopedClock scoped(clock);
     openPagesDialog("big");
     dialog->setRequestTimeout(1);
     ydRemoteSwitchSettingInfo *info = dialog->infoPage();
@@ -182,6 +200,8 @@ TEST_F(SwitchPagesBadDevice, ReadsThatFailShowAnErrorAndKeepWhatThePageShows)
             clearToast();
             r.ask();
             ASSERT_TRUE(waitCount(r.path, asked + 1));
+            passTimeOutOfSilence(f);
+            ASSERT_FALSE(HasFatalFailure());
             // The read has ended once the client waits for nothing more.
             ASSERT_TRUE(clientIdle());
             EXPECT_TRUE(failureShown()) << toast().toStdString();
@@ -379,6 +399,7 @@ TEST_F(SwitchPagesBadDevice, ChangesThatFailShowAnErrorAndChangeNothing)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(QByteArray(3000, 'f'));
     }
+    yd::ScopedClock scoped(clock);
     openPagesDialog("big");
     dialog->setRequestTimeout(1);
     ydRemoteSwitchSettingNetWork *net = dialog->networkPage();
@@ -459,6 +480,8 @@ TEST_F(SwitchPagesBadDevice, ChangesThatFailShowAnErrorAndChangeNothing)
             stored.clear();
             c.send();
             ASSERT_TRUE(waitCount(c.path, sent + 1));
+            passTimeOutOfSilence(f);
+            ASSERT_FALSE(HasFatalFailure());
             EXPECT_TRUE(yd::test::waitUntil([&] { return failureShown(); }, 8000)) << toast().toStdString();
             if (c.readBack) {
                 EXPECT_TRUE(waitCount(*c.readBack, reads + 1));

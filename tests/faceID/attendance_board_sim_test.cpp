@@ -329,7 +329,9 @@ TEST_F(AttendanceSim, TotalsTalliesAndCardsAreTheRecordersPersonsAndTodaysSnaps)
 
     board->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(board.get()));
-    QTest::qWait(200);
+    // The layouts the show asked for are done before the picture is taken.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     EXPECT_TRUE(board->grab().save(aiscenetest::screenshotPath("attendance_board.png")));
 }
 
@@ -349,16 +351,18 @@ TEST_F(AttendanceSim, PushedRecognitionsMoveCardsAndBringNewPersonsAndMidnightSt
         return QJsonObject{{"Id", id}, {"GrpId", group}, {"Name", QString("Person %1").arg(id)},
                            {"StartTime", start}, {"EndTime", start + 2}, {"Chn", 0}, {"SnapId", 900}};
     };
+    // A known person's push follows them: pushes reach the board in the
+    // order the recorder sent them, so once its card has moved they have
+    // been taken.
     push(QJsonArray{face(-1, 1, at(kDay, 20, 0)), face(154, 4, at(kDay, 20, 0)),
                     face(154, 1, at(kDay.addDays(-1), 20, 0))});
-    QTest::qWait(1000);
+    push(QJsonArray{face(105, 1, at(kDay, 23, 45))});
+    ASSERT_TRUE(waitUntil([&] { return cardNames(1) == QStringList{"Person 105"}; }, 10000));
     EXPECT_TRUE(board->pendingFaceIds().isEmpty());
     EXPECT_FALSE(board->fetchTimerActive());
     EXPECT_EQ(board->cards().size(), 55);
 
     // A known person: only the card's last time, and the card comes first.
-    push(QJsonArray{face(105, 1, at(kDay, 23, 45))});
-    ASSERT_TRUE(waitUntil([&] { return cardNames(1) == QStringList{"Person 105"}; }, 10000));
     EXPECT_EQ(cardOf(105)->info.checkOutTime, QTime(23, 45));
     EXPECT_EQ(board->form().m_pEditPage_2->text(), "1");
     EXPECT_EQ(totals(), (QList<int>{58, 55, 3}));
@@ -398,11 +402,13 @@ TEST_F(AttendanceSim, OnlyTheNewestLoadCycleFillsTheBoard)
 {
     ASSERT_TRUE(start());
     setUpRecorder();
-    // The person details come late: a refresh meanwhile starts a new cycle.
-    sim.command("http_api", "mode", {{"path", "/API/AI/AddedFaces/GetById"}, {"mode", "auto"}, {"delay", 1.5}});
+    // The person details come late, held until a refresh has started a
+    // new cycle.
+    sim.command("http_api", "mode", {{"path", "/API/AI/AddedFaces/GetById"}, {"mode", "auto"}, {"gate", "details"}});
     makeBoard();
     ASSERT_TRUE(waitUntil([&] { return board->awaitedStep() == ydAISceneAttendance::Step::Persons; }, 60000));
     board->onRefreshClicked();
+    sim.command("http_api", "open_gate", {{"gate", "details"}});
     ASSERT_TRUE(loaded()) << int(board->awaitedStep()) << " " << board->cycleDay().toString().toStdString() << " " << board->cards().size();
     EXPECT_EQ(board->cards().size(), 55);
     EXPECT_EQ(totals(), (QList<int>{58, 55, 3}));
@@ -420,9 +426,13 @@ TEST_F(AttendanceSim, OnlyTheNewestLoadCycleFillsTheBoard)
         {{"data", QJsonObject{{"MsgId", "Attendance_GetAddedFacesById_ZEZ"}, {"Result", 0},
                               {"FaceInfo", QJsonArray{QJsonObject{{"Id", 203}, {"GrpId", 2}, {"Name", "late"}}}}}}},
     };
+    // The board takes them as they are emitted; what they made it post or
+    // send would be out now, waiting for its answer or answered.
     for (const QJsonObject &r : stale)
         emit device->m_faceOperate->Attendance_Req(r);
-    QTest::qWait(500);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(waitUntil([&] { return device->m_httpObj->pendingCount() == 0; }, 30000));
     EXPECT_EQ(board->cards().size(), 55);
     EXPECT_EQ(totals(), (QList<int>{58, 55, 3}));
     EXPECT_EQ(board->allFaceIds().size(), 58);
@@ -459,12 +469,14 @@ TEST_F(AttendanceSim, TwoBoardsOfOneRecorderEachFillTheirOwn)
         EXPECT_EQ(b->cards().size(), 55);
     }
 
-    // The person details come late; one board refreshes meanwhile: the
-    // other still gets its own details and finishes its cycle.
-    sim.command("http_api", "mode", {{"path", "/API/AI/AddedFaces/GetById"}, {"mode", "auto"}, {"delay", 1.5}});
+    // The person details come late, held until one board has refreshed
+    // meanwhile: the other still gets its own details and finishes its
+    // cycle.
+    sim.command("http_api", "mode", {{"path", "/API/AI/AddedFaces/GetById"}, {"mode", "auto"}, {"gate", "details"}});
     second->onRefreshClicked();
     ASSERT_TRUE(waitUntil([&] { return second->awaitedStep() == Step::Persons; }, 60000));
     board->onRefreshClicked();
+    sim.command("http_api", "open_gate", {{"gate", "details"}});
     ASSERT_TRUE(waitUntil([&] { return done(*board) && done(*second); }, 60000))
         << int(board->awaitedStep()) << " " << int(second->awaitedStep());
     for (const ydAISceneAttendance *b : {board.get(), second.get()}) {
@@ -484,7 +496,9 @@ TEST_F(AttendanceSim, AnErrorPageEndsOnlyTheCycleOfTheBoardThatAsked)
     using Step = ydAISceneAttendance::Step;
     ASSERT_TRUE(start());
     setUpRecorder();
-    sim.command("http_api", "mode", {{"path", "/API/AI/AddedFaces/GetById"}, {"mode", "auto"}, {"delay", 4.0}});
+    // The first board's person details are held until the second board's
+    // cycle has ended.
+    sim.command("http_api", "mode", {{"path", "/API/AI/AddedFaces/GetById"}, {"mode", "auto"}, {"gate", "details"}});
     makeBoard();
     ASSERT_TRUE(waitUntil([&] { return board->awaitedStep() == Step::Persons; }, 60000));
     sim.command("http_api", "mode",
@@ -499,6 +513,7 @@ TEST_F(AttendanceSim, AnErrorPageEndsOnlyTheCycleOfTheBoardThatAsked)
     ASSERT_TRUE(waitUntil([&] { return second->awaitedStep() == Step::Idle; }, 10000));
     EXPECT_EQ(board->awaitedStep(), Step::Persons);
     EXPECT_TRUE(second->cards().isEmpty());
+    sim.command("http_api", "open_gate", {{"gate", "details"}});
     ASSERT_TRUE(loaded());
     EXPECT_EQ(board->cards().size(), 55);
     second.reset();
@@ -531,9 +546,21 @@ TEST_F(AttendanceSim, RecordersThatRefuseOrStaySilentLeaveAClearBoard)
             m.insert("path", c.path);
             sim.command("http_api", "mode", m);
         }
+        // A silent recorder's page request of a case before may still wait
+        // for its time-out.
+        const int leftOver = device->m_httpObj->pendingCount();
         makeBoard();
         ASSERT_TRUE(waitUntil([&] { return !requestsOf(c.path).isEmpty(); }, 60000));
-        QTest::qWait(1500);
+        // The cycle is over once every answer is in: the failure ended it;
+        // a silent recorder leaves its one request waiting for the page.
+        const bool silent = c.mode.value("mode").toString() == "silence";
+        ASSERT_TRUE(waitUntil([&] {
+            using Step = ydAISceneAttendance::Step;
+            return device->m_httpObj->pendingCount() <= leftOver + (silent ? 1 : 0) &&
+                   board->awaitedStep() == (silent ? Step::SnapPage : Step::Idle);
+        }, 30000)) << int(board->awaitedStep()) << " " << device->m_httpObj->pendingCount();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
         EXPECT_EQ(totals(), c.totals);
         EXPECT_TRUE(board->cards().isEmpty());
         EXPECT_EQ(toastText() == languageText(1201), c.toast);
@@ -547,6 +574,7 @@ TEST_F(AttendanceSim, RecordersThatRefuseOrStaySilentLeaveAClearBoard)
     // A logout while the pages are out empties the board, and late replies
     // fill nothing; choosing the device again shows it off line and empty.
     sim.command("http_api", "mode", {{"path", "/API/AI/SnapedFaces/GetByIndex"}, {"mode", "auto"}, {"delay", 1.0}});
+    const int leftOver = device->m_httpObj->pendingCount();
     makeBoard();
     ASSERT_TRUE(waitUntil([&] { return board->awaitedStep() == ydAISceneAttendance::Step::SnapPage; }, 60000));
     ASSERT_EQ(totals(), (QList<int>{58, 0, 58}));
@@ -554,7 +582,18 @@ TEST_F(AttendanceSim, RecordersThatRefuseOrStaySilentLeaveAClearBoard)
     ASSERT_TRUE(waitUntil([&] { return !device->m_loggedIn; }));
     emit board->form().m_pLabCustomName->setCurDevStatus();
     EXPECT_EQ(totals(), (QList<int>{0, 0, 0}));
-    QTest::qWait(2500);
+    // The late pages have been answered and taken (or found no one).
+    ASSERT_TRUE(waitUntil([&] {
+        for (const QJsonValue &v : sim.command("http_api", "requests").value("requests").toArray()) {
+            const QJsonObject r = v.toObject();
+            if (r.value("path").toString() == "/API/AI/SnapedFaces/GetByIndex" && !r.value("done").toBool() &&
+                !r.value("write_failed").toBool())
+                return false;
+        }
+        return device->m_httpObj->pendingCount() <= leftOver;
+    }, 30000));
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     EXPECT_TRUE(board->persons().isEmpty());
     board->curDeviceChange(nullptr);
     board->curDeviceChange(device.get());
@@ -576,7 +615,11 @@ TEST_F(AttendanceSim, ARecorderThatAnswersInPartLeavesNoAttendanceShown)
     setState({{"ai_refused_groups", QJsonArray{2}}});
     makeBoard();
     ASSERT_TRUE(waitUntil([&] { return requestsOf("/API/AI/AddedFaces/GetId").size() == 2; }, 60000));
-    QTest::qWait(1500);
+    // Both answers are in and taken: whatever they made the board ask
+    // would be out, or answered, by then.
+    ASSERT_TRUE(waitUntil([&] { return device->m_httpObj->pendingCount() == 0; }, 30000));
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     EXPECT_EQ(board->awaitedStep(), ydAISceneAttendance::Step::Idle);
     EXPECT_EQ(toastText(), languageText(1201));
     EXPECT_EQ(totals(), (QList<int>{0, 0, 0}));
@@ -622,8 +665,12 @@ TEST_F(AttendanceSim, PickedGroupsAndChannelsAreStoredAndComeBack)
     EXPECT_EQ(board->selectedGroups(), (QList<int>{2}));
     EXPECT_EQ(totals(), (QList<int>{3, 2, 1}));
     // Pushes of the groups left out count no more.
+    // A push of a chosen group's person follows it: once that card has
+    // its new time, the push before it has been taken.
     push(QJsonArray{QJsonObject{{"Id", 154}, {"GrpId", 1}, {"Name", "x"}, {"StartTime", at(kDay, 22, 0)}}});
-    QTest::qWait(800);
+    push(QJsonArray{QJsonObject{{"Id", 202}, {"GrpId", 2}, {"Name", "Person 202"}, {"StartTime", at(kDay, 22, 30)},
+                                {"EndTime", at(kDay, 22, 30) + 2}, {"Chn", 0}}});
+    ASSERT_TRUE(waitUntil([&] { return cardOf(202) && cardOf(202)->info.checkOutTime == QTime(22, 30); }, 10000));
     EXPECT_TRUE(board->pendingFaceIds().isEmpty());
 
     // The channel picker keeps the checked channels, in the device's order.

@@ -1,6 +1,6 @@
-// The face and the human and vehicle searches of the search tab: the page
-// rules (cut, order, period, object codes) alone, then the real tab driven
-// by clicks against three simulated recorders, one over the SDK tunnel:
+// The face and the human and vehicle searches of the search tab (its page
+// rules alone are in aissearch_pages_test.cpp): the real tab driven by
+// clicks against three simulated recorders, one over the SDK tunnel:
 // counts, index, pictures page by page with the recorders' own JPEGs, no
 // match, repeated answers, the search fields, and screenshots of the pages.
 #include "aissite_support.h"
@@ -49,14 +49,6 @@ using yd::test::waitUntil;
 
 namespace {
 
-QList<QJsonObject> records(const QList<qint64> &times)
-{
-    QList<QJsonObject> out;
-    for (int i = 0; i < times.size(); ++i)
-        out << QJsonObject{{"UUId", QString("R%1").arg(i + 1)}, {"StartTime", times.at(i)}};
-    return out;
-}
-
 QStringList ids(const QList<QJsonObject> &list)
 {
     QStringList out;
@@ -64,97 +56,6 @@ QStringList ids(const QList<QJsonObject> &list)
         out << r.value("UUId").toString();
     return out;
 }
-
-QStringList idRange(int first, int last)
-{
-    QStringList out;
-    for (int i = first; i <= last; ++i)
-        out << QString("R%1").arg(i);
-    return out;
-}
-
-} // namespace
-
-TEST(ResultPageRules, PagesAreCutFromEitherEndOfTheIndex)
-{
-    QList<qint64> times;
-    for (int i = 0; i < 30; ++i)
-        times << 1000 + i;
-    const QList<QJsonObject> index = records(times);
-    struct Case {
-        int offset, sort;
-        QStringList want;
-    } cases[] = {
-        {0, 0, idRange(1, 28)},  {28, 0, idRange(29, 30)}, {0, 1, idRange(3, 30)},
-        {28, 1, idRange(1, 2)},  {56, 0, {}},              {56, 1, {}},
-        {0, 5, idRange(1, 28)},
-    };
-    for (const Case &c : cases)
-        EXPECT_EQ(ids(cutResultPage(index, c.offset, c.sort)), c.want) << c.offset << " sort " << c.sort;
-    EXPECT_TRUE(cutResultPage({}, 0, 1).isEmpty());
-}
-
-TEST(ResultPageRules, APageIsOrderedByItsStartTimes)
-{
-    struct Case {
-        QList<qint64> times;
-        int sort;
-        QStringList want;
-    } cases[] = {
-        {{300, 100, 400, 200}, 0, {"R2", "R4", "R1", "R3"}},
-        {{300, 100, 400, 200}, 1, {"R3", "R1", "R4", "R2"}},
-        {{300, 100, 400, 200}, 7, {"R1", "R2", "R3", "R4"}},
-        // Equal times keep their order oldest first and trade places newest first.
-        {{200, 200}, 0, {"R1", "R2"}},
-        {{200, 200}, 1, {"R2", "R1"}},
-    };
-    for (const Case &c : cases) {
-        QList<QJsonObject> page = records(c.times);
-        sortPageRecords(page, c.sort);
-        EXPECT_EQ(ids(page), c.want) << "sort " << c.sort;
-    }
-    // Seconds past 2^31 are unsigned, not negative.
-    QList<QJsonObject> late = records({qint64(3000000000LL), 100});
-    sortPageRecords(late, 0);
-    EXPECT_EQ(ids(late), (QStringList{"R2", "R1"}));
-}
-
-TEST(ResultPageRules, PeriodsRunFromTheirFirstToTheirLastSecond)
-{
-    struct Case {
-        int kind;
-        QDate date, first, last;
-    } cases[] = {
-        {0, {2026, 12, 16}, {2026, 12, 16}, {2026, 12, 16}},
-        {1, {2026, 12, 16}, {2026, 12, 14}, {2026, 12, 20}}, // a Wednesday
-        {1, {2026, 12, 20}, {2026, 12, 14}, {2026, 12, 20}}, // a Sunday
-        {2, {2026, 12, 16}, {2026, 12, 1}, {2026, 12, 31}},
-        {2, {2028, 2, 10}, {2028, 2, 1}, {2028, 2, 29}},
-    };
-    for (const Case &c : cases) {
-        QDateTime start, end;
-        searchPeriod(c.kind, c.date, start, end);
-        EXPECT_EQ(start, QDateTime(c.first, QTime(0, 0, 0))) << c.kind;
-        EXPECT_EQ(end, QDateTime(c.last, QTime(23, 59, 59))) << c.kind;
-    }
-}
-
-TEST(ResultPageRules, ObjectCodesFollowTheDetectionAndTheKinds)
-{
-    struct Case {
-        int detection;
-        bool human, vehicle, nonMotor;
-        QList<int> want;
-    } cases[] = {
-        {1, true, true, false, {3, 4}},   {5, true, true, true, {17, 18, 19}}, {2, false, false, true, {9}},
-        {0, true, true, true, {1, 2, 7}}, {3, false, true, false, {12}},       {4, true, false, false, {14}},
-        {-1, true, false, true, {5, 9}},  {0, false, false, false, {}},
-    };
-    for (const Case &c : cases)
-        EXPECT_EQ(objectTypeCodes(c.detection, c.human, c.vehicle, c.nonMotor), c.want) << c.detection;
-}
-
-namespace {
 
 // 50 faces on each of two cameras: 100 matches a day.
 QJsonObject hundredFaces()
@@ -295,9 +196,16 @@ TEST_F(SearchSim, TheSearchCarriesEachRecordersOwnChannelsGroupsAndAttributes)
     tick({web1()}, 1);
     tick({web2()}, 2);
     const YdFaceID::Form &f = tab->form();
-    // A man wearing glasses, among the attribute choices.
-    click(tab->attributesWidget()->form().m_CheMale);
-    click(tab->attributesWidget()->form().m_CheExistGlasses);
+    // A man wearing glasses, ticked on the attributes button's pop-up.
+    click(f.m_pBtnAttributes);
+    YdAttributesWidget *attributes = tab->attributesWidget();
+    ASSERT_TRUE(waitUntil([&] { return attributes->isVisible(); }, 5000)) << "the attributes pop-up opens";
+    for (QCheckBox *box : {attributes->form().m_CheMale, attributes->form().m_CheExistGlasses}) {
+        clickBox(box);
+        EXPECT_TRUE(box->isChecked()) << box->objectName().toStdString();
+    }
+    QTest::keyClick(attributes, Qt::Key_Escape);
+    ASSERT_FALSE(attributes->isVisible());
     click(f.m_pBtnSearch);
     // Both recorders are asked at once: wait for each one's search.
     ASSERT_TRUE(waitUntil([&] { return !httpState(sim1).value("ai_tab_searches").toArray().isEmpty()
@@ -326,8 +234,14 @@ TEST_F(SearchSim, TheSearchCarriesEachRecordersOwnChannelsGroupsAndAttributes)
               (QJsonArray{2}));
     EXPECT_TRUE(waitUntil([&] { return buttonLabel(web1()) == "NVR-Web-1[25]"; }, 10000)) << buttonLabel(web1()).toStdString();
     emit tab->filterGroupWidget()->clickedGroup({});
-    waitUntil([] { return false; }, 500);
-    EXPECT_EQ(httpState(sim1).value("ai_tab_searches").toArray().size(), 2);
+    // Another group's search follows: the repeated choice's would be before.
+    tab->filterGroupWidget()->setGroupList(web1()->m_faceGroups, false, 0, true, {1});
+    emit tab->filterGroupWidget()->clickedGroup({});
+    ASSERT_TRUE(waitUntil([&] { return httpState(sim1).value("ai_tab_searches").toArray().size() >= 3; }, 10000));
+    ASSERT_TRUE(allSettled());
+    const QJsonArray searches = httpState(sim1).value("ai_tab_searches").toArray();
+    EXPECT_EQ(searches.size(), 3) << "the same choice again searched";
+    EXPECT_EQ(searches.last().toObject().value("AlarmGroup").toArray(), (QJsonArray{1}));
 }
 
 TEST_F(SearchSim, RefusedSearchesSendNothing)
@@ -343,9 +257,13 @@ TEST_F(SearchSim, RefusedSearchesSendNothing)
     f.m_pDateEnd->setDateTime(f.m_pDateStart->dateTime());
     click(f.m_pBtnSearch);
     EXPECT_TRUE(hooks->toasted(YdFaceIDResults::kTextStartNotEarlier));
-    waitUntil([] { return false; }, 300);
-    EXPECT_TRUE(httpState(sim1).value("ai_tab_searches").toArray().isEmpty());
     EXPECT_EQ(hooks->busyShown, 0);
+    // A whole day's search follows: the refused ones' would be before it.
+    f.m_pDateEnd->setDateTime(QDateTime(QDate::fromString(kDay, Qt::ISODate), QTime(23, 59, 59)));
+    click(f.m_pBtnSearch);
+    ASSERT_TRUE(waitUntil([&] { return !httpState(sim1).value("ai_tab_searches").toArray().isEmpty(); }, 10000));
+    ASSERT_TRUE(allSettled());
+    EXPECT_EQ(httpState(sim1).value("ai_tab_searches").toArray().size(), 1) << "a refused search was sent";
 }
 
 TEST_F(SearchSim, NoMatchSaysNoResultAndARepeatedAnswerShowsOnce)
@@ -707,10 +625,12 @@ TEST_F(SearchSim, PagingWhileAPageLoadsShowsTheNextPageWhole)
             f.m_pChkNoVehicle->setChecked(false);
             f.radioPID->setChecked(true);
         }
+        // The first page's pictures are held back until the operator has paged
+        // on: over the tunnel for a second, on the web until the test says.
         if (c.tunnel)
             sim.command("sdk", "ai_tunnel", {{"delay", QJsonObject{{msgType, 1.0}}}});
         else
-            sim1.command("http_api", "mode", {{"path", path}, {"mode", "auto"}, {"delay", 0.2}});
+            sim1.command("http_api", "mode", {{"path", path}, {"mode", "auto"}, {"gate", "paged"}});
         hooks->busyHidden = 0;
         click(c.face ? f.m_pBtnSearch : f.m_pBtnSearchHV);
         // The pager stands once the index came; the first page's pictures
@@ -723,6 +643,8 @@ TEST_F(SearchSim, PagingWhileAPageLoadsShowsTheNextPageWhole)
         ASSERT_TRUE(waitUntil([&] { return indexed() && f.m_pBtnNext->isEnabled(); }, 20000));
         ASSERT_TRUE(grid()->tiles().isEmpty());
         click(f.m_pBtnNext);
+        if (!c.tunnel)
+            sim1.command("http_api", "open_gate", {{"gate", "paged"}});
         const QList<QJsonObject> index = c.face ? results->faceStates().value(dev).indexRecords
                                                 : results->objectStates().value(dev).indexRecords;
         const QStringList want = ids(cutResultPage(index, YdFaceID::kPageSize, 0));
@@ -739,7 +661,7 @@ TEST_F(SearchSim, PagingWhileAPageLoadsShowsTheNextPageWhole)
         ASSERT_TRUE(allSettled());
         EXPECT_EQ(shownIds().size(), 28);
         sim.command("sdk", "ai_tunnel", {{"delay", QJsonObject()}});
-        sim1.command("http_api", "mode", {{"path", path}, {"mode", "auto"}, {"delay", 0}});
+        sim1.command("http_api", "mode", {{"path", path}, {"mode", "auto"}});
     }
 }
 
@@ -1317,17 +1239,23 @@ TEST_F(SearchSim, ASearchLeftOutOnAHiddenTabNeitherShowsNorStaysAwaited)
         const QString indexType = c.fromFace ? "AI_getSnapedFaces" : "AI_getSnapedObjects";
         QTest::mouseClick(tabButton(asking), Qt::LeftButton);
         gridOf(asking)->clearPics();
-        sim.command("sdk", "ai_tunnel", {{"delay", QJsonObject()}, {"drop", QJsonArray()},
+        // The answers are held until the operator has turned to the other
+        // tab (and back, when he does).
+        sim.command("sdk", "ai_tunnel", {{"hold", QJsonObject()}, {"drop", QJsonArray()},
                                          {"duplicate", QJsonArray()}, {"corrupt", QJsonArray()}});
         if (QLatin1String(c.tunnel) == QLatin1String("delay"))
-            sim.command("sdk", "ai_tunnel", {{"delay", QJsonObject{{msgType, 1.0}}}});
+            sim.command("sdk", "ai_tunnel", {{"hold", QJsonObject{{msgType, "late"}}}});
         else
             sim.command("sdk", "ai_tunnel", {{c.tunnel, QJsonArray{msgType}}});
         if (c.webRefuses)
-            sim1.command("http_api", "mode", {{"path", path}, {"mode", "reply"}, {"delay", 1.0},
+            sim1.command("http_api", "mode", {{"path", path}, {"mode", "reply"}, {"gate", "late"},
                                               {"body", QJsonObject{{"data", QJsonObject{{"MsgId", msgId}, {"Result", 5}}}}}});
         else
-            sim1.command("http_api", "mode", {{"path", path}, {"mode", "auto"}, {"delay", 1.0}});
+            sim1.command("http_api", "mode", {{"path", path}, {"mode", "auto"}, {"gate", "late"}});
+        const auto letAnswersGo = [&] {
+            sim.command("sdk", "open_gate", {{"gate", "late"}});
+            sim1.command("http_api", "open_gate", {{"gate", "late"}});
+        };
         const int indexAsked = asked(indexType);
         const QStringList labels{buttonNames(*other)};
         const auto shownOn = [&gridOf](YdFaceID *t) {
@@ -1345,10 +1273,11 @@ TEST_F(SearchSim, ASearchLeftOutOnAHiddenTabNeitherShowsNorStaysAwaited)
         QTest::mouseClick(tabButton(other), Qt::LeftButton);
         ASSERT_FALSE(asking->isVisible());
         if (c.backFirst) {
-            // Back within the second the recorders take to answer.
+            // Back before the recorders answer.
             QTest::mouseClick(tabButton(asking), Qt::LeftButton);
             ASSERT_TRUE(asking->isVisible());
             EXPECT_GT(asking->awaitedReplies(device.get(), msgId), 0) << "its search is its own again";
+            letAnswersGo();
             EXPECT_TRUE(waitUntil([&] { return gridOf(asking)->tiles().size() == 28; }, 20000))
                 << gridOf(asking)->tiles().size();
             EXPECT_GT(asked(indexType), indexAsked) << "the index was fetched for the tab on screen";
@@ -1359,8 +1288,8 @@ TEST_F(SearchSim, ASearchLeftOutOnAHiddenTabNeitherShowsNorStaysAwaited)
             continue;
         }
         // Everything that comes has come.
+        letAnswersGo();
         ASSERT_TRUE(allSettled());
-
         EXPECT_FALSE(awaitsAnything(asking, {device.get(), web1()})) << "nothing stays awaited on the hidden tab";
         EXPECT_TRUE(gridOf(asking)->tiles().isEmpty()) << "the hidden tab shows nothing";
         EXPECT_EQ(asked(indexType), indexAsked) << "no index is fetched for the hidden tab";
@@ -1371,7 +1300,7 @@ TEST_F(SearchSim, ASearchLeftOutOnAHiddenTabNeitherShowsNorStaysAwaited)
         EXPECT_FALSE(hooks->toasted(YdFaceIDResults::kTextNoRecord)) << "no answer reached a result page";
 
         // Back on its tab, the first tab searches whole again.
-        sim.command("sdk", "ai_tunnel", {{"delay", QJsonObject()}, {"drop", QJsonArray()},
+        sim.command("sdk", "ai_tunnel", {{"hold", QJsonObject()}, {"drop", QJsonArray()},
                                          {"duplicate", QJsonArray()}, {"corrupt", QJsonArray()}});
         sim1.command("http_api", "mode", {{"path", path}, {"mode", "auto"}});
         QTest::mouseClick(tabButton(asking), Qt::LeftButton);

@@ -15,6 +15,7 @@
 #include "ydnetworkserial.h"
 #include "ydsearchpicwidget.h"
 
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -22,6 +23,9 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSet>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTest>
 
 #include <memory>
 #include <vector>
@@ -216,6 +220,14 @@ protected:
     {
         yd::test::waitUntil([w] { return w->isVisible() && !w->size().isEmpty(); }, 3000);
         QTest::mouseClick(w, Qt::LeftButton);
+    }
+    // Clicks a check box on its box: the middle of one wider than its text
+    // is no part of it.
+    static void clickBox(QCheckBox *box)
+    {
+        QStyleOptionButton o;
+        o.initFrom(box);
+        QTest::mouseClick(box, Qt::LeftButton, {}, box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &o, box).center());
     }
     YdSearchPicWidget *grid() const { return qobject_cast<YdSearchPicWidget *>(tab->form().m_pSearchPic); }
 

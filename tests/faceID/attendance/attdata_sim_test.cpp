@@ -341,8 +341,13 @@ TEST_F(AttDataPage, TheNameFilterAndTheChecksBeforeASearch)
     QTest::mouseClick(records.searchButton(), Qt::LeftButton);
     EXPECT_TRUE(toasts.isEmpty());
     EXPECT_FALSE(records.isSearching());
-    QTest::qWait(200);
-    EXPECT_EQ(rec->bodies("/API/AI/SnapedFaces/Search").size(), searches);
+    // Back online it is searched: once that search is in and answered, one
+    // of the offline recorder would have been in before it.
+    rec->device->m_connStatus = 1;
+    QTest::mouseClick(records.searchButton(), Qt::LeftButton);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return rec->bodies("/API/AI/SnapedFaces/Search").size() > searches; }));
+    ASSERT_TRUE(rec->settled());
+    EXPECT_EQ(rec->bodies("/API/AI/SnapedFaces/Search").size(), searches + 1);
 }
 
 TEST_F(AttDataPage, TheChooserListsOnlyUsableRecorders)
@@ -396,7 +401,7 @@ TEST_F(AttDataPage, AStatusChangeEndsTheSearchWithAMessage)
     EXPECT_FALSE(languageText(3466).isEmpty());
     // The search's late reply goes nowhere: no pages, an empty table.
     ASSERT_TRUE(yd::test::waitUntil([&] { return rec->bodies("/API/AI/SnapedFaces/Search").size() >= 2; }));
-    QTest::qWait(300);
+    ASSERT_TRUE(rec->settled());
     EXPECT_TRUE(pagesAsked().isEmpty());
     EXPECT_EQ(records.recordModel()->rowCount(), 0);
     // Answers to the ended search, however they come, ask for nothing.
@@ -404,7 +409,10 @@ TEST_F(AttDataPage, AStatusChangeEndsTheSearchWithAMessage)
     records.ParseRecord_GetSnapedFaces(QJsonObject{{"MsgId", "Clock_GetSnapedFaces_ZEZ"},
                                                    {"Count", 1},
                                                    {"SnapedFaceInfo", QJsonArray{QJsonObject{{"MatchedFaceId", 101}}}}});
-    QTest::qWait(200);
+    // What they made the page send would be out now: answered, or waiting.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(rec->settled());
     EXPECT_TRUE(pagesAsked().isEmpty());
     EXPECT_EQ(records.recordModel()->rowCount(), 0);
     EXPECT_FALSE(records.isSearching());
@@ -518,7 +526,9 @@ TEST_F(AttDataPage, ASecondPersonLoadReplacesTheFirst)
     emit p.recordPage()->updataCurModel(rec->device.get());
     emit p.calculationPage()->updataCurModel(yard->device.get());
     ASSERT_TRUE(yd::test::waitUntil([&] { return !yard->bodies("/API/AI/SnapedFaces/Search").isEmpty(); }));
-    QTest::qWait(300);
+    // Both recorders have answered all they were asked, and the page took it.
+    ASSERT_TRUE(rec->settled());
+    ASSERT_TRUE(yard->settled());
     EXPECT_EQ(p.currentDevice(), yard->device.get());
     ASSERT_EQ(persons->rowCount(), 1);
     EXPECT_EQ(persons->personAt(0)->faceName, "Guard");
@@ -818,17 +828,24 @@ TEST_F(AttDataPage, APlaybackDialogGoesWhenItIsClosed)
         QPointer<Widget_Playback_Fisheye> view = records.pendingPlayback();
         ASSERT_TRUE(view) << c.found;
         // The dialog runs modally: it is looked at, then closed, from within.
+        // A look every few milliseconds, which runs in the dialog's own loop
+        // too, closes it once it is there; found nothing, the view goes.
         QPointer<Dialog_Base> shown;
-        bool showedTheView = false;
-        QTimer::singleShot(300, [&] {
-            shown = YdAttendanceRecordOrCalculation::playbackDialog();
-            if (shown) {
-                showedTheView = view && shown->isAncestorOf(view);
-                shown->reject();
-            }
+        bool showedTheView = false, closed = false;
+        QTimer look;
+        look.setInterval(5);
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            if (closed || !(shown = YdAttendanceRecordOrCalculation::playbackDialog()))
+                return;
+            showedTheView = view && shown->isAncestorOf(view);
+            closed = true;
+            shown->reject();
         });
+        look.start();
         emit view->getRecSuccess(c.found);
-        QTest::qWait(600);
+        ASSERT_TRUE(yd::test::waitUntil([&] { return c.found ? closed : !view; }, 10000)) << c.found;
+        look.stop();
+        EXPECT_EQ(closed, c.found) << c.found;
         EXPECT_EQ(showedTheView, c.found) << c.found;
         EXPECT_EQ(YdAttendanceRecordOrCalculation::playbackDialog(), nullptr) << c.found;
         ASSERT_TRUE(yd::test::waitUntil([&] { return !view && !shown; }, 3000)) << c.found;

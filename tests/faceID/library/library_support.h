@@ -38,6 +38,17 @@ struct SimRecorder {
                            .toObject();
         return out;
     }
+    // Every request the recorder got has been answered (or found its
+    // client gone), and the record has taken every answer.
+    bool settled()
+    {
+        return yd::test::waitUntil([&] {
+            for (const QJsonValue &v : sim.command("http_api", "requests").value("requests").toArray())
+                if (!v.toObject().value("done").toBool() && !v.toObject().value("write_failed").toBool())
+                    return false;
+            return !device->m_httpObj || device->m_httpObj->pendingCount() == 0;
+        }, 20000);
+    }
     QStringList paths()
     {
         QStringList out;

@@ -63,6 +63,24 @@ protected:
         ASSERT_TRUE(done(page));
         ASSERT_FALSE(page.visitors().isEmpty());
     }
+    // Every request of `path` the web recorder of `d` got has been answered,
+    // and the record has taken every answer: nothing of it is on its way.
+    bool allAnswered(DeviceIteminfo *d, const QString &path)
+    {
+        return yd::test::waitUntil([&] {
+            for (const QJsonValue &v : simOf(d).command("http_api", "requests").value("requests").toArray()) {
+                const QJsonObject r = v.toObject();
+                if (r.value("path").toString() == path && !r.value("done").toBool() && !r.value("write_failed").toBool())
+                    return false;
+            }
+            return d->httpClient()->pendingCount() == 0;
+        }, 20000);
+    }
+    static void settle()
+    {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
     QList<QVariant> played;
     DeviceIteminfo *playedOn = nullptr;
     int playedRows = -1;
@@ -221,12 +239,23 @@ TEST_F(RepeatSnapsTest, AFailedClickLeavesTheVisitorsClickable)
         YdRepeatVisitors page;
         search(page, d, QJsonArray{visitor(0, 5), visitor(1, 3)});
         setState(d, {{"ai_result", QJsonObject{{"/API/AI/SnapedFaces/GetById", 5}}}});
+        const int sent = tunnel.sent.size();
         page.onVisitorPlay("v000-s000");
-        QTest::qWait(500);
+        // The refusal has come and been taken.
+        if (d == gate) {
+            ASSERT_TRUE(yd::test::waitUntil(
+                [&] { return tunnel.sent.size() > sent && tunnel.delivered == tunnel.sent.size(); }, 20000));
+        } else {
+            ASSERT_TRUE(allAnswered(d, "/API/AI/SnapedFaces/GetById"));
+        }
+        settle();
         EXPECT_TRUE(played.isEmpty()) << "a failed click opens no playback";
         setState(d, {{"ai_result", QJsonObject()}});
+        // The next click's answers come after the failed one's: once it is
+        // served, a playback of the failed click would have opened first.
         page.onVisitorPlay("v001-s000");
         ASSERT_TRUE(yd::test::waitUntil([&] { return !played.isEmpty(); }, 20000)) << "the next click is served";
+        EXPECT_EQ(played.size(), 1) << "a failed click opens no playback";
         EXPECT_EQ(playedRows, 3);
         for (const QJsonObject &o : page.clickedSnaps())
             EXPECT_TRUE(o.value("UUId").toString().startsWith("v001-")) << o.value("UUId").toString().toStdString();
@@ -286,7 +315,9 @@ TEST_F(RepeatSnapsTest, LateSnapshotsOfARecorderLeftBehindLandNowhere)
 {
     YdRepeatVisitors page;
     search(page, hall, QJsonArray{visitor(0, 3), visitor(1, 2)});
-    sim.command("http_api", "mode", {{"path", "/API/AI/SnapedFaces/GetById"}, {"mode", "auto"}, {"delay", 1.0}});
+    // Hall's answers are held until the operator has searched the other
+    // recorder.
+    sim.command("http_api", "mode", {{"path", "/API/AI/SnapedFaces/GetById"}, {"mode", "auto"}, {"gate", "left"}});
     const int asked = bodies(hall, "/API/AI/SnapedFaces/GetById", "Repeat_GetInfoByTableClick_ZEZ").size();
     page.onVisitorPlay("v000-s000");
     ASSERT_TRUE(yd::test::waitUntil(
@@ -294,7 +325,9 @@ TEST_F(RepeatSnapsTest, LateSnapshotsOfARecorderLeftBehindLandNowhere)
         5000));
     mark(hall, 0, 0);
     search(page, gate, QJsonArray{visitor(5, 2)});
-    QTest::qWait(4000);
+    sim.command("http_api", "open_gate", {{"gate", "left"}});
+    ASSERT_TRUE(allAnswered(hall, "/API/AI/SnapedFaces/GetById")) << "Hall's late snapshots came";
+    settle();
     EXPECT_TRUE(played.isEmpty()) << "no playback of the recorder left behind";
     for (const QJsonObject &o : page.clickedSnaps())
         EXPECT_FALSE(o.value("UUId").toString().startsWith("v000-")) << o.value("UUId").toString().toStdString();
@@ -328,9 +361,15 @@ TEST_F(RepeatSnapsTest, TheBackgroundSnapshotOpensTheFaceItem)
         EXPECT_FALSE(faceItem.value("FaceImage").toString().isEmpty());
     }
     faceItem = QJsonObject();
+    const int sent = tunnel.sent.size();
     page.OnOpenInfoPageReq(QString("nobody"));
-    QTest::qWait(300);
     EXPECT_TRUE(faceItem.isEmpty()) << "an unknown visitor asks nothing";
+    // A known visitor's item follows: once it is open, anything the
+    // unknown one had asked would have been sent before it.
+    page.OnOpenInfoPageReq(QString("v001-s000"));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !faceItem.isEmpty(); }, 10000));
+    EXPECT_EQ(faceItem.value("UUId").toString(), "v001-s000");
+    EXPECT_EQ(tunnel.sent.size(), sent + 1) << "an unknown visitor asks nothing";
 }
 
 // A month answer of the device the operator has just left marks nothing:
@@ -344,7 +383,8 @@ TEST_F(RepeatSnapsTest, AMonthAnswerOfTheDeviceLeftBehindMarksNothing)
     ASSERT_EQ(page.pendingMonthQueries(), 1);
     mark(gate, 0); // before Hall has answered
     ASSERT_EQ(page.selectedDevice(), gate);
-    QTest::qWait(500);
+    ASSERT_TRUE(allAnswered(hall, "/API/Playback/SearchMonth/Get"));
+    settle();
     ASSERT_EQ(bodies(hall, "/API/Playback/SearchMonth/Get").size(), 1) << "Hall was asked and has answered";
     EXPECT_FALSE(page.m_pDateEnd->calendar()->hasMarkedDays());
     EXPECT_EQ(page.pendingMonthQueries(), 0) << "nothing is kept for the device left behind";
@@ -388,7 +428,7 @@ TEST_F(RepeatSnapsTest, AMonthRecordIsItsAskersWhateverOtherPagesListen)
         ASSERT_TRUE(yd::test::waitUntil([&] { return !hall->httpClient()->hasPendingRequest(YdRepeatVisitors::kMonthIndex); },
                                         10000))
             << c.name;
-        QTest::qWait(50);
+        settle();
         YdCalendar *end = stays.m_pDateEnd->calendar();
         const QSignalBlocker quietEdit(stays.m_pDateEnd), quietCalendar(end);
         for (const QDate &day : {QDate(2026, 12, 3), QDate(2026, 12, 17), QDate(2026, 12, 4)}) {
@@ -424,7 +464,7 @@ TEST_F(RepeatSnapsTest, AnotherPagesRecordAtAnAddressTheClientFreedIsNotTaken)
     sim.command("http_api", "open_gate", {{"gate", "month"}});
     ASSERT_TRUE(yd::test::waitUntil([&] { return !hall->httpClient()->hasPendingRequest(YdRepeatVisitors::kMonthIndex); },
                                     10000));
-    QTest::qWait(50);
+    settle();
     YdCalendar *end = second.m_pDateEnd->calendar();
     const QSignalBlocker quietEdit(second.m_pDateEnd), quietCalendar(end);
     end->setSelectedDate(QDate(2026, 12, 3));
@@ -447,13 +487,18 @@ TEST_F(RepeatSnapsTest, CalendarsMarkTheRecordDaysOfTheirOwnQueries)
         RepeatVisitorsHooks::get().language = [persian] { return persian ? 0x200000 : 1; };
         YdRepeatVisitors page, other;
         emit page.m_pDateEnd->monthChanged(QDate(2026, 12, 1));
-        QTest::qWait(200);
+        settle();
         EXPECT_EQ(page.pendingMonthQueries(), 0) << "no channel: nothing asked";
         mark(hall, 0);
         const int before = bodies(hall, "/API/Playback/SearchMonth/Get").size();
         emit page.m_pDateEnd->monthChanged(QDate(2026, 12, 1));
         ASSERT_TRUE(yd::test::waitUntil([&] { return page.pendingMonthQueries() == 0; }, 10000));
-        QTest::qWait(200);
+        // In Persian the month before is asked once the month is answered.
+        ASSERT_TRUE(yd::test::waitUntil([&] {
+            return bodies(hall, "/API/Playback/SearchMonth/Get").size() - before >= (persian ? 2 : 1);
+        }, 10000));
+        ASSERT_TRUE(allAnswered(hall, "/API/Playback/SearchMonth/Get"));
+        settle();
         EXPECT_EQ(page.pendingMonthQueries(), 0);
         const QList<QJsonObject> asked = bodies(hall, "/API/Playback/SearchMonth/Get");
         ASSERT_EQ(asked.size() - before, persian ? 2 : 1);

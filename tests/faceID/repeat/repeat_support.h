@@ -36,6 +36,8 @@ public:
     quint16 port = 0;
     QNetworkAccessManager nam;
     QList<QJsonObject> sent;
+    // How many of the replies to `sent` the device's record has been given.
+    int delivered = 0;
     // The program's AI hub, which gets the replies of index 123.
     FaceOperateObj *appHub = nullptr;
     DeviceAiReplyReceiver *globalAiHub() override { return appHub; }
@@ -48,10 +50,11 @@ public:
         post.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
         QNetworkReply *reply = nam.post(post, QByteArray(bytes, length));
         QPointer<DeviceIteminfo> target(device);
-        QObject::connect(reply, &QNetworkReply::finished, [target, reply] {
+        QObject::connect(reply, &QNetworkReply::finished, [this, target, reply] {
             reply->deleteLater();
             if (target && target->m_faceOperate)
                 target->m_faceOperate->routeTunnelReply(reply->readAll(), target);
+            ++delivered;
         });
         return 0;
     }

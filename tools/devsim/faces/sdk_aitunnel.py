@@ -11,9 +11,12 @@ the face's "ai_state" setting merged over them), changed by the
 the answer is the whole state.
 
 "ai_tunnel" sets how answers go wrong, by "msgType":
-  {"cmd": "ai_tunnel", "delay": {msgType: seconds}, "drop": [msgType],
-   "duplicate": [msgType], "corrupt": [msgType], "close": [msgType]}
+  {"cmd": "ai_tunnel", "delay": {msgType: seconds}, "hold": {msgType: gate},
+   "drop": [msgType], "duplicate": [msgType], "corrupt": [msgType],
+   "close": [msgType]}
 delay holds the answer that long (answers of other requests overtake it),
+hold until the face's command {"cmd": "open_gate", "gate": gate} (setting
+it closes the gates it names),
 drop sends none, duplicate sends it twice, corrupt sends bytes that are no
 JSON, close ends the link instead of answering. Each key replaces what it
 set before; {} clears.
@@ -31,7 +34,7 @@ from . import http_api_ai
 from . import sdk_aitunnel_library
 
 COMMANDS = ('ai_state', 'ai_tunnel', 'ai_answers')
-KEYS = ('delay', 'drop', 'duplicate', 'corrupt', 'close')
+KEYS = ('delay', 'hold', 'drop', 'duplicate', 'corrupt', 'close')
 CLOSE = object()  # the answer "end the link"
 
 PATHS = {
@@ -92,6 +95,10 @@ def answers(face, request):
             return []
         body = b'{"data": {"MsgId"' if kind in impair.get('corrupt', []) else json.dumps(reply).encode()
         delay = float(impair.get('delay', {}).get(kind, 0) or 0)
+        # A held answer waits at its gate instead of a time.
+        gate = impair.get('hold', {}).get(kind)
+        if gate:
+            delay = gate
         out = [(delay, body)]
         if kind in impair.get('duplicate', []):
             out.append((delay, body))
@@ -111,8 +118,14 @@ def send(face, answers_list, deliver):
             if sent:
                 st['sent'] += 1
 
+    def held(gate, body):
+        face.gates.wait(gate)
+        one(body)
+
     for delay, body in answers_list:
-        if delay > 0:
+        if isinstance(delay, str):
+            threading.Thread(target=held, args=(delay, body), daemon=True).start()
+        elif delay > 0:
             timer = threading.Timer(delay, one, args=(body,))
             timer.daemon = True
             timer.start()
@@ -138,6 +151,8 @@ def command(face, msg):
         for key in KEYS:
             if key in msg:
                 st['impair'][key] = msg[key]
+        for gate in msg.get('hold', {}).values():
+            face.gates.close(gate)
         if not any(k in msg for k in KEYS):
             st['impair'] = {}
         return {'impair': dict(st['impair'])}
