@@ -24,14 +24,14 @@ done
 
 # The programs whose suites the thread sanitizer runs: the code that starts
 # threads of its own or takes callbacks from the stand-ins' threads (the live
-# page's cells take the device, player and render threads' answers), and the
-# programs whose pages and records hand work to the database thread, the
-# device logins' pool or workers of their own (rights, device list, LAN
-# search, logs, mail, file import and merge).
+# page's cells and the playback windows take the device, player and render
+# threads' answers), and the programs whose pages and records hand work to
+# the database thread, the device logins' pool or workers of their own
+# (rights, device list, LAN search, logs, mail, file import and merge).
 tsan_programs=(test_yd_cloud_client test_cloud_storage test_cloud_record test_cloud_play
   test_cloud_p2p test_cloud_netns test_onvif_client test_onvif_rtsp test_db test_services
   test_device test_device_hik test_alarm test_localrecord test_platform_ydnet
-  test_platform_ydplay test_preview test_login test_core test_comm
+  test_platform_ydplay test_preview test_playback test_login test_core test_comm
   test_platform_ydipsound test_recjoin test_log test_search test_Equipmentmanagement)
 tsan_regex="^($(IFS='|'; echo "${tsan_programs[*]}")):"
 

@@ -17,7 +17,7 @@
 
 #include <atomic>
 
-int DeviceLoginMode = 0;
+std::atomic<int> DeviceLoginMode{0};
 
 namespace {
 
