@@ -110,6 +110,11 @@ fi
 # The simulators the suites start (hundreds a suite) keep their compiled
 # modules in the build tree, whatever the environment says about bytecode.
 export PYTHONPYCACHEPREFIX=$build/devsim-cache/bytecode
+# The suites make the same small clips with ffmpeg and read them with ffprobe
+# many times over; each run of either loads two hundred libraries first. A
+# run whose result follows from its arguments and its input files' bytes is
+# made once and copied out again (tests/support/toolcache).
+export PATH="$root/tests/support/toolcache:$PATH" ZEZ_TOOL_CACHE=$build/tool-cache
 unset PYTHONDONTWRITEBYTECODE
 # How many suites at once: one per core, but at least six on a machine of few
 # cores: the suites wait on their simulators, servers and programs for four
