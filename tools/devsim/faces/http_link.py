@@ -10,8 +10,11 @@ for HTTP/1.1 (and "Connection: keep-alive"), "Connection: close", the answer
 to "Expect: 100-continue", the same status lines and Server and Date
 headers, and the same error answers (those come from http.server itself,
 imported only when one is due)."""
+import os
+import selectors
 import socketserver
 import sys
+import threading
 import time
 from http import HTTPStatus
 
@@ -285,6 +288,57 @@ class Handler(socketserver.StreamRequestHandler):
 
 
 class Server(socketserver.ThreadingTCPServer):
+    """Serves until shutdown(), which wakes it through a pipe: socketserver's
+    own loop looks for a stop between waits of a fixed length, so an idle
+    server woke fifty times a second to see a stop at once (each simulator
+    of a suite's hundreds spent more time on that than on its answers)."""
     # A port the last run's links still hold in TIME_WAIT is taken again.
     allow_reuse_address = True
     daemon_threads = True
+
+    def __init__(self, address, handler):
+        self._wake_read, self._wake_write = os.pipe()
+        self._stop_asked = False
+        self._serving_ended = threading.Event()
+        self._serving_ended.set()
+        try:
+            socketserver.ThreadingTCPServer.__init__(self, address, handler)
+        except BaseException:
+            self._close_wake()
+            raise
+
+    def serve_forever(self, poll_interval=None):
+        self._serving_ended.clear()
+        try:
+            with selectors.DefaultSelector() as selector:
+                selector.register(self, selectors.EVENT_READ)
+                selector.register(self._wake_read, selectors.EVENT_READ)
+                # A stop asked before the loop began ends it at once.
+                while not self._stop_asked:
+                    ready = selector.select()
+                    if self._stop_asked:
+                        break
+                    if any(key.fileobj is self for key, _ in ready):
+                        self._handle_request_noblock()
+                    self.service_actions()
+        finally:
+            self._serving_ended.set()
+
+    def shutdown(self):
+        """Ends serve_forever and waits until it has (at once when it has
+        already ended, or never began)."""
+        self._stop_asked = True
+        if self._wake_write is not None:
+            os.write(self._wake_write, b'.')
+        self._serving_ended.wait()
+
+    def server_close(self):
+        socketserver.ThreadingTCPServer.server_close(self)
+        self._close_wake()
+
+    def _close_wake(self):
+        # Once closed, the numbers may name someone else's files: forgotten.
+        for fd in (self._wake_read, self._wake_write):
+            if fd is not None:
+                os.close(fd)
+        self._wake_read = self._wake_write = None
