@@ -21,7 +21,10 @@ DevSimProcess::~DevSimProcess()
 
 bool DevSimProcess::start(const QStringList &faces, const QJsonObject &config, int timeoutMs)
 {
-    QStringList args{sourceDir() + "/tools/devsim/devsim.py"};
+    // -S: the interpreter's site start-up (its .pth files) was a sixth of a
+    // start; the simulator puts the system's package folders on its path
+    // itself.
+    QStringList args{"-S", sourceDir() + "/tools/devsim/devsim.py"};
     for (const QString &f : faces)
         args << "--face" << f;
     if (!config.isEmpty()) {

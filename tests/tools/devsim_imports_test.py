@@ -3,7 +3,10 @@
 start needs: a suite starts them hundreds of times, and a heavy import is paid
 at each start. The cryptography package (a third of the web API face's start)
 comes in with the first key exchange, which still works, and the HTTP server
-module (a third of the SDK face's) with the first HTTP server."""
+(a third of the SDK face's start) with the first HTTP server. The standard
+library's http.server, with the mail package it parses headers with, and
+ssl, hashlib, sqlite3 and subprocess stay out of a start that uses none of
+them."""
 import base64
 import os
 import subprocess
@@ -24,11 +27,13 @@ def imported_after(code):
 class FaceImports(unittest.TestCase):
     def test_started_faces_leave_out_what_they_do_not_use(self):
         # face -> the packages its start leaves out: the SDK face serves no
-        # HTTP, so the HTTP server module and the mail headers it brings stay
-        # out as well.
+        # HTTP, so the HTTP server and the http package stay out as well.
+        heavy = ('cryptography', 'email', 'ssl', 'sqlite3', 'subprocess', 'uuid', 'pkgutil')
         cases = {
-            'http_api': ('cryptography',),
-            'sdk': ('cryptography', 'http', 'email'),
+            'http_api': heavy + ('http.server', 'http.client', 'hashlib'),
+            'onvif': heavy + ('http.server', 'http.client', 'hashlib'),
+            'http_api_switch': heavy + ('http.server', 'http.client', 'hashlib'),
+            'sdk': heavy + ('http', 'faces.http_link'),
         }
         for face, left_out in cases.items():
             with self.subTest(face=face):
@@ -36,10 +41,11 @@ class FaceImports(unittest.TestCase):
                                       'f = importlib.import_module("faces.%s").Face(host="127.0.0.1", config={})\n'
                                       'f.start()\nf.stop()' % face)
                 self.assertIn('faces.' + face, mods)
-                self.assertEqual(sorted(m for m in mods if m.split('.')[0] in left_out), [])
+                self.assertEqual(sorted(m for m in mods if any(m == p or m.startswith(p + '.') for p in left_out)),
+                                 [])
         # The web face still serves HTTP.
-        self.assertIn('http.server', imported_after('from faces import wire\n'
-                                                    'wire.http_server("127.0.0.1", 0, None).shutdown()'))
+        self.assertIn('faces.http_link', imported_after('from faces import wire\n'
+                                                        'wire.http_server("127.0.0.1", 0, None).shutdown()'))
 
     def test_a_key_exchange_still_opens_what_a_client_sealed(self):
         sys.path.insert(0, DEVSIM)

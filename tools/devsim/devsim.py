@@ -13,8 +13,6 @@ Afterwards each line on stdin is a JSON command {"face": NAME, "cmd": ..., ...}
 answered by one JSON line on stdout. End of stdin stops the simulator, so it
 never outlives the test that started it.
 """
-import argparse
-import ctypes
 import importlib
 import json
 import os
@@ -22,10 +20,18 @@ import signal
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+if sys.flags.no_site:
+    # Started with -S (the tests do: the site module's start-up, its .pth
+    # files run at every start, cost a sixth of a simulator's start): the
+    # system's package folders still go on the path, so the faces find the
+    # packages they import (cryptography) where site would have found them.
+    import site
+    sys.path.extend(p for p in site.getsitepackages() if os.path.isdir(p))
 
 
 def die_with_parent():
     try:
+        import ctypes
         libc = ctypes.CDLL(None)
         PR_SET_PDEATHSIG = 1
         libc.prctl(PR_SET_PDEATHSIG, signal.SIGTERM)
@@ -33,25 +39,48 @@ def die_with_parent():
         pass
 
 
+OPTIONS = ('--face', '--config', '--host')
+
+
+def parse_args(argv):
+    """--face NAME (repeated), --config FILE, --host ADDRESS, each as two
+    words or as --option=value; -h shows the usage. (argparse took a seventh
+    of a start, which a suite makes hundreds of times.)"""
+    opts = {'--face': [], '--config': None, '--host': '127.0.0.1'}
+    words = list(argv)
+    while words:
+        word = words.pop(0)
+        if word in ('-h', '--help'):
+            print(__doc__)
+            sys.exit(0)
+        name, eq, value = word.partition('=')
+        if name not in OPTIONS:
+            sys.exit('devsim.py: unknown argument %r\n%s' % (word, __doc__.split('\n\n')[2]))
+        if not eq:
+            if not words:
+                sys.exit('devsim.py: %s needs a value' % name)
+            value = words.pop(0)
+        if name == '--face':
+            opts[name].append(value)
+        else:
+            opts[name] = value
+    return opts
+
+
 def main():
-    ap = argparse.ArgumentParser(description=__doc__,
-                                 formatter_class=argparse.RawDescriptionHelpFormatter)
-    ap.add_argument('--face', action='append', default=[], help='face module under faces/')
-    ap.add_argument('--config', help='JSON file: {"face name": {settings}}')
-    ap.add_argument('--host', default='127.0.0.1')
-    args = ap.parse_args()
+    args = parse_args(sys.argv[1:])
     die_with_parent()
 
     config = {}
-    if args.config:
-        with open(args.config, encoding='utf-8') as f:
+    if args['--config']:
+        with open(args['--config'], encoding='utf-8') as f:
             config = json.load(f)
 
     faces = {}
     ready = {}
-    for name in args.face:
+    for name in args['--face']:
         mod = importlib.import_module('faces.' + name)
-        face = mod.Face(host=args.host, config=config.get(name, {}))
+        face = mod.Face(host=args['--host'], config=config.get(name, {}))
         ready[name] = face.start()
         faces[name] = face
     # One device behind several faces: a face may read what another was told

@@ -4,8 +4,9 @@ person paths write it and the face library paths read and pack it."""
 
 import atexit
 import os
-import sqlite3
-import tempfile
+# Imported where they are used: sqlite3, tempfile. A face imports this module
+# at its start, which a test suite makes hundreds of times, and most runs never
+# need them.
 
 SCHEMA = '''
 CREATE TABLE IF NOT EXISTS persons (
@@ -24,6 +25,7 @@ def int_or_none(value):
 
 def path(state):
     """The file of the state's tables, made on first use."""
+    import tempfile
     file = state.get('ai_face_db') or ''
     if not file:
         fd, file = tempfile.mkstemp(prefix='devsim_faces_', suffix='.db')
@@ -42,6 +44,7 @@ def _remove(file):
 
 def connect(state):
     """An open connection to the state's tables, made when missing."""
+    import sqlite3
     db = sqlite3.connect(path(state))
     db.row_factory = sqlite3.Row
     db.executescript(SCHEMA)

@@ -48,14 +48,15 @@ disagreement between the two shows in the tests.
 """
 import base64
 import gzip
-import hashlib
 import io
 import json
 import os
-import ssl
 import threading
 import time
 from urllib.parse import urlsplit
+# Imported where they are used: hashlib, ssl. A face imports this module at its
+# start, which a test suite makes hundreds of times, and most runs never need
+# them.
 
 
 from .http_api_device import DeviceApi
@@ -111,6 +112,7 @@ def decrypt_credential(device_key, peer_text, cipher_text):
 
 
 def salted_proof(password, salt, iterations):
+    import hashlib
     return base64.b64encode(hashlib.pbkdf2_hmac('sha256', password.encode(), salt[:32], iterations, 32)).decode()
 
 
@@ -156,6 +158,7 @@ class Face:
         self.servers.append(http)
         ready['port'] = http.server_address[1]
         if self.config.get('cert'):
+            import ssl
             ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
             ctx.minimum_version = ssl.TLSVersion[self.config.get('tls_min', 'TLSv1_2')]
             if self.config.get('tls_max'):
@@ -440,6 +443,7 @@ class Face:
             fields[k] = v.strip('"')
         if fields.get('nonce') not in self.nonces or fields.get('username') != self.user:
             return False
+        import hashlib
         md5 = lambda s: hashlib.md5(s.encode()).hexdigest()
         ha1 = md5('%s:%s:%s' % (self.user, fields.get('realm', ''), self.password))
         ha2 = md5('%s:%s' % (h.command, fields.get('uri', '')))

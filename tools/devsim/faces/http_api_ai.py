@@ -59,9 +59,11 @@ http_api_ccstatistics.py.
 """
 import base64
 import binascii
-import calendar
 import copy
 from datetime import datetime, timezone
+# calendar is imported where it is used: a face imports this module at its
+# start, which a test suite makes hundreds of times, and most runs never need
+# it.
 
 from .http_api_preview import ok
 from . import http_api_aiscene
@@ -344,6 +346,7 @@ def _get(state, data, msg_id):
 
 
 def _month(state, data):
+    import calendar
     state['fd_months'].append(data)
     try:
         asked = datetime.strptime(data.get('start_date', ''), '%m/%d/%Y')

@@ -32,8 +32,10 @@ State (the web API face's device state):
 """
 import base64
 import binascii
-import hashlib
 import os
+# hashlib is imported where it is used: a face imports this module at its
+# start, which a test suite makes hundreds of times, and most runs never need
+# it.
 
 from . import ai_envelope
 from .ai_envelope import reply as _reply
@@ -105,6 +107,7 @@ def _by_id(db, data, msg_id):
 
 
 def _md5_of(path):
+    import hashlib
     h = hashlib.md5()
     with open(path, 'rb') as f:
         for block in iter(lambda: f.read(65536), b''):
@@ -151,6 +154,7 @@ def _maintain(state, data, msg_id):
         if up is None:
             return _reply({}, msg_id, 0)
         got = bytes(up['bytes'])
+        import hashlib
         kept = len(got) == up['size'] and hashlib.md5(got).hexdigest().upper() == up['md5'].upper()
         if kept:
             with open(path, 'wb') as f:

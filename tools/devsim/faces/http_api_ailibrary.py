@@ -54,11 +54,11 @@ import atexit
 import base64
 import binascii
 import copy
-import hashlib
 import json
 import os
-import sqlite3
-import tempfile
+# Imported where they are used: hashlib, sqlite3, tempfile. A face imports this
+# module at its start, which a test suite makes hundreds of times, and most
+# runs never need them.
 
 MAX_FACE_GROUPS = 16
 MAX_PLATE_GROUPS = 64
@@ -288,6 +288,7 @@ def _model_set(state, data):
 # ---- the plate library file --------------------------------------------------
 
 def _plate_db(state):
+    import tempfile
     path = state.get('ai_plate_db') or ''
     if not path:
         fd, path = tempfile.mkstemp(prefix='devsim_plates_', suffix='.db')
@@ -306,6 +307,7 @@ def _remove(path):
 
 def _write_plate_db(state):
     """The plate library as the recorder keeps it: one row per plate."""
+    import sqlite3
     path = _plate_db(state)
     tmp = path + '.new'
     _remove(tmp)
@@ -321,6 +323,7 @@ def _write_plate_db(state):
 
 def _read_plate_db(path):
     """The plates of a library file; None when it holds no plate table."""
+    import sqlite3
     try:
         db = sqlite3.connect('file:%s?mode=ro' % path, uri=True)
         try:
@@ -333,6 +336,7 @@ def _read_plate_db(path):
 
 
 def _md5(blob):
+    import hashlib
     return hashlib.md5(blob).hexdigest().upper()
 
 

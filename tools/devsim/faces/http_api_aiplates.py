@@ -42,9 +42,11 @@ State (set with {"cmd": "device", "set": {...}}):
 A forced "ai_result" {path: number} answers the path with that "Result"; a
 path's delay, silence or non-JSON answer comes from the "mode" command.
 """
-import calendar
 import copy
 from datetime import datetime, timezone
+# calendar is imported where it is used: a face imports this module at its
+# start, which a test suite makes hundreds of times, and most runs never need
+# it.
 
 from . import ai_envelope
 from . import http_api_aisnaps
@@ -181,6 +183,7 @@ def _record(snap, data):
 
 
 def _month(state, data):
+    import calendar
     state.setdefault('plate_months', []).append(copy.deepcopy(data))
     try:
         asked = datetime.strptime(data.get('start_date', ''), '%m/%d/%Y')

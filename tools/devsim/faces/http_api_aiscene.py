@@ -33,9 +33,11 @@ SDK face command (faces/sdk.py):
 """
 import base64
 import copy
-import subprocess
 import threading
 from datetime import datetime, timezone
+# subprocess is imported where it is used: a face imports this module at its
+# start, which a test suite makes hundreds of times, and most runs never need
+# it.
 
 COUNT = '/API/AI/VhdLogCount/Get'
 
@@ -92,6 +94,7 @@ def answer(state, path, req):
 
 def snapshot_jpeg(person):
     """The JPEG bytes of person `person`'s picture (made once per person)."""
+    import subprocess
     person = int(person)
     with _lock:
         if person in _snapshots:

@@ -16,8 +16,10 @@ A forced "ai_result" {path: number} answers the stop paths with that
 "Result"; the failures of a path (no JSON, silence, delay) come from the
 face's "mode" command as for every path.
 """
-import calendar
 from datetime import datetime
+# calendar is imported where it is used: a face imports this module at its
+# start, which a test suite makes hundreds of times, and most runs never need
+# it.
 
 from . import ai_envelope
 from .http_api_preview import ok
@@ -52,6 +54,7 @@ def answer(state, path, req):
 
 
 def _month(state, data, kind):
+    import calendar
     state.setdefault('fd_months', []).append(data)
     try:
         asked = datetime.strptime(data.get('start_date', ''), '%m/%d/%Y')

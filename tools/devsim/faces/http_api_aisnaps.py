@@ -47,9 +47,11 @@ Late answers come from the face's "mode" command with a "delay" on a path.
 import base64
 import copy
 import os
-import subprocess
 import threading
 from datetime import datetime, timedelta, timezone
+# subprocess is imported where it is used: a face imports this module at its
+# start, which a test suite makes hundreds of times, and most runs never need
+# it.
 
 from . import media_cache
 from .ai_envelope import reply as _reply, refusal
@@ -83,6 +85,7 @@ def jpeg(index):
             first = batch * BATCH
 
             def make(directory):
+                import subprocess
                 subprocess.run(['ffmpeg', '-nostdin', '-loglevel', 'error', '-y', '-f', 'lavfi', '-i',
                                 'testsrc=size=%s:rate=1:duration=%d' % (SIZE, first + BATCH),
                                 '-vf', 'select=gte(n\\,%d)' % first, '-vsync', '0', '-frames:v', str(BATCH),

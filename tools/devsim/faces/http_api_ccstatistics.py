@@ -25,9 +25,11 @@ State (in the web API face's device state, set with {"cmd": "device",
   ccs_empty      [path, ...]: that path answers {}
 Silence and replies that are no JSON come from the face's "mode" command.
 """
-import calendar
 import copy
 from datetime import date
+# calendar is imported where it is used: a face imports this module at its
+# start, which a test suite makes hundreds of times, and most runs never need
+# it.
 
 PATHS = {
     '/API/AI/CCStatistics/Get': 'config',
@@ -56,6 +58,7 @@ def defaults():
 
 def buckets(report_type, search_date):
     """How many counts a report of that type and day has (0: unknown type)."""
+    import calendar
     if report_type == 'Daily report':
         return 24
     if report_type == 'Weekly report':

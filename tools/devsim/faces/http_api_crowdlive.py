@@ -27,9 +27,11 @@ answers before http_api_crowdcontrol.py:
 State: cc_live, cc_live_step (1), cc_live_capacity (channel 20, group 40),
 cc_live_members, cc_clear_requests, cc_live_polls.
 """
-import calendar
 import copy
 import datetime
+# calendar is imported where it is used: a face imports this module at its
+# start, which a test suite makes hundreds of times, and most runs never need
+# it.
 
 PREFIX = '/API/AI/Scenario/CC/'
 RT_GET = PREFIX + 'RealTime/Get'
@@ -99,6 +101,7 @@ def _clear(state, data):
 
 
 def bucket_count(report_type, date_text):
+    import calendar
     if report_type == 'Day':
         return 24
     if report_type == 'Week':

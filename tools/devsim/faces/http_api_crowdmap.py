@@ -27,8 +27,10 @@ picture replaced by {"MapImage_size": length of its text} or
 """
 import base64
 import copy
-import subprocess
 import threading
+# subprocess is imported where it is used: a face imports this module at its
+# start, which a test suite makes hundreds of times, and most runs never need
+# it.
 
 PREFIX = '/API/AI/Scenario/CC/'
 MAP_GET = PREFIX + 'MapConfig/Get'
@@ -53,6 +55,7 @@ def defaults():
 
 def map_jpeg(group):
     """The JPEG bytes of group `group`'s site plan (made once per group)."""
+    import subprocess
     group = int(group)
     with _lock:
         if group in _pictures:

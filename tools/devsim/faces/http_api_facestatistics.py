@@ -19,9 +19,11 @@ State (in the web API face's device state, set with {"cmd": "device",
   fs_search_result, fs_get_result   the "Result" those paths answer
   fs_requests     every request's path and "data", in order
 """
-import calendar
 import copy
 from datetime import datetime
+# calendar is imported where it is used: a face imports this module at its
+# start, which a test suite makes hundreds of times, and most runs never need
+# it.
 
 SEARCH = '/API/AI/FaceStatistics/Search'
 GET = '/API/AI/FaceStatistics/Get'
@@ -41,6 +43,7 @@ def defaults():
 
 
 def _seconds(text):
+    import calendar
     try:
         return calendar.timegm(datetime.strptime(text, '%Y-%m-%d %H:%M:%S').timetuple())
     except (TypeError, ValueError):

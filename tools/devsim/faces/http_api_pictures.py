@@ -13,8 +13,10 @@ JSON, silence, a reply without "success") come from the face's "mode"
 command; "pic_refused" (a list of references) makes the fetches of those
 pictures alone fail, a recorder that answers a page in part.
 """
-import calendar
 import copy
+# calendar is imported where it is used: a face imports this module at its
+# start, which a test suite makes hundreds of times, and most runs never need
+# it.
 
 from . import pictures
 from .http_api_preview import ok
@@ -44,6 +46,7 @@ def _channels(names):
 
 def answer(state, path, req):
     """The reply for one of the paths above, None for any other request."""
+    import calendar
     data = req.get('data') if isinstance(req, dict) else None
     if not isinstance(data, dict):
         return None

@@ -62,14 +62,12 @@ import base64
 import copy
 import json
 import os
-import ssl
 import threading
 from urllib.parse import urlsplit
 
-from cryptography.hazmat.primitives import hashes
-from cryptography.hazmat.primitives.asymmetric.x25519 import X25519PrivateKey
-from cryptography.hazmat.primitives.kdf.pbkdf2 import PBKDF2HMAC
-from cryptography.hazmat.primitives.serialization import Encoding, PublicFormat
+# The cryptography package and ssl are imported where a key or a
+# certificate is used: most runs of the face use neither, and they took a
+# third of its start.
 
 from . import gates
 from . import wire
@@ -327,6 +325,8 @@ def settings_trans_key(face, switch, req):
             lists.append({'type': kind, 'key': base64.b64encode(salt).decode(), 'seq': seqs[0],
                           'iter': SETTINGS_ITERATIONS})
         elif kind == 'base_x_public':
+            from cryptography.hazmat.primitives.asymmetric.x25519 import X25519PrivateKey
+            from cryptography.hazmat.primitives.serialization import Encoding, PublicFormat
             priv = X25519PrivateKey.generate()
             keys[seqs[0]] = priv
             raw = priv.public_key().public_bytes(Encoding.Raw, PublicFormat.Raw)
@@ -344,6 +344,8 @@ def proof_ok(face, switch, req):
     salt = face.__dict__.setdefault('settings_keys', {}).pop(auth['seq'], None)
     if not isinstance(salt, bytes):
         return False
+    from cryptography.hazmat.primitives import hashes
+    from cryptography.hazmat.primitives.kdf.pbkdf2 import PBKDF2HMAC
     try:
         cipher = base64.b64decode(auth['cipher'], validate=True)
         PBKDF2HMAC(algorithm=hashes.SHA256(), length=32, salt=salt, iterations=SETTINGS_ITERATIONS).verify(
@@ -522,6 +524,7 @@ class Face:
     def start(self):
         tls = None
         if self.config.get('cert'):
+            import ssl
             tls = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
             tls.minimum_version = ssl.TLSVersion.TLSv1_2
             tls.load_cert_chain(self.config['cert'], self.config.get('key'))

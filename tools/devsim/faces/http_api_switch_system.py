@@ -19,7 +19,8 @@ reports "0.0.0.0").
 import copy
 import ipaddress
 import os
-import ssl
+# ssl is imported where it is used: a face imports this module at its start,
+# which a test suite makes hundreds of times, and most runs never need it.
 
 from . import http_api_switch as sw
 from . import wire
@@ -103,6 +104,7 @@ def listen_also(face, switch, address):
     port = face.servers[switch].server_address[1]
     tls = None
     if face.config.get('cert'):
+        import ssl
         tls = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         tls.minimum_version = ssl.TLSVersion.TLSv1_2
         tls.load_cert_chain(face.config['cert'], face.config.get('key'))

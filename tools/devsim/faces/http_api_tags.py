@@ -18,8 +18,10 @@ The failures of a path (no JSON, silence, a reply without "success") come
 from the face's "mode" command.
 """
 import copy
-import calendar
 from datetime import datetime
+# calendar is imported where it is used: a face imports this module at its
+# start, which a test suite makes hundreds of times, and most runs never need
+# it.
 
 from .http_api_preview import ok
 
@@ -55,6 +57,7 @@ def _find(store, data):
 
 def answer(state, path, req):
     """The reply for one of the paths above, None for any other path."""
+    import calendar
     data = req.get('data') if isinstance(req, dict) else None
     if path == '/API/Playback/Tag/Get':
         if not isinstance(data, dict):

@@ -31,10 +31,12 @@ State (face config key "upgrade" overrides DEFAULT), changed with
 """
 import copy
 import gzip
-import hashlib
 import json
 import socket
 import time
+# hashlib is imported where it is used: a face imports this module at its
+# start, which a test suite makes hundreds of times, and most runs never need
+# it.
 
 PATHS = {
     '/API/Maintenance/SystemUpgrade/Token': 'token',
@@ -175,6 +177,7 @@ def _upload(face, h, path):
             h.connection.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 64 * 1024)
         except OSError:
             pass
+    import hashlib
     digest = hashlib.sha256()
     first = b''
     received = 0

@@ -15,11 +15,13 @@ Commands:
   online     accepts links again
   clear      forgets sessions and requests
 """
-import hashlib
 import os
 import socket
 import threading
 from urllib.parse import parse_qs, urlsplit
+# hashlib is imported where it is used: a face imports this module at its
+# start, which a test suite makes hundreds of times, and most runs never need
+# it.
 
 from . import wire
 from .sdk_talk import alaw_decode, pitch
@@ -29,6 +31,7 @@ MAX_BODY = 64 * 1024
 
 
 def _md5(text):
+    import hashlib
     return hashlib.md5(text.encode('utf-8')).hexdigest()
 
 

@@ -18,11 +18,11 @@ run never sees half a clip; when two runs make the same clip at once, the
 first rename wins and the other drops its copy.
 """
 import atexit
-import hashlib
 import json
 import os
-import shutil
-import tempfile
+
+# hashlib, shutil and tempfile are imported where media is made: a face
+# imports this module at its start, and most simulator runs make none.
 
 VERSION = 1  # bump when the way a face makes its media changes
 
@@ -55,6 +55,8 @@ def _code_key(code):
 
 
 def _private_dir(prefix):
+    import shutil
+    import tempfile
     path = tempfile.mkdtemp(prefix=prefix)
     atexit.register(shutil.rmtree, path, True)
     return path
@@ -65,6 +67,9 @@ def media_dir(kind, params, make):
 
     make must write every file it needs or raise; nothing of a failed make is
     kept."""
+    import hashlib
+    import shutil
+    import tempfile
     recipe = json.dumps([VERSION, params, _code_key(make.__code__)], sort_keys=True)
     key = '%s-%s' % (kind, hashlib.sha1(recipe.encode()).hexdigest()[:16])
     root = cache_root()
@@ -98,6 +103,8 @@ def media_dir(kind, params, make):
 def media_file(directory, name, make_bytes):
     """The bytes of file `name` of a media directory, made by make_bytes() and
     stored there (atomically) when missing."""
+    import hashlib
+    import tempfile
     recipe = hashlib.sha1(_code_key(make_bytes.__code__).encode()).hexdigest()[:8]
     name = '%s-%s' % (recipe, name)
     path = os.path.join(directory, name)

@@ -74,15 +74,16 @@ which the test chooses the moment of.
 """
 import base64
 import copy
-import hashlib
 import json
 import os
 import re
 import socket
 import threading
 import time
-import uuid
 import xml.etree.ElementTree as ET
+# Imported where they are used: hashlib, uuid. A face imports this module at
+# its start, which a test suite makes hundreds of times, and most runs never
+# need them.
 
 from . import gates
 from . import wire
@@ -165,6 +166,7 @@ def esc(text):
 
 
 def md5(text):
+    import hashlib
     return hashlib.md5(text.encode()).hexdigest()
 
 
@@ -351,6 +353,7 @@ class Face:
     def challenge(self, stale=False):
         if self.cfg['challenge'] == 'basic':
             return 'Basic realm="onvif-sim"'
+        import uuid
         nonce = uuid.uuid4().hex
         with self.lock:
             self.nonces[nonce] = {'issued': time.monotonic(), 'uses': 0, 'counts': set(), 'stale': False}
@@ -372,6 +375,7 @@ class Face:
             t = time.mktime(time.strptime(created, '%Y-%m-%dT%H:%M:%SZ')) - time.timezone
         except Exception:
             return False
+        import hashlib
         digest = base64.b64encode(hashlib.sha1(raw + created.encode() + self.cfg['password'].encode()).digest()).decode()
         if digest != pw:
             return False

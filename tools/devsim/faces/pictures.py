@@ -14,9 +14,11 @@ the store is frame i % 8.
 """
 import base64
 import os
-import subprocess
 import threading
 from datetime import datetime, timedelta
+# subprocess is imported where it is used: a face imports this module at its
+# start, which a test suite makes hundreds of times, and most runs never need
+# it.
 
 from . import media_cache
 
@@ -33,6 +35,7 @@ def jpegs():
             return list(_jpegs)
 
         def make(directory):
+            import subprocess
             subprocess.run(['ffmpeg', '-nostdin', '-loglevel', 'error', '-y', '-f', 'lavfi', '-i',
                             'testsrc=size=%s:rate=1' % SIZE, '-frames:v', str(FRAMES), '-q:v', '5',
                             os.path.join(directory, 'pic%d.jpg')],

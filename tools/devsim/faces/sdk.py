@@ -39,13 +39,13 @@ Config (all optional):
 """
 import json
 import os
-import shutil
 import socket
 import struct
-import subprocess
-import tempfile
 import threading
 import time
+# subprocess is imported where it is used: a face imports this module at its
+# start, which a test suite makes hundreds of times, and most runs never need
+# it.
 
 from . import gates
 from . import media_cache
@@ -189,6 +189,7 @@ class Face:
                 enc += ['-b:v', rate, '-minrate', rate, '-maxrate', rate, '-bufsize', rate,
                         '-x264-params', 'nal-hrd=cbr']
             def encode_clip(vf, clip, shot):
+                import subprocess
                 cmd = ['ffmpeg', '-nostdin', '-loglevel', 'error', '-y', '-f', 'lavfi', '-i',
                        'testsrc=size=%s:rate=%d' % (size, fps), '-t', str(seconds), '-pix_fmt', 'yuv420p'] + \
                       vf + enc + ['-f', 'hevc' if codec == 'h265' else 'h264', os.path.join(tmp, clip)]

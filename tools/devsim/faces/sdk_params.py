@@ -43,7 +43,6 @@ a pattern (so that bytes no key names show when they change) and writes the
 fields over it.
 """
 import importlib
-import pkgutil
 import struct
 import time
 
@@ -93,6 +92,9 @@ def hexes(records):
 
 # ---- the family modules ---------------------------------------------------------
 def _load_cases():
+    # pkgutil (with typing, which it brings) only when a test asks for the
+    # cases: it was a tenth of the SDK face's start.
+    import pkgutil
     cases = {}
     from . import __path__ as faces_path
     for info in sorted(pkgutil.iter_modules(faces_path), key=lambda m: m.name):

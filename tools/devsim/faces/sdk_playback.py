@@ -53,14 +53,15 @@ rows. The device answers the motion stretches of the channel in the time
 range whose cells meet the mask; every mask received is kept in the stats as
 "smart_regions" (its 18 words, or what came when it was refused).
 """
-import calendar
 import json
 import os
 import socket
 import struct
-import subprocess
 import threading
 import time
+# Imported where they are used: calendar, subprocess. A face imports this
+# module at its start, which a test suite makes hundreds of times, and most
+# runs never need them.
 
 from . import media_cache
 from . import wire
@@ -75,6 +76,7 @@ TS_PACKET = 188
 
 def parse_time(text):
     """'yyyy-mm-dd hh:mm:ss' as seconds, the time read as UTC; None if bad."""
+    import calendar
     try:
         return calendar.timegm(time.strptime(text.strip(), '%Y-%m-%d %H:%M:%S'))
     except (ValueError, AttributeError):
@@ -85,6 +87,7 @@ class Clip:
     """One recorded clip of a codec: access units, audio and an MPEG-TS copy."""
 
     def __init__(self, face, codec):
+        import subprocess
         from .sdk import split_access_units
         cfg = face.config
         self.codec = codec
@@ -123,6 +126,7 @@ class Clip:
 
     def download(self, seconds):
         """The clip looped over `seconds` as MPEG-TS (what a download sends)."""
+        import subprocess
         with self.lock:
             if seconds not in self.downloads:
                 self.downloads[seconds] = media_cache.media_file(
@@ -351,6 +355,7 @@ def make_record_clips(face):
     made at the first playback open instead, ffmpeg's run on a loaded
     machine held the open's answer longer than a client waits for a first
     picture."""
+    import subprocess
     recordings = recordings_of(face)
     codecs = []
     for r in face.config.get('records', []):
@@ -366,6 +371,7 @@ def make_record_clips(face):
 
 def serve(face, conn, mtype, msg, encode):
     """Entry of the SDK face for a link opened with a recording message."""
+    import subprocess
     recordings_of(face)
     send = conn.sendall
     try:

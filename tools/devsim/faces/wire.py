@@ -97,10 +97,6 @@ def first_bytes(conn, n, timeout=10):
         conn.settimeout(None)
 
 
-# Seconds between a server's looks for a shutdown request.
-SHUTDOWN_POLL = 0.02
-
-
 def http_server(host, port, handle, date_time=None, tls=None, other=None):
     """A threading HTTP/1.1 server on (host, port) that hands every GET and
     POST to handle(request, method), serving in a thread of its own; tls, an
@@ -108,24 +104,17 @@ def http_server(host, port, handle, date_time=None, tls=None, other=None):
     time. other(conn): a link that opens with the simulated SDK protocol's
     MAGIC is handed to it instead, so that one port carries a device's
     web API and its SDK login, as a device's own port does."""
-    # Imported here: the HTTP server module and what it brings take a third
-    # of the start of a simulator without an HTTP face.
-    from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+    # Imported here: a simulator without an HTTP face starts without it.
+    from . import http_link
 
-    class Handler(BaseHTTPRequestHandler):
-        protocol_version = 'HTTP/1.1'
+    class Handler(http_link.Handler):
         # An answer goes out as its headers, then its body: with Nagle's
         # algorithm the body waited for the client's delayed ACK of the
         # headers, 40 ms an answer on a kept-alive link.
         disable_nagle_algorithm = True
 
-        def log_message(self, *args):
-            pass
-
         def date_time_string(self, timestamp=None):
-            if date_time is None:
-                return BaseHTTPRequestHandler.date_time_string(self, timestamp)
-            return BaseHTTPRequestHandler.date_time_string(self, date_time())
+            return http_link.http_date(timestamp if date_time is None else date_time())
 
         def do_POST(self):
             handle(self, 'POST')
@@ -133,7 +122,7 @@ def http_server(host, port, handle, date_time=None, tls=None, other=None):
         def do_GET(self):
             handle(self, 'GET')
 
-    class Server(ThreadingHTTPServer):
+    class Server(http_link.Server):
         def finish_request(self, request, client_address):
             # In the link's own thread: a client slow to send its first bytes
             # or its TLS handshake holds up no other.
@@ -147,21 +136,19 @@ def http_server(host, port, handle, date_time=None, tls=None, other=None):
                     except (OSError, ValueError):
                         return
                     try:
-                        ThreadingHTTPServer.finish_request(self, wrapped, client_address)
+                        http_link.Server.finish_request(self, wrapped, client_address)
                     finally:
                         self.shutdown_request(wrapped)
                     return
-            ThreadingHTTPServer.finish_request(self, request, client_address)
+            http_link.Server.finish_request(self, request, client_address)
 
     server = Server((host, int(port)), Handler)
     server.daemon_threads = True
     if tls is not None and other is None:
         server.socket = tls.wrap_socket(server.socket, server_side=True)
-    # The server looks for a shutdown request between its waits for a link:
-    # a stop waits for the next look, and a test stops its simulators
-    # hundreds of times a suite (the default half a second cost nearly that
-    # much per stop, for each server).
-    threading.Thread(target=server.serve_forever, kwargs={'poll_interval': SHUTDOWN_POLL}, daemon=True).start()
+    # A stop wakes the server at once (a test stops its simulators hundreds
+    # of times a suite), and an idle server takes no processor time.
+    threading.Thread(target=server.serve_forever, daemon=True).start()
     return server
 
 
