@@ -511,11 +511,13 @@ bool PseudoTcp::process(Segment &seg)
         m_rto_start = (seg.ack == m_snd_nxt) ? 0 : (now ? now : 1);
         clock_hint();
         const uint32_t total_acked = acked;
+        uint32_t segments_acked = 0;
         while (acked > 0 && !m_slist.empty()) {
             const SSegment &r = m_slist.front();
             m_sbuf.consume(uint64_t(reservation()) + r.len);
             acked -= std::min(acked, r.len);
             pop_segment();
+            ++segments_acked;
         }
         if (m_dup_acks >= 3 && before(m_snd_una, m_recover)) {
             if (!retransmit_oldest(now))
@@ -526,10 +528,18 @@ bool PseudoTcp::process(Segment &seg)
             m_dup_acks = 0;
         } else {
             m_dup_acks = 0;
-            if (m_cwnd < m_ssthresh)
-                m_cwnd += m_mss;
-            else
-                m_cwnd += std::max<uint32_t>(1, uint32_t(uint64_t(m_mss) * m_mss / std::max<uint32_t>(m_cwnd, 1)));
+            // Grown per segment acknowledged, not per acknowledgement: a
+            // peer answering two segments at once lets the window grow as
+            // fast as one answering each. At most two count per
+            // acknowledgement, so that one covering a long run does not
+            // let a burst go.
+            const uint32_t counted = std::min<uint32_t>(segments_acked, 2);
+            for (uint32_t k = 0; k < counted; ++k) {
+                if (m_cwnd < m_ssthresh)
+                    m_cwnd += m_mss;
+                else
+                    m_cwnd += std::max<uint32_t>(1, uint32_t(uint64_t(m_mss) * m_mss / std::max<uint32_t>(m_cwnd, 1)));
+            }
         }
     } else if (seg.ack == m_snd_una) {
         if (seg.wnd < m_snd_wnd && m_snd_wnd - seg.wnd > k_window_drop_note)

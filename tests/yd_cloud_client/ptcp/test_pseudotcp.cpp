@@ -430,6 +430,46 @@ TEST_F(PtcpProtocol, DuplicateAcknowledgementsRetransmitOnce)
     }
 }
 
+// The congestion window grows per segment an acknowledgement covers, two at
+// most: a receiver answering every second segment lets it grow as fast as
+// one answering each, and one acknowledgement of a long run lets no burst go.
+TEST_F(PtcpProtocol, CongestionWindowGrowsPerSegmentAcknowledgedTwoAtMost)
+{
+    struct growth_case {
+        const char *name;
+        bool avoidance;   // past the slow start threshold
+        uint32_t covered; // segments the one acknowledgement covers
+        uint32_t counted; // of them, those that grow the window
+    } cases[] = {
+        {"slow start, one segment", false, 1, 1},
+        {"slow start, two segments", false, 2, 2},
+        {"slow start, four segments", false, 4, 2},
+        {"congestion avoidance, one segment", true, 1, 1},
+        {"congestion avoidance, two segments", true, 2, 2},
+        {"congestion avoidance, four segments", true, 4, 2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        make();
+        tcp->Connect();
+        const uint32_t mss = tcp->m_mss;
+        send_n(mss);
+        ack(mss); // opens the peer's window
+        for (int i = 0; i < 5; ++i)
+            send_n(mss);
+        ASSERT_EQ(tcp->m_snd_nxt, 6 * mss);
+        if (c.avoidance)
+            tcp->m_ssthresh = 2 * mss;
+        uint32_t expected = tcp->m_cwnd;
+        for (uint32_t k = 0; k < c.counted; ++k)
+            expected += c.avoidance ? std::max<uint32_t>(1, mss * mss / expected) : mss;
+        ack(mss + c.covered * mss);
+        EXPECT_EQ(tcp->m_snd_una, mss + c.covered * mss);
+        EXPECT_EQ(tcp->m_cwnd, expected);
+    }
+}
+
 TEST_F(PtcpProtocol, AcknowledgementsBeyondOrInsideSegmentsChangeNothing)
 {
     make();
