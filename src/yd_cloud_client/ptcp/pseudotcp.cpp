@@ -669,8 +669,17 @@ bool PseudoTcp::process(Segment &seg)
     }
 
     const uint64_t free_after = m_rbuf.capacity - m_rbuf.length;
-    if (free_after < m_mss)
+    if (free_after < m_mss) {
         mode = ACK_DELAYED;
+        m_batch_ack = false; // the ring's own rule answers it
+    } else if (new_data && mode == ACK_NOW && m_recv_batch && !m_batch_ack) {
+        // One acknowledgement per two in-order segments of a batch: this
+        // one is answered with the next, or at the batch's end (`end_batch`),
+        // as a peer that releases its segments by acknowledgement sends
+        // them in pairs. Every other arrival is answered as before.
+        m_batch_ack = true;
+        mode = SEND_DATA;
+    }
     if (!(m_recv_batch && mode == SEND_DATA))
         attemptSend("process", mode);
 
@@ -714,6 +723,7 @@ void PseudoTcp::packet(const char *caller, uint32_t seq, uint8_t flags, uint32_t
     put32(h + 16, now);
     put32(h + 20, m_ts_recent);
     m_last_ack_sent = m_rcv_nxt;
+    m_batch_ack = false;
     if (m_owner)
         m_owner->TcpWritePacket(buf);
     m_ack_due = 0;
@@ -814,6 +824,19 @@ bool PseudoTcp::transmit(std::list<SSegment>::iterator rec, uint32_t now)
     if (rec->len > 0)
         clock_hint();
     return true;
+}
+
+void PseudoTcp::end_batch()
+{
+    if (!m_batch_ack)
+        return;
+    m_batch_ack = false;
+    if (m_state != TCP_ESTABLISHED)
+        return;
+    const clock_scope scope(*this);
+    // Segments the batch's acknowledgements let go carry the owed
+    // acknowledgement; with none, it goes out alone.
+    attemptSend("end_batch", ACK_NOW);
 }
 
 void PseudoTcp::NotifyClock(uint32_t now)
