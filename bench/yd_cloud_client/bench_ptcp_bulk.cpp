@@ -233,6 +233,8 @@ public:
         return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
     }
     uint64_t forwarded() const { return m_forwarded; }
+    // Of them, those side A sent (to B), and those side B sent (to A).
+    uint64_t forwarded_from(int side) const { return m_forwarded_from[side & 1]; }
     uint64_t dropped() const { return m_dropped; }
     // Datagrams larger than the MTU: a segmented send that reached the
     // relay unsplit (it would then hold or drop a whole run).
@@ -260,6 +262,7 @@ private:
                     sendto(m_fd[1 - d], h.bytes.data(), h.bytes.size(), 0,
                            reinterpret_cast<const sockaddr *>(&m_peer[1 - d]), sizeof m_peer[1 - d]);
                     ++m_forwarded;
+                    ++m_forwarded_from[d];
                     queue[d].pop_front();
                 }
                 if (!queue[d].empty())
@@ -295,6 +298,7 @@ private:
     clockid_t m_clock = CLOCK_THREAD_CPUTIME_ID;
     std::atomic<bool> m_stop{false};
     std::atomic<uint64_t> m_forwarded{0}, m_dropped{0}, m_oversize{0};
+    std::atomic<uint64_t> m_forwarded_from[2] = {{0}, {0}};
 };
 
 udp::endpoint endpoint_of(const sockaddr_in &a)
@@ -893,6 +897,41 @@ int main(int argc, char **argv)
         std::printf("  %s\n", alone_text(ours, nullptr, own_work_ms_per_mib()).c_str());
 #endif
         return ours.ok && (nice.ok || !ZEZ_HAVE_LIBNICE) ? 0 : 1;
+    }
+
+    // `--relay LOSS MIB SIDE`: one round of one stack (SIDE: ours or
+    // libnice) through the relay at LOSS per 10,000 datagrams, for a
+    // profiler or a counter of system calls that should see one stack only;
+    // with the datagrams each way per MiB (the receiver's are its
+    // acknowledgements and window updates).
+    if (argc > 4 && std::strcmp(argv[1], "--relay") == 0) {
+        const uint32_t loss = uint32_t(std::max(0, std::atoi(argv[2])));
+        const uint64_t bytes = uint64_t(std::max(1, std::atoi(argv[3]))) << 20;
+        const bool nice_side = std::strcmp(argv[4], "libnice") == 0;
+        relay r(loss, 88, k_hold_us);
+        if (!r.open()) {
+            std::perror("relay");
+            return 1;
+        }
+        result out;
+        if (!nice_side) {
+            out = ptcp_round(bytes, 300, &r);
+        } else {
+#if ZEZ_HAVE_LIBNICE
+            pseudo_tcp_set_debug_level(PSEUDO_TCP_DEBUG_NONE);
+            out = nice_round(bytes, 300, &r);
+#else
+            std::fprintf(stderr, "libnice not built in\n");
+            return 1;
+#endif
+        }
+        const double mib = double(bytes) / 1048576.0;
+        std::printf("relay %.2f %% loss, %s MiB, %s: %.2f MiB/s, %.2f ms CPU/MiB; datagrams per MiB: %.0f from the "
+                    "sender, %.0f from the receiver; %llu dropped\n",
+                    loss / 100.0, argv[3], nice_side ? "libnice" : "ours", out.mib_s, out.cpu_ms_per_mib,
+                    double(r.forwarded_from(0)) / mib, double(r.forwarded_from(1)) / mib,
+                    (unsigned long long)r.dropped());
+        return out.ok ? 0 : 1;
     }
 
     // Each path's lines as it ends, also through a pipe: the whole run

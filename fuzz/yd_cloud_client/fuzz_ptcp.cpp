@@ -1,9 +1,13 @@
 // Pseudo-TCP datagrams from a peer: the input is a run of datagrams, each a
 // 2-byte big-endian length and its bytes, handed to a multiplexer that has
 // one conversation of its own open (number 1, with data queued) and takes
-// passive opens. The manual clock moves 40 ms after each datagram, so
+// passive opens. An empty datagram (which the multiplexer drops) opens or
+// closes a received batch: the datagrams between two of them are handed
+// over together. The manual clock moves 40 ms after each hand-over, so
 // retransmissions, probes and delayed acknowledgements run too. After each
-// step the receive and send bookkeeping of every conversation is checked.
+// step the receive and send bookkeeping of every conversation is checked,
+// and no acknowledgement of a batch's segment is left owed once its batch
+// has ended.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -35,6 +39,8 @@ static void check(const ptcp_io &mux)
             queued += s.len + t.m_head_size + PTCP_HEADER_SIZE;
         if (queued != t.m_sbuf.length)
             __builtin_trap();
+        if (t.m_batch_ack || t.m_recv_batch)
+            __builtin_trap();
     }
 }
 
@@ -50,11 +56,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         mux->new_ptcp(1);
         std::vector<uint8_t> payload(5000, 'q');
         mux->send(1, payload.data(), int(payload.size()));
+        std::vector<packet_range> batch;
+        bool gathering = false;
         while (size >= 2) {
             const size_t n = std::min<size_t>(size_t(data[0]) << 8 | data[1], size - 2);
-            mux->notify_packet({packet_range{data + 2, n}});
+            if (n == 0)
+                gathering = !gathering;
+            batch.push_back(packet_range{data + 2, n});
             data += 2 + n;
             size -= 2 + n;
+            if (gathering && size >= 2)
+                continue;
+            mux->notify_packet(batch);
+            batch.clear();
             io.poll();
             io.restart();
             clk->advance(40);

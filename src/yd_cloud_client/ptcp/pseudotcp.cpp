@@ -511,11 +511,13 @@ bool PseudoTcp::process(Segment &seg)
         m_rto_start = (seg.ack == m_snd_nxt) ? 0 : (now ? now : 1);
         clock_hint();
         const uint32_t total_acked = acked;
+        uint32_t segments_acked = 0;
         while (acked > 0 && !m_slist.empty()) {
             const SSegment &r = m_slist.front();
             m_sbuf.consume(uint64_t(reservation()) + r.len);
             acked -= std::min(acked, r.len);
             pop_segment();
+            ++segments_acked;
         }
         if (m_dup_acks >= 3 && before(m_snd_una, m_recover)) {
             if (!retransmit_oldest(now))
@@ -526,10 +528,18 @@ bool PseudoTcp::process(Segment &seg)
             m_dup_acks = 0;
         } else {
             m_dup_acks = 0;
-            if (m_cwnd < m_ssthresh)
-                m_cwnd += m_mss;
-            else
-                m_cwnd += std::max<uint32_t>(1, uint32_t(uint64_t(m_mss) * m_mss / std::max<uint32_t>(m_cwnd, 1)));
+            // Grown per segment acknowledged, not per acknowledgement: a
+            // peer answering two segments at once lets the window grow as
+            // fast as one answering each. At most two count per
+            // acknowledgement, so that one covering a long run does not
+            // let a burst go.
+            const uint32_t counted = std::min<uint32_t>(segments_acked, 2);
+            for (uint32_t k = 0; k < counted; ++k) {
+                if (m_cwnd < m_ssthresh)
+                    m_cwnd += m_mss;
+                else
+                    m_cwnd += std::max<uint32_t>(1, uint32_t(uint64_t(m_mss) * m_mss / std::max<uint32_t>(m_cwnd, 1)));
+            }
         }
     } else if (seg.ack == m_snd_una) {
         if (seg.wnd < m_snd_wnd && m_snd_wnd - seg.wnd > k_window_drop_note)
@@ -659,8 +669,17 @@ bool PseudoTcp::process(Segment &seg)
     }
 
     const uint64_t free_after = m_rbuf.capacity - m_rbuf.length;
-    if (free_after < m_mss)
+    if (free_after < m_mss) {
         mode = ACK_DELAYED;
+        m_batch_ack = false; // the ring's own rule answers it
+    } else if (new_data && mode == ACK_NOW && m_recv_batch && !m_batch_ack) {
+        // One acknowledgement per two in-order segments of a batch: this
+        // one is answered with the next, or at the batch's end (`end_batch`),
+        // as a peer that releases its segments by acknowledgement sends
+        // them in pairs. Every other arrival is answered as before.
+        m_batch_ack = true;
+        mode = SEND_DATA;
+    }
     if (!(m_recv_batch && mode == SEND_DATA))
         attemptSend("process", mode);
 
@@ -704,6 +723,7 @@ void PseudoTcp::packet(const char *caller, uint32_t seq, uint8_t flags, uint32_t
     put32(h + 16, now);
     put32(h + 20, m_ts_recent);
     m_last_ack_sent = m_rcv_nxt;
+    m_batch_ack = false;
     if (m_owner)
         m_owner->TcpWritePacket(buf);
     m_ack_due = 0;
@@ -804,6 +824,19 @@ bool PseudoTcp::transmit(std::list<SSegment>::iterator rec, uint32_t now)
     if (rec->len > 0)
         clock_hint();
     return true;
+}
+
+void PseudoTcp::end_batch()
+{
+    if (!m_batch_ack)
+        return;
+    m_batch_ack = false;
+    if (m_state != TCP_ESTABLISHED)
+        return;
+    const clock_scope scope(*this);
+    // Segments the batch's acknowledgements let go carry the owed
+    // acknowledgement; with none, it goes out alone.
+    attemptSend("end_batch", ACK_NOW);
 }
 
 void PseudoTcp::NotifyClock(uint32_t now)

@@ -155,6 +155,10 @@ public:
     int Recv(void *buffer, size_t len);
     void Close();
     bool NotifyPacket(const void *data, size_t len);
+    // After the last datagram of a received batch (`m_recv_batch` was set
+    // for those before it): sends the acknowledgement an odd in-order
+    // segment of the batch still owes.
+    void end_batch();
     void NotifyClock(uint32_t now);
     bool clock_check(uint32_t now, int &timeout);
 
@@ -225,6 +229,8 @@ public:
     bool m_sd_limit = true;
     uint32_t m_head_size = 0;
     bool m_recv_batch = false;
+    // An in-order segment of the running batch is not acknowledged yet.
+    bool m_batch_ack = false;
     bool m_ack_on_read = false;
     ack_buffer m_ack_pool;
     segment_pool m_segment_pool;

@@ -488,6 +488,7 @@ void ptcp_io::notify_packet(const std::vector<packet_range> &batch)
                 c->notify_packet(r.data, int(std::min<uint64_t>(r.size, PTCP_MAX_PACKET + 1)));
             }
             c->_tcp.m_recv_batch = false;
+            c->_tcp.end_batch();
             i = end;
         }
         items.clear();

@@ -430,6 +430,46 @@ TEST_F(PtcpProtocol, DuplicateAcknowledgementsRetransmitOnce)
     }
 }
 
+// The congestion window grows per segment an acknowledgement covers, two at
+// most: a receiver answering every second segment lets it grow as fast as
+// one answering each, and one acknowledgement of a long run lets no burst go.
+TEST_F(PtcpProtocol, CongestionWindowGrowsPerSegmentAcknowledgedTwoAtMost)
+{
+    struct growth_case {
+        const char *name;
+        bool avoidance;   // past the slow start threshold
+        uint32_t covered; // segments the one acknowledgement covers
+        uint32_t counted; // of them, those that grow the window
+    } cases[] = {
+        {"slow start, one segment", false, 1, 1},
+        {"slow start, two segments", false, 2, 2},
+        {"slow start, four segments", false, 4, 2},
+        {"congestion avoidance, one segment", true, 1, 1},
+        {"congestion avoidance, two segments", true, 2, 2},
+        {"congestion avoidance, four segments", true, 4, 2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        make();
+        tcp->Connect();
+        const uint32_t mss = tcp->m_mss;
+        send_n(mss);
+        ack(mss); // opens the peer's window
+        for (int i = 0; i < 5; ++i)
+            send_n(mss);
+        ASSERT_EQ(tcp->m_snd_nxt, 6 * mss);
+        if (c.avoidance)
+            tcp->m_ssthresh = 2 * mss;
+        uint32_t expected = tcp->m_cwnd;
+        for (uint32_t k = 0; k < c.counted; ++k)
+            expected += c.avoidance ? std::max<uint32_t>(1, mss * mss / expected) : mss;
+        ack(mss + c.covered * mss);
+        EXPECT_EQ(tcp->m_snd_una, mss + c.covered * mss);
+        EXPECT_EQ(tcp->m_cwnd, expected);
+    }
+}
+
 TEST_F(PtcpProtocol, AcknowledgementsBeyondOrInsideSegmentsChangeNothing)
 {
     make();
@@ -652,10 +692,11 @@ TEST_F(PtcpProtocol, SegmentPastTheRingOfABatchIsDroppedWholeAndTheDrainReopensT
          "00000007" "00000000" "0000f1e0" "00" "00" "eaa0" "000003e8" "0000002d"},
         {"read after a batch of all 45", true, (segments - 1) * mss,
          // the dropped 45th is answered at once, as an acknowledgement is
-         // owed already (the 44th left less than one MSS); the drain offers
-         // the whole ring again
-         "00000007" "00000000" "0000ec80" "00" "00" "0380" "000003e8" "0000002c" "|"
-         "00000007" "00000000" "0000ec80" "00" "00" "f000" "000003e8" "0000002c"},
+         // owed already (the 44th left less than one MSS); it covers the
+         // 43rd and 44th (answered in pairs) and echoes the 43rd's stamp;
+         // the drain offers the whole ring again
+         "00000007" "00000000" "0000ec80" "00" "00" "0380" "000003e8" "0000002b" "|"
+         "00000007" "00000000" "0000ec80" "00" "00" "f000" "000003e8" "0000002b"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -690,8 +731,9 @@ TEST_F(PtcpProtocol, SegmentPastTheRingOfABatchIsDroppedWholeAndTheDrainReopensT
     }
 }
 
-// Each segment of a received batch is acknowledged before the reader runs,
-// offering the window less the bytes still unread. The drain that follows
+// The segments of a received batch are acknowledged two at a time (an odd
+// last one alone) before the reader runs, offering the window less the
+// bytes still unread. The drain that follows
 // offers the emptied ring in one window update once it has grown by two
 // segments or more since the last packet; a reader woken for every single
 // segment leaves it to the next acknowledgement (no doubled acknowledgements),
@@ -727,14 +769,21 @@ TEST_F(PtcpProtocol, DrainAfterABatchOffersTheEmptiedRingOnce)
                 ASSERT_TRUE(feed(f));
                 seq += mss;
             }
-            ASSERT_EQ(rec.packets.size(), before + c.batch) << "every segment acknowledged at once";
-            EXPECT_EQ(decode(rec.packets.back()).wnd, 61440 - c.batch * mss);
+            ASSERT_EQ(rec.packets.size(), before + (c.batch + 1) / 2) << "one acknowledgement per two segments";
+            for (size_t k = before; k < rec.packets.size(); ++k) {
+                // The k-th covers its pair, or the odd last segment.
+                const uint32_t covered = std::min<uint32_t>(2 * uint32_t(k - before + 1), c.batch);
+                EXPECT_EQ(decode(rec.packets[k]).ack, seq - (c.batch - covered) * mss);
+                EXPECT_EQ(decode(rec.packets[k]).wnd, 61440 - covered * mss);
+            }
+            EXPECT_FALSE(tcp->m_batch_ack);
             uint64_t read = 0;
             int n;
             while ((n = tcp->Recv(out.data(), out.size())) > 0)
                 read += uint64_t(n);
             EXPECT_EQ(read, uint64_t(c.batch) * mss);
-            ASSERT_EQ(rec.packets.size(), before + c.batch + (c.update ? 1 : 0));
+            const size_t acks = (c.batch + 1) / 2;
+            ASSERT_EQ(rec.packets.size(), before + acks + (c.update ? 1 : 0));
             if (c.update) {
                 const seen u = decode(rec.packets.back());
                 EXPECT_EQ(u.ack, seq);
@@ -742,7 +791,7 @@ TEST_F(PtcpProtocol, DrainAfterABatchOffersTheEmptiedRingOnce)
                 EXPECT_EQ(u.payload, 0u);
             }
             EXPECT_EQ(tcp->Recv(out.data(), out.size()), 0);
-            EXPECT_EQ(rec.packets.size(), before + c.batch + (c.update ? 1 : 0)) << "a second drain sends nothing";
+            EXPECT_EQ(rec.packets.size(), before + acks + (c.update ? 1 : 0)) << "a second drain sends nothing";
         }
     }
 }

@@ -467,15 +467,16 @@ TEST_F(PtcpConversation, BatchesAreDeliveredByConversationInArrivalOrder)
     };
     const bytes a = data(7, 0, "aa"), b = data(3, 0, "b"), c = data(7, 2, "cc");
     m.notify_packet({{a.data(), a.size()}, {nullptr, 10}, {b.data(), b.size()}, {c.data(), c.size()}});
-    // Every in-order data segment is acknowledged at once: the acks show the
-    // order of processing.
-    ASSERT_EQ(log.packets.size(), 3u);
+    // The acks show the order of processing: 3's one segment, then 7's two
+    // in arrival order, answered together (had "cc" come first, it would
+    // have been answered at once as out of order).
+    ASSERT_EQ(log.packets.size(), 2u);
     EXPECT_EQ(decode(log.packets[0]).conv, 3u);
+    EXPECT_EQ(decode(log.packets[0]).ack, 1u);
     EXPECT_EQ(decode(log.packets[1]).conv, 7u);
-    EXPECT_EQ(decode(log.packets[1]).ack, 2u);
-    EXPECT_EQ(decode(log.packets[2]).conv, 7u);
-    EXPECT_EQ(decode(log.packets[2]).ack, 4u);
+    EXPECT_EQ(decode(log.packets[1]).ack, 4u);
     EXPECT_FALSE(m.find(7)->_tcp.m_recv_batch);
+    EXPECT_FALSE(m.find(7)->_tcp.m_batch_ack);
 }
 
 // Batches in other arrival orders, with datagrams of a number nobody
@@ -515,14 +516,15 @@ TEST_F(PtcpConversation, BatchGroupsFollowConversationNumbersWhateverTheArrivalO
         for (const auto &b : segs)
             batch.push_back({b.data(), b.size()});
         m.notify_packet(batch);
-        // Every in-order data segment is acknowledged at once; the acks show
-        // the order of processing.
+        // A group's in-order segments are acknowledged two at a time, an
+        // odd last one at the group's end; the acks show the order of
+        // processing.
         std::vector<std::pair<uint32_t, uint32_t>> expected; // (conv, ack)
         for (uint32_t conv : {3u, 7u}) {
-            uint32_t acked = 0;
-            for (uint32_t x : c.convs)
-                if (x == conv)
-                    expected.emplace_back(conv, acked += 2);
+            const auto n = uint32_t(std::count(c.convs.begin(), c.convs.end(), conv));
+            for (uint32_t i = 1; i <= n; ++i)
+                if (i % 2 == 0 || i == n)
+                    expected.emplace_back(conv, 2 * i);
         }
         std::vector<std::pair<uint32_t, uint32_t>> got;
         for (const auto &pk : log.packets)
@@ -567,6 +569,64 @@ TEST_F(PtcpConversation, BatchDefersTheSendPathToItsLastDatagram)
             m.notify_packet({{data.data(), data.size()}});
         }
         EXPECT_EQ(log.acks_and_payloads(), c.out);
+    }
+}
+
+// A batch's in-order segments are answered two at a time; an odd last one
+// is answered at the batch's end, whatever the datagram that ends it, by
+// the segment its acknowledgements let go when there is one, else alone.
+TEST_F(PtcpConversation, OddSegmentOfABatchIsAnsweredAtTheBatchsEnd)
+{
+    struct end_case {
+        const char *name;
+        // "d": the next data byte; "a": the peer's ack of "first"; "o": an
+        // ack of nothing new, which lets nothing go
+        std::vector<std::string> batch;
+        std::vector<std::pair<uint32_t, size_t>> out; // (ack field, payload) of what leaves
+    } cases[] = {
+        {"one segment", {"d"}, {{1, 0}}},
+        {"two segments", {"d", "d"}, {{2, 0}}},
+        {"three segments", {"d", "d", "d"}, {{2, 0}, {3, 0}}},
+        {"a segment, then an ack that lets a segment go", {"d", "a"}, {{1, 6}}},
+        {"a segment, then an ack that lets nothing go", {"d", "o"}, {{1, 0}}},
+        {"three segments, then an ack that lets nothing go", {"d", "d", "d", "o"}, {{2, 0}, {3, 0}}},
+        {"an ack, then two segments", {"a", "d", "d"}, {{2, 6}}},
+        {"two segments, then an ack", {"d", "d", "a"}, {{2, 0}, {2, 6}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        output_log log;
+        auto p = pair();
+        auto &m = *p->mux[1];
+        ASSERT_EQ(m.new_ptcp(7), 7);
+        // "second" waits for the peer's acknowledgement of "first".
+        ASSERT_EQ(m.send(7, "first", 5), 1);
+        ASSERT_EQ(m.send(7, "second", 6), 1);
+        log.attach(m);
+        std::vector<bytes> segs;
+        uint32_t seq = 0;
+        for (const auto &kind : c.batch) {
+            seg_fields f;
+            f.conv = 7;
+            f.seq = seq;
+            if (kind == "a") {
+                f.ack = 5;
+            } else if (kind == "o") {
+                f.wnd = 5;
+            } else {
+                // Offering no more than "first" holds: "second" waits on.
+                f.wnd = 5;
+                f.payload = text_bytes("z");
+                ++seq;
+            }
+            segs.push_back(make_segment(f));
+        }
+        std::vector<yd_ptcp::packet_range> batch;
+        for (const auto &b : segs)
+            batch.push_back({b.data(), b.size()});
+        m.notify_packet(batch);
+        EXPECT_EQ(log.acks_and_payloads(), c.out);
+        EXPECT_FALSE(m.find(7)->_tcp.m_batch_ack) << "nothing left owed";
     }
 }
 

@@ -137,11 +137,19 @@ TEST_F(PtcpThroughShim, TwentyMillisecondRoundTripsKeepTheWholeWindowInFlight)
     const uint32_t conv = 31;
     const uint64_t total = 4ull << 20;
     // Every transmission the sender repeats is counted: none is needed.
-    uint64_t repeated = 0;
+    // What the receiver sends back (acknowledgements, window updates) is
+    // counted against the data segments: the receiver answers two
+    // segments at a time and updates its window once per drained batch.
+    uint64_t repeated = 0, data_segments = 0, answers = 0;
     p.mux[0]->_send_cb = [&](hl::shared_buffer &seg, std::function<void(bool)>) {
         const seen h = decode(bytes(seg.data, seg.data + yd_ptcp::PTCP_HEADER_SIZE));
         repeated += (h.flags & yd_ptcp::PTCP_FLAG_RETRANS) ? 1 : 0;
+        data_segments += seg.size > yd_ptcp::PTCP_HEADER_SIZE ? 1 : 0;
         p.shim.send(0, clk->steady_ms(), seg);
+    };
+    p.mux[1]->_send_cb = [&](hl::shared_buffer &seg, std::function<void(bool)>) {
+        ++answers;
+        p.shim.send(1, clk->steady_ms(), seg);
     };
     bulk_transfer bulk(p, {conv}, total);
     const uint64_t t0 = clk->steady_ms();
@@ -167,9 +175,11 @@ TEST_F(PtcpThroughShim, TwentyMillisecondRoundTripsKeepTheWholeWindowInFlight)
     const double mean = double(in_flight_sum) / double(samples);
     const double bound_mib_s = yd_ptcp::PTCP_RBUF_SIZE / rtt_s / 1048576.0;
     const double mib_s = double(total) / 1048576.0 / (double(clk->steady_ms() - t0) / 1000.0);
+    const double answers_per_segment = double(answers) / double(std::max<uint64_t>(data_segments, 1));
     std::printf("in flight: mean %.0f B, least %u B (window %u B); %.2f MiB/s of virtual time, %.0f %% of the "
-                "window/RTT bound\n",
-                mean, least, unsigned(yd_ptcp::PTCP_RBUF_SIZE), mib_s, 100 * mib_s / bound_mib_s);
+                "window/RTT bound; %.2f packets back per data segment\n",
+                mean, least, unsigned(yd_ptcp::PTCP_RBUF_SIZE), mib_s, 100 * mib_s / bound_mib_s, answers_per_segment);
+    EXPECT_LE(answers_per_segment, 0.6);
     EXPECT_GE(least, yd_ptcp::PTCP_RBUF_SIZE - 2 * mss);
     EXPECT_GE(mean, double(yd_ptcp::PTCP_RBUF_SIZE - 2 * mss));
     EXPECT_GE(mib_s, 0.9 * bound_mib_s);
