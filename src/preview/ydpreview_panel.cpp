@@ -10,6 +10,8 @@
 #include "previewenv.h"
 #include "skin_paths.h"
 #include "ydbasetoolbox.h"
+#include "ydvideoscreenlayoutmenu.h"
+#include "ydscreenlayoutfile.h"
 #include "yddocksidebar.h"
 
 #include <QHBoxLayout>
@@ -174,6 +176,39 @@ void YdPreview::toggleAiAlarmPanel()
 void YdPreview::onShowFaceAlarm()
 {
     m_btnShowAiAlarm->setVisible(YdPreviewEnv::instance()->settingBool(QStringLiteral("build/showAiAlarmButton"), true));
+}
+
+// ---- layout picker ------------------------------------------------------------------
+
+YdVideoScreenLayoutMenu *YdPreview::layoutMenu() const
+{
+    // Made when the layout button first opens it: a page that is only looked
+    // at never builds its buttons. Making it changes nothing the caller of
+    // a const accessor can tell apart from a menu that was there all along.
+    if (!m_layoutMenu)
+        const_cast<YdPreview *>(this)->buildLayoutMenu();
+    return m_layoutMenu;
+}
+
+void YdPreview::buildLayoutMenu()
+{
+    YdPreviewEnv *env = YdPreviewEnv::instance();
+    m_layoutMenu = new YdVideoScreenLayoutMenu(nullptr);
+    if (env->deviceLoginMode() && !env->devices().isEmpty()) {
+        // The device's channels bound the layouts; eight channels take the
+        // nine-window layout.
+        const int channels = int(env->devices().first()->m_channelNum);
+        m_layoutMenu->setMaxWindowNum(channels == 8 ? 9 : channels);
+    }
+    connect(m_layoutMenu, &YdVideoScreenLayoutMenu::currentIndexChanged, this, [this](int index) {
+        switchScreenLayout(index);
+        HideLayoutMenu();
+    });
+    connect(m_layoutMenu, &YdVideoScreenLayoutMenu::customLayoutsEdited, this, [this] {
+        // A custom layout on the wall shows what the editor left.
+        if (m_layoutIndex >= YdScreenLayoutFile::kFirstCustomIndex)
+            switchScreenLayout(m_layoutIndex);
+    });
 }
 
 // ---- layout nudges and keyboard order ---------------------------------------------
