@@ -112,10 +112,7 @@ YdPreview::YdPreview(QWidget *parent) : QFrame(parent), m_alive(std::make_shared
     root->setObjectName(QStringLiteral("horizontalLayout_9"));
     root->setSpacing(2);
     root->setContentsMargins(0, 4, 4, 3);
-    m_left = new YdBaseToolBox(this);
-    m_left->setObjectName(QStringLiteral("m_pLeftWidget"));
-    m_left->setFixedWidth(270);
-    root->addWidget(m_left, 2);
+    makeSidePanel(root);
 
     auto *right = new QWidget(this);
     auto *rightBox = new QVBoxLayout(right);

@@ -19,6 +19,7 @@
 class DeviceIteminfo;
 class QJsonObject;
 class QComboBox;
+class QHBoxLayout;
 class QLabel;
 class QListWidgetItem;
 class QLineEdit;
@@ -237,6 +238,7 @@ protected:
 private:
     void buildLayoutMenu();
     QToolButton *addBarButton(const QString &name, int tooltipId, const QString &icon = QString());
+    void makeSidePanel(QHBoxLayout *root);
     void buildLeftPanel();
     void buildFacePanel();
     void applyColourScheme();

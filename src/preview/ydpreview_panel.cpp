@@ -94,6 +94,30 @@ void YdPreview::addLeftPage(const QString &title, QWidget *page)
     static_cast<YdBaseToolBox *>(m_left)->addItem(title, page);
 }
 
+void YdPreview::makeSidePanel(QHBoxLayout *root)
+{
+    // The tool box is made inside the side bar that holds it: made in the
+    // page and moved into the bar once its device tree was in, every widget
+    // of the tree took its style again from its new parent.
+    DeviceIteminfo *d = loginDevice();
+    QWidget *holder = this;
+    if (!d || !d->isIpc()) {
+        auto *bar = new YdDockSideBar(this);
+        bar->setObjectName(QStringLiteral("m_pSideBar"));
+        m_sideBar = bar;
+        holder = bar;
+    }
+    m_left = new YdBaseToolBox(holder);
+    m_left->setObjectName(QStringLiteral("m_pLeftWidget"));
+    m_left->setFixedWidth(270);
+    if (auto *bar = qobject_cast<YdDockSideBar *>(m_sideBar)) {
+        bar->setContentWidget(m_left);
+        root->addWidget(bar, 2);
+    } else {
+        root->addWidget(m_left, 2);
+    }
+}
+
 void YdPreview::buildLeftPanel()
 {
     DeviceIteminfo *d = loginDevice();
@@ -102,15 +126,7 @@ void YdPreview::buildLeftPanel()
         if (m_channelList)
             m_channelList->hide();
         m_left->hide();
-        return;
     }
-    auto *root = static_cast<QHBoxLayout *>(layout());
-    root->removeWidget(m_left);
-    auto *bar = new YdDockSideBar(this);
-    bar->setObjectName(QStringLiteral("m_pSideBar"));
-    bar->setContentWidget(m_left);
-    root->insertWidget(0, bar, 2);
-    m_sideBar = bar;
 }
 
 // ---- face alarm panel ---------------------------------------------------------------
