@@ -483,21 +483,24 @@ void YdEquipmentTable::upgradeSchema(QSqlQuery &q)
     };
     // SQLite 3.15 knows no TRUE/FALSE literals: booleans are filled as 1/0.
     static const Step steps[] = {
-        {"SELECT AnalogNum FROM TDevice", "ALTER TABLE TDevice ADD AnalogNum INTEGER", "UPDATE TDevice SET AnalogNum = 0"},
-        {"SELECT WebPort FROM TDevice", "ALTER TABLE TDevice ADD WebPort INTEGER", "UPDATE TDevice SET WebPort = 80"},
-        {"SELECT DevType FROM TDevice", "ALTER TABLE TDevice ADD DevType INTEGER", "UPDATE TDevice SET DevType = 0"},
-        {"SELECT MediaPort FROM TDevice", "ALTER TABLE TDevice ADD MediaPort INTEGER", "UPDATE TDevice SET MediaPort = 9000"},
-        {"SELECT EnableHttpCheck FROM TDevice", "ALTER TABLE TDevice ADD EnableHttpCheck BOLB",
+        {"SELECT AnalogNum FROM TDevice LIMIT 0", "ALTER TABLE TDevice ADD AnalogNum INTEGER", "UPDATE TDevice SET AnalogNum = 0"},
+        {"SELECT WebPort FROM TDevice LIMIT 0", "ALTER TABLE TDevice ADD WebPort INTEGER", "UPDATE TDevice SET WebPort = 80"},
+        {"SELECT DevType FROM TDevice LIMIT 0", "ALTER TABLE TDevice ADD DevType INTEGER", "UPDATE TDevice SET DevType = 0"},
+        {"SELECT MediaPort FROM TDevice LIMIT 0", "ALTER TABLE TDevice ADD MediaPort INTEGER", "UPDATE TDevice SET MediaPort = 9000"},
+        {"SELECT EnableHttpCheck FROM TDevice LIMIT 0", "ALTER TABLE TDevice ADD EnableHttpCheck BOLB",
          "UPDATE TDevice SET EnableHttpCheck = 1"},
-        {"SELECT HasRecord FROM TGroupChannel", "ALTER TABLE TGroupChannel ADD HasRecord BOLB",
+        {"SELECT HasRecord FROM TGroupChannel LIMIT 0", "ALTER TABLE TGroupChannel ADD HasRecord BOLB",
          "UPDATE TGroupChannel SET HasRecord = 1"},
-        {"SELECT LoginPortType FROM TDevice", "ALTER TABLE TDevice ADD LoginPortType INTEGER",
+        {"SELECT LoginPortType FROM TDevice LIMIT 0", "ALTER TABLE TDevice ADD LoginPortType INTEGER",
          "UPDATE TDevice SET LoginPortType = 3"},
-        {"SELECT CheckSelPortType FROM TDevice", "ALTER TABLE TDevice ADD CheckSelPortType BOLB",
+        {"SELECT CheckSelPortType FROM TDevice LIMIT 0", "ALTER TABLE TDevice ADD CheckSelPortType BOLB",
          "UPDATE TDevice SET CheckSelPortType = 0"},
-        {"SELECT Version FROM TDevice", "ALTER TABLE TDevice ADD Version TEXT", nullptr},
-        {"SELECT AutoLogin FROM TDevice", "ALTER TABLE TDevice ADD AutoLogin BOOLEAN", "UPDATE TDevice SET AutoLogin = 0"},
+        {"SELECT Version FROM TDevice LIMIT 0", "ALTER TABLE TDevice ADD Version TEXT", nullptr},
+        {"SELECT AutoLogin FROM TDevice LIMIT 0", "ALTER TABLE TDevice ADD AutoLogin BOOLEAN", "UPDATE TDevice SET AutoLogin = 0"},
     };
+    // Each check asks for no row: a query that is prepared at all shows the
+    // column is there, and this driver would otherwise read and keep every
+    // row of the table on each check of every start.
     for (const Step &s : steps) {
         if (q.exec(QString::fromLatin1(s.check)))
             continue;

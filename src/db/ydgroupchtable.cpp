@@ -259,7 +259,8 @@ void ydgroupChTable::upgradeFisheyeModes(QSqlQuery &query)
     static const char *const cols[] = {"PreviewFishEyeMode", "PlayBackEyeMode", "LocalPlayBackEyeMode"};
     for (const char *col : cols) {
         const QString c = QString::fromLatin1(col);
-        if (query.exec(QStringLiteral("SELECT %1 FROM TGroupChannel").arg(c)))
+        // No row asked for: the prepared query alone shows the column is there.
+        if (query.exec(QStringLiteral("SELECT %1 FROM TGroupChannel LIMIT 0").arg(c)))
             continue;
         if (query.exec(QStringLiteral("ALTER TABLE TGroupChannel ADD %1 INTEGER").arg(c)))
             query.exec(QStringLiteral("UPDATE TGroupChannel SET %1 = %2").arg(c).arg(41));

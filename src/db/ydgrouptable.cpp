@@ -151,7 +151,8 @@ namespace {
 // keep it; both are added and Path is rebuilt from the parent links.
 void ensureGroupPaths(QSqlQuery &q)
 {
-    if (!q.exec(QStringLiteral("SELECT Path FROM TGroup")) && !q.exec(QStringLiteral("ALTER TABLE TGroup ADD Path TEXT")))
+    // The checks for a column ask for no row: the prepared query alone shows it is there.
+    if (!q.exec(QStringLiteral("SELECT Path FROM TGroup LIMIT 0")) && !q.exec(QStringLiteral("ALTER TABLE TGroup ADD Path TEXT")))
         return;
     q.exec(QStringLiteral(
         "CREATE TRIGGER IF NOT EXISTS TGroupPathInsert AFTER INSERT ON TGroup BEGIN UPDATE TGroup SET Path = "
@@ -177,7 +178,7 @@ void ensureGroupPaths(QSqlQuery &q)
 void ydgroupTable::repairGrpObjTable(QSqlQuery &query)
 {
     ensureGroupPaths(query);
-    if (!query.exec(QStringLiteral("SELECT GroupType FROM TGroup"))) {
+    if (!query.exec(QStringLiteral("SELECT GroupType FROM TGroup LIMIT 0"))) {
         if (query.exec(QStringLiteral("ALTER TABLE TGroup ADD GroupType INTEGER")))
             query.exec(QStringLiteral("UPDATE TGroup SET GroupType = 1"));
         query.prepare(QStringLiteral("INSERT INTO TGroup(Name,GroupType)values(:Name,:GroupType)"));

@@ -112,10 +112,7 @@ YdPreview::YdPreview(QWidget *parent) : QFrame(parent), m_alive(std::make_shared
     root->setObjectName(QStringLiteral("horizontalLayout_9"));
     root->setSpacing(2);
     root->setContentsMargins(0, 4, 4, 3);
-    m_left = new YdBaseToolBox(this);
-    m_left->setObjectName(QStringLiteral("m_pLeftWidget"));
-    m_left->setFixedWidth(270);
-    root->addWidget(m_left, 2);
+    makeSidePanel(root);
 
     auto *right = new QWidget(this);
     auto *rightBox = new QVBoxLayout(right);
@@ -242,13 +239,6 @@ YdPreview::YdPreview(QWidget *parent) : QFrame(parent), m_alive(std::make_shared
         m_windowCounts << 128;
 
     setStreamButton(env->settingInt(QStringLiteral("gen/liveDefaultStream"), 1));
-    m_layoutMenu = new YdVideoScreenLayoutMenu(nullptr);
-    if (env->deviceLoginMode() && !env->devices().isEmpty()) {
-        // The device's channels bound the layouts; eight channels take the
-        // nine-window layout.
-        const int channels = int(env->devices().first()->m_channelNum);
-        m_layoutMenu->setMaxWindowNum(channels == 8 ? 9 : channels);
-    }
     m_volumePopup = new YdVolumeWidget(nullptr);
     m_volumePopup->setWidgetType(YdVolumeWidget::Sound);
     m_volumePopup->setVolumeState(false, m_volume, 0, 100);
@@ -300,15 +290,6 @@ YdPreview::YdPreview(QWidget *parent) : QFrame(parent), m_alive(std::make_shared
     connect(m_wall, &YdVideoScreen::previewStart, this, [this](ydChannelData *) {
         if (PreviewVideoFrame *s = m_wall->selectedCell())
             s->video()->setDisplayScale(m_scaleIndex);
-    });
-    connect(m_layoutMenu, &YdVideoScreenLayoutMenu::currentIndexChanged, this, [this](int index) {
-        switchScreenLayout(index);
-        HideLayoutMenu();
-    });
-    connect(m_layoutMenu, &YdVideoScreenLayoutMenu::customLayoutsEdited, this, [this] {
-        // A custom layout on the wall shows what the editor left.
-        if (m_layoutIndex >= YdScreenLayoutFile::kFirstCustomIndex)
-            switchScreenLayout(m_layoutIndex);
     });
     connect(m_btnLayout, &QToolButton::clicked, this, &YdPreview::showLayoutMenu);
     connect(m_btnFullScreen, &QToolButton::clicked, m_wall, &YdVideoScreen::dofullOrRestoreScreen);
@@ -605,6 +586,7 @@ void YdPreview::switchScreenLayout(int index)
 
 void YdPreview::showLayoutMenu()
 {
+    layoutMenu();
     if (!YdPreviewEnv::instance()->deviceLoginMode()) {
         m_layoutMenu->setMaxWindowNum(128);
         m_layoutMenu->refreshCustomLayouts();
@@ -631,7 +613,11 @@ void YdPreview::showLayoutMenu()
     m_layoutMenu->show();
 }
 
-void YdPreview::HideLayoutMenu() { m_layoutMenu->hide(); }
+void YdPreview::HideLayoutMenu()
+{
+    if (m_layoutMenu)
+        m_layoutMenu->hide();
+}
 
 void YdPreview::OnSwitchScaleClicked()
 {

@@ -19,6 +19,7 @@
 class DeviceIteminfo;
 class QJsonObject;
 class QComboBox;
+class QHBoxLayout;
 class QLabel;
 class QListWidgetItem;
 class QLineEdit;
@@ -43,7 +44,9 @@ public:
     ~YdPreview() override;
 
     YdVideoScreen *wall() const { return m_wall; }
-    YdVideoScreenLayoutMenu *layoutMenu() const { return m_layoutMenu; }
+    // The layout picker, made when first asked for (the layout button's
+    // first click).
+    YdVideoScreenLayoutMenu *layoutMenu() const;
     YdVolumeWidget *volumePopup() const { return m_volumePopup; }
     // The three pop-ups of the bar by kind (YdVolumeWidget::Sound, Light,
     // Buzzer) and whether each is up; the light controls use the other two.
@@ -233,7 +236,9 @@ protected:
     void customEvent(QEvent *event) override;
 
 private:
+    void buildLayoutMenu();
     QToolButton *addBarButton(const QString &name, int tooltipId, const QString &icon = QString());
+    void makeSidePanel(QHBoxLayout *root);
     void buildLeftPanel();
     void buildFacePanel();
     void applyColourScheme();

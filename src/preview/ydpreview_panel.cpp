@@ -10,6 +10,8 @@
 #include "previewenv.h"
 #include "skin_paths.h"
 #include "ydbasetoolbox.h"
+#include "ydvideoscreenlayoutmenu.h"
+#include "ydscreenlayoutfile.h"
 #include "yddocksidebar.h"
 
 #include <QHBoxLayout>
@@ -92,6 +94,30 @@ void YdPreview::addLeftPage(const QString &title, QWidget *page)
     static_cast<YdBaseToolBox *>(m_left)->addItem(title, page);
 }
 
+void YdPreview::makeSidePanel(QHBoxLayout *root)
+{
+    // The tool box is made inside the side bar that holds it: made in the
+    // page and moved into the bar once its device tree was in, every widget
+    // of the tree took its style again from its new parent.
+    DeviceIteminfo *d = loginDevice();
+    QWidget *holder = this;
+    if (!d || !d->isIpc()) {
+        auto *bar = new YdDockSideBar(this);
+        bar->setObjectName(QStringLiteral("m_pSideBar"));
+        m_sideBar = bar;
+        holder = bar;
+    }
+    m_left = new YdBaseToolBox(holder);
+    m_left->setObjectName(QStringLiteral("m_pLeftWidget"));
+    m_left->setFixedWidth(270);
+    if (auto *bar = qobject_cast<YdDockSideBar *>(m_sideBar)) {
+        bar->setContentWidget(m_left);
+        root->addWidget(bar, 2);
+    } else {
+        root->addWidget(m_left, 2);
+    }
+}
+
 void YdPreview::buildLeftPanel()
 {
     DeviceIteminfo *d = loginDevice();
@@ -100,15 +126,7 @@ void YdPreview::buildLeftPanel()
         if (m_channelList)
             m_channelList->hide();
         m_left->hide();
-        return;
     }
-    auto *root = static_cast<QHBoxLayout *>(layout());
-    root->removeWidget(m_left);
-    auto *bar = new YdDockSideBar(this);
-    bar->setObjectName(QStringLiteral("m_pSideBar"));
-    bar->setContentWidget(m_left);
-    root->insertWidget(0, bar, 2);
-    m_sideBar = bar;
 }
 
 // ---- face alarm panel ---------------------------------------------------------------
@@ -174,6 +192,39 @@ void YdPreview::toggleAiAlarmPanel()
 void YdPreview::onShowFaceAlarm()
 {
     m_btnShowAiAlarm->setVisible(YdPreviewEnv::instance()->settingBool(QStringLiteral("build/showAiAlarmButton"), true));
+}
+
+// ---- layout picker ------------------------------------------------------------------
+
+YdVideoScreenLayoutMenu *YdPreview::layoutMenu() const
+{
+    // Made when the layout button first opens it: a page that is only looked
+    // at never builds its buttons. Making it changes nothing the caller of
+    // a const accessor can tell apart from a menu that was there all along.
+    if (!m_layoutMenu)
+        const_cast<YdPreview *>(this)->buildLayoutMenu();
+    return m_layoutMenu;
+}
+
+void YdPreview::buildLayoutMenu()
+{
+    YdPreviewEnv *env = YdPreviewEnv::instance();
+    m_layoutMenu = new YdVideoScreenLayoutMenu(nullptr);
+    if (env->deviceLoginMode() && !env->devices().isEmpty()) {
+        // The device's channels bound the layouts; eight channels take the
+        // nine-window layout.
+        const int channels = int(env->devices().first()->m_channelNum);
+        m_layoutMenu->setMaxWindowNum(channels == 8 ? 9 : channels);
+    }
+    connect(m_layoutMenu, &YdVideoScreenLayoutMenu::currentIndexChanged, this, [this](int index) {
+        switchScreenLayout(index);
+        HideLayoutMenu();
+    });
+    connect(m_layoutMenu, &YdVideoScreenLayoutMenu::customLayoutsEdited, this, [this] {
+        // A custom layout on the wall shows what the editor left.
+        if (m_layoutIndex >= YdScreenLayoutFile::kFirstCustomIndex)
+            switchScreenLayout(m_layoutIndex);
+    });
 }
 
 // ---- layout nudges and keyboard order ---------------------------------------------

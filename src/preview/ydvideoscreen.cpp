@@ -113,7 +113,6 @@ YdVideoScreen::YdVideoScreen(QWidget *parent) : QWidget(parent)
     if (YdEquipmentModel *devices = YdEquipmentModel::instance())
         connect(devices, &YdEquipmentModel::devConnectStatusChange, this, &YdVideoScreen::onDeviceConnectStatus);
     m_chosen = m_active = YdVideoScreenLayoutManager::instance()->layoutAt(0);
-    buildMenu();
     if (controlsMaker() && (m_controls = controlsMaker()(this))) {
         connect(m_controls, SIGNAL(setVideoSelRequest(PreviewVideoFrame *)), this,
                 SLOT(setSelectedVideo(PreviewVideoFrame *)));
@@ -927,7 +926,7 @@ bool YdVideoScreen::eventFilter(QObject *watched, QEvent *event)
             // what a later refresh of its talk entries looks up.
             if (me->button() == Qt::RightButton && prepareMenu()) {
                 m_menuAt = me->globalPos();
-                m_menu->popup(m_menuAt + QPoint(2, 2));
+                cellMenu()->popup(m_menuAt + QPoint(2, 2));
             }
         }
     }
@@ -1020,7 +1019,7 @@ void YdVideoScreen::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::RightButton && prepareMenu()) {
         m_menuAt = event->globalPos();
-        m_menu->popup(m_menuAt + QPoint(2, 2));
+        cellMenu()->popup(m_menuAt + QPoint(2, 2));
     }
     QWidget::mouseReleaseEvent(event);
 }
@@ -1045,6 +1044,15 @@ void YdVideoScreen::closeMenu()
 {
     if (m_menu)
         m_menu->hide();
+}
+
+ydPopMenuWidget *YdVideoScreen::ensureMenu() const
+{
+    // Building the rows changes nothing the caller of a const accessor can
+    // tell apart from a menu that was there all along.
+    if (!m_menu)
+        const_cast<YdVideoScreen *>(this)->buildMenu();
+    return m_menu;
 }
 
 void YdVideoScreen::buildMenu()
@@ -1112,7 +1120,11 @@ void YdVideoScreen::buildMenu()
     add(m_menu, QStringLiteral("fullscreen"), 99, "preview/action_fullscreen", &YdVideoScreen::dofullOrRestoreScreen);
 }
 
-QAction *YdVideoScreen::act(const char *name) const { return m_actions.value(QLatin1String(name)); }
+QAction *YdVideoScreen::act(const char *name) const
+{
+    ensureMenu();
+    return m_actions.value(QLatin1String(name));
+}
 
 std::tuple<DeviceIteminfo *, YdDevParamWrap *, int> YdVideoScreen::menuDeviceOf(ydChannelData *ch)
 {
@@ -1294,12 +1306,13 @@ void YdVideoScreen::onDeviceConnectStatus(quint64 deviceId)
     bool barCellShown = false;
     if (m_controls)
         QMetaObject::invokeMethod(m_controls, "currentCellVisible", Q_RETURN_ARG(bool, barCellShown));
-    if (!m_menu->isVisible() && !barCellShown)
+    const bool menuShown = m_menu && m_menu->isVisible();
+    if (!menuShown && !barCellShown)
         return;
     for (DeviceIteminfo *d : YdPreviewEnv::instance()->devices()) {
         if (quint64(d->m_id) == deviceId) {
             if (d->isOnline() && d->m_devType == kIpSpeakerKind) {
-                if (m_menu->isVisible())
+                if (menuShown)
                     refreshTalkActions();
                 updateCellControls();
             }

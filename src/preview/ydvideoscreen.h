@@ -115,10 +115,16 @@ public:
     static void setControlsMaker(std::function<QObject *(YdVideoScreen *)> maker);
     QObject *cellControls() const { return m_controls; }
 
-    ydPopMenuWidget *cellMenu() const { return m_menu; }
+    // The cell menu is made when first asked for (its first right click):
+    // a wall that is only looked at never builds its rows.
+    ydPopMenuWidget *cellMenu() const { return ensureMenu(); }
     // The cell menu's entries by name ("stop", "main", "sub", "mobile",
     // "fourth", "snapshot", "record", "previous", "next", "fullscreen", ...).
-    QAction *menuAction(const QString &name) const { return m_actions.value(name); }
+    QAction *menuAction(const QString &name) const
+    {
+        ensureMenu();
+        return m_actions.value(name);
+    }
     // Recomputes the menu entries for the selected cell (done when it
     // opens); false when no menu is to be shown.
     bool prepareMenu();
@@ -220,6 +226,7 @@ private:
     void switchSelectedStream(int type);
     void openViewBatch();
     void buildMenu();
+    ydPopMenuWidget *ensureMenu() const;
     void closeMenu();
     int streamForOpen(ydChannelData *ch, int mode) const;
     void applyBorder(PreviewVideoFrame *cell, bool selected, bool toNone = false);

@@ -12,6 +12,7 @@
 #include "previewvideoframe.h"
 #include "ydpreview.h"
 #include "ydvideoscreen.h"
+#include "ydvideoscreenlayoutmenu.h"
 
 #include "devicerecordenv.h"
 #include "language_text.h"
@@ -30,6 +31,7 @@
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTest>
+#include <QApplication>
 #include <QToolButton>
 
 using namespace previewtest;
@@ -226,6 +228,64 @@ TEST_F(LivePageFrame, TheChannelListMenuIsThreeRowsOf240By35AndItsRowsSwitchTheS
     const QPoint at = list->viewport()->mapToGlobal(list->visualItemRect(list->item(1)).center());
     clickRow(list->streamMenu(), target == 1 ? list->subAction() : list->mainAction(), at);
     EXPECT_EQ(ydpreview::streamType(channel(1)), target);
+}
+
+// The cell menu and the layout picker are made when first opened, not with
+// the page: a page just built holds neither, and the first right click on a
+// cell and the first click of the layout button bring them up whole, their
+// entries in the program's language, the picker's choice laid on the wall.
+TEST_F(LivePageFrame, TheCellMenuAndTheLayoutPickerAreMadeWhenFirstOpened)
+{
+    const auto layoutPickers = [] {
+        int n = 0;
+        for (QWidget *t : QApplication::topLevelWidgets())
+            n += qobject_cast<YdVideoScreenLayoutMenu *>(t) != nullptr;
+        return n;
+    };
+    const int pickersBefore = layoutPickers();
+    makePage();
+    YdVideoScreen *wall = page->wall();
+    EXPECT_TRUE(wall->findChildren<QMenu *>().isEmpty()) << "no cell menu before the first right click";
+    EXPECT_EQ(layoutPickers(), pickersBefore) << "no layout picker before the layout button is pressed";
+
+    PreviewVideoFrame *cell = wall->cells().at(0);
+    QTest::mouseClick(cell, Qt::RightButton, {}, cell->rect().center());
+    ydPopMenuWidget *menu = wall->cellMenu();
+    ASSERT_TRUE(waitUntil([&] { return menu->isVisible(); }, 3000));
+    const int menus = wall->findChildren<QMenu *>().size();
+    EXPECT_GT(menus, 0);
+    const struct {
+        const char *name;
+        int textId;
+    } entries[] = {{"snapshot", 1334}, {"previous", 2192}, {"next", 147}, {"fullscreen", 99}};
+    for (const auto &e : entries) {
+        auto *row = qobject_cast<YdWidgetAction *>(wall->menuAction(QLatin1String(e.name)));
+        ASSERT_NE(row, nullptr) << e.name;
+        EXPECT_TRUE(menu->actions().contains(row)) << e.name;
+        EXPECT_EQ(row->row()->textLabel()->text(), languageText(e.textId)) << e.name;
+    }
+    menu->hide();
+    QTest::mouseClick(cell, Qt::RightButton, {}, cell->rect().center());
+    EXPECT_EQ(wall->cellMenu(), menu) << "the second right click opens the same menu";
+    EXPECT_EQ(wall->findChildren<QMenu *>().size(), menus) << "the menu is made once";
+    EXPECT_TRUE(waitUntil([&] { return menu->isVisible(); }, 3000));
+    menu->hide();
+
+    QTest::mouseClick(bar("m_pBtnLayout"), Qt::LeftButton);
+    YdVideoScreenLayoutMenu *picker = page->layoutMenu();
+    ASSERT_TRUE(waitUntil([&] { return picker->isVisible(); }, 3000));
+    EXPECT_EQ(layoutPickers(), pickersBefore + 1);
+    EXPECT_EQ(picker->button(QStringLiteral("m_pBtnEdit"))->text(), languageText(919));
+    QTest::mouseClick(picker->button(QStringLiteral("m_pBtn16")), Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] { return !picker->isVisible(); }, 3000)) << "a choice closes the picker";
+    int shown = 0;
+    for (PreviewVideoFrame *c : wall->cells())
+        shown += c->isVisible();
+    EXPECT_EQ(shown, 16) << "the chosen layout is on the wall";
+    QTest::mouseClick(bar("m_pBtnLayout"), Qt::LeftButton);
+    EXPECT_EQ(page->layoutMenu(), picker);
+    EXPECT_EQ(layoutPickers(), pickersBefore + 1) << "the picker is made once";
+    picker->hide();
 }
 
 TEST_F(LivePageFrame, TheSidePanelIsAToolBoxInASideBarWithTheHiddenSecondTreeWhenBuilt)
