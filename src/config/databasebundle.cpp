@@ -2,6 +2,7 @@
 
 #include "bounded_picture.h"
 #include "devauthcontext.h"
+#include "pbkdf.h"
 #include "restoredmaps.h"
 #include "sqlcipherdriver.h"
 #include "ydscreenlayoutfile.h"
@@ -77,14 +78,16 @@ constexpr QFileDevice::Permissions kOwnerOnlyFile = QFileDevice::ReadOwner | QFi
 constexpr QFileDevice::Permissions kOwnerOnlyFolder = kOwnerOnlyFile | QFileDevice::ExeOwner;
 
 // PBKDF2-HMAC-SHA256 of the export password: the key that seals the keys.
+// The pbkdf library's derivation gives OpenSSL's bytes from the padded
+// key's saved states, a quarter of the generic HMAC's time for the 200000
+// rounds an export and an import each take.
 QByteArray stretchPassword(const QString &password, const QByteArray &salt, int iterations)
 {
     const QByteArray pw = password.toUtf8();
     QByteArray key(32, '\0');
-    if (PKCS5_PBKDF2_HMAC(pw.constData(), pw.size(), reinterpret_cast<const unsigned char *>(salt.constData()),
-                          salt.size(), iterations, EVP_sha256(), key.size(),
-                          reinterpret_cast<unsigned char *>(key.data()))
-        != 1)
+    if (!pbkdfDerive(reinterpret_cast<const unsigned char *>(pw.constData()), size_t(pw.size()),
+                     reinterpret_cast<const unsigned char *>(salt.constData()), size_t(salt.size()), iterations,
+                     reinterpret_cast<unsigned char *>(key.data()), size_t(key.size())))
         return {};
     return key;
 }

@@ -455,6 +455,19 @@ bool SqlCipherDriver::encryptPlainFile(const QString &path, const QByteArray &ke
     return ok;
 }
 
+// Keys the connection to the existing file at `path`: with the raw key the
+// driver derives from the file's salt (as open() does), the same key in a
+// fifth of the library's time; the library derives it itself when the file
+// has no salt to read.
+static int keyExistingFile(sqlite3 *db, const QString &path, const QByteArray &key)
+{
+    QByteArray raw = sqlcipherkey::rawKeyForFile(path, key, SqlCipherDriver::kKdfIterations, SqlCipherDriver::kPageSize);
+    const int keyed = raw.isEmpty() ? sqlite3_key(db, key.constData(), key.size())
+                                    : sqlite3_key(db, raw.constData(), raw.size());
+    sqlcipherkey::wipe(raw);
+    return keyed;
+}
+
 bool SqlCipherDriver::open(const QString &dbName, const QString &user, const QString &password,
                            const QString &host, int port, const QString &connOpts)
 {
@@ -489,14 +502,9 @@ bool SqlCipherDriver::open(const QString &dbName, const QString &user, const QSt
     sqlite3_busy_timeout(m_db, o.busyTimeoutMs);
     QString err;
     if (o.useCipher) {
-        // An existing file's key is derived here, the same bytes in less
-        // time than the library takes (sqlcipherkey.h); a new file's by the
-        // library, which makes its salt.
-        QByteArray raw = sqlcipherkey::rawKeyForFile(dbName, key, kKdfIterations, kPageSize);
-        const int keyed = raw.isEmpty() ? sqlite3_key(m_db, key.constData(), key.size())
-                                        : sqlite3_key(m_db, raw.constData(), raw.size());
-        sqlcipherkey::wipe(raw);
-        if (keyed != SQLITE_OK)
+        // An existing file's key is derived here (keyExistingFile); a new
+        // file's by the library, which makes its salt.
+        if (keyExistingFile(m_db, dbName, key) != SQLITE_OK)
             return fail(QStringLiteral("Error setting key"), errText(m_db));
         if (!pinCipher(m_db, QString(), &err))
             return fail(QStringLiteral("Error setting cipher parameters"), err);
@@ -552,7 +560,7 @@ bool SqlCipherDriver::checkEncryptedFile(const QString &path, const QByteArray &
     if (!db)
         return fail(why);
     QString err;
-    bool ok = sqlite3_key(db, key.constData(), key.size()) == SQLITE_OK && pinCipher(db, QString(), &err)
+    bool ok = keyExistingFile(db, path, key) == SQLITE_OK && pinCipher(db, QString(), &err)
               && schemaReadable(db, &err);
     if (!ok && err.isEmpty())
         err = QStringLiteral("wrong key or not an encrypted database");
@@ -598,7 +606,7 @@ bool SqlCipherDriver::rekeyEncryptedFile(const QString &path, const QByteArray &
         return fail(why);
     }
     QString err;
-    bool ok = sqlite3_key(db, oldKey.constData(), oldKey.size()) == SQLITE_OK && pinCipher(db, QString(), &err)
+    bool ok = keyExistingFile(db, path, oldKey) == SQLITE_OK && pinCipher(db, QString(), &err)
               && schemaReadable(db, &err);
     if (ok && sqlite3_rekey(db, newKey.constData(), newKey.size()) != SQLITE_OK) {
         err = errText(db);
@@ -620,7 +628,7 @@ sqlite3 *SqlCipherDriver::openEncryptedFile(const QString &path, const QByteArra
         && sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
         err = errText(db);
     if (err.isEmpty()
-        && !(sqlite3_key(db, key.constData(), key.size()) == SQLITE_OK && pinCipher(db, QString(), &err)
+        && !(keyExistingFile(db, path, key) == SQLITE_OK && pinCipher(db, QString(), &err)
              && schemaReadable(db, &err))
         && err.isEmpty())
         err = QStringLiteral("wrong key or not an encrypted database");
@@ -661,7 +669,7 @@ bool SqlCipherDriver::snapshotFile(const QString &path, const QByteArray &key, c
     if (!key.isEmpty()) {
         // Both sides under the same key and pinned parameters: the pages
         // keep their layout and the copy opens as the original does.
-        ok = sqlite3_key(src, key.constData(), key.size()) == SQLITE_OK && pinCipher(src, QString(), &err)
+        ok = keyExistingFile(src, path, key) == SQLITE_OK && pinCipher(src, QString(), &err)
              && sqlite3_key(dst, key.constData(), key.size()) == SQLITE_OK && pinCipher(dst, QString(), &err);
     }
     ok = ok && schemaReadable(src, &err);

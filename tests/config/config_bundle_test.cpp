@@ -24,6 +24,7 @@
 #include <sys/stat.h>
 
 #include <sqlcipher/sqlite3.h>
+#include <openssl/evp.h>
 
 #include <atomic>
 #include <functional>
@@ -669,3 +670,51 @@ TEST_F(Bundle, AnImportedFileIsCheckedBeforeTheRestart)
 }
 
 } // namespace
+
+// The keys' seal is PBKDF2-HMAC-SHA256 of the export password, as OpenSSL
+// derives it: keys sealed under OpenSSL's key (as bundles made by earlier
+// versions were) open, and those sealed now open under OpenSSL's key.
+TEST_F(Bundle, TheSealedKeysAreThoseOfOpenSslsPasswordDerivation)
+{
+    const QByteArray dbKey = QByteArray::fromHex("00112233445566778899aabbccddeeff0123456789abcdef");
+    const QByteArray pwKey = QByteArray::fromHex("f0e1d2c3b4a5968778695a4b3c2d1e0f");
+    auto openSslKey = [](const QString &password, const QByteArray &salt, int rounds) {
+        const QByteArray pw = password.toUtf8();
+        QByteArray key(32, '\0');
+        PKCS5_PBKDF2_HMAC(pw.constData(), pw.size(), reinterpret_cast<const unsigned char *>(salt.constData()),
+                          salt.size(), rounds, EVP_sha256(), key.size(), reinterpret_cast<unsigned char *>(key.data()));
+        return key;
+    };
+    const struct {
+        QString password;
+        int rounds;
+    } cases[] = {
+        {"24680", 10000},
+        {QString::fromUtf8("Pässwört ключ"), 10001},
+        {QString(100, QLatin1Char('p')), 10000},   // longer than a hash block
+        {"Admin123!", dbbundle::kKeysIterations},
+    };
+    const int head = 3 + 4, saltLength = 16;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.password.toStdString());
+        // Sealed now, opened under OpenSSL's key.
+        const QByteArray blob = dbbundle::sealKeys(dbKey, c.password, c.rounds, pwKey);
+        ASSERT_GT(blob.size(), head + saltLength);
+        const QByteArray salt = blob.mid(head, saltLength);
+        QByteArray plain;
+        ASSERT_TRUE(dbbundle::open(openSslKey(c.password, salt, c.rounds),
+                                   char(dbbundle::kSealMark) + blob.mid(head + saltLength), &plain));
+        EXPECT_EQ(plain, QByteArray("\x00\x18", 2) + dbKey + pwKey);
+
+        // Sealed under OpenSSL's key, opened now.
+        const QByteArray nonce(12, '\x5a');
+        const QByteArray sealed = dbbundle::seal(openSslKey(c.password, salt, c.rounds), nonce, plain);
+        ASSERT_FALSE(sealed.isEmpty());
+        const QByteArray earlier = blob.left(head + saltLength) + sealed.mid(1);
+        QByteArray gotDb, gotPw;
+        ASSERT_TRUE(dbbundle::openKeys(earlier, c.password, &gotDb, &gotPw));
+        EXPECT_EQ(gotDb, dbKey);
+        EXPECT_EQ(gotPw, pwKey);
+        EXPECT_FALSE(dbbundle::openKeys(earlier, c.password + "x", &gotDb, &gotPw));
+    }
+}

@@ -10,8 +10,11 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <sqlcipher/sqlite3.h>
+
 #include <openssl/evp.h>
 
+#include <functional>
 #include <vector>
 
 using namespace dbtest;
@@ -102,4 +105,71 @@ TEST(CipherKeyTest, FilesKeyedByTheLibraryAndByTheDriverOpenWithEachOther)
     }
     ASSERT_EQ(runTool("sqlcipher", {path}, &out, pinnedScript(kKey, "SELECT a FROM t;").toUtf8()), 0) << out.constData();
     EXPECT_TRUE(out.contains("from the driver")) << out.constData();
+}
+
+// The file checks, the snapshot, the direct open and the rekey key a file
+// the library keyed with the key the driver derives: the right key reads
+// it, a wrong one is refused, and what they write opens in the tool.
+TEST(CipherKeyTest, TheFileOperationsTakeTheLibrarysFilesWithTheDriversKey)
+{
+    yd::test::TempDir dir;
+    const QByteArray wrong("WrongKey0123456789ab");
+    const QByteArray newKey("NewKey0123456789abcd");
+    QByteArray out;
+    auto toolFile = [&](const QString &name) {
+        const QString path = dir.file(name);
+        EXPECT_EQ(runTool("sqlcipher", {path}, &out,
+                          pinnedScript(kKey, "CREATE TABLE t(a); INSERT INTO t VALUES('from the tool');").toUtf8()),
+                  0)
+            << out.constData();
+        return path;
+    };
+    // What the tool reads of `path` under `passphrase`.
+    auto toolReads = [&](const QString &path, const QString &passphrase) {
+        out.clear();
+        runTool("sqlcipher", {path}, &out, pinnedScript(passphrase, "SELECT a FROM t;").toUtf8());
+        return out.contains("from the tool");
+    };
+    const struct Case {
+        const char *what;
+        std::function<bool(const QString &path, const QByteArray &key, QString *err)> run;
+        // What the tool then reads under the new key ("file": the rekeyed
+        // file) or the same key ("copy": the snapshot), beside the file.
+        const char *readsWith;
+    } cases[] = {
+        {"the check", [](const QString &p, const QByteArray &k, QString *e) {
+             return SqlCipherDriver::checkEncryptedFile(p, k, e);
+         }, ""},
+        {"the direct open", [](const QString &p, const QByteArray &k, QString *e) {
+             sqlite3 *db = SqlCipherDriver::openEncryptedFile(p, k, e);
+             const bool ok = db != nullptr && sqlite3_exec(db, "SELECT count(*) FROM t", nullptr, nullptr, nullptr) == SQLITE_OK;
+             sqlite3_close(db);
+             return ok;
+         }, ""},
+        {"the snapshot", [&](const QString &p, const QByteArray &k, QString *e) {
+             QFile::remove(p + ".copy");
+             return SqlCipherDriver::snapshotFile(p, k, p + ".copy", e, 1000);
+         }, "copy"},
+        {"the rekey", [&](const QString &p, const QByteArray &k, QString *e) {
+             return SqlCipherDriver::rekeyEncryptedFile(p, k, newKey, e);
+         }, "file"},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = toolFile(QString("base%1.db").arg(n++));
+        QString err;
+        EXPECT_FALSE(c.run(path, wrong, &err));
+        EXPECT_FALSE(err.isEmpty());
+        err.clear();
+        ASSERT_TRUE(c.run(path, QByteArray(kKey), &err)) << err.toStdString();
+        if (QByteArray(c.readsWith) == "copy")
+            EXPECT_TRUE(toolReads(path + ".copy", kKey)) << out.constData();
+        if (QByteArray(c.readsWith) == "file") {
+            EXPECT_TRUE(toolReads(path, QString::fromLatin1(newKey))) << out.constData();
+            EXPECT_FALSE(toolReads(path, kKey));
+        } else {
+            EXPECT_TRUE(toolReads(path, kKey)) << out.constData();
+        }
+    }
 }

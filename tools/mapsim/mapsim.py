@@ -36,33 +36,45 @@ STATUS_TEXTS = {"!invalid": "INVALID_REQUEST", "!denied": "REQUEST_DENIED", "!li
                 "!odd": "UNKNOWN_ERROR"}
 
 
-def png(width, height, pixel):
-    raw = bytearray()
-    for y in range(height):
-        raw.append(0)
-        for x in range(width):
-            raw.extend(pixel(x, y))
+def png_rows(width, height, raw):
+    """An RGB PNG of `raw`: each row its filter byte (0) and its pixels."""
 
     def chunk(kind, data):
         c = kind + data
         return struct.pack(">I", len(data)) + c + struct.pack(">I", zlib.crc32(c) & 0xFFFFFFFF)
 
     return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
-            + chunk(b"IDAT", zlib.compress(bytes(raw), 6)) + chunk(b"IEND", b""))
+            + chunk(b"IDAT", zlib.compress(raw, 6)) + chunk(b"IEND", b""))
+
+
+GRID, EDGE = (190, 196, 204), (120, 130, 150)
+
+
+def tile_pixel(base, px, py):
+    """A tile's pixel: a grid line every 64 pixels, a darker edge of two."""
+    if px % 64 == 0 or py % 64 == 0:
+        return GRID
+    if px < 2 or py < 2:
+        return EDGE
+    return base
 
 
 def tile(z, x, y):
-    """A light tile with a grid, tinted by the tile's place so panning shows."""
+    """A light tile with a grid, tinted by the tile's place so panning shows.
+
+    Its rows are of three kinds (a grid line, an edge row, any other), each
+    made once: a page of the map asks for dozens of tiles, and a call per
+    pixel took a second of the simulator's time for them."""
     base = (232 - (x * 37 % 40), 236 - (y * 53 % 40), 220 + (z * 7 % 30))
-
-    def pixel(px, py):
-        if px % 64 == 0 or py % 64 == 0:
-            return (190, 196, 204)
-        if px < 2 or py < 2:
-            return (120, 130, 150)
-        return base
-
-    return png(256, 256, pixel)
+    rows = {}
+    raw = bytearray()
+    for py in range(256):
+        kind = 0 if py % 64 == 0 else 1 if py < 2 else 2
+        if kind not in rows:
+            rows[kind] = bytes(c for px in range(256) for c in tile_pixel(base, px, py))
+        raw.append(0)
+        raw.extend(rows[kind])
+    return png_rows(256, 256, bytes(raw))
 
 
 def make_certs(folder):
@@ -72,13 +84,16 @@ def make_certs(folder):
     if os.path.exists(crt):
         return ca, crt, key
     run = lambda *a: subprocess.run(a, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    run("openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", ca_key, "-out", ca, "-days", "30",
+    # P-256 keys: made in a millisecond, where two RSA keys of 2048 bits took
+    # the simulator's start about a second of openssl's time.
+    ec = ("-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1")
+    run("openssl", "req", "-x509", *ec, "-nodes", "-keyout", ca_key, "-out", ca, "-days", "30",
         "-subj", "/CN=ZEZ map simulator test CA", "-addext", "basicConstraints=critical,CA:TRUE",
         "-addext", "keyUsage=critical,keyCertSign,cRLSign")
-    run("openssl", "req", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", csr, "-subj", "/CN=127.0.0.1")
+    run("openssl", "req", *ec, "-nodes", "-keyout", key, "-out", csr, "-subj", "/CN=127.0.0.1")
     with open(ext, "w") as f:
         f.write("basicConstraints=CA:FALSE\nsubjectAltName=IP:127.0.0.1,DNS:localhost\n"
-                "extendedKeyUsage=serverAuth\nkeyUsage=digitalSignature,keyEncipherment\n")
+                "extendedKeyUsage=serverAuth\nkeyUsage=digitalSignature\n")
     run("openssl", "x509", "-req", "-in", csr, "-CA", ca, "-CAkey", ca_key, "-CAcreateserial", "-out", crt,
         "-days", "30", "-extfile", ext)
     return ca, crt, key

@@ -17,6 +17,7 @@
 #include "widget_superuser_register.h"
 #include "widget_userlogin.h"
 #include "control_walk.h"
+#include "screenshot_png.h"
 #include "walk_driver.h"
 #include "yd_clock.h"
 #include "ydclientsvgpushbtn.h"
@@ -176,7 +177,7 @@ void screenshot(QWidget *w, const QString &name)
     if (folder.isEmpty())
         return;
     QDir().mkpath(folder);
-    if (w->grab().save(folder + "/" + name + ".png"))
+    if (walk::saveScreenshotPng(w->grab().toImage(), folder + "/" + name + ".png"))
         report("SCREENSHOT " + name);
 }
 
@@ -207,7 +208,7 @@ void walkShot(QWidget *w, const QString &name)
     QDir().mkpath(folder + sub);
     QString file = name + g_walkSuffix;
     file.replace(QRegularExpression("[^A-Za-z0-9_.-]+"), "_");
-    if (w->grab().save(folder + sub + file + ".png"))
+    if (walk::saveScreenshotPng(w->grab().toImage(), folder + sub + file + ".png"))
         report("SHOT " + file);
 }
 
@@ -605,7 +606,7 @@ void dragLiveViewOut(MainWindow *w)
     p.drawPixmap(left.width(), 0, right);
     p.end();
     const QString folder = qEnvironmentVariable("ZEZ_SCREENSHOTS");
-    if (!folder.isEmpty() && both.save(folder + "/two_windows.png"))
+    if (!folder.isEmpty() && walk::saveScreenshotPng(both.toImage(), folder + "/two_windows.png"))
         report("SCREENSHOT two_windows");
 }
 
