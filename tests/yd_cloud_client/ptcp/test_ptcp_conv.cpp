@@ -51,6 +51,16 @@ struct output_log {
     }
 };
 
+// Conversation 7 holds "second" until the peer acknowledges "first"; what
+// then leaves it goes to `log`.
+void hold_second_segment(yd_ptcp::ptcp_io &m, output_log &log)
+{
+    ASSERT_EQ(m.new_ptcp(7), 7);
+    ASSERT_EQ(m.send(7, "first", 5), 1);
+    ASSERT_EQ(m.send(7, "second", 6), 1);
+    log.attach(m);
+}
+
 TEST_F(PtcpConversation, ZeroByteWriteCompletesAtOnce)
 {
     auto p = pair();
@@ -552,10 +562,7 @@ TEST_F(PtcpConversation, BatchDefersTheSendPathToItsLastDatagram)
         output_log log;
         auto p = pair();
         auto &m = *p->mux[1];
-        ASSERT_EQ(m.new_ptcp(7), 7);
-        ASSERT_EQ(m.send(7, "first", 5), 1);
-        ASSERT_EQ(m.send(7, "second", 6), 1);
-        log.attach(m);
+        ASSERT_NO_FATAL_FAILURE(hold_second_segment(m, log));
         seg_fields a;
         a.conv = 7;
         a.ack = 5;
@@ -598,11 +605,7 @@ TEST_F(PtcpConversation, OddSegmentOfABatchIsAnsweredAtTheBatchsEnd)
         output_log log;
         auto p = pair();
         auto &m = *p->mux[1];
-        ASSERT_EQ(m.new_ptcp(7), 7);
-        // "second" waits for the peer's acknowledgement of "first".
-        ASSERT_EQ(m.send(7, "first", 5), 1);
-        ASSERT_EQ(m.send(7, "second", 6), 1);
-        log.attach(m);
+        ASSERT_NO_FATAL_FAILURE(hold_second_segment(m, log));
         std::vector<bytes> segs;
         uint32_t seq = 0;
         for (const auto &kind : c.batch) {
@@ -640,10 +643,7 @@ TEST_F(PtcpConversation, ABatchEndingInADatagramTheProtocolRefusesStillRunsTheSe
         output_log log;
         auto p = pair();
         auto &m = *p->mux[1];
-        EXPECT_EQ(m.new_ptcp(7), 7);
-        EXPECT_EQ(m.send(7, "first", 5), 1);
-        EXPECT_EQ(m.send(7, "second", 6), 1);
-        log.attach(m);
+        EXPECT_NO_FATAL_FAILURE(hold_second_segment(m, log));
         std::vector<yd_ptcp::packet_range> ranges;
         for (const auto &b : batch)
             ranges.push_back({b.data(), b.size()});
