@@ -114,7 +114,10 @@ export PYTHONPYCACHEPREFIX=$build/devsim-cache/bytecode
 # many times over; each run of either loads two hundred libraries first. A
 # run whose result follows from its arguments and its input files' bytes is
 # made once and copied out again (tests/support/toolcache).
+# Runs of files the suites write afresh each time are never asked for again:
+# what no run used for a week goes.
 export PATH="$root/tests/support/toolcache:$PATH" ZEZ_TOOL_CACHE=$build/tool-cache
+[[ -d $ZEZ_TOOL_CACHE ]] && find "$ZEZ_TOOL_CACHE" -type f -mtime +7 -delete 2>/dev/null || true
 unset PYTHONDONTWRITEBYTECODE
 # How many suites at once: one per core, but at least six on a machine of few
 # cores: the suites wait on their simulators, servers and programs for four

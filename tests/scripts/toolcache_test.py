@@ -134,6 +134,19 @@ class ToolCache(unittest.TestCase):
         self.tool('ffmpeg', *args)
         self.assertEqual(self.runs() - before, 1)
 
+    def test_a_kept_run_used_again_is_marked_used(self):
+        # scripts/test.sh sweeps what no run used for a week: a hit must
+        # count as a use.
+        lavfi = ['-y', '-f', 'lavfi', '-i', 'testsrc']
+        self.tool('ffmpeg', *(lavfi + [self.path('first.ts')]))
+        cache = self.env['ZEZ_TOOL_CACHE']
+        kept = [os.path.join(cache, n) for n in os.listdir(cache)]
+        self.assertEqual(len(kept), 1)
+        old = os.stat(kept[0]).st_mtime - 30 * 86400
+        os.utime(kept[0], (old, old))
+        self.tool('ffmpeg', *(lavfi + [self.path('again.ts')]))
+        self.assertGreater(os.stat(kept[0]).st_mtime, old + 29 * 86400)
+
     def test_a_failed_run_is_not_kept(self):
         args = ['-y', '-f', 'lavfi', '-i', 'testsrc', self.path('out.ts')]
         open(os.path.join(self.fake, 'fail'), 'w').close()

@@ -146,6 +146,11 @@ def main():
     os.makedirs(cache, exist_ok=True)
     kept = os.path.join(cache, key)
     if os.path.isfile(kept):
+        # Marked as used, so that the sweep of scripts/test.sh keeps it.
+        try:
+            os.utime(kept)
+        except OSError:
+            pass
         if out is None:
             with open(kept, 'rb') as f:
                 sys.stdout.buffer.write(f.read())
