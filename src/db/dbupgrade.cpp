@@ -13,6 +13,12 @@
 
 namespace yddb {
 
+bool hasColumn(QSqlQuery &q, const QString &table, const QString &column)
+{
+    return q.exec(QStringLiteral("SELECT %1 FROM %2 LIMIT 0").arg(column, table));
+}
+
+
 namespace {
 // Databases made before the saved views and tours existed get their tables
 // (the same schema as the template's).

@@ -3,11 +3,18 @@
 // migration from the older brand's database.
 
 #include <QList>
+#include <QString>
 
+class QSqlQuery;
 class YdUser;
 struct YdChannelRecord;
 
 namespace yddb {
+
+// Whether `table` has `column`, asked of the open connection of `q`. The
+// query asks for no row: that it is prepared at all shows the column is
+// there, and this driver would otherwise read and keep the whole table.
+bool hasColumn(QSqlQuery &q, const QString &table, const QString &column);
 
 // Column upgrades of base.db in one transaction (devices, groups, channel
 // fisheye modes, users). False when the job failed; nothing is kept then.

@@ -3,6 +3,7 @@
 #include "databasewrap.h"
 #include "dbevents.h"
 #include "dbhooks.h"
+#include "dbupgrade.h"
 #include "ydgroupchtable.h"
 #include "ydgrouptable.h"
 
@@ -479,30 +480,27 @@ void YdEquipmentTable::insertDevicesWithId(QList<YdDeviceRecord *> list, qint64 
 void YdEquipmentTable::upgradeSchema(QSqlQuery &q)
 {
     struct Step {
-        const char *check, *add, *fill;
+        const char *table, *column, *add, *fill;
     };
     // SQLite 3.15 knows no TRUE/FALSE literals: booleans are filled as 1/0.
     static const Step steps[] = {
-        {"SELECT AnalogNum FROM TDevice LIMIT 0", "ALTER TABLE TDevice ADD AnalogNum INTEGER", "UPDATE TDevice SET AnalogNum = 0"},
-        {"SELECT WebPort FROM TDevice LIMIT 0", "ALTER TABLE TDevice ADD WebPort INTEGER", "UPDATE TDevice SET WebPort = 80"},
-        {"SELECT DevType FROM TDevice LIMIT 0", "ALTER TABLE TDevice ADD DevType INTEGER", "UPDATE TDevice SET DevType = 0"},
-        {"SELECT MediaPort FROM TDevice LIMIT 0", "ALTER TABLE TDevice ADD MediaPort INTEGER", "UPDATE TDevice SET MediaPort = 9000"},
-        {"SELECT EnableHttpCheck FROM TDevice LIMIT 0", "ALTER TABLE TDevice ADD EnableHttpCheck BOLB",
+        {"TDevice", "AnalogNum", "ALTER TABLE TDevice ADD AnalogNum INTEGER", "UPDATE TDevice SET AnalogNum = 0"},
+        {"TDevice", "WebPort", "ALTER TABLE TDevice ADD WebPort INTEGER", "UPDATE TDevice SET WebPort = 80"},
+        {"TDevice", "DevType", "ALTER TABLE TDevice ADD DevType INTEGER", "UPDATE TDevice SET DevType = 0"},
+        {"TDevice", "MediaPort", "ALTER TABLE TDevice ADD MediaPort INTEGER", "UPDATE TDevice SET MediaPort = 9000"},
+        {"TDevice", "EnableHttpCheck", "ALTER TABLE TDevice ADD EnableHttpCheck BOLB",
          "UPDATE TDevice SET EnableHttpCheck = 1"},
-        {"SELECT HasRecord FROM TGroupChannel LIMIT 0", "ALTER TABLE TGroupChannel ADD HasRecord BOLB",
+        {"TGroupChannel", "HasRecord", "ALTER TABLE TGroupChannel ADD HasRecord BOLB",
          "UPDATE TGroupChannel SET HasRecord = 1"},
-        {"SELECT LoginPortType FROM TDevice LIMIT 0", "ALTER TABLE TDevice ADD LoginPortType INTEGER",
+        {"TDevice", "LoginPortType", "ALTER TABLE TDevice ADD LoginPortType INTEGER",
          "UPDATE TDevice SET LoginPortType = 3"},
-        {"SELECT CheckSelPortType FROM TDevice LIMIT 0", "ALTER TABLE TDevice ADD CheckSelPortType BOLB",
+        {"TDevice", "CheckSelPortType", "ALTER TABLE TDevice ADD CheckSelPortType BOLB",
          "UPDATE TDevice SET CheckSelPortType = 0"},
-        {"SELECT Version FROM TDevice LIMIT 0", "ALTER TABLE TDevice ADD Version TEXT", nullptr},
-        {"SELECT AutoLogin FROM TDevice LIMIT 0", "ALTER TABLE TDevice ADD AutoLogin BOOLEAN", "UPDATE TDevice SET AutoLogin = 0"},
+        {"TDevice", "Version", "ALTER TABLE TDevice ADD Version TEXT", nullptr},
+        {"TDevice", "AutoLogin", "ALTER TABLE TDevice ADD AutoLogin BOOLEAN", "UPDATE TDevice SET AutoLogin = 0"},
     };
-    // Each check asks for no row: a query that is prepared at all shows the
-    // column is there, and this driver would otherwise read and keep every
-    // row of the table on each check of every start.
     for (const Step &s : steps) {
-        if (q.exec(QString::fromLatin1(s.check)))
+        if (yddb::hasColumn(q, QString::fromLatin1(s.table), QString::fromLatin1(s.column)))
             continue;
         if (q.exec(QString::fromLatin1(s.add)) && s.fill && !q.exec(QString::fromLatin1(s.fill)))
             throw std::runtime_error("schema upgrade fill failed");

@@ -4,6 +4,7 @@
 #include "dbevents.h"
 #include "dbhooks.h"
 #include "dbquery.h"
+#include "dbupgrade.h"
 
 #include <QDebug>
 #include <QSqlError>
@@ -259,8 +260,7 @@ void ydgroupChTable::upgradeFisheyeModes(QSqlQuery &query)
     static const char *const cols[] = {"PreviewFishEyeMode", "PlayBackEyeMode", "LocalPlayBackEyeMode"};
     for (const char *col : cols) {
         const QString c = QString::fromLatin1(col);
-        // No row asked for: the prepared query alone shows the column is there.
-        if (query.exec(QStringLiteral("SELECT %1 FROM TGroupChannel LIMIT 0").arg(c)))
+        if (yddb::hasColumn(query, QStringLiteral("TGroupChannel"), c))
             continue;
         if (query.exec(QStringLiteral("ALTER TABLE TGroupChannel ADD %1 INTEGER").arg(c)))
             query.exec(QStringLiteral("UPDATE TGroupChannel SET %1 = %2").arg(c).arg(41));

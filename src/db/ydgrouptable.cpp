@@ -3,6 +3,7 @@
 #include "databasewrap.h"
 #include "dbevents.h"
 #include "dbquery.h"
+#include "dbupgrade.h"
 
 #include <QDebug>
 #include <QSqlError>
@@ -151,8 +152,7 @@ namespace {
 // keep it; both are added and Path is rebuilt from the parent links.
 void ensureGroupPaths(QSqlQuery &q)
 {
-    // The checks for a column ask for no row: the prepared query alone shows it is there.
-    if (!q.exec(QStringLiteral("SELECT Path FROM TGroup LIMIT 0")) && !q.exec(QStringLiteral("ALTER TABLE TGroup ADD Path TEXT")))
+    if (!yddb::hasColumn(q, QStringLiteral("TGroup"), QStringLiteral("Path")) && !q.exec(QStringLiteral("ALTER TABLE TGroup ADD Path TEXT")))
         return;
     q.exec(QStringLiteral(
         "CREATE TRIGGER IF NOT EXISTS TGroupPathInsert AFTER INSERT ON TGroup BEGIN UPDATE TGroup SET Path = "
@@ -178,7 +178,7 @@ void ensureGroupPaths(QSqlQuery &q)
 void ydgroupTable::repairGrpObjTable(QSqlQuery &query)
 {
     ensureGroupPaths(query);
-    if (!query.exec(QStringLiteral("SELECT GroupType FROM TGroup LIMIT 0"))) {
+    if (!yddb::hasColumn(query, QStringLiteral("TGroup"), QStringLiteral("GroupType"))) {
         if (query.exec(QStringLiteral("ALTER TABLE TGroup ADD GroupType INTEGER")))
             query.exec(QStringLiteral("UPDATE TGroup SET GroupType = 1"));
         query.prepare(QStringLiteral("INSERT INTO TGroup(Name,GroupType)values(:Name,:GroupType)"));

@@ -3,6 +3,7 @@
 #include "databasewrap.h"
 #include "date_text.h"
 #include "dbhooks.h"
+#include "dbupgrade.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -301,8 +302,7 @@ void YdUserTable::upgradeSchema(QSqlQuery &q)
                                        "AISceneOP",  "AIConfigOP",    "ChangePwdOP", "UploadCloudOP"};
     for (const char *c : cols) {
         const QString col = QString::fromLatin1(c);
-        // No row asked for: the prepared query alone shows the column is there.
-        if (q.exec(QStringLiteral("SELECT %1 FROM TUser LIMIT 0").arg(col)))
+        if (yddb::hasColumn(q, QStringLiteral("TUser"), col))
             continue;
         if (q.exec(QStringLiteral("ALTER TABLE TUser ADD %1 INTEGER").arg(col)))
             q.exec(QStringLiteral("UPDATE TUser SET %1 = 1").arg(col));
