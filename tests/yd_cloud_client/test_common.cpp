@@ -10,6 +10,7 @@
 #include <future>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include <unistd.h>
 #include <zlib.h>
@@ -139,6 +140,53 @@ TEST(CloudBuffer, MoveTransfersStorageEndpointAndTag)
     EXPECT_EQ(std::string(reinterpret_cast<const char *>(b.read_ptr()), 10), "0123456789");
     EXPECT_EQ(b.tag, "seq_7");
     EXPECT_EQ(b.endpoint.port(), 99);
+}
+
+// A datagram's buffer (a segment's 1400 bytes, an acknowledgement's 24)
+// takes the block the thread's last buffer of its class gave back, without
+// the heap; larger classes are not kept, a thread keeps at most 64 blocks of
+// a class, and another thread's blocks are its own.
+TEST(CloudBuffer, SmallClassBlocksGivenBackAreTakenAgainOnTheSameThread)
+{
+    struct row {
+        size_t bytes;
+        size_t capacity;
+        bool kept;
+    } rows[] = {{24, 128, true}, {1400, 2048, true}, {2048, 2048, true}, {3000, 3072, false}, {70000, 98304, false}};
+    // A fresh thread: no other test's blocks in its cache.
+    std::thread([&] {
+        for (const auto &r : rows) {
+            SCOPED_TRACE(r.bytes);
+            const std::string text = pattern(r.bytes);
+            uint8_t *first = nullptr;
+            {
+                buffer a;
+                ASSERT_EQ(a.append(text.data(), r.bytes), 0);
+                EXPECT_EQ(a.capacity, r.capacity);
+                first = a.data;
+            }
+            EXPECT_EQ(buffer_pool::kept_count(r.capacity), r.kept ? 1u : 0u);
+            buffer b;
+            ASSERT_EQ(b.append(text.data(), r.bytes), 0);
+            if (r.kept)
+                EXPECT_EQ(b.data, first);
+            EXPECT_EQ(buffer_pool::kept_count(r.capacity), 0u);
+            EXPECT_EQ(std::memcmp(b.data, text.data(), r.bytes), 0);
+        }
+        {
+            std::vector<buffer> many(100);
+            for (auto &b : many)
+                ASSERT_EQ(b.append("x", 1), 0);
+        }
+        EXPECT_EQ(buffer_pool::kept_count(128), 64u);
+        // A buffer that grows gives its small block back.
+        buffer g;
+        ASSERT_EQ(g.append("y", 1), 0);
+        EXPECT_EQ(buffer_pool::kept_count(128), 63u);
+        ASSERT_EQ(g.reserve(4000), 0);
+        EXPECT_EQ(buffer_pool::kept_count(128), 64u);
+        std::thread([] { EXPECT_EQ(buffer_pool::kept_count(128), 0u); }).join();
+    }).join();
 }
 
 // ------------------------------------------------------------------- gzip

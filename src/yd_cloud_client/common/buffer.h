@@ -17,6 +17,13 @@ public:
     // null for 0, for more than 0x3FFFFFFF bytes, or when memory is short.
     uint8_t *alloc(size_t size);
     void free(uint8_t *block);
+    // The same for a buffer's block of `capacity` bytes (a class size):
+    // the small classes come from, and go back to, blocks the calling
+    // thread gave back before.
+    uint8_t *alloc_class(size_t capacity);
+    void free_class(uint8_t *block, size_t capacity);
+    // How many blocks of `capacity` bytes the calling thread keeps.
+    static size_t kept_count(size_t capacity);
     // The capacity a request of `size` bytes gets.
     static size_t class_size(size_t size);
     static constexpr size_t max_size = 0x3FFFFFFF;
