@@ -7,7 +7,7 @@
 // retransmissions, probes and delayed acknowledgements run too. After each
 // step the receive and send bookkeeping of every conversation is checked,
 // and no acknowledgement of a batch's segment is left owed once its batch
-// has ended and the loop has given its reader a turn.
+// has ended.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -39,7 +39,7 @@ static void check(const ptcp_io &mux)
             queued += s.len + t.m_head_size + PTCP_HEADER_SIZE;
         if (queued != t.m_sbuf.length)
             __builtin_trap();
-        if (t.m_batch_ack || t.m_recv_batch || t.m_batch_open || t.m_ack_held)
+        if (t.m_batch_ack || t.m_recv_batch)
             __builtin_trap();
     }
 }

@@ -385,9 +385,6 @@ int PseudoTcp::Recv(void *buffer, size_t len)
     m_rbuf.peek(0, buffer, n);
     m_rbuf.consume(n);
     m_rcv_wnd += uint32_t(n);
-    // The acknowledgement held for this read leaves with the room it made.
-    if (m_ack_held)
-        send_held_ack();
     return int(n);
 }
 
@@ -682,11 +679,6 @@ bool PseudoTcp::process(Segment &seg)
         // them in pairs. Every other arrival is answered as before.
         m_batch_ack = true;
         mode = SEND_DATA;
-    } else if (new_data && mode == ACK_NOW && !m_recv_batch && m_batch_open && m_ooo_list.empty()) {
-        // The batch's last in-order segment: its acknowledgement is made at
-        // the batch's end, where it may wait for the reader (`end_batch`).
-        m_batch_ack = true;
-        mode = SEND_DATA;
     }
     if (!(m_recv_batch && mode == SEND_DATA))
         attemptSend("process", mode);
@@ -732,7 +724,6 @@ void PseudoTcp::packet(const char *caller, uint32_t seq, uint8_t flags, uint32_t
     put32(h + 20, m_ts_recent);
     m_last_ack_sent = m_rcv_nxt;
     m_batch_ack = false;
-    m_ack_held = false;
     if (m_owner)
         m_owner->TcpWritePacket(buf);
     m_ack_due = 0;
@@ -837,42 +828,15 @@ bool PseudoTcp::transmit(std::list<SSegment>::iterator rec, uint32_t now)
 
 void PseudoTcp::end_batch()
 {
-    m_batch_open = false;
     if (!m_batch_ack)
         return;
-    if (m_state != TCP_ESTABLISHED) {
-        m_batch_ack = false;
-        return;
-    }
-    const clock_scope scope(*this);
-    // Segments the batch's acknowledgements let go carry the owed
-    // acknowledgement.
-    attemptSend("end_batch", SEND_DATA);
-    if (!m_batch_ack || m_state != TCP_ESTABLISHED)
-        return;
     m_batch_ack = false;
-    // With none, it goes out alone; while the reader has unread bytes to
-    // take (it was told, and nothing is missing before them) it waits for
-    // the reader's turn: an acknowledgement sent now would offer the
-    // window less those bytes and be followed by a window update once they
-    // are read. The owner's promise bounds the wait to that turn.
-    const bool reader_due = !m_bReadEnable && !m_rbuf.empty() && m_ooo_list.empty();
-    if (reader_due && m_owner && m_owner->OnTcpAckHeld()) {
-        m_ack_held = true;
-        return;
-    }
-    attemptSend("end_batch", ACK_NOW);
-}
-
-void PseudoTcp::send_held_ack()
-{
-    if (!m_ack_held)
-        return;
-    m_ack_held = false;
     if (m_state != TCP_ESTABLISHED)
         return;
     const clock_scope scope(*this);
-    attemptSend("held ack", ACK_NOW);
+    // Segments the batch's acknowledgements let go carry the owed
+    // acknowledgement; with none, it goes out alone.
+    attemptSend("end_batch", ACK_NOW);
 }
 
 void PseudoTcp::NotifyClock(uint32_t now)

@@ -53,12 +53,6 @@ public:
     virtual int TcpWritePacket(std::list<hl::shared_buffer> &, bool) { return 0; }
     virtual int TcpWritePacket(hl::shared_buffer &packet) = 0;
     virtual void OnTcpNoData() {}
-    // The last acknowledgement of a received batch waits for the reader,
-    // whose drain sends it with the window the read opened (one packet
-    // instead of the acknowledgement and a window update after it). The
-    // owner answers true when it will call `send_held_ack` once the reader
-    // has had its turn; false sends it now.
-    virtual bool OnTcpAckHeld() { return false; }
     virtual ~IPseudoTcpNotify() = default;
 };
 
@@ -165,11 +159,6 @@ public:
     // for those before it): sends the acknowledgement an odd in-order
     // segment of the batch still owes.
     void end_batch();
-    // Before the first datagram of a received batch: its last in-order
-    // segment's acknowledgement is then made at `end_batch`.
-    void begin_batch() { m_batch_open = true; }
-    // Sends the acknowledgement held for the reader, if it is still owed.
-    void send_held_ack();
     void NotifyClock(uint32_t now);
     bool clock_check(uint32_t now, int &timeout);
 
@@ -242,10 +231,6 @@ public:
     bool m_recv_batch = false;
     // An in-order segment of the running batch is not acknowledged yet.
     bool m_batch_ack = false;
-    // A batch runs (between `begin_batch` and `end_batch`).
-    bool m_batch_open = false;
-    // The batch's last acknowledgement waits for the reader's turn.
-    bool m_ack_held = false;
     bool m_ack_on_read = false;
     ack_buffer m_ack_pool;
     segment_pool m_segment_pool;

@@ -316,36 +316,6 @@ int ptcp::TcpWritePacket(hl::shared_buffer &segment)
     return 0;
 }
 
-bool ptcp::OnTcpAckHeld()
-{
-    if (_dead)
-        return false;
-    if (_held_ack_posted)
-        return true;
-    std::shared_ptr<ptcp> self = weak_from_this().lock();
-    if (!self)
-        return false;
-    // Behind the reader's event, which the batch posted before its end and
-    // which reaches the owner in two posts at most (ours, then the
-    // multiplexer's): two posts here too, so that the reader's drain sends
-    // the acknowledgement, else this does, one turn of the loop later.
-    _held_ack_posted = true;
-    boost::asio::post(_io, [self] {
-        boost::asio::post(self->_io, [self] {
-            self->_held_ack_posted = false;
-            // A closed conversation only lets go of it.
-            try {
-                self->_tcp.send_held_ack();
-            } catch (const std::exception &e) {
-                PTCP_LOGC(self->_conv, "held ack threw: {}", e.what());
-            } catch (...) {
-                PTCP_LOGC(self->_conv, "held ack threw");
-            }
-        });
-    });
-    return true;
-}
-
 void ptcp::OnTcpNoData()
 {
     if (_dead || !_nodata_cb)
@@ -510,7 +480,6 @@ void ptcp_io::notify_packet(const std::vector<packet_range> &batch)
             if (diag_on && first.size >= PTCP_HEADER_SIZE)
                 diag += fmt::format("{}-{}-{},", items[i].conv, end - i,
                                     first.size > PTCP_HEADER_SIZE ? read_be32(first.data + 4) : read_be32(first.data + 8));
-            c->_tcp.begin_batch();
             c->_tcp.m_recv_batch = true;
             for (size_t k = i; k < end; ++k) {
                 if (k + 1 == end)

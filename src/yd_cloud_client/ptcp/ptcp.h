@@ -66,7 +66,6 @@ public:
     using IPseudoTcpNotify::TcpWritePacket;
     int TcpWritePacket(hl::shared_buffer &segment) override;
     void OnTcpNoData() override;
-    bool OnTcpAckHeld() override;
 
     bool _dead = false;
     PseudoTcp _tcp;
@@ -110,7 +109,6 @@ private:
     void keep_rest();
     void post_event(ptcp_state ev);
     bool _clock_waiting = false;
-    bool _held_ack_posted = false;
 };
 
 // One range of a received batch.

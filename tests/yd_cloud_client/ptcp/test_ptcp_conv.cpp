@@ -477,10 +477,6 @@ TEST_F(PtcpConversation, BatchesAreDeliveredByConversationInArrivalOrder)
     };
     const bytes a = data(7, 0, "aa"), b = data(3, 0, "b"), c = data(7, 2, "cc");
     m.notify_packet({{a.data(), a.size()}, {nullptr, 10}, {b.data(), b.size()}, {c.data(), c.size()}});
-    // Each group's last acknowledgement waits for the reader's turn.
-    EXPECT_TRUE(log.packets.empty());
-    p->io.poll();
-    p->io.restart();
     // The acks show the order of processing: 3's one segment, then 7's two
     // in arrival order, answered together (had "cc" come first, it would
     // have been answered at once as out of order).
@@ -530,23 +526,16 @@ TEST_F(PtcpConversation, BatchGroupsFollowConversationNumbersWhateverTheArrivalO
         for (const auto &b : segs)
             batch.push_back({b.data(), b.size()});
         m.notify_packet(batch);
-        p->io.poll();
-        p->io.restart();
-        // A group's in-order segments are acknowledged two at a time; its
-        // last acknowledgement (of a pair, or of an odd last one) is made
-        // at the group's end and waits for the reader's turn, after the
-        // batch. Both kinds show the order of processing.
-        std::vector<std::pair<uint32_t, uint32_t>> expected, held; // (conv, ack)
+        // A group's in-order segments are acknowledged two at a time, an
+        // odd last one at the group's end; the acks show the order of
+        // processing.
+        std::vector<std::pair<uint32_t, uint32_t>> expected; // (conv, ack)
         for (uint32_t conv : {3u, 7u}) {
             const auto n = uint32_t(std::count(c.convs.begin(), c.convs.end(), conv));
-            for (uint32_t i = 1; i <= n; ++i) {
-                if (i == n)
-                    held.emplace_back(conv, 2 * i);
-                else if (i % 2 == 0)
+            for (uint32_t i = 1; i <= n; ++i)
+                if (i % 2 == 0 || i == n)
                     expected.emplace_back(conv, 2 * i);
-            }
         }
-        expected.insert(expected.end(), held.begin(), held.end());
         std::vector<std::pair<uint32_t, uint32_t>> got;
         for (const auto &pk : log.packets)
             got.emplace_back(decode(pk).conv, decode(pk).ack);
@@ -586,8 +575,6 @@ TEST_F(PtcpConversation, BatchDefersTheSendPathToItsLastDatagram)
             m.notify_packet({{ack.data(), ack.size()}});
             m.notify_packet({{data.data(), data.size()}});
         }
-        p->io.poll();
-        p->io.restart();
         EXPECT_EQ(log.acks_and_payloads(), c.out);
     }
 }
@@ -641,70 +628,8 @@ TEST_F(PtcpConversation, OddSegmentOfABatchIsAnsweredAtTheBatchsEnd)
         for (const auto &b : segs)
             batch.push_back({b.data(), b.size()});
         m.notify_packet(batch);
-        EXPECT_FALSE(m.find(7)->_tcp.m_batch_ack) << "nothing left owed to the batch";
-        // What no segment carried waits for the reader's turn, no longer.
-        p->io.poll();
-        p->io.restart();
         EXPECT_EQ(log.acks_and_payloads(), c.out);
-        EXPECT_FALSE(m.find(7)->_tcp.m_ack_held) << "nothing left owed";
-    }
-}
-
-// The last acknowledgement of a batch waits for the reader, whose turn
-// comes after the batch: a reader that drains the ring sends it with the
-// whole window, and no window update follows; one that takes part of the
-// bytes sends it with the room it made; with nobody reading it leaves one
-// turn of the loop later, offering what is left.
-TEST_F(PtcpConversation, BatchsLastAcknowledgementWaitsForTheReadersTurn)
-{
-    constexpr uint32_t seg = 1000, window = yd_ptcp::PTCP_RBUF_SIZE;
-    struct reader_case {
-        const char *name;
-        int read_bytes; // per READABLE event: -1 all, 0 none
-        std::vector<std::pair<uint32_t, uint32_t>> out; // (ack field, window) of what leaves
-    } cases[] = {
-        {"the reader drains the ring", -1, {{2 * seg, window - 2 * seg}, {3 * seg, window}}},
-        {"the reader takes part of it", 500, {{2 * seg, window - 2 * seg}, {3 * seg, window - 3 * seg + 500}}},
-        {"nobody reads", 0, {{2 * seg, window - 2 * seg}, {3 * seg, window - 3 * seg}}},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        output_log log;
-        auto p = pair();
-        auto &m = *p->mux[1];
-        ASSERT_EQ(m.new_ptcp(7), 7);
-        log.attach(m);
-        std::vector<uint8_t> got(4 * seg);
-        p->on_event[1] = [&](uint32_t conv, ptcp_state ev) {
-            if (ev != ptcp_state::READABLE || c.read_bytes == 0)
-                return;
-            if (c.read_bytes > 0) {
-                m.get_data(conv, got.data(), uint32_t(c.read_bytes));
-                return;
-            }
-            while (m.get_data(conv, got.data(), uint32_t(got.size())) > 0) {
-            }
-        };
-        std::vector<bytes> segs;
-        for (uint32_t i = 0; i < 3; ++i) {
-            seg_fields f;
-            f.conv = 7;
-            f.seq = i * seg;
-            f.payload = bytes(seg, uint8_t('a' + i));
-            segs.push_back(make_segment(f));
-        }
-        std::vector<yd_ptcp::packet_range> batch;
-        for (const auto &b : segs)
-            batch.push_back({b.data(), b.size()});
-        m.notify_packet(batch);
-        ASSERT_EQ(log.packets.size(), 1u) << "the pair is answered at once, the last one waits";
-        p->io.poll();
-        p->io.restart();
-        std::vector<std::pair<uint32_t, uint32_t>> out;
-        for (const auto &pk : log.packets)
-            out.emplace_back(decode(pk).ack, decode(pk).wnd);
-        EXPECT_EQ(out, c.out);
-        EXPECT_FALSE(m.find(7)->_tcp.m_ack_held);
+        EXPECT_FALSE(m.find(7)->_tcp.m_batch_ack) << "nothing left owed";
     }
 }
 

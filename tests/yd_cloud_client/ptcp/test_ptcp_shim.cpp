@@ -139,8 +139,7 @@ TEST_F(PtcpThroughShim, TwentyMillisecondRoundTripsKeepTheWholeWindowInFlight)
     // Every transmission the sender repeats is counted: none is needed.
     // What the receiver sends back (acknowledgements, window updates) is
     // counted against the data segments: the receiver answers two
-    // segments at a time, and its reader's drain sends the batch's last
-    // acknowledgement with the window it opened (no update after it).
+    // segments at a time and updates its window once per drained batch.
     uint64_t repeated = 0, data_segments = 0, answers = 0;
     p.mux[0]->_send_cb = [&](hl::shared_buffer &seg, std::function<void(bool)>) {
         const seen h = decode(bytes(seg.data, seg.data + yd_ptcp::PTCP_HEADER_SIZE));
@@ -180,7 +179,7 @@ TEST_F(PtcpThroughShim, TwentyMillisecondRoundTripsKeepTheWholeWindowInFlight)
     std::printf("in flight: mean %.0f B, least %u B (window %u B); %.2f MiB/s of virtual time, %.0f %% of the "
                 "window/RTT bound; %.2f packets back per data segment\n",
                 mean, least, unsigned(yd_ptcp::PTCP_RBUF_SIZE), mib_s, 100 * mib_s / bound_mib_s, answers_per_segment);
-    EXPECT_LE(answers_per_segment, 0.55);
+    EXPECT_LE(answers_per_segment, 0.6);
     EXPECT_GE(least, yd_ptcp::PTCP_RBUF_SIZE - 2 * mss);
     EXPECT_GE(mean, double(yd_ptcp::PTCP_RBUF_SIZE - 2 * mss));
     EXPECT_GE(mib_s, 0.9 * bound_mib_s);
