@@ -813,6 +813,68 @@ void expect_shares_and_order(const std::vector<std::string> &raw, const std::vec
 
 } // namespace
 
+// What a batch's handling queues and what the work it posted queues (a
+// conversation's reader sending its window once it has read) leave in one
+// call, after that work: two datagrams of one size to one address then
+// form one segmented send, which a receiver taking coalesced receives gets
+// as one buffer. The batch's own datagram leaves even when its work queues
+// nothing.
+TEST(UdpClient, ABatchsSendsLeaveTogetherWithThoseOfTheWorkItPosted)
+{
+    for (const bool posted_sends : {true, false}) {
+        SCOPED_TRACE(posted_sends ? "the posted work sends too" : "the posted work sends nothing");
+        running_context rc_a, rc_b;
+        udp_peer trigger;
+        auto b = make_probe(rc_b);
+        b->set_remote_endpoint(trigger.ep());
+        b->batch_recv = true;
+        b->start("test", false);
+        ASSERT_EQ(trigger.receive(), "hello");
+        bool active = false;
+        rc_b.on([&] { active = b->receive_offload_active(); });
+        if (!active)
+            GTEST_SKIP() << "no coalesced receives on this kernel";
+        const udp::endpoint to_b(boost::asio::ip::address_v4::loopback(), b->local_port());
+        auto a = make_probe(rc_a);
+        a->set_remote_endpoint(to_b);
+        a->batch_recv = true;
+        a->during_batch = [&] {
+            buffer x;
+            ASSERT_EQ(x.append(std::string(100, 'x').data(), 100), 0);
+            a->send(std::move(x));
+            if (!posted_sends)
+                return;
+            rc_a.ctx.post_fn([&] {
+                buffer y;
+                ASSERT_EQ(y.append(std::string(100, 'y').data(), 100), 0);
+                a->send(std::move(y));
+            });
+        };
+        a->start("test", false);
+        ASSERT_TRUE(wait_for([&] { return b->batch_count() >= 1; })); // a's "hello"
+        const udp::endpoint to_a(boost::asio::ip::address_v4::loopback(), a->local_port());
+        trigger.send("go", to_a);
+        const size_t want = posted_sends ? 3 : 2; // "hello", then x (and y)
+        ASSERT_TRUE(wait_for([&] {
+            std::lock_guard<std::mutex> l(b->mu);
+            return records_of(b->batches).size() >= want;
+        }));
+        {
+            std::lock_guard<std::mutex> l(b->mu);
+            const auto got = records_of(b->batches);
+            ASSERT_EQ(got.size(), want);
+            EXPECT_EQ(got[1].payload, std::string(100, 'x'));
+            if (posted_sends)
+                EXPECT_EQ(got[2].payload, std::string(100, 'y'));
+        }
+        if (posted_sends && a->segmented_send)
+            EXPECT_EQ(b->coalesced_receives(), 1u) << "x and y left in one call";
+        else
+            EXPECT_EQ(b->coalesced_receives(), 0u);
+        rc_a.on([&] { a->during_batch = nullptr; });
+    }
+}
+
 TEST(UdpClient, ADrainHandsOverAtMostItsShareAndWhatItPostedRunsBeforeTheNext)
 {
     // A window of segments waiting at once is handed over in shares; each

@@ -393,8 +393,17 @@ void client_net<udp>::on_readable(const boost::system::error_code &ec)
             m_recv_idle_ms = 0;
     }
     // What handling the batch queued (acknowledgements, the segments they
-    // let go) leaves in one call.
-    flush_sends();
+    // let go) leaves in one call, with what the handlers the batch posted
+    // queue (a reader's acknowledgement once it has read, a writer's next
+    // segments): after them, instead of a call now and another for theirs.
+    if (!m_send_queue.empty() && !m_send_waiting && !m_flush_posted) {
+        m_flush_posted = true;
+        auto me = self<client_net<udp>>();
+        m_ctx.post_fn([me] {
+            me->m_flush_posted = false;
+            me->flush_sends();
+        });
+    }
     if (!is_running())
         return;
     if (more) {
