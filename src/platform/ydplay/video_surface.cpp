@@ -105,8 +105,15 @@ constexpr int kPresentTickMs = 10;
 // The surfaces with a picture waiting, and whether the GUI thread will look
 // at them without being woken (an event posted, or the tick running).
 struct DeliveryList {
+  using Due = std::vector<std::pair<QPointer<VideoSurface>, std::shared_ptr<PictureMailbox>>>;
   std::mutex m;
-  std::vector<std::pair<QPointer<VideoSurface>, std::shared_ptr<PictureMailbox>>> due;
+  Due due;
+  // The storage of the last batch the GUI thread went through, emptied,
+  // given back to be filled again: a fresh list grew by doubling to the
+  // batch's size on the workers at every tick (half a dozen allocations and
+  // copies of each entry for a 64-cell wall), and its large blocks, freed
+  // on the GUI thread, had the allocator sweep its free lists.
+  Due spare;
   bool posted = false;
 };
 
@@ -132,13 +139,15 @@ void armTick() {
 
 void deliverDue() {
   DeliveryList& list = deliveries();
-  std::vector<std::pair<QPointer<VideoSurface>, std::shared_ptr<PictureMailbox>>> due;
+  DeliveryList::Due due;
   {
     std::lock_guard<std::mutex> lock(list.m);
     due.swap(list.due);
+    list.due.swap(list.spare);
     // A quiet tick: the next picture wakes the GUI thread again.
     if (due.empty()) {
       list.posted = false;
+      list.spare.swap(due);
       return;
     }
   }
@@ -148,6 +157,11 @@ void deliverDue() {
       surface->presentWaiting();
     else
       mailbox->take();
+  }
+  due.clear();
+  {
+    std::lock_guard<std::mutex> lock(list.m);
+    if (due.capacity() > list.spare.capacity()) list.spare.swap(due);
   }
   armTick();
 }

@@ -467,6 +467,62 @@ TEST(Player, PicturesComingWhileTheGuiThreadPresentsWaitForItsTickNotAWake) {
   QCoreApplication::instance()->removeEventFilter(&counter);
 }
 
+// The GUI thread goes through the surfaces with a picture waiting a batch at a
+// time, and the batch's storage is handed back to be filled again: rounds of
+// pictures for different cells, one cell deleted with its picture waiting,
+// must each present every picture once, lose none, and keep nothing of a
+// batch once it has been gone through (a deleted cell's mailbox is let go).
+TEST(Player, EachBatchOfWaitingPicturesIsPresentedOnceAndNotKept) {
+  QImage picture(40, 30, QImage::Format_RGB32);
+  picture.fill(Qt::blue);
+  constexpr int kCells = 4;
+  std::vector<std::unique_ptr<QWidget>> cells;
+  std::vector<QPointer<ydplay::VideoSurface>> surfaces;
+  for (int i = 0; i < kCells; ++i) {
+    cells.push_back(std::make_unique<QWidget>());
+    cells.back()->resize(40, 30);
+    surfaces.push_back(new ydplay::VideoSurface(cells.back().get()));
+  }
+  const auto give = [&](ydplay::VideoSurface* s) {
+    if (s->mailbox()->put({picture, picture.size(), 0, {}, {}})) ydplay::deliverPicture(s, s->mailbox());
+  };
+  struct Round {
+    std::vector<int> cells;  // the cells given a picture, in order
+  };
+  // A large batch, a smaller one in storage made for the large one, single
+  // cells, and a large one again.
+  const Round rounds[] = {{{0, 1, 2, 3}}, {{2, 0}}, {{3}}, {{1, 3, 0, 2}}, {{0}}, {{3, 2, 1, 0}}};
+  std::vector<int> expected(kCells, 0);
+  for (std::size_t r = 0; r < std::size(rounds); ++r) {
+    for (int c : rounds[r].cells) {
+      give(surfaces[c]);
+      ++expected[c];
+    }
+    ASSERT_TRUE(waitUntil([&] {
+      QCoreApplication::processEvents();
+      for (int c = 0; c < kCells; ++c)
+        if (surfaces[c]->presented() < expected[c]) return false;
+      return true;
+    }))
+        << "round " << r;
+    for (int c = 0; c < kCells; ++c) EXPECT_EQ(surfaces[c]->presented(), expected[c]) << "round " << r << " cell " << c;
+  }
+  // A cell deleted while its picture waits: its entry is dropped with the
+  // batch, and with it the last hold on the mailbox.
+  std::weak_ptr<ydplay::PictureMailbox> box = surfaces[1]->mailbox();
+  give(surfaces[1]);
+  give(surfaces[2]);
+  cells[1].reset();
+  ++expected[2];
+  EXPECT_TRUE(waitUntil([&] {
+    QCoreApplication::processEvents();
+    return surfaces[2]->presented() == expected[2] && box.expired();
+  }));
+  EXPECT_TRUE(surfaces[1].isNull());
+  EXPECT_TRUE(box.expired());
+  EXPECT_EQ(surfaces[2]->presented(), expected[2]);
+}
+
 TEST(Player, CallsOnUnknownHandlesFail) {
   const YdPlayPort gone = 0xDEAD;
   EXPECT_EQ(YdPlayStartPlay(gone), -1);
