@@ -25,6 +25,7 @@
 #include "ydwidgetaction.h"
 
 #include <QHBoxLayout>
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QResizeEvent>
@@ -224,6 +225,51 @@ TEST_F(LivePageFrame, ClickingTheDeviceMenuRowsOpensAndClosesTheDevicesChannels)
     EXPECT_EQ(ydpreview::menuRowText(view->menuAction(PreviewTreeAction::Talk)), languageText(263));
     clickRow(view->contextMenu(), view->menuAction(PreviewTreeAction::CloseAll), at);
     EXPECT_EQ(cellsShowing(channels()), 0) << "close all";
+}
+
+// The device menu is made on the first right click on a group row, not with
+// the tree: it is then filled for that row, its entries work, and later
+// right clicks open the same menu.
+TEST_F(LivePageFrame, TheDeviceMenuIsMadeWhenFirstOpened)
+{
+    ASSERT_TRUE(startDevice(3));
+    buildTree();
+    makePage();
+    page->switchScreenLayout(1);
+    PreviewTree *view = deviceTree();
+    ASSERT_NE(view, nullptr);
+    view->expandAll();
+    EXPECT_TRUE(view->findChildren<QMenu *>().isEmpty()) << "no device menu before the first right click";
+    EXPECT_TRUE(view->findChildren<YdWidgetAction *>().isEmpty()) << "no menu rows before the first right click";
+
+    ydGroupData *deviceRow = tree->findGroup(70);
+    const QPoint pos = bodyOf(view, deviceRow);
+    const QPoint at = view->viewport()->mapToGlobal(pos);
+    const auto rightClick = [&] {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, pos, at);
+        QApplication::sendEvent(view->viewport(), &event);
+    };
+    rightClick();
+    QMenu *menu = view->findChild<QMenu *>();
+    ASSERT_NE(menu, nullptr) << "made by the first right click";
+    EXPECT_EQ(view->contextMenu(), menu);
+    ASSERT_TRUE(waitUntil([&] { return menu->isVisible(); }, 3000));
+    EXPECT_EQ(view->menuDevice(), device.get()) << "filled for the row clicked";
+    QAction *openAll = view->menuAction(PreviewTreeAction::OpenAll);
+    ASSERT_NE(openAll, nullptr);
+    EXPECT_TRUE(menu->actions().contains(openAll));
+    EXPECT_EQ(ydpreview::menuRowText(openAll), languageText(160));
+    const int menus = view->findChildren<QMenu *>().size();
+    QLabel *text = qobject_cast<YdWidgetAction *>(openAll)->row()->textLabel();
+    QTest::mouseClick(text, Qt::LeftButton, {}, text->rect().center());
+    ASSERT_TRUE(waitUntil([&] { return cellsShowing(channels()) == 3; }, 10000)) << "the entry works";
+    EXPECT_TRUE(waitUntil([&] { return !menu->isVisible(); }, 3000));
+
+    rightClick();
+    EXPECT_EQ(view->contextMenu(), menu) << "the second right click opens the same menu";
+    EXPECT_EQ(view->findChildren<QMenu *>().size(), menus) << "the menu is made once";
+    EXPECT_TRUE(waitUntil([&] { return menu->isVisible(); }, 3000));
+    menu->hide();
 }
 
 TEST_F(LivePageFrame, TheChannelListMenuIsThreeRowsOf240By35AndItsRowsSwitchTheStream)
