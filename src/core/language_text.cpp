@@ -40,15 +40,26 @@ QStringList readLanguageTexts(QIODevice &device)
     return texts;
 }
 
-void loadLanguageTable(const QString &path)
+QStringList readLanguageFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return readLanguageTexts(file);
+}
+
+void installLanguageTexts(const QStringList &texts)
 {
     auto *table = new LanguageTextTable;
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly))
-        table->texts = readLanguageTexts(file);
+    table->texts = texts;
     table->count = table->texts.size();
     if (LanguageTextTable *previous = g_table.exchange(table, std::memory_order_acq_rel))
         keepReplaced(previous);
+}
+
+void loadLanguageTable(const QString &path)
+{
+    installLanguageTexts(readLanguageFile(path));
 }
 
 QString languageText(int n)

@@ -23,6 +23,15 @@ void loadLanguageTable(const QString &path);
 // loader's parsing step, without touching the process-wide table).
 QStringList readLanguageTexts(QIODevice &device);
 
+// The texts of the language file at `path`, as loadLanguageTable reads them
+// (none for a missing or unreadable file), without touching the table: safe
+// on any thread, so that start-up can read the file while it does other work.
+QStringList readLanguageFile(const QString &path);
+
+// Makes `texts` the process-wide table, as loadLanguageTable does with the
+// texts it read.
+void installLanguageTexts(const QStringList &texts);
+
 // The text with number `n`; the empty string when the table has no such text
 // (or when no table was loaded). Safe from any thread once loading is done.
 QString languageText(int n);

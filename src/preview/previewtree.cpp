@@ -117,7 +117,6 @@ PreviewTree::PreviewTree(QWidget *parent) : QTreeView(parent)
     // Edits start only from the row button, never from a click or a key.
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     ydpreviewdrag::registerTreeDragSource(this);
-    buildMenu();
 }
 
 ydTreeModelProxy *PreviewTree::proxyModel() const { return m_proxy; }
@@ -453,6 +452,15 @@ void PreviewTree::dropEvent(QDropEvent *event)
 
 // ---- device menu ---------------------------------------------------------------------
 
+QMenu *PreviewTree::ensureMenu() const
+{
+    // Building the rows changes nothing the caller of a const accessor can
+    // tell apart from a menu that was there all along.
+    if (!m_menu)
+        const_cast<PreviewTree *>(this)->buildMenu();
+    return m_menu;
+}
+
 void PreviewTree::buildMenu()
 {
     m_menu = new ydPopMenuWidget(this);
@@ -467,6 +475,8 @@ void PreviewTree::buildMenu()
         QAction *a = ydpreview::makeMenuRow(group, languageText(e.text), kMenuRowSize);
         a->setObjectName(QStringLiteral("treeAction%1").arg(e.code));
         m_actions.insert(e.code, a);
+        // An entry works on the current row once the tree has its model.
+        connect(a, &QAction::triggered, this, qOverload<>(&PreviewTree::clickedIndex), Qt::UniqueConnection);
     }
     YdPreviewEnv *env = YdPreviewEnv::instance();
     auto add = [this](int code) { m_menu->addAction(m_actions.value(code)); };
@@ -503,12 +513,14 @@ void PreviewTree::setMenuDevice(DeviceIteminfo *device) { m_menuDevice = device;
 
 void PreviewTree::showMobileDevState(bool on)
 {
+    ensureMenu();
     mobileDevState = on ? 1 : 0;
     ydpreview::setMenuRowText(m_actions.value(3), languageText(on ? 1148 : 1147));
 }
 
 void PreviewTree::readMobileDevState(DeviceIteminfo *device)
 {
+    ensureMenu();
     if (device->m_portType == kMediaProtocol) {
         connect(device, &DeviceIteminfo::ParseUsbJsonData, this, [this](bool on) {
             m_actions.value(3)->setEnabled(true);
@@ -559,6 +571,7 @@ bool PreviewTree::prepareMenu(const QPoint &pos)
     ydItemData *item = ydTreeModel::itemOf(toSource(index));
     if (!item || item->itemType() != YdItemType::Group)
         return false;
+    ensureMenu();
     auto *group = static_cast<ydGroupData *>(item);
     YdPreviewEnv *env = YdPreviewEnv::instance();
     DeviceIteminfo *device = group->isCustomGroup() ? nullptr : env->deviceOfGroup(group->id());
@@ -604,5 +617,5 @@ bool PreviewTree::prepareMenu(const QPoint &pos)
 void PreviewTree::contextMenuEvent(QContextMenuEvent *event)
 {
     if (prepareMenu(event->pos()))
-        m_menu->popup(event->globalPos());
+        contextMenu()->popup(event->globalPos());
 }

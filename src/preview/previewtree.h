@@ -66,8 +66,15 @@ public:
     // false, and no menu, on a channel, the default group, an offline device
     // or while a view tour runs (with its toast).
     bool prepareMenu(const QPoint &pos);
-    QAction *menuAction(int code) const { return m_actions.value(code); }
-    QMenu *contextMenu() const { return m_menu; }
+    // The menu is made when first asked for (the first right click on a
+    // group row, or a look-up of its entries): a tree that is only looked at
+    // never builds its rows.
+    QAction *menuAction(int code) const
+    {
+        ensureMenu();
+        return m_actions.value(code);
+    }
+    QMenu *contextMenu() const { return ensureMenu(); }
     // The device of the last menu (null for a custom group).
     DeviceIteminfo *menuDevice() const;
     // "MobileDevEnable" as last read for the menu's device (0 or 1).
@@ -107,6 +114,7 @@ protected:
 
 private:
     void buildMenu();
+    QMenu *ensureMenu() const;
     QModelIndex toSource(const QModelIndex &proxyIndex) const;
     void updateHover(const QPoint &pos);
     void startTreeDrag(const QModelIndex &proxyIndex);

@@ -641,7 +641,7 @@ void YdPreview::doSoundButtonClicked()
     m_btnVolume->setChecked(m_soundOn);
     // The hover bar would sit over the pop-up's cell: it goes first, even
     // when no pop-up follows.
-    if (QObject *controls = m_wall->cellControls())
+    if (QObject *controls = m_wall->madeCellControls())
         QMetaObject::invokeMethod(controls, "hideControlBar");
     PreviewVideoFrame *s = m_wall->selectedCell();
     if (!s || !s->channel())
@@ -1362,7 +1362,7 @@ void YdPreview::closeAllChannel(quint64 groupId)
     for (PreviewVideoFrame *cell : m_wall->cells())
         if (cell->channel() && channels.contains(cell->channel()))
             cell->stopPreview(true);
-    if (QObject *controls = m_wall->cellControls())
+    if (QObject *controls = m_wall->madeCellControls())
         QMetaObject::invokeMethod(controls, "hideControlBar");
     if (m_wall->hasNoOpenCell())
         setSoundButtonOff();

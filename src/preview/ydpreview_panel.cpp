@@ -252,19 +252,19 @@ void YdPreview::applyTabOrder()
 
 void YdPreview::closeImageDialog()
 {
-    if (QObject *controls = m_wall->cellControls())
+    if (QObject *controls = m_wall->madeCellControls())
         QMetaObject::invokeMethod(controls, "setFisheyeWindowVisible", Q_ARG(bool, false));
 }
 
 void YdPreview::closePtzDialog()
 {
-    if (QObject *controls = m_wall->cellControls())
+    if (QObject *controls = m_wall->madeCellControls())
         QMetaObject::invokeMethod(controls, "hidePtzDialog");
 }
 
 void YdPreview::setDragState(int dragging)
 {
-    if (QObject *controls = m_wall->cellControls())
+    if (QObject *controls = m_wall->madeCellControls())
         QMetaObject::invokeMethod(controls, "setDragState", Q_ARG(bool, dragging != 0));
 }
 

@@ -124,7 +124,7 @@ YdVideoScreen *wallOf(QWidget *w)
 // selected or shown alone from the tree moves away under it.
 void hideCellControls(YdVideoScreen *wall)
 {
-    if (QObject *controls = wall ? wall->cellControls() : nullptr)
+    if (QObject *controls = wall ? wall->madeCellControls() : nullptr)
         QMetaObject::invokeMethod(controls, "hideControlBar");
 }
 } // namespace

@@ -113,12 +113,22 @@ YdVideoScreen::YdVideoScreen(QWidget *parent) : QWidget(parent)
     if (YdEquipmentModel *devices = YdEquipmentModel::instance())
         connect(devices, &YdEquipmentModel::devConnectStatusChange, this, &YdVideoScreen::onDeviceConnectStatus);
     m_chosen = m_active = YdVideoScreenLayoutManager::instance()->layoutAt(0);
-    if (controlsMaker() && (m_controls = controlsMaker()(this))) {
-        connect(m_controls, SIGNAL(setVideoSelRequest(PreviewVideoFrame *)), this,
+}
+
+QObject *YdVideoScreen::ensureControls() const
+{
+    // Made once, on first need; a maker that gives none is not asked again.
+    if (m_controlsAsked)
+        return m_controls;
+    auto *self = const_cast<YdVideoScreen *>(this);
+    self->m_controlsAsked = true;
+    if (controlsMaker() && (self->m_controls = controlsMaker()(self))) {
+        connect(m_controls, SIGNAL(setVideoSelRequest(PreviewVideoFrame *)), self,
                 SLOT(setSelectedVideo(PreviewVideoFrame *)));
-        connect(m_controls, SIGNAL(OpenDevTalkSig(DeviceIteminfo *)), this,
+        connect(m_controls, SIGNAL(OpenDevTalkSig(DeviceIteminfo *)), self,
                 SIGNAL(OpenDevVideoTalkSig(DeviceIteminfo *)));
     }
+    return m_controls;
 }
 
 std::function<QObject *(YdVideoScreen *)> &YdVideoScreen::controlsMaker()
@@ -136,6 +146,11 @@ YdVideoScreen::~YdVideoScreen()
 {
     m_viewTimer.stop();
     m_restoreTimer.stop();
+    // The hover controls go before the cells: their bar may sit in a cell,
+    // and they take it with them (made after the cells, they would be the
+    // later child and find it gone with its cell).
+    delete m_controls;
+    m_controls = nullptr;
     // Cells close their streams as they go (Qt children).
     for (PreviewVideoFrame *c : m_cells)
         c->video()->stopPreview();
@@ -160,11 +175,9 @@ PreviewVideoFrame *YdVideoScreen::createCell(bool full)
         connect(cell, &PreviewVideoFrame::switchCh4kResolutionreq, this, &YdVideoScreen::updata4kStreamType);
     }
     cell->video()->setAlarmImagesHidden(m_alarmPicturesOff);
-    if (m_controls) {
-        cell->installEventFilter(m_controls);
-        // A cell's talk, recording or sound changed: the bar's buttons follow.
-        connect(cell, SIGNAL(videoStatusChanged()), m_controls, SLOT(updateControlBar()));
-    }
+    // A cell's talk, recording or sound changed: the hover bar's buttons
+    // follow (once there is a bar), before the wall tells the page.
+    connect(cell, &PreviewVideoFrame::videoStatusChanged, this, &YdVideoScreen::updateCellControls);
     connect(cell, &PreviewVideoFrame::videoStatusChanged, this, &YdVideoScreen::cellVideoStatusChanged);
     cell->installEventFilter(this);
     applyBorder(cell, false);
@@ -909,6 +922,7 @@ bool YdVideoScreen::eventFilter(QObject *watched, QEvent *event)
     // Mouse events of a cell's video reach the cell after the video lets
     // them pass, so the cell alone is watched.
     auto *cell = qobject_cast<PreviewVideoFrame *>(watched);
+    const QEvent::Type type = event->type();
     if (cell && m_cells.contains(cell)) {
         if (event->type() == QEvent::MouseButtonPress) {
             auto *me = static_cast<QMouseEvent *>(event);
@@ -929,6 +943,16 @@ bool YdVideoScreen::eventFilter(QObject *watched, QEvent *event)
                 cellMenu()->popup(m_menuAt + QPoint(2, 2));
             }
         }
+    }
+    // The hover controls see every event of the wall's cells after the wall:
+    // the pointer entering a cell (or a double click, which makes it the
+    // bar's cell) is what first needs them; before that there is no bar to
+    // place, hide or update.
+    if (cell) {
+        QObject *controls =
+            type == QEvent::Enter || type == QEvent::MouseButtonDblClick ? ensureControls() : m_controls;
+        if (controls && controls->eventFilter(watched, event))
+            return true;
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -1356,8 +1380,9 @@ void YdVideoScreen::OpenOrCloseDevTalk()
 
 void YdVideoScreen::OpenFisheyeMode()
 {
-    if (m_selected && m_selected->channel() && m_controls)
-        QMetaObject::invokeMethod(m_controls, "OnFisheyeBtnClick", Q_ARG(bool, true));
+    QObject *controls = m_selected && m_selected->channel() ? ensureControls() : nullptr;
+    if (controls)
+        QMetaObject::invokeMethod(controls, "OnFisheyeBtnClick", Q_ARG(bool, true));
     else if (m_selected && m_selected->channel())
         YdPreviewCellTools::instance()->openFisheyePanel(m_selected->video());
     closeMenu();

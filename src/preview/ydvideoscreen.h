@@ -112,8 +112,13 @@ public:
 
     // The hub of the cells' hover controls, made by the maker the program
     // installs (none by default); it watches every cell the wall creates.
+    // It is made when first needed (the pointer entering a cell, or this
+    // call): a wall that is only looked at never builds its bar and dialogs.
     static void setControlsMaker(std::function<QObject *(YdVideoScreen *)> maker);
-    QObject *cellControls() const { return m_controls; }
+    QObject *cellControls() const { return ensureControls(); }
+    // The hub when it has been made, else null (made or not, nothing of it
+    // is shown before it is).
+    QObject *madeCellControls() const { return m_controls; }
 
     // The cell menu is made when first asked for (its first right click):
     // a wall that is only looked at never builds its rows.
@@ -227,6 +232,7 @@ private:
     void openViewBatch();
     void buildMenu();
     ydPopMenuWidget *ensureMenu() const;
+    QObject *ensureControls() const;
     void closeMenu();
     int streamForOpen(ydChannelData *ch, int mode) const;
     void applyBorder(PreviewVideoFrame *cell, bool selected, bool toNone = false);
@@ -246,6 +252,7 @@ private:
     ydChannelData *m_instantChannel = nullptr;
     std::function<int()> m_pageStream;
     QObject *m_controls = nullptr;
+    bool m_controlsAsked = false;
     QPointer<QWidget> m_facePanel;
     // The page's stacked widget whose first page's splitter holds the wall.
     QPointer<QStackedWidget> m_stack;

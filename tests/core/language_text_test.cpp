@@ -6,6 +6,8 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
+#include <future>
+
 namespace {
 
 struct LanguageFileCase {
@@ -21,6 +23,28 @@ TEST_P(LanguageFile, NumbersTextsByDocumentOrder)
     const LanguageFileCase &c = GetParam();
     yd::test::TempDir dir;
     loadLanguageTable(dir.write("lang.xml", c.xml));
+    const LanguageTextTable *table = languageTextTable();
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->texts, c.texts);
+    EXPECT_EQ(table->count, c.texts.size());
+    for (int i = 0; i < c.texts.size(); ++i)
+        EXPECT_EQ(languageText(i), c.texts.at(i)) << i;
+    EXPECT_EQ(languageText(c.texts.size()), QString());
+}
+
+// Read on another thread and installed later, the file gives the same table
+// as a load on the spot; reading alone leaves the table as it was.
+TEST_P(LanguageFile, ReadOnAWorkerThenInstalledGivesTheSameTable)
+{
+    const LanguageFileCase &c = GetParam();
+    yd::test::TempDir dir;
+    const QString path = dir.write("lang.xml", c.xml);
+    installLanguageTexts({QStringLiteral("before")});
+    std::future<QStringList> read = std::async(std::launch::async, [path] { return readLanguageFile(path); });
+    const QStringList texts = read.get();
+    EXPECT_EQ(texts, c.texts);
+    EXPECT_EQ(languageText(0), QStringLiteral("before")) << "reading installs nothing";
+    installLanguageTexts(texts);
     const LanguageTextTable *table = languageTextTable();
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(table->texts, c.texts);
@@ -54,6 +78,13 @@ TEST(LanguageText, MissingFileGivesEmptyTable)
     yd::test::TempDir dir;
     loadLanguageTable(dir.file("absent.xml"));
     ASSERT_NE(languageTextTable(), nullptr);
+    EXPECT_EQ(languageTextTable()->count, 0);
+    EXPECT_EQ(languageText(0), QString());
+    // Read alone, then installed: the same empty table.
+    installLanguageTexts({QStringLiteral("before")});
+    const QStringList texts = readLanguageFile(dir.file("absent.xml"));
+    EXPECT_TRUE(texts.isEmpty());
+    installLanguageTexts(texts);
     EXPECT_EQ(languageTextTable()->count, 0);
     EXPECT_EQ(languageText(0), QString());
 }

@@ -25,7 +25,11 @@
 #include "ydwidgetaction.h"
 
 #include <QHBoxLayout>
+#include <QContextMenuEvent>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QResizeEvent>
+#include <QShowEvent>
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -71,6 +75,29 @@ public:
     Q_INVOKABLE void setFisheyeWindowVisible(bool show) { calls << QStringLiteral("fisheye %1").arg(show); }
     Q_INVOKABLE void setDragState(bool dragging) { calls << QStringLiteral("drag %1").arg(dragging); }
     QStringList calls;
+signals:
+    void setVideoSelRequest(PreviewVideoFrame *);
+    void OpenDevTalkSig(DeviceIteminfo *);
+};
+
+// Stands in for the wall's cell control bar: records the cell events it
+// sees, by cell and kind.
+class WatchingControls : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    Q_INVOKABLE void hideControlBar() { ++hides; }
+    Q_INVOKABLE void retargetPanels(PreviewVideoFrame *) {}
+    Q_INVOKABLE void hidePtzDialog() { ++hides; }
+    Q_INVOKABLE void setFisheyeWindowVisible(bool) { ++hides; }
+    Q_INVOKABLE void setDragState(bool) { ++hides; }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        seen << qMakePair(watched, event->type());
+        return false;
+    }
+    QList<QPair<QObject *, QEvent::Type>> seen;
+    int hides = 0;
 signals:
     void setVideoSelRequest(PreviewVideoFrame *);
     void OpenDevTalkSig(DeviceIteminfo *);
@@ -200,6 +227,51 @@ TEST_F(LivePageFrame, ClickingTheDeviceMenuRowsOpensAndClosesTheDevicesChannels)
     EXPECT_EQ(cellsShowing(channels()), 0) << "close all";
 }
 
+// The device menu is made on the first right click on a group row, not with
+// the tree: it is then filled for that row, its entries work, and later
+// right clicks open the same menu.
+TEST_F(LivePageFrame, TheDeviceMenuIsMadeWhenFirstOpened)
+{
+    ASSERT_TRUE(startDevice(3));
+    buildTree();
+    makePage();
+    page->switchScreenLayout(1);
+    PreviewTree *view = deviceTree();
+    ASSERT_NE(view, nullptr);
+    view->expandAll();
+    EXPECT_TRUE(view->findChildren<QMenu *>().isEmpty()) << "no device menu before the first right click";
+    EXPECT_TRUE(view->findChildren<YdWidgetAction *>().isEmpty()) << "no menu rows before the first right click";
+
+    ydGroupData *deviceRow = tree->findGroup(70);
+    const QPoint pos = bodyOf(view, deviceRow);
+    const QPoint at = view->viewport()->mapToGlobal(pos);
+    const auto rightClick = [&] {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, pos, at);
+        QApplication::sendEvent(view->viewport(), &event);
+    };
+    rightClick();
+    QMenu *menu = view->findChild<QMenu *>();
+    ASSERT_NE(menu, nullptr) << "made by the first right click";
+    EXPECT_EQ(view->contextMenu(), menu);
+    ASSERT_TRUE(waitUntil([&] { return menu->isVisible(); }, 3000));
+    EXPECT_EQ(view->menuDevice(), device.get()) << "filled for the row clicked";
+    QAction *openAll = view->menuAction(PreviewTreeAction::OpenAll);
+    ASSERT_NE(openAll, nullptr);
+    EXPECT_TRUE(menu->actions().contains(openAll));
+    EXPECT_EQ(ydpreview::menuRowText(openAll), languageText(160));
+    const int menus = view->findChildren<QMenu *>().size();
+    QLabel *text = qobject_cast<YdWidgetAction *>(openAll)->row()->textLabel();
+    QTest::mouseClick(text, Qt::LeftButton, {}, text->rect().center());
+    ASSERT_TRUE(waitUntil([&] { return cellsShowing(channels()) == 3; }, 10000)) << "the entry works";
+    EXPECT_TRUE(waitUntil([&] { return !menu->isVisible(); }, 3000));
+
+    rightClick();
+    EXPECT_EQ(view->contextMenu(), menu) << "the second right click opens the same menu";
+    EXPECT_EQ(view->findChildren<QMenu *>().size(), menus) << "the menu is made once";
+    EXPECT_TRUE(waitUntil([&] { return menu->isVisible(); }, 3000));
+    menu->hide();
+}
+
 TEST_F(LivePageFrame, TheChannelListMenuIsThreeRowsOf240By35AndItsRowsSwitchTheStream)
 {
     PreviewDevList *list = loginPageWithTwoChannels();
@@ -286,6 +358,82 @@ TEST_F(LivePageFrame, TheCellMenuAndTheLayoutPickerAreMadeWhenFirstOpened)
     EXPECT_EQ(page->layoutMenu(), picker);
     EXPECT_EQ(layoutPickers(), pickersBefore + 1) << "the picker is made once";
     picker->hide();
+}
+
+// The wall's hover controls are made when the pointer first enters a cell
+// (or a cell is double-clicked), not with the page: requests to hide or close
+// what they have reach nothing before, and from then on the one hub sees
+// every event of every cell, the first one included.
+TEST_F(LivePageFrame, TheCellControlsAreMadeWhenThePointerFirstEntersACell)
+{
+    const struct {
+        const char *what;
+        QEvent::Type first;
+        bool makes;
+    } cases[] = {
+        {"the pointer enters a cell", QEvent::Enter, true},
+        {"a double click on a cell", QEvent::MouseButtonDblClick, true},
+        {"a cell leaves the screen", QEvent::Hide, false},
+        {"a cell is resized", QEvent::Resize, false},
+        {"the pointer leaves a cell", QEvent::Leave, false},
+    };
+    for (const auto &c : cases) {
+        QList<WatchingControls *> made;
+        YdVideoScreen::setControlsMaker([&](YdVideoScreen *w) {
+            made << new WatchingControls(w);
+            return made.last();
+        });
+        struct Reset {
+            ~Reset() { YdVideoScreen::setControlsMaker(nullptr); }
+        } reset;
+        makePage();
+        YdVideoScreen *wall = page->wall();
+        ASSERT_GE(wall->cells().size(), 2) << c.what;
+        PreviewVideoFrame *first = wall->cells().at(0);
+        PreviewVideoFrame *second = wall->cells().at(1);
+        EXPECT_TRUE(made.isEmpty()) << c.what << ": made with the page";
+        EXPECT_EQ(wall->madeCellControls(), nullptr) << c.what;
+        page->closePtzDialog();
+        page->closeImageDialog();
+        page->setDragState(1);
+        EXPECT_TRUE(made.isEmpty()) << c.what << ": made by a request to hide or close";
+
+        std::unique_ptr<QEvent> event;
+        const QPoint centre = first->rect().center();
+        if (c.first == QEvent::MouseButtonDblClick)
+            event = std::make_unique<QMouseEvent>(c.first, QPointF(centre), QPointF(first->mapToGlobal(centre)),
+                                                  Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        else if (c.first == QEvent::Resize)
+            event = std::make_unique<QResizeEvent>(first->size(), first->size());
+        else if (c.first == QEvent::Hide)
+            event = std::make_unique<QHideEvent>();
+        else
+            event = std::make_unique<QEvent>(c.first);
+        QApplication::sendEvent(first, event.get());
+        ASSERT_EQ(made.size(), c.makes ? 1 : 0) << c.what;
+        if (c.makes) {
+            ASSERT_FALSE(made.at(0)->seen.isEmpty()) << c.what;
+            EXPECT_EQ(made.at(0)->seen.first(), qMakePair(static_cast<QObject *>(first), c.first))
+                << c.what << ": the event that made the hub reached it";
+            EXPECT_EQ(wall->madeCellControls(), made.at(0)) << c.what;
+        }
+        // A later entry into another cell reaches the same hub.
+        QEvent enter(QEvent::Enter);
+        QApplication::sendEvent(second, &enter);
+        ASSERT_EQ(made.size(), 1) << c.what;
+        EXPECT_EQ(made.at(0)->seen.last(), qMakePair(static_cast<QObject *>(second), QEvent::Enter)) << c.what;
+        if (!c.makes)
+            EXPECT_EQ(made.at(0)->seen.first(), qMakePair(static_cast<QObject *>(second), QEvent::Enter))
+                << c.what << ": an event before the hub reached nothing";
+        EXPECT_EQ(wall->cellControls(), made.at(0)) << c.what << ": asked for, the same hub";
+        // Requests now reach it.
+        const int hides = made.at(0)->hides;
+        page->closePtzDialog();
+        page->setDragState(0);
+        EXPECT_EQ(made.at(0)->hides, hides + 2) << c.what;
+        EXPECT_EQ(made.size(), 1) << c.what << ": made once";
+        page.reset();
+    }
 }
 
 TEST_F(LivePageFrame, TheSidePanelIsAToolBoxInASideBarWithTheHiddenSecondTreeWhenBuilt)
@@ -660,6 +808,7 @@ TEST_F(LivePageFrame, TheMainWindowsRequestsReachTheCellBarAndTheChannelList)
         ~Reset() { YdVideoScreen::setControlsMaker(nullptr); }
     } reset;
     makePage(false);
+    ASSERT_NE(page->wall()->cellControls(), nullptr);
     ASSERT_NE(controls, nullptr);
     page->closeImageDialog();
     page->closePtzDialog();

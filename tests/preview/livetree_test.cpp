@@ -160,6 +160,7 @@ TEST_F(LiveTree, ChannelRowsHideTheWallsControlBar)
         ~Reset() { YdVideoScreen::setControlsMaker(nullptr); }
     } reset;
     makePage();
+    ASSERT_NE(page->wall()->cellControls(), nullptr);
     ASSERT_NE(controls, nullptr);
     page->switchScreenLayout(1);
     doubleClick(view->viewport(), bodyOf(channel(0)));

@@ -124,6 +124,7 @@
 #include <QThread>
 #include <QTranslator>
 
+#include <future>
 #include <memory>
 
 #include <openssl/crypto.h>
@@ -159,16 +160,32 @@ void applyStyleSheet(QApplication &app)
     app.setStyleSheet(QString::fromUtf8(qss.readAll()));
 }
 
-void loadLanguage(const QString &programDir, QTranslator &translator)
+// The language the settings choose, and its file's texts read on a worker:
+// the file's parsing is a good part of the start-up's own work, and nothing
+// needs a text while the databases open and the font is resolved.
+struct LanguageRead {
+    LanguageChoice choice;
+    std::future<QStringList> texts;
+};
+
+LanguageRead startLanguageRead(const QString &programDir)
 {
     Model_Settings *record = Model_Settings::instance();
     const unsigned bit = settingUIntValue(record->customizeLanguageCurrent);
-    const LanguageChoice choice =
-        chooseLanguage(bit, [record](int flag) { return record->hasCustomerProfileFlag(flag); });
+    LanguageRead read;
+    read.choice = chooseLanguage(bit, [record](int flag) { return record->hasCustomerProfileFlag(flag); });
+    read.texts = std::async(std::launch::async, readLanguageFile, programDir + read.choice.file);
+    return read;
+}
+
+void loadLanguage(const QString &programDir, LanguageRead &read, QTranslator &translator)
+{
+    Model_Settings *record = Model_Settings::instance();
+    const LanguageChoice &choice = read.choice;
     record->languageCode = choice.code;
     if (!choice.qtCatalogue.isEmpty())
         translator.load(programDir + choice.qtCatalogue);   // a failed load is ignored
-    loadLanguageTable(programDir + choice.file);
+    installLanguageTexts(read.texts.get());
     // Device log rows read these texts, in the language chosen now.
     buildDeviceLogTexts();
     const LanguageTextTable *table = languageTextTable();
@@ -658,6 +675,9 @@ int runProgram(int argc, char **argv)
         return -1;
     if (!yd::services::loadInstallationKeys(QFileInfo(Model_Settings::userIniPath()).absolutePath()))
         return -1;
+    // Chosen once the user settings are in place (a first start may have
+    // taken them over from an older installation).
+    LanguageRead language = startLanguageRead(programDir);
     if (openDatabases(programDir) != 0) {
         releaseDatabases();
         return -1;
@@ -668,7 +688,7 @@ int runProgram(int argc, char **argv)
     QGuiApplication::font();
 
     QTranslator translator;
-    loadLanguage(programDir, translator);
+    loadLanguage(programDir, language, translator);
     qInfo() << "start-up complete: settings" << Model_Settings::userIniPath() << "language" << record->languageCode
             << languageTextTable()->count << "texts";
     installProgramServices();
