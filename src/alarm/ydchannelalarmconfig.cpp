@@ -501,17 +501,19 @@ YdChannelAlarmConfig *YdChannelAlarmConfigTable::insertDefaultConfig(ydDataBase 
     return r;
 }
 
-bool YdChannelAlarmConfigTable::hasRow(ydDataBase *db, quint64 id, bool isChannel)
+QSet<ChannelConfigKey> YdChannelAlarmConfigTable::existingRows(ydDataBase *db, bool *ok)
 {
+    QSet<ChannelConfigKey> rows;
     QSqlQuery q(db->database());
-    q.prepare(QStringLiteral("SELECT 1 FROM TChannelAlarmConfig WHERE ChannelID = :ChannelID AND isChannel = :isChannel"));
-    q.bindValue(QStringLiteral(":ChannelID"), qint64(id));
-    q.bindValue(QStringLiteral(":isChannel"), isChannel);
-    if (!q.exec()) {
+    q.setForwardOnly(true);
+    *ok = q.exec(QStringLiteral("SELECT ChannelID, isChannel FROM TChannelAlarmConfig"));
+    if (!*ok) {
         logError(q);
-        return false;
+        return rows;
     }
-    return q.next();
+    while (q.next())
+        rows.insert(ChannelConfigKey(q.value(0).toULongLong(), q.value(1).toBool()));
+    return rows;
 }
 
 void YdChannelAlarmConfigTable::addDefaultConfigs(ydDataBase *db, const QList<AlarmChannelRef> &channels,
@@ -519,23 +521,34 @@ void YdChannelAlarmConfigTable::addDefaultConfigs(ydDataBase *db, const QList<Al
 {
     // Rows only for what has none: a new channel of a device with a row
     // already must not give that device a second one (the loads would read
-    // both, and saves reach only one).
+    // both, and saves reach only one). The rows there are come from one read
+    // of the table: ChannelID has no index, and a look-up per channel scanned
+    // the table once for each of a site's thousands of channels.
+    bool ok = false;
+    QSet<ChannelConfigKey> have = existingRows(db, &ok);
+    if (!ok)
+        return;   // unknown what exists: adding could make second rows
     QList<YdChannelAlarmConfig *> kept;
     QList<quint64> devices;
+    QSet<quint64> devicesSeen;
+    auto add = [&](quint64 id, bool isChannel) {
+        const ChannelConfigKey key(id, isChannel);
+        if (have.contains(key))
+            return;
+        if (YdChannelAlarmConfig *r = insertDefaultConfig(db, id, isChannel)) {
+            have.insert(key);
+            kept.append(r);
+        }
+    };
     for (const AlarmChannelRef &c : channels) {
-        if (!devices.contains(c.deviceId))
+        if (!devicesSeen.contains(c.deviceId)) {
+            devicesSeen.insert(c.deviceId);
             devices.append(c.deviceId);
-        if (hasRow(db, c.channelId, true))
-            continue;
-        if (YdChannelAlarmConfig *r = insertDefaultConfig(db, c.channelId, true))
-            kept.append(r);
+        }
+        add(c.channelId, true);
     }
-    for (quint64 d : qAsConst(devices)) {
-        if (hasRow(db, d, false))
-            continue;
-        if (YdChannelAlarmConfig *r = insertDefaultConfig(db, d, false))
-            kept.append(r);
-    }
+    for (quint64 d : qAsConst(devices))
+        add(d, false);
     if (!kept.isEmpty())
         ydChannelAlarm::handOverRecords(cache, kept);
 }

@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QPair>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QVector>
 
@@ -129,7 +130,9 @@ public:
     static void addDefaultConfigs(ydDataBase *db, const QList<AlarmChannelRef> &channels,
                                   const QPointer<ydChannelAlarm> &cache);
     static YdChannelAlarmConfig *insertDefaultConfig(ydDataBase *db, quint64 id, bool isChannel);
-    static bool hasRow(ydDataBase *db, quint64 id, bool isChannel);
+    // The (ChannelID, isChannel) pairs that have a row; `ok` false (and no
+    // pairs) when the table could not be read.
+    static QSet<ChannelConfigKey> existingRows(ydDataBase *db, bool *ok);
     // Blocking, once at start-up, before anything loads.
     static void upgradeSchema(ydDataBase *db);
 

@@ -558,4 +558,32 @@ TEST_F(LinkageTable, DeletesReachTheMapAndMissingRowsAreCreated)
     EXPECT_EQ(cache->countAlarmRecordChannels(), 3);
 }
 
+// A site's channels in one call: some with rows already, one listed twice,
+// a device whose channels all had rows but which has none itself. Each
+// channel and device ends with exactly one row.
+TEST_F(LinkageTable, ASitesChannelsGetOneRowEachWhateverAlreadyExists)
+{
+    upgrade();
+    constexpr quint64 kDevices = 150, kPerDevice = 12;
+    QList<AlarmChannelRef> site, existing;
+    for (quint64 d = 1; d <= kDevices; ++d)
+        for (quint64 c = 0; c < kPerDevice; ++c) {
+            const AlarmChannelRef ref{1000 + d * kPerDevice + c, d};
+            site.append(ref);
+            if (d == 1 || c % 3 == 0)
+                existing.append(ref);
+        }
+    site.append(site[kPerDevice + 1]);   // a channel without a row, twice
+    ASSERT_TRUE(cache->table()->insertChannelDefaults(existing));
+    cache->createMissingConfigs(site);
+    drainWorker();
+    const auto counts = rows("SELECT isChannel, count(*), count(DISTINCT ChannelID) FROM TChannelAlarmConfig "
+                             "GROUP BY isChannel ORDER BY isChannel");
+    ASSERT_EQ(counts.size(), 2);
+    EXPECT_EQ(counts[0][1].toULongLong(), kDevices) << "one row a device";
+    EXPECT_EQ(counts[0][2].toULongLong(), kDevices);
+    EXPECT_EQ(counts[1][1].toULongLong(), kDevices * kPerDevice) << "one row a channel";
+    EXPECT_EQ(counts[1][2].toULongLong(), kDevices * kPerDevice);
+}
+
 } // namespace
