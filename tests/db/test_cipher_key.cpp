@@ -163,8 +163,9 @@ TEST(CipherKeyTest, TheFileOperationsTakeTheLibrarysFilesWithTheDriversKey)
         EXPECT_FALSE(err.isEmpty());
         err.clear();
         ASSERT_TRUE(c.run(path, QByteArray(kKey), &err)) << err.toStdString();
-        if (QByteArray(c.readsWith) == "copy")
+        if (QByteArray(c.readsWith) == "copy") {
             EXPECT_TRUE(toolReads(path + ".copy", kKey)) << out.constData();
+        }
         if (QByteArray(c.readsWith) == "file") {
             EXPECT_TRUE(toolReads(path, QString::fromLatin1(newKey))) << out.constData();
             EXPECT_FALSE(toolReads(path, kKey));

@@ -1,7 +1,9 @@
 // The headers nearly every test file includes, compiled once for all test
 // executables: GoogleTest, Qt Test and the Qt classes the tests drive. A test
 // file still includes what it uses; this only saves parsing them again.
-#include <gmock/gmock.h>
+// GoogleMock stays out: no test uses its matchers or mocks, and every batch
+// paid for its templates (a third of a second each, and of loading the
+// bigger header), so a test that wants them includes <gmock/gmock.h> itself.
 #include <gtest/gtest.h>
 
 #include <QtCore/QCoreApplication>
