@@ -403,6 +403,12 @@ bool SqlCipherDriver::encryptPlainFile(const QString &path, const QByteArray &ke
     const QString tmp = path + QStringLiteral(".encrypting");
     QFile::remove(tmp);
     QFile::remove(tmp + QStringLiteral("-journal"));
+    // The copy gets a salt drawn here and the key derived from it, handed
+    // over with the salt, so the open that follows finds the key kept
+    // instead of deriving it again; the library derives it only when no
+    // salt could be drawn.
+    const sqlcipherkey::FileKey fresh = sqlcipherkey::keyForNewFile(key, kKdfIterations);
+    const QByteArray &attachKey = fresh.isEmpty() ? key : fresh.raw();
     bool ok = true;
     QString err;
     sqlite3_stmt *attach = nullptr;
@@ -412,7 +418,7 @@ bool SqlCipherDriver::encryptPlainFile(const QString &path, const QByteArray &ke
     } else {
         const QByteArray tmpName = QFile::encodeName(tmp);
         sqlite3_bind_text(attach, 1, tmpName.constData(), tmpName.size(), SQLITE_TRANSIENT);
-        sqlite3_bind_blob(attach, 2, key.constData(), key.size(), SQLITE_TRANSIENT);
+        sqlite3_bind_blob(attach, 2, attachKey.constData(), attachKey.size(), SQLITE_STATIC);
         if (sqlite3_step(attach) != SQLITE_DONE) {
             err = errText(db);
             ok = false;
@@ -446,26 +452,34 @@ bool SqlCipherDriver::encryptPlainFile(const QString &path, const QByteArray &ke
         err = QStringLiteral("rename of the encrypted copy failed");
         ok = false;
     }
-    if (ok)
+    if (ok) {
         syncPath(QFileInfo(path).absolutePath(), true);
-    else
+        sqlcipherkey::keep(fresh);
+    } else {
         QFile::remove(tmp);
+    }
     if (!ok && error)
         *error = err;
     return ok;
 }
 
-// Keys the connection to the existing file at `path`: with the raw key the
-// driver derives from the file's salt (as open() does), the same key in a
-// fifth of the library's time; the library derives it itself when the file
-// has no salt to read.
-static int keyExistingFile(sqlite3 *db, const QString &path, const QByteArray &key)
+// Keys the connection with `fileKey`, or with the passphrase (the library
+// derives the key) when there is no such key.
+static int keyWith(sqlite3 *db, const sqlcipherkey::FileKey &fileKey, const QByteArray &key)
 {
-    QByteArray raw = sqlcipherkey::rawKeyForFile(path, key, SqlCipherDriver::kKdfIterations, SqlCipherDriver::kPageSize);
-    const int keyed = raw.isEmpty() ? sqlite3_key(db, key.constData(), key.size())
-                                    : sqlite3_key(db, raw.constData(), raw.size());
-    sqlcipherkey::wipe(raw);
-    return keyed;
+    const QByteArray &k = fileKey.isEmpty() ? key : fileKey.raw();
+    return sqlite3_key(db, k.constData(), k.size());
+}
+
+// Keys the connection to the existing file at `path`: with the raw key the
+// driver derives from the file's salt (or kept from an earlier open of a
+// file with that salt), the same key in a fifth of the library's time or
+// none; the library derives it itself when the file has no salt to read.
+// `used` receives the key given, to be kept once the file reads with it.
+static int keyExistingFile(sqlite3 *db, const QString &path, const QByteArray &key, sqlcipherkey::FileKey *used)
+{
+    *used = sqlcipherkey::keyForFile(path, key, SqlCipherDriver::kKdfIterations, SqlCipherDriver::kPageSize);
+    return keyWith(db, *used, key);
 }
 
 bool SqlCipherDriver::open(const QString &dbName, const QString &user, const QString &password,
@@ -501,10 +515,20 @@ bool SqlCipherDriver::open(const QString &dbName, const QString &user, const QSt
         return fail(QStringLiteral("Error opening database"), errText(m_db));
     sqlite3_busy_timeout(m_db, o.busyTimeoutMs);
     QString err;
+    sqlcipherkey::FileKey used;
     if (o.useCipher) {
-        // An existing file's key is derived here (keyExistingFile); a new
-        // file's by the library, which makes its salt.
-        if (keyExistingFile(m_db, dbName, key) != SQLITE_OK)
+        // An existing file's key is derived from its salt (keyExistingFile);
+        // a new file (the open made it empty) gets a salt drawn here and
+        // the key derived from it, which its first page will carry.
+        const QFileInfo file(dbName);
+        int keyed;
+        if (!file.exists() || file.size() == 0) {
+            used = sqlcipherkey::keyForNewFile(key, kKdfIterations);
+            keyed = keyWith(m_db, used, key);
+        } else {
+            keyed = keyExistingFile(m_db, dbName, key, &used);
+        }
+        if (keyed != SQLITE_OK)
             return fail(QStringLiteral("Error setting key"), errText(m_db));
         if (!pinCipher(m_db, QString(), &err))
             return fail(QStringLiteral("Error setting cipher parameters"), err);
@@ -512,6 +536,7 @@ bool SqlCipherDriver::open(const QString &dbName, const QString &user, const QSt
     if (!schemaReadable(m_db, &err))
         return fail(QStringLiteral("Error opening database"),
                     o.useCipher ? QStringLiteral("wrong key or not an encrypted database: ") + err : err);
+    sqlcipherkey::keep(used);
     setOpen(true);
     setOpenError(false);
     return true;
@@ -560,10 +585,13 @@ bool SqlCipherDriver::checkEncryptedFile(const QString &path, const QByteArray &
     if (!db)
         return fail(why);
     QString err;
-    bool ok = keyExistingFile(db, path, key) == SQLITE_OK && pinCipher(db, QString(), &err)
+    sqlcipherkey::FileKey used;
+    bool ok = keyExistingFile(db, path, key, &used) == SQLITE_OK && pinCipher(db, QString(), &err)
               && schemaReadable(db, &err);
     if (!ok && err.isEmpty())
         err = QStringLiteral("wrong key or not an encrypted database");
+    if (ok)
+        sqlcipherkey::keep(used);
     ok = ok && integrityOk(db, &err);
     sqlite3_close(db);
     return ok ? true : fail(err);
@@ -606,13 +634,24 @@ bool SqlCipherDriver::rekeyEncryptedFile(const QString &path, const QByteArray &
         return fail(why);
     }
     QString err;
-    bool ok = keyExistingFile(db, path, oldKey) == SQLITE_OK && pinCipher(db, QString(), &err)
+    sqlcipherkey::FileKey used;
+    bool ok = keyExistingFile(db, path, oldKey, &used) == SQLITE_OK && pinCipher(db, QString(), &err)
               && schemaReadable(db, &err);
-    if (ok && sqlite3_rekey(db, newKey.constData(), newKey.size()) != SQLITE_OK) {
+    // The rekey keeps the file's salt: the new key is derived from it here
+    // (and kept for the next open) when the file has one to read.
+    const sqlcipherkey::FileKey next = ok && !used.isEmpty()
+                                           ? sqlcipherkey::keyForSalt(newKey, used.salt(), kKdfIterations)
+                                           : sqlcipherkey::FileKey();
+    const QByteArray &k = next.isEmpty() ? newKey : next.raw();
+    if (ok && sqlite3_rekey(db, k.constData(), k.size()) != SQLITE_OK) {
         err = errText(db);
         ok = false;
     }
     sqlite3_close(db);
+    if (ok) {
+        sqlcipherkey::forget(used);
+        sqlcipherkey::keep(next);
+    }
     return ok ? true : fail(err.isEmpty() ? QStringLiteral("wrong key or not an encrypted database") : err);
 }
 
@@ -627,8 +666,9 @@ sqlite3 *SqlCipherDriver::openEncryptedFile(const QString &path, const QByteArra
     if (err.isEmpty()
         && sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
         err = errText(db);
+    sqlcipherkey::FileKey used;
     if (err.isEmpty()
-        && !(keyExistingFile(db, path, key) == SQLITE_OK && pinCipher(db, QString(), &err)
+        && !(keyExistingFile(db, path, key, &used) == SQLITE_OK && pinCipher(db, QString(), &err)
              && schemaReadable(db, &err))
         && err.isEmpty())
         err = QStringLiteral("wrong key or not an encrypted database");
@@ -638,6 +678,7 @@ sqlite3 *SqlCipherDriver::openEncryptedFile(const QString &path, const QByteArra
             *error = err;
         return nullptr;
     }
+    sqlcipherkey::keep(used);
     return db;
 }
 
@@ -666,13 +707,19 @@ bool SqlCipherDriver::snapshotFile(const QString &path, const QByteArray &key, c
     sqlite3_busy_timeout(src, busyTimeoutMs);
     QString err;
     bool ok = true;
-    if (!key.isEmpty()) {
-        // Both sides under the same key and pinned parameters: the pages
-        // keep their layout and the copy opens as the original does.
-        ok = keyExistingFile(src, path, key) == SQLITE_OK && pinCipher(src, QString(), &err)
-             && sqlite3_key(dst, key.constData(), key.size()) == SQLITE_OK && pinCipher(dst, QString(), &err);
-    }
+    sqlcipherkey::FileKey used, copyKey;
+    if (!key.isEmpty())
+        ok = keyExistingFile(src, path, key, &used) == SQLITE_OK && pinCipher(src, QString(), &err);
     ok = ok && schemaReadable(src, &err);
+    if (ok && !key.isEmpty()) {
+        // Both sides under the same passphrase and pinned parameters: the
+        // pages keep their layout and the copy opens as the original does.
+        // The copy's salt is drawn here, so its key is derived once, and
+        // kept for the copy's first open.
+        sqlcipherkey::keep(used);
+        copyKey = sqlcipherkey::keyForNewFile(key, kKdfIterations);
+        ok = keyWith(dst, copyKey, key) == SQLITE_OK && pinCipher(dst, QString(), &err);
+    }
     if (ok) {
         sqlite3_backup *b = sqlite3_backup_init(dst, "main", src, "main");
         if (!b) {
@@ -697,6 +744,7 @@ bool SqlCipherDriver::snapshotFile(const QString &path, const QByteArray &key, c
         QFile::remove(copyPath + QStringLiteral("-journal"));
         return fail(err.isEmpty() ? QStringLiteral("wrong key or not a database") : err);
     }
+    sqlcipherkey::keep(copyKey);
     return true;
 }
 
