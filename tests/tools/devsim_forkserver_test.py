@@ -12,9 +12,7 @@ import select
 import signal
 import socket
 import subprocess
-import sys
 import tempfile
-import time
 import unittest
 
 DEVSIM = os.path.realpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'tools', 'devsim'))
@@ -255,6 +253,7 @@ class ForkServer(unittest.TestCase):
             'an interpreter setting': dict(argv=['-S', SCRIPT, '--face', 'echo'], env=hashed),
             'no standard streams': dict(argv=['-S', SCRIPT, '--face', 'echo'], fds=lambda r, w: [r, w]),
             'no descriptors': dict(argv=['-S', SCRIPT, '--face', 'echo'], fds=lambda r, w: []),
+            'an environment that is not a mapping': dict(argv=['-S', SCRIPT, '--face', 'echo'], env=['A=1']),
         }
         for name, kw in cases.items():
             with self.subTest(name):

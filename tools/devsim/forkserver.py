@@ -170,12 +170,20 @@ class Server:
     def serve(self):
         while True:
             for key, _ in self.sel.select():
-                if key.data is None:
-                    self.accept()
-                elif key.fileobj is key.data.sock:
-                    self.read(key.data)
-                else:
-                    self.reap(key.data)
+                try:
+                    if key.data is None:
+                        self.accept()
+                    elif key.fileobj is key.data.sock:
+                        self.read(key.data)
+                    else:
+                        self.reap(key.data)
+                except Exception:  # noqa: BLE001
+                    # One client's trouble (a descriptor too many, say) must
+                    # not end the server, and every other client's simulator
+                    # with it.
+                    traceback.print_exc()
+                    if key.data is not None:
+                        self.drop(key.data)
 
     def close(self):
         for c in list(self.conns):
@@ -212,11 +220,11 @@ class Server:
 
     def read(self, c):
         try:
-            data, anc, flags, _ = c.sock.recvmsg(65536, socket.CMSG_SPACE(3 * 4))
+            data, anc, _, _ = c.sock.recvmsg(65536, socket.CMSG_SPACE(3 * 4))
         except BlockingIOError:
             return
         except OSError:
-            data, anc, flags = b'', [], 0
+            data, anc = b'', []
         for level, kind, payload in anc:
             if level == socket.SOL_SOCKET and kind == socket.SCM_RIGHTS:
                 n = len(payload) // 4
