@@ -125,7 +125,38 @@ unset PYTHONDONTWRITEBYTECODE
 jobs=$(nproc)
 ((jobs >= 6)) || jobs=6
 log=$(mktemp)
-trap 'rm -f "$log"' EXIT
+# The suites start the device simulator thousands of times; an interpreter's
+# start and the faces' imports were most of each start's processor time. A
+# fork server loaded once makes each start a fork (tests/support/
+# devsim_process.cpp asks it when ZEZ_DEVSIM_FORKSERVER names its socket, and
+# starts the interpreter itself when it is not there). It ends with this run,
+# whatever ends the run; ZEZ_DEVSIM_FORKSERVER=off runs without it.
+forkserver_pid=""
+stop_forkserver() {
+  if [[ -n $forkserver_pid ]]; then
+    kill "$forkserver_pid" 2>/dev/null || true
+    wait "$forkserver_pid" 2>/dev/null || true
+    forkserver_pid=""
+  fi
+}
+trap 'stop_forkserver; rm -f "$log"' EXIT
+if [[ ${ZEZ_DEVSIM_FORKSERVER:-} == off ]]; then
+  unset ZEZ_DEVSIM_FORKSERVER
+else
+  mkdir -p "$build/devsim-cache"
+  sock=$build/devsim-cache/forkserver.sock
+  # Its one line, READY, says it listens; the run goes on without it when it
+  # does not come up.
+  coproc FORKSERVER { exec /usr/bin/python3 -S "$root/tools/devsim/forkserver.py" "$sock"; }
+  forkserver_pid=$FORKSERVER_PID
+  if read -r -t 60 ready <&"${FORKSERVER[0]}" && [[ $ready == READY ]]; then
+    export ZEZ_DEVSIM_FORKSERVER=$sock
+  else
+    echo "test.sh: the simulator's fork server did not start; each simulator starts its own interpreter" >&2
+    stop_forkserver
+    unset ZEZ_DEVSIM_FORKSERVER
+  fi
+fi
 set +e
 ctest --output-on-failure --timeout 300 --repeat until-pass:2 -j "${ZEZ_TEST_JOBS:-$jobs}" ${args[@]:+"${args[@]}"} 2>&1 | tee "$log"
 rc=${PIPESTATUS[0]}

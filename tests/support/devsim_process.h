@@ -1,5 +1,12 @@
 #pragma once
 // Starts tools/devsim for a test and talks to it over its stdin/stdout.
+//
+// When the environment names a fork server's socket (ZEZ_DEVSIM_FORKSERVER,
+// tools/devsim/forkserver.py, which scripts/test.sh starts) and it answers,
+// the simulator is a child forked from that server, which has the
+// interpreter and the faces loaded already; otherwise, and always under a
+// launcher, it is an interpreter of its own. Either way it is the same
+// simulator, behind the same calls.
 
 #include <QJsonObject>
 #include <QProcess>
@@ -37,7 +44,11 @@ public:
     void stop();
     // Kills it at once, as a device that loses power.
     void kill();
-    bool running() const { return m_proc.state() != QProcess::NotRunning; }
+    bool running() const;
+    // The simulator's process id while it runs (0 when none).
+    qint64 pid() const;
+    // Whether the last start's simulator came from the fork server.
+    bool forked() const { return m_forked; }
     QString error() const { return m_error; }
     // Where the simulators keep their compiled modules for the next start:
     // in the build tree, whatever the environment says about bytecode. A
@@ -45,14 +56,34 @@ public:
     static QString bytecodeFolder();
     static void setBytecodeFolder(const QString &folder);
 
+    // The environment variable that names the fork server's socket.
+    static const char *forkServerVariable() { return "ZEZ_DEVSIM_FORKSERVER"; }
+
 private:
     QByteArray readLine(int timeoutMs);
+    // Asks the fork server for a child; false when there is none to ask or
+    // it would not make one (the caller starts the interpreter).
+    bool startForked(const QStringList &args, const QProcessEnvironment &env, int timeoutMs);
+    // Reads the fork server's reports until the child's end or `timeoutMs`
+    // (0: only what is there); true once the child has ended.
+    bool forkedEnded(int timeoutMs) const;
+    void closeForked();
 
     QProcess m_proc;
     QJsonObject m_ready;
     QString m_error;
     QString m_configPath;
     QStringList m_launcher;
+    // A forked child: its process id, the connection to the server that
+    // reports its end, and this side's ends of its stdin and stdout.
+    bool m_forked = false;
+    qint64 m_pid = 0;
+    int m_conn = -1;
+    int m_stdin = -1;
+    int m_stdout = -1;
+    QByteArray m_out;
+    mutable QByteArray m_reports;
+    mutable bool m_ended = false;
 };
 
 } // namespace yd::test

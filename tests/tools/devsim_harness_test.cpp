@@ -5,10 +5,14 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QCoreApplication>
 #include <QHostAddress>
+#include <QJsonArray>
 #include <QTcpSocket>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 // The simulator must come up, report its ports, answer control commands and
 // stop when the test lets go of it.
@@ -96,4 +100,176 @@ TEST(DevSim, KeepsItsCompiledModulesInTheBuildTree)
     EXPECT_TRUE(QDir(yd::test::DevSimProcess::bytecodeFolder()).absolutePath().startsWith(
         QDir(yd::test::binDir() + "/..").absolutePath()))
         << "by default in the build tree";
+}
+
+namespace {
+
+// The parent of process `pid`, from /proc (0 when it is gone).
+qint64 parentOf(qint64 pid)
+{
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray stat = f.readAll();
+    // "pid (name) state ppid ...": the name may hold spaces and parentheses.
+    const QList<QByteArray> rest = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    return rest.size() > 1 ? rest.at(1).toLongLong() : 0;
+}
+
+bool refuses(quint16 port)
+{
+    QTcpSocket s;
+    s.connectToHost(QHostAddress::LocalHost, port);
+    return !s.waitForConnected(5000) && s.error() == QAbstractSocket::ConnectionRefusedError;
+}
+
+} // namespace
+
+// With a fork server named in the environment, a simulator is its child;
+// without one, under a launcher, or with an environment that starts the
+// interpreter differently, it is an interpreter of the test's own. Either
+// way it serves, answers, and stops or dies as a device that loses power.
+class DevSimForkServer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_saved = qgetenv(yd::test::DevSimProcess::forkServerVariable());
+        m_socket = m_dir.file("fork.sock");
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("PYTHONDONTWRITEBYTECODE");
+        env.insert("PYTHONPYCACHEPREFIX", yd::test::DevSimProcess::bytecodeFolder());
+        m_server.setProcessEnvironment(env);
+        m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_server.start("/usr/bin/python3",
+                       {"-S", yd::test::sourceDir() + "/tools/devsim/forkserver.py", m_socket});
+        QElapsedTimer t;
+        t.start();
+        while (!m_server.canReadLine() && m_server.state() != QProcess::NotRunning && t.elapsed() < 30000)
+            m_server.waitForReadyRead(1000);
+        ASSERT_EQ(m_server.readLine(), QByteArray("READY\n"));
+        qputenv(yd::test::DevSimProcess::forkServerVariable(), m_socket.toLocal8Bit());
+    }
+    void TearDown() override
+    {
+        if (m_saved.isNull())
+            qunsetenv(yd::test::DevSimProcess::forkServerVariable());
+        else
+            qputenv(yd::test::DevSimProcess::forkServerVariable(), m_saved);
+        m_server.terminate();
+        m_server.waitForFinished(10000);
+    }
+
+    yd::test::TempDir m_dir;
+    QString m_socket;
+    QProcess m_server;
+    QByteArray m_saved;
+};
+
+TEST_F(DevSimForkServer, StartsWhereItCanAndBehavesTheSameEitherWay)
+{
+    yd::test::TempDir own;
+    struct Case {
+        const char *name;
+        std::function<void(yd::test::DevSimProcess &)> prepare;
+        bool forked;
+    };
+    const Case cases[] = {
+        {"the server", [](yd::test::DevSimProcess &) {}, true},
+        {"no server at the named socket",
+         [&](yd::test::DevSimProcess &) {
+             qputenv(yd::test::DevSimProcess::forkServerVariable(), own.file("none.sock").toLocal8Bit());
+         },
+         false},
+        {"a launcher", [](yd::test::DevSimProcess &sim) { sim.setLauncher({"/usr/bin/env"}); }, false},
+        {"a bytecode folder of its own",
+         [&](yd::test::DevSimProcess &) { yd::test::DevSimProcess::setBytecodeFolder(own.file("bytecode")); }, false},
+    };
+    for (const Case &c : cases) {
+        for (const bool killed : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (killed ? ", killed" : ", stopped"));
+            qputenv(yd::test::DevSimProcess::forkServerVariable(), m_socket.toLocal8Bit());
+            yd::test::DevSimProcess sim;
+            c.prepare(sim);
+            const bool started = sim.start({"echo", "http_api"});
+            yd::test::DevSimProcess::setBytecodeFolder({});
+            ASSERT_TRUE(started) << sim.error().toStdString();
+            EXPECT_EQ(sim.forked(), c.forked);
+            ASSERT_GT(sim.pid(), 0);
+            const QJsonObject process = sim.command("echo", "process", {{"env", QJsonArray{"ZEZ_FORK_PROBE"}}});
+            EXPECT_EQ(process.value("pid").toVariant().toLongLong(), sim.pid());
+            // The launcher (env) runs the interpreter in its own place.
+            EXPECT_EQ(parentOf(sim.pid()),
+                      c.forked ? m_server.processId() : qint64(QCoreApplication::applicationPid()));
+            EXPECT_EQ(QDir(process.value("cwd").toString()).canonicalPath(), QDir::current().canonicalPath());
+            const quint16 echo = sim.port("echo");
+            const quint16 web = sim.port("http_api");
+            ASSERT_NE(echo, 0);
+            ASSERT_NE(web, 0);
+            QTcpSocket s;
+            s.connectToHost(QHostAddress::LocalHost, echo);
+            ASSERT_TRUE(s.waitForConnected(5000));
+            s.write("ping");
+            ASSERT_TRUE(s.waitForReadyRead(5000));
+            EXPECT_EQ(s.readAll(), QByteArray("ping"));
+            EXPECT_EQ(sim.command("echo", "count").value("count").toInt(), 1);
+            EXPECT_TRUE(sim.running());
+            if (killed)
+                sim.kill();
+            else
+                sim.stop();
+            EXPECT_FALSE(sim.running());
+            EXPECT_EQ(sim.pid(), 0);
+            // Its ports are closed once the call returns: a dead device.
+            EXPECT_TRUE(refuses(echo));
+            EXPECT_TRUE(refuses(web));
+        }
+    }
+}
+
+// The environment a test program has when the simulator starts is the
+// simulator's, whether forked or not.
+TEST_F(DevSimForkServer, HandsTheTestsEnvironmentToItsChild)
+{
+    qputenv("ZEZ_FORK_PROBE", "first");
+    yd::test::DevSimProcess first;
+    ASSERT_TRUE(first.start({"echo"})) << first.error().toStdString();
+    qputenv("ZEZ_FORK_PROBE", "second");
+    yd::test::DevSimProcess second;
+    ASSERT_TRUE(second.start({"echo"})) << second.error().toStdString();
+    qunsetenv("ZEZ_FORK_PROBE");
+    EXPECT_TRUE(first.forked());
+    EXPECT_TRUE(second.forked());
+    const QJsonObject args{{"env", QJsonArray{"ZEZ_FORK_PROBE"}}};
+    const QJsonObject a = first.command("echo", "process", args);
+    const QJsonObject b = second.command("echo", "process", args);
+    EXPECT_EQ(a.value("env").toObject().value("ZEZ_FORK_PROBE").toString(), "first");
+    EXPECT_EQ(b.value("env").toObject().value("ZEZ_FORK_PROBE").toString(), "second");
+    EXPECT_NE(a.value("random").toString(), b.value("random").toString()) << "one random sequence for both";
+}
+
+// A simulator whose server goes ends with it, and its test sees the end.
+TEST_F(DevSimForkServer, EndsWhenItsServerDies)
+{
+    yd::test::DevSimProcess sim;
+    const quint16 port = sim.startFace("echo");
+    ASSERT_NE(port, 0);
+    ASSERT_TRUE(sim.forked());
+    m_server.kill();
+    ASSERT_TRUE(m_server.waitForFinished(10000));
+    // Its stdout ends as it does: the command gets no answer, and then
+    // nothing listens on its port.
+    EXPECT_TRUE(sim.command("echo", "count").isEmpty());
+    EXPECT_TRUE(refuses(port));
+    // With no server to report its end, the connection's end (the child held
+    // it too) tells it: a stop sees it at once instead of waiting out its
+    // limit and killing.
+    QElapsedTimer t;
+    t.start();
+    sim.stop();
+    EXPECT_LT(t.elapsed(), 4000);
+    EXPECT_FALSE(sim.running());
+    // The next start, with no server to ask, starts an interpreter.
+    yd::test::DevSimProcess next;
+    ASSERT_NE(next.startFace("echo"), 0);
+    EXPECT_FALSE(next.forked());
 }

@@ -1,6 +1,20 @@
 """The smallest face: a TCP echo server. It shows the face interface and lets
 the test harness check that the simulator starts and answers commands."""
+import os
+import sys
+
 from . import wire
+
+
+def process(names):
+    """What the simulator's process was started with, for the harness's
+    checks of how it is started: its arguments, folder, the environment
+    variables `names`, its time zone, and a draw of its random generator."""
+    import random
+    import time
+    return {'pid': os.getpid(), 'argv': sys.argv, 'cwd': os.getcwd(),
+            'env': {n: os.environ.get(n) for n in names}, 'tzname': list(time.tzname),
+            'random': '%016x' % random.getrandbits(64)}
 
 
 class Face:
@@ -27,6 +41,8 @@ class Face:
     def command(self, msg):
         if msg.get('cmd') == 'count':
             return {'count': self.count}
+        if msg.get('cmd') == 'process':
+            return process(msg.get('env', []))
         return {'error': 'unknown command'}
 
     def stop(self):
