@@ -18,18 +18,24 @@ struct LanguageFileCase {
 
 class LanguageFile : public ::testing::TestWithParam<LanguageFileCase> {};
 
+// The process-wide table holds `texts`, numbered in order, and nothing past them.
+void expectInstalled(const QStringList &texts)
+{
+    const LanguageTextTable *table = languageTextTable();
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->texts, texts);
+    EXPECT_EQ(table->count, texts.size());
+    for (int i = 0; i < texts.size(); ++i)
+        EXPECT_EQ(languageText(i), texts.at(i)) << i;
+    EXPECT_EQ(languageText(texts.size()), QString());
+}
+
 TEST_P(LanguageFile, NumbersTextsByDocumentOrder)
 {
     const LanguageFileCase &c = GetParam();
     yd::test::TempDir dir;
     loadLanguageTable(dir.write("lang.xml", c.xml));
-    const LanguageTextTable *table = languageTextTable();
-    ASSERT_NE(table, nullptr);
-    EXPECT_EQ(table->texts, c.texts);
-    EXPECT_EQ(table->count, c.texts.size());
-    for (int i = 0; i < c.texts.size(); ++i)
-        EXPECT_EQ(languageText(i), c.texts.at(i)) << i;
-    EXPECT_EQ(languageText(c.texts.size()), QString());
+    expectInstalled(c.texts);
 }
 
 // Read on another thread and installed later, the file gives the same table
@@ -45,13 +51,7 @@ TEST_P(LanguageFile, ReadOnAWorkerThenInstalledGivesTheSameTable)
     EXPECT_EQ(texts, c.texts);
     EXPECT_EQ(languageText(0), QStringLiteral("before")) << "reading installs nothing";
     installLanguageTexts(texts);
-    const LanguageTextTable *table = languageTextTable();
-    ASSERT_NE(table, nullptr);
-    EXPECT_EQ(table->texts, c.texts);
-    EXPECT_EQ(table->count, c.texts.size());
-    for (int i = 0; i < c.texts.size(); ++i)
-        EXPECT_EQ(languageText(i), c.texts.at(i)) << i;
-    EXPECT_EQ(languageText(c.texts.size()), QString());
+    expectInstalled(c.texts);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LanguageFile, ::testing::Values(

@@ -14,6 +14,20 @@
 
 #include <functional>
 
+namespace {
+// The echo face at `port` sends back what it is sent, and counts the link.
+void expectEchoes(yd::test::DevSimProcess &sim, quint16 port)
+{
+    QTcpSocket s;
+    s.connectToHost(QHostAddress::LocalHost, port);
+    ASSERT_TRUE(s.waitForConnected(5000));
+    s.write("ping");
+    ASSERT_TRUE(s.waitForReadyRead(5000));
+    EXPECT_EQ(s.readAll(), QByteArray("ping"));
+    EXPECT_EQ(sim.command("echo", "count").value("count").toInt(), 1);
+}
+} // namespace
+
 // The simulator must come up, report its ports, answer control commands and
 // stop when the test lets go of it.
 TEST(DevSim, StartsAnswersAndStops)
@@ -23,13 +37,7 @@ TEST(DevSim, StartsAnswersAndStops)
     const quint16 port = sim.port("echo");
     ASSERT_NE(port, 0);
 
-    QTcpSocket s;
-    s.connectToHost(QHostAddress::LocalHost, port);
-    ASSERT_TRUE(s.waitForConnected(5000));
-    s.write("ping");
-    ASSERT_TRUE(s.waitForReadyRead(5000));
-    EXPECT_EQ(s.readAll(), QByteArray("ping"));
-    EXPECT_EQ(sim.command("echo", "count").value("count").toInt(), 1);
+    expectEchoes(sim, port);
     EXPECT_TRUE(sim.command("echo", "no-such").contains("error"));
     EXPECT_TRUE(sim.command("no-face", "count").contains("error"));
 
@@ -205,13 +213,7 @@ TEST_F(DevSimForkServer, StartsWhereItCanAndBehavesTheSameEitherWay)
             const quint16 web = sim.port("http_api");
             ASSERT_NE(echo, 0);
             ASSERT_NE(web, 0);
-            QTcpSocket s;
-            s.connectToHost(QHostAddress::LocalHost, echo);
-            ASSERT_TRUE(s.waitForConnected(5000));
-            s.write("ping");
-            ASSERT_TRUE(s.waitForReadyRead(5000));
-            EXPECT_EQ(s.readAll(), QByteArray("ping"));
-            EXPECT_EQ(sim.command("echo", "count").value("count").toInt(), 1);
+            expectEchoes(sim, echo);
             EXPECT_TRUE(sim.running());
             if (killed)
                 sim.kill();
