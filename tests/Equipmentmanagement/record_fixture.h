@@ -199,6 +199,10 @@ protected:
         DeviceRecordEnv::setQuitting(false);
         DeviceLoginMode = 0;
         DeviceRecordEnv::install(nullptr);
+        // The manager stays for the process, but a client made by a later
+        // test makes its own, as in a program without one: a connection
+        // kept from this test would otherwise carry that test's requests.
+        httpObj::setSharedNetworkManager(nullptr);
     }
 
     RecordingEnv env;

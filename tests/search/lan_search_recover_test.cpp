@@ -10,10 +10,13 @@
 #include "comm_texts.h"
 #include "devauthcontext.h"
 #include "devicecertpins.h"
+#include "httpobj.h"
 #include "language_text.h"
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QNetworkAccessManager>
+#include <QPointer>
 #include <unistd.h>
 
 namespace {
@@ -357,9 +360,18 @@ TEST_F(RecoverFixture, HttpsRecoveryPinsTheDevicesCertificate)
     ASSERT_EQ(web.port("http_api", "tls_port"), 443);
     offerRecovery(web);
     DeviceCertPins pins;
-    // One recovery from a page of its own (its own connections), over the
-    // pins that the program keeps across pages.
-    // Returns whether the recover page was shown (it is driven when it is).
+    // Each page's client keeps connections of its own (none shared with
+    // another client of the process): a later page shakes hands anew and
+    // sees the certificate the device shows now.
+    struct OwnConnections {
+        QPointer<QNetworkAccessManager> shared = httpObj::sharedNetworkManager();
+        OwnConnections() { httpObj::setSharedNetworkManager(nullptr); }
+        ~OwnConnections() { httpObj::setSharedNetworkManager(shared); }
+    } ownConnections;
+    // One recovery from a page of its own, over the pins that the program
+    // keeps across pages. Returns whether the recover page was shown (it is
+    // driven when it is); a page shown when none is expected is a failure,
+    // and closed at once, so that nothing waits on it.
     auto recover = [&](const QString &password, bool expectPage) {
         M::instance()->clearDevices();
         Widget_Device_Online page;
@@ -369,8 +381,20 @@ TEST_F(RecoverFixture, HttpsRecoveryPinsTheDevicesCertificate)
         EXPECT_EQ(page.foundDevices().size(), 1u);
         pagesShown = 0;
         env.toasts.clear();
-        if (expectPage)
+        QTimer unexpected;
+        if (expectPage) {
             answerWhenShown(password);
+        } else {
+            QObject::connect(&unexpected, &QTimer::timeout, [this] {
+                QWidget *modal = QApplication::activeModalWidget();
+                if (!modal || !modal->findChild<recoverPswUsePage *>())
+                    return;
+                ++pagesShown;
+                ADD_FAILURE() << "the recover page opened";
+                modal->close();
+            });
+            unexpected.start(10);
+        }
         QMetaObject::invokeMethod(&page, "onRecoverPwdClicked", Q_ARG(int, 0));
         EXPECT_TRUE(yd::test::waitUntil([&] { return page.httpClient()->outstanding() == 0 && !QApplication::activeModalWidget(); }, 5000));
         return pagesShown == 1;
