@@ -67,6 +67,9 @@ protected:
         sdk.stop();
         web.stop();
         YdSubDevInfo::setCheckPort(YdSubDevInfo::kDefaultCheckPort);
+        // A later test's clients must not reuse connections this one's
+        // devices kept open.
+        httpObj::setSharedNetworkManager(nullptr);
     }
 
     // The web API face with a fresh certificate; `upgrade` sets its upgrade state.

@@ -157,6 +157,9 @@ protected:
             c->web.stop();
         }
         YdSubDevInfo::setCheckPort(YdSubDevInfo::kDefaultCheckPort);
+        // A later test's clients must not reuse connections this one's
+        // devices kept open.
+        httpObj::setSharedNetworkManager(nullptr);
         TopologyFixture::TearDown();
     }
 

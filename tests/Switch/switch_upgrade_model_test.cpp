@@ -30,6 +30,7 @@ protected:
         QNetworkAccessManager *manager = yd::test::processNetworkManager();
         httpObj::setSharedNetworkManager(manager);
     }
+    void TearDown() override { httpObj::setSharedNetworkManager(nullptr); }
     // `n` sessions named dev1..devN, handed to the model.
     QList<YdSubDevInfo *> fill(int n)
     {

@@ -117,6 +117,9 @@ protected:
         ydw::set_param_entries(nullptr, nullptr);
         DeviceRecordEnv::install(nullptr);
         sim.stop();
+        // A later test's clients must not reuse connections this one's
+        // devices kept open.
+        httpObj::setSharedNetworkManager(nullptr);
         LoginTest::TearDown();
     }
     template <class Items = DeviceLoginItems>

@@ -158,6 +158,9 @@ void LiveSim::TearDown()
     sim.stop();
     YdPreviewEnv::install(nullptr);
     DeviceRecordEnv::install(nullptr);
+    // A later test's clients must not reuse connections this one's
+    // devices kept open.
+    httpObj::setSharedNetworkManager(nullptr);
 }
 
 void pointSdkAtHttpApi(yd::test::DevSimProcess &sim)

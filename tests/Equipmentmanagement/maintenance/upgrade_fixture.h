@@ -76,6 +76,9 @@ protected:
     {
         release_upgrade_file();
         sim.stop();
+        // A later test's clients must not reuse connections this one's
+        // devices kept open.
+        httpObj::setSharedNetworkManager(nullptr);
     }
     // The web API face with a fresh self-signed certificate on its TLS port.
     bool startSim(const QJsonObject &upgrade = {})

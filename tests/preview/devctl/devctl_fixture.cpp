@@ -81,6 +81,9 @@ void DevCtlSim::TearDown()
     YdPreviewCellTools::install(nullptr);
     YdPreviewEnv::install(nullptr);
     DeviceRecordEnv::install(nullptr);
+    // A later test's clients must not reuse connections this one's
+    // devices kept open.
+    httpObj::setSharedNetworkManager(nullptr);
 }
 
 bool DevCtlSim::startDevice(int count, bool withHttpApi, const QJsonObject &sdkExtra)
