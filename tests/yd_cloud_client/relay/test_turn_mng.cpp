@@ -297,6 +297,10 @@ TEST_F(TurnMngTest, RequestTimeOutAndBusinessWithoutAWinner)
     auto m = make_manager_for(iot);
     m->start("test");
     ASSERT_TRUE(yd::test::waitUntil([&] { return heads_for("/iot/p2p/relay").size() == 1; }));
+    // The platform may have the request before the manager's start step has
+    // armed the 15 s timer (it does so once the request is handed over):
+    // time moves only after that step, or the timer would count from later.
+    on_mng(m, [] {});
     EXPECT_EQ(m->get_uuid(), "");
     clk->advance(14999);
     on_mng(m, [] {});
