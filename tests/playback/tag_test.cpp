@@ -638,6 +638,9 @@ TEST_F(TagTabSim, AMonthRequestThatTimesOutIsFreedByTheClientAndTheNextOneStillM
 // good, failing, or in part (one calendar answered before it closed).
 TEST_F(TagTabSim, AMonthRecordIsItsAskersWhateverOtherWindowsListen)
 {
+    // The marks asked for are of December 2026, and a new tab's calendars
+    // show the month of the clock's today.
+    yd::ScopedClock december{yd::test::clockOn(QDate(2026, 12, 10))};
     ASSERT_TRUE(start());
     setState({{"tag_store", QJsonArray{storedTag(0, "a", "12/05/2026", "10:00:00", 1)}}});
     check(0, true);

@@ -38,6 +38,23 @@ int threads_of_process()
     return n;
 }
 
+// A joined thread can still be listed for a moment: the join returns once
+// the thread has let go of its stack, before the kernel has taken it off the
+// process's list. Waits until the threads of `tids` are off it.
+bool gone_from_the_list(const std::vector<pid_t> &tids)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (pid_t tid : tids) {
+        const std::string path = "/proc/self/task/" + std::to_string(tid);
+        while (access(path.c_str(), F_OK) == 0) {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    return true;
+}
+
 template <class Pred> bool pool_wait_for(Pred pred, std::chrono::milliseconds limit = 10s)
 {
     const auto end = std::chrono::steady_clock::now() + limit;
@@ -74,13 +91,17 @@ TEST(MediaPool, CallersArrivingTogetherGetOnePoolStartedWithEightThreads)
 {
     // A sanitizer's runtime may start a thread of its own with the program's
     // first one: a thread made and gone before the count keeps it out of it.
-    std::thread([] {}).join();
+    pid_t first = 0;
+    std::thread([&] { first = gettid(); }).join();
+    ASSERT_TRUE(gone_from_the_list({first}));
     const int before = threads_of_process();
     std::atomic<bool> go{false};
     std::vector<yd_cloud::media_worker_pool *> seen(16, nullptr);
+    std::vector<pid_t> tids(seen.size(), 0);
     std::vector<std::thread> callers;
     for (size_t i = 0; i < seen.size(); ++i)
         callers.emplace_back([&, i] {
+            tids[i] = gettid();
             while (!go.load())
                 std::this_thread::yield();
             seen[i] = &yd_cloud::media_pool();
@@ -88,6 +109,7 @@ TEST(MediaPool, CallersArrivingTogetherGetOnePoolStartedWithEightThreads)
     go = true;
     for (std::thread &t : callers)
         t.join();
+    ASSERT_TRUE(gone_from_the_list(tids));
     for (yd_cloud::media_worker_pool *p : seen)
         EXPECT_EQ(p, &yd_cloud::media_pool());
     // The callers are gone; what is left are the pool's threads, started
