@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "log.h"
 
@@ -108,7 +109,7 @@ buffer::~buffer()
 
 buffer::buffer(buffer &&o) noexcept
     : data(o.data), read_pos(o.read_pos), write_pos(o.write_pos), capacity(o.capacity), endpoint(o.endpoint),
-      tag(o.tag)
+      tag(std::move(o.tag))
 {
     o.data = nullptr;
     o.read_pos = o.write_pos = o.capacity = 0;
@@ -123,7 +124,7 @@ buffer &buffer::operator=(buffer &&o) noexcept
         write_pos = o.write_pos;
         capacity = o.capacity;
         endpoint = o.endpoint;
-        tag = o.tag;
+        tag = std::move(o.tag);
         o.data = nullptr;
         o.read_pos = o.write_pos = o.capacity = 0;
     }

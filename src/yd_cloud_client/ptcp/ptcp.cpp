@@ -480,15 +480,22 @@ void ptcp_io::notify_packet(const std::vector<packet_range> &batch)
             if (diag_on && first.size >= PTCP_HEADER_SIZE)
                 diag += fmt::format("{}-{}-{},", items[i].conv, end - i,
                                     first.size > PTCP_HEADER_SIZE ? read_be32(first.data + 4) : read_be32(first.data + 8));
-            c->_tcp.m_recv_batch = true;
-            for (size_t k = i; k < end; ++k) {
-                if (k + 1 == end)
-                    c->_tcp.m_recv_batch = false;
-                const packet_range &r = *items[k].range;
-                c->notify_packet(r.data, int(std::min<uint64_t>(r.size, PTCP_MAX_PACKET + 1)));
+            {
+                // One clock read for the group: its datagrams came in one
+                // receive call, microseconds apart, and each would read the
+                // same millisecond again (as would everything its callbacks
+                // send).
+                const PseudoTcp::clock_scope scope(c->_tcp);
+                c->_tcp.m_recv_batch = true;
+                for (size_t k = i; k < end; ++k) {
+                    if (k + 1 == end)
+                        c->_tcp.m_recv_batch = false;
+                    const packet_range &r = *items[k].range;
+                    c->notify_packet(r.data, int(std::min<uint64_t>(r.size, PTCP_MAX_PACKET + 1)));
+                }
+                c->_tcp.m_recv_batch = false;
+                c->_tcp.end_batch();
             }
-            c->_tcp.m_recv_batch = false;
-            c->_tcp.end_batch();
             i = end;
         }
         items.clear();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -487,6 +488,68 @@ TEST_F(PtcpConversation, BatchesAreDeliveredByConversationInArrivalOrder)
     EXPECT_EQ(decode(log.packets[1]).ack, 4u);
     EXPECT_FALSE(m.find(7)->_tcp.m_recv_batch);
     EXPECT_FALSE(m.find(7)->_tcp.m_batch_ack);
+}
+
+// The protocol's clock as a count of its reads.
+struct counting_clock : yd_cloud::manual_clock {
+    mutable std::atomic<uint64_t> reads{0};
+    uint64_t steady_ms() const override
+    {
+        reads.fetch_add(1, std::memory_order_relaxed);
+        return manual_clock::steady_ms();
+    }
+};
+
+class PtcpBatchClock : public PtcpConversation {
+public:
+    void SetUp() override
+    {
+        counting = std::make_shared<counting_clock>();
+        clk = counting;
+        yd_cloud::clock::set_instance(clk);
+        clk->advance(start_ms);
+    }
+    std::shared_ptr<counting_clock> counting;
+};
+
+// A received batch is handled at one instant: the clock is read once for a
+// conversation's datagrams of the batch (and what they make it send), not
+// once per datagram, so a longer batch reads it no more often.
+TEST_F(PtcpBatchClock, ABatchReadsTheClockOncePerConversationWhateverItsLength)
+{
+    struct length_case {
+        const char *name;
+        uint32_t segments;
+    } cases[] = {{"two segments", 2}, {"twelve segments", 12}, {"thirty segments", 30}};
+    std::vector<uint64_t> reads;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        output_log log; // outlives the pair, whose stop still sends
+        auto p = pair();
+        auto &m = *p->mux[1];
+        ASSERT_EQ(m.new_ptcp(7), 7);
+        log.attach(m);
+        std::vector<bytes> segs;
+        for (uint32_t i = 0; i < c.segments; ++i) {
+            seg_fields f;
+            f.conv = 7;
+            f.seq = i;
+            f.payload = text_bytes("z");
+            segs.push_back(make_segment(f));
+        }
+        std::vector<yd_ptcp::packet_range> batch;
+        for (const auto &b : segs)
+            batch.push_back({b.data(), b.size()});
+        const uint64_t before = counting->reads.load();
+        m.notify_packet(batch);
+        reads.push_back(counting->reads.load() - before);
+        // Every segment was taken and answered, two at a time.
+        ASSERT_EQ(log.packets.size(), size_t(c.segments / 2));
+        EXPECT_EQ(decode(log.packets.back()).ack, c.segments);
+    }
+    for (size_t i = 1; i < reads.size(); ++i)
+        EXPECT_EQ(reads[i], reads[0]) << cases[i].name << " against " << cases[0].name;
+    EXPECT_LE(reads[0], 2u);
 }
 
 // Batches in other arrival orders, with datagrams of a number nobody
