@@ -54,6 +54,39 @@ TEST(WaitUntil, SleepsBetweenEventsAndSeesWhatChangesWithoutOne)
     }
 }
 
+// Under a longer tick a condition no event announces is looked at that much
+// less often and is still seen; the tick ends with its scope.
+TEST(WaitUntil, ALongerTickLooksLessOftenAndEndsWithItsScope)
+{
+    // How often a wait of 300 ms looks at a flag another thread sets.
+    const auto looks = [] {
+        std::atomic<bool> set{false};
+        std::thread other([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            set = true;
+        });
+        int n = 0;
+        QElapsedTimer wall;
+        wall.start();
+        const bool seen = yd::test::waitUntil([&] { ++n; return set.load(); }, 20000);
+        const qint64 waited = wall.elapsed();
+        other.join();
+        EXPECT_TRUE(seen);
+        EXPECT_LT(waited, 5000);
+        return n;
+    };
+    int slow = 0;
+    {
+        yd::test::WaitTick tick(30);
+        slow = looks();
+    }
+    const int fast = looks();
+    // Ten ticks of 30 ms, each looked at twice (before and after the posted
+    // events); the 1 ms tick of a loaded machine still looks far more often.
+    EXPECT_LE(slow, 40);
+    EXPECT_GT(fast, 3 * slow) << slow << " looks under the 30 ms tick";
+}
+
 TEST(WaitUntil, EndsAtItsLimitInAThreadWithoutAnEventLoop)
 {
     bool seen = true;

@@ -52,6 +52,18 @@ QStringList sqliteArgs(const QString &file, const QString &sql, const QStringLis
     return QStringList{QStringLiteral("-cmd"), QStringLiteral(".timeout 10000")} + options + QStringList{file, sql};
 }
 
+namespace {
+thread_local int waitTickMs = 1;
+} // namespace
+
+WaitTick::WaitTick(int ms)
+    : m_saved(waitTickMs)
+{
+    waitTickMs = qMax(1, ms);
+}
+
+WaitTick::~WaitTick() { waitTickMs = m_saved; }
+
 bool waitUntil(const std::function<bool()> &done, int timeoutMs)
 {
     QElapsedTimer t;
@@ -60,13 +72,13 @@ bool waitUntil(const std::function<bool()> &done, int timeoutMs)
     // a simulator took a whole core from the simulator and the suites beside
     // it. A condition that no event of this thread announces (another
     // thread's flag, a file) is still looked at every millisecond, which the
-    // timer's events wake the loop for. A thread without an event loop sleeps
-    // that millisecond instead.
+    // timer's events wake the loop for (every WaitTick's milliseconds under
+    // one). A thread without an event loop sleeps that long instead.
     QTimer tick;
     const bool loop = QAbstractEventDispatcher::instance() != nullptr;
     if (loop) {
         tick.setTimerType(Qt::PreciseTimer);
-        tick.start(1);
+        tick.start(waitTickMs);
     }
     while (!done()) {
         if (t.elapsed() > timeoutMs)
@@ -77,7 +89,7 @@ bool waitUntil(const std::function<bool()> &done, int timeoutMs)
         if (loop)
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         else
-            QThread::msleep(1);
+            QThread::msleep(waitTickMs);
     }
     return true;
 }

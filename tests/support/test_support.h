@@ -35,6 +35,24 @@ QString binDir();
 // Returns the final value of `done`.
 bool waitUntil(const std::function<bool()> &done, int timeoutMs = 10000);
 
+// While one lives, waitUntil on this thread looks at a condition that no event
+// announces every `ms` milliseconds instead of every one (what an event
+// changes is still looked at after each event). A fixture whose waits are
+// all announced by events, or that asks a simulator, takes one: each of the
+// thousands of wake-ups a second of a long wait cost processor time, and a
+// condition that asks a simulator cost the simulator a command each time.
+// Scopes nest; the end of one puts back what was before it.
+class WaitTick {
+public:
+    explicit WaitTick(int ms);
+    ~WaitTick();
+    WaitTick(const WaitTick &) = delete;
+    WaitTick &operator=(const WaitTick &) = delete;
+
+private:
+    int m_saved;
+};
+
 // The arguments that run the sqlite3 program on the database `file`:
 // `options`, then the file and `sql`. The program's own connection, or a
 // simulator's, may have the file open meanwhile (opening, reading, writing

@@ -183,7 +183,7 @@ protected:
         for (int i = 0; i < n; ++i)
             files << writePicture(pics, QString("face%1.png").arg(i), {60, 80}, colours[i % 5], "PNG");
     }
-    bool addsArrived(DeviceIteminfo *d, int n) { return waitUntil([&] { return stateList(d, "ai_cmp_adds").size() >= n; }, 15000); }
+    bool addsArrived(DeviceIteminfo *d, int n) { return simUntil([&] { return stateList(d, "ai_cmp_adds").size() >= n; }, 15000); }
 
     ComparePictureDialogs savedDialogs;
     QTemporaryDir pics;
@@ -442,7 +442,7 @@ TEST_F(CompareSim, CheckedResultsBecomeTheComparePicturesAndEachRecorderIsSearch
     ASSERT_TRUE(f.m_pBtnMCompare->isEnabled());
     click(f.m_pBtnMCompare);
     // Both recorders take the three pictures, then both are searched.
-    ASSERT_TRUE(waitUntil([&] { return stateList(device.get(), "ai_cmp_searches").size() == 1
+    ASSERT_TRUE(simUntil([&] { return stateList(device.get(), "ai_cmp_searches").size() == 1
                                        && stateList(web1(), "ai_cmp_searches").size() == 1; }, 20000));
     EXPECT_EQ(stripKeySet(), (QSet<QString>{"L:1", "L:2", "L:3"}));
     EXPECT_EQ(matchedFacesFlag, 1);
@@ -482,7 +482,7 @@ TEST_F(CompareSim, CheckedResultsBecomeTheComparePicturesAndEachRecorderIsSearch
     f.m_pSliderSimilarity->setValue(55);
     EXPECT_EQ(f.m_pEditSimilarity->text(), "55");
     YdFaceIDCompare::of(tab.get())->searchByComparePics({"L:1", "L:9"});
-    ASSERT_TRUE(waitUntil([&] { return stateList(device.get(), "ai_cmp_searches").size() == 2
+    ASSERT_TRUE(simUntil([&] { return stateList(device.get(), "ai_cmp_searches").size() == 2
                                        && stateList(web1(), "ai_cmp_searches").size() == 2; }, 20000));
     const QJsonArray tunnelFaces = stateList(device.get(), "ai_cmp_searches").at(1).toObject().value("FaceInfo").toArray();
     ASSERT_EQ(tunnelFaces.size(), 2);
@@ -496,7 +496,7 @@ TEST_F(CompareSim, CheckedResultsBecomeTheComparePicturesAndEachRecorderIsSearch
     Model_Settings::qsettings()->setValue(settings->customizeLanguageCurrent.key, kPersianLanguage);
     YdFaceIDCompare::of(tab.get())->searchByComparePics({"L:1"});
     Model_Settings::qsettings()->remove(settings->customizeLanguageCurrent.key);
-    ASSERT_TRUE(waitUntil([&] { return stateList(web1(), "ai_cmp_searches").size() == 3; }, 20000));
+    ASSERT_TRUE(simUntil([&] { return stateList(web1(), "ai_cmp_searches").size() == 3; }, 20000));
     const QJsonObject persian = stateList(web1(), "ai_cmp_searches").at(2).toObject();
     EXPECT_EQ(persian.value("StartTime").toString(), kDay + " 00:00:00");
     EXPECT_EQ(persian.value("EndTime").toString(), kDay + " 23:59:59");
@@ -514,7 +514,7 @@ TEST_F(CompareSim, ALateAddAnswerCannotLandUnderANewerBatchAndAFailedAddRedraws)
     makeFiles(1);
     click(f.m_pBtnAdd);
     // Held once the recorder has it.
-    ASSERT_TRUE(waitUntil([&] {
+    ASSERT_TRUE(simUntil([&] {
         for (const QJsonValue &r : sim1.command("http_api", "requests").value("requests").toArray())
             if (r.toObject().value("path").toString() == kAddPath)
                 return true;
@@ -524,7 +524,7 @@ TEST_F(CompareSim, ALateAddAnswerCannotLandUnderANewerBatchAndAFailedAddRedraws)
     tab->clearComparePics();
     makeFiles(2);
     click(f.m_pBtnAdd);
-    ASSERT_TRUE(waitUntil([&] { return httpState(sim1).value("ai_cmp_adds").toArray().size() == 2
+    ASSERT_TRUE(simUntil([&] { return httpState(sim1).value("ai_cmp_adds").toArray().size() == 2
                                        && keysOn(web1()).size() == 2; }, 15000));
     const QJsonArray adds = httpState(sim1).value("ai_cmp_adds").toArray();
     // Arrival order: B answered before A's held answer was made.
@@ -552,7 +552,7 @@ TEST_F(CompareSim, ALateAddAnswerCannotLandUnderANewerBatchAndAFailedAddRedraws)
     EXPECT_EQ(strip()->count(), 2) << "the failed picture has no record to show";
     EXPECT_EQ(YdFaceIDCompare::of(tab.get())->pendingBatches(), 0);
     click(f.m_pBtnSearch);
-    ASSERT_TRUE(waitUntil([&] { return httpState(sim1).value("ai_cmp_searches").toArray().size() == 1; }, 15000))
+    ASSERT_TRUE(simUntil([&] { return httpState(sim1).value("ai_cmp_searches").toArray().size() == 1; }, 15000))
         << "checked pictures make the search a comparison";
     ASSERT_TRUE(waitUntil([&] { return !grid()->tiles().isEmpty(); }, 15000));
     grid()->tiles().at(0)->setChecked(true);
@@ -560,7 +560,7 @@ TEST_F(CompareSim, ALateAddAnswerCannotLandUnderANewerBatchAndAFailedAddRedraws)
     click(f.m_pBtnMCompare);
     // The recorder has refused the manual compare's picture, the batch has
     // ended, and whatever its end set off has been answered.
-    ASSERT_TRUE(waitUntil([&] { return httpState(sim1).value("ai_cmp_adds").toArray().size() == addsBefore + 1
+    ASSERT_TRUE(simUntil([&] { return httpState(sim1).value("ai_cmp_adds").toArray().size() == addsBefore + 1
                                        && YdFaceIDCompare::of(tab.get())->pendingBatches() == 0; }, 15000));
     ASSERT_TRUE(allSettled());
     EXPECT_EQ(httpState(sim1).value("ai_cmp_searches").toArray().size(), 1);
@@ -576,7 +576,7 @@ TEST_F(CompareSim, LibraryMembersMatchedOnAResultPageAreLookedUpForThatPage)
     click(tab->form().m_pBtnAdd);
     ASSERT_TRUE(waitUntil([&] { return keysOn(web1()).size() == 1; }, 15000));
     click(tab->form().m_pBtnSearch);
-    ASSERT_TRUE(waitUntil([&] {
+    ASSERT_TRUE(simUntil([&] {
         const QJsonArray asked = httpState(sim1).value("ai_cmp_member_asked").toArray();
         return !asked.isEmpty() && !grid()->tiles().isEmpty();
     }, 20000));
@@ -598,7 +598,7 @@ TEST_F(CompareSim, LibraryMembersMatchedOnAResultPageAreLookedUpForThatPage)
     setState(sim1, {{"ai_cmp_matched", 6099}});
     grid()->clearPics();
     click(tab->form().m_pBtnSearch);
-    ASSERT_TRUE(waitUntil([&] {
+    ASSERT_TRUE(simUntil([&] {
         return httpState(sim1).value("ai_cmp_member_asked").toArray().size() == 2 && !grid()->tiles().isEmpty();
     }, 20000));
     const FaceSearchState gone = YdFaceIDResults::of(tab.get())->faceStates().value(web1());
@@ -696,7 +696,7 @@ TEST_F(CompareSim, OverTheTunnelARepeatedAddAnswerCountsOnceAndALateOneIsDropped
     const int asked = addsAsked();
     makeFiles(1);
     click(f.m_pBtnAdd);
-    ASSERT_TRUE(waitUntil([&] { return addsAsked() > asked; }, 10000));
+    ASSERT_TRUE(simUntil([&] { return addsAsked() > asked; }, 10000));
     tab->clearComparePics();
     sim.command("sdk", "ai_tunnel", QJsonObject{});
     // The new set numbers from 1 again; its picture answers first.
@@ -790,7 +790,7 @@ TEST_F(CompareSim, TheLibraryRecorderUntickedStillSuppliesTheMembersOfLaterPages
     hooks->busyShown = 0;
     hooks->busyHidden = 0;
     click(f.m_pBtnNext_3);
-    ASSERT_TRUE(waitUntil([&] { return httpState(sim1).value("ai_cmp_member_asked").toArray().size() == 2; }, 10000));
+    ASSERT_TRUE(simUntil([&] { return httpState(sim1).value("ai_cmp_member_asked").toArray().size() == 2; }, 10000));
     // Its answer fills page 2 and the members become compare faces of the
     // recorder still open; the busy indicator ends.
     EXPECT_TRUE(waitUntil([&] { return stripKeySet() == QSet<QString>{"G:5013", "G:5014"}; }, 15000))

@@ -208,7 +208,7 @@ TEST_F(SearchSim, TheSearchCarriesEachRecordersOwnChannelsGroupsAndAttributes)
     ASSERT_FALSE(attributes->isVisible());
     click(f.m_pBtnSearch);
     // Both recorders are asked at once: wait for each one's search.
-    ASSERT_TRUE(waitUntil([&] { return !httpState(sim1).value("ai_tab_searches").toArray().isEmpty()
+    ASSERT_TRUE(simUntil([&] { return !httpState(sim1).value("ai_tab_searches").toArray().isEmpty()
                                        && httpState(sim2).value("ai_tab_searches").toArray().size() == 1; }, 10000));
     const QJsonObject one = httpState(sim1).value("ai_tab_searches").toArray().first().toObject();
     const QJsonObject two = httpState(sim2).value("ai_tab_searches").toArray().first().toObject();
@@ -229,7 +229,7 @@ TEST_F(SearchSim, TheSearchCarriesEachRecordersOwnChannelsGroupsAndAttributes)
     web1()->m_faceGroups.insert(2, QJsonObject{{"Id", 2}, {"Name", "Staff"}});
     tab->filterGroupWidget()->setGroupList(web1()->m_faceGroups, false, 0, true, {2});
     emit tab->filterGroupWidget()->clickedGroup({});
-    ASSERT_TRUE(waitUntil([&] { return httpState(sim1).value("ai_tab_searches").toArray().size() == 2; }, 10000));
+    ASSERT_TRUE(simUntil([&] { return httpState(sim1).value("ai_tab_searches").toArray().size() == 2; }, 10000));
     EXPECT_EQ(httpState(sim1).value("ai_tab_searches").toArray().at(1).toObject().value("AlarmGroup").toArray(),
               (QJsonArray{2}));
     EXPECT_TRUE(waitUntil([&] { return buttonLabel(web1()) == "NVR-Web-1[25]"; }, 10000)) << buttonLabel(web1()).toStdString();
@@ -237,7 +237,7 @@ TEST_F(SearchSim, TheSearchCarriesEachRecordersOwnChannelsGroupsAndAttributes)
     // Another group's search follows: the repeated choice's would be before.
     tab->filterGroupWidget()->setGroupList(web1()->m_faceGroups, false, 0, true, {1});
     emit tab->filterGroupWidget()->clickedGroup({});
-    ASSERT_TRUE(waitUntil([&] { return httpState(sim1).value("ai_tab_searches").toArray().size() >= 3; }, 10000));
+    ASSERT_TRUE(simUntil([&] { return httpState(sim1).value("ai_tab_searches").toArray().size() >= 3; }, 10000));
     ASSERT_TRUE(allSettled());
     const QJsonArray searches = httpState(sim1).value("ai_tab_searches").toArray();
     EXPECT_EQ(searches.size(), 3) << "the same choice again searched";
@@ -261,7 +261,7 @@ TEST_F(SearchSim, RefusedSearchesSendNothing)
     // A whole day's search follows: the refused ones' would be before it.
     f.m_pDateEnd->setDateTime(QDateTime(QDate::fromString(kDay, Qt::ISODate), QTime(23, 59, 59)));
     click(f.m_pBtnSearch);
-    ASSERT_TRUE(waitUntil([&] { return !httpState(sim1).value("ai_tab_searches").toArray().isEmpty(); }, 10000));
+    ASSERT_TRUE(simUntil([&] { return !httpState(sim1).value("ai_tab_searches").toArray().isEmpty(); }, 10000));
     ASSERT_TRUE(allSettled());
     EXPECT_EQ(httpState(sim1).value("ai_tab_searches").toArray().size(), 1) << "a refused search was sent";
 }
@@ -323,7 +323,7 @@ TEST_F(SearchSim, PeopleAndVehiclesBySearchKindPageThroughTheirPictures)
     f.m_pChkVehicle->setChecked(true);
     f.radioPID->setChecked(true);
     click(f.m_pBtnSearchHV);
-    ASSERT_TRUE(waitUntil([&] { return httpState(sim1).value("ai_object_searches").toArray().size() == 1; }, 10000));
+    ASSERT_TRUE(simUntil([&] { return httpState(sim1).value("ai_object_searches").toArray().size() == 1; }, 10000));
     EXPECT_EQ(httpState(sim1).value("ai_object_searches").toArray().first().toObject().value("Type").toArray(),
               (QJsonArray{3, 4}));
     // 60 objects, two of every three kinds asked: 40 on the tunnel recorder.
@@ -746,7 +746,7 @@ TEST_F(SearchSim, ARecorderFailingAStepTellsItAndDrawsWhatArrived)
                     n += v.toObject().value("path").toString() == byId;
                 return n;
             };
-            ASSERT_TRUE(waitUntil([&] { return pictureRequests() >= c.failAfter; }, 20000));
+            ASSERT_TRUE(simUntil([&] { return pictureRequests() >= c.failAfter; }, 20000));
             QJsonObject m = failing;
             m["path"] = byId;
             sim1.command("http_api", "mode", m);
@@ -804,7 +804,7 @@ TEST_F(SearchSim, PicturesOfAnUntickedRecorderLandNowhere)
     sim1.command("http_api", "mode", {{"path", "/API/AI/SnapedFaces/GetById"}, {"mode", "auto"}, {"delay", 0.1}});
     click(f.m_pBtnNext);
     // Its second page is on its way (page one took 28 requests).
-    ASSERT_TRUE(waitUntil([&] { return httpState(sim1).value("ai_snap_asked").toArray().size() > 28; }, 5000));
+    ASSERT_TRUE(simUntil([&] { return httpState(sim1).value("ai_snap_asked").toArray().size() > 28; }, 5000));
     tick({web1()});
     ASSERT_EQ(buttonNames(*tab), QStringList{"NVR-Tunnel"});
     ASSERT_EQ(tab->currentDevice(), device.get());

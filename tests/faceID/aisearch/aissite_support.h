@@ -89,6 +89,23 @@ public:
 
 class SiteSim : public previewtest::LiveSim {
 protected:
+    // The site's waits are announced by the program's events, or ask the
+    // simulators (simUntil): a condition is looked at every 10 ms between
+    // events, not every millisecond of its wait.
+    yd::test::WaitTick waitTick{10};
+    // Waits until `done`, a condition read from the simulators, holds: it is
+    // asked at most every 10 ms, not after each of the program's events (each
+    // asking is a command the simulator answers with its whole record).
+    static bool simUntil(const std::function<bool()> &done, int timeoutMs)
+    {
+        QElapsedTimer asked;
+        return yd::test::waitUntil([&] {
+            if (asked.isValid() && asked.elapsed() < 10)
+                return false;
+            asked.start();
+            return done();
+        }, timeoutMs);
+    }
     void SetUp() override
     {
         LiveSim::SetUp();
