@@ -626,9 +626,9 @@ TEST_F(SearchSim, PagingWhileAPageLoadsShowsTheNextPageWhole)
             f.radioPID->setChecked(true);
         }
         // The first page's pictures are held back until the operator has paged
-        // on: over the tunnel for a second, on the web until the test says.
+        // on.
         if (c.tunnel)
-            sim.command("sdk", "ai_tunnel", {{"delay", QJsonObject{{msgType, 1.0}}}});
+            sim.command("sdk", "ai_tunnel", {{"hold", QJsonObject{{msgType, "paged"}}}});
         else
             sim1.command("http_api", "mode", {{"path", path}, {"mode", "auto"}, {"gate", "paged"}});
         hooks->busyHidden = 0;
@@ -643,7 +643,9 @@ TEST_F(SearchSim, PagingWhileAPageLoadsShowsTheNextPageWhole)
         ASSERT_TRUE(waitUntil([&] { return indexed() && f.m_pBtnNext->isEnabled(); }, 20000));
         ASSERT_TRUE(grid()->tiles().isEmpty());
         click(f.m_pBtnNext);
-        if (!c.tunnel)
+        if (c.tunnel)
+            sim.command("sdk", "open_gate", {{"gate", "paged"}});
+        else
             sim1.command("http_api", "open_gate", {{"gate", "paged"}});
         const QList<QJsonObject> index = c.face ? results->faceStates().value(dev).indexRecords
                                                 : results->objectStates().value(dev).indexRecords;
@@ -660,7 +662,7 @@ TEST_F(SearchSim, PagingWhileAPageLoadsShowsTheNextPageWhole)
             << tab->awaitedReplies(dev, msgId) << " replies still awaited";
         ASSERT_TRUE(allSettled());
         EXPECT_EQ(shownIds().size(), 28);
-        sim.command("sdk", "ai_tunnel", {{"delay", QJsonObject()}});
+        sim.command("sdk", "ai_tunnel", {{"hold", QJsonObject()}});
         sim1.command("http_api", "mode", {{"path", path}, {"mode", "auto"}});
     }
 }
@@ -1104,7 +1106,7 @@ TEST_F(SearchSim, ImpairedTunnelAnswersDuringDeviceSwitchesLandNowhereElse)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.impairment) + " " + c.msgType);
-        sim.command("sdk", "ai_tunnel", {{"delay", QJsonObject()}, {"drop", QJsonArray()},
+        sim.command("sdk", "ai_tunnel", {{"hold", QJsonObject()}, {"drop", QJsonArray()},
                                          {"duplicate", QJsonArray()}, {"corrupt", QJsonArray()}});
         if (tab->currentDevice() != device.get())
             tab->buttonOf(device.get())->btnClicked();
@@ -1114,9 +1116,11 @@ TEST_F(SearchSim, ImpairedTunnelAnswersDuringDeviceSwitchesLandNowhereElse)
                                            hooks->busyHidden > 0 && !busy; }, 20000))
             << grid()->tiles().size();
         EXPECT_EQ(f.m_pLabPage->text(), "/4") << "the tunnel recorder's 100";
-        // The next page's answers go wrong; the operator leaves at once.
-        if (QLatin1String(c.impairment) == QLatin1String("delay"))
-            sim.command("sdk", "ai_tunnel", {{"delay", QJsonObject{{c.msgType, 1.5}}}});
+        // The next page's answers go wrong; the operator leaves at once. Late
+        // ones are held until the web recorder's page is on screen.
+        const bool late = QLatin1String(c.impairment) == QLatin1String("delay");
+        if (late)
+            sim.command("sdk", "ai_tunnel", {{"hold", QJsonObject{{c.msgType, "late"}}}});
         else
             sim.command("sdk", "ai_tunnel", {{c.impairment, QJsonArray{c.msgType}}});
         click(f.m_pBtnNext);
@@ -1125,6 +1129,8 @@ TEST_F(SearchSim, ImpairedTunnelAnswersDuringDeviceSwitchesLandNowhereElse)
         ASSERT_TRUE(waitUntil([&] { return tab->currentDevice() == web1() && grid()->tiles().size() == 28 &&
                                            hooks->busyHidden > 0; }, 20000))
             << grid()->tiles().size();
+        if (late)
+            sim.command("sdk", "open_gate", {{"gate", "late"}});
         // Whatever of the tunnel's was still on its way has arrived.
         ASSERT_TRUE(allSettled());
         const QStringList shown = shownIds();
