@@ -139,12 +139,16 @@ stop_forkserver() {
     forkserver_pid=""
   fi
 }
-trap 'stop_forkserver; rm -f "$log"' EXIT
+sockdir=""
+trap 'stop_forkserver; rm -f "$log"; [[ -z $sockdir ]] || rm -rf "$sockdir"' EXIT
 if [[ ${ZEZ_DEVSIM_FORKSERVER:-} == off ]]; then
   unset ZEZ_DEVSIM_FORKSERVER
 else
-  mkdir -p "$build/devsim-cache"
-  sock=$build/devsim-cache/forkserver.sock
+  # A socket of this run's own: two runs on one tree must not take over or
+  # remove each other's server, and a short path keeps within a socket
+  # name's 108 bytes however deep the tree is.
+  sockdir=$(mktemp -d /tmp/zez-devsim.XXXXXX)
+  sock=$sockdir/forkserver.sock
   # Its one line, READY, says it listens; the run goes on without it when it
   # does not come up.
   coproc FORKSERVER { exec /usr/bin/python3 -S "$root/tools/devsim/forkserver.py" "$sock"; }

@@ -63,13 +63,15 @@ void ignoreSigpipe()
 DevSimProcess::~DevSimProcess()
 {
     stop();
-    closeForked();
     if (!m_configPath.isEmpty())
         QFile::remove(m_configPath);
 }
 
 bool DevSimProcess::start(const QStringList &faces, const QJsonObject &config, int timeoutMs)
 {
+    // A simulator still running from an earlier start ends first, waited
+    // for, whichever way it was started.
+    stop();
     closeForked();
     m_forked = false;
     // -S: the interpreter's site start-up (its .pth files) was a sixth of a

@@ -265,5 +265,23 @@ class ForkServer(unittest.TestCase):
         self.assertIn('READY', self.child(['--face', 'echo']).line().decode())
 
 
+    def test_a_request_without_its_end_is_refused_once_too_long(self):
+        conn = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.addCleanup(conn.close)
+        conn.connect(self.path)
+        reports = conn.makefile('rb')
+        # More than a request may be, in pieces and without its newline.
+        chunk = b'x' * 65536
+        try:
+            for _ in range(40):
+                conn.sendall(chunk)
+        except (BrokenPipeError, ConnectionResetError):
+            pass  # refused and closed while this side still sent
+        ready, _, _ = select.select([conn], [], [], CEILING)
+        self.assertTrue(ready, 'no report from the fork server')
+        self.assertIn('refused', json.loads(reports.readline()))
+        # The server still serves.
+        self.assertIn('READY', self.child(['--face', 'echo']).line().decode())
+
 if __name__ == '__main__':
     unittest.main()

@@ -126,6 +126,11 @@ def load(name):
         pass
 
 
+# A request is one line of JSON (the simulator's arguments and environment):
+# a client that sends more without ending it is refused, not buffered.
+MAX_REQUEST = 1 << 20
+
+
 class Conn:
     def __init__(self, sock):
         self.sock = sock
@@ -232,6 +237,10 @@ class Server:
         if not data:
             self.drop(c)  # gone before its request was whole
             return
+        if len(c.data) + len(data) > MAX_REQUEST:
+            c.reply({'refused': 'request longer than %d bytes' % MAX_REQUEST})
+            self.drop(c)
+            return
         c.data += data
         if b'\n' not in c.data:
             return
@@ -278,7 +287,17 @@ class Server:
             self.become_child(c, argv, env, cwd)  # never returns
         c.close_fds()
         c.pid = pid
-        c.pidfd = os.pidfd_open(pid)
+        try:
+            c.pidfd = os.pidfd_open(pid)
+        except OSError as e:
+            # Unwatched, the child would outlive its client and stay a
+            # zombie: it ends here, and the client starts its own.
+            os.kill(pid, signal.SIGKILL)
+            os.waitpid(pid, 0)
+            c.pid = 0
+            c.reply({'refused': 'pidfd: %s' % e})
+            self.drop(c)
+            return
         self.sel.register(c.pidfd, selectors.EVENT_READ, c)
         c.reply({'pid': pid})
 
