@@ -87,7 +87,10 @@ public:
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         eraseLocked(slot);
-        m_keys.push_front(Kept{slot, key});
+        // Filled in place: a temporary would leave a copy of the key unwiped.
+        m_keys.emplace_front();
+        m_keys.front().slot = slot;
+        m_keys.front().key = key;
         while (int(m_keys.size()) > kKeptKeys) {
             OPENSSL_cleanse(m_keys.back().key.data(), kKeySize);
             m_keys.pop_back();
@@ -192,8 +195,10 @@ FileKey keyForSalt(const QByteArray &passphrase, const QByteArray &salt, int ite
     if (slot.isEmpty() || !kept.find(slot, &key)) {
         if (!pbkdfDeriveSha1(reinterpret_cast<const unsigned char *>(passphrase.constData()), size_t(passphrase.size()),
                              reinterpret_cast<const unsigned char *>(salt.constData()), kSaltSize, iterations,
-                             key.data(), kKeySize))
+                             key.data(), kKeySize)) {
+            OPENSSL_cleanse(key.data(), kKeySize);
             return out;
+        }
         kept.noteDerived();
     }
     // Built in a buffer of its final size, so no copy of the key is left

@@ -23,19 +23,30 @@ constexpr size_t k_kept_classes = 7;
 constexpr size_t k_kept_per_class = 64;
 static_assert(k_classes[k_kept_classes - 1] == 2048, "the kept classes end at a datagram's block");
 
+// Trivially destructible, so that it stays readable for the whole life of
+// its thread: a buffer freed by a thread-local or static object destroyed
+// after the guard below still finds `state` and goes to the heap.
 struct kept_blocks {
     uint8_t *blocks[k_kept_classes][k_kept_per_class];
-    size_t count[k_kept_classes] = {};
-    bool alive = true;
-    ~kept_blocks()
-    {
-        alive = false;
-        for (size_t c = 0; c < k_kept_classes; ++c)
-            for (size_t i = 0; i < count[c]; ++i)
-                std::free(blocks[c][i]);
-    }
+    size_t count[k_kept_classes];
+    enum : unsigned char { unused, live, dead } state;
 };
 thread_local kept_blocks t_kept;
+
+// Made on a thread's first kept block; its end gives the blocks back.
+struct kept_guard {
+    void arm() { t_kept.state = kept_blocks::live; }
+    ~kept_guard()
+    {
+        t_kept.state = kept_blocks::dead;
+        for (size_t c = 0; c < k_kept_classes; ++c) {
+            for (size_t i = 0; i < t_kept.count[c]; ++i)
+                std::free(t_kept.blocks[c][i]);
+            t_kept.count[c] = 0;
+        }
+    }
+};
+thread_local kept_guard t_guard;
 
 // The kept class a block of exactly `capacity` bytes belongs to, or -1.
 int kept_class(size_t capacity)
@@ -79,7 +90,7 @@ void buffer_pool::free(uint8_t *block)
 uint8_t *buffer_pool::alloc_class(size_t capacity)
 {
     const int c = kept_class(capacity);
-    if (c >= 0 && t_kept.alive && t_kept.count[c] > 0)
+    if (c >= 0 && t_kept.state == kept_blocks::live && t_kept.count[c] > 0)
         return t_kept.blocks[c][--t_kept.count[c]];
     return alloc(capacity);
 }
@@ -89,7 +100,9 @@ void buffer_pool::free_class(uint8_t *block, size_t capacity)
     if (!block)
         return;
     const int c = kept_class(capacity);
-    if (c >= 0 && t_kept.alive && t_kept.count[c] < k_kept_per_class) {
+    if (c >= 0 && t_kept.state == kept_blocks::unused)
+        t_guard.arm();
+    if (c >= 0 && t_kept.state == kept_blocks::live && t_kept.count[c] < k_kept_per_class) {
         t_kept.blocks[c][t_kept.count[c]++] = block;
         return;
     }
@@ -99,7 +112,7 @@ void buffer_pool::free_class(uint8_t *block, size_t capacity)
 size_t buffer_pool::kept_count(size_t capacity)
 {
     const int c = kept_class(capacity);
-    return c >= 0 && t_kept.alive ? t_kept.count[c] : 0;
+    return c >= 0 && t_kept.state == kept_blocks::live ? t_kept.count[c] : 0;
 }
 
 buffer::~buffer()
