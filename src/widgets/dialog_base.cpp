@@ -223,6 +223,17 @@ void Dialog_Base::setStaysOnTop(bool on)
     Qt::WindowFlags f = kFrameFlags;
     if (on)
         f |= Qt::WindowStaysOnTopHint;
+    if (f == windowFlags())
+        return;
+    // Before the frame has a window of its own there is nobody to tell: the
+    // flags are only recorded, and its window is made with them when it is
+    // first shown. A change of flags through Qt sets the frame's parent
+    // again, which re-polishes every widget of the content (a tenth of the
+    // login window's making at start-up). The window type stays a dialog.
+    if (!testAttribute(Qt::WA_WState_Created) && (f & Qt::WindowType_Mask) == (windowFlags() & Qt::WindowType_Mask)) {
+        overrideWindowFlags(f);
+        return;
+    }
     setWindowFlags(f);
 }
 

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QWindow>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -143,6 +144,32 @@ TEST(DialogFrame, HasItsFrameFlagsFromTheStartWithoutMovingItsTitleBar)
             parent ? QList<const QObject *>{parent} : QList<const QObject *>{};
         EXPECT_EQ(moves.parentsOf(&frame), once) << "parent " << parent;
         EXPECT_EQ(moves.parentsOf(frame.titleBar()), QList<const QObject *>{&frame}) << "parent " << parent;
+    }
+}
+
+// Staying on top, asked for before the frame is first shown, is recorded
+// without setting the frame's parent again, and the window it is shown in
+// has it; once shown, a change reaches that window.
+TEST(DialogFrame, StaysOnTopBeforeItsFirstShowWithoutMovingIt)
+{
+    TestWidgetsEnv env;
+    QWidget owner;
+    for (QWidget *parent : {static_cast<QWidget *>(nullptr), &owner}) {
+        Dialog_Base frame(new Content, QStringLiteral("t"), parent);
+        ParentMoves moves;
+        frame.setStaysOnTop(true);
+        EXPECT_TRUE(moves.parentsOf(&frame).isEmpty()) << "parent " << parent;
+        EXPECT_EQ(frame.parentWidget(), parent);
+        frame.show();
+        ASSERT_NE(frame.windowHandle(), nullptr);
+        EXPECT_TRUE(frame.windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint)) << "parent " << parent;
+        EXPECT_TRUE(frame.windowHandle()->flags().testFlag(Qt::FramelessWindowHint));
+        EXPECT_EQ(frame.windowHandle()->flags() & Qt::WindowType_Mask, Qt::Dialog);
+        frame.setStaysOnTop(false);
+        frame.show();
+        ASSERT_NE(frame.windowHandle(), nullptr);
+        EXPECT_FALSE(frame.windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint)) << "parent " << parent;
+        EXPECT_TRUE(frame.windowHandle()->flags().testFlag(Qt::FramelessWindowHint));
     }
 }
 
