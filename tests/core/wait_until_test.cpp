@@ -87,6 +87,39 @@ TEST(WaitUntil, ALongerTickLooksLessOftenAndEndsWithItsScope)
     EXPECT_GT(fast, 3 * slow) << slow << " looks under the 30 ms tick";
 }
 
+// A costly condition is asked at most every `everyMs`; what holds when the
+// limit comes is still seen, though the last asking was skipped.
+TEST(WaitUntil, ACostlyConditionIsAskedSeldomAndOnceMoreAtTheLimit)
+{
+    struct Case {
+        const char *what;
+        int setAfterMs; // when another thread sets the flag; -1 never
+        int everyMs;
+        bool seen;
+        int maxAsks;
+    } cases[] = {
+        {"set between two askings, none due before the limit", 100, 100000, true, 2},
+        {"never set", -1, 100000, false, 2},
+        {"set early, asked again in time", 50, 20, true, 40},
+    };
+    for (const Case &c : cases) {
+        std::atomic<bool> set{false};
+        std::thread other;
+        if (c.setAfterMs >= 0)
+            other = std::thread([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(c.setAfterMs));
+                set = true;
+            });
+        int asks = 0;
+        const bool seen = yd::test::waitUntilAsking([&] { ++asks; return set.load(); }, c.everyMs, 400);
+        if (other.joinable())
+            other.join();
+        EXPECT_EQ(seen, c.seen) << c.what;
+        EXPECT_GE(asks, 1) << c.what;
+        EXPECT_LE(asks, c.maxAsks) << c.what;
+    }
+}
+
 TEST(WaitUntil, EndsAtItsLimitInAThreadWithoutAnEventLoop)
 {
     bool seen = true;

@@ -94,6 +94,22 @@ bool waitUntil(const std::function<bool()> &done, int timeoutMs)
     return true;
 }
 
+bool waitUntilAsking(const std::function<bool()> &ask, int everyMs, int timeoutMs)
+{
+    QElapsedTimer asked;
+    bool skipped = false;
+    const bool seen = waitUntil([&] {
+        if (asked.isValid() && asked.elapsed() < everyMs) {
+            skipped = true;
+            return false;
+        }
+        skipped = false;
+        asked.start();
+        return ask();
+    }, timeoutMs);
+    return seen || (skipped && ask());
+}
+
 quint16 freeTcpPort()
 {
     QTcpServer s;

@@ -35,6 +35,12 @@ QString binDir();
 // Returns the final value of `done`.
 bool waitUntil(const std::function<bool()> &done, int timeoutMs = 10000);
 
+// waitUntil for a condition that costs to ask (a simulator answers each
+// asking with its whole record): `ask` is called at most every `everyMs`,
+// not after each event, and once more at the limit when the last look was
+// skipped, so that what holds by then is seen. Returns the last answer.
+bool waitUntilAsking(const std::function<bool()> &ask, int everyMs, int timeoutMs);
+
 // While one lives, waitUntil on this thread looks at a condition that no event
 // announces every `ms` milliseconds instead of every one (what an event
 // changes is still looked at after each event). A fixture whose waits are

@@ -98,13 +98,7 @@ protected:
     // asking is a command the simulator answers with its whole record).
     static bool simUntil(const std::function<bool()> &done, int timeoutMs)
     {
-        QElapsedTimer asked;
-        return yd::test::waitUntil([&] {
-            if (asked.isValid() && asked.elapsed() < 10)
-                return false;
-            asked.start();
-            return done();
-        }, timeoutMs);
+        return yd::test::waitUntilAsking(done, 10, timeoutMs);
     }
     void SetUp() override
     {
@@ -189,20 +183,14 @@ protected:
     // its answer (or was given up); and what those answers set off has run.
     bool allSettled(int timeoutMs = 20000)
     {
-        QElapsedTimer asked;
-        QJsonObject answers;
         // The simulator is asked every few milliseconds, not at each event.
-        const bool settled = yd::test::waitUntil([&] {
+        const bool settled = yd::test::waitUntilAsking([&] {
             if (!nam.open.isEmpty())
                 return false;
-            if (!asked.isValid() || asked.elapsed() >= 20) {
-                answers = sim.command("sdk", "ai_answers");
-                asked.start();
-                return answers.value("due").toInt(-1) == 0 && answers.value("asked").toInt() >= apiEnv.sent &&
-                       answers.value("sent").toInt() == siteEnv.tunnelAnswers;
-            }
-            return false;
-        }, timeoutMs);
+            const QJsonObject answers = sim.command("sdk", "ai_answers");
+            return answers.value("due").toInt(-1) == 0 && answers.value("asked").toInt() >= apiEnv.sent &&
+                   answers.value("sent").toInt() == siteEnv.tunnelAnswers;
+        }, 20, timeoutMs);
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
         return settled;
