@@ -396,14 +396,8 @@ void client_net<udp>::on_readable(const boost::system::error_code &ec)
     // let go) leaves in one call, with what the handlers the batch posted
     // queue (a reader's acknowledgement once it has read, a writer's next
     // segments): after them, instead of a call now and another for theirs.
-    if (!m_send_queue.empty() && !m_send_waiting && !m_flush_posted) {
-        m_flush_posted = true;
-        auto me = self<client_net<udp>>();
-        m_ctx.post_fn([me] {
-            me->m_flush_posted = false;
-            me->flush_sends();
-        });
-    }
+    if (!m_send_queue.empty() && !m_send_waiting)
+        post_flush();
     if (!is_running())
         return;
     if (more) {
@@ -441,7 +435,14 @@ void client_net<udp>::send(buffer buf)
     m_send_queue.push_back(std::move(buf));
     // A receive handler flushes at its end; any other handler's datagrams
     // leave right after it, together.
-    if (m_in_receive || m_send_waiting || m_flush_posted)
+    if (m_in_receive || m_send_waiting)
+        return;
+    post_flush();
+}
+
+void client_net<udp>::post_flush()
+{
+    if (m_flush_posted)
         return;
     m_flush_posted = true;
     auto me = self<client_net<udp>>();

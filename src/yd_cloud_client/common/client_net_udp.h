@@ -123,6 +123,9 @@ protected:
     virtual int unpacker_batch(buffer &, bool &) { return -1; }
 
 private:
+    // Runs flush_sends once the handlers already queued have run (one such
+    // run at a time).
+    void post_flush();
     void start_in_loop() override;
     void send_heart_beat(buffer buf) override { send(std::move(buf)); }
     void open_socket();
