@@ -514,10 +514,9 @@ endfunction()
 # beside the programs) made of the static library `archive`'s objects alone,
 # linked to the shared libraries `libs`; every other symbol of its objects
 # comes from the program that opens it, which is linked with
-# zez_opens_web_pages() so that it holds and exports them.
-set(ZEZ_WEB_MODULE_LD ${CMAKE_BINARY_DIR}/webpages/module_symbols.ld)
-set(ZEZ_WEB_MODULE_DYN ${CMAKE_BINARY_DIR}/webpages/module_symbols.dyn)
+# zez_opens_module() so that it holds and exports them.
 function(zez_web_module name archive)
+  set(dir ${CMAKE_BINARY_DIR}/webpages)
   file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/${name}_module.cpp
        "// The module's code is its archive's; the entry is in the archive.\n")
   add_library(${name} MODULE ${CMAKE_CURRENT_BINARY_DIR}/${name}_module.cpp)
@@ -527,22 +526,30 @@ function(zez_web_module name archive)
   set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS $<TARGET_FILE:${archive}>)
   find_program(ZEZ_NM NAMES nm REQUIRED)
   add_custom_command(
-    OUTPUT ${CMAKE_BINARY_DIR}/webpages/${name}.stamp
-    BYPRODUCTS ${ZEZ_WEB_MODULE_LD} ${ZEZ_WEB_MODULE_DYN}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/webpages
-    COMMAND ${CMAKE_COMMAND} -DNM=${ZEZ_NM} -DMODULE=$<TARGET_FILE:${name}> -DOUT_LD=${ZEZ_WEB_MODULE_LD}
-            -DOUT_DYN=${ZEZ_WEB_MODULE_DYN} -P ${PROJECT_SOURCE_DIR}/cmake/module_symbols.cmake
-    COMMAND ${CMAKE_COMMAND} -E touch ${CMAKE_BINARY_DIR}/webpages/${name}.stamp
+    OUTPUT ${dir}/${name}.stamp
+    BYPRODUCTS ${dir}/${name}_symbols.ld ${dir}/${name}_symbols.dyn
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
+    COMMAND ${CMAKE_COMMAND} -DNM=${ZEZ_NM} -DMODULE=$<TARGET_FILE:${name}> -DOUT_LD=${dir}/${name}_symbols.ld
+            -DOUT_DYN=${dir}/${name}_symbols.dyn -P ${PROJECT_SOURCE_DIR}/cmake/module_symbols.cmake
+    COMMAND ${CMAKE_COMMAND} -E touch ${dir}/${name}.stamp
     DEPENDS ${name} ${PROJECT_SOURCE_DIR}/cmake/module_symbols.cmake
     COMMENT "Listing the symbols ${name} takes from the program")
-  add_custom_target(${name}_symbols ALL DEPENDS ${CMAKE_BINARY_DIR}/webpages/${name}.stamp)
+  add_custom_target(${name}_symbols ALL DEPENDS ${dir}/${name}.stamp)
 endfunction()
 
-# zez_opens_web_pages(target): the program `target` opens the web windows'
-# module: it holds every object the module needs and exports its symbols.
+# zez_opens_module(target name): the program `target` opens the module
+# `name`: it holds every object the module needs and exports its symbols.
+function(zez_opens_module target name)
+  set(dir ${CMAKE_BINARY_DIR}/webpages)
+  add_dependencies(${target} ${name}_symbols ${name})
+  target_link_options(${target} PRIVATE "LINKER:--export-dynamic-symbol-list=${dir}/${name}_symbols.dyn"
+                      "${dir}/${name}_symbols.ld")
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${dir}/${name}_symbols.ld ${dir}/${name}_symbols.dyn)
+endfunction()
+
+# zez_opens_web_pages(target): the program `target` opens the modules of the
+# web windows and of the online maps.
 function(zez_opens_web_pages target)
-  add_dependencies(${target} zezwebpages_symbols)
-  target_link_options(${target} PRIVATE "LINKER:--export-dynamic-symbol-list=${ZEZ_WEB_MODULE_DYN}"
-                      "${ZEZ_WEB_MODULE_LD}")
-  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${ZEZ_WEB_MODULE_LD} ${ZEZ_WEB_MODULE_DYN})
+  zez_opens_module(${target} zezwebpages)
+  zez_opens_module(${target} zezonlinemaps)
 endfunction()

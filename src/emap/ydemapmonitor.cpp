@@ -10,7 +10,7 @@
 #include "ydcustomtreewidget.h"
 #include "yddocksidebar.h"
 #include "ydeditemapwidget.h"
-#include "ydeditwebemapwidget.h"
+#include "onlinemaps.h"
 #include "ydemap.h"
 #include "ydemaptreemodel.h"
 #include "ydemaptreepanel.h"
@@ -70,12 +70,14 @@ YdEmapMonitor::YdEmapMonitor(YdEMapsModel *maps, YdEmapTreeModel *emapTree, alar
     m_stackedWidget->addWidget(m_pictureView);
     connectViews(m_pictureView);
     const Model_Settings *settings = Model_Settings::instance();
-    if (settings && settings->onlineMapsEnabled()) {
+    // Without the online maps' module the monitor has the picture maps alone.
+    yd::onlinemaps::Maps *online = settings && settings->onlineMapsEnabled() ? yd::onlinemaps::maps() : nullptr;
+    if (online) {
         ydTreeModel *tree = m_maps ? m_maps->treeModel() : nullptr;
         for (int kind = 1; kind <= 2; ++kind) {
-            auto *view = new YdEditWebEmapWidget(kind, m_stackedWidget, false, m_maps, tree);
+            yd::onlinemaps::View *view = online->makeView(kind, m_stackedWidget, false, m_maps, tree);
             m_onlineViews[kind - 1] = view;
-            m_stackedWidget->addWidget(view);
+            m_stackedWidget->addWidget(view->widget());
             connectViews(view);
         }
     }
@@ -223,18 +225,19 @@ void YdEmapMonitor::buildTreePanel()
     m_pEmapWidget->addItem(languageText(2298), m_treePanel);
 }
 
-void YdEmapMonitor::connectViews(QObject *view)
+void YdEmapMonitor::connectViews(YdEditEmapWidget *picture)
 {
-    if (auto *picture = qobject_cast<YdEditEmapWidget *>(view)) {
-        connect(picture, &YdEditEmapWidget::hotSpotDbClicked, this, &YdEmapMonitor::onHotSpotDbClicked);
-        connect(picture, &YdEditEmapWidget::pressEmaoObjectReq, this, &YdEmapMonitor::pressObjectResponse);
-    } else if (auto *online = qobject_cast<YdEditWebEmapWidget *>(view)) {
-        connect(online, &YdEditWebEmapWidget::hotSpotDbClicked, this, &YdEmapMonitor::onHotSpotDbClicked);
-        connect(online, &YdEditWebEmapWidget::pressEmaoObjectReq, this, &YdEmapMonitor::pressObjectResponse);
-    }
+    connect(picture, &YdEditEmapWidget::hotSpotDbClicked, this, &YdEmapMonitor::onHotSpotDbClicked);
+    connect(picture, &YdEditEmapWidget::pressEmaoObjectReq, this, &YdEmapMonitor::pressObjectResponse);
 }
 
-YdEditWebEmapWidget *YdEmapMonitor::onlineView(int kind) const
+void YdEmapMonitor::connectViews(yd::onlinemaps::View *online)
+{
+    online->onHotSpotDoubleClicked(this, [this](ydChannelData *channel) { onHotSpotDbClicked(channel); });
+    online->onObjectPressed(this, [this](quint8 type, quint64 channelID) { pressObjectResponse(type, channelID); });
+}
+
+yd::onlinemaps::View *YdEmapMonitor::onlineView(int kind) const
 {
     return kind == 1 || kind == 2 ? m_onlineViews[kind - 1] : nullptr;
 }
@@ -257,8 +260,9 @@ YdEmap *YdEmapMonitor::shownEmap() const
         return nullptr;
     if (w == m_pictureView)
         return m_pictureView->currentEmap();
-    if (auto *online = qobject_cast<YdEditWebEmapWidget *>(w))
-        return online->currentEmap();
+    for (yd::onlinemaps::View *online : m_onlineViews)
+        if (online && online->widget() == w)
+            return online->currentEmap();
     return nullptr;
 }
 
@@ -282,9 +286,9 @@ void YdEmapMonitor::openEmap(YdEmap *map)
     if (kind == YdEmap::PictureMap) {
         m_pictureView->showEmap(map, m_stackedWidget->width(), m_stackedWidget->height());
         view = m_pictureView;
-    } else if (YdEditWebEmapWidget *online = onlineView(kind)) {
+    } else if (yd::onlinemaps::View *online = onlineView(kind)) {
         online->setCurrentEmap(map);
-        view = online;
+        view = online->widget();
     }
     if (!view)
         return;
@@ -323,7 +327,7 @@ void YdEmapMonitor::setselEmap(YdEmap *curemap, bool isdelete)
         return;
     if (isdelete) {
         m_pictureView->detachEmap();
-        for (YdEditWebEmapWidget *online : m_onlineViews)
+        for (yd::onlinemaps::View *online : m_onlineViews)
             if (online)
                 online->clearCurrentEmap();
     }
@@ -363,7 +367,7 @@ void YdEmapMonitor::processArrivedAlarm(alarm_modelitem *alarm, quint64 chID)
         openEmap(map);
     if (map->Reserve2 == YdEmap::PictureMap) {
         m_pictureView->AlarmAnimation(alarm, chID);
-    } else if (YdEditWebEmapWidget *online = onlineView(map->Reserve2)) {
+    } else if (yd::onlinemaps::View *online = onlineView(map->Reserve2)) {
         online->AlarmAnimation(alarm, chID);
     }
     if (m_btnYes->isChecked() && started)
@@ -373,7 +377,7 @@ void YdEmapMonitor::processArrivedAlarm(alarm_modelitem *alarm, quint64 chID)
 void YdEmapMonitor::stopAllAnimations()
 {
     m_pictureView->processClearAllAlarmReq();
-    for (YdEditWebEmapWidget *online : m_onlineViews)
+    for (yd::onlinemaps::View *online : m_onlineViews)
         if (online)
             online->processClearAllAlarmReq();
 }
@@ -406,17 +410,17 @@ void YdEmapMonitor::HotSpotDisPlay(int state)
     QObject *from = sender();
     if (from == m_btnIPC) {
         m_pictureView->setShowBoxCameras(on);
-        for (YdEditWebEmapWidget *online : m_onlineViews)
+        for (yd::onlinemaps::View *online : m_onlineViews)
             if (online)
-                online->showCamera = on;
+                online->setCameraShown(on);
     } else if (from == m_btnSmartIPC) {
         m_pictureView->setShowDomeCameras(on);
-        for (YdEditWebEmapWidget *online : m_onlineViews)
+        for (yd::onlinemaps::View *online : m_onlineViews)
             if (online)
-                online->showDomeCamera = on;
+                online->setDomeCameraShown(on);
     }
     m_pictureView->applyCameraFilter();
-    for (YdEditWebEmapWidget *online : m_onlineViews)
+    for (yd::onlinemaps::View *online : m_onlineViews)
         if (online)
             online->applyHotSpotVisibility();
 }
@@ -459,7 +463,7 @@ void YdEmapMonitor::pressPreviewResponse(quint64 channelID)
     openEmap(map);
     if (map->Reserve2 == YdEmap::PictureMap) {
         m_pictureView->selectObjectByChannel(channelID);
-    } else if (YdEditWebEmapWidget *online = onlineView(map->Reserve2)) {
+    } else if (yd::onlinemaps::View *online = onlineView(map->Reserve2)) {
         online->locateChannel(channelID);
     }
 }
@@ -470,7 +474,7 @@ void YdEmapMonitor::refreshEmap(YdEmap *pEmap, YdEmapObject *object, YdEMapsMode
         return;
     if (type == YdEMapsModel::ObjectDeleted && object && object->Type != YdEmapObject::MapLink)
         m_wall->stopChannel(channelById(object->ChannelID));
-    for (YdEditWebEmapWidget *online : m_onlineViews) {
+    for (yd::onlinemaps::View *online : m_onlineViews) {
         if (online && online->currentEmap() && online->currentEmap()->ID == pEmap->ID) {
             online->refreshEmapObject(object, int(type));
             return;

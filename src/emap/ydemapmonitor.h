@@ -26,7 +26,6 @@ class QTreeView;
 class YdBaseToolBox;
 class YdDockSideBar;
 class YdEditEmapWidget;
-class YdEditWebEmapWidget;
 class YdEmap;
 class YdEmapObject;
 class YdEmapTreeModel;
@@ -36,6 +35,10 @@ class alarm_tablemodel;
 class ydChannelData;
 class ydCustomTreeWidget;
 class ydTreeModel;
+
+namespace yd::onlinemaps {
+class View;
+}
 
 class YdEmapMonitor : public QWidget {
     Q_OBJECT
@@ -60,8 +63,9 @@ public:
     QMap<int, bool> filterStates() const { return m_filterStates; }
     QList<PreviewVideoFrameForEmap *> floatingWindows() const { return m_floating; }
     YdEditEmapWidget *pictureView() const { return m_pictureView; }
-    // The online view of kind 1 or 2; null while online maps are off.
-    YdEditWebEmapWidget *onlineView(int kind) const;
+    // The online view of kind 1 or 2; null while online maps are off or
+    // their module cannot be opened.
+    yd::onlinemaps::View *onlineView(int kind) const;
     YdEmapVideoScreen *videoWall() const { return m_wall; }
     QTreeView *treeView() const { return m_treeView; }
     ydCustomTreeWidget *treePanel() const { return m_treePanel; }
@@ -100,7 +104,8 @@ protected:
 private:
     void buildWidgets();
     void buildTreePanel();
-    void connectViews(QObject *view);
+    void connectViews(YdEditEmapWidget *picture);
+    void connectViews(yd::onlinemaps::View *online);
     void showCount();
     void clickTreeRow(YdEmap *map);
     QModelIndex proxyIndexOf(YdEmap *map) const;
@@ -138,6 +143,6 @@ private:
     ydCustomTreeWidget *m_treePanel = nullptr;
     QTreeView *m_treeView = nullptr;
     YdEditEmapWidget *m_pictureView = nullptr;
-    YdEditWebEmapWidget *m_onlineViews[2] = {nullptr, nullptr};
+    yd::onlinemaps::View *m_onlineViews[2] = {nullptr, nullptr};
     YdEmapVideoScreen *m_wall = nullptr;
 };

@@ -4,13 +4,13 @@
 #include "language_text.h"
 #include "model_msghelper.h"
 #include "model_settings.h"
+#include "onlinemaps.h"
 #include "widget_dialogbase.h"
 #include "ydbasetoolbox.h"
 #include "ydchanneldata.h"
 #include "ydcreateemapwidget.h"
 #include "ydcustomtreewidget.h"
 #include "ydeditemapwidget.h"
-#include "ydeditwebemapwidget.h"
 #include "ydemap.h"
 #include "ydemappanelservices.h"
 #include "ydemapsmodel.h"
@@ -74,11 +74,13 @@ YdEmapPage::YdEmapPage(QWidget *parent, const Sources &sources)
     m_editEmap->setEmapsModel(model);
     m_stackedWidget->addWidget(m_editEmap);
     const Model_Settings *settings = Model_Settings::instance();
-    if (settings && settings->onlineMapsEnabled()) {
-        m_firstWebEmap = new YdEditWebEmapWidget(YdEmap::OnlineMapFirst, this, true, model, m_channels);
-        m_secondWebEmap = new YdEditWebEmapWidget(YdEmap::OnlineMapSecond, this, true, model, m_channels);
-        m_stackedWidget->addWidget(m_firstWebEmap);
-        m_stackedWidget->addWidget(m_secondWebEmap);
+    // Without the online maps' module the page has the picture maps alone.
+    yd::onlinemaps::Maps *online = settings && settings->onlineMapsEnabled() ? yd::onlinemaps::maps() : nullptr;
+    if (online) {
+        m_firstWebEmap = online->makeView(YdEmap::OnlineMapFirst, this, true, model, m_channels);
+        m_secondWebEmap = online->makeView(YdEmap::OnlineMapSecond, this, true, model, m_channels);
+        m_stackedWidget->addWidget(m_firstWebEmap->widget());
+        m_stackedWidget->addWidget(m_secondWebEmap->widget());
     }
     if (settings && settings->greyTheme) {
         m_stackedWidget->setCurrentIndex(YdEmap::PictureMap);
@@ -97,9 +99,9 @@ YdEmapPage::YdEmapPage(QWidget *parent, const Sources &sources)
     connect(m_emapTree, &QAbstractItemView::clicked, this, &YdEmapPage::openView);
     if (m_treeModel)
         connect(m_treeModel, &YdEmapTreeModel::ChangeCurEmap, this, &YdEmapPage::setselEmap);
-    for (YdEditWebEmapWidget *web : {m_firstWebEmap, m_secondWebEmap})
+    for (yd::onlinemaps::View *web : {m_firstWebEmap, m_secondWebEmap})
         if (web)
-            connect(web, &YdEditWebEmapWidget::pressEmaoObjectReq, this, &YdEmapPage::pressObjectResponse);
+            web->onObjectPressed(this, [this](quint8 type, quint64 channelID) { pressObjectResponse(type, channelID); });
     connect(m_editEmap, &YdEditEmapWidget::pressEmaoObjectReq, this, &YdEmapPage::pressObjectResponse);
     if (m_channelTree)
         connect(m_channelTree, &YdEmapTreeView::clickEmapChannel, this, &YdEmapPage::ChangeShowEmapByChID);
@@ -153,7 +155,7 @@ YdEMapsModel *YdEmapPage::maps() const
     return m_treeModel ? m_treeModel->mapsModel() : YdEMapsModel::instance();
 }
 
-YdEditWebEmapWidget *YdEmapPage::onlineView(int kind) const
+yd::onlinemaps::View *YdEmapPage::onlineView(int kind) const
 {
     switch (kind) {
     case YdEmap::OnlineMapFirst: return m_firstWebEmap;
@@ -202,7 +204,7 @@ void YdEmapPage::showEmap(YdEmap *map)
     const int kind = map->Reserve2;
     if (kind == YdEmap::PictureMap) {
         m_editEmap->showEmap(map, m_stackedWidget->width(), m_stackedWidget->height());
-    } else if (YdEditWebEmapWidget *web = onlineView(kind)) {
+    } else if (yd::onlinemaps::View *web = onlineView(kind)) {
         web->setCurrentEmap(map);
     } else {
         // An online map without its view (online maps are off), or a kind
@@ -228,7 +230,7 @@ QModelIndex YdEmapPage::indexOfShownEmap() const
 void YdEmapPage::saveOnClose()
 {
     m_editEmap->saveStateOnClose();
-    for (YdEditWebEmapWidget *web : {m_firstWebEmap, m_secondWebEmap})
+    for (yd::onlinemaps::View *web : {m_firstWebEmap, m_secondWebEmap})
         if (web)
             web->saveStateToDB();
 }
@@ -246,7 +248,7 @@ void YdEmapPage::setselEmap(YdEmap *curemap, bool isdelete)
     if (isdelete) {
         // The map on screen may be gone: nothing of it is written back.
         m_editEmap->detachEmap();
-        for (YdEditWebEmapWidget *web : {m_firstWebEmap, m_secondWebEmap})
+        for (yd::onlinemaps::View *web : {m_firstWebEmap, m_secondWebEmap})
             if (web)
                 web->clearCurrentEmap();
     }
@@ -384,7 +386,7 @@ void YdEmapPage::onEmapObjectChanged(YdEmap *map, YdEmapObject *object, YdEMapsM
     // twice.
     if (type != YdEMapsModel::ObjectDeleted || !map || !object)
         return;
-    for (YdEditWebEmapWidget *web : {m_firstWebEmap, m_secondWebEmap}) {
+    for (yd::onlinemaps::View *web : {m_firstWebEmap, m_secondWebEmap}) {
         if (web && web->currentEmap() && web->currentEmap()->ID == map->ID) {
             if (web->objects().contains(object))
                 web->refreshEmapObject(object, int(type));

@@ -22,12 +22,14 @@ class YdBaseToolBox;
 class YdDeviceTreeFilter;
 class YdEMapsModel;
 class YdEditEmapWidget;
-class YdEditWebEmapWidget;
 class YdEmap;
 class YdEmapObject;
 class YdEquipmentModel;
 class ydCustomTreeWidget;
 class ydTreeModel;
+namespace yd::onlinemaps {
+class View;
+}
 
 class YdEmapPage : public QFrame, public YdEmapShownMapSource {
     Q_OBJECT
@@ -59,7 +61,9 @@ public:
     ydCustomTreeWidget *channelWidget() const { return m_channelWidget; }
     QStackedWidget *stackedWidget() const { return m_stackedWidget; }
     YdEditEmapWidget *canvas() const { return m_editEmap; }
-    YdEditWebEmapWidget *onlineView(int kind) const;
+    // The online view of kind 1 or 2; null while online maps are off or
+    // their module cannot be opened.
+    yd::onlinemaps::View *onlineView(int kind) const;
     QPushButton *createButton() const { return m_btnCreate; }
     QPushButton *editButton() const { return m_btnEdit; }
     QPushButton *deleteButton() const { return m_btnDel; }
@@ -98,8 +102,8 @@ private:
     YdEmapTreeModel *m_treeModel = nullptr;
     YdEmapTreeView *m_emapTree = nullptr;
     YdEmapTreeView *m_channelTree = nullptr;
-    YdEditWebEmapWidget *m_firstWebEmap = nullptr;
-    YdEditWebEmapWidget *m_secondWebEmap = nullptr;
+    yd::onlinemaps::View *m_firstWebEmap = nullptr;
+    yd::onlinemaps::View *m_secondWebEmap = nullptr;
     YdEditEmapWidget *m_editEmap = nullptr;
     ydCustomTreeWidget *m_channelWidget = nullptr;
     QPointer<ydTreeModel> m_channels;

@@ -17,7 +17,7 @@
 #include "ydcustomtreewidget.h"
 #include "yddatetimeedit.h"
 #include "yddocksidebar.h"
-#include "ydeditwebemapwidget.h"
+#include "onlinemaps.h"
 #include "ydemap.h"
 #include "ydemapplaybackwidget.h"
 #include "ydemaptrackpopup.h"
@@ -319,12 +319,14 @@ void YdEmapTracking::initUi()
     m_StackedWidget->addWidget(m_editEmapWidget);
     m_editEmapWidget->setTrackingMode(true);
     const Model_Settings *settings = Model_Settings::instance();
-    if (settings && settings->onlineMapsEnabled()) {
+    // Without the online maps' module the tracking has the picture maps alone.
+    yd::onlinemaps::Maps *online = settings && settings->onlineMapsEnabled() ? yd::onlinemaps::maps() : nullptr;
+    if (online) {
         YdEMapsModel *maps = mapsModel();
-        m_webEmapWidget1 = new YdEditWebEmapWidget(YdEmap::OnlineMapFirst, this, false, maps);
-        m_webEmapWidget2 = new YdEditWebEmapWidget(YdEmap::OnlineMapSecond, this, false, maps);
-        m_StackedWidget->addWidget(m_webEmapWidget1);
-        m_StackedWidget->addWidget(m_webEmapWidget2);
+        m_webEmapWidget1 = online->makeView(YdEmap::OnlineMapFirst, this, false, maps, nullptr);
+        m_webEmapWidget2 = online->makeView(YdEmap::OnlineMapSecond, this, false, maps, nullptr);
+        m_StackedWidget->addWidget(m_webEmapWidget1->widget());
+        m_StackedWidget->addWidget(m_webEmapWidget2->widget());
     }
     m_StackedWidget->setCurrentIndex(0);
     m_StackedWidget->currentWidget()->hide();
@@ -380,9 +382,9 @@ void YdEmapTracking::initConnections()
     connect(m_playbackWidget, &YdEmapPlaybackWidget::FilePlayEndSig, this,
             &YdEmapTracking::OnPlayBackWidgetFilePlayEnd);
     connect(m_editEmapWidget, &YdEditEmapWidget::hotSpotDbClicked, this, &YdEmapTracking::OnHotSpotDbClicked);
-    for (YdEditWebEmapWidget *web : {m_webEmapWidget1, m_webEmapWidget2})
+    for (yd::onlinemaps::View *web : {m_webEmapWidget1, m_webEmapWidget2})
         if (web)
-            connect(web, &YdEditWebEmapWidget::hotSpotDbClicked, this, &YdEmapTracking::OnHotSpotDbClicked);
+            web->onHotSpotDoubleClicked(this, [this](ydChannelData *ch) { OnHotSpotDbClicked(ch); });
     connect(m_DateEditStart, &YdDateTimeEdit::monthChanged, this, &YdEmapTracking::OnCalenderDateChange);
     connect(m_DateEditEnd, &YdDateTimeEdit::monthChanged, this, &YdEmapTracking::OnCalenderDateChange);
 }
@@ -503,7 +505,7 @@ void YdEmapTracking::OpenSelEmap(YdEmap *map)
     const int kind = map->Reserve2;
     if (kind == YdEmap::OnlineMapFirst || kind == YdEmap::OnlineMapSecond) {
         // Without online views in this build the picture page stays.
-        if (YdEditWebEmapWidget *web = kind == YdEmap::OnlineMapFirst ? m_webEmapWidget1 : m_webEmapWidget2)
+        if (yd::onlinemaps::View *web = kind == YdEmap::OnlineMapFirst ? m_webEmapWidget1 : m_webEmapWidget2)
             web->setCurrentEmap(map);
     } else if (kind == YdEmap::PictureMap) {
         m_editEmapWidget->showEmap(map, m_StackedWidget->width(), m_StackedWidget->height());

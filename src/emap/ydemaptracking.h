@@ -47,7 +47,9 @@ class YdClientSvgPushBtn;
 class YdDateTimeEdit;
 class YdDockSideBar;
 class YdEditEmapWidget;
-class YdEditWebEmapWidget;
+namespace yd::onlinemaps {
+class View;
+}
 class YdEmap;
 class YdEmapObject;
 class YdEmapPlaybackWidget;
@@ -252,8 +254,8 @@ private:
     YdEmapPlaybackWidget *m_playbackWidget = nullptr;
     YdEmapTrackPopup *m_trackPopup = nullptr;
     YdEditEmapWidget *m_editEmapWidget = nullptr;
-    YdEditWebEmapWidget *m_webEmapWidget1 = nullptr;
-    YdEditWebEmapWidget *m_webEmapWidget2 = nullptr;
+    yd::onlinemaps::View *m_webEmapWidget1 = nullptr;
+    yd::onlinemaps::View *m_webEmapWidget2 = nullptr;
     ydCustomTreeWidget *m_emapTree = nullptr;
     // The record-day contexts in flight (the client frees one it gives up),
     // each with the map opening it was asked in (one answered after another

@@ -7,6 +7,7 @@
 
 #include "ydfiledialog.h"
 #include "emap_fixture.h"
+#include "emap_webengine_env.h"
 
 #include "language_text.h"
 #include "alarm_modelitem.h"
@@ -20,6 +21,7 @@
 #include "ydlineedit.h"
 #include "model_settings.h"
 #include "ydeditwebemapwidget.h"
+#include "onlinemapsmodule.h"
 #include "ydeditemapwidget.h"
 #include "ydemappage.h"
 #include <QStackedWidget>
@@ -60,40 +62,7 @@ namespace {
 
 using emaptest::EmapTest;
 
-// The web engine shares GL contexts with the widgets and draws in software;
-// set before the application object exists.
-// The engine needs a GL context, which the offscreen platform does not give:
-// the suite runs on an X server of its own (Xvfb, Mesa's software GL).
-QProcess *startXvfb()
-{
-    if (QStandardPaths::findExecutable("Xvfb").isEmpty())
-        return nullptr;
-    auto *xvfb = new QProcess;
-    xvfb->start("Xvfb", {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
-    if (!xvfb->waitForStarted(yd::test::kProcessStartGuardMs) || !xvfb->waitForReadyRead(10000)) {
-        delete xvfb;
-        return nullptr;
-    }
-    qputenv("DISPLAY", ":" + xvfb->readLine().trimmed());
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    return xvfb;
-}
-
-QProcess *g_xvfb = nullptr;
-
-const bool kEngineSetUp = [] {
-    g_xvfb = startXvfb();
-    std::atexit([] {
-        if (g_xvfb) {
-            g_xvfb->terminate();
-            g_xvfb->waitForFinished(3000);
-        }
-    });
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --no-sandbox --no-zygote");
-    return true;
-}();
+using emaptest::g_xvfb;
 
 const char kFirstKey[] = "AIzaTestKeyFirst0123456789abcdefghijklm";
 const char kAltKey[] = "AIzaTestKeyAltern0123456789abcdefghijkl";
@@ -240,6 +209,8 @@ protected:
     void SetUp() override
     {
         EmapTest::SetUp();
+        // The views linked into this program, not the module's.
+        yd::onlinemaps::setBuiltIn(yd::onlinemaps::builtInMaps());
         ASSERT_TRUE(sim().start());
         settings()->setValue("emap/FirstProviderKey", kFirstKey);
         settings()->setValue("emap/SecondProviderKey", kSecondKey);
@@ -259,6 +230,7 @@ protected:
     {
         YdEditWebEmapWidget::setConfirm(nullptr);
         YdEditWebEmapWidget::setObjectEditor(nullptr);
+        yd::onlinemaps::setBuiltIn(nullptr);
         EmapTest::TearDown();
     }
     qint64 addOnlineMap(const QString &name, int kind, double lng, double lat, double zoom)
@@ -843,7 +815,7 @@ TEST_F(OnlineMap, MonitorBouncesTheMarkerOfAnAlarmOnAnOnlineMap)
     auto monitor = std::make_unique<YdEmapMonitor>(&model, &emapTree, &alarms);
     Model_Settings::instance()->onlineMapFlags[0] = false;
     ASSERT_EQ(monitor->mapStack()->count(), 3);
-    YdEditWebEmapWidget *view = monitor->onlineView(1);
+    auto *view = dynamic_cast<YdEditWebEmapWidget *>(monitor->onlineView(1));
     ASSERT_TRUE(view && monitor->onlineView(2));
     EXPECT_EQ(monitor->mapStack()->widget(1), view);
     EXPECT_EQ(monitor->onlineView(2)->kind(), 2);
@@ -1054,7 +1026,9 @@ TEST_F(NewMapDialog, OnlineMapTakesTheCentreOfTheLivePageAndSearchesAreCached)
     dialog.show();
     EXPECT_TRUE(dialog.onlineMode());
     EXPECT_TRUE(dialog.onlineButton()->isChecked());
-    QWebEnginePage *page = dialog.webView()->page();
+    auto *web = qobject_cast<QWebEngineView *>(dialog.webView());
+    ASSERT_TRUE(web);
+    QWebEnginePage *page = web->page();
     ASSERT_TRUE(yd::test::waitUntil([&] { return runJs(page, "map !== null && typeof map === 'object'").toBool(); },
                                     60000));
 
@@ -1174,8 +1148,8 @@ TEST_F(OnlineMapPage, EachMapShowsInTheViewOfItsKind)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
 
     ASSERT_EQ(page->stackedWidget()->count(), 3);
-    YdEditWebEmapWidget *firstView = page->onlineView(1);
-    YdEditWebEmapWidget *secondView = page->onlineView(2);
+    auto *firstView = dynamic_cast<YdEditWebEmapWidget *>(page->onlineView(1));
+    auto *secondView = dynamic_cast<YdEditWebEmapWidget *>(page->onlineView(2));
     ASSERT_TRUE(firstView && secondView);
     EXPECT_EQ(page->stackedWidget()->widget(1), firstView);
     EXPECT_EQ(page->stackedWidget()->widget(2), secondView);

@@ -94,8 +94,17 @@ void YdEditWebEmapWidget::setConfirm(Confirm confirm) { confirmHook() = confirm 
 
 QString YdEditWebEmapWidget::pageUrl(int kind)
 {
-    return kind == YdEmap::OnlineMapSecond ? QStringLiteral("qrc:/png/res/darkgreen/onlineMap/baidu.html")
-                                           : QStringLiteral("qrc:/png/res/darkgreen/onlineMap/google.html");
+    return yd::onlinemaps::pageUrl(kind);
+}
+
+void YdEditWebEmapWidget::onObjectPressed(QObject *receiver, std::function<void(quint8, quint64)> call)
+{
+    connect(this, &YdEditWebEmapWidget::pressEmaoObjectReq, receiver, std::move(call));
+}
+
+void YdEditWebEmapWidget::onHotSpotDoubleClicked(QObject *receiver, std::function<void(ydChannelData *)> call)
+{
+    connect(this, &YdEditWebEmapWidget::hotSpotDbClicked, receiver, std::move(call));
 }
 
 YdEditWebEmapWidget::YdEditWebEmapWidget(int kind, QWidget *parent, bool editable, YdEMapsModel *maps,

@@ -3,7 +3,9 @@
 // (channels and maps dropped onto it, markers moved, edited and deleted) and
 // the read-only view of the monitoring and tracking pages (alarm animations,
 // clicks). It talks to its page through a MapChannel and keeps every change
-// in the maps model.
+// in the maps model. The map pages reach it through yd::onlinemaps::View.
+
+#include "onlinemaps.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -22,7 +24,7 @@ class alarm_modelitem;
 class ydChannelData;
 class ydTreeModel;
 
-class YdEditWebEmapWidget : public QWebEngineView {
+class YdEditWebEmapWidget : public QWebEngineView, public yd::onlinemaps::View {
     Q_OBJECT
 public:
     // The object editor: edits `copy` in place, true when the operator
@@ -40,13 +42,13 @@ public:
     // Registers the pages' resources (kept in a static library).
     static void registerPages();
 
-    void setCurrentEmap(YdEmap *map);
-    void clearCurrentEmap();
-    void saveStateToDB();
-    void deleteEmapObject(YdEmapObject *object);
-    void applyHotSpotVisibility();
-    void locateChannel(quint64 channelID);
-    void refreshEmapObject(YdEmapObject *object, int change);
+    void setCurrentEmap(YdEmap *map) override;
+    void clearCurrentEmap() override;
+    void saveStateToDB() override;
+    void deleteEmapObject(YdEmapObject *object) override;
+    void applyHotSpotVisibility() override;
+    void locateChannel(quint64 channelID) override;
+    void refreshEmapObject(YdEmapObject *object, int change) override;
 
     // What a drop of `mime` from `source` at `pos` places on the map; false
     // when nothing (the drop events' handler, open to synthetic drops).
@@ -55,13 +57,19 @@ public:
     QJsonObject markerRecord(const YdEmapObject *object) const;
     bool markerVisible(const YdEmapObject *object) const;
 
-    YdEmap *currentEmap() const { return m_currentEmap; }
-    QList<YdEmapObject *> objects() const { return m_objects; }
+    YdEmap *currentEmap() const override { return m_currentEmap; }
+    QList<YdEmapObject *> objects() const override { return m_objects; }
     YdEmapObject *selectedObject() const { return m_selected; }
     MapChannel *mapChannel() const { return m_context; }
-    bool isEditable() const { return m_editable; }
-    int kind() const { return m_kind; }
-    bool pageLoaded() const { return m_pageLoaded; }
+    bool isEditable() const override { return m_editable; }
+    int kind() const override { return m_kind; }
+    bool pageLoaded() const override { return m_pageLoaded; }
+
+    QWidget *widget() override { return this; }
+    void setCameraShown(bool shown) override { showCamera = shown; }
+    void setDomeCameraShown(bool shown) override { showDomeCamera = shown; }
+    void onObjectPressed(QObject *receiver, std::function<void(quint8 type, quint64 channelID)> call) override;
+    void onHotSpotDoubleClicked(QObject *receiver, std::function<void(ydChannelData *channel)> call) override;
 
     bool showCamera = true;
     bool showDomeCamera = true;
@@ -73,8 +81,8 @@ public slots:
     void modifyMarker(int ID);
     void onMarkerDragEnd(double lng, double lat, quint64 id);
     void InitWebEmap();
-    void AlarmAnimation(alarm_modelitem *alarm, quint64 chID);
-    void processClearAllAlarmReq();
+    void AlarmAnimation(alarm_modelitem *alarm, quint64 chID) override;
+    void processClearAllAlarmReq() override;
     void changeEmapInfo(QVariant v);
 
 signals:

@@ -2,7 +2,8 @@
 // The content of the dialog that makes a map: a picture map from an image
 // file (copied into the map folder), or an online map whose centre and zoom
 // are picked on a live map with a place search. It never writes the
-// database: the page stores `createdEmap` under `parentEmap`.
+// database: the page stores `createdEmap` under `parentEmap`. The live map
+// comes from the online maps' module; without it only picture maps are made.
 
 #include "widget_dialogbase.h"
 
@@ -15,14 +16,15 @@ class QLabel;
 class QPushButton;
 class QRadioButton;
 class QStackedWidget;
-class QWebChannel;
-class QWebEngineView;
 class YdEmap;
 class YdEMapsModel;
 class YdEmapTreeModel;
 class YdEmapTreeView;
 class ydBaseComboBox;
 class ydBaseLineEdit;
+namespace yd::onlinemaps {
+class SearchView;
+}
 
 class YdCreateEmapWidget : public Widget_DialogBase {
     Q_OBJECT
@@ -55,7 +57,8 @@ public:
     QPushButton *fileButton() const { return m_btnSel; }
     QPushButton *okButton() const { return m_btnOK; }
     QStackedWidget *stack() const { return m_stack; }
-    QWebEngineView *webView() const { return m_subWebView; }
+    // The live map's web view, or null.
+    QWidget *webView() const;
     MapChannel *mapChannel() const { return m_context; }
     bool onlineMode() const { return m_online; }
 
@@ -80,11 +83,10 @@ private:
     QPushButton *m_btnSearch = nullptr, *m_btnSel = nullptr, *m_btnOK = nullptr, *m_btnCancel = nullptr;
     QStackedWidget *m_stack = nullptr;
     QWidget *m_baiduWidget = nullptr, *m_picWidget = nullptr;
-    QWebEngineView *m_subWebView = nullptr;
+    yd::onlinemaps::SearchView *m_subWebView = nullptr;
     QLabel *m_picView = nullptr;
     YdEmapTreeModel *m_model = nullptr;
     YdEmapTreeView *m_view = nullptr;
-    QWebChannel *m_channel = nullptr;
     MapChannel *m_context = nullptr;
     YdEmap *m_createdEmap = nullptr;
     YdEmap *m_parentEmap = nullptr;

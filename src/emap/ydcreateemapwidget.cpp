@@ -7,9 +7,9 @@
 #include "mapchannel.h"
 #include "model_msghelper.h"
 #include "model_settings.h"
+#include "onlinemaps.h"
 #include "widgets_env.h"
 #include "ydcombobox.h"
-#include "ydeditwebemapwidget.h"
 #include "ydemap.h"
 #include "ydemaptreemodel.h"
 #include "ydlineedit.h"
@@ -29,10 +29,6 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <QVariantMap>
-#include <QWebChannel>
-#include <QWebEnginePage>
-#include <QWebEngineSettings>
-#include <QWebEngineView>
 
 namespace {
 const int kCacheSize = 10;
@@ -161,14 +157,19 @@ YdCreateEmapWidget::YdCreateEmapWidget(YdEMapsModel *maps, QWidget *parent) : Wi
     m_baiduWidget->setObjectName(QStringLiteral("m_baiduWidget"));
     auto *webLayout = new QVBoxLayout(m_baiduWidget);
     webLayout->setContentsMargins(0, 0, 0, 0);
-    const bool online = Model_Settings::instance()->onlineMapsEnabled();
     // Without online maps the web engine is never started: the page would
-    // stay hidden anyway.
-    if (online) {
-        m_subWebView = new QWebEngineView(m_baiduWidget);
-        m_subWebView->setObjectName(QStringLiteral("m_subWebView"));
-        webLayout->addWidget(m_subWebView);
+    // stay hidden anyway. Without their module there is no live map to pick
+    // a place on, so only picture maps are offered.
+    m_context = new MapChannel(this);
+    connect(m_context, &MapChannel::getSearchLocationRecv, this, &YdCreateEmapWidget::getSearchLocation);
+    yd::onlinemaps::Maps *onlineMaps =
+        Model_Settings::instance()->onlineMapsEnabled() ? yd::onlinemaps::maps() : nullptr;
+    if (onlineMaps) {
+        m_subWebView = onlineMaps->makeSearchView(m_baiduWidget, m_context);
+        m_subWebView->widget()->setObjectName(QStringLiteral("m_subWebView"));
+        webLayout->addWidget(m_subWebView->widget());
     }
+    const bool online = m_subWebView != nullptr;
     m_picWidget = new QWidget;
     m_picWidget->setObjectName(QStringLiteral("m_picWidget"));
     auto *picLayout = new QVBoxLayout(m_picWidget);
@@ -202,18 +203,6 @@ YdCreateEmapWidget::YdCreateEmapWidget(YdEMapsModel *maps, QWidget *parent) : Wi
     connect(m_btnPicMap, &QRadioButton::clicked, this, &YdCreateEmapWidget::SwitchMap);
     setOnlineMode(online);
 
-    m_context = new MapChannel(this);
-    m_channel = new QWebChannel(this);
-    m_channel->registerObject(QStringLiteral("context"), m_context);
-    connect(m_context, &MapChannel::getSearchLocationRecv, this, &YdCreateEmapWidget::getSearchLocation);
-    if (m_subWebView) {
-        m_subWebView->page()->setWebChannel(m_channel);
-        m_subWebView->page()->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
-        // The resources come with the view's library.
-        YdEditWebEmapWidget::registerPages();
-        m_subWebView->load(QUrl(YdEditWebEmapWidget::pageUrl(YdEmap::OnlineMapFirst)));
-    }
-
     m_model = new YdEmapTreeModel(maps, this, true);
     m_view = new YdEmapTreeView;
     m_view->setDragAllowed(false);
@@ -227,9 +216,13 @@ YdCreateEmapWidget::YdCreateEmapWidget(YdEMapsModel *maps, QWidget *parent) : Wi
     connect(m_btnSel, &QPushButton::clicked, this, &YdCreateEmapWidget::openFile);
 }
 
-YdCreateEmapWidget::~YdCreateEmapWidget()
+// The live map (its widget a child of this one) leaves the page's channel
+// as it goes.
+YdCreateEmapWidget::~YdCreateEmapWidget() = default;
+
+QWidget *YdCreateEmapWidget::webView() const
 {
-    m_channel->deregisterObject(m_context);
+    return m_subWebView ? m_subWebView->widget() : nullptr;
 }
 
 void YdCreateEmapWidget::toast(int textId) const
@@ -298,7 +291,7 @@ void YdCreateEmapWidget::onbtnSearchRespond()
         return;
     QMap<QString, YdEmap *> &cache = searchCache();
     if (YdEmap *hit = cache.value(text)) {
-        m_subWebView->page()->runJavaScript(QStringLiteral("SetCenterAndScale({x:%1, y:%2, scale:%3})")
+        m_subWebView->runJavaScript(QStringLiteral("SetCenterAndScale({x:%1, y:%2, scale:%3})")
                                                 .arg(hit->CoordinateX)
                                                 .arg(hit->CoordinateY)
                                                 .arg(hit->ZoomRate));
@@ -306,7 +299,7 @@ void YdCreateEmapWidget::onbtnSearchRespond()
     }
     if (cache.size() >= kCacheSize)
         delete cache.take(cache.firstKey());
-    m_subWebView->page()->runJavaScript(QStringLiteral("LocatedCity(%1)").arg(MapChannel::jsString(text)));
+    m_subWebView->runJavaScript(QStringLiteral("LocatedCity(%1)").arg(MapChannel::jsString(text)));
 }
 
 void YdCreateEmapWidget::getSearchLocation()
@@ -314,7 +307,7 @@ void YdCreateEmapWidget::getSearchLocation()
     const QString text = m_editLocation->text();
     if (!m_subWebView)
         return;
-    m_subWebView->page()->runJavaScript(QStringLiteral("GetCenterAndScale()"), [text](const QVariant &answer) {
+    m_subWebView->runJavaScript(QStringLiteral("GetCenterAndScale()"), [text](const QVariant &answer) {
         double x, y, zoom;
         readView(answer, &x, &y, &zoom);
         auto *place = new YdEmap;
@@ -354,7 +347,7 @@ void YdCreateEmapWidget::onbtnOKRespond()
             return;
         m_okPending = true;
         QPointer<YdCreateEmapWidget> self(this);
-        m_subWebView->page()->runJavaScript(QStringLiteral("GetCenterAndScale()"), [self, name](const QVariant &answer) {
+        m_subWebView->runJavaScript(QStringLiteral("GetCenterAndScale()"), [self, name](const QVariant &answer) {
             if (!self)
                 return;
             self->m_okPending = false;
@@ -363,7 +356,7 @@ void YdCreateEmapWidget::onbtnOKRespond()
             auto *map = new YdEmap;
             map->Name = name;
             map->Reserve2 = YdEmap::OnlineMapFirst;
-            map->Path = YdEditWebEmapWidget::pageUrl(YdEmap::OnlineMapFirst);
+            map->Path = yd::onlinemaps::pageUrl(YdEmap::OnlineMapFirst);
             map->setView(x, y, zoom);
             self->finish(map);
         });
