@@ -47,11 +47,18 @@ endif()
 # one-byte TLS segment so that the loader refuses some of our programs
 # ("cannot apply additional memory protection after relocation").
 find_program(ZEZ_LLD ld.lld)
-if(ZEZ_LLD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+if(ZEZ_LLD AND CMAKE_CXX_COMPILER_ID MATCHES "^(GNU|Clang)$")
   add_link_options(-fuse-ld=lld)
 endif()
 
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
+
+# clang writes the modification times of the headers into a precompiled
+# header and refuses it when they differ: a .pch that ccache hands to a fresh
+# clone (new times, same contents) would stop the build.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  add_compile_options("SHELL:-Xclang -fno-pch-timestamp")
+endif()
 
 # The fuzz build instruments every library, so that the fuzzer sees coverage
 # inside the parsers, not only in the target's own file.

@@ -422,9 +422,10 @@ TEST_F(LivePageFrame, TheCellControlsAreMadeWhenThePointerFirstEntersACell)
         QApplication::sendEvent(second, &enter);
         ASSERT_EQ(made.size(), 1) << c.what;
         EXPECT_EQ(made.at(0)->seen.last(), qMakePair(static_cast<QObject *>(second), QEvent::Enter)) << c.what;
-        if (!c.makes)
+        if (!c.makes) {
             EXPECT_EQ(made.at(0)->seen.first(), qMakePair(static_cast<QObject *>(second), QEvent::Enter))
                 << c.what << ": an event before the hub reached nothing";
+        }
         EXPECT_EQ(wall->cellControls(), made.at(0)) << c.what << ": asked for, the same hub";
         // Requests now reach it.
         const int hides = made.at(0)->hides;

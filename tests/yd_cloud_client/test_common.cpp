@@ -168,8 +168,9 @@ TEST(CloudBuffer, SmallClassBlocksGivenBackAreTakenAgainOnTheSameThread)
             EXPECT_EQ(buffer_pool::kept_count(r.capacity), r.kept ? 1u : 0u);
             buffer b;
             ASSERT_EQ(b.append(text.data(), r.bytes), 0);
-            if (r.kept)
+            if (r.kept) {
                 EXPECT_EQ(b.data, first);
+            }
             EXPECT_EQ(buffer_pool::kept_count(r.capacity), 0u);
             EXPECT_EQ(std::memcmp(b.data, text.data(), r.bytes), 0);
         }

@@ -170,8 +170,9 @@ TEST(SplashScreen, ClosesOnceTheMainWindowIsOnScreen)
         EXPECT_FALSE(splash.isVisible()) << c.what;
         EXPECT_EQ(seen.order, c.order) << c.what;
         EXPECT_EQ(window.windowHandle()->isExposed(), c.shown) << c.what;
-        if (!c.shown)
+        if (!c.shown) {
             EXPECT_GE(t.elapsed(), 1000) << c.what;
+        }
     }
 }
 
