@@ -21,8 +21,17 @@ option(ZEZ_PCH "Precompiled GoogleTest and Qt headers for the test executables" 
 if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
   set(CMAKE_BUILD_TYPE Fast CACHE STRING "Build type" FORCE)
 endif()
-set(CMAKE_CXX_FLAGS_FAST "-Og -g0" CACHE STRING "" FORCE)
-set(CMAKE_C_FLAGS_FAST "-Og -g0" CACHE STRING "" FORCE)
+# clang++ (the default compiler where installed) builds the libraries at
+# -O0: its -Og library batches took twice as long, and the whole suite ran no
+# slower over -O0 libraries (cold two-core build 411 s against 564 s at -Og;
+# the suite 343 s against 355 s).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  set(CMAKE_CXX_FLAGS_FAST "-O0 -g0" CACHE STRING "" FORCE)
+  set(CMAKE_C_FLAGS_FAST "-O0 -g0" CACHE STRING "" FORCE)
+else()
+  set(CMAKE_CXX_FLAGS_FAST "-Og -g0" CACHE STRING "" FORCE)
+  set(CMAKE_C_FLAGS_FAST "-Og -g0" CACHE STRING "" FORCE)
+endif()
 # Test code is not optimised in the fast build: optimising GoogleTest's and
 # Qt's template code was a sixth of a test file's compile time, and test code
 # itself is never the slow part of a test. The test programs' precompiled
@@ -47,11 +56,18 @@ endif()
 # one-byte TLS segment so that the loader refuses some of our programs
 # ("cannot apply additional memory protection after relocation").
 find_program(ZEZ_LLD ld.lld)
-if(ZEZ_LLD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+if(ZEZ_LLD AND CMAKE_CXX_COMPILER_ID MATCHES "^(GNU|Clang)$")
   add_link_options(-fuse-ld=lld)
 endif()
 
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
+
+# clang writes the modification times of the headers into a precompiled
+# header and refuses it when they differ: a .pch that ccache hands to a fresh
+# clone (new times, same contents) would stop the build.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  add_compile_options("SHELL:-Xclang -fno-pch-timestamp")
+endif()
 
 # The fuzz build instruments every library, so that the fuzzer sees coverage
 # inside the parsers, not only in the target's own file.

@@ -48,6 +48,13 @@ export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
 ccache --max-size=10G >/dev/null 2>&1 || true
 
 if [[ ! -f "$build/build.ninja" ]]; then
+  # clang++ is the default compiler when installed (CC/CXX given choose
+  # another, e.g. CXX=g++): over the precompiled GoogleTest and Qt headers it
+  # compiles a test batch in half g++'s time, which outweighs its slower -Og
+  # library batches: a cold two-core build took 564 s against g++'s 754 s.
+  if [[ -z ${CC:-} && -z ${CXX:-} ]] && command -v clang >/dev/null && command -v clang++ >/dev/null; then
+    export CC=clang CXX=clang++
+  fi
   cmake -S "$root" -B "$build" -G Ninja ${ZEZ_CMAKE_ARGS:-}
 fi
 # ZEZ_SETUP_TARGETS (space separated) builds only those targets.

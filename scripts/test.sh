@@ -44,6 +44,11 @@ else
     *) build=${ZEZ_BUILD_DIR:-$root/build-asan} ;;
   esac
   export ZEZ_CMAKE_ARGS="-DZEZ_SANITIZE=$sanitize -DZEZ_BUILD_BENCH=OFF ${ZEZ_CMAKE_ARGS:-}"
+  # The sanitizer set-up (its options and suppressions) is g++'s; setup.sh
+  # would otherwise choose clang++.
+  if [[ -z ${CC:-} && -z ${CXX:-} ]]; then
+    export CC=gcc CXX=g++
+  fi
   if [[ $sanitize == *thread* ]]; then
     targets=("${tsan_programs[@]}")
     ((${#args[@]})) || args=(-R "$tsan_regex")

@@ -106,7 +106,7 @@ ssize_t readFull(int fd, char *p, size_t n)
 // and hashed per source, each hash compared with the one taken on the way in.
 bool sameWork(const QStringList &sources, const QString &out)
 {
-    std::vector<char> buf(size_t(recjoin::ydNewFile::kCopyChunk));
+    std::vector<char> buf(static_cast<size_t>(recjoin::ydNewFile::kCopyChunk));
     const int fd = ::open(QFile::encodeName(out).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;

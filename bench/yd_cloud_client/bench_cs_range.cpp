@@ -173,7 +173,7 @@ int main()
     int rc = 1;
     if (wait_listening(port)) {
         ssl_context_manager::instance().set_ca_bundle(read_file(dir + "/ca.pem"));
-        set_resolve_override([port](const std::string &host, uint16_t p) -> std::optional<boost::asio::ip::tcp::endpoint> {
+        set_resolve_override([](const std::string &host, uint16_t p) -> std::optional<boost::asio::ip::tcp::endpoint> {
             if (host != k_host)
                 return std::nullopt;
             return boost::asio::ip::tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), p);

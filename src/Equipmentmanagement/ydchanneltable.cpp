@@ -252,7 +252,6 @@ void CheckBoxTableView::ShowCurrentChannel(QList<ydChannelData *> m_chns)
 
 ModelTablePushbuttonDelegate::ModelTablePushbuttonDelegate(int checkColumn, QObject *parent)
     : QStyledItemDelegate(parent)
-    , m_checkColumn(checkColumn)
     , m_offline(imagePath(QStringLiteral("Equipmentmanagement/Offline")))
     , m_online(imagePath(QStringLiteral("Equipmentmanagement/Online")))
     , m_recordEmpty(imagePath(QStringLiteral("Equipmentmanagement/RecordEmpty")))

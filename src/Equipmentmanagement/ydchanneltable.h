@@ -127,7 +127,6 @@ protected:
                      const QModelIndex &index) override;
 
 private:
-    int m_checkColumn;
     QIcon m_offline, m_online, m_recordEmpty, m_record;
     QPushButton *m_iconButton;
     SSPushButton *m_editButton;

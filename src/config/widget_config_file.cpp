@@ -139,7 +139,7 @@ void Widget_Config_File::buildForm()
 
     auto *settingsGroup = new QGroupBox(languageText(817), this);
     auto *sg = new QGridLayout(settingsGroup);
-    auto label = [this](int text, QWidget *parentWidget) {
+    auto label = [](int text, QWidget *parentWidget) {
         auto *l = new QLabel(text > 0 ? languageText(text) : QString(), parentWidget);
         l->setMinimumSize(125, 23);
         return l;

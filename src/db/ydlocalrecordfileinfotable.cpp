@@ -237,7 +237,7 @@ void upgradeColumns(QSqlQuery &q, const QString &table, bool withLock)
 
 YdLocalAlarmRecordFileInfoTable::YdLocalAlarmRecordFileInfoTable(QObject *parent) : QObject(parent)
 {
-    connect(this, &YdLocalAlarmRecordFileInfoTable::removeFinished, this, [this](const QStringList &tables) {
+    connect(this, &YdLocalAlarmRecordFileInfoTable::removeFinished, this, [](const QStringList &tables) {
         for (const QString &t : tables) {
             const QDate d = parseDate(t.section(QLatin1Char('_'), 1), QStringLiteral("yyyyMMdd"));
             if (YdLocalAlarmTable *marks = DbHooks::get().dayMarks ? DbHooks::get().dayMarks() : nullptr)

@@ -89,7 +89,7 @@ void fillColourBox(YdXPComboBox *box, const QList<int> &order)
 // ---- map links ----
 
 Widget_emap_addHotRegion::Widget_emap_addHotRegion(YdEmap *map, const QList<YdEmap *> &maps, QWidget *parent)
-    : Widget_DialogBase(parent), m_map(map), m_maps(maps)
+    : Widget_DialogBase(parent), m_maps(maps)
 {
     if (objectName().isEmpty())
         setObjectName(QStringLiteral("Widget_emap_addHotRegion"));

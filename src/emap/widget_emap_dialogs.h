@@ -62,7 +62,6 @@ private:
     QTableWidget *m_pMapsList = nullptr;
     QPushButton *m_pYes = nullptr;
     QPushButton *m_pCancel = nullptr;
-    YdEmap *m_map = nullptr;
     QList<YdEmap *> m_maps;
     // The chosen colour of each row, as a swatch index.
     QList<int> m_rowColour;

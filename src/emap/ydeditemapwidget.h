@@ -183,7 +183,6 @@ private:
     QGraphicsScene *m_scene = nullptr;
     QGraphicsPixmapItem *m_pictureItem = nullptr;
     QPointer<YdEMapsModel> m_maps;
-    bool m_hasOwnModel = false;
     // The linkable-maps answer that belongs to the last request.
     int m_linkRequest = 0;
 };

@@ -43,7 +43,7 @@ int dayLabelText(int day)
 
 // ------------------------------------------------------------------ board
 
-ydScheduleBoard::ydScheduleBoard(int flags, QWidget *parent) : QFrame(parent), m_flags(flags)
+ydScheduleBoard::ydScheduleBoard(int flags, QWidget *parent) : QFrame(parent)
 {
     // The grid pointer also crosses queued connections.
     qRegisterMetaType<quint8 *>("quint8*");

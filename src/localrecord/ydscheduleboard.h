@@ -66,7 +66,6 @@ protected:
     void resizeEvent(QResizeEvent *e) override;
 
 private:
-    int m_flags;
     int m_boardWidth = 0, m_boardHeight = 0;
     QPixmap m_picture;
     QPoint m_press, m_current;

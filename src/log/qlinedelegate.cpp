@@ -4,7 +4,7 @@
 #include <QPainter>
 #include <QTableView>
 
-QLineDelegate::QLineDelegate(QTableView *tableView) : QStyledItemDelegate(tableView), m_view(tableView)
+QLineDelegate::QLineDelegate(QTableView *tableView) : QStyledItemDelegate(tableView)
 {
     QStyleOptionViewItem opt;
     const QStyle *style = tableView ? tableView->style() : QApplication::style();

@@ -16,5 +16,4 @@ public:
 
 private:
     QPen m_pen;
-    QTableView *m_view;
 };

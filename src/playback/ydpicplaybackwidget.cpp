@@ -107,7 +107,7 @@ YdPlayBackImageWidget *YdPlayBackImageWidget::currentTile() { return picgrid_cur
 
 YdPlayBackImageWidget::YdPlayBackImageWidget(const QByteArray &picture, int channel, const QJsonArray &time,
                                              QWidget *parent)
-    : QFrame(parent), m_picture(picture), m_channel(channel)
+    : QFrame(parent), m_picture(picture)
 {
     buildForm();
     m_time = picplayback::devicePictureTime(time);

@@ -92,7 +92,6 @@ private:
     QByteArray m_picture;
     QString m_path;
     QString m_channelText;
-    int m_channel = 0;
     QDateTime m_time;
     QString m_timeText;
     bool m_isDevicePicture = true;

@@ -37,8 +37,8 @@ class QWebEngineDownloadItem;
 class ydWebServer;
 class ydWebView;
 class webWriteFile;
-class ydRemoteTestContext;
-class ydUpgradeContext;
+struct ydRemoteTestContext;
+struct ydUpgradeContext;
 class ydDev;
 
 class YdWebEngineView : public QWebEngineView {

@@ -69,7 +69,6 @@ private:
     QPen m_gridPen;
     QPushButton *m_dropDown = nullptr;
     QCheckBox *m_checkBox = nullptr;
-    int m_buttonSize = 20;
     ydPopMenuWidget *m_rowMenu = nullptr;
     int m_currentRow = 0;
     QTableView *m_table = nullptr;
@@ -105,7 +104,6 @@ private:
 
     QPen m_gridPen;
     QPushButton *m_dropDown = nullptr;
-    int m_buttonSize = 20;
     ydPopMenuWidget *m_menu = nullptr;
     int m_menuColumn = -1;
     int m_checkState = 0;

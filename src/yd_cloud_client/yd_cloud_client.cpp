@@ -180,6 +180,17 @@ int32_t facade_stop(yd_cloud_handle h, cell_kind kind)
     return 0;
 }
 
+// The capture workers handed out and not yet stopped.
+std::mutex &capture_workers_lock()
+{
+    static std::mutex m;
+    return m;
+}
+std::set<yd_cloud::async_picture *> &capture_workers()
+{
+    static std::set<yd_cloud::async_picture *> workers;
+    return workers;
+}
 } // namespace
 
 extern "C" {
@@ -624,20 +635,6 @@ int32_t yd_cloud_storage_stop_search(yd_cloud_handle h)
 }
 
 // ---- pictures and record files -------------------------------------------------------------
-
-namespace {
-// The capture workers handed out and not yet stopped.
-std::mutex &capture_workers_lock()
-{
-    static std::mutex m;
-    return m;
-}
-std::set<yd_cloud::async_picture *> &capture_workers()
-{
-    static std::set<yd_cloud::async_picture *> workers;
-    return workers;
-}
-} // namespace
 
 void *yd_cloud_start_async_capture_picture(yd_cloud_handle h, const yd_cloud_callback_param *block)
 {

@@ -35,7 +35,7 @@ protected:
             return statementOf(e);
         };
         h.addJsonAlarm = [this](DeviceIteminfo *r, const AlarmCacheEntry &e) { jsonListed.push_back({r, e}); };
-        h.logStatement = [this](DeviceIteminfo *, const AlarmCacheEntry &e) { return statementOf(e); };
+        h.logStatement = [](DeviceIteminfo *, const AlarmCacheEntry &e) { return statementOf(e); };
         h.writeLog = [this](const QList<AlarmLogStatement> &s) { writes.push_back(s); };
         h.customerEdition = [this] { return edition; };
         h.deviceLoginMode = [this] { return loginMode; };

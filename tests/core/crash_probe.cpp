@@ -11,7 +11,7 @@ namespace {
 
 // The sanitizer build would report the store itself and stop there: the
 // point is the signal the store raises.
-__attribute__((no_sanitize_undefined)) void nullWrite()
+__attribute__((no_sanitize("undefined"))) void nullWrite()
 {
     volatile int *volatile target = nullptr;
     *target = 1;

@@ -409,7 +409,7 @@ TEST_F(Playback, RequestsAreCheckedBeforeAnythingStarts)
         "not json",
         "{\"channel\": \"one\"}",
         "{\"channel\": 4294967295}", // would wrap to channel -1
-        "{\"channel\": 0, \"begin time\": \"2026-12-01 10:00\", \"end time\": \"" "2026-12-01 10:10:00\"}",
+        "{\"channel\": 0, \"begin time\": \"2026-12-01 10:00\", \"end time\": \"2026-12-01 10:10:00\"}",
     };
     for (const char *json : refused) {
         SCOPED_TRACE(json);

@@ -868,10 +868,11 @@ TEST(UdpClient, ABatchsSendsLeaveTogetherWithThoseOfTheWorkItPosted)
                 EXPECT_EQ(got[2].payload, std::string(100, 'y'));
             }
         }
-        if (posted_sends && a->segmented_send)
+        if (posted_sends && a->segmented_send) {
             EXPECT_EQ(b->coalesced_receives(), 1u) << "x and y left in one call";
-        else
+        } else {
             EXPECT_EQ(b->coalesced_receives(), 0u);
+        }
         rc_a.on([&] { a->during_batch = nullptr; });
     }
 }

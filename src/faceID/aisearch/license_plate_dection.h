@@ -189,7 +189,6 @@ private:
     bool m_bPersianCalendar = false;
     bool m_bStartCalendar = true;
     qint64 m_historySeq = 0;
-    int m_pageSize = kPageSize;
     bool m_bIncomplete = false;
     QList<QVariant> m_checkedUuids;
 

@@ -299,7 +299,6 @@ private:
     ComparePicMap m_comparePicMap;
     QStringList m_comparePicKeys;
     QStringList m_addingPics;
-    int m_addPendingCount = 0;
     qint64 m_comparePicSeq = 0;
     QPointer<DeviceIteminfo> m_pCompareSrcDev;
     AlarmGrpWidget *m_pComparePicGrpWidget = nullptr;
@@ -309,12 +308,10 @@ private:
     bool m_bDateOnly = false;
     bool m_bPersianCalendar = false;
     bool m_bStartCalendar = true;
-    bool m_bCompareSearch = false;
     QJsonObject m_curPicJson;
     int m_hvReqCount = 0;
     int m_faceReqCount = 0;
     QList<QVariant> m_checkedPicIds;
-    bool m_bRestoringChecks = false;
     // The caller records of the month requests this tab sent (other pages
     // listen to the same device signal with the same index).
     QMap<quintptr, MonthRequest> m_monthRequests;

@@ -99,7 +99,6 @@ private:
     QIcon m_offlineIcon;
     QIcon m_onlineIcon;
     std::unique_ptr<QPushButton> m_iconButton; // only the style source of the icon cell
-    int m_spacing = 5;
     int m_iconWidth = kIconSize;
     int m_iconHeight = kIconSize;
 };

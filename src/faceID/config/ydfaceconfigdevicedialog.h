@@ -22,7 +22,7 @@ class QCheckBox;
 class QPushButton;
 class QTableView;
 class YdApplyToDeviceDelegate;
-class YdApplyToDeviceEntry;
+struct YdApplyToDeviceEntry;
 class YdApplyToDeviceModel;
 
 class YdFaceConfigDeviceDialog : public Widget_DialogBase {

@@ -86,9 +86,6 @@ private:
     QPoint m_mousePos;
     std::unique_ptr<SSPushButton> m_editButton; // only style sources of the drawing
     std::unique_ptr<SSPushButton> m_deleteButton;
-    int m_spacing = kSpacing;
-    int m_buttonWidth = kButtonSize;
-    int m_buttonHeight = kButtonSize;
     int m_pressState = -1;
     bool m_eventResult = false;
 };

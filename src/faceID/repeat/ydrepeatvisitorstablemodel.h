@@ -80,8 +80,6 @@ signals:
 private:
     QPoint m_lastPos;
     std::unique_ptr<SSPushButton> m_template;
-    int m_width = kButtonSize;
-    int m_height = kButtonSize;
     int m_state = -1;
     bool m_handled = false;
 };

@@ -66,7 +66,7 @@ YdSelectFaceGroupDialog::YdSelectFaceGroupDialog(QWidget *parent) : Widget_Dialo
 }
 
 YdSelectFaceGroupDialog::YdSelectFaceGroupDialog(QWidget *parent, DeviceIteminfo *device)
-    : Widget_DialogBase(parent), m_device(device), m_forDevice(true)
+    : Widget_DialogBase(parent), m_device(device)
 {
     setupForm(m_form, this);
     m_form.m_pBtnMoveto->setObjectName(QStringLiteral("tablebtn"));

@@ -67,7 +67,6 @@ private:
     Form m_form;
     QPointer<DeviceIteminfo> m_device;
     QMap<qint64, QJsonObject> m_groups;
-    bool m_forDevice = false;
     int m_chosenGroupId = -1;
     std::function<void()> m_moveToStep;
     std::function<void()> m_cancelStep;

@@ -48,7 +48,7 @@ const char *const YdFaceImageWidget::kPlaybackButtonGrid = "ShowPlaybackBtnSearc
 
 YdFaceImageWidget::YdFaceImageWidget(const QByteArray &picture, int kind, QWidget *parent, bool showEditButton,
                                      bool showBottomButtons)
-    : QFrame(parent), m_kind(kind), m_editButtonWanted(showEditButton), m_picture(picture)
+    : QFrame(parent), m_kind(kind), m_picture(picture)
 {
     initTileResources();
     buildForm();

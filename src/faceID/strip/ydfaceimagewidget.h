@@ -105,7 +105,6 @@ private:
     int m_kind = 0;
     bool m_leftPressPending = false;
     bool m_selected = false;
-    bool m_editButtonWanted = false;
     bool m_timeElided = false;
     bool m_infoClickPending = false;
     bool m_playbackClickPending = false;

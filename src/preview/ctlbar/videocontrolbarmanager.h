@@ -170,7 +170,6 @@ private:
 
     QStackedWidget *m_ptzStack = nullptr;
     Dialog_Base *m_ptzDialog = nullptr;
-    int m_ptzPage = 0;
     bool m_ptzRequested = false;
     int m_xExtent = 0;
     int m_yExtent = 0;

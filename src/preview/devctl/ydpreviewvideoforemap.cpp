@@ -12,7 +12,7 @@
 #include <QVBoxLayout>
 
 YdPreviewVideoForEmap::YdPreviewVideoForEmap(ydChannelData *channel, QWidget *parent, bool smallSize, bool alarmStyle)
-    : QFrame(parent), m_channel(channel), m_alarmStyle(alarmStyle), m_smallSize(smallSize)
+    : QFrame(parent), m_channel(channel)
 {
     if (smallSize)
         setFixedSize(352, 288);

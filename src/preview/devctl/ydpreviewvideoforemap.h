@@ -46,6 +46,4 @@ private:
     QLabel *m_title = nullptr;
     YdVideoControlBar *m_bar = nullptr;
     bool m_closed = false;
-    bool m_alarmStyle = false;
-    bool m_smallSize = false;
 };

@@ -55,7 +55,7 @@ std::string addr_text(const udp::endpoint &ep)
 
 session_stun::session_stun(io_context &ctx, const std::string &did, std::weak_ptr<session_stun_mng_impl> mng,
                            uint64_t start_ms, bool is_fd0, bool is_easy)
-    : client_net_udp(ctx, did, is_fd0), m_is_fd0(is_fd0), m_is_easy(is_easy), m_mng(std::move(mng)),
+    : client_net_udp(ctx, did, is_fd0), m_is_fd0(is_fd0), m_mng(std::move(mng)),
       m_start_ms(start_ms), m_syn_timer(ctx), m_verify_timer(ctx)
 {
     recv_min_free = 1536;

@@ -201,7 +201,6 @@ private:
     stun_channel *channel_of_conv(uint32_t conv);
 
     bool m_is_fd0;
-    bool m_is_easy;
     std::weak_ptr<session_stun_mng_impl> m_mng;
     uint64_t m_start_ms;
     std::shared_ptr<p2p_stun_config> m_config;

@@ -190,7 +190,8 @@ YDC_CONTAINER(atom_stbl, "stbl")
     void serialize() override;                                                               \
                                                                                              \
   private:                                                                                   \
-    atom_trak *trak_;                                                                        \
+    /* some boxes (vmhd, dref, ...) need nothing of their track */                           \
+    [[maybe_unused]] atom_trak *trak_;                                                       \
   };
 YDC_TRACK_BOX(atom_tkhd, "tkhd")
 YDC_TRACK_BOX(atom_mdhd, "mdhd")

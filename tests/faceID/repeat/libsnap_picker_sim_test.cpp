@@ -385,8 +385,8 @@ TEST_F(SnapPickerSim, TheFaceScreensTakeTheirSnapshotsThroughThePicker)
         QList<QJsonObject> queries;
     };
     // Searches, checks the first picture and confirms.
-    auto drive = [this](Seen *seen) {
-        onNextDialog([this, seen](Dialog_Base *frame) {
+    auto drive = [](Seen *seen) {
+        onNextDialog([seen](Dialog_Base *frame) {
             auto *p = qobject_cast<YdRepeatSelSnapedFacePicDialog *>(frame->content());
             ASSERT_NE(p, nullptr);
             seen->mode = p->selectMode;

@@ -373,7 +373,9 @@ int tourCmd(nvc_dev *dev, int code, const char *token, uint8_t mode = 0, int8_t 
 
 TEST(PtzTours, AddingToAChannelWithoutTourCreatesOne) {
     Ptz p;
-    ASSERT_TRUE(p.open({{"presets", QJsonArray{QJsonArray{"A", "a"}}}}));
+    // A lone array inside braces is wrapped in QJsonValue: clang++ takes
+    // QJsonArray{QJsonArray{...}} for a copy of the inner array, g++ for a nesting.
+    ASSERT_TRUE(p.open({{"presets", QJsonArray{QJsonValue(QJsonArray{"A", "a"})}}}));
     EXPECT_EQ(tourCmd(p.dev, 25, ""), -2); // no tour to operate
     EXPECT_EQ(p.sim.ops(), QStringList{"GetPresetTours"});
     p.sim.clear();
@@ -389,7 +391,7 @@ TEST(PtzTours, AddingToAChannelWithoutTourCreatesOne) {
 TEST(PtzTours, SpotsFollowThePresets) {
     Ptz p;
     QJsonArray spots{QJsonObject{{"token", "A"}, {"stay", 5}}, QJsonObject{{"token", "B"}}, QJsonObject{{"token", "C"}}};
-    ASSERT_TRUE(p.open({{"presets", QJsonArray{QJsonArray{"A", "a"}}},
+    ASSERT_TRUE(p.open({{"presets", QJsonArray{QJsonValue(QJsonArray{"A", "a"})}},
                         {"tours", QJsonArray{QJsonObject{{"token", "T1"}, {"name", "Main"}, {"spots", spots}}}}}));
     std::vector<nvc_preset_tour> tours;
     ASSERT_EQ(NVC_GetPresetTours(p.dev, &tours, 0), 0);

@@ -602,7 +602,9 @@ TEST_F(Ver2TraceTest, ListModeAddPutsThePointIntoTheTraceAndTheWatchList)
 TEST_F(Ver2TraceTest, WheelOverAListModeRowLeavesItsTracePoint)
 {
     setUpRange("2.0");
-    panel->applyCruiseState(QJsonObject{{"trace_preset_point", QJsonArray{QJsonArray{4}}}, {"trace_number", 0}});
+    // A lone array inside braces is wrapped in QJsonValue: clang++ takes
+    // QJsonArray{QJsonArray{...}} for a copy of the inner array, g++ for a nesting.
+    panel->applyCruiseState(QJsonObject{{"trace_preset_point", QJsonArray{QJsonValue(QJsonArray{4})}}, {"trace_number", 0}});
     ASSERT_EQ(panel->tracePointList()->count(), 1);
     ASSERT_EQ(rowText(0), QStringLiteral("4"));
     QWidget *row = panel->tracePointList()->itemWidget(panel->tracePointList()->item(0));
@@ -626,7 +628,7 @@ TEST_F(Ver2TraceTest, TheShownTraceNumberCountsFromOneWithoutWrappingAtTheTopOfI
         const char *shown;
     } cases[] = {{0, "1"}, {2, "3"}, {2147483647, "2147483648"}};
     for (const auto &c : cases) {
-        panel->applyCruiseState(QJsonObject{{"trace_preset_point", QJsonArray{QJsonArray{4}}},
+        panel->applyCruiseState(QJsonObject{{"trace_preset_point", QJsonArray{QJsonValue(QJsonArray{4})}},
                                             {"trace_number", c.reported}});
         EXPECT_TRUE(panel->traceNumberLabel()->text().endsWith(QLatin1Char(' ') + QLatin1String(c.shown)))
             << c.reported << " " << panel->traceNumberLabel()->text().toStdString();
@@ -661,7 +663,7 @@ TEST_F(Ver2TraceTest, ReportedTraceIntervalIsReadOnlyWhenTheStateCarriesIt)
 {
     setUpRange("2.0"); // 5s to 20s, 10s by default
     ASSERT_EQ(panel->traceIntervalBox()->currentText(), QStringLiteral("10s"));
-    const QJsonArray traces{QJsonArray{1, 4}};
+    const QJsonArray traces{QJsonValue(QJsonArray{1, 4})};
     struct Case {
         QJsonValue interval; // undefined: the state does not report it
         const char *shown;
@@ -719,7 +721,7 @@ TEST_F(Ver2TraceTest, DeviceRangesGiveBoundedListsEvenAtTheTopOfInt)
         panel->presetModel()->loadPresets(QJsonArray{QJsonObject{{"no", 1}, {"add", true}}});
         panel->applyCruiseState(QJsonObject{
             {"trace_preset_point",
-             QJsonArray{QJsonArray{QJsonObject{{"no", 1}, {"trace_scan_speed", c.min}, {"trace_interval", c.min}}}}}});
+             QJsonArray{QJsonValue(QJsonArray{QJsonObject{{"no", 1}, {"trace_scan_speed", c.min}, {"trace_interval", c.min}}})}}});
         for (int column : {1, 2}) {
             auto *editor = qobject_cast<QComboBox *>(
                 panel->tracePointTable()->indexWidget(panel->tourModel()->index(0, column)));

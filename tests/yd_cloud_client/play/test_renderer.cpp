@@ -327,7 +327,7 @@ TEST(Renderer, TextStaysInsideItsBox) {
 // drawn after it in the same callback, by us and by the caller on the
 // context, still appear.
 TEST(Renderer, BrokenUtf8TextSpoilsNoLaterOverlay) {
-  const char *texts[] = {"ab\xFF" "cd", "\xC3(", "\xE2\x82", "\xED\xA0\x80", "\xC0\xAF", "\xF4\x90\x80\x80"};
+  const char *texts[] = {("ab\xFF" "cd"), "\xC3(", "\xE2\x82", "\xED\xA0\x80", "\xC0\xAF", "\xF4\x90\x80\x80"};
   for (const char *text : texts) {
     placed_window win(100, 100);
     overlay_run run;
