@@ -25,7 +25,17 @@ QSize gifScreen(QIODevice *device)
     return QSize(u16(6), u16(8));
 }
 
-Result readFrom(QImageReader &reader, const char *what)
+// The size a picture of `claimed` pixels is decoded at within `atMost`: its
+// own when it fits or no limit is given, else scaled down with its aspect
+// (never below one pixel a side); an invalid size leaves the reader's own.
+QSize reducedSize(const QSize &claimed, const QSize &atMost)
+{
+    if (!atMost.isValid() || atMost.isEmpty() || (claimed.width() <= atMost.width() && claimed.height() <= atMost.height()))
+        return QSize();
+    return claimed.scaled(atMost, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+}
+
+Result readFrom(QImageReader &reader, const char *what, QSize atMost)
 {
     Result r;
     // As QImage::load: the picture as stored, no orientation applied.
@@ -41,14 +51,18 @@ Result readFrom(QImageReader &reader, const char *what)
             r.refusal = Refusal::Unreadable;
         else if (!withinBound(r.claimedSize))
             r.refusal = Refusal::TooLarge;
-        else if (!reader.read(&r.image) || r.image.isNull())
-            r.refusal = Refusal::Broken;
-        else if (!withinBound(r.image.size())) {
-            // Whatever a reader claimed, what it gave is what is kept.
-            r.claimedSize = r.image.size();
-            r.refusal = Refusal::TooLarge;
-        } else
-            r.refusal = Refusal::None;
+        else {
+            reader.setScaledSize(reducedSize(r.claimedSize, atMost));
+            if (!reader.read(&r.image) || r.image.isNull()) {
+                r.refusal = Refusal::Broken;
+            } else if (!withinBound(r.image.size())) {
+                // Whatever a reader claimed, what it gave is what is kept.
+                r.claimedSize = r.image.size();
+                r.refusal = Refusal::TooLarge;
+            } else {
+                r.refusal = Refusal::None;
+            }
+        }
     }
     if (r.ok()) {
         g_decodes.fetch_add(1, std::memory_order_relaxed);
@@ -90,32 +104,32 @@ bool withinBound(const QSize &size)
            && size.height() <= kMaxPictureSide && qint64(size.width()) * size.height() <= kMaxPicturePixels;
 }
 
-Result decodeDevice(QIODevice *device, const char *what, const char *format)
+Result decodeDevice(QIODevice *device, const char *what, const char *format, QSize atMost)
 {
     if (!device || !device->isReadable())
         return Result{};
     QImageReader reader(device, format);
-    return readFrom(reader, what);
+    return readFrom(reader, what, atMost);
 }
 
-Result decode(const QByteArray &bytes, const char *what, const char *format)
+Result decode(const QByteArray &bytes, const char *what, const char *format, QSize atMost)
 {
     if (bytes.isEmpty())
         return Result{};
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
-    return decodeDevice(&buffer, what, format);
+    return decodeDevice(&buffer, what, format, atMost);
 }
 
-Result decodeFile(const QString &path, const char *what, const char *format)
+Result decodeFile(const QString &path, const char *what, const char *format, QSize atMost)
 {
     if (path.isEmpty())
         return Result{};
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return Result{};
-    return decodeDevice(&file, what, format);
+    return decodeDevice(&file, what, format, atMost);
 }
 
 quint64 decodeCount() { return g_decodes.load(std::memory_order_relaxed); }

@@ -46,18 +46,22 @@ bool withinBound(const QSize &size);
 // QImage::loadFromData's format), else it is guessed from the content.
 // `what` names the picture in the log line written when one is refused (an
 // empty picture is refused without a log line).
-Result decode(const QByteArray &bytes, const char *what, const char *format = nullptr);
-Result decodeFile(const QString &path, const char *what, const char *format = nullptr);
-Result decodeDevice(QIODevice *device, const char *what, const char *format = nullptr);
+// A valid `atMost` decodes a larger picture scaled down to fit within it, its
+// aspect kept (a JPEG is decoded at the smaller size, not decoded whole and
+// then scaled): what a thumbnail keeps is the size it shows, not the
+// camera's. The bound applies to the size the header claims either way.
+Result decode(const QByteArray &bytes, const char *what, const char *format = nullptr, QSize atMost = QSize());
+Result decodeFile(const QString &path, const char *what, const char *format = nullptr, QSize atMost = QSize());
+Result decodeDevice(QIODevice *device, const char *what, const char *format = nullptr, QSize atMost = QSize());
 
 // The decoded picture, or a null one when refused.
-inline QImage read(const QByteArray &bytes, const char *what, const char *format = nullptr)
+inline QImage read(const QByteArray &bytes, const char *what, const char *format = nullptr, QSize atMost = QSize())
 {
-    return decode(bytes, what, format).image;
+    return decode(bytes, what, format, atMost).image;
 }
-inline QImage readFile(const QString &path, const char *what, const char *format = nullptr)
+inline QImage readFile(const QString &path, const char *what, const char *format = nullptr, QSize atMost = QSize())
 {
-    return decodeFile(path, what, format).image;
+    return decodeFile(path, what, format, atMost).image;
 }
 
 // How many pictures have been decoded (not refused) in this process: lets a

@@ -5,6 +5,7 @@
 
 #include <QPainter>
 #include <QRect>
+#include <QSizeF>
 
 YdFacePicWidget::YdFacePicWidget(QWidget *parent)
     : QWidget(parent)
@@ -28,13 +29,24 @@ void YdFacePicWidget::setPicPath(const QString &path)
 const QImage &YdFacePicWidget::picture()
 {
     // Decoded at the first paint after a change and kept: a repaint (each
-    // resize, each alarm row passing over it) must not decode again.
+    // resize, each alarm row passing over it) must not decode again. What is
+    // kept is at most twice the size painted: a card paints a camera's
+    // picture at a tenth of its side, and two hundred cards kept whole took
+    // most of a gigabyte. Grown past that, the widget decodes again.
+    const QSize shown = (QSizeF(size()) * devicePixelRatioF()).toSize();
+    if (m_decoded && m_keptFor.isValid() && (shown.width() > m_keptFor.width() || shown.height() > m_keptFor.height()))
+        m_decoded = false;
     if (!m_decoded) {
         m_decoded = true;
-        if (!m_path.isEmpty())
-            m_image = boundedpicture::readFile(m_path, "alarm picture file");
-        else
-            m_image = boundedpicture::read(m_bytes, "alarm picture");
+        m_keptFor = shown.isEmpty() ? QSize() : shown * 2;
+        const boundedpicture::Result r =
+            !m_path.isEmpty() ? boundedpicture::decodeFile(m_path, "alarm picture file", nullptr, m_keptFor)
+                              : boundedpicture::decode(m_bytes, "alarm picture", nullptr, m_keptFor);
+        m_image = r.image;
+        // A picture that fitted whole needs no second decode when the
+        // widget grows.
+        if (!r.ok() || r.image.size() == r.claimedSize)
+            m_keptFor = QSize();
     }
     return m_image;
 }

@@ -117,6 +117,44 @@ TEST_F(ShownPicture, APictureIsDecodedOnceAcrossRepaints)
     EXPECT_EQ(fileOpens.opens(), 1);
 }
 
+// A camera's picture on a small card is kept at most twice the card's size,
+// not whole; a card grown past that decodes the picture again, once, and
+// small changes of size after it do not.
+TEST_F(ShownPicture, ALargePictureIsKeptAtTheSizeItIsShown)
+{
+    QImage big(1600, 1200, QImage::Format_RGB32);
+    big.fill(Qt::red);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(big.save(&buffer, "JPG"));
+    widget.resize(110, 110);
+    widget.setPicData(jpeg);
+    quint64 before = boundedpicture::decodeCount();
+    const QColor corner = cornerOf(widget);
+    EXPECT_GT(corner.red(), 200);
+    EXPECT_LT(corner.green() + corner.blue(), 80);
+    const qreal ratio = widget.devicePixelRatioF();
+    const QSize kept = widget.keptPictureSize();
+    EXPECT_LE(kept.width(), qRound(220 * ratio));
+    EXPECT_LE(kept.height(), qRound(220 * ratio));
+    EXPECT_GE(kept.width(), qRound(110 * ratio));
+    EXPECT_EQ(boundedpicture::decodeCount(), before + 1);
+
+    before = boundedpicture::decodeCount();
+    widget.resize(500, 400);
+    widget.repaint();
+    EXPECT_GT(cornerOf(widget).red(), 200);
+    EXPECT_EQ(boundedpicture::decodeCount(), before + 1);
+    EXPECT_GE(widget.keptPictureSize().width(), qRound(500 * ratio));
+    EXPECT_GE(widget.keptPictureSize().height(), qRound(375 * ratio));
+    for (int i = 1; i <= 3; ++i) {
+        widget.resize(500 + i, 400);
+        widget.repaint();
+    }
+    EXPECT_EQ(boundedpicture::decodeCount(), before + 1);
+}
+
 // Bytes that decode to a picture past the bound are refused: the widget shows
 // what it shows for no picture, the empty picture under the play mark.
 TEST_F(ShownPicture, APicturePastTheBoundShowsTheEmptyPicture)

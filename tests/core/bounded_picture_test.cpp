@@ -169,6 +169,50 @@ TEST(BoundedPicture, NormalPicturesDecodeOnce)
     EXPECT_EQ(edge.image.size(), QSize(16384, 1));
 }
 
+// A limit decodes a larger picture at the size that fits it, its aspect
+// kept; a picture that fits, or no limit, decodes whole. Files as bytes.
+TEST(BoundedPicture, ALimitDecodesALargePictureAtTheSizeItFits)
+{
+    // Left half red, right half blue, so that what is kept is still the picture.
+    QImage big(1600, 1200, QImage::Format_RGB32);
+    big.fill(Qt::blue);
+    for (int y = 0; y < big.height(); ++y)
+        for (int x = 0; x < big.width() / 2; ++x)
+            big.setPixel(x, y, qRgb(255, 0, 0));
+    yd::test::TempDir dir;
+    const struct { const char *format; QSize atMost; QSize got; } cases[] = {
+        {"JPG", QSize(220, 220), QSize(220, 165)},
+        {"PNG", QSize(220, 220), QSize(220, 165)},
+        {"JPG", QSize(100, 300), QSize(100, 75)},
+        {"JPG", QSize(4000, 4000), QSize(1600, 1200)},
+        {"JPG", QSize(), QSize(1600, 1200)},
+        {"PNG", QSize(1600, 1200), QSize(1600, 1200)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.format << " within " << c.atMost.width() << "x" << c.atMost.height());
+        const QByteArray bytes = encoded(big, c.format);
+        const QString file = dir.write(QStringLiteral("big.") + QString::fromLatin1(c.format).toLower(), bytes);
+        for (bool fromFile : {false, true}) {
+            const quint64 before = decodeCount();
+            const Result r = fromFile ? decodeFile(file, "test picture", nullptr, c.atMost)
+                                      : decode(bytes, "test picture", nullptr, c.atMost);
+            ASSERT_TRUE(r.ok()) << r.reason().toStdString();
+            EXPECT_EQ(r.image.size(), c.got) << (fromFile ? "file" : "bytes");
+            EXPECT_EQ(r.claimedSize, big.size());
+            EXPECT_EQ(decodeCount(), before + 1);
+            const QColor left = r.image.pixelColor(r.image.width() / 4, r.image.height() / 2);
+            const QColor right = r.image.pixelColor(3 * r.image.width() / 4, r.image.height() / 2);
+            EXPECT_GT(left.red(), 200);
+            EXPECT_LT(left.blue(), 60);
+            EXPECT_GT(right.blue(), 200);
+            EXPECT_LT(right.red(), 60);
+        }
+    }
+    // The bound still judges the size the header claims, not the reduced one.
+    const Result huge = decode(craftedpng::png(60000, 60000, 1), "test picture", nullptr, QSize(100, 100));
+    EXPECT_EQ(huge.refusal, Refusal::TooLarge);
+}
+
 TEST(BoundedPicture, FilesDecodeAsBytesDo)
 {
     yd::test::TempDir dir;
