@@ -7,11 +7,13 @@
 
 #include "dialog_base.h"
 #include "ydemap.h"
+#include "ydemappage.h"
 #include "ydemapsmodel.h"
 #include "ydemaptable.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
@@ -89,6 +91,21 @@ protected:
             QCoreApplication::sendPostedEvents(&mapReceiver);
             return mapReceiver.answers.size() >= 2;
         }));
+    }
+
+    // A map page over `emapTree`, the channel tree and the device list,
+    // laid out at a desktop size and shown.
+    std::unique_ptr<YdEmapPage> shownPage(YdEmapTreeModel *emapTree)
+    {
+        YdEmapPage::Sources s;
+        s.emapTree = emapTree;
+        s.channelTree = tree.get();
+        s.devices = list.get();
+        auto page = std::make_unique<YdEmapPage>(nullptr, s);
+        page->resize(1200, 760);
+        page->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+        return page;
     }
 
     MapLoadReceiver mapReceiver;

@@ -104,14 +104,7 @@ protected:
     YdEmap *map(qint64 id) const { return maps->emaps().value(id); }
     YdEmapPage *makePage()
     {
-        YdEmapPage::Sources s;
-        s.emapTree = emapTree.get();
-        s.channelTree = tree.get();
-        s.devices = list.get();
-        page = std::make_unique<YdEmapPage>(nullptr, s);
-        page->resize(1200, 760);
-        page->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+        page = shownPage(emapTree.get());
         return page.get();
     }
     YdEmapMonitor *makeMonitor()

@@ -146,14 +146,7 @@ protected:
         mapReceiver.answers.clear();
         loadModel(*maps);
         emapTree = std::make_unique<YdEmapTreeModel>(maps.get());
-        YdEmapPage::Sources s;
-        s.emapTree = emapTree.get();
-        s.channelTree = tree.get();
-        s.devices = list.get();
-        page = std::make_unique<YdEmapPage>(nullptr, s);
-        page->resize(1200, 760);
-        page->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+        page = shownPage(emapTree.get());
         return page.get();
     }
     YdEmap *map(qint64 id) const { return maps->emaps().value(id); }
