@@ -5,7 +5,7 @@
 //    own filter proxy, and of the reference, a plain QSortFilterProxyModel
 //    with a recursive case-insensitive substring filter over the same
 //    model, both in a view that collapses and expands the matches the same
-//    way, in the same run;
+//    way, in the same run; and the tree's slowest keystroke (limit 100 ms);
 //  - the longest GUI-thread stall while 500 simulated devices log in through
 //    the device list's paced batch login (must stay under 50 ms).
 //
@@ -23,6 +23,7 @@
 #include "ydtreemodel.h"
 #include "ydtreemodelproxy.h"
 
+#include <algorithm>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -170,12 +171,14 @@ void fillDatabase(int devices, int channels)
 
 // Types `text` into a view's search: for each prefix the filter is applied,
 // the view collapses and the groups holding matching channels open.
+// `longestMs`, when given, hears the slowest keystroke's time.
 double msPerCharacter(QTreeView &view, const QString &text, ydTreeModel &tree,
                       const std::function<void(const QString &)> &applyFilter,
-                      const std::function<QModelIndex(const QModelIndex &)> &toView)
+                      const std::function<QModelIndex(const QModelIndex &)> &toView, double *longestMs = nullptr)
 {
     QElapsedTimer t;
     t.start();
+    qint64 keyStart = 0;
     for (int n = 1; n <= text.size(); ++n) {
         const QString typed = text.left(n);
         applyFilter(typed);
@@ -187,6 +190,10 @@ double msPerCharacter(QTreeView &view, const QString &text, ydTreeModel &tree,
                 view.expand(i);
         }
         QCoreApplication::processEvents();
+        const qint64 now = t.nsecsElapsed();
+        if (longestMs)
+            *longestMs = std::max(*longestMs, (now - keyStart) / 1e6);
+        keyStart = now;
     }
     return t.nsecsElapsed() / 1e6 / text.size();
 }
@@ -251,7 +258,7 @@ int main(int argc, char **argv)
 
     // ---- typing in the search box ----
     const QString typed = QStringLiteral("door 77 lane 4");
-    double ownMs = 0, plainMs = 0;
+    double ownMs = 0, plainMs = 0, ownLongestMs = 0;
     int ownRows = 0;
     {
     ydTreeModelProxy proxy(true);
@@ -268,7 +275,7 @@ int main(int argc, char **argv)
             proxy.setSearchExp(QRegExp(s, Qt::CaseInsensitive, QRegExp::FixedString));
             proxy.update();
         },
-        [&](const QModelIndex &i) { return proxy.mapFromSource(i); });
+        [&](const QModelIndex &i) { return proxy.mapFromSource(i); }, &ownLongestMs);
     ownRows = proxy.rowCount();
 
     QSortFilterProxyModel plain;
@@ -343,7 +350,8 @@ int main(int argc, char **argv)
     std::printf("devices x channels               %d x %d\n", devices, channels);
     std::printf("tree load                        %.1f ms\n", loadMs);
     std::printf("typed text                       \"%s\" (%d characters)\n", qPrintable(typed), int(typed.size()));
-    std::printf("tree filter proxy                %.2f ms per character (%d top rows)\n", ownMs, ownRows);
+    std::printf("tree filter proxy                %.2f ms per character (%d top rows), longest keystroke %.2f ms\n",
+                ownMs, ownRows, ownLongestMs);
     std::printf("plain substring proxy            %.2f ms per character\n", plainMs);
     std::printf("batch deletion                   %d devices in %.1f ms\n", deleted, deleteMs);
     std::printf("devices logging in (paced)       %d, online %d after %.0f ms\n", logins, online, allOnlineMs);
@@ -355,10 +363,11 @@ int main(int argc, char **argv)
     std::printf("slowest event while logging in   %s, %.1f ms\n", qPrintable(app.slowest), app.slowestNs / 1e6);
     // A limit missed on a busy machine is a figure, not a failed run: it is
     // marked in the final line.
-    std::printf("bench_device_tree: tree filter %.2f ms per character, tree load %.1f ms, longest GUI-thread work %.1f "
+    std::printf("bench_device_tree: tree filter %.2f ms per character, longest keystroke %.2f ms (limit 100 ms%s), "
+                "tree load %.1f ms, longest GUI-thread work %.1f "
                 "ms (limit 50 ms%s); reference plain QSortFilterProxyModel, recursive substring filter, same tree "
                 "and expansion, %.2f ms per character; ratio tree filter / reference %.2f\n",
-                ownMs, loadMs, busyMs, busyMs >= 0 && busyMs < 50 ? "" : ", OVER", plainMs,
-                plainMs > 0 ? ownMs / plainMs : 0.0);
+                ownMs, ownLongestMs, ownLongestMs < 100 ? "" : ", OVER", loadMs, busyMs,
+                busyMs >= 0 && busyMs < 50 ? "" : ", OVER", plainMs, plainMs > 0 ? ownMs / plainMs : 0.0);
     return busyMs >= 0 ? 0 : 3;
 }
