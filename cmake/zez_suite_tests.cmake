@@ -9,6 +9,16 @@
 #
 # zez_add_test writes, per program, an include file that calls
 # zez_write_suite_tests when the program is newer than its list of suites.
+#
+# The suites of the programs that store and name times and numbers (the
+# database, logs, local recording and playback) are registered once more,
+# "fa_IR/<program>:<Suite>.*", under a Persian system locale, whose digits
+# must never reach stored text, with the label "persian": scripts/test.sh
+# leaves them out unless ZEZ_LOCALE_PASS=1 (CI). In one run with the rest they
+# fill the cores the other suites' waits leave idle, where a second run after
+# the first waited for its last suite. A suite and its Persian twin never run
+# at the same time (they share their fixtures' files and ports).
+set(zez_locale_programs test_db test_log test_localrecord test_localfileplayer test_playback test_playbackcontrols)
 
 function(zez_write_suite_tests exe workdir case_timeout ctest_file)
   execute_process(
@@ -42,6 +52,8 @@ function(zez_write_suite_tests exe workdir case_timeout ctest_file)
     endif()
   endforeach()
   get_filename_component(prog "${exe}" NAME)
+  # (ctest reads this file without the project's policies: no IN_LIST.)
+  list(FIND zez_locale_programs "${prog}" locale_twin)
   set(out "")
   foreach(suite IN LISTS suites)
     if(count_${suite} EQUAL 0)
@@ -54,6 +66,15 @@ function(zez_write_suite_tests exe workdir case_timeout ctest_file)
       "add_test([=[${prog}:${suite}.*]=] [==[${exe}]==] [==[--gtest_filter=${suite}.*]==])\n"
       "set_tests_properties([=[${prog}:${suite}.*]=] PROPERTIES WORKING_DIRECTORY [==[${workdir}]==]"
       " TIMEOUT ${limit} ENVIRONMENT [==[QT_QPA_PLATFORM=offscreen]==])\n")
+    if(NOT locale_twin EQUAL -1)
+      string(APPEND out
+        "add_test([=[fa_IR/${prog}:${suite}.*]=] [==[${exe}]==] [==[--gtest_filter=${suite}.*]==])\n"
+        "set_tests_properties([=[fa_IR/${prog}:${suite}.*]=] PROPERTIES WORKING_DIRECTORY [==[${workdir}]==]"
+        " TIMEOUT ${limit} LABELS persian"
+        " ENVIRONMENT [==[QT_QPA_PLATFORM=offscreen;LC_ALL=fa_IR.UTF-8;LANG=fa_IR.UTF-8]==])\n"
+        "set_tests_properties([=[${prog}:${suite}.*]=] [=[fa_IR/${prog}:${suite}.*]=] PROPERTIES"
+        " RESOURCE_LOCK [==[${prog}:${suite}]==])\n")
+    endif()
   endforeach()
   file(WRITE "${ctest_file}" "${out}")
 endfunction()

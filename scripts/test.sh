@@ -166,6 +166,10 @@ else
     unset ZEZ_DEVSIM_FORKSERVER
   fi
 fi
+# The suites' second run under a Persian system locale (label "persian",
+# see cmake/zez_suite_tests.cmake) is CI's: ZEZ_LOCALE_PASS=1 runs it with
+# the rest.
+[[ ${ZEZ_LOCALE_PASS:-} == 1 ]] || args=(-LE persian ${args[@]:+"${args[@]}"})
 set +e
 ctest --output-on-failure --timeout 300 --repeat until-pass:2 -j "${ZEZ_TEST_JOBS:-$jobs}" ${args[@]:+"${args[@]}"} 2>&1 | tee "$log"
 rc=${PIPESTATUS[0]}
