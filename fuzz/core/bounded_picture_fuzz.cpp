@@ -37,5 +37,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         check(boundedpicture::withinBound(r.image.size()));
     if (r.refusal == boundedpicture::Refusal::TooLarge)
         check(!boundedpicture::withinBound(r.claimedSize));
+    // A card's decode at the size it paints: a picture exactly when it says
+    // so, and one that fits the limit.
+    const QSize atMost(64, 48);
+    const boundedpicture::Result small = boundedpicture::decode(bytes, "fuzzed picture", nullptr, atMost);
+    check(small.ok() != small.image.isNull());
+    if (small.ok())
+        check(small.image.width() <= atMost.width() && small.image.height() <= atMost.height());
     return 0;
 }
