@@ -13,7 +13,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 SHIMS = os.path.join(HERE, '..', 'support', 'toolcache')
 
 # The stand-in ffmpeg writes its arguments (output left out) and the bytes of
-# its -i files into its last argument; the stand-in ffprobe prints its
+# its -i files into its last argument (standard output for "-" or "pipe:1"); the stand-in ffprobe prints its
 # arguments and the input's bytes. Each run adds a line to runs.txt; a file
 # named "fail" makes them exit 1.
 FAKE = r'''#!/bin/sh
@@ -21,11 +21,12 @@ d=$(dirname "$0")
 echo "$(basename "$0")" >> "$d/runs.txt"
 [ -f "$d/fail" ] && exit 1
 if [ "$(basename "$0")" = ffmpeg ]; then
-  out=""; for a in "$@"; do out=$a; done
-  : > "$out"
+  last=""; for a in "$@"; do last=$a; done
+  out=$last
+  case $out in -|pipe:|pipe:1) out=/dev/stdout ;; *) : > "$out" ;; esac
   prev=""
   for a in "$@"; do
-    [ "$a" = "$out" ] && continue
+    [ "$a" = "$last" ] && continue
     echo "$a" >> "$out"
     [ "$prev" = "-i" ] && [ -f "$a" ] && cat "$a" >> "$out"
     prev=$a
@@ -105,6 +106,26 @@ class ToolCache(unittest.TestCase):
                     inputs = {src_a, src_b, src_a2}
                     expected = b''.join(a.encode() + b'\n' + (self.read(a) if a in inputs else b'') for a in second)
                     self.assertEqual(self.read(out2), expected)
+
+    def test_a_bounded_run_to_standard_output_is_kept(self):
+        # A simulator's snapshot picture: one frame to standard output.
+        # (what, arguments, a second run with them is kept)
+        cases = [
+            ('one frame', ['-f', 'lavfi', '-i', 'color=c=red', '-frames:v', '1', '-f', 'mjpeg', '-'], True),
+            ('a duration', ['-f', 'lavfi', '-i', 'testsrc', '-t', '2', '-f', 'h264', 'pipe:1'], True),
+            ('unbounded, a live reader\'s', ['-f', 'lavfi', '-i', 'testsrc', '-f', 'h264', '-'], False),
+            ('paced', ['-re', '-f', 'lavfi', '-i', 'testsrc', '-t', '2', '-f', 'h264', '-'], False),
+        ]
+        for what, args, kept in cases:
+            with self.subTest(what):
+                first = self.tool('ffmpeg', *args)
+                before = self.runs()
+                second = self.tool('ffmpeg', *args)
+                self.assertEqual(self.runs() == before, kept)
+                self.assertEqual(second.returncode, 0)
+                # The arguments the stand-in wrote, given back whole.
+                self.assertEqual(second.stdout, first.stdout)
+                self.assertEqual(second.stdout, ''.join(a + '\n' for a in args[:-1]).encode())
 
     def test_runs_that_go_to_the_real_tool(self):
         # (what, arguments with OUT for the output): each runs every time.

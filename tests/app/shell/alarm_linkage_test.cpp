@@ -148,7 +148,8 @@ TEST_F(AlarmLinkage, TheAlarmSoundReachesTheSoundServersSink)
         monitor.clear();
         ASSERT_TRUE(yd::test::waitUntil([&] { return loudest() > 8000; }, 10000)) << "peak " << loudest();
         sound.reset();
-        EXPECT_TRUE(yd::test::waitUntil([&] { return server.playingStreams().isEmpty(); }, 10000))
+        // Each look starts pactl: asked every 50 ms, not at every turn.
+        EXPECT_TRUE(yd::test::waitUntilAsking([&] { return server.playingStreams().isEmpty(); }, 50, 10000))
             << server.playingStreams().join(' ').toStdString();
     }
     Model_Settings::qsettings()->remove(key);

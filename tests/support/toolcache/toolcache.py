@@ -45,6 +45,11 @@ def is_pathlike(arg):
     return '/' in arg or arg.startswith('pipe:') or arg == '-'
 
 
+def bounded(args):
+    """Whether the arguments end the run by a frame count or a duration."""
+    return any(a in ('-frames', '-vframes', '-t') or a.startswith('-frames:') for a in args)
+
+
 def plan(name, args):
     """The key parts of a run that can be kept, and the output file (ffmpeg)
     or None (ffprobe, whose result is its standard output); None when the run
@@ -72,6 +77,17 @@ def plan(name, args):
         i += 1
     if name == 'ffmpeg':
         out = args[-1]
+        if '-re' in args or '-readrate' in args:
+            return None
+        if out in ('-', 'pipe:', 'pipe:1') and bounded(args):
+            # A bounded run to standard output (a simulator's snapshot
+            # picture): its whole answer is there when it ends, as an
+            # ffprobe's is. An unbounded one feeds a live reader.
+            for k, a in enumerate(args[:-1]):
+                if is_pathlike(a) and k not in inputs:
+                    return None
+            parts[-1] = 'stdout'
+            return parts, None
         if out.startswith('-') or out.startswith('pipe:') or '%' in out or (len(args) - 1) in inputs:
             return None
         if not os.path.isdir(os.path.dirname(os.path.abspath(out))):
@@ -168,8 +184,10 @@ def main():
         sys.stdout.flush()
         # An answer that names the file read depends on its path, not only
         # on its bytes: it is not kept.
+        # (ffmpeg's own output, "-", names no file.)
         named = any(args[k].encode('utf-8', 'surrogateescape') in answer
-                    for k in range(len(args)) if is_pathlike(args[k]))
+                    for k in range(len(args)) if is_pathlike(args[k])
+                    and not (name == 'ffmpeg' and k == len(args) - 1))
         if rc == 0 and not named:
             os.replace(tmp, kept)
         else:

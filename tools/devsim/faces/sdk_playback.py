@@ -223,11 +223,17 @@ class Recordings:
         if code != PLAY_OPEN:
             return
         speed = int(msg.get('speed', 0))
+        out = Gathered(send)
+        self._play(out, recs, begin, end, channel, speed, encode)
+        out.flush()
+
+    def _play(self, out, recs, begin, end, channel, speed, encode):
+        face = self.face
         if speed >= 20:
             recs = [r for r in reversed(recs) if r[0] <= begin]
             for rec in recs:
                 for frame in self.frames(rec, rec[0], begin, channel, speed):
-                    send(encode(MEDIA, 0, frame))
+                    out.add(encode(MEDIA, 0, frame))
         else:
             # "play_status": {"<channel>": code} ends a playback of that
             # channel after its first second with that status instead of the
@@ -237,10 +243,10 @@ class Recordings:
             for rec in recs:
                 for n, frame in enumerate(self.frames(rec, begin, end, channel, speed)):
                     if cut is not None and n >= int(face.config.get('fps', 25)):
-                        send(encode(STREAM_STATUS, 0, {'code': int(cut)}))
+                        out.add(encode(STREAM_STATUS, 0, {'code': int(cut)}))
                         return
-                    send(encode(MEDIA, 0, frame))
-        send(encode(STREAM_STATUS, 0, {'code': PLAY_END}))
+                    out.add(encode(MEDIA, 0, frame))
+        out.add(encode(STREAM_STATUS, 0, {'code': PLAY_END}))
 
     # ---- download ----------------------------------------------------------
     def download(self, conn, msg, send, encode):
@@ -332,6 +338,31 @@ class Recordings:
             send(encode(DOWNLOAD_DATA, 0, data[off:off + step]))
         ended()
         send(encode(DOWNLOAD_END, 0, {}))
+
+
+class Gathered:
+    """Messages of a link written in writes of at least BATCH bytes.
+
+    A playback's frames are all ready at once; written one by one, each
+    small write handed the interpreter's lock to the other links' threads,
+    and sixteen playbacks spent most of the simulator's time passing it
+    between them. The client still takes the frames at its own pace: the
+    socket's buffer, not the writes' size, holds them back."""
+    BATCH = 64 << 10
+
+    def __init__(self, send):
+        self.send, self.parts, self.size = send, [], 0
+
+    def add(self, data):
+        self.parts.append(data)
+        self.size += len(data)
+        if self.size >= self.BATCH:
+            self.flush()
+
+    def flush(self):
+        if self.parts:
+            data, self.parts, self.size = b''.join(self.parts), [], 0
+            self.send(data)
 
 
 def play_open_fault(face, channel, code):
