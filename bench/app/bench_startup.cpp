@@ -163,6 +163,12 @@ int main(int argc, char **argv)
     const int runs = qEnvironmentVariableIntValue("ZEZ_BENCH_RUNS") > 0 ? qEnvironmentVariableIntValue("ZEZ_BENCH_RUNS")
                                                                           : 5;
     QTemporaryDir dir;
+    // ZEZ_BENCH_KEEP_PROFILE keeps the profile with its 500 devices (its folder
+    // is printed), so that one start can be run again under a profiler with the
+    // children's environment: HOME, XDG_CONFIG_HOME and XDG_RUNTIME_DIR in that
+    // folder and ZEZ_BENCH_CHILD=program.
+    const bool keep = qEnvironmentVariableIsSet("ZEZ_BENCH_KEEP_PROFILE");
+    dir.setAutoRemove(!keep);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("HOME", dir.filePath("home"));
     env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
@@ -183,6 +189,8 @@ int main(int argc, char **argv)
     const Figures floor1 = median("floor", env, runs);
     const Figures floor = floor0.ms <= floor1.ms ? floor0 : floor1;
 
+    if (keep)
+        std::printf("profile kept in %s\n", qPrintable(dir.path()));
     std::printf("%-34s %10s %10s\n", "median of runs", "ms", "RSS MiB");
     std::printf("%-34s %10.1f %10.1f\n", "bare QMainWindow program", floor.ms, floor.rss / 1024.0);
     std::printf("%-34s %10.1f %10.1f\n", "vmsclient, 0 devices", empty.ms, empty.rss / 1024.0);

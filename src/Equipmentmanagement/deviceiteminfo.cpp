@@ -155,10 +155,6 @@ void DeviceIteminfo::CreateConnection()
     m_connectionsCreated = true;
     DeviceRecordEnv *env = DeviceRecordEnv::instance();
 
-    m_ftpProgressTimer = new QTimer(this);
-    m_ftpProgressTimer->setInterval(1000);
-    connect(m_ftpProgressTimer, &QTimer::timeout, this, &DeviceIteminfo::getftpUpgradeProgress);
-
     m_paramWrap = new YdDevParamWrap(this);
     connect(m_paramWrap, &YdDevParamWrap::updateChState, this, [this](int chNo, int type) {
         if (DeviceLoginMode == 1) {
@@ -195,7 +191,6 @@ void DeviceIteminfo::CreateConnection()
             showUpgradeInfo(val, pop, 171, false);
     }, Qt::DirectConnection);
     connect(m_paramWrap, &YdDevParamWrap::GroupParamChanged, this, &DeviceIteminfo::updateGroupParamReq);
-    connectReportHandler();
 
     if (DeviceLoginMode != 1)
         connect(this, &DeviceIteminfo::FtpUpgradeData, this,
@@ -213,19 +208,39 @@ void DeviceIteminfo::CreateConnection()
             m_alarmConfig = obj;
     });
 
+}
+
+DeviceReportHandler *DeviceIteminfo::reportHandler()
+{
+    if (!m_reportHandler && m_paramWrap)
+        connectReportHandler();
+    return m_reportHandler;
+}
+
+QTimer *DeviceIteminfo::ftpProgressTimer()
+{
+    if (m_ftpProgressTimer || !m_connectionsCreated)
+        return m_ftpProgressTimer;
+    m_ftpProgressTimer = new QTimer(this);
+    m_ftpProgressTimer->setInterval(1000);
+    connect(m_ftpProgressTimer, &QTimer::timeout, this, &DeviceIteminfo::getftpUpgradeProgress);
+    return m_ftpProgressTimer;
+}
+
+QTimer *DeviceIteminfo::upgradeTimeoutTimer()
+{
+    if (m_upgradeTimeoutTimer || !m_connectionsCreated)
+        return m_upgradeTimeoutTimer;
     m_upgradeTimeoutTimer = new QTimer(this);
     m_upgradeTimeoutTimer->setSingleShot(true);
     m_upgradeTimeoutTimer->setInterval(360000);
-    m_upgradeRefreshTimer = new QTimer(this);
-    m_upgradeRefreshTimer->setSingleShot(true);
-    m_upgradeRefreshTimer->setInterval(10000);
     // The device never came back after its transfer: the result is set
     // before anyone is told, so that upgradeOver and the redrawn row show it.
     connect(m_upgradeTimeoutTimer, &QTimer::timeout, this, [this] {
         qDebug() << "DeviceIteminfo::CreateConnection" << "new Version:" << m_version << "old Version:"
                  << m_versionBeforeUpgrade;
         m_batchUpgradeState = 2;
-        m_upgradeRefreshTimer->start();
+        upgradeRefreshTimer()->start();
         m_upgradeTimeoutTimer->stop();
         m_fileUpgradeSuccess = false;
         m_fileUpgradeCode = 8; // device not back in time
@@ -236,10 +251,21 @@ void DeviceIteminfo::CreateConnection()
         e->refreshDevice(this, 7);
         e->refreshDevice(this, 4);
     });
+    return m_upgradeTimeoutTimer;
+}
+
+QTimer *DeviceIteminfo::upgradeRefreshTimer()
+{
+    if (m_upgradeRefreshTimer || !m_connectionsCreated)
+        return m_upgradeRefreshTimer;
+    m_upgradeRefreshTimer = new QTimer(this);
+    m_upgradeRefreshTimer->setSingleShot(true);
+    m_upgradeRefreshTimer->setInterval(10000);
     connect(m_upgradeRefreshTimer, &QTimer::timeout, this, [this] {
         m_batchUpgradeState = 0;
         DeviceRecordEnv::instance()->refreshDevice(this, 7);
     });
+    return m_upgradeRefreshTimer;
 }
 
 void DeviceIteminfo::loadFromRecord(const YdDeviceRecord &row)

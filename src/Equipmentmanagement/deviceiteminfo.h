@@ -167,7 +167,14 @@ public:
     // The receiver the current device object reports to; null while logged out.
     DeviceEventRelay *eventRelay() const { return m_relay; }
     YdDevParamWrap *paramWrap() const { return m_paramWrap; }
-    DeviceReportHandler *reportHandler() const { return m_reportHandler; }
+    // The parser of the device's reports, made with the first report (or
+    // this first look) after CreateConnection: a site of hundreds of devices
+    // that are not logged in then wires none of them at start-up.
+    DeviceReportHandler *reportHandler();
+    // A binary status report (by its code) and a pushed JSON message (by its
+    // message type) of the device, handed to the parser.
+    void passReportToParamWrap(int code, const QByteArray &bytes);
+    void passMessageToReportHandler(int type, const QJsonObject &json);
     httpObj *httpClient() const { return m_httpObj; }
     // The device's web API access: 0 http, 1 https, 2 none ("media").
     int apiProtocol() const { return m_portType; }
@@ -329,9 +336,7 @@ private:
     void compareVersionAfterInfo();
     void channelOsdAnswer(const QByteArray &payload, int result);
     void pushDeviceMessage(int type, const QJsonObject &obj);
-    void passReportToParamWrap(int code, const QByteArray &bytes);
     void connectReportHandler();
-    void passMessageToReportHandler(int type, const QJsonObject &json);
 
     // Rows of new channels handed to the database thread (copies it owns).
     struct ChannelRowsJob {
@@ -463,6 +468,12 @@ public:
     bool m_acceptGzip = false;
     QString m_version;
     bool m_delayLogin = false;
+    // The upgrade's timers, made when an upgrade first starts one of them
+    // (after CreateConnection; null before): a device that is never upgraded
+    // holds none. Stopping a timer that does not exist yet has nothing to do.
+    QTimer *ftpProgressTimer();
+    QTimer *upgradeTimeoutTimer();
+    QTimer *upgradeRefreshTimer();
     QTimer *m_ftpProgressTimer = nullptr;
     // The names of the device's face and plate groups, by group id (64-bit).
     QMap<qint64, QString> m_aiGroupMap;

@@ -51,6 +51,6 @@ void DeviceIteminfo::pushDeviceMessage(int type, const QJsonObject &obj)
 
 void DeviceIteminfo::passReportToParamWrap(int code, const QByteArray &bytes)
 {
-    if (m_reportHandler)
+    if (reportHandler())
         m_reportHandler->handleStatusReport(code, bytes.constData(), bytes.size());
 }

@@ -55,7 +55,7 @@ static QJsonObject messageBody(const QJsonObject &json, const char *key)
 
 void DeviceIteminfo::passMessageToReportHandler(int type, const QJsonObject &json)
 {
-    if (!m_reportHandler)
+    if (!reportHandler())
         return;
     switch (type) {
     case MsgChannelAlarms: m_reportHandler->handleAlarmList(json); break;

@@ -106,7 +106,7 @@ void DeviceIteminfo::upgradeReply(int index, QJsonObject obj, int res)
         // A refused upgrade (wrong password, no firmware) is answered with
         // HTTP 200 too: only an accepted one starts the progress poll.
         if (res == 0 && obj.value(QLatin1String("htt_status")).toInt() == 200
-            && obj.value(QLatin1String("result")).toString() == QLatin1String("success") && m_ftpProgressTimer)
+            && obj.value(QLatin1String("result")).toString() == QLatin1String("success") && ftpProgressTimer())
             m_ftpProgressTimer->start();
         return;
     }
@@ -356,8 +356,8 @@ void DeviceIteminfo::startFileUpgrade(const QString &filePath)
     m_batchUpgradeState = 2;
     m_fileUpgradeSuccess = false;
     m_fileUpgradeCode = CodeFileNotOpened;
-    if (m_upgradeRefreshTimer)
-        m_upgradeRefreshTimer->start();
+    if (QTimer *t = upgradeRefreshTimer())
+        t->start();
     emit upgradeOver(qulonglong(m_id));
 }
 
@@ -371,8 +371,8 @@ void DeviceIteminfo::stopFileUpgrade(const QString &text)
     DeviceApiEnv::instance()->stopUpgradeJob(this, text);
     if (m_upgradeTimeoutTimer)
         m_upgradeTimeoutTimer->stop();
-    if (m_upgradeRefreshTimer)
-        m_upgradeRefreshTimer->start();
+    if (QTimer *t = upgradeRefreshTimer())
+        t->start();
 }
 
 void DeviceIteminfo::upgradeProgress(int, int value)
@@ -382,8 +382,8 @@ void DeviceIteminfo::upgradeProgress(int, int value)
     if (value == 100) {
         qDebug() << "Upgrade Complete1:" << m_id << yd::Clock::instance().now();
         m_fileUpgradeCode = CodeTransferComplete;
-        if (m_upgradeTimeoutTimer)
-            m_upgradeTimeoutTimer->start();
+        if (QTimer *t = upgradeTimeoutTimer())
+            t->start();
     }
 }
 
@@ -398,8 +398,8 @@ void DeviceIteminfo::upgradeStatusRsp(int, int code)
     DeviceRecordEnv::instance()->refreshDevice(this, 7);
     if (m_upgradeTimeoutTimer)
         m_upgradeTimeoutTimer->stop();
-    if (m_upgradeRefreshTimer)
-        m_upgradeRefreshTimer->start();
+    if (QTimer *t = upgradeRefreshTimer())
+        t->start();
     emit upgradeOver(qulonglong(m_id));
 }
 
@@ -416,8 +416,8 @@ void DeviceIteminfo::compareVersion()
         return;
     }
     m_batchUpgradeState = 2;
-    if (m_upgradeRefreshTimer)
-        m_upgradeRefreshTimer->start();
+    if (QTimer *t = upgradeRefreshTimer())
+        t->start();
     m_fileUpgradeSuccess = m_version != m_versionBeforeUpgrade;
     m_fileUpgradeCode = m_fileUpgradeSuccess ? CodeUpgraded : CodeSameVersion;
     DeviceRecordEnv *rec = DeviceRecordEnv::instance();

@@ -402,7 +402,7 @@ TEST_F(UpgradeTest, OnlineUpgradeProvesThePasswordWithTheDeviceSalt)
 {
     QSignalSpy follow(dev, &DeviceIteminfo::sendftpUpgradeInfo);
     dev->startUpgrade(true);
-    ASSERT_TRUE(yd::test::waitUntil([&] { return dev->m_ftpProgressTimer->isActive(); }));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return dev->m_ftpProgressTimer && dev->m_ftpProgressTimer->isActive(); }));
     ASSERT_TRUE(settle());
     EXPECT_EQ(paths(), (QStringList{"/API/Maintenance/TransKey/Get", "/API/Maintenance/FtpUpgrade/Upgrade"}));
     const QJsonObject auth = lastBody("/API/Maintenance/FtpUpgrade/Upgrade").value("data").toObject();

@@ -1,8 +1,12 @@
 // The device record on its own: defaults, wiring and accessors.
 #include "deviceiteminfo.h"
 #include "devicerecordenv.h"
+#include "devicereporthandler.h"
 #include "yddevparamwrap.h"
 
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -56,6 +60,58 @@ TEST(DeviceRecord, SecondCreateConnectionChangesNothing)
     d.CreateConnection();
     EXPECT_EQ(d.paramWrap(), wrap);
     EXPECT_EQ(d.children().size(), children);
+}
+
+// A site's records are all wired at start-up, most never upgraded and many
+// never logged in: the upgrade's timers and the report parser (with its
+// forwarding) are made when first needed, and a report that comes first is
+// parsed and forwarded as before. Both report entries make the parser.
+TEST(DeviceRecord, UpgradeTimersAndReportParserAreMadeWhenFirstNeeded)
+{
+    DeviceIteminfo d(true);
+    EXPECT_TRUE(d.findChildren<QTimer *>().isEmpty());
+    EXPECT_EQ(d.findChild<DeviceReportHandler *>(), nullptr);
+
+    // A log entry from the device reaches the capability model's signal,
+    // which the record's log wiring listens to, only through the parser.
+    QSignalSpy logged(d.paramWrap(), &YdDevParamWrap::updateJsonAlarmData);
+    const QJsonObject entry{{"log", "disk full"}};
+    d.passMessageToReportHandler(7, entry);
+    ASSERT_EQ(logged.count(), 1);
+    EXPECT_EQ(logged.at(0).at(0).toJsonObject(), entry);
+    DeviceReportHandler *parser = d.findChild<DeviceReportHandler *>();
+    ASSERT_NE(parser, nullptr);
+    EXPECT_EQ(d.reportHandler(), parser);
+    d.passMessageToReportHandler(7, entry);
+    EXPECT_EQ(logged.count(), 2); // wired once
+    EXPECT_EQ(d.findChildren<DeviceReportHandler *>().size(), 1);
+
+    DeviceIteminfo binary(true);
+    binary.passReportToParamWrap(-1, QByteArray());
+    EXPECT_NE(binary.findChild<DeviceReportHandler *>(), nullptr);
+
+    // Without wiring there is nothing to make them with.
+    DeviceIteminfo bare(false);
+    EXPECT_EQ(bare.reportHandler(), nullptr);
+    EXPECT_EQ(bare.upgradeRefreshTimer(), nullptr);
+
+    // The timers, once made, keep their periods and kinds.
+    const struct {
+        QTimer *(DeviceIteminfo::*get)();
+        int interval;
+        bool singleShot;
+    } timers[] = {{&DeviceIteminfo::ftpProgressTimer, 1000, false},
+                  {&DeviceIteminfo::upgradeTimeoutTimer, 360000, true},
+                  {&DeviceIteminfo::upgradeRefreshTimer, 10000, true}};
+    for (const auto &t : timers) {
+        QTimer *timer = (d.*t.get)();
+        ASSERT_NE(timer, nullptr) << t.interval;
+        EXPECT_EQ(timer->interval(), t.interval);
+        EXPECT_EQ(timer->isSingleShot(), t.singleShot) << t.interval;
+        EXPECT_FALSE(timer->isActive());
+        EXPECT_EQ((d.*t.get)(), timer) << t.interval;
+    }
+    EXPECT_EQ(d.findChildren<QTimer *>().size(), 3);
 }
 
 TEST(DeviceRecord, OnlineOnlyForTheOnlineCodes)
