@@ -8,10 +8,15 @@
 #include <QObject>
 #include <QString>
 
-class YdLogBaseClass : public QObject {
-    Q_OBJECT
+// Plain records, not QObjects: a search makes hundreds at a time on the
+// database thread, and each QObject's private part, thread affinity and
+// destruction cost more than the record's texts.
+class YdLogBaseClass {
 public:
-    explicit YdLogBaseClass(QObject *parent = nullptr) : QObject(parent) {}
+    YdLogBaseClass() = default;
+    YdLogBaseClass(const YdLogBaseClass &) = delete;
+    YdLogBaseClass &operator=(const YdLogBaseClass &) = delete;
+    virtual ~YdLogBaseClass() = default;
 
     QString userName;
     QString groupName;
@@ -26,9 +31,7 @@ public:
 };
 
 class YdAlarmLog : public YdLogBaseClass {
-    Q_OBJECT
 public:
-    using YdLogBaseClass::YdLogBaseClass;
     qint64 userId = 0;
     qint64 groupId = 0;
     qint64 groupDeviceId = 0;
@@ -40,18 +43,14 @@ public:
 };
 
 class YdSystemLog : public YdLogBaseClass {
-    Q_OBJECT
 public:
-    using YdLogBaseClass::YdLogBaseClass;
     qint64 userId = 0;
     quint32 content = 0;
     quint8 logType = 0;
 };
 
 class YdOperationLog : public YdLogBaseClass {
-    Q_OBJECT
 public:
-    using YdLogBaseClass::YdLogBaseClass;
     qint64 userId = -1;
     qint64 groupId = -1;
     qint64 groupDeviceId = -1; // never stored

@@ -276,15 +276,11 @@ TEST_F(LogTables, AlarmSearchDeliversTheNewest4000)
     ASSERT_EQ(got.size(), 4000);
     EXPECT_EQ(got.first()->happenTime, rows.last()[4].toString());
     EXPECT_EQ(got.last()->happenTime, rows[500][4].toString());
-    // The rows reach the page in parts: every one once, newest first, and
-    // every record belongs to the GUI thread.
-    int misplaced = 0, foreign = 0;
-    for (int i = 0; i < got.size(); ++i) {
+    // The rows reach the page in parts: every one once, newest first.
+    int misplaced = 0;
+    for (int i = 0; i < got.size(); ++i)
         misplaced += got[i]->happenTime != rows[4499 - i][4].toString();
-        foreign += got[i]->thread() != QCoreApplication::instance()->thread();
-    }
     EXPECT_EQ(misplaced, 0);
-    EXPECT_EQ(foreign, 0);
 }
 
 TEST_F(LogTables, SystemLogoutIsStoredAtOnceOthersAtTheFlush)
@@ -513,11 +509,17 @@ TEST_F(LogTables, ASearchOfManyRowsAnswersOnceWholeOrEmpty)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         int made = 0, freed = 0;
+        // A record that counts its own end, freed through the base class as
+        // the page and the search free them.
+        struct Counted : YdSystemLog {
+            int *freed = nullptr;
+            ~Counted() override { ++*freed; }
+        };
         const ydlogsql::RowReader reader = [&](const DbRow &row) {
-            auto *r = new YdSystemLog;
+            auto *r = new Counted;
+            r->freed = &freed;
             r->happenTime = row.text(0);
             ++made;
-            QObject::connect(r, &QObject::destroyed, [&] { ++freed; });
             return r;
         };
         auto *sink = new LogSink;

@@ -737,7 +737,7 @@ void searchTodaysSystemLog(MainWindow *w)
             return;
         watch->stop();
         for (int r = 0; r < m->rowCount(); ++r) {
-            const auto *log = qobject_cast<const YdSystemLog *>(m->filteredLog(r));
+            const auto *log = dynamic_cast<const YdSystemLog *>(m->filteredLog(r));
             QStringList cells{QString::number(log ? log->logType : -1), log ? log->userName : QString()};
             for (int c = 1; c < m->columnCount(); ++c)
                 cells << m->index(r, c).data().toString();
