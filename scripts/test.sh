@@ -124,11 +124,12 @@ export PYTHONPYCACHEPREFIX=$build/devsim-cache/bytecode
 export PATH="$root/tests/support/toolcache:$PATH" ZEZ_TOOL_CACHE=$build/tool-cache
 [[ -d $ZEZ_TOOL_CACHE ]] && find "$ZEZ_TOOL_CACHE" -type f -mtime +7 -delete 2>/dev/null || true
 unset PYTHONDONTWRITEBYTECODE
-# How many suites at once: one per core, but at least six on a machine of few
-# cores: the suites wait on their simulators, servers and programs for four
-# fifths of their time, so two cores with two suites stood idle most of it.
+# How many suites at once: one per core, but at least eight on a machine of
+# few cores: the suites wait on their simulators, servers and programs for
+# most of their time, so two cores with two suites stood idle most of it, and
+# with six still a quarter of it (eight: an eighth, the whole run 15 % sooner).
 jobs=$(nproc)
-((jobs >= 6)) || jobs=6
+((jobs >= 8)) || jobs=8
 log=$(mktemp)
 # The suites start the device simulator thousands of times; an interpreter's
 # start and the faces' imports were most of each start's processor time. A

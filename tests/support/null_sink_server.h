@@ -43,7 +43,19 @@ public:
                        {"-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no", "--disable-shm=yes",
                         "--load=module-null-sink sink_name=zeztest",
                         "--load=module-native-protocol-unix auth-anonymous=1 socket=" + socket()});
-        return m_server.waitForStarted(yd::test::kProcessStartGuardMs) && waitUntil([&] { return QFileInfo::exists(socket()); }, 10000);
+        if (!m_server.waitForStarted(yd::test::kProcessStartGuardMs) ||
+            !waitUntil([&] { return QFileInfo::exists(socket()); }, 10000))
+            return false;
+        // The socket is there before the server serves: on a loaded machine
+        // a stream opened at once was refused. Ready is when it answers.
+        return QStandardPaths::findExecutable(QStringLiteral("pactl")).isEmpty() ||
+               waitUntilAsking([&] { return answers(); }, 20, 10000);
+    }
+    bool answers() const
+    {
+        QProcess p;
+        p.start(QStringLiteral("pactl"), {"--server=" + address(), "info"});
+        return p.waitForFinished(5000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
     }
     QString socket() const { return m_dir.file(QStringLiteral("native")); }
     QString address() const { return QStringLiteral("unix:") + socket(); }

@@ -243,10 +243,16 @@ public:
     for (auto &s : args_s) args.push_back(s.data());
     args.push_back(nullptr);
     if (posix_spawnp(&pid_, "pulseaudio", nullptr, nullptr, args.data(), env.data()) != 0) return false;
-    return wait_for([&] {
-      struct stat st {};
-      return stat(socket_.c_str(), &st) == 0;
-    }, 10000);
+    if (!wait_for([&] {
+          struct stat st {};
+          return stat(socket_.c_str(), &st) == 0;
+        }, 10000))
+      return false;
+    // The socket is there before the server serves: on a loaded machine a
+    // stream opened at once was refused. Ready is when it answers.
+    if (std::system("command -v pactl >/dev/null 2>&1") != 0) return true;
+    const std::string ask = "pactl --server=" + address() + " info >/dev/null 2>&1";
+    return wait_for([&] { return std::system(ask.c_str()) == 0; }, 10000);
   }
   ~pulse_server() {
     if (pid_ > 0) {
