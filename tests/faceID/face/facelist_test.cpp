@@ -423,8 +423,10 @@ TEST_F(FaceListTest, HubFedCardsShowAndHandOnTheReportsPicturesAsTheirTextsGave)
         {"texts with escapes", escaped(slashed), escaped(picture(Qt::darkRed, QSize(200, 240))), true},
         {"bytes that are no picture", quoted("bm90IGEgcGljdHVyZQ=="), quoted("%%%"), false},
         {"a picture larger than a card takes", quoted(QString::fromLatin1(png.toBase64())), "null", false},
+        // A good picture, but spaces (which decoding skips) make its text
+        // longer than a card takes.
         {"a text longer than a card takes",
-         quoted(QString(PreViewFaceListItem::kMaxPictureText + 4, QLatin1Char('A'))), "17", false},
+         quoted(picture(Qt::gray) + QString(PreViewFaceListItem::kMaxPictureText, QLatin1Char(' '))), "17", false},
         {"an empty snapshot", R"("")", quoted(picture(Qt::gray)), false},
     };
     int snap = 0;
