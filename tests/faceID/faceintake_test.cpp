@@ -523,8 +523,6 @@ QList<PictureReport> pictureReports()
          {{"FaceInfo/0/Image2", b}}},
         {"a picture key given twice", R"({"FaceInfo":[{"Image2":")" + a + R"(","Image2":")" + b + R"("}]})", {}},
         {"an escaped picture key", R"({"FaceInfo":[{"Image\u0032":")" + a + R"(","Image1":")" + b + R"("}]})", {}},
-        {"an array given twice",
-         R"({"FaceInfo":[{"Image2":")" + a + R"("}],"FaceInfo":[{"Image2":")" + b + R"("}]})", {}},
         {"an escaped array name", R"({"Face\u0049nfo":[{"Image2":")" + a + R"("}]})", {}},
         {"spaces and line breaks around everything",
          "{ \"FaceInfo\" :\n [ { \"SnapId\" : 5 ,\r\n\t\"Image2\" : \"" + b + "\" } ] }",
@@ -562,6 +560,13 @@ TEST(LiveFaceAlarmScan, PictureTextsAreFoundInTheReportsOwnTextOnlyWhereTheyAreS
                 }
         EXPECT_EQ(found, r.raw);
     }
+    // An array given twice is no array of the scan's. (Not parsed here: Qt
+    // 5.15's parser loses the array it replaces.)
+    const QByteArray twice = R"({"FaceInfo":[{"Image2":"QUJD"}],"PlateInfo":[],"FaceInfo":[{"Image2":"REVG"}]})";
+    const LiveFaceAlarm::RawReportTexts scan = LiveFaceAlarm::scanPictureTexts(twice);
+    EXPECT_EQ(scan.arrays, QVector<QByteArray>{"PlateInfo"});
+    EXPECT_EQ(scan.of("FaceInfo"), nullptr);
+
     // Text that does not parse after all ends the scan without a reading
     // past its end.
     for (const QByteArray &broken : {QByteArray(R"({"FaceInfo":[{"Image2":"abc)"), QByteArray(R"({"FaceInfo":[{"Ima)"),
