@@ -85,6 +85,7 @@ FaceAlarmHooks &FaceAlarmHooks::get()
 FaceOperateObj::FaceOperateObj(QObject *owner) : QObject(nullptr), m_owner(owner)
 {
     qRegisterMetaType<facePicData>("facePicData");
+    qRegisterMetaType<LiveFaceAlarm>("LiveFaceAlarm");
     if (owner)
         connect(owner, &QObject::destroyed, this, [this] {
             m_owner = nullptr;
@@ -485,35 +486,43 @@ void FaceOperateObj::parseAlarmPush(const QByteArray &body, const QString &heade
     if (!ok || head.value(QLatin1String("report type")).isNull())
         return;
     const int nul = body.indexOf('\0');
-    const QJsonObject report = parseObjectText(nul < 0 ? body : body.left(nul), &ok);
+    const QByteArray text = nul < 0 ? body : body.left(nul);
+    const QJsonObject report = parseObjectText(text, &ok);
     if (!ok)
         return;
+    // The pictures are decoded from the report's own text: the parsed
+    // value would give them as UTF-16 first, twice their size again.
+    const LiveFaceAlarm::RawReportTexts raw = LiveFaceAlarm::scanPictureTexts(text);
     FaceOperateObj *deviceHub = device->m_faceOperate;
     const QJsonValue faces = report.value(QLatin1String("FaceInfo"));
     if (!faces.isNull() && !faces.isUndefined()) {
         if (deviceHub)
             emit deviceHub->AISceneShowPic(1, report);
-        intakeAlarmObjects(FaceAlarms, faces.toArray(), device);
+        intakeAlarmObjects(FaceAlarms, faces.toArray(), device, raw.of("FaceInfo"));
     }
     const QJsonValue objects = report.value(QLatin1String("SnapedObjInfo"));
     if (!objects.isNull() && !objects.isUndefined()) {
         if (deviceHub)
             emit deviceHub->AISceneShowPic(0, report);
-        intakeAlarmObjects(ObjectAlarms, objects.toArray(), device);
+        intakeAlarmObjects(ObjectAlarms, objects.toArray(), device, raw.of("SnapedObjInfo"));
     }
     const QJsonValue plates = report.value(QLatin1String("PlateInfo"));
     if (!plates.isNull() && !plates.isUndefined())
-        intakeAlarmObjects(PlateAlarms, plates.toArray(), device);
+        intakeAlarmObjects(PlateAlarms, plates.toArray(), device, raw.of("PlateInfo"));
 }
 
-void FaceOperateObj::intakeAlarmObjects(AlarmArray array, const QJsonArray &items, DeviceIteminfo *device)
+void FaceOperateObj::intakeAlarmObjects(AlarmArray array, const QJsonArray &items, DeviceIteminfo *device,
+                                        const QVector<QVector<LiveFaceAlarm::RawText>> *raw)
 {
     if (!device || m_intakeClosed)
         return;
     FaceAlarmHooks &hooks = FaceAlarmHooks::get();
     FaceOperateObj *deviceHub = device->m_faceOperate;
-    for (const QJsonValue &item : items) {
-        QJsonObject alarm = item.toObject();
+    // The raw texts must be those of these items.
+    if (raw && raw->size() != items.size())
+        raw = nullptr;
+    for (int index = 0; index < items.size(); ++index) {
+        const QJsonObject alarm = items.at(index).toObject();
         if (array == FaceAlarms && deviceHub)
             emit deviceHub->UpdataAttendancePic(alarm);
         if (array != ObjectAlarms) {
@@ -536,15 +545,26 @@ void FaceOperateObj::intakeAlarmObjects(AlarmArray array, const QJsonArray &item
             if (verdict == FaceAlarmHooks::Accepted && !row.sql.isEmpty())
                 m_pendingLogRows.append(row);
         }
-        alarm.insert(QLatin1String("devId"), QString::number(device->m_id));
-        alarm.insert(QLatin1String("alarmType"), arrayName(array));
-        alarm.insert(QLatin1String("DeviceName"), device->m_name);
-        alarm.remove(QLatin1String("Image3"));
+        // The queue keeps the alarm without its pictures' texts (and
+        // without "Image3", which nothing shows); a picture is decoded once
+        // here and its bytes shared by whatever shows it later.
+        const auto stamp = [&](auto &&out) {
+            out.insert(QLatin1String("devId"), QString::number(device->m_id));
+            out.insert(QLatin1String("alarmType"), arrayName(array));
+            out.insert(QLatin1String("DeviceName"), device->m_name);
+            out.remove(QLatin1String("Image3"));
+        };
+        LiveFaceAlarm live(alarm, raw ? &raw->at(index) : nullptr);
+        stamp(live);
         while (m_faceAlarms.size() >= kFaceQueueLimit)
             m_faceAlarms.removeFirst();
-        m_faceAlarms.append(alarm);
-        if (array != ObjectAlarms && hooks.pushAlarm && hooks.forwardAlarms && hooks.forwardAlarms())
-            hooks.pushAlarm(device, channel, alarm, kind);
+        m_faceAlarms.append(live);
+        if (array != ObjectAlarms && hooks.pushAlarm && hooks.forwardAlarms && hooks.forwardAlarms()) {
+            // The alarm list takes the report as the device sent it.
+            QJsonObject forwarded = alarm;
+            stamp(forwarded);
+            hooks.pushAlarm(device, channel, forwarded, kind);
+        }
     }
     armFeedTick();
     armLogTick();

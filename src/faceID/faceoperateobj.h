@@ -9,6 +9,7 @@
 // device record's routing, tunnel replies as events the record forwards.
 
 #include "deviceapienv.h"
+#include "livefacealarm.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -131,8 +132,11 @@ public:
     // "FaceInfo", "SnapedObjInfo" and "PlateInfo". Called on the global hub.
     void parseAlarmPush(const QByteArray &body, const QString &header, DeviceIteminfo *device);
     // One report array: filtered by the device's alarm groups and the
-    // channels' alarm linkage, logged and queued for the live face list.
-    void intakeAlarmObjects(AlarmArray array, const QJsonArray &items, DeviceIteminfo *device);
+    // channels' alarm linkage, logged and queued for the live face list
+    // with its pictures decoded (from `raw`, the raw picture texts of the
+    // array's elements in the report's text, where it has them).
+    void intakeAlarmObjects(AlarmArray array, const QJsonArray &items, DeviceIteminfo *device,
+                            const QVector<QVector<LiveFaceAlarm::RawText>> *raw = nullptr);
     // The alarm kind of an element of `array` ("Type" for objects).
     static int alarmKind(AlarmArray array, int type);
     static QString arrayName(AlarmArray array);
@@ -205,7 +209,7 @@ signals:
     // The live AI intake: the face list's feed (global hub), the AI boards'
     // whole reports (cmd 1 faces, 0 objects) and the attendance board's
     // faces (device hub).
-    void previewFaceAlarm(QJsonObject obj);
+    void previewFaceAlarm(const LiveFaceAlarm &alarm);
     void AISceneShowPic(int cmd, QJsonObject obj);
     void UpdataAttendancePic(QJsonObject obj);
     // Declared for the pages; the hub never emits it.
@@ -233,7 +237,7 @@ private:
     // not be taken for theirs.
     void forgetStaleTunnelRequests();
     int m_faceSortIndex = 0;
-    QList<QJsonObject> m_faceAlarms;
+    QList<LiveFaceAlarm> m_faceAlarms;
     QList<FaceAlarmLogRow> m_pendingLogRows;
     bool m_intakeClosed = false;
     // The feed and the log tick every kFaceFeedMs and kAlarmLogMs from their

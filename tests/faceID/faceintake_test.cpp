@@ -65,7 +65,8 @@ protected:
     QList<QJsonObject> drain(FaceOperateObj &from)
     {
         QList<QJsonObject> out;
-        auto c = QObject::connect(&from, &FaceOperateObj::previewFaceAlarm, [&](QJsonObject o) { out.append(o); });
+        auto c = QObject::connect(&from, &FaceOperateObj::previewFaceAlarm,
+                                  [&](const LiveFaceAlarm &o) { out.append(o.toJson()); });
         while (from.queuedAlarmCount() > 0)
             from.onFacePicShow();
         QObject::disconnect(c);
@@ -239,7 +240,7 @@ TEST_F(FaceIntakeTest, TheQueueKeepsTheNewest200)
     QSignalSpy fed(&hub, &FaceOperateObj::previewFaceAlarm);
     hub.onFacePicShow();
     ASSERT_EQ(fed.size(), 1);
-    EXPECT_EQ(fed[0][0].toJsonObject().value("SnapId").toInt(), 2) << "the 201st pushed out the first";
+    EXPECT_EQ(fed[0][0].value<LiveFaceAlarm>().value("SnapId").toInt(), 2) << "the 201st pushed out the first";
     hub.intakeAlarmObjects(FaceOperateObj::FaceAlarms, QJsonArray{face(202, 0), face(203, 0)}, &device);
     const QList<QJsonObject> rest = drain(hub);
     ASSERT_EQ(rest.size(), 200);
@@ -277,7 +278,7 @@ TEST_F(FaceIntakeTest, TheFeedReleasesOneAlarmPerTickAndCanBeHeldBack)
     hub.RestartFaceTimer();
     EXPECT_TRUE(hub.faceFeedRunning());
     ASSERT_TRUE(waitUntil([&] { return fed.size() == 4; }, 3000));
-    EXPECT_EQ(fed.last()[0].toJsonObject().value("SnapId").toInt(), 4);
+    EXPECT_EQ(fed.last()[0].value<LiveFaceAlarm>().value("SnapId").toInt(), 4);
 }
 
 TEST_F(FaceIntakeTest, TheLogTickWritesThePendingRows)
@@ -381,7 +382,7 @@ TEST_F(FaceIntakeTest, AGoingHubHandsOnWhatItStillHolds)
     {
         FaceOperateObj closing;
         QObject::connect(&closing, &FaceOperateObj::previewFaceAlarm,
-                         [&](QJsonObject o) { fed << o.value("SnapId").toInt(); });
+                         [&](const LiveFaceAlarm &o) { fed << o.value("SnapId").toInt(); });
         closing.intakeAlarmObjects(FaceOperateObj::FaceAlarms, QJsonArray{face(1, 0, 1), face(2, 0, 2)}, &device);
     }
     EXPECT_EQ(fed, (QList<int>{1, 2}));
@@ -393,7 +394,8 @@ TEST_F(FaceIntakeTest, AClosedIntakeFlushesOnceAndThenTakesNothing)
 {
     verdicts[1] = FaceAlarmHooks::Accepted;
     QList<int> fed;
-    QObject::connect(&hub, &FaceOperateObj::previewFaceAlarm, [&](QJsonObject o) { fed << o.value("SnapId").toInt(); });
+    QObject::connect(&hub, &FaceOperateObj::previewFaceAlarm,
+                     [&](const LiveFaceAlarm &o) { fed << o.value("SnapId").toInt(); });
     hub.intakeAlarmObjects(FaceOperateObj::FaceAlarms, QJsonArray{face(1, 0, 1)}, &device);
     hub.closeAlarmIntake();
     EXPECT_EQ(fed, (QList<int>{1}));
@@ -456,6 +458,171 @@ TEST_F(FaceIntakeTest, ReportsAreReadByTheirHeaderAndArrays)
     }
     hub.parseAlarmPush(faces, "{}", nullptr);
     EXPECT_EQ(hub.queuedAlarmCount(), 0) << "nothing without a device";
+}
+
+namespace {
+
+// Picture texts of a few bytes each, different per seed: the hub does not
+// look at what the bytes are.
+QByteArray pictureText(int seed, int size = 300)
+{
+    QByteArray bytes;
+    for (int i = 0; i < size; ++i)
+        bytes.append(char((seed * 131 + i * 7 + i / 3) & 0xff));
+    return bytes.toBase64();
+}
+
+// The text with JSON escapes a device's writer may use: "\/" for every
+// slash, a "\n" line break every 76 characters and one letter as \u00XX.
+QByteArray escapedText(const QByteArray &text)
+{
+    QByteArray out;
+    for (int i = 0; i < text.size(); ++i) {
+        if (i > 0 && i % 76 == 0)
+            out += "\\n";
+        if (text[i] == '/')
+            out += "\\/";
+        else if (i == 5)
+            out += "\\u00" + QByteArray::number(uchar(text[i]), 16);
+        else
+            out += text[i];
+    }
+    return out;
+}
+
+// The report texts the picture cases use.
+struct PictureReport {
+    const char *what;
+    QByteArray body;
+    // The picture texts the scan must find in the report's own text, as
+    // "array/element/key" = the raw text.
+    QMap<QByteArray, QByteArray> raw;
+};
+
+QList<PictureReport> pictureReports()
+{
+    const QByteArray a = pictureText(1), b = pictureText(2), c = pictureText(3, 4000), d = pictureText(4, 1);
+    const QByteArray esc = escapedText(c);
+    return {
+        {"plain pictures of a face",
+         R"({"FaceInfo":[{"SnapId":1,"GrpId":2,"Image1":")" + a + R"(","Image2":")" + b + R"("}]})",
+         {{"FaceInfo/0/Image1", a}, {"FaceInfo/0/Image2", b}}},
+        {"two faces of one report",
+         R"({"FaceInfo":[{"SnapId":8,"Image2":")" + a + R"("},{"SnapId":9,"Image2":")" + b + R"("}]})",
+         {{"FaceInfo/0/Image2", a}, {"FaceInfo/1/Image2", b}}},
+        {"escapes in a picture's text",
+         R"({"FaceInfo":[{"SnapId":2,"Image2":")" + esc + R"("}]})", {{"FaceInfo/0/Image2", esc}}},
+        {"a letter beyond ASCII in a picture's text",
+         "{\"FaceInfo\":[{\"SnapId\":3,\"Image2\":\"" + a.left(40) + "\xc3\xa9" + a.mid(40) + "\"}]}",
+         {{"FaceInfo/0/Image2", a.left(40) + "\xc3\xa9" + a.mid(40)}}},
+        {"elements that are no objects keep their places",
+         R"({"FaceInfo":[7,"x",[1],{"SnapId":4,"Image2":")" + b + R"("}]})", {{"FaceInfo/3/Image2", b}}},
+        {"picture keys inside strings and nested members are not the element's",
+         R"({"FaceInfo":[{"Name":"a\"Image2\":\")" + d + R"(\"","Extra":{"Image2":")" + a +
+             R"("},"List":[{"Image1":")" + a + R"("}],"Image2":")" + b + R"("}]})",
+         {{"FaceInfo/0/Image2", b}}},
+        {"a picture key given twice", R"({"FaceInfo":[{"Image2":")" + a + R"(","Image2":")" + b + R"("}]})", {}},
+        {"an escaped picture key", R"({"FaceInfo":[{"Image\u0032":")" + a + R"(","Image1":")" + b + R"("}]})", {}},
+        {"an escaped array name", R"({"Face\u0049nfo":[{"Image2":")" + a + R"("}]})", {}},
+        {"spaces and line breaks around everything",
+         "{ \"FaceInfo\" :\n [ { \"SnapId\" : 5 ,\r\n\t\"Image2\" : \"" + b + "\" } ] }",
+         {{"FaceInfo/0/Image2", b}}},
+        {"pictures that are null, a number or empty",
+         R"({"FaceInfo":[{"SnapId":6,"Image1":null,"Image2":"","Image4":12}]})", {{"FaceInfo/0/Image2", ""}}},
+        {"a text that is no base64", R"({"FaceInfo":[{"SnapId":7,"Image2":"not a picture!"}]})",
+         {{"FaceInfo/0/Image2", "not a picture!"}}},
+        {"object and plate pictures",
+         R"({"SnapedObjInfo":[{"Type":1,"ObjectImage":")" + a + R"(","Background":")" + c +
+             R"("}],"PlateInfo":[{"Type":10,"PlateImg":")" + b + R"(","BgImg":")" + d + R"("}]})",
+         {{"SnapedObjInfo/0/ObjectImage", a},
+          {"SnapedObjInfo/0/Background", c},
+          {"PlateInfo/0/PlateImg", b},
+          {"PlateInfo/0/BgImg", d}}},
+    };
+}
+
+} // namespace
+
+TEST(LiveFaceAlarmScan, PictureTextsAreFoundInTheReportsOwnTextOnlyWhereTheyAreSurelyTheParsedOnes)
+{
+    for (const PictureReport &r : pictureReports()) {
+        SCOPED_TRACE(r.what);
+        ASSERT_TRUE(QJsonDocument::fromJson(r.body).isObject()) << r.body.left(200).constData();
+        const LiveFaceAlarm::RawReportTexts scan = LiveFaceAlarm::scanPictureTexts(r.body);
+        QMap<QByteArray, QByteArray> found;
+        for (int i = 0; i < scan.arrays.size(); ++i)
+            for (int e = 0; e < scan.elements.at(i).size(); ++e)
+                for (const LiveFaceAlarm::RawText &t : scan.elements.at(i).at(e)) {
+                    // Pointing into the report's text, not at a copy.
+                    EXPECT_TRUE(t.text >= r.body.constData() && t.text + t.size <= r.body.constData() + r.body.size());
+                    found.insert(scan.arrays.at(i) + '/' + QByteArray::number(e) + '/' + t.key.data(),
+                                 QByteArray(t.text, t.size));
+                }
+        EXPECT_EQ(found, r.raw);
+    }
+    // An array given twice is no array of the scan's. (Not parsed here: Qt
+    // 5.15's parser loses the array it replaces.)
+    const QByteArray twice = R"({"FaceInfo":[{"Image2":"QUJD"}],"PlateInfo":[],"FaceInfo":[{"Image2":"REVG"}]})";
+    const LiveFaceAlarm::RawReportTexts scan = LiveFaceAlarm::scanPictureTexts(twice);
+    EXPECT_EQ(scan.arrays, QVector<QByteArray>{"PlateInfo"});
+    EXPECT_EQ(scan.of("FaceInfo"), nullptr);
+
+    // Text that does not parse after all ends the scan without a reading
+    // past its end.
+    for (const QByteArray &broken : {QByteArray(R"({"FaceInfo":[{"Image2":"abc)"), QByteArray(R"({"FaceInfo":[{"Ima)"),
+                                     QByteArray(R"({"FaceInfo":[{"Image2":"a\)"), QByteArray("{"), QByteArray()}) {
+        const QByteArray copy(broken.constData(), broken.size()); // its own block, for the sanitizers
+        EXPECT_TRUE(LiveFaceAlarm::scanPictureTexts(copy).arrays.isEmpty()) << broken.constData();
+    }
+}
+
+TEST_F(FaceIntakeTest, QueuedAlarmsHoldTheReportsPicturesAsTheirBytesAndNoText)
+{
+    for (const PictureReport &r : pictureReports()) {
+        SCOPED_TRACE(r.what);
+        QList<LiveFaceAlarm> queued;
+        auto c = QObject::connect(&hub, &FaceOperateObj::previewFaceAlarm,
+                                  [&](const LiveFaceAlarm &a) { queued.append(a); });
+        hub.parseAlarmPush(r.body, "{}", &device);
+        while (hub.queuedAlarmCount() > 0)
+            hub.onFacePicShow();
+        QObject::disconnect(c);
+        // What the parsed report gives, as the face list and its dialogs
+        // read it before.
+        const QJsonObject report = QJsonDocument::fromJson(r.body).object();
+        QList<QJsonObject> sent;
+        for (const char *array : {"FaceInfo", "SnapedObjInfo", "PlateInfo"})
+            for (const QJsonValue &v : report.value(QLatin1String(array)).toArray())
+                sent << v.toObject();
+        ASSERT_EQ(queued.size(), sent.size());
+        for (int i = 0; i < sent.size(); ++i) {
+            const LiveFaceAlarm &alarm = queued.at(i);
+            for (auto it = alarm.report().begin(); it != alarm.report().end(); ++it)
+                EXPECT_FALSE(LiveFaceAlarm::isPictureKey(it.key()) && it.value().isString())
+                    << "the kept report holds the text of " << qPrintable(it.key());
+            for (auto it = sent.at(i).begin(); it != sent.at(i).end(); ++it) {
+                const QByteArray keyText = it.key().toLatin1();
+                const QLatin1String k(keyText.constData());
+                if (LiveFaceAlarm::isPictureKey(k) && it.value().isString()) {
+                    const QString text = it.value().toString();
+                    EXPECT_TRUE(alarm.hasPicture(k)) << keyText.constData();
+                    EXPECT_EQ(alarm.picture(k), QByteArray::fromBase64(text.toLatin1())) << keyText.constData();
+                    EXPECT_EQ(alarm.pictureTextSize(k), text.size()) << keyText.constData();
+                    // Readers of the text get the same picture.
+                    EXPECT_EQ(QByteArray::fromBase64(alarm.toJson().value(k).toString().toLatin1()),
+                              QByteArray::fromBase64(text.toLatin1()));
+                    EXPECT_EQ(QByteArray::fromBase64(alarm.pictureText(k).toLatin1()),
+                              QByteArray::fromBase64(text.toLatin1()));
+                } else {
+                    EXPECT_FALSE(alarm.hasPicture(k)) << keyText.constData();
+                    EXPECT_EQ(alarm.value(k), it.value()) << keyText.constData();
+                    EXPECT_EQ(alarm.toJson().value(k), it.value()) << keyText.constData();
+                    EXPECT_EQ(alarm.pictureText(k), it.value().toString());
+                }
+            }
+            EXPECT_EQ(alarm.value(QLatin1String("devId")).toString(), "42");
+        }
+    }
 }
 
 // ---- from the simulated recorder, through the device record --------------------
@@ -529,7 +696,7 @@ TEST_F(FaceIntakeSimTest, PushedReportsOfARecorderReachTheFaceFeed)
     ASSERT_TRUE(waitUntil([&] { return fed.size() == 3; }, 3000));
     QList<int> snaps;
     for (const QList<QVariant> &f : fed) {
-        const QJsonObject o = f[0].toJsonObject();
+        const QJsonObject o = f[0].value<LiveFaceAlarm>().toJson();
         snaps << o.value("SnapId").toInt();
         EXPECT_EQ(o.value("devId").toString(), "7");
         EXPECT_EQ(o.value("DeviceName").toString(), "sim");
@@ -549,7 +716,7 @@ TEST_F(FaceIntakeSimTest, PushedReportsOfARecorderReachTheFaceFeed)
     ASSERT_TRUE(waitUntil([&] { return hub.queuedAlarmCount() == 1; }));
     hub.onFacePicShow();
     ASSERT_EQ(fed.size(), 1);
-    EXPECT_EQ(fed[0][0].toJsonObject().value("SnapId").toInt(), 5);
+    EXPECT_EQ(fed[0][0].value<LiveFaceAlarm>().value("SnapId").toInt(), 5);
     EXPECT_EQ(attendance.size(), 2);
 
     d.logout(false, false, true, true);

@@ -73,7 +73,7 @@ PreViewFaceList::PreViewFaceList(QWidget *parent, FaceOperateObj *hub) : QListWi
     if (ydTreeModel *tree = ydTreeModel::instance())
         connect(tree, &ydTreeModel::removeFaceList, this, &PreViewFaceList::removeFaceListByDev);
     if (m_hub) {
-        connect(m_hub, &FaceOperateObj::previewFaceAlarm, this, &PreViewFaceList::receiveFaceAlarm);
+        connect(m_hub, &FaceOperateObj::previewFaceAlarm, this, &PreViewFaceList::receiveAlarm);
         connect(this, &PreViewFaceList::mouseMoveinList, m_hub, &FaceOperateObj::PauseFaceTimer);
         connect(this, &PreViewFaceList::mouseMoveoutList, m_hub, &FaceOperateObj::RestartFaceTimer);
     }
@@ -123,15 +123,15 @@ QList<YdWidgetAction *> PreViewFaceList::menuActions() const { return m_menuActi
 
 DeviceIteminfo *PreViewFaceList::currentDevice() const { return m_currentCard ? m_currentCard->device() : nullptr; }
 
-void PreViewFaceList::receiveFaceAlarm(QJsonObject obj)
+void PreViewFaceList::receiveAlarm(const LiveFaceAlarm &obj)
 {
-    if (obj.value(QStringLiteral("alarmType")).toString() == QLatin1String("FaceInfo") &&
-        !obj.contains(QStringLiteral("GrpId")) && !obj.contains(QStringLiteral("Id")))
+    if (obj.value(QLatin1String("alarmType")).toString() == QLatin1String("FaceInfo") &&
+        !obj.contains(QLatin1String("GrpId")) && !obj.contains(QLatin1String("Id")))
         return;
     bool picture = false;
     for (const char *key : {"Image2", "ObjectImage", "Background", "PlateImg"})
         picture = picture || obj.contains(QLatin1String(key));
-    if (!picture || !obj.contains(QStringLiteral("devId")))
+    if (!picture || !obj.contains(QLatin1String("devId")))
         return;
     if (DeviceLoginMode == 1)
         return;
@@ -198,7 +198,7 @@ void PreViewFaceList::mousePressEvent(QMouseEvent *event)
     if (DeviceIteminfo *dev = currentDevice())
         connect(dev, &DeviceIteminfo::addPlatePicRes, this, &PreViewFaceList::analysisDataInfo, Qt::UniqueConnection);
     if (event->button() != Qt::LeftButton && m_currentCard)
-        m_currentAlarm = m_currentCard->alarmJson();
+        m_currentAlarm = m_currentCard->alarm();
 }
 
 void PreViewFaceList::contextMenuEvent(QContextMenuEvent *event)
@@ -271,7 +271,8 @@ void PreViewFaceList::slotAdd()
     }
     const FaceListHooks &hooks = FaceListHooks::get();
     qint64 group = -1;
-    const QJsonObject alarm = m_currentAlarm;
+    // The person dialog reads the snapshot's text.
+    const QJsonObject alarm = m_currentAlarm.toJson();
     if (hooks.chooseGroup && hooks.chooseGroup(dev, plate, this, &group)) {
         if (!plate) {
             if (hooks.editPerson && hooks.editPerson(1, dev, alarm, group, this))
@@ -290,9 +291,10 @@ void PreViewFaceList::slotModifyInfo()
 {
     DeviceIteminfo *dev = currentDevice();
     const FaceListHooks &hooks = FaceListHooks::get();
-    const QJsonObject a = m_currentAlarm;
+    const LiveFaceAlarm &a = m_currentAlarm;
     if (m_currentCard && m_currentCard->kind() != PlateCard) {
-        if (hooks.editPerson && hooks.editPerson(0, dev, a, listJsonInt64(a.value(QStringLiteral("GrpId"))), this))
+        if (hooks.editPerson &&
+            hooks.editPerson(0, dev, a.toJson(), listJsonInt64(a.value(QStringLiteral("GrpId"))), this))
             toast(922, true);
     } else if (m_currentCard && dev) {
         LPInfo r;
@@ -340,7 +342,7 @@ void PreViewFaceList::slotShowInfo()
         const int mode = kind == UnmatchedFaceCard || kind == MatchedFaceCard ? 2 : 3;
         const FaceListHooks &hooks = FaceListHooks::get();
         if (hooks.showRecord)
-            hooks.showRecord(mode, kind == MatchedFaceCard, currentDevice(), m_currentAlarm, this);
+            hooks.showRecord(mode, kind == MatchedFaceCard, currentDevice(), m_currentAlarm.toJson(), this);
     }
     emit mouseMoveoutList();
 }

@@ -6,6 +6,8 @@
 // around the event; while a menu or dialog is open the list holds the hub's
 // feed back so that the cards do not move under the user.
 
+#include "livefacealarm.h"
+
 #include <QJsonObject>
 #include <QListWidget>
 #include <QPointer>
@@ -37,7 +39,7 @@ public:
 
     FaceOperateObj *hub() const;
     PreViewFaceListItem *currentCard() const;
-    QJsonObject currentAlarm() const { return m_currentAlarm; }
+    const LiveFaceAlarm &currentAlarm() const { return m_currentAlarm; }
     PreViewFaceListItem *cardAt(int row) const;
     // The menu entries offered for the current card, in menu order.
     QList<YdWidgetAction *> menuActions() const;
@@ -63,7 +65,9 @@ signals:
     void mouseMoveoutList();
 
 public slots:
-    void receiveFaceAlarm(QJsonObject obj);
+    void receiveAlarm(const LiveFaceAlarm &alarm);
+    // A report as the device sent it, its pictures as base64 text.
+    void receiveFaceAlarm(const QJsonObject &obj) { receiveAlarm(LiveFaceAlarm(obj)); }
     void removeFaceListByDev(DeviceIteminfo *dev);
     void slotAdd();
     void slotModifyInfo();
@@ -86,7 +90,7 @@ private:
 
     QPointer<PreViewFaceListItem> m_currentCard;
     QPointer<ydPopMenuWidget> m_menu;
-    QJsonObject m_currentAlarm;
+    LiveFaceAlarm m_currentAlarm;
     QPointer<FaceOperateObj> m_hub;
     // The event video's player still searching its recordings.
     QPointer<Widget_Playback_Fisheye> m_pendingPlayer;

@@ -59,6 +59,11 @@ qint64 jsonInt64(const QJsonValue &v)
 } // namespace
 
 PreViewFaceListItem::PreViewFaceListItem(const QJsonObject &alarm, QWidget *parent)
+    : PreViewFaceListItem(LiveFaceAlarm(alarm), parent)
+{
+}
+
+PreViewFaceListItem::PreViewFaceListItem(const LiveFaceAlarm &alarm, QWidget *parent)
     : QFrame(parent), m_alarm(alarm)
 {
     buildForm();
@@ -180,9 +185,14 @@ QByteArray PreViewFaceListItem::pictureBytes(const QString &base64)
 {
     if (base64.isEmpty() || base64.size() > kMaxPictureText)
         return {};
-    QByteArray bytes = QByteArray::fromBase64(base64.toLatin1());
-    if (bytes.isEmpty())
+    return shownPicture(QByteArray::fromBase64(base64.toLatin1()), base64.size());
+}
+
+QByteArray PreViewFaceListItem::shownPicture(const QByteArray &picture, int textSize)
+{
+    if (textSize <= 0 || textSize > kMaxPictureText || picture.isEmpty())
         return {};
+    QByteArray bytes = picture;
     // Read the header only: the painter decodes the picture, and a picture
     // that claims a huge size is refused before anything is allocated.
     QBuffer buffer(&bytes);
@@ -194,9 +204,14 @@ QByteArray PreViewFaceListItem::pictureBytes(const QString &base64)
     return bytes;
 }
 
-void PreViewFaceListItem::setSnapshot(const QString &base64)
+QByteArray PreViewFaceListItem::picture(const char *key) const
 {
-    m_form.m_pFaceCapture->setPicData(pictureBytes(base64));
+    const QLatin1String k(key);
+    if (m_alarm.hasPicture(k))
+        return shownPicture(m_alarm.picture(k), m_alarm.pictureTextSize(k));
+    // A member that is no text (null, a number) shows nothing, as its text
+    // is empty.
+    return {};
 }
 
 void PreViewFaceListItem::showAttribute(const char *key, QLabel *cap, QLabel *value, bool &shown)
@@ -295,7 +310,7 @@ void PreViewFaceListItem::buildFace()
     f.m_pLabFaceName->setText(languageText(2445));
     const qint64 group = jsonInt64(m_alarm.value(QStringLiteral("GrpId")));
     const qint64 id = jsonInt64(m_alarm.value(QStringLiteral("Id")));
-    setSnapshot(m_alarm.value(QStringLiteral("Image2")).toString());
+    f.m_pFaceCapture->setPicData(picture("Image2"));
 
     QString groupName;
     if (m_device && group != -1)
@@ -310,7 +325,7 @@ void PreViewFaceListItem::buildFace()
         setStyleSheet(QLatin1String(kNeutralBorder));
     } else {
         m_kind = MatchedFaceCard;
-        f.m_pFaceMatch->setPicData(pictureBytes(m_alarm.value(QStringLiteral("Image1")).toString()));
+        f.m_pFaceMatch->setPicData(picture("Image1"));
         f.m_pLabSimilarValue->setText(
             QStringLiteral("%1%").arg(m_alarm.value(QStringLiteral("Similarity")).toDouble(), 0, 'f', 2));
         setPlainLabelText(f.m_pLabGroupValue, groupName);
@@ -379,9 +394,9 @@ void PreViewFaceListItem::buildObject()
     const int title = objectTitleText(type);
     f.m_pLabFaceName->setText(title >= 0 ? languageText(title) : QString());
     m_alarmKind = objectAlarmKind(type);
-    QByteArray snap = pictureBytes(m_alarm.value(QStringLiteral("ObjectImage")).toString());
+    QByteArray snap = picture("ObjectImage");
     if (snap.isEmpty())
-        snap = pictureBytes(m_alarm.value(QStringLiteral("Background")).toString());
+        snap = picture("Background");
     f.m_pFaceCapture->setPicData(snap);
     buildObjectAttributes();
     f.m_pTitleFrame->setStyleSheet(QLatin1String(kNeutralBand));
@@ -433,7 +448,7 @@ void PreViewFaceListItem::buildPlate()
         f.m_pLabFaceName->clear();
     }
     showUnmatchedPicture();
-    setSnapshot(m_alarm.value(QStringLiteral("PlateImg")).toString());
+    m_form.m_pFaceCapture->setPicData(picture("PlateImg"));
     buildPlateAttributes();
 
     const qint64 group = jsonInt64(m_alarm.value(QStringLiteral("GrpId")));
@@ -526,15 +541,16 @@ void PreViewFaceListItem::raiseBlockList(bool face)
         o[QStringLiteral("MouthMask")] = m_alarm.value(QStringLiteral("MouthMask")).toInt();
         o[QStringLiteral("GlassesType")] = m_alarm.value(QStringLiteral("GlassesType")).toInt();
         o[QStringLiteral("Devname")] = m_alarm.value(QStringLiteral("DeviceName")).toString();
-        o[QStringLiteral("image1")] = m_alarm.value(QStringLiteral("Image2")).toString();
-        o[QStringLiteral("image2")] = m_alarm.value(QStringLiteral("Image1")).toString();
+        // The pop-up reads the pictures' texts.
+        o[QStringLiteral("image1")] = m_alarm.pictureText(QLatin1String("Image2"));
+        o[QStringLiteral("image2")] = m_alarm.pictureText(QLatin1String("Image1"));
     } else {
         for (const char *k : {"Owner", "CarType", "CarBrand"})
             o[QLatin1String(k)] = orUnknown(m_alarm.value(QLatin1String(k)).toString());
         o[QStringLiteral("SnapId")] = orUnknown(m_alarm.value(QStringLiteral("Id")).toVariant().toString());
         o[QStringLiteral("PlateColor")] = plateColourText(m_alarm.value(QStringLiteral("PlateColor")).toInt(-1));
         o[QStringLiteral("Devname")] = m_device ? m_device->m_name : QString();
-        o[QStringLiteral("image1")] = m_alarm.value(QStringLiteral("PlateImg")).toString();
+        o[QStringLiteral("image1")] = m_alarm.pictureText(QLatin1String("PlateImg"));
     }
     o[QStringLiteral("BlockListTimeOut")] = m_alarm.value(QStringLiteral("BlockListTimeOut")).toInt();
     o[QStringLiteral("isBlacklist")] = m_alarm.value(QStringLiteral("PopOut")).toBool();

@@ -5,6 +5,8 @@
 // also raises the channel's AI alarm state and, for library entries on the
 // block list, the block-list pop-up.
 
+#include "livefacealarm.h"
+
 #include <QFrame>
 #include <QJsonObject>
 #include <QList>
@@ -65,10 +67,14 @@ public:
     static constexpr int kMaxPictureText = 8 * 1024 * 1024;
     static constexpr int kMaxPictureSide = 8192;
 
+    PreViewFaceListItem(const LiveFaceAlarm &alarm, QWidget *parent = nullptr);
+    // A report as the device sent it, its pictures as base64 text.
     PreViewFaceListItem(const QJsonObject &alarm, QWidget *parent = nullptr);
     ~PreViewFaceListItem() override;
 
-    QJsonObject alarmJson() const { return m_alarm; }
+    const LiveFaceAlarm &alarm() const { return m_alarm; }
+    // The alarm with its pictures as base64 text, for readers of the text.
+    QJsonObject alarmJson() const { return m_alarm.toJson(); }
     int kind() const { return m_kind; }
     DeviceIteminfo *device() const;
     ydChannelData *channel() const;
@@ -83,6 +89,8 @@ public:
     // Decoded picture bytes of a base64 field: empty when the text is too
     // long, not a picture, or a picture larger than the card takes.
     static QByteArray pictureBytes(const QString &base64);
+    // The same of a picture decoded from a text of `textSize` characters.
+    static QByteArray shownPicture(const QByteArray &bytes, int textSize);
     // The plate colour's text by its code.
     static QString plateColourText(int code);
     // Title text and alarm kind of an object "Type" (-1 / empty outside 0..19).
@@ -106,10 +114,11 @@ private:
     void raiseBlockList(bool face);
     void elideLabel(QLabel *label);
     void elideAll();
-    void setSnapshot(const QString &base64);
+    // The bytes of the alarm's picture `key` the card shows.
+    QByteArray picture(const char *key) const;
 
     Form m_form;
-    QJsonObject m_alarm;
+    LiveFaceAlarm m_alarm;
     bool m_showAge = true;
     bool m_showGender = true;
     bool m_showGlasses = true;

@@ -53,7 +53,8 @@ protected:
     static QList<QJsonObject> drain(FaceOperateObj *hub)
     {
         QList<QJsonObject> out;
-        auto c = QObject::connect(hub, &FaceOperateObj::previewFaceAlarm, [&](QJsonObject o) { out.append(o); });
+        auto c = QObject::connect(hub, &FaceOperateObj::previewFaceAlarm,
+                                  [&](const LiveFaceAlarm &o) { out.append(o.toJson()); });
         while (hub->queuedAlarmCount() > 0)
             hub->onFacePicShow();
         QObject::disconnect(c);

@@ -13,12 +13,15 @@
 #include "previewfacelistitem.h"
 #include "widget_playback_fisheye.h"
 #include "ydpopupdialog.h"
+#include "ydfacepicwidget.h"
 #include "ydwidgetaction.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QLabel>
 #include <QContextMenuEvent>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -133,7 +136,7 @@ TEST_F(FaceListTest, TheHubsFeedInsertsNewestFirstAndKeepsTheCurrentCardAtTheLim
     for (int i = 1; i <= 3; ++i) {
         QJsonObject a = faceAlarm(42, 2, 5);
         a["SnapId"] = i;
-        emit hub.previewFaceAlarm(a);
+        emit hub.previewFaceAlarm(LiveFaceAlarm(a));
     }
     EXPECT_EQ(snapIds(), (QList<QString>{"3", "2", "1"}));
     for (int i = 4; i <= PreViewFaceList::kMaxCards; ++i)
@@ -371,6 +374,103 @@ TEST_F(FaceListTest, AddNeedsAGroupThenOpensThePersonDialogForTheChosenGroup)
     press(0);
     list->slotShowInfo();
     EXPECT_EQ(recordModes.mid(2), (QList<int>{3, 0}));
+}
+
+// The hub keeps a report's pictures as bytes: the cards it feeds show the
+// pictures they showed when they decoded the texts themselves, and the
+// dialogs of their menus get the same pictures, bad ones included.
+TEST_F(FaceListTest, HubFedCardsShowAndHandOnTheReportsPicturesAsTheirTextsGave)
+{
+    list->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(list.get()));
+    QList<QJsonObject> dialogs;
+    FaceListHooks &h = FaceListHooks::get();
+    h.editPerson = [&](int, DeviceIteminfo *, const QJsonObject &a, qint64, QWidget *) {
+        dialogs << a;
+        return false;
+    };
+    h.showRecord = [&](int, bool, DeviceIteminfo *, const QJsonObject &a, QWidget *) { dialogs << a; };
+
+    auto quoted = [](const QString &text) { return '"' + text.toLatin1() + '"'; };
+    // As a device's writer may send it: "\/" for slashes, line breaks.
+    auto escaped = [](const QString &text) {
+        QByteArray out = "\"";
+        const QByteArray t = text.toLatin1();
+        for (int i = 0; i < t.size(); ++i) {
+            if (i > 0 && i % 76 == 0)
+                out += "\\r\\n";
+            out += t[i] == '/' ? QByteArray("\\/") : QByteArray(1, t[i]);
+        }
+        return out + '"';
+    };
+    QImage huge(PreViewFaceListItem::kMaxPictureSide + 1, 8, QImage::Format_Mono);
+    huge.fill(0);
+    QByteArray png;
+    QBuffer b(&png);
+    b.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(huge.save(&b, "PNG"));
+    // A picture whose text holds slashes.
+    QString slashed;
+    for (int i = 0; slashed.isEmpty() || !slashed.contains('/'); ++i)
+        slashed = picture(QColor(10 * i, 90, 120), QSize(96 + i, 120));
+    struct Case {
+        const char *what;
+        QByteArray image2, image1; // JSON texts of the values
+        bool snapshotShown;
+    };
+    const Case cases[] = {
+        {"a snapshot and a library picture", quoted(picture(Qt::darkCyan)), quoted(picture(Qt::gray)), true},
+        {"texts with escapes", escaped(slashed), escaped(picture(Qt::darkRed, QSize(200, 240))), true},
+        {"bytes that are no picture", quoted("bm90IGEgcGljdHVyZQ=="), quoted("%%%"), false},
+        {"a picture larger than a card takes", quoted(QString::fromLatin1(png.toBase64())), "null", false},
+        // A good picture, but spaces (which decoding skips) make its text
+        // longer than a card takes.
+        {"a text longer than a card takes",
+         quoted(picture(Qt::gray) + QString(PreViewFaceListItem::kMaxPictureText, QLatin1Char(' '))), "17", false},
+        {"an empty snapshot", R"("")", quoted(picture(Qt::gray)), false},
+    };
+    int snap = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray body = R"({"FaceInfo":[{"SnapId":)" + QByteArray::number(++snap) +
+                                R"(,"GrpId":2,"Id":5,"Chn":0,"Image2":)" + c.image2 + R"(,"Image1":)" + c.image1 +
+                                "}]}";
+        const QJsonObject sent =
+            QJsonDocument::fromJson(body).object().value("FaceInfo").toArray().first().toObject();
+        ASSERT_FALSE(sent.isEmpty());
+        hub.parseAlarmPush(body, "{}", gate);
+        hub.onFacePicShow();
+        PreViewFaceListItem *card = list->cardAt(0);
+        ASSERT_NE(card, nullptr);
+        ASSERT_EQ(card->alarm().value(QLatin1String("SnapId")).toInt(), snap);
+        EXPECT_EQ(card->form().m_pFaceCapture->picData(),
+                  PreViewFaceListItem::pictureBytes(sent.value("Image2").toString()));
+        EXPECT_EQ(!card->form().m_pFaceCapture->picData().isEmpty(), c.snapshotShown);
+        EXPECT_EQ(card->form().m_pFaceMatch->picData(),
+                  PreViewFaceListItem::pictureBytes(sent.value("Image1").toString()));
+
+        dialogs.clear();
+        press(0);
+        list->slotModifyInfo();
+        list->slotShowInfo();
+        ASSERT_EQ(dialogs.size(), 2);
+        for (const QJsonObject &d : dialogs) {
+            for (const char *key : {"Image2", "Image1"}) {
+                const QJsonValue was = sent.value(QLatin1String(key));
+                const QJsonValue now = d.value(QLatin1String(key));
+                if (!was.isString()) {
+                    EXPECT_EQ(now, was) << key;
+                    continue;
+                }
+                ASSERT_TRUE(now.isString()) << key;
+                EXPECT_EQ(QByteArray::fromBase64(now.toString().toLatin1()),
+                          QByteArray::fromBase64(was.toString().toLatin1()))
+                    << key;
+            }
+            EXPECT_EQ(d.value("SnapId").toInt(), snap);
+            EXPECT_EQ(d.value("devId").toString(), "42");
+        }
+    }
 }
 
 TEST_F(FaceListTest, PlateModifyCarriesTheAlarmsFactsAndTheOneChannelArray)
