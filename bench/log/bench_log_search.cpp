@@ -69,23 +69,26 @@ int main(int argc, char **argv)
     const QDateTime start(QDate(2024, 6, 3), QTime(0, 0)), end(QDate(2024, 6, 9), QTime(23, 59, 59));
     const LogStatement s = YdSystemLogTable::searchStatement(&user, 5, start, end);
 
+    // The two sides take turns, one search each, so that a change of the
+    // machine's state during the run (its clock, other work) falls on both
+    // alike: measured one side after the other, three runs gave the
+    // reference 0.32 to 0.62 ms and ours 0.53 to 0.67 ms, apart by run.
     std::vector<double> ours, raw;
     int ourRows = 0, rawRows = 0;
-    for (int r = 0; r < kRuns; ++r) {
-        benchlog::PageReceiver rec;
-        t.restart();
-        YdSystemLogTable().searchLogs(&user, 5, start, end, &rec);
-        while (!rec.got)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        ours.push_back(t.nsecsElapsed() / 1e6);
-        ourRows = rec.rows;
-        if (rec.model.rowCount() != std::min(30, ourRows))
-            std::fprintf(stderr, "page holds %d rows\n", rec.model.rowCount());
-    }
-
     sqlite3 *db = nullptr;
     sqlite3_open(path.toUtf8().constData(), &db);
     for (int r = 0; r < kRuns; ++r) {
+        {
+            benchlog::PageReceiver rec;
+            t.restart();
+            YdSystemLogTable().searchLogs(&user, 5, start, end, &rec);
+            while (!rec.got)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            ours.push_back(t.nsecsElapsed() / 1e6);
+            ourRows = rec.rows;
+            if (rec.model.rowCount() != std::min(30, ourRows))
+                std::fprintf(stderr, "page holds %d rows\n", rec.model.rowCount());
+        }
         t.restart();
         sqlite3_stmt *st = nullptr;
         sqlite3_prepare_v2(db, s.sql.toUtf8().constData(), -1, &st, nullptr);
