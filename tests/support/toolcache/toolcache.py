@@ -77,6 +77,7 @@ def plan(name, args):
         i += 1
     if name == 'ffmpeg':
         out = args[-1]
+        # A paced run (-re) feeds a reader that follows what it writes.
         if '-re' in args or '-readrate' in args:
             return None
         if out in ('-', 'pipe:', 'pipe:1') and bounded(args):
@@ -92,12 +93,11 @@ def plan(name, args):
             return None
         if not os.path.isdir(os.path.dirname(os.path.abspath(out))):
             return None
-        # Without -y the real tool refuses an existing output; a paced run
-        # (-re) feeds a reader that follows the growing file; an output that
-        # is not a regular file (a fifo) is read while it is written.
+        # Without -y the real tool refuses an existing output; an output
+        # that is not a regular file (a fifo) is read while it is written.
         if os.path.exists(out) and ('-y' not in args or not os.path.isfile(out)):
             return None
-        if '-re' in args or '-readrate' in args or '-n' in args:
+        if '-n' in args:
             return None
         # Every other argument that names a path must be an input: anything
         # else may be a second output or a file a filter reads.
