@@ -4,6 +4,7 @@
 // resumed, the actions through the dialog seam, the plate request and its
 // reply, the event video's search window and the removal by device.
 
+#include "crafted_png.h"
 #include "facelist_support.h"
 
 #include "device_login_mode.h"
@@ -403,12 +404,7 @@ TEST_F(FaceListTest, HubFedCardsShowAndHandOnTheReportsPicturesAsTheirTextsGave)
         }
         return out + '"';
     };
-    QImage huge(PreViewFaceListItem::kMaxPictureSide + 1, 8, QImage::Format_Mono);
-    huge.fill(0);
-    QByteArray png;
-    QBuffer b(&png);
-    b.open(QIODevice::WriteOnly);
-    ASSERT_TRUE(huge.save(&b, "PNG"));
+    const QByteArray png = craftedpng::completePng(PreViewFaceListItem::kMaxPictureSide + 1, 8, craftedpng::Grey);
     // A picture whose text holds slashes.
     QString slashed;
     for (int i = 0; slashed.isEmpty() || !slashed.contains('/'); ++i)

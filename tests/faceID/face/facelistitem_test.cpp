@@ -3,6 +3,7 @@
 // attributes, the channel name of the tree, the block-list pop-up's record
 // and the eliding of long texts.
 
+#include "crafted_png.h"
 #include "facelist_support.h"
 
 #include "alarmprocesswidgets.h"
@@ -339,12 +340,7 @@ TEST(FaceListItemPictures, PicturesAreDecodedOnlyWithinTheirLimits)
     EXPECT_TRUE(PreViewFaceListItem::pictureBytes(QStringLiteral("bm90IGEgcGljdHVyZQ==")).isEmpty())
         << "bytes that are no picture";
     // A picture that claims more pixels than a card takes is never decoded.
-    QImage huge(PreViewFaceListItem::kMaxPictureSide + 1, 8, QImage::Format_Mono);
-    huge.fill(0);
-    QByteArray png;
-    QBuffer b(&png);
-    b.open(QIODevice::WriteOnly);
-    ASSERT_TRUE(huge.save(&b, "PNG"));
+    const QByteArray png = craftedpng::completePng(PreViewFaceListItem::kMaxPictureSide + 1, 8, craftedpng::Grey);
     EXPECT_TRUE(PreViewFaceListItem::pictureBytes(QString::fromLatin1(png.toBase64())).isEmpty());
     EXPECT_TRUE(PreViewFaceListItem::pictureBytes(QString(PreViewFaceListItem::kMaxPictureText + 4, QLatin1Char('A')))
                     .isEmpty());

@@ -1,6 +1,7 @@
 // The person dialogs without a recorder: the group chooser's lists, the age
 // field, the snapped record views, replies handed to the dialogs (each takes
 // only its own), the extra pictures' reply handling and the picture bounds.
+#include "crafted_png.h"
 #include "faceperson_support.h"
 
 #include "addfacetogrpwidget.h"
@@ -379,12 +380,7 @@ TEST_F(PersonDialogTest, PicturesAreBoundedBeforeTheyAreDecoded)
     EXPECT_TRUE(facepic::pictureBytes(QStringLiteral("bm90IGEgcGljdHVyZQ==")).isEmpty()); // "not a picture"
     EXPECT_TRUE(facepic::pictureBytes(QString(facepic::kMaxPictureBase64 + 4, QLatin1Char('A'))).isEmpty());
     // A picture whose header claims more than the bounded side.
-    QImage wide(facepic::kMaxPictureSide + 1, 2, QImage::Format_Mono);
-    wide.fill(0);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    ASSERT_TRUE(wide.save(&buffer, "PNG"));
+    const QByteArray bytes = craftedpng::completePng(facepic::kMaxPictureSide + 1, 2, craftedpng::Grey);
     EXPECT_TRUE(facepic::pictureBytes(QString::fromLatin1(bytes.toBase64())).isEmpty());
 
     // Files: re-saved in the format of their suffix; unreadable ones give
