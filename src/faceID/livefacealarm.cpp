@@ -286,7 +286,9 @@ LiveFaceAlarm::LiveFaceAlarm(const QJsonObject &report, const QVector<RawText> *
     for (auto it = report.constBegin(); it != report.constEnd(); ++it) {
         const QString key = it.key();
         const QJsonValue value = it.value();
-        if (!value.isString() || !isPictureKey(key)) {
+        // A text longer than any card takes is never decoded: it stays in
+        // the report as it came, which shows no picture, as before.
+        if (!value.isString() || !isPictureKey(key) || value.toString().size() > kMaxPictureText) {
             m_report.insert(key, value);
             continue;
         }

@@ -45,6 +45,10 @@ public:
     };
     static RawReportTexts scanPictureTexts(const QByteArray &json);
 
+    // The longest picture text decoded (base64 characters); a longer one is
+    // kept as the text it came as.
+    static constexpr int kMaxPictureText = 8 * 1024 * 1024;
+
     LiveFaceAlarm() = default;
     // Takes the pictures out of `report`: a picture member whose value is
     // text is decoded (from `raw` when it has that member's text, which

@@ -723,3 +723,25 @@ TEST_F(FaceIntakeSimTest, PushedReportsOfARecorderReachTheFaceFeed)
 }
 
 } // namespace
+
+// A picture text longer than any card takes is never decoded: it stays in
+// the report as it came (the dialogs still get it), and no picture is made.
+TEST(LiveFaceAlarmBound, APictureTextPastTheLimitIsKeptAsTextAndNotDecoded)
+{
+    const QString atLimit(LiveFaceAlarm::kMaxPictureText, QLatin1Char('A'));
+    const QString past = atLimit + QStringLiteral("AAAA");
+    const struct {
+        const char *what;
+        QString text;
+        bool decoded;
+    } cases[] = {{"at the limit", atLimit, true}, {"past the limit", past, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const LiveFaceAlarm a(QJsonObject{{"Image2", c.text}, {"SnapId", 1}});
+        EXPECT_EQ(a.hasPicture(QLatin1String("Image2")), c.decoded);
+        EXPECT_EQ(a.report().contains(QLatin1String("Image2")), !c.decoded);
+        EXPECT_EQ(a.picture(QLatin1String("Image2")).size(), c.decoded ? c.text.size() / 4 * 3 : 0);
+        EXPECT_EQ(a.toJson().value(QLatin1String("Image2")).toString().size(), c.text.size());
+        EXPECT_EQ(a.pictureText(QLatin1String("Image2")).size(), c.text.size());
+    }
+}

@@ -64,7 +64,7 @@ public:
     // Largest base64 text taken for one picture, and the largest picture
     // (in pixels a side) a card decodes: a device that sends more gets an
     // empty picture rather than a stalled GUI.
-    static constexpr int kMaxPictureText = 8 * 1024 * 1024;
+    static constexpr int kMaxPictureText = LiveFaceAlarm::kMaxPictureText;
     static constexpr int kMaxPictureSide = 8192;
 
     PreViewFaceListItem(const LiveFaceAlarm &alarm, QWidget *parent = nullptr);
