@@ -42,6 +42,10 @@ struct Walk {
         const char *begin = ++p;
         bool esc = false;
         while (p < end && *p != '"') {
+            // A raw control character (JSON has none unescaped) may be read
+            // otherwise by the parser: the text is as unsure as an escaped one.
+            if (uchar(*p) < 0x20)
+                esc = true;
             if (*p == '\\') {
                 esc = true;
                 if (++p >= end)
@@ -169,7 +173,7 @@ bool unescaped(const char *text, int size, QByteArray *out)
     out->reserve(size);
     for (int i = 0; i < size; ++i) {
         const char c = text[i];
-        if (uchar(c) >= 0x80)
+        if (uchar(c) >= 0x80 || uchar(c) < 0x20)
             return false;
         if (c != '\\') {
             out->append(c);
@@ -303,7 +307,7 @@ LiveFaceAlarm::LiveFaceAlarm(const QJsonObject &report, const QVector<RawText> *
                 // Straight from the report's text: no copy of the text at all.
                 bool plain = true;
                 for (int c = 0; plain && c < r.size; ++c)
-                    plain = uchar(r.text[c]) < 0x80;
+                    plain = uchar(r.text[c]) >= 0x20 && uchar(r.text[c]) < 0x80;
                 if (plain) {
                     picture.bytes = QByteArray::fromBase64(QByteArray::fromRawData(r.text, r.size));
                     picture.textSize = r.size;
