@@ -830,13 +830,22 @@ double pictureDistance(const QImage &a, const QImage &b)
     const QImage x = a.convertToFormat(QImage::Format_RGB32), y = b.convertToFormat(QImage::Format_RGB32);
     if (x.size() != y.size() || x.isNull())
         return 1e9;
+    // Each channel by shifts, not qRed()/qAbs(): the suites' code is not
+    // optimised, and nine calls a pixel were most of this suite's time.
     double sum = 0;
+    const int width = x.width();
     for (int row = 0; row < x.height(); ++row) {
         const QRgb *p = reinterpret_cast<const QRgb *>(x.constScanLine(row));
         const QRgb *q = reinterpret_cast<const QRgb *>(y.constScanLine(row));
-        for (int col = 0; col < x.width(); ++col)
-            sum += qAbs(qRed(p[col]) - qRed(q[col])) + qAbs(qGreen(p[col]) - qGreen(q[col])) +
-                   qAbs(qBlue(p[col]) - qBlue(q[col]));
+        qint64 line = 0;
+        for (int col = 0; col < width; ++col) {
+            const QRgb u = p[col], v = q[col];
+            for (int shift = 0; shift < 24; shift += 8) {
+                const int d = int((u >> shift) & 0xff) - int((v >> shift) & 0xff);
+                line += d < 0 ? -d : d;
+            }
+        }
+        sum += double(line);
     }
     return sum / (3.0 * x.width() * x.height());
 }

@@ -87,13 +87,23 @@ public:
     int loudest()
     {
         m_heard += m_recorder.readAllStandardOutput();
-        int peak = 0;
-        for (int i = 0; i + 1 < m_heard.size(); i += 2)
-            peak = std::max(peak, std::abs(int(qint16(quint8(m_heard[i]) | (quint8(m_heard[i + 1]) << 8)))));
-        return peak;
+        // Only the samples not looked at yet: the tests ask again and again
+        // while sound plays, and scanning all that was heard each time grew
+        // with the square of the wait.
+        const uchar *b = reinterpret_cast<const uchar *>(m_heard.constData());
+        for (; m_scanned + 1 < m_heard.size(); m_scanned += 2) {
+            const int sample = qint16(quint16(b[m_scanned] | (b[m_scanned + 1] << 8)));
+            m_peak = std::max(m_peak, sample < 0 ? -sample : sample);
+        }
+        return m_peak;
     }
     // Forgets what was heard so far.
-    void clear() { m_heard.clear(); }
+    void clear()
+    {
+        m_heard.clear();
+        m_scanned = 0;
+        m_peak = 0;
+    }
     ~SinkMonitor()
     {
         m_recorder.terminate();
@@ -103,6 +113,8 @@ public:
 private:
     QProcess m_recorder;
     QByteArray m_heard;
+    int m_scanned = 0;
+    int m_peak = 0;
 };
 
 } // namespace yd::test

@@ -16,8 +16,9 @@ namespace {
 QByteArray bytesOf(int size, int seed = 0)
 {
     QByteArray b(size, '\0');
+    char *d = b.data(); // one detach, not one a byte (16 MiB in one case)
     for (int i = 0; i < size; ++i)
-        b[i] = char((i * 7 + seed) & 0xff);
+        d[i] = char((i * 7 + seed) & 0xff);
     return b;
 }
 

@@ -54,8 +54,9 @@ struct StatusLog {
 inline QByteArray firmwareBytes(int size, const QByteArray &magic = "YDFW")
 {
     QByteArray b(size, '\0');
+    char *d = b.data(); // one detach, not one a byte (16 MiB in one case)
     for (int i = 0; i < size; ++i)
-        b[i] = char((i * 13 + 5) & 0xff);
+        d[i] = char((i * 13 + 5) & 0xff);
     b.replace(0, magic.size(), magic);
     return b;
 }

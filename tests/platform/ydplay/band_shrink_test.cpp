@@ -57,15 +57,19 @@ Frame noise(AVPixelFormat format, int w, int h, unsigned seed) {
   // again with narrower rows.
   if (av_frame_get_buffer(f.get(), 64) < 0) return nullptr;
   unsigned s = seed * 2654435761u + 1;
-  const auto next = [&s] {
-    s = s * 1103515245u + 12345u;
-    return static_cast<std::uint8_t>(16 + (s >> 16) % 220);
-  };
   const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(format);
+  // Through plain row pointers: the suites' code is not optimised, and the
+  // frame's accessors per sample were most of this suite's processor time.
+  AVFrame* raw = f.get();
   for (int p = 0; p < 3; ++p) {
     const int pw = p ? -((-w) >> d->log2_chroma_w) : w, ph = p ? -((-h) >> d->log2_chroma_h) : h;
-    for (int y = 0; y < ph; ++y)
-      for (int x = 0; x < pw; ++x) f->data[p][y * f->linesize[p] + x] = next();
+    for (int y = 0; y < ph; ++y) {
+      std::uint8_t* row = raw->data[p] + y * raw->linesize[p];
+      for (int x = 0; x < pw; ++x) {
+        s = s * 1103515245u + 12345u;
+        row[x] = static_cast<std::uint8_t>(16 + (s >> 16) % 220);
+      }
+    }
   }
   return f;
 }
@@ -110,8 +114,11 @@ struct Decoding {
   }
   // Rows decoded again to other samples.
   void redecode(int y, int rows) {
-    for (int r = y; r < y + rows; ++r)
-      for (int x = 0; x < decoded->width; ++x) decoded->data[0][r * decoded->linesize[0] + x] ^= 0x55;
+    AVFrame* raw = decoded.get();
+    for (int r = y; r < y + rows; ++r) {
+      std::uint8_t* row = raw->data[0] + r * raw->linesize[0];
+      for (int x = 0; x < raw->width; ++x) row[x] ^= 0x55;
+    }
   }
   // The frame the decoder gives out: every row decoded, cut to its size.
   AVFrame* output() {

@@ -186,9 +186,13 @@ TEST(Aac, AdtsHeaderFields) {
 
 double lagged_snr_db(const std::vector<int16_t> &src, const std::vector<int16_t> &got, size_t lag, size_t from,
               size_t count) {
+  // Plain pointers: the suites' code is not optimised, and the vectors'
+  // accessors, called for each sample of each lag tried, were most of the
+  // suite's processor time.
+  const int16_t *a = src.data() + from, *b = got.data() + from + lag;
   double sig = 0, noise = 0;
-  for (size_t i = from; i < from + count; ++i) {
-    double s = src[i], d = double(got[i + lag]) - s;
+  for (size_t i = 0; i < count; ++i) {
+    double s = a[i], d = double(b[i]) - s;
     sig += s * s;
     noise += d * d;
   }
