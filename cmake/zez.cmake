@@ -136,7 +136,8 @@ function(zez_fast_target target)
 endfunction()
 
 # zez_add_test(name SOURCES... LIBS...): one GoogleTest executable per library,
-# registered with ctest one test per suite (see zez_suite_tests.cmake: the
+# registered with ctest a test per suite or batch of short suites (see
+# zez_suite_tests.cmake: the
 # suites are listed when ctest runs, so a new case needs no re-configure).
 # Widgets run offscreen. TIMEOUT is the limit per case.
 # Test files compile in unity batches (a file's anonymous namespace and
@@ -158,13 +159,15 @@ function(zez_add_test name)
 "set(zez_exe [==[$<TARGET_FILE:${name}>]==])
 set(zez_list [==[${list_file}]==])
 set(zez_script [==[${ZEZ_SUITE_SCRIPT}]==])
+set(zez_costs [==[${PROJECT_SOURCE_DIR}/tests/ctest_costs.txt]==])
 if(EXISTS \"\${zez_exe}\")
   if(NOT EXISTS \"\${zez_list}\" OR
      NOT \"\${zez_list}\" IS_NEWER_THAN \"\${zez_exe}\" OR
      NOT \"\${zez_list}\" IS_NEWER_THAN \"\${zez_script}\" OR
-     NOT \"\${zez_list}\" IS_NEWER_THAN \"\${CMAKE_CURRENT_LIST_FILE}\")
+     NOT \"\${zez_list}\" IS_NEWER_THAN \"\${CMAKE_CURRENT_LIST_FILE}\" OR
+     (EXISTS \"\${zez_costs}\" AND NOT \"\${zez_list}\" IS_NEWER_THAN \"\${zez_costs}\"))
     include(\"\${zez_script}\")
-    zez_write_suite_tests(\"\${zez_exe}\" [==[${CMAKE_CURRENT_BINARY_DIR}]==] ${T_TIMEOUT} \"\${zez_list}\")
+    zez_write_suite_tests(\"\${zez_exe}\" [==[${CMAKE_CURRENT_BINARY_DIR}]==] ${T_TIMEOUT} \"\${zez_list}\" \"\${zez_costs}\")
   endif()
   include(\"\${zez_list}\")
 else()
