@@ -528,7 +528,16 @@ TEST_F(DeviceLogSearch, TheLogPageUnderABadDevice)
 
 namespace {
 
-class HttpDeviceLog : public apitest::DeviceApiTest {};
+class HttpDeviceLog : public apitest::DeviceApiTest {
+protected:
+    // The log page writes its own entries to the alarm connection, which no
+    // case here opens: they go with it, not to the next case's database.
+    void TearDown() override
+    {
+        apitest::DeviceApiTest::TearDown();
+        DataBaseWrap::release(QStringLiteral("Alarm"));
+    }
+};
 
 TEST_F(HttpDeviceLog, TheSearchReplyOfTheDeviceBecomesRowsForThePage)
 {

@@ -36,6 +36,10 @@ struct RoundCounts {
 QMap<int, RoundCounts> readRounds(const QString &path, QString *integrity)
 {
     QMap<int, RoundCounts> rounds;
+    // A new start has nothing queued: rows another case of this process left
+    // for a connection of that name that it never opened would otherwise be
+    // written into this database first.
+    DataBaseWrap::release(QStringLiteral("Alarm"));
     DataBaseWrap *w = DataBaseWrap::instance(QStringLiteral("Alarm"));
     w->setCreateKey(false);
     w->open(path);
