@@ -4,6 +4,7 @@
 // and the dialogs they open are driven with real clicks and typing as each
 // one shows.
 
+#include "test_cert.h"
 #include "device_page_fixture.h"
 
 #include "comm_texts.h"
@@ -51,10 +52,8 @@ protected:
             {"enc_answers", QJsonObject{{"items", QJsonArray{QJsonObject{{"min_len", 2}, {"max_len", 32}}}}}},
             {"questions", QJsonObject{{"items", QJsonArray{QJsonObject{{"items", QJsonArray{1, 2, 3, 4}}}}}}}};
         // A certificate of its own for the TLS port of the web API.
-        QProcess cert;
-        cert.start("/usr/bin/python3", {yd::test::sourceDir() + "/tests/comm/make_cert.py", certDir.path() + "/dev.pem",
-                                        certDir.path() + "/dev.key", "-1", "30", "device"});
-        ASSERT_TRUE(cert.waitForFinished(30000) && cert.exitCode() == 0) << "no certificate";
+        ASSERT_TRUE(yd::test::writeSelfSignedCert(certDir.path() + "/dev.pem", certDir.path() + "/dev.key",
+                                                  -1, 30, "device")) << "no certificate";
         ASSERT_TRUE(sim.start({"http_api"}, {{"http_api", QJsonObject{{"range", range},
                                                                      {"cert", certDir.path() + "/dev.pem"},
                                                                      {"key", certDir.path() + "/dev.key"}}}}))

@@ -1,5 +1,6 @@
 // The device list over a real encrypted database: loading, the table,
 // duplicate checks, edits, paced logins and deletion (read back).
+#include "test_cert.h"
 #include "tree_fixture.h"
 
 #include "devicecertpins.h"
@@ -162,10 +163,7 @@ TEST_F(DeviceListTest, EditIsStoredBeforeTheDeviceLogsInAgain)
 
 QSslCertificate deviceCertificate(const yd::test::TempDir &dir, const QString &name)
 {
-    QProcess p;
-    p.start("/usr/bin/python3", {yd::test::sourceDir() + "/tests/comm/make_cert.py", dir.file(name + ".pem"),
-                                 dir.file(name + ".key"), "-1", "30", name});
-    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+    if (!yd::test::writeSelfSignedCert(dir.file(name + ".pem"), dir.file(name + ".key"), -1, 30, name))
         return QSslCertificate();
     const QList<QSslCertificate> certs = QSslCertificate::fromPath(dir.file(name + ".pem"));
     return certs.value(0);

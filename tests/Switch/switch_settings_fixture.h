@@ -1,4 +1,5 @@
 #pragma once
+#include "test_cert.h"
 #include "switch_test_texts.h"
 // A switch settings dialog against the simulated switches: a 16-port and a
 // 4-port switch of the switch face over HTTPS, each a device of kind 7 of
@@ -40,10 +41,8 @@ protected:
     {
         switch_test::useTextsAndToasts();
         clearToast();
-        QProcess cert;
-        cert.start("/usr/bin/python3", {yd::test::sourceDir() + "/tests/comm/make_cert.py", certDir.path() + "/sw.pem",
-                                        certDir.path() + "/sw.key", "-1", "30", "switch"});
-        ASSERT_TRUE(cert.waitForFinished(30000) && cert.exitCode() == 0) << "no certificate";
+        ASSERT_TRUE(yd::test::writeSelfSignedCert(certDir.path() + "/sw.pem", certDir.path() + "/sw.key",
+                                                  -1, 30, "switch")) << "no certificate";
         DeviceApiEnv::install(&env);
         list = std::make_unique<YdEquipmentModel>();
         const QJsonObject scenario{

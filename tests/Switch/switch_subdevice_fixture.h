@@ -1,4 +1,5 @@
 #pragma once
+#include "test_cert.h"
 #include "switch_test_texts.h"
 // A device on a switch port as the sub-device session meets it: the web API
 // face (plain and TLS ports, the firmware upgrade paths) and the SDK face
@@ -76,10 +77,7 @@ protected:
     bool startWeb(const QJsonObject &upgrade = {}) { return startWebOn(web, upgrade); }
     bool startWebOn(yd::test::DevSimProcess &face, const QJsonObject &upgrade)
     {
-        QProcess cert;
-        cert.start("/usr/bin/python3", {yd::test::sourceDir() + "/tests/comm/make_cert.py", dir.file("dev.pem"),
-                                        dir.file("dev.key"), "-1", "30", "device"});
-        if (!cert.waitForFinished(30000) || cert.exitCode() != 0) {
+        if (!yd::test::writeSelfSignedCert(dir.file("dev.pem"), dir.file("dev.key"), -1, 30, "device")) {
             ADD_FAILURE() << "no certificate";
             return false;
         }

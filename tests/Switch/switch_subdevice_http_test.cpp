@@ -2,6 +2,7 @@
 // device: headers and compression, reply decoding (GBK, arrays, bodies
 // that are not JSON), one outcome per request, time-outs on an injected
 // clock, the shared network manager, and device certificates.
+#include "test_cert.h"
 #include "switch_subdevice_fixture.h"
 
 #include "gzip_codec.h"
@@ -316,10 +317,7 @@ TEST_F(SubDeviceHttp, DeviceCertificatesArePinned)
     owner.info.port = webPort(true);
     // A device whose certificate is not the one pinned for its address is
     // refused before anything is sent.
-    QProcess cert;
-    cert.start("/usr/bin/python3", {yd::test::sourceDir() + "/tests/comm/make_cert.py", dir.file("other.pem"),
-                                    dir.file("other.key"), "-1", "30", "device"});
-    ASSERT_TRUE(cert.waitForFinished(30000) && cert.exitCode() == 0);
+    ASSERT_TRUE(yd::test::writeSelfSignedCert(dir.file("other.pem"), dir.file("other.key"), -1, 30, "device"));
     const QList<QSslCertificate> other = QSslCertificate::fromPath(dir.file("other.pem"));
     ASSERT_FALSE(other.isEmpty());
     pins.accept("127.0.0.1", webPort(true), other.first());

@@ -2,6 +2,7 @@
 // The topology page against the switch face of the device simulator, with a
 // scenario of the test's choosing: its switches (and recorders) become
 // devices of the list, online over HTTPS, and the page draws their reports.
+#include "test_cert.h"
 #include "deviceapienv.h"
 #include "qstring_print.h"
 #include "deviceiteminfo.h"
@@ -97,10 +98,8 @@ protected:
         }
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());
         Model_Settings::resetStore();
-        QProcess cert;
-        cert.start("/usr/bin/python3", {yd::test::sourceDir() + "/tests/comm/make_cert.py", certDir.path() + "/sw.pem",
-                                        certDir.path() + "/sw.key", "-1", "30", "switch"});
-        ASSERT_TRUE(cert.waitForFinished(30000) && cert.exitCode() == 0) << "no certificate";
+        ASSERT_TRUE(yd::test::writeSelfSignedCert(certDir.path() + "/sw.pem", certDir.path() + "/sw.key",
+                                                  -1, 30, "switch")) << "no certificate";
         DeviceApiEnv::install(&env);
         installHooks();
         list = std::make_unique<YdEquipmentModel>();

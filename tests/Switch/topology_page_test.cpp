@@ -2,6 +2,7 @@
 // switches of the device list are asked over HTTPS, their replies merged and
 // drawn; the toolbar, the search field, panning and the node menu are driven
 // with real events.
+#include "test_cert.h"
 #include "deviceapienv.h"
 #include "qstring_print.h"
 #include "deviceiteminfo.h"
@@ -50,10 +51,8 @@ protected:
             loadLanguageTable(yd::test::binDir() + "/Language/ENU.xml");
             loaded = true;
         }
-        QProcess cert;
-        cert.start("/usr/bin/python3", {yd::test::sourceDir() + "/tests/comm/make_cert.py", certDir.path() + "/sw.pem",
-                                        certDir.path() + "/sw.key", "-1", "30", "switch"});
-        ASSERT_TRUE(cert.waitForFinished(30000) && cert.exitCode() == 0) << "no certificate";
+        ASSERT_TRUE(yd::test::writeSelfSignedCert(certDir.path() + "/sw.pem", certDir.path() + "/sw.key",
+                                                  -1, 30, "switch")) << "no certificate";
         DeviceApiEnv::install(&env);
         TopologyHooks &h = TopologyHooks::get();
         h.showBusy = [this](QWidget *, int seconds) { busy << seconds; };

@@ -1,4 +1,5 @@
 #pragma once
+#include "test_cert.h"
 #include "devsim_process.h"
 #include "httpobj.h"
 #include "test_support.h"
@@ -16,13 +17,10 @@ struct FakeSession : HttpSessionOwner {
 };
 
 // Writes a self-signed certificate for 127.0.0.1 valid from `from` to `to`
-// days relative to now; returns false when the generator fails.
+// days relative to now; returns false when it could not be made.
 inline bool makeCert(const QString &cert, const QString &key, int from = -1, int to = 30, const QString &cn = "device")
 {
-    QProcess p;
-    p.start("/usr/bin/python3", {yd::test::sourceDir() + "/tests/comm/make_cert.py", cert, key,
-                                 QString::number(from), QString::number(to), cn});
-    return p.waitForFinished(30000) && p.exitCode() == 0;
+    return yd::test::writeSelfSignedCert(cert, key, from, to, cn);
 }
 
 // One reply of HttpResp / httpRespWithParam.

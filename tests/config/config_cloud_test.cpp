@@ -2,6 +2,7 @@
 // build, against a local HTTPS token endpoint and object store: the right to
 // upload, a missing database, the upload of base.db and a download staged as
 // newbase.db followed by the restart request.
+#include "test_cert.h"
 #include "config_fixture.h"
 
 #include "databasebundle.h"
@@ -74,10 +75,7 @@ protected:
     void SetUp() override
     {
         ConfigTest::SetUp();
-        QProcess gen;
-        gen.start("/usr/bin/python3", {yd::test::sourceDir() + "/tests/comm/make_cert.py", dir.file("srv.pem"),
-                                       dir.file("srv.key")});
-        ASSERT_TRUE(gen.waitForFinished(30000) && gen.exitCode() == 0);
+        ASSERT_TRUE(yd::test::writeSelfSignedCert(dir.file("srv.pem"), dir.file("srv.key")));
         server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         server.start("/usr/bin/python3", {yd::test::sourceDir() + "/tests/services/cloud_server.py",
                                           dir.file("srv.pem"), dir.file("srv.key"), dir.file("account.key"),

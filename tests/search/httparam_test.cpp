@@ -3,6 +3,7 @@
 // the context's credentials, the time limit, cancelling (which leaves other
 // clients of the shared manager alone), and requests refused
 // before anything is sent.
+#include "test_cert.h"
 #include "httparam.h"
 
 #include "devicecertpins.h"
@@ -431,10 +432,7 @@ TEST_F(HttparamTest, AbortAllLeavesAnotherClientsRequestInFlightAlone)
 // A self-signed certificate and key for 127.0.0.1 under `dir`.
 bool makeCertificate(const yd::test::TempDir &dir, const QString &name, QSslCertificate *cert, QSslKey *key)
 {
-    QProcess p;
-    p.start("/usr/bin/python3", {yd::test::sourceDir() + "/tests/comm/make_cert.py", dir.file(name + ".pem"),
-                                 dir.file(name + ".key"), "-1", "30", name});
-    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+    if (!yd::test::writeSelfSignedCert(dir.file(name + ".pem"), dir.file(name + ".key"), -1, 30, name))
         return false;
     *cert = QSslCertificate::fromPath(dir.file(name + ".pem")).value(0);
     QFile k(dir.file(name + ".key"));

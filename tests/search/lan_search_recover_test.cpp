@@ -5,6 +5,7 @@
 // even when a new record sits at the old one's address, a late answer after
 // a sealed request's time limit changes nothing, and HTTPS to a device with
 // its own certificate pins that certificate on first use.
+#include "test_cert.h"
 #include "lan_search_flow_support.h"
 
 #include "comm_texts.h"
@@ -341,10 +342,7 @@ TEST_F(RecoverFixture, HttpsRecoveryPinsTheDevicesCertificate)
 {
     yd::test::TempDir dir;
     auto makeCert = [&](const QString &name) {
-        QProcess p;
-        p.start("/usr/bin/python3", {yd::test::sourceDir() + "/tests/comm/make_cert.py", dir.file(name + ".pem"),
-                                     dir.file(name + ".key"), "-1", "30", name});
-        return p.waitForFinished(30000) && p.exitCode() == 0;
+        return yd::test::writeSelfSignedCert(dir.file(name + ".pem"), dir.file(name + ".key"), -1, 30, name);
     };
     ASSERT_TRUE(makeCert("a") && makeCert("b"));
     // Port 443 on a loopback address of this test's own.

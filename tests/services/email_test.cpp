@@ -1,3 +1,4 @@
+#include "test_cert.h"
 #include "sqlcipherdriver.h"
 #include "mailsettingsstore.h"
 #include "storedpassword.h"
@@ -22,9 +23,7 @@ namespace {
 
 bool makeCert(const QString &cert, const QString &key)
 {
-    QProcess p;
-    p.start("/usr/bin/python3", {yd::test::sourceDir() + "/tests/comm/make_cert.py", cert, key});
-    return p.waitForFinished(30000) && p.exitCode() == 0;
+    return yd::test::writeSelfSignedCert(cert, key);
 }
 
 using yd::test::SmtpServer;

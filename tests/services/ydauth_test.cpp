@@ -1,3 +1,4 @@
+#include "test_cert.h"
 #include "databasewrap.h"
 #include "httpobj.h"
 #include "sqlcipherdriver.h"
@@ -28,10 +29,7 @@ class CloudServer {
 public:
     bool start(const yd::test::TempDir &dir)
     {
-        QProcess gen;
-        gen.start("/usr/bin/python3", {yd::test::sourceDir() + "/tests/comm/make_cert.py", dir.file("srv.pem"),
-                                       dir.file("srv.key")});
-        if (!gen.waitForFinished(30000) || gen.exitCode() != 0)
+        if (!yd::test::writeSelfSignedCert(dir.file("srv.pem"), dir.file("srv.key")))
             return false;
         m_proc.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_proc.start("/usr/bin/python3", {yd::test::sourceDir() + "/tests/services/cloud_server.py",

@@ -74,10 +74,7 @@ bool DevSimProcess::start(const QStringList &faces, const QJsonObject &config, i
     stop();
     closeForked();
     m_forked = false;
-    // -S: the interpreter's site start-up (its .pth files) was a sixth of a
-    // start; the simulator puts the system's package folders on its path
-    // itself.
-    QStringList args{"-S", sourceDir() + "/tools/devsim/devsim.py"};
+    QStringList args;
     for (const QString &f : faces)
         args << "--face" << f;
     if (!config.isEmpty()) {
@@ -91,6 +88,24 @@ bool DevSimProcess::start(const QStringList &faces, const QJsonObject &config, i
         m_configPath = tmp.fileName();
         args << "--config" << m_configPath;
     }
+    return launch(sourceDir() + "/tools/devsim/devsim.py", args, timeoutMs);
+}
+
+bool DevSimProcess::startProgram(const QString &script, const QStringList &args, int timeoutMs)
+{
+    stop();
+    closeForked();
+    m_forked = false;
+    return launch(script, args, timeoutMs);
+}
+
+bool DevSimProcess::launch(const QString &script, const QStringList &scriptArgs, int timeoutMs)
+{
+    const QString name = QFileInfo(script).completeBaseName();
+    // -S: the interpreter's site start-up (its .pth files) was a sixth of a
+    // start; the simulators put the system's package folders on their path
+    // themselves.
+    const QStringList args = QStringList{"-S", script} + scriptArgs;
     // A suite starts the simulator hundreds of times: compiling its hundred
     // modules again at every start cost more processor time than most of
     // what the simulator then does. Their compiled forms go into the build
@@ -114,13 +129,13 @@ bool DevSimProcess::start(const QStringList &faces, const QJsonObject &config, i
             m_proc.start(m_launcher.first(), full);
         }
         if (!m_proc.waitForStarted(timeoutMs)) {
-            m_error = "devsim did not start: " + m_proc.errorString();
+            m_error = name + " did not start: " + m_proc.errorString();
             return false;
         }
     }
     const QByteArray line = readLine(timeoutMs);
     if (!line.startsWith("READY ")) {
-        m_error = "devsim did not become ready: " + QString::fromUtf8(line);
+        m_error = name + " did not become ready: " + QString::fromUtf8(line);
         kill();
         return false;
     }
@@ -300,7 +315,12 @@ QJsonObject DevSimProcess::command(const QString &face, const QString &cmd, QJso
 {
     args.insert("face", face);
     args.insert("cmd", cmd);
-    const QByteArray text = QJsonDocument(args).toJson(QJsonDocument::Compact) + "\n";
+    return request(args, timeoutMs);
+}
+
+QJsonObject DevSimProcess::request(const QJsonObject &message, int timeoutMs)
+{
+    const QByteArray text = QJsonDocument(message).toJson(QJsonDocument::Compact) + "\n";
     if (m_pid == 0) {
         m_proc.write(text);
         m_proc.waitForBytesWritten(timeoutMs);

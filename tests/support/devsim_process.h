@@ -1,5 +1,7 @@
 #pragma once
-// Starts tools/devsim for a test and talks to it over its stdin/stdout.
+// Starts tools/devsim for a test and talks to it over its stdin/stdout; so
+// too another simulator that speaks as it does (one READY line of JSON, then
+// one JSON reply line per JSON command line), the cloud-platform simulator.
 //
 // When the environment names a fork server's socket (ZEZ_DEVSIM_FORKSERVER,
 // tools/devsim/forkserver.py, which scripts/test.sh starts) and it answers,
@@ -32,6 +34,10 @@ public:
     // Starts the simulator with the one face `face` and its config; the port
     // it listens on, or 0 with a test failure that says why.
     quint16 startFace(const QString &face, const QJsonObject &config = {});
+    // Starts another simulator, the script `script` with `args` (a program
+    // the fork server runs too, or an interpreter of its own), and waits for
+    // its READY line as start() does.
+    bool startProgram(const QString &script, const QStringList &args, int timeoutMs = 60000);
     // A command the simulator runs under, e.g. {"ip", "netns", "exec", "ns1"}.
     void setLauncher(const QStringList &launcher) { m_launcher = launcher; }
     // What each face reported when ready: {"face": {"port": n, ...}}.
@@ -40,6 +46,8 @@ public:
     quint16 port(const QString &face, const QString &key = QStringLiteral("port")) const;
     // Sends {"face": face, "cmd": cmd, ...args} and returns the reply line.
     QJsonObject command(const QString &face, const QString &cmd, QJsonObject args = {}, int timeoutMs = 10000);
+    // Sends `message` as one line and returns the reply line.
+    QJsonObject request(const QJsonObject &message, int timeoutMs = 10000);
     // Stops the simulator (closing its stdin, then killing it if needed).
     void stop();
     // Kills it at once, as a device that loses power.
@@ -60,6 +68,9 @@ public:
     static const char *forkServerVariable() { return "ZEZ_DEVSIM_FORKSERVER"; }
 
 private:
+    // Starts `script` under the interpreter (or asks the fork server for
+    // it) and reads its READY line.
+    bool launch(const QString &script, const QStringList &scriptArgs, int timeoutMs);
     QByteArray readLine(int timeoutMs);
     // Asks the fork server for a child; false when there is none to ask or
     // it would not make one (the caller starts the interpreter).

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
-"""The simulator's fork server: a child it makes is the simulator started
-with the request's arguments, environment, folder and standard streams; its
-start and end are reported on the request's connection; it dies at once when
+"""The simulators' fork server: a child it makes is the simulator (the
+device simulator, or the cloud-platform simulator) started with the
+request's arguments, environment, folder and standard streams; its start
+and end are reported on the request's connection; it dies at once when
 killed (its ports with it) and when the client's connection ends; each child
 draws its own random numbers; and a request the server cannot serve as a
 fresh interpreter would is refused, not served differently."""
@@ -17,6 +18,7 @@ import unittest
 
 DEVSIM = os.path.realpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'tools', 'devsim'))
 SCRIPT = os.path.join(DEVSIM, 'devsim.py')
+CLOUDSIM = os.path.realpath(os.path.join(DEVSIM, '..', 'cloudsim', 'cloudsim.py'))
 CEILING = 30  # seconds: a limit for a loaded machine, not what a start takes
 
 
@@ -114,6 +116,11 @@ class ForkServer(unittest.TestCase):
                                       stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, env=start_env())
         ready, _, _ = select.select([cls.server.stdout], [], [], CEILING)
         assert ready and cls.server.stdout.readline() == b'READY\n', 'the fork server did not start'
+        # The cloud simulator's TLS servers need a certificate and key.
+        cls.cert, cls.key = os.path.join(cls.dir.name, 'c.pem'), os.path.join(cls.dir.name, 'c.key')
+        subprocess.run(['openssl', 'req', '-x509', '-newkey', 'ec', '-pkeyopt', 'ec_paramgen_curve:prime256v1',
+                        '-nodes', '-keyout', cls.key, '-out', cls.cert, '-days', '2', '-subj', '/CN=iot.test'],
+                       check=True, capture_output=True, timeout=CEILING)
 
     @classmethod
     def tearDownClass(cls):
@@ -243,11 +250,69 @@ class ForkServer(unittest.TestCase):
         self.assertEqual(len(set(draws)), 3, draws)
         self.assertEqual(len({c.first['pid'] for c in kids}), 3)
 
+    def cloud_child(self, args, **kw):
+        c = Child(self.path, ['-S', CLOUDSIM] + args, **kw)
+        self.addCleanup(c.close)
+        return c
+
+    def test_a_cloud_child_is_the_cloud_simulator_started_with_the_request(self):
+        # Where its servers listen it reads from the environment as its
+        # modules load: the request's environment, not the server's.
+        env = dict(start_env(), CLOUDSIM_BIND='127.0.0.2')
+        c = self.cloud_child(['--cert', self.cert, '--key', self.key], env=env)
+        self.assertIsInstance(c.first.get('pid'), int, c.first)
+        ports = c.ready()
+        self.assertEqual(sorted(ports), ['https', 'iot'])
+        for port in ports.values():
+            socket.create_connection(('127.0.0.2', port), timeout=CEILING).close()
+            self.assertTrue(refused(port))
+        self.assertEqual(c.command({'cmd': 'stats'}),
+                         {'connections': 0, 'connections_total': 0, 'heartbeats': 0, 'heads': 0})
+        self.assertEqual(c.command({'cmd': 'no_such'}), {'error': 'unknown command'})
+        # A site's frames are enciphered with a package of the system's
+        # folders, which a start without site still finds, forked (where the
+        # server may hold it already) or fresh.
+        self.assertIn('site', c.command({'cmd': 'punch_site'}))
+        with subprocess.Popen(['/usr/bin/python3', '-S', CLOUDSIM, '--cert', self.cert, '--key', self.key],
+                              stdin=subprocess.PIPE, stdout=subprocess.PIPE, env=start_env()) as fresh:
+            self.assertTrue(fresh.stdout.readline().startswith(b'READY '))
+            fresh.stdin.write(b'{"cmd": "punch_site"}\n')
+            fresh.stdin.flush()
+            self.assertIn('site', json.loads(fresh.stdout.readline()))
+            fresh.stdin.close()
+            self.assertEqual(fresh.wait(CEILING), 0)
+        os.close(c.stdin)
+        self.assertIsNone(c.line())
+        self.assertEqual(c.report(), {'exit': 0})
+        self.assertEqual(c.errors(), '')
+
+    def test_a_cloud_child_ends_as_a_fresh_start_would(self):
+        cases = [[], ['--help'], ['--cert', self.cert], ['--cert', '/nonexistent.pem', '--key', self.key],
+                 ['--cert', self.cert, '--key', self.key, '--config', '/nonexistent/cloudsim.json']]
+        for args in cases:
+            with self.subTest(args=args):
+                fresh = subprocess.run(['/usr/bin/python3', '-S', CLOUDSIM] + args, stdin=subprocess.DEVNULL,
+                                       capture_output=True, env=start_env(), timeout=CEILING)
+                c = self.cloud_child(args)
+                os.close(c.stdin)
+                shown = b''
+                while True:
+                    line = c.line()
+                    if line is None:
+                        break
+                    shown += line + b'\n'
+                self.assertEqual(shown, fresh.stdout)
+                self.assertEqual(c.report(), {'exit': fresh.returncode})
+                self.assertEqual(c.errors().strip().split('\n')[-1], fresh.stderr.decode().strip().split('\n')[-1])
+
     def test_a_request_it_cannot_serve_as_a_fresh_start_is_refused(self):
         env = start_env()
         hashed = dict(env, PYTHONHASHSEED='12345')
         cases = {
             'another script': dict(argv=['-S', os.path.join(DEVSIM, 'onvif_validate.py'), '--face', 'echo']),
+            'another script of the cloud simulator\'s':
+                dict(argv=['-S', os.path.join(os.path.dirname(CLOUDSIM), 'ydframe.py')]),
+            'the cloud simulator without -S': dict(argv=[CLOUDSIM, '--help']),
             'other interpreter options': dict(argv=['-S', '-O', SCRIPT, '--face', 'echo']),
             'without -S': dict(argv=[SCRIPT, '--face', 'echo']),
             'an interpreter setting': dict(argv=['-S', SCRIPT, '--face', 'echo'], env=hashed),

@@ -1,4 +1,5 @@
 #include "devsim_process.h"
+#include "test_cert.h"
 #include "test_support.h"
 
 #include <QDir>
@@ -8,6 +9,9 @@
 #include <QCoreApplication>
 #include <QHostAddress>
 #include <QJsonArray>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslSocket>
 #include <QTcpSocket>
 
 #include <gtest/gtest.h>
@@ -274,4 +278,62 @@ TEST_F(DevSimForkServer, EndsWhenItsServerDies)
     yd::test::DevSimProcess next;
     ASSERT_NE(next.startFace("echo"), 0);
     EXPECT_FALSE(next.forked());
+}
+
+// The cloud-platform simulator starts as the device simulator does: the
+// server's child where it can be, an interpreter of its own otherwise; either
+// way it reports its ports, serves TLS with the certificate it was given,
+// answers its commands, and its ports close when it stops.
+TEST_F(DevSimForkServer, CloudSimulatorStartsWhereItCanAndServesEitherWay)
+{
+    yd::test::TempDir own;
+    QString error;
+    ASSERT_TRUE(yd::test::writeSelfSignedCert(own.file("c.pem"), own.file("c.key"), -1, 30, "iot.test", &error))
+        << error.toStdString();
+    const QSslCertificate cert = QSslCertificate::fromPath(own.file("c.pem")).value(0);
+    struct Case {
+        const char *name;
+        std::function<void(yd::test::DevSimProcess &)> prepare;
+        bool forked;
+    };
+    const Case cases[] = {
+        {"the server", [](yd::test::DevSimProcess &) {}, true},
+        {"no server at the named socket",
+         [&](yd::test::DevSimProcess &) {
+             qputenv(yd::test::DevSimProcess::forkServerVariable(), own.file("none.sock").toLocal8Bit());
+         },
+         false},
+        {"a launcher", [](yd::test::DevSimProcess &sim) { sim.setLauncher({"/usr/bin/env"}); }, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        qputenv(yd::test::DevSimProcess::forkServerVariable(), m_socket.toLocal8Bit());
+        yd::test::DevSimProcess sim;
+        c.prepare(sim);
+        ASSERT_TRUE(sim.startProgram(yd::test::sourceDir() + "/tools/cloudsim/cloudsim.py",
+                                     {"--cert", own.file("c.pem"), "--key", own.file("c.key")}))
+            << sim.error().toStdString();
+        EXPECT_EQ(sim.forked(), c.forked);
+        EXPECT_EQ(parentOf(sim.pid()), c.forked ? m_server.processId() : qint64(QCoreApplication::applicationPid()));
+        const quint16 https = quint16(sim.ready().value("https").toInt());
+        const quint16 iot = quint16(sim.ready().value("iot").toInt());
+        ASSERT_NE(https, 0);
+        ASSERT_NE(iot, 0);
+        QSslSocket tls;
+        QSslConfiguration conf = tls.sslConfiguration();
+        conf.setCaCertificates({cert});
+        tls.setSslConfiguration(conf);
+        tls.connectToHostEncrypted("127.0.0.1", iot);
+        EXPECT_TRUE(tls.waitForEncrypted(10000)) << tls.errorString().toStdString();
+        tls.disconnectFromHost();
+        // Counted once its side of the handshake is through, which may be
+        // after this side's.
+        EXPECT_TRUE(yd::test::waitUntil(
+            [&] { return sim.request({{"cmd", "stats"}}).value("connections_total").toInt() == 1; }, 10000));
+        EXPECT_EQ(sim.request({{"cmd", "no_such"}}), QJsonObject({{"error", "unknown command"}}));
+        sim.stop();
+        EXPECT_FALSE(sim.running());
+        EXPECT_TRUE(refuses(https));
+        EXPECT_TRUE(refuses(iot));
+    }
 }

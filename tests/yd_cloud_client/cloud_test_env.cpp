@@ -4,7 +4,6 @@
 #include <thread>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 
@@ -87,63 +86,38 @@ bool CloudSim::start(const QJsonObject &config, bool self_signed, const QString 
         return false;
     }
     m_tmp = std::make_unique<yd::test::TempDir>();
-    QStringList args{yd::test::sourceDir() + "/tools/cloudsim/cloudsim.py", "--cert",
-                     self_signed ? c.self_cert : c.server_cert, "--key", self_signed ? c.self_key : c.server_key};
+    QStringList args{"--cert", self_signed ? c.self_cert : c.server_cert, "--key",
+                     self_signed ? c.self_key : c.server_key};
     if (!config.isEmpty())
         args << "--config" << m_tmp->write("sim.json", QJsonDocument(config).toJson());
     if (!max_tls.isEmpty())
         args << "--max-tls" << max_tls;
     if (m_fixed_https)
         args << "--https-port" << QString::number(m_fixed_https);
-    args.prepend("/usr/bin/python3");
-    args = m_launcher + args;
-    m_proc.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_proc.start(args.first(), args.mid(1));
-    if (!m_proc.waitForStarted(10000)) {
-        m_error = "cloudsim did not start";
+    // Started as the device simulator is: a child of the fork server when
+    // one runs (a suite starts the simulator over a hundred times, and an
+    // interpreter's start with its imports was most of each start's
+    // processor time), an interpreter of its own otherwise and always under
+    // a launcher.
+    m_proc.setLauncher(m_launcher);
+    if (!m_proc.startProgram(yd::test::sourceDir() + "/tools/cloudsim/cloudsim.py", args, 20000)) {
+        m_error = m_proc.error();
         return false;
     }
-    const QByteArray line = read_line(20000);
-    if (!line.startsWith("READY ")) {
-        m_error = "cloudsim not ready: " + QString::fromUtf8(line);
-        return false;
-    }
-    const QJsonObject ready = QJsonDocument::fromJson(line.mid(6)).object();
-    m_https = quint16(ready.value("https").toInt());
-    m_iot = quint16(ready.value("iot").toInt());
+    m_https = quint16(m_proc.ready().value("https").toInt());
+    m_iot = quint16(m_proc.ready().value("iot").toInt());
     return m_https && m_iot;
 }
 
 QJsonObject CloudSim::command(const QString &cmd, QJsonObject args)
 {
     args.insert("cmd", cmd);
-    m_proc.write(QJsonDocument(args).toJson(QJsonDocument::Compact) + "\n");
-    m_proc.waitForBytesWritten(5000);
-    return QJsonDocument::fromJson(read_line(10000)).object();
-}
-
-QByteArray CloudSim::read_line(int timeout_ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!m_proc.canReadLine()) {
-        const int left = int(timeout_ms - t.elapsed());
-        if (left <= 0 || m_proc.state() == QProcess::NotRunning)
-            return {};
-        m_proc.waitForReadyRead(left);
-    }
-    return m_proc.readLine().trimmed();
+    return m_proc.request(args, 10000);
 }
 
 void CloudSim::stop()
 {
-    if (m_proc.state() != QProcess::NotRunning) {
-        m_proc.closeWriteChannel();
-        if (!m_proc.waitForFinished(3000)) {
-            m_proc.kill();
-            m_proc.waitForFinished(3000);
-        }
-    }
+    m_proc.stop();
 }
 
 void point_platform_at(quint16 https_port, const char *address)

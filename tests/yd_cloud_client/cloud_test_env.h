@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "clock.h"
+#include "devsim_process.h"
 #include "test_support.h"
 
 namespace ydc_test {
@@ -55,9 +56,11 @@ public:
     void stop();
     QString error() const { return m_error; }
 
+    // Whether the running simulator came from the fork server.
+    bool forked() const { return m_proc.forked(); }
+
 private:
-    QByteArray read_line(int timeout_ms);
-    QProcess m_proc;
+    yd::test::DevSimProcess m_proc;
     QStringList m_launcher;
     quint16 m_fixed_https = 0;
     quint16 m_https = 0, m_iot = 0;

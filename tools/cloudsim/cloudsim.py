@@ -48,6 +48,12 @@ import os
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+if sys.flags.no_site:
+    # Started with -S (the tests do, as they start the device simulator):
+    # the system's package folders still go on the path, so that the sites'
+    # frames find the package they are enciphered with (cryptography).
+    import site
+    sys.path.extend(p for p in site.getsitepackages() if os.path.isdir(p))
 import simnet  # noqa: E402
 import cloudsim_storage  # noqa: E402
 

@@ -1,11 +1,14 @@
 #!/usr/bin/python3
-"""Fork server for the device simulator.
+"""Fork server for the device simulator and the cloud-platform simulator.
 
-A test run starts the simulator thousands of times; each start through the
-interpreter spends most of its processor time starting Python and importing
-the faces. This server imports devsim.py and every face once and, for each
-request, forks a child that runs devsim.py's main with the request's
-arguments, environment, working directory and standard streams.
+A test run starts the device simulator thousands of times, and the cloud
+simulator over a hundred; each start through the interpreter spends most of
+its processor time starting Python and importing the faces or the standard
+library's servers. This server imports devsim.py and every face, and the
+modules the cloud simulator imports, once and, for each request, forks a
+child that runs the simulator asked for (devsim.py's main, or
+tools/cloudsim/cloudsim.py as a script) with the request's arguments,
+environment, working directory and standard streams.
 
 Usage: forkserver.py SOCKET
 
@@ -14,7 +17,7 @@ does. A request is one JSON line
     {"argv": ["-S", "/path/to/devsim.py", "--face", ...],
      "env": {"NAME": "value", ...}, "cwd": "/some/folder"}
 (argv: the interpreter's arguments, which must start this server's devsim.py
-with the options this server was started with)
+or cloudsim.py with the options this server was started with)
 sent with three file descriptors (SCM_RIGHTS): the child's stdin, stdout and
 stderr. The server answers on the same connection with JSON lines:
     {"pid": 1234}           the child runs
@@ -28,7 +31,10 @@ The server stays single-threaded: forking a process that runs threads could
 hand the child a lock some other thread held.
 """
 import atexit
+import builtins
 import gc
+import importlib
+import importlib.machinery
 import io
 import json
 import os
@@ -41,8 +47,12 @@ import sys
 import threading
 import time
 import traceback
+import types
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+# The path a fresh interpreter has beside its script's folder (sys.path[0]),
+# before anything here adds to it.
+BASE_PATH = sys.path[1:]
 sys.path.insert(0, HERE)
 
 import devsim  # noqa: E402  (its import sets up the path the faces need)
@@ -60,7 +70,21 @@ PRELOAD = ('calendar', 'ctypes', 'datetime', 'hashlib', 'http.client', 'http.ser
            'ssl', 'subprocess', 'tempfile', 'uuid',
            'cryptography.hazmat.primitives.asymmetric.x25519', 'cryptography.hazmat.primitives.ciphers.aead',
            'cryptography.hazmat.primitives.hashes', 'cryptography.hazmat.primitives.kdf.hkdf',
-           'cryptography.hazmat.primitives.kdf.pbkdf2', 'cryptography.hazmat.primitives.serialization')
+           'cryptography.hazmat.primitives.kdf.pbkdf2', 'cryptography.hazmat.primitives.serialization',
+           # The cloud simulator's: its servers, and what its sites' frames
+           # are enciphered with.
+           'argparse', 'base64', 'gzip', 'importlib', 'struct', 'urllib.parse', 'zlib',
+           'cryptography.hazmat.primitives.ciphers')
+
+# The cloud-platform simulator, run as a script is run: its own modules
+# (simnet, cloudsim_storage, ...) are imported afresh in each child, so that
+# what they read from the environment as they load (CLOUDSIM_BIND) is the
+# request's, and none of the server's own is in the way.
+CLOUDSIM = os.path.realpath(os.path.join(HERE, '..', 'cloudsim', 'cloudsim.py'))
+# Where the project's own modules live: a child of a script loads its own,
+# never the device simulator's the server holds.
+TOOLS = os.path.dirname(os.path.dirname(os.path.realpath(__file__))) + os.sep
+CLOUD_SCRIPT = None  # its Script, made once the server has imported all it will
 
 
 def initial_environment():
@@ -264,8 +288,8 @@ class Server:
         why = None
         if options != (['-S'] if sys.flags.no_site else []):
             why = 'the interpreter options %s are not this server\'s' % options
-        elif script is None or os.path.realpath(script) != os.path.realpath(devsim.__file__):
-            why = '%r is not the simulator this server runs' % script
+        elif script is None or os.path.realpath(script) not in (os.path.realpath(devsim.__file__), CLOUDSIM):
+            why = '%r is not a simulator this server runs' % script
         elif not same_start(self.initial_start, start_keys(env)):
             why = 'the environment changes how the interpreter starts'
         if why:
@@ -365,7 +389,10 @@ class Server:
         watch_connection(c.sock)
         sys.argv = argv
         try:
-            devsim.main()
+            if os.path.realpath(argv[0]) == CLOUDSIM:
+                CLOUD_SCRIPT.run(argv[0])
+            else:
+                devsim.main()
         except SystemExit as e:
             code = exit_code(e)
         else:
@@ -394,6 +421,60 @@ class Server:
             made.append(s)
         sys.stdin, sys.stdout, sys.stderr = made
         sys.__stdin__, sys.__stdout__, sys.__stderr__ = made
+
+
+class Script:
+    """A script the children run as the interpreter runs the one it is
+    started with, compiled here once (again in the child when the file
+    changed since)."""
+
+    def __init__(self, path):
+        self.path = path
+        self.code = None
+        self.stamp = None
+        try:
+            self.code, self.stamp = self.compiled()
+        except OSError:
+            pass  # the child that asks for it fails as a fresh start would
+        # The project's own modules the server imported (the device
+        # simulator's): none is loaded in a fresh start of the script.
+        self.unloaded = []
+
+    def compiled(self):
+        st = os.stat(self.path)
+        with open(self.path, 'rb') as f:
+            source = f.read()
+        return compile(source, self.path, 'exec', dont_inherit=True), (st.st_mtime_ns, st.st_size)
+
+    def forget_server_modules(self):
+        """Notes, once the server has imported all it will, which modules a
+        child of the script drops."""
+        self.unloaded = [name for name, module in sys.modules.items()
+                         if name != '__main__' and is_project_file(getattr(module, '__file__', None))]
+
+    def run(self, path):
+        """As __main__, its folder first on the path, the rest of the path as
+        a fresh start has it, and none of the server's project modules
+        loaded."""
+        sys.path[:] = [os.path.dirname(os.path.realpath(path))] + BASE_PATH
+        for name in self.unloaded:
+            sys.modules.pop(name, None)
+        importlib.invalidate_caches()
+        st = os.stat(path)
+        code = self.code
+        if code is None or (st.st_mtime_ns, st.st_size) != self.stamp:
+            code, _ = self.compiled()
+        main = types.ModuleType('__main__')
+        main.__file__ = path
+        main.__cached__ = None
+        main.__loader__ = importlib.machinery.SourceFileLoader('__main__', path)
+        main.__builtins__ = builtins
+        sys.modules['__main__'] = main
+        exec(code, main.__dict__)
+
+
+def is_project_file(where):
+    return bool(where) and os.path.realpath(where).startswith(TOOLS)
 
 
 def exit_code(e):
@@ -444,6 +525,9 @@ def main():
     # Ends with the script that started it.
     devsim.die_with_parent()
     preload()
+    global CLOUD_SCRIPT
+    CLOUD_SCRIPT = Script(CLOUDSIM)
+    CLOUD_SCRIPT.forget_server_modules()
     server = Server(sys.argv[1])
 
     def stop(signum, frame):

@@ -2,6 +2,7 @@
 // device maintenance's jobs behind the records: one device over raw HTTP,
 // one over HTTPS and one through the maker's SDK, each against a simulated
 // device; progress and each device's result read from the list model.
+#include "test_cert.h"
 #include "device_page_fixture.h"
 #include "upgrade_fixture.h"
 
@@ -102,10 +103,7 @@ protected:
     }
     bool startWeb(const QJsonObject &upgrade)
     {
-        QProcess p;
-        p.start("/usr/bin/python3", {yd::test::sourceDir() + "/tests/comm/make_cert.py", files.file("dev.pem"),
-                                     files.file("dev.key"), "-1", "30", "device"});
-        if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        if (!yd::test::writeSelfSignedCert(files.file("dev.pem"), files.file("dev.key"), -1, 30, "device"))
             return false;
         const QJsonObject config{{"cert", files.file("dev.pem")}, {"key", files.file("dev.key")},
                                  {"password", kPassword}, {"upgrade", upgrade}};

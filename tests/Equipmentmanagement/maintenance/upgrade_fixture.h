@@ -2,6 +2,7 @@
 // A simulated device of the web API (plain and TLS ports) for the firmware
 // upgrade, a firmware file, and a log of what a transport or job reported.
 
+#include "test_cert.h"
 #include "upgradebase.h"
 #include "upgradefile.h"
 
@@ -84,10 +85,7 @@ protected:
     // The web API face with a fresh self-signed certificate on its TLS port.
     bool startSim(const QJsonObject &upgrade = {})
     {
-        QProcess p;
-        p.start("/usr/bin/python3", {yd::test::sourceDir() + "/tests/comm/make_cert.py", dir.file("dev.pem"),
-                                     dir.file("dev.key"), "-1", "30", "device"});
-        if (!p.waitForFinished(30000) || p.exitCode() != 0) {
+        if (!yd::test::writeSelfSignedCert(dir.file("dev.pem"), dir.file("dev.key"), -1, 30, "device")) {
             ADD_FAILURE() << "no certificate";
             return false;
         }

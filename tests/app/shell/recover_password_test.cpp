@@ -3,6 +3,7 @@
 // login hooks open the device's recovery page, and the new password reaches
 // the device sealed and becomes the record's password.
 
+#include "test_cert.h"
 #include "deviceiteminfo.h"
 #include "devsim_process.h"
 #include "dialog_base.h"
@@ -45,10 +46,8 @@ protected:
         ShellDatabaseTest::SetUp();
         useProgramTexts();
         // The web API's TLS port gets a certificate of its own.
-        QProcess cert;
-        cert.start("/usr/bin/python3", {yd::test::sourceDir() + "/tests/comm/make_cert.py", dir.file("dev.pem"),
-                                        dir.file("dev.key"), "-1", "30", "device"});
-        ASSERT_TRUE(cert.waitForFinished(30000) && cert.exitCode() == 0) << "no certificate";
+        ASSERT_TRUE(yd::test::writeSelfSignedCert(dir.file("dev.pem"), dir.file("dev.key"),
+                                                  -1, 30, "device")) << "no certificate";
         ASSERT_TRUE(sim.start({"http_api"}, {{"http_api", QJsonObject{{"cert", dir.file("dev.pem")},
                                                                      {"key", dir.file("dev.key")}}}}))
             << sim.error().toStdString();

@@ -1,5 +1,6 @@
 // The switch topology opened through the page table, with the program's own
 // reply hub and busy indicator, against the simulator's switch face.
+#include "test_cert.h"
 #include "control_walk.h"
 #include "deviceapienv.h"
 #include "deviceiteminfo.h"
@@ -50,10 +51,8 @@ protected:
         installProgramSwitch();
         DeviceApiEnv::install(programDeviceApiEnv());
         ASSERT_TRUE(pageIsBuilt(21));
-        QProcess cert;
-        cert.start("/usr/bin/python3", {yd::test::sourceDir() + "/tests/comm/make_cert.py",
-                                        certDir.path() + "/sw.pem", certDir.path() + "/sw.key", "-1", "30", "switch"});
-        ASSERT_TRUE(cert.waitForFinished(30000) && cert.exitCode() == 0);
+        ASSERT_TRUE(yd::test::writeSelfSignedCert(certDir.path() + "/sw.pem", certDir.path() + "/sw.key",
+                                                  -1, 30, "switch"));
         ASSERT_TRUE(sim.start({"http_api_switch"},
                               {{"http_api_switch", QJsonObject{{"cert", certDir.path() + "/sw.pem"},
                                                                {"key", certDir.path() + "/sw.key"}}}}))
