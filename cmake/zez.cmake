@@ -191,6 +191,11 @@ function(zez_test_compile target)
     endif()
   endif()
   target_compile_options(${target} PRIVATE ${ZEZ_TEST_CXX_OPTIONS})
+  # The cloud library's test programs stay on it too: a header holding the
+  # cloud library's Asio, spdlog and fmt headers beside the test headers
+  # saved 7 s over their eight batches (their time goes to instantiating and
+  # emitting templates, not to parsing) and took 4 to 6 s to make, a gain
+  # lost in the noise of a build.
   zez_reuse_pch(zez_test_pch ${target})
 endfunction()
 
@@ -249,9 +254,15 @@ function(zez_reuse_pch pch)
   endforeach()
 endfunction()
 
-# zez_link_closure(target out): the target and every target it links,
-# directly or through others' interface links, into `out`.
+# zez_link_closure(target out [USAGE]): the target and every target it links,
+# directly or through others' interface links, into `out`. With USAGE only
+# those whose headers and definitions reach the target's compile: a static
+# library's private links (link-only) are left out.
 function(zez_link_closure target out)
+  set(usage OFF)
+  if(ARGV2 STREQUAL "USAGE")
+    set(usage ON)
+  endif()
   set(seen)
   set(todo ${target})
   while(todo)
@@ -268,6 +279,9 @@ function(zez_link_closure target out)
     foreach(p ${props})
       get_target_property(v ${t} ${p})
       foreach(l ${v})
+        if(usage AND l MATCHES "^\\$<LINK_ONLY:")
+          continue()
+        endif()
         string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" l "${l}")
         if(TARGET ${l})
           get_target_property(alias ${l} ALIASED_TARGET)
@@ -319,6 +333,78 @@ function(zez_share_lib_pch)
       continue()
     endif()
     zez_reuse_pch(zez_lib_pch ${t})
+  endforeach()
+endfunction()
+
+# zez_family_pch(lib pch): the precompiled headers of a library family that
+# does not use Qt (its heavy headers are Asio's, spdlog's and the like):
+# `pch` holds them, made with the definitions `lib` hands on (it links
+# `lib`, or what gives them). A program that compiles against `lib` and has
+# no precompiled header of its own reuses it (zez_share_family_pch), so a new
+# fuzz target or benchmark needs nothing.
+function(zez_family_pch lib pch)
+  set_property(GLOBAL APPEND PROPERTY ZEZ_FAMILY_PCHS "${lib}|${pch}")
+endfunction()
+
+# zez_family_pch_of(target out): the precompiled header of the one family
+# whose library the target compiles against, into `out`; empty when none is,
+# or when several are (a header made without the other family's definitions
+# does not match the target's: GCC skips it where the headers test them,
+# clang would take it as it is).
+function(zez_family_pch_of target out)
+  set(${out} "" PARENT_SCOPE)
+  if(NOT ZEZ_PCH)
+    return()
+  endif()
+  get_property(families GLOBAL PROPERTY ZEZ_FAMILY_PCHS)
+  if(NOT families)
+    return()
+  endif()
+  zez_link_closure(${target} closure USAGE)
+  set(found)
+  foreach(f ${families})
+    string(REPLACE "|" ";" f "${f}")
+    list(GET f 0 lib)
+    list(GET f 1 pch)
+    if(lib IN_LIST closure AND TARGET ${pch} AND NOT target STREQUAL pch)
+      list(APPEND found ${pch})
+    endif()
+  endforeach()
+  list(LENGTH found n)
+  if(n EQUAL 1)
+    set(${out} ${found} PARENT_SCOPE)
+  endif()
+endfunction()
+
+# zez_share_family_pch(): every program with no precompiled header yet (the
+# fuzz targets and benchmarks of the cloud and ONVIF libraries: no Qt, so
+# zez_share_lib_pch gave them none) reuses its library family's. Each of
+# them spent most of its compile parsing Asio (a cloud fuzz target 0.9 s of
+# 1.6 s, the ONVIF ones 1.7 s of 2.9 s). The families' headers are made for
+# static libraries, with -fPIC, and both compilers refuse such a header where
+# -fPIE is used: these programs compile with -fPIC, as Qt's users do.
+# Called after zez_share_lib_pch, so that a program that uses Qt keeps
+# Qt's header.
+function(zez_share_family_pch)
+  if(NOT ZEZ_PCH)
+    return()
+  endif()
+  zez_built_targets(all)
+  foreach(t ${all})
+    get_target_property(type ${t} TYPE)
+    if(NOT type STREQUAL "EXECUTABLE")
+      continue()
+    endif()
+    get_target_property(own ${t} PRECOMPILE_HEADERS)
+    get_target_property(reuse ${t} PRECOMPILE_HEADERS_REUSE_FROM)
+    if(own OR reuse)
+      continue()
+    endif()
+    zez_family_pch_of(${t} pch)
+    if(pch)
+      target_compile_options(${t} PRIVATE -fPIC)
+      zez_reuse_pch(${pch} ${t})
+    endif()
   endforeach()
 endfunction()
 
