@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "record_test_util.h"
 #include "audio_device.h"
 
 extern char **environ;
@@ -28,14 +29,8 @@ using namespace yd_cloud;
 
 namespace {
 
-struct audio_temp_dir {
-  audio_temp_dir() {
-    char tmpl[] = "/tmp/ydc_audio_XXXXXX";
-    dir = mkdtemp(tmpl);
-  }
-  ~audio_temp_dir() { std::system(("rm -rf '" + dir + "'").c_str()); }
-  std::string path(const std::string &n) const { return dir + "/" + n; }
-  std::string dir;
+struct audio_temp_dir : record_test::temp_dir {
+  audio_temp_dir() : temp_dir("ydc_audio") {}
 };
 
 // Sets the sound back end for the devices opened in the scope.

@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "record_test_util.h"
 #include "audio_codec.h"
 #include "audio_converter.h"
 #include "audio_wrapper.h"
@@ -34,13 +35,8 @@ using H = yd_frame_header;
 
 namespace {
 
-struct pump_dir {
-  pump_dir() {
-    char tmpl[] = "/tmp/ydc_pump_XXXXXX";
-    dir = mkdtemp(tmpl);
-  }
-  ~pump_dir() { std::system(("rm -rf '" + dir + "'").c_str()); }
-  std::string path(const std::string &n) const { return dir + "/" + n; }
+struct pump_dir : record_test::temp_dir {
+  pump_dir() : temp_dir("ydc_pump") {}
   std::vector<std::string> names() const {
     std::vector<std::string> out;
     if (DIR *d = opendir(dir.c_str())) {
@@ -50,7 +46,6 @@ struct pump_dir {
     }
     return out;
   }
-  std::string dir;
 };
 
 // The sound back end of the devices opened in the scope.

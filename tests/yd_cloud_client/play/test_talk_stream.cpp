@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "record_test_util.h"
 #include "audio_codec.h"
 #include "audio_converter.h"
 #include "client_wrapper.h"
@@ -41,15 +42,8 @@ using H = yd_frame_header;
 
 namespace {
 
-struct talk_dir {
-    talk_dir()
-    {
-        char tmpl[] = "/tmp/ydc_talk_XXXXXX";
-        dir = mkdtemp(tmpl);
-    }
-    ~talk_dir() { std::system(("rm -rf '" + dir + "'").c_str()); }
-    std::string path(const std::string &n) const { return dir + "/" + n; }
-    std::string dir;
+struct talk_dir : record_test::temp_dir {
+    talk_dir() : temp_dir("ydc_talk") {}
 };
 
 // The microphone: a capture file in the sound back end's folder.

@@ -2,6 +2,7 @@
 
 #include <sys/wait.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,10 +16,10 @@ extern "C" {
 
 namespace record_test {
 
-temp_dir::temp_dir() {
-  char tmpl[] = "/tmp/ydc_record_XXXXXX";
-  const char *d = mkdtemp(tmpl);
-  if (!d) throw std::runtime_error("mkdtemp failed");
+temp_dir::temp_dir(const char *prefix) {
+  std::string tmpl = std::string("/tmp/") + prefix + "_XXXXXX";
+  const char *d = mkdtemp(&tmpl[0]);
+  if (!d) throw std::runtime_error("no temporary folder " + tmpl + ": " + std::strerror(errno));
   dir = d;
 }
 

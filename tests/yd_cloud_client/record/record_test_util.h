@@ -14,8 +14,10 @@ namespace record_test {
 // The time the record tests' frames start at.
 inline constexpr uint64_t t0 = 1700000000000000ull;  // 2023-11-14 22:13:20 UTC
 
+// A folder of its own under /tmp, removed with the object; `prefix` names
+// it. Throws when it cannot be made (a full /tmp), naming the reason.
 struct temp_dir {
-  temp_dir();
+  explicit temp_dir(const char *prefix = "ydc_record");
   ~temp_dir();
   std::string path(const std::string &name) const { return dir + "/" + name; }
   std::string dir;

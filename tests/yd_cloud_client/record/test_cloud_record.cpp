@@ -26,6 +26,18 @@
 using namespace yd_cloud;
 using namespace record_test;
 
+// A folder that cannot be made (a full /tmp) stops its case with the reason,
+// where the folder's name was taken from a null pointer before.
+TEST(TempFolder, OneThatCannotBeMadeThrowsWithItsReason) {
+  try {
+    temp_dir d("ydc_no_such_folder/inner");
+    FAIL() << "made " << d.dir;
+  } catch (const std::runtime_error &e) {
+    const std::string what = e.what();
+    EXPECT_NE(what.find("/tmp/ydc_no_such_folder/inner_"), std::string::npos) << what;
+    EXPECT_NE(what.find(std::strerror(ENOENT)), std::string::npos) << what;
+  }
+}
 
 // ---------------------------------------------------------------- header
 
