@@ -360,8 +360,13 @@ TEST_F(Cell, PausedCellsStayRegisteredAndAChannelShowsOncePerWall)
     ASSERT_TRUE(startDevice(2));
     openCell();
     // A paused cell's channel shows as idle when the device has said the
-    // channel is there; its channel report can come after the first frame.
-    ASSERT_TRUE(waitUntil([&] { return device->isOnline() && device->channelState(0) >= 0; }, 20000));
+    // channel is there (online, 2, or connecting, 3); its channel report can
+    // come after the first frame, and until then the channel's state is the
+    // 0 of its abilities.
+    ASSERT_TRUE(waitUntil([&] {
+        const int state = device->channelState(0);
+        return device->isOnline() && (state == 2 || state == 3);
+    }, 20000));
     frame->video()->pauseStream(false);
     EXPECT_EQ(openPreviewsOfChannel(channel(0)).size(), 1);
     EXPECT_EQ(ydpreview::previewStatus(channel(0)), 1);
