@@ -29,6 +29,17 @@ def start_env():
     return env
 
 
+def all_lines(child):
+    """What a child wrote to its standard output until it closed it, line
+    by line."""
+    shown = b''
+    while True:
+        line = child.line()
+        if line is None:
+            return shown
+        shown += line + b'\n'
+
+
 class Child:
     """One request: this side's ends of the child's stdin and stdout, and the
     connection that carries the server's reports."""
@@ -207,12 +218,7 @@ class ForkServer(unittest.TestCase):
                                        capture_output=True, env=start_env(), timeout=CEILING)
                 c = self.child(args)
                 os.close(c.stdin)
-                shown = b''
-                while True:
-                    line = c.line()
-                    if line is None:
-                        break
-                    shown += line + b'\n'
+                shown = all_lines(c)
                 report = c.report()
                 errors = c.errors().strip().split('\n')
                 self.assertEqual(shown, fresh.stdout)
@@ -295,12 +301,7 @@ class ForkServer(unittest.TestCase):
                                        capture_output=True, env=start_env(), timeout=CEILING)
                 c = self.cloud_child(args)
                 os.close(c.stdin)
-                shown = b''
-                while True:
-                    line = c.line()
-                    if line is None:
-                        break
-                    shown += line + b'\n'
+                shown = all_lines(c)
                 self.assertEqual(shown, fresh.stdout)
                 self.assertEqual(c.report(), {'exit': fresh.returncode})
                 self.assertEqual(c.errors().strip().split('\n')[-1], fresh.stderr.decode().strip().split('\n')[-1])
