@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 namespace {
 // The echo face at `port` sends back what it is sent, and counts the link.
@@ -135,6 +136,28 @@ bool refuses(quint16 port)
     return !s.waitForConnected(5000) && s.error() == QAbstractSocket::ConnectionRefusedError;
 }
 
+// A way a simulator may be started, and whether it is then the server's child.
+struct StartWay {
+    const char *name;
+    std::function<void(yd::test::DevSimProcess &)> prepare;
+    bool forked;
+};
+
+// The ways both simulators start: through the server, with no server at the
+// socket named, and under a launcher.
+std::vector<StartWay> startWays(const yd::test::TempDir &own)
+{
+    return {
+        {"the server", [](yd::test::DevSimProcess &) {}, true},
+        {"no server at the named socket",
+         [&own](yd::test::DevSimProcess &) {
+             qputenv(yd::test::DevSimProcess::forkServerVariable(), own.file("none.sock").toLocal8Bit());
+         },
+         false},
+        {"a launcher", [](yd::test::DevSimProcess &sim) { sim.setLauncher({"/usr/bin/env"}); }, false},
+    };
+}
+
 } // namespace
 
 // With a fork server named in the environment, a simulator is its child;
@@ -180,23 +203,11 @@ protected:
 TEST_F(DevSimForkServer, StartsWhereItCanAndBehavesTheSameEitherWay)
 {
     yd::test::TempDir own;
-    struct Case {
-        const char *name;
-        std::function<void(yd::test::DevSimProcess &)> prepare;
-        bool forked;
-    };
-    const Case cases[] = {
-        {"the server", [](yd::test::DevSimProcess &) {}, true},
-        {"no server at the named socket",
-         [&](yd::test::DevSimProcess &) {
-             qputenv(yd::test::DevSimProcess::forkServerVariable(), own.file("none.sock").toLocal8Bit());
-         },
-         false},
-        {"a launcher", [](yd::test::DevSimProcess &sim) { sim.setLauncher({"/usr/bin/env"}); }, false},
-        {"a bytecode folder of its own",
-         [&](yd::test::DevSimProcess &) { yd::test::DevSimProcess::setBytecodeFolder(own.file("bytecode")); }, false},
-    };
-    for (const Case &c : cases) {
+    std::vector<StartWay> cases = startWays(own);
+    cases.push_back({"a bytecode folder of its own",
+                     [&](yd::test::DevSimProcess &) { yd::test::DevSimProcess::setBytecodeFolder(own.file("bytecode")); },
+                     false});
+    for (const StartWay &c : cases) {
         for (const bool killed : {false, true}) {
             SCOPED_TRACE(std::string(c.name) + (killed ? ", killed" : ", stopped"));
             qputenv(yd::test::DevSimProcess::forkServerVariable(), m_socket.toLocal8Bit());
@@ -291,21 +302,8 @@ TEST_F(DevSimForkServer, CloudSimulatorStartsWhereItCanAndServesEitherWay)
     ASSERT_TRUE(yd::test::writeSelfSignedCert(own.file("c.pem"), own.file("c.key"), -1, 30, "iot.test", &error))
         << error.toStdString();
     const QSslCertificate cert = QSslCertificate::fromPath(own.file("c.pem")).value(0);
-    struct Case {
-        const char *name;
-        std::function<void(yd::test::DevSimProcess &)> prepare;
-        bool forked;
-    };
-    const Case cases[] = {
-        {"the server", [](yd::test::DevSimProcess &) {}, true},
-        {"no server at the named socket",
-         [&](yd::test::DevSimProcess &) {
-             qputenv(yd::test::DevSimProcess::forkServerVariable(), own.file("none.sock").toLocal8Bit());
-         },
-         false},
-        {"a launcher", [](yd::test::DevSimProcess &sim) { sim.setLauncher({"/usr/bin/env"}); }, false},
-    };
-    for (const Case &c : cases) {
+    const std::vector<StartWay> cases = startWays(own);
+    for (const StartWay &c : cases) {
         SCOPED_TRACE(c.name);
         qputenv(yd::test::DevSimProcess::forkServerVariable(), m_socket.toLocal8Bit());
         yd::test::DevSimProcess sim;
