@@ -346,6 +346,27 @@ function(zez_family_pch lib pch)
   set_property(GLOBAL APPEND PROPERTY ZEZ_FAMILY_PCHS "${lib}|${pch}")
 endfunction()
 
+# zez_add_family_pch(pch header lib [DEFINITIONS d...] LIBS l...): the OBJECT
+# library `pch` holding `header` precompiled, made with the definitions and
+# the libraries' usage requirements given (those `lib` hands its users), and
+# registered as the family header of `lib` (zez_family_pch).
+function(zez_add_family_pch pch header lib)
+  cmake_parse_arguments(P "" "" "DEFINITIONS;LIBS" ${ARGN})
+  add_library(${pch} OBJECT ${PROJECT_SOURCE_DIR}/src/pch/lib_pch.cpp)
+  if(P_DEFINITIONS)
+    target_compile_definitions(${pch} PRIVATE ${P_DEFINITIONS})
+  endif()
+  target_link_libraries(${pch} PRIVATE ${P_LIBS})
+  set_target_properties(${pch} PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
+  if(ZEZ_PCH)
+    target_precompile_headers(${pch} PRIVATE ${header})
+    if(ZEZ_PCH_LAUNCHER)
+      set_target_properties(${pch} PROPERTIES CXX_COMPILER_LAUNCHER "${ZEZ_PCH_LAUNCHER}")
+    endif()
+    zez_family_pch(${lib} ${pch})
+  endif()
+endfunction()
+
 # zez_family_pch_of(target out): the precompiled header of the one family
 # whose library the target compiles against, into `out`; empty when none is,
 # or when several are (a header made without the other family's definitions
