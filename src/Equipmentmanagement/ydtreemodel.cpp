@@ -38,6 +38,13 @@ ydTreeModel::ydTreeModel(QObject *parent) : QAbstractItemModel(parent)
     connect(this, &ydTreeModel::impUpdateModel, this, &ydTreeModel::updatatoGroup);
     // Emitted on the "Alarm" worker after an import: shown on this thread.
     connect(this, &ydTreeModel::importDBEnd, this, &ydTreeModel::impModelData);
+    // A row that moved may have taken its channel to another group.
+    const auto stale = [this] { m_searchStale = true; };
+    connect(this, &QAbstractItemModel::rowsInserted, this, stale);
+    connect(this, &QAbstractItemModel::rowsRemoved, this, stale);
+    connect(this, &QAbstractItemModel::rowsMoved, this, stale);
+    connect(this, &QAbstractItemModel::layoutChanged, this, stale);
+    connect(this, &QAbstractItemModel::modelReset, this, stale);
     g_tree = this;
 }
 
@@ -54,6 +61,7 @@ ydTreeModel::~ydTreeModel()
         if (c && !c->parentItem() && m_ownChannels.contains(c))
             unattached << c;
     m_channels.clear();
+    m_searchChannels.clear();
     m_groups.clear();
     delete m_root;
     qDeleteAll(m_byParent);
@@ -185,6 +193,8 @@ void ydTreeModel::buildTree()
     m_customRoot = custom;
     buildBranches(m_groups, false);
     m_buildPending = false;
+    // Made with the load, not on the first keystroke of a search.
+    makeSearchOrder();
 }
 
 void ydTreeModel::buildBranches(GroupIndex &map, bool import)

@@ -348,6 +348,20 @@ private:
     // refreshChannel add to it meanwhile).
     QVector<QModelIndex> *m_changedRows = nullptr;
     int m_namesTested = 0;
+    // The channels grouped for the name search, each group's
+    // in ascending id, as `m_channels` lists them: a group is in once one of
+    // its channels holds the text, so a broad text tests one name a group
+    // instead of walking every channel. Made again when the channels or the
+    // rows change (`m_searchStale`), or when a channel tested is no longer in
+    // the group it was listed under.
+    struct SearchRun {
+        quint64 groupId;
+        int begin, end;
+    };
+    QVector<ydChannelData *> m_searchChannels;
+    QVector<SearchRun> m_searchRuns;
+    bool m_searchStale = true;
+    void makeSearchOrder();
     void rowChanged(const QModelIndex &index);
     void tellChangedRows(QVector<QModelIndex> rows);
     // Removals re-seed the recording-schedule selection once, after the

@@ -5,6 +5,7 @@
 #include "deviceiteminfo.h"
 #include "ydequipmentmodel.h"
 
+#include <QHash>
 #include <QSet>
 #include <QStringMatcher>
 #include <functional>
@@ -150,6 +151,38 @@ void ydTreeModel::channelsOfGroup(QList<ydChannelData *> &out, quint64 groupId) 
             out << c;
 }
 
+void ydTreeModel::makeSearchOrder()
+{
+    // The channels are read once, counting each group's; the list made on
+    // the way is then put into the groups' places, in the order the groups
+    // first appear.
+    QVector<QPair<int, ydChannelData *>> listed;
+    listed.reserve(m_channels.size());
+    QHash<quint64, int> runOf;
+    m_searchRuns.clear();
+    for (ydChannelData *c : qAsConst(m_channels)) {
+        const quint64 groupId = c->row.GroupID;
+        auto it = runOf.find(groupId);
+        if (it == runOf.end()) {
+            it = runOf.insert(groupId, m_searchRuns.size());
+            m_searchRuns.append(SearchRun{groupId, 0, 0});
+        }
+        ++m_searchRuns[*it].end;
+        listed.append(qMakePair(*it, c));
+    }
+    int at = 0;
+    for (SearchRun &run : m_searchRuns) {
+        const int size = run.end;
+        run.begin = at;
+        run.end = at;
+        at += size;
+    }
+    m_searchChannels.resize(listed.size());
+    for (const auto &entry : qAsConst(listed))
+        m_searchChannels[m_searchRuns[entry.first].end++] = entry.second;
+    m_searchStale = false;
+}
+
 QMap<QModelIndex, int> ydTreeModel::findChannelsByName(const QString &text)
 {
     QMap<QModelIndex, int> out;
@@ -171,12 +204,31 @@ QMap<QModelIndex, int> ydTreeModel::findChannelsByName(const QString &text)
     // A group is in once one of its channels matched: the names of its other
     // channels change nothing, so they are not tested (a broad text matches
     // the first channel of nearly every device).
-    QSet<quint64> found;
-    for (ydChannelData *c : qAsConst(m_channels)) {
-        const quint64 groupId = c->row.GroupID;
-        if (found.contains(groupId) || !holds(c))
-            continue;
-        found.insert(groupId);
+    QVector<quint64> found;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (m_searchStale || m_searchChannels.size() != m_channels.size())
+            makeSearchOrder();
+        found.clear();
+        m_namesTested = 0;
+        bool moved = false;
+        for (const SearchRun &run : qAsConst(m_searchRuns)) {
+            for (int k = run.begin; k < run.end && !moved; ++k) {
+                const ydChannelData *c = m_searchChannels[k];
+                // A channel given another group without its row moving.
+                moved = c->row.GroupID != run.groupId;
+                if (!moved && holds(c)) {
+                    found.append(run.groupId);
+                    break;
+                }
+            }
+            if (moved)
+                break;
+        }
+        if (!moved)
+            break;
+        m_searchStale = true;
+    }
+    for (const quint64 groupId : qAsConst(found)) {
         ydGroupData *g = m_groups.value(groupId);
         if (!g)
             continue;

@@ -15,6 +15,7 @@
 void ydTreeModel::indexChannel(ydChannelData *c)
 {
     m_channels.insert(c->id(), c);
+    m_searchStale = true;
     QMultiMap<quint64, ydChannelData *> &byNo = m_deviceChannels[c->row.DeviceID];
     if (!byNo.contains(c->row.NO, c))
         byNo.insert(c->row.NO, c);
@@ -25,6 +26,8 @@ void ydTreeModel::unindexChannel(ydChannelData *c)
     m_ownChannels.remove(c);
     if (m_channels.value(c->id()) == c)
         m_channels.remove(c->id());
+    // The search order lists it until made again, and it may be deleted.
+    m_searchStale = true;
     auto it = m_deviceChannels.find(c->row.DeviceID);
     if (it != m_deviceChannels.end()) {
         it->remove(c->row.NO, c);

@@ -129,6 +129,48 @@ TEST_F(TreeLoadTest, SearchFindsTheGroupsOfMatchingChannelsTestingEachGroupUntil
     EXPECT_EQ(tree->namesTestedByLastSearch(), tree->channelMap().size() - 4 * names.size() + 4);
 }
 
+// The search keeps the channels in their groups' order between searches: a
+// channel added, dragged to another group, given another group in place or
+// removed is found where it is now.
+TEST_F(TreeLoadTest, SearchFindsChannelsWhereTheyAreAfterAddsMovesAndRemovals)
+{
+    loadAll();
+    const auto groupsFound = [&](const QString &text) {
+        const QMap<QModelIndex, int> found = tree->findChannelsByName(text);
+        QStringList names;
+        for (auto it = found.constBegin(); it != found.constEnd(); ++it)
+            if (it.key().isValid())
+                names << ydTreeModel::itemOf(it.key())->name();
+        names.sort();
+        return names;
+    };
+    ASSERT_EQ(groupsFound("ch2"), (QStringList{"Camera A", "Door", "Switch"}));
+    auto *added = new ydChannelData();
+    added->row.Name = QStringLiteral("Side GATE");
+    added->row.GroupID = camAGroup;
+    added->row.DeviceID = quint64(camA);
+    added->row.NO = 3;
+    ASSERT_TRUE(tree->addChannel(added, true));
+    EXPECT_EQ(groupsFound("side"), QStringList{"Camera A"});
+
+    // Dragged onto the other device's group.
+    ydGroupData *doorItem = tree->findGroup(doorGroup);
+    ASSERT_TRUE(doorItem);
+    tree->dragInModRes(tree->modelIndexOf(added), tree->modelIndexOf(doorItem));
+    ASSERT_EQ(added->row.GroupID, doorGroup);
+    EXPECT_EQ(groupsFound("side"), QStringList{"Door"});
+
+    // Given another group with no row moving (and no change told).
+    added->row.GroupID = camAGroup;
+    EXPECT_EQ(groupsFound("side"), QStringList{"Camera A"});
+    added->row.GroupID = doorGroup;
+    EXPECT_EQ(groupsFound("side"), QStringList{"Door"});
+
+    tree->removeChannel(added->id());
+    EXPECT_EQ(groupsFound("side"), QStringList());
+    EXPECT_EQ(groupsFound("ch2"), (QStringList{"Camera A", "Door", "Switch"}));
+}
+
 TEST_F(TreeLoadTest, TopGroupsShowTheProgramsNamesNotTheRows)
 {
     // The shipped table and one that holds both texts.
