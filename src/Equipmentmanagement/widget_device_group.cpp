@@ -7,6 +7,7 @@
 #include "ydlineedit.h"
 #include "ydtreemodel.h"
 #include "ydtreemodelproxy.h"
+#include "ydviews.h"
 
 #include <QAction>
 #include <QGridLayout>
@@ -96,5 +97,5 @@ void widget_device_group::SearchOrg()
     const QMap<QModelIndex, int> found = tree->findChannelsByName(text);
     for (auto it = found.cbegin(); it != found.cend(); ++it)
         if (it.value() == 1 || it.value() == 3)
-            m_pTreeView->expandRecursively(m_proxy->mapFromSource(it.key()), 1);
+            openTreeRows(m_pTreeView, m_proxy->mapFromSource(it.key()), 1);
 }

@@ -26,6 +26,7 @@
 #include "ydipcrelationmodel.h"
 #include "speakertreeviewdelegate.h"
 #include "widget_dialogbase.h"
+#include "ydviews.h"
 
 #include <QAction>
 #include <QApplication>
@@ -409,7 +410,7 @@ void AlarmConfigPage::SearchFilter()
         const QMap<QModelIndex, int> found = m_hooks.tree->findChannelsByName(text);
         for (auto it = found.constBegin(); it != found.constEnd(); ++it)
             if (it.value() == 1 || it.value() == 3)
-                m_speakerTree->expand(m_speakerProxy->mapFromSource(it.key()));
+                openTreeRows(m_speakerTree, m_speakerProxy->mapFromSource(it.key()), 0);
         return;
     }
     if (from == m_kindSearch) {
@@ -430,7 +431,7 @@ void AlarmConfigPage::SearchFilter()
     const QMap<QModelIndex, int> found = m_hooks.tree->findChannelsByName(text);
     for (auto it = found.constBegin(); it != found.constEnd(); ++it)
         if (it.value() == 1 || it.value() == 3)
-            m_devTree->expand(m_treeProxy->mapFromSource(it.key()));
+            openTreeRows(m_devTree, m_treeProxy->mapFromSource(it.key()), 0);
 }
 
 void AlarmConfigPage::setAIGroup(quint64 devID)

@@ -407,7 +407,7 @@ void localrecordscheduleWidget::SearchFilter()
     const QMap<QModelIndex, int> open = m_tree->findChannelsByName(m_filter->text());
     for (auto it = open.cbegin(); it != open.cend(); ++it)
         if (it.value() == 1 || it.value() == 3)
-            m_treeView->expand(m_proxy->mapFromSource(it.key()));
+            openTreeRows(m_treeView, m_proxy->mapFromSource(it.key()), 0);
 }
 
 void localrecordscheduleWidget::resizeEvent(QResizeEvent *event)

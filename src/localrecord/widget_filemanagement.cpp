@@ -231,7 +231,7 @@ void Widget_FileManagement::SearchFilter()
     for (auto it = found.cbegin(); it != found.cend(); ++it) {
         const int type = ydTreeModel::itemTypeOf(it.key());
         if (type == 1 || type == 3)
-            m_tree->expandRecursively(m_proxy->mapFromSource(it.key()), 1);
+            openTreeRows(m_tree, m_proxy->mapFromSource(it.key()), 1);
     }
 }
 

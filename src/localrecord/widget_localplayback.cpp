@@ -561,7 +561,7 @@ void Widget_LocalPlayback::SearchFilter()
         if (it.value() == 1 || it.value() == 3) {
             const QModelIndex at = m_proxy->mapFromSource(it.key());
             if (at.isValid())
-                m_tree->expand(at);
+                openTreeRows(m_tree, at, 0);
         }
 }
 

@@ -2,6 +2,7 @@
 
 #include "ydtreemodel.h"
 #include "ydtreemodelproxy.h"
+#include "ydviews.h"
 
 #include <QMap>
 #include <QRegExp>
@@ -25,7 +26,7 @@ void filterChannelTree(ydTreeModelProxy *proxy, QTreeView *view, ydTreeModel *tr
             continue;
         const QModelIndex p = proxy->mapFromSource(it.key());
         if (p.isValid())
-            view->expandRecursively(p, 1);
+            openTreeRows(view, p, 1);
     }
 }
 

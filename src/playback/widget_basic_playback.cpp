@@ -598,7 +598,7 @@ void widget_basic_playback::filterOrg(const QString &text)
     const QMap<QModelIndex, int> found = m_proxy->findChannelsByName(text);
     for (auto it = found.begin(); it != found.end(); ++it)
         if (it.value() == 1 || it.value() == 3)
-            m_tree->expand(m_proxy->mapFromSource(it.key()));
+            openTreeRows(m_tree, m_proxy->mapFromSource(it.key()), 0);
 }
 
 // ---- grid ----------------------------------------------------------------------------------

@@ -550,7 +550,7 @@ void Widget_Playback_Smart::FilterOrg()
             continue;
         const QModelIndex p = m_proxy->mapFromSource(it.key());
         if (p.isValid())
-            m_ptreeView->expandRecursively(p, 1);
+            openTreeRows(m_ptreeView, p, 1);
     }
 }
 

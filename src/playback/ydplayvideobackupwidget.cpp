@@ -310,7 +310,7 @@ void ydPlayVideoBackupWidget::FilterOrg()
     const QMap<QModelIndex, int> found = m_proxy->findChannelsByName(text);
     for (auto it = found.begin(); it != found.end(); ++it)
         if (it.value() == 1 || it.value() == 3)
-            m_treeView->expandRecursively(m_proxy->mapFromSource(it.key()), 1);
+            openTreeRows(m_treeView, m_proxy->mapFromSource(it.key()), 1);
 }
 
 void ydPlayVideoBackupWidget::onTreeViewDoubleClicked(const QModelIndex &index)

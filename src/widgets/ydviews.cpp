@@ -317,3 +317,19 @@ void YdItemDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelI
         break;
     }
 }
+
+void openTreeRows(QTreeView *view, const QModelIndex &index, int depth)
+{
+    QAbstractItemModel *model = view ? view->model() : nullptr;
+    if (!model || (index.isValid() && index.model() != model) || !model->hasChildren(index))
+        return;
+    // Depth 0 puts the row's layout off to the next pass, as the whole
+    // recursion does, and opens the row alone.
+    if (index.isValid())
+        view->expandRecursively(index, 0);
+    if (depth == 0)
+        return;
+    const int rows = model->rowCount(index);
+    for (int r = 0; r < rows; ++r)
+        openTreeRows(view, model->index(r, 0, index), depth < 0 ? -1 : depth - 1);
+}

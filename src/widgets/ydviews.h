@@ -47,6 +47,14 @@ struct TreeDragPayload {
     static bool fromMimeData(const QMimeData *mime, TreeDragPayload &out);
 };
 
+// Opens `index` of `view` and, to `depth` levels below it (-1 all), the rows
+// that hold rows; the invalid index stands for the top. A row without rows
+// is not opened, `index` included: QTreeView::expandRecursively keeps every
+// row it reaches as an open row, and at 64,000 channels each later change of
+// the filter moved them all, hundreds of milliseconds a keystroke. The view
+// lays its rows out once, after the last, not once a row.
+void openTreeRows(QTreeView *view, const QModelIndex &index, int depth);
+
 class YdTreeView : public QTreeView {
     Q_OBJECT
 public:

@@ -18,6 +18,7 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QToolTip>
+#include <functional>
 
 namespace {
 
@@ -111,6 +112,21 @@ TEST_F(GroupPage, SearchShowsMatchingGroupsAndDevicesOnly)
     QTest::keyClicks(group()->m_SearchOrg, "hal");
     EXPECT_TRUE(treeRow("Hall").isValid());
     EXPECT_FALSE(treeRow("Gate").isValid());
+    // The search opens the rows that hold its matches, and leaves the rows
+    // without rows as they are (an open leaf is one more row every later
+    // filter change moves).
+    QStringList openLeaves;
+    std::function<void(const QModelIndex &)> walk = [&](const QModelIndex &parent) {
+        QAbstractItemModel *m = group()->m_pTreeView->model();
+        for (int r = 0; r < m->rowCount(parent); ++r) {
+            const QModelIndex i = m->index(r, 0, parent);
+            if (group()->m_pTreeView->isExpanded(i) && !m->hasChildren(i))
+                openLeaves << i.data().toString();
+            walk(i);
+        }
+    };
+    walk(QModelIndex());
+    EXPECT_EQ(openLeaves, QStringList());
     // A text of channel names only: no group or device matches.
     group()->m_SearchOrg->clear();
     QTest::keyClicks(group()->m_SearchOrg, "ch2");

@@ -18,6 +18,8 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 // A mouse move with no button held, delivered straight to the widget.
@@ -101,6 +103,50 @@ protected:
     QSortFilterProxyModel proxy;
     YdTreeView view;
 };
+
+// A search opens the rows that hold its matches; a row without rows stays
+// as it was (Qt's own recursion keeps each one it reaches as open, and a
+// filter change then moves all of them).
+TEST_F(TreeViewTest, OpeningRowsToADepthOpensOnlyRowsThatHoldRows)
+{
+    const auto openNames = [&] {
+        QStringList names;
+        std::function<void(const QModelIndex &)> walk = [&](const QModelIndex &parent) {
+            for (int r = 0; r < proxy.rowCount(parent); ++r) {
+                const QModelIndex i = proxy.index(r, 0, parent);
+                if (view.isExpanded(i))
+                    names << i.data().toString();
+                walk(i);
+            }
+        };
+        walk(QModelIndex());
+        return names;
+    };
+    const struct {
+        int group, device, channel, depth;
+        QStringList open;
+    } cases[] = {
+        {-1, -1, -1, 1, {"group0", "group1"}},
+        {-1, -1, -1, -1, {"group0", "dev0.0", "dev0.1", "group1", "dev1.0", "dev1.1"}},
+        {0, -1, -1, 0, {"group0"}},
+        {0, -1, -1, 1, {"group0", "dev0.0", "dev0.1"}},
+        {1, 0, -1, 1, {"dev1.0"}},
+        {1, 0, -1, -1, {"dev1.0"}},
+        {1, 0, 2, 0, {}},
+    };
+    for (const auto &c : cases) {
+        view.collapseAll();
+        const QModelIndex index = c.group < 0 ? QModelIndex() : at(c.group, c.device, c.channel);
+        openTreeRows(&view, index, c.depth);
+        EXPECT_EQ(openNames(), c.open) << c.group << "/" << c.device << "/" << c.channel << " to depth " << c.depth;
+        QCoreApplication::processEvents();
+        EXPECT_EQ(openNames(), c.open) << "after the layout";
+    }
+    // What it is kept from: the leaves Qt's recursion marks open.
+    view.collapseAll();
+    view.expandRecursively(at(1, 0), 1);
+    EXPECT_TRUE(view.isExpanded(at(1, 0, 0)));
+}
 
 TEST_F(TreeViewTest, GroupsAreNeverDragged)
 {

@@ -220,5 +220,5 @@ void CustomGroupWidget::search(ydBaseLineEdit *field, ydTreeModelProxy *proxy, Q
     const QMap<QModelIndex, int> found = m_tree->findChannelsByName(text);
     for (auto it = found.cbegin(); it != found.cend(); ++it)
         if (it.value() == 1 || it.value() == 3)
-            tree->expandRecursively(proxy->mapFromSource(it.key()), 1);
+            openTreeRows(tree, proxy->mapFromSource(it.key()), 1);
 }

@@ -20,6 +20,7 @@
 #include "ydtreemodel.h"
 #include "ydtreemodelproxy.h"
 #include "yditemdata.h"
+#include "ydviews.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -422,7 +423,7 @@ void License_Plate_Dection::filterTree()
     const QMap<QModelIndex, int> found = m_pTreeModel->findChannelsByName(text);
     for (auto it = found.cbegin(); it != found.cend(); ++it)
         if (it.value() == 1 || it.value() == 3)
-            ui->treeView->expandRecursively(m_pTreeProxy->mapFromSource(it.key()));
+            openTreeRows(ui->treeView, m_pTreeProxy->mapFromSource(it.key()), -1);
 }
 
 void License_Plate_Dection::onBtnGrpClicked()

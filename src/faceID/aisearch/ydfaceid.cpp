@@ -19,6 +19,7 @@
 #include "ydlineedit.h"
 #include "ydtreemodel.h"
 #include "ydtreemodelproxy.h"
+#include "ydviews.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -549,9 +550,7 @@ void YdFaceID::SearchFilter()
         const QModelIndex shown = m_pTreeProxy->mapFromSource(it.key());
         if (!shown.isValid())
             continue;
-        f.m_pGrpTree->expand(shown);
-        for (int r = 0; r < m_pTreeProxy->rowCount(shown); ++r)
-            f.m_pGrpTree->expand(m_pTreeProxy->index(r, 0, shown));
+        openTreeRows(f.m_pGrpTree, shown, 1);
     }
 }
 

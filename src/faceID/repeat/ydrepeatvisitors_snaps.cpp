@@ -24,6 +24,7 @@
 #include "ydlineedit.h"
 #include "ydtreemodel.h"
 #include "ydtreemodelproxy.h"
+#include "ydviews.h"
 
 #include <QCheckBox>
 #include <QListWidgetItem>
@@ -335,7 +336,7 @@ void YdRepeatVisitors::SearchFilter()
     const QMap<QModelIndex, int> found = m_pTreeModel->findChannelsByName(t);
     for (auto it = found.cbegin(); it != found.cend(); ++it)
         if (it.value() == 1 || it.value() == 3)
-            m_pDeviceTree->expandRecursively(m_pTreeProxy->mapFromSource(it.key()), 1);
+            openTreeRows(m_pDeviceTree, m_pTreeProxy->mapFromSource(it.key()), 1);
 }
 
 // ---- the detail page's selection and backups ----

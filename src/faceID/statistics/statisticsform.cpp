@@ -184,10 +184,7 @@ void filterChannelTree(YdTreeView *view, ydTreeModelProxy *proxy, ydTreeModel *t
         if (it.value() != kDefaultGroupItem && it.value() != kGroupItem)
             continue;
         const QModelIndex shown = proxy->mapFromSource(it.key());
-        if (depth == 0)
-            view->expand(shown);
-        else
-            view->expandRecursively(shown, depth);
+        openTreeRows(view, shown, depth);
     }
 }
 
