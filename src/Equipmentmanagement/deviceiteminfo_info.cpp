@@ -9,6 +9,7 @@
 #include "deviceapienv.h"
 #include "deviceduetimers.h"
 #include "devicerecordenv.h"
+#include "json_document.h"
 #include "outside_text.h"
 #include "yd_clock.h"
 #include "yddevparamwrap.h"
@@ -344,7 +345,7 @@ void DeviceIteminfo::HttpCallBackOnvifAbilities(const char *reply, void *context
 
 QJsonObject DeviceIteminfo::onvifAbilityReply(const QByteArray &reply)
 {
-    const QJsonDocument doc = QJsonDocument::fromJson(reply);
+    const QJsonDocument doc = yd::json::parse(reply);
     if (doc.isObject() && doc.object().value(QLatin1String("status")).toString() == QLatin1String("success"))
         return doc.object();
     return QJsonObject();
@@ -352,7 +353,7 @@ QJsonObject DeviceIteminfo::onvifAbilityReply(const QByteArray &reply)
 
 QJsonArray DeviceIteminfo::onvifAbilitiesOf(const QJsonObject &reply)
 {
-    const QJsonDocument body = QJsonDocument::fromJson(reply.value(QLatin1String("http_body")).toString().toUtf8());
+    const QJsonDocument body = yd::json::parse(reply.value(QLatin1String("http_body")).toString().toUtf8());
     if (!body.isObject())
         return QJsonArray();
     const QJsonArray channels = body.object().value(QLatin1String("channel_info")).toArray();
@@ -385,7 +386,7 @@ void DeviceIteminfo::recvStopHttpClientOnvifParam(QJsonObject obj)
     }
     if (DeviceRecordEnv::quitting())
         return;
-    const QJsonDocument body = QJsonDocument::fromJson(obj.value(QLatin1String("http_body")).toString().toUtf8());
+    const QJsonDocument body = yd::json::parse(obj.value(QLatin1String("http_body")).toString().toUtf8());
     if (!body.isObject())
         return;
     m_onvifAbilities = onvifAbilitiesOf(obj);

@@ -7,6 +7,7 @@
 #include "device_login_mode.h"
 #include "deviceapienv.h"
 #include "devicerecordenv.h"
+#include "json_document.h"
 #include "outside_text.h"
 #include "ydchanneldata.h"
 
@@ -259,7 +260,7 @@ void DeviceIteminfo::channelOsdQueryResult(QByteArray payload, int result)
 
 bool DeviceIteminfo::channelOsdNames(const QByteArray &payload, QJsonArray *names)
 {
-    const QJsonDocument doc = QJsonDocument::fromJson(payload);
+    const QJsonDocument doc = yd::json::parse(payload);
     if (!doc.isArray())
         return false;
     *names = doc.array();

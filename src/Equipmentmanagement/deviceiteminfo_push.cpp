@@ -8,6 +8,7 @@
 #include "devevents.h"
 #include "devicereporthandler.h"
 #include "devicerecordenv.h"
+#include "json_document.h"
 #include "yddevparamwrap.h"
 
 #include <QCoreApplication>
@@ -36,7 +37,7 @@ bool parseSdkReply(const char *reply, int length, QString *msgType, QJsonObject 
 {
     if (!reply || length <= 0)
         return false;
-    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray(reply, length));
+    const QJsonDocument doc = yd::json::parse(QByteArray(reply, length));
     if (!doc.isObject())
         return false;
     *msgType = doc.object().value(QLatin1String("msgType")).toString();

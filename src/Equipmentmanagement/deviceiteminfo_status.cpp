@@ -7,6 +7,7 @@
 #include "device_login_mode.h"
 #include "devevents.h"
 #include "devicerecordenv.h"
+#include "json_document.h"
 #include "language_text.h"
 #include "outside_text.h"
 #include "yd_clock.h"
@@ -23,7 +24,7 @@ namespace {
 QJsonObject parseObject(const QByteArray &bytes, bool *ok = nullptr)
 {
     QJsonParseError err;
-    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &err);
+    const QJsonDocument doc = yd::json::parse(bytes, &err);
     if (ok)
         *ok = err.error == QJsonParseError::NoError && doc.isObject();
     return doc.object();

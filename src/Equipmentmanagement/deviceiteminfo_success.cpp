@@ -6,6 +6,7 @@
 #include "databasewrap.h"
 #include "device_login_mode.h"
 #include "devicerecordenv.h"
+#include "json_document.h"
 #include "model_settings.h"
 #include "yd_clock.h"
 #include "ydchanneldata.h"
@@ -42,7 +43,7 @@ bool arrayContains(const QJsonValue &v, const QString &text)
 
 QJsonObject parseText(const QJsonValue &v)
 {
-    return QJsonDocument::fromJson(v.toString().toUtf8()).object();
+    return yd::json::parse(v.toString().toUtf8()).object();
 }
 
 void readWords(const QJsonValue &v, quint32 (&out)[8])

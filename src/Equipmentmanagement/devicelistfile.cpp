@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "devauthcontext.h"
+#include "json_document.h"
 #include "model_settings.h"
 #include "x25519.h"
 #include "ydxlsxdocument.h"
@@ -102,7 +103,7 @@ QString cellText(const YdXlsxDocument &doc, int row, int column)
 QJsonObject jsonObject(const QByteArray &text, bool *ok)
 {
     QJsonParseError e;
-    const QJsonDocument d = QJsonDocument::fromJson(text, &e);
+    const QJsonDocument d = yd::json::parse(text, &e);
     *ok = e.error == QJsonParseError::NoError && d.isObject();
     return d.object();
 }

@@ -3,6 +3,8 @@
 // checks: the check mode, whether a check is pending, the upgrade JSON the
 // last check stored and the SDK session of a running check.
 
+#include "json_document.h"
+
 #include <QByteArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -35,7 +37,7 @@ public:
     QJsonObject toFtpUpgradeInfo(const QByteArray &text)
     {
         QJsonParseError error{};
-        const QJsonDocument doc = QJsonDocument::fromJson(text, &error);
+        const QJsonDocument doc = yd::json::parse(text, &error);
         if (error.error != QJsonParseError::NoError)
             return QJsonObject();
         qint64 file = 0;

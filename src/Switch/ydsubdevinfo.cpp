@@ -5,6 +5,7 @@
 #include "devevents.h"
 #include "devicerecordenv.h"
 #include "httparam.h"
+#include "json_document.h"
 #include "language_text.h"
 #include "switchtoast.h"
 #include "yddev.h"
@@ -284,7 +285,7 @@ void YdSubDevInfo::customEvent(QEvent *e)
 
 void YdSubDevInfo::onLoginReport(const QByteArray &text)
 {
-    const QJsonObject o = QJsonDocument::fromJson(text).object();
+    const QJsonObject o = yd::json::parse(text).object();
     const QString status = o.value(QLatin1String("status")).toString();
     qDebug() << "sub-device login status" << m_address << status;
     const QJsonObject info = o.value(QLatin1String("info")).toObject();
@@ -304,7 +305,7 @@ void YdSubDevInfo::onLoginReport(const QByteArray &text)
         m_loginAddress = info.value(QLatin1String("ip")).toString();
         m_loginPort = info.value(QLatin1String("port")).toInt();
         m_passwordEnc = info.value(QLatin1String("password_enc")).toInt();
-        const QJsonObject data = QJsonDocument::fromJson(info.value(QLatin1String("device_info")).toString().toUtf8())
+        const QJsonObject data = yd::json::parse(info.value(QLatin1String("device_info")).toString().toUtf8())
                                      .object()
                                      .value(QLatin1String("data"))
                                      .toObject();
@@ -338,7 +339,7 @@ void YdSubDevInfo::onLoginReport(const QByteArray &text)
 void YdSubDevInfo::onUpgradeReport(const QByteArray &text)
 {
     QJsonParseError err{};
-    const QJsonDocument doc = QJsonDocument::fromJson(text, &err);
+    const QJsonDocument doc = yd::json::parse(text, &err);
     if (err.error != QJsonParseError::NoError || !doc.isObject())
         return;
     const QJsonObject o = doc.object();

@@ -2,6 +2,7 @@
 
 #include "devicecertpins.h"
 #include "gzip_codec.h"
+#include "json_document.h"
 #include "yd_clock.h"
 
 #include <QAuthenticator>
@@ -43,7 +44,7 @@ SubDeviceReply decodeSubDeviceReply(int index, const QByteArray &body, bool infl
     }
     const QByteArray text = normaliseText(raw);
     QJsonParseError err{};
-    const QJsonDocument doc = QJsonDocument::fromJson(text, &err);
+    const QJsonDocument doc = yd::json::parse(text, &err);
     if (err.error != QJsonParseError::NoError || doc.isNull()) {
         out.obj = QJsonObject{{"htt_status", status}, {"currentIndex", index}};
         out.result = YdSwSubhttpObj::ResultNotJson;

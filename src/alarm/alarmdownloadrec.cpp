@@ -3,6 +3,7 @@
 #include "alarm_modelitem.h"
 #include "date_text.h"
 #include "devevents.h"
+#include "json_document.h"
 #include "yd_clock.h"
 #include "ydchanneldata.h"
 
@@ -241,7 +242,7 @@ void alarmDownloadRec::releaseRowCopy(const QByteArray &json)
 {
     // Every row of a day search, also one of a task gone, holds a copy
     // until its receiver lets it go.
-    const QJsonObject row = QJsonDocument::fromJson(json).object();
+    const QJsonObject row = yd::json::parse(json).object();
     const quint64 number = row.value(QLatin1String("rsp")).toVariant().toULongLong();
     if (number != 0)
         dlHook(m_hooks.releaseRecordCopy, number);
@@ -250,7 +251,7 @@ void alarmDownloadRec::releaseRowCopy(const QByteArray &json)
 void alarmDownloadRec::onSearchResult(AlarmRecTask *task, const QByteArray &json)
 {
     task->lastActivityMs = nowMs();
-    const QJsonObject item = QJsonDocument::fromJson(json).object();
+    const QJsonObject item = yd::json::parse(json).object();
     if (item.isEmpty()) {
         // The end of the results.
         if (!task->hasVideo || !startDownload(task, m_wrapMap[task]))
@@ -277,7 +278,7 @@ void alarmDownloadRec::onSearchResult(AlarmRecTask *task, const QByteArray &json
 void alarmDownloadRec::onDownloadReport(AlarmRecTask *task, const QByteArray &json)
 {
     task->lastActivityMs = nowMs();
-    const QJsonObject o = QJsonDocument::fromJson(json).object();
+    const QJsonObject o = yd::json::parse(json).object();
     const QString status = o.value(QLatin1String("status")).toString();
     static const QStringList failures = {
         QStringLiteral("hdd format"),   QStringLiteral("device playback"), QStringLiteral("not enough bandwidth"),

@@ -1,5 +1,6 @@
 #include "ydalarmdecode.h"
 
+#include "json_document.h"
 #include "ydalarmkinds.h"
 
 #include <QDebug>
@@ -70,7 +71,7 @@ bool decodeOtherSdkAlarm(const AlarmDeviceRegistration &reg, const QByteArray &j
 {
     writes.clear();
     QJsonParseError err{};
-    const QJsonDocument doc = QJsonDocument::fromJson(json, &err);
+    const QJsonDocument doc = yd::json::parse(json, &err);
     if (err.error != QJsonParseError::NoError || !doc.isObject() || doc.object().isEmpty())
         return false;
     static const struct {
@@ -123,7 +124,7 @@ HttpAlarmDecoding decodeHttpAlarm(const AlarmDeviceRegistration &reg, const QByt
         out.channelStatus[i] = qint8(-1);
 
     QJsonParseError err{};
-    const QJsonDocument doc = QJsonDocument::fromJson(json, &err);
+    const QJsonDocument doc = yd::json::parse(json, &err);
     if (err.error != QJsonParseError::NoError)
         return out;
     const QJsonObject root = doc.object();

@@ -1,5 +1,6 @@
 #include "ydalarmplaybackwidget.h"
 
+#include "json_document.h"
 #include "sessionstatusrelay.h"
 #include "alarmprocesswidgets.h"
 #include "date_text.h"
@@ -300,7 +301,7 @@ void YdAlarmPlayBackWidget::customEvent(QEvent *event)
 {
     if (int(event->type()) != kSessionKind)
         return;
-    const QJsonObject o = QJsonDocument::fromJson(static_cast<QDevDataEvent *>(event)->payload()).object();
+    const QJsonObject o = yd::json::parse(static_cast<QDevDataEvent *>(event)->payload()).object();
     if (o.isEmpty())
         return;
     const QString status = o.value(QStringLiteral("status")).toString();

@@ -3,6 +3,7 @@
 #include "date_text.h"
 #include "devicecertpins.h"
 #include "gzip_codec.h"
+#include "json_document.h"
 #include "yd_clock.h"
 
 #include <QAuthenticator>
@@ -178,7 +179,7 @@ DeviceReply buildDeviceReply(int index, const QByteArray &body, const QByteArray
     }
     {
         QJsonParseError err{};
-        const QJsonDocument doc = QJsonDocument::fromJson(text, &err);
+        const QJsonDocument doc = yd::json::parse(text, &err);
         if (err.error != QJsonParseError::NoError || !doc.isObject()) {
             out.obj = QJsonObject{{"htt_status", status}, {"currentIndex", index}};
             out.result = httpObj::ResultNotJson;
@@ -667,7 +668,7 @@ void httpObj::networkResp(QNetworkReply *reply)
 
     leaveScanIfIdle();
     if (echoesRequestBody(p.index))
-        obj.insert(kEchoedRequestKey, QJsonDocument::fromJson(p.body).object());
+        obj.insert(kEchoedRequestKey, yd::json::parse(p.body).object());
     else if (result != ResultOk || status != 200)
         echoOnFailure(p, obj);
     reply->deleteLater();
@@ -714,7 +715,7 @@ void httpObj::echoParam(const PendingRequest &p, QJsonObject &obj)
 void httpObj::echoOnFailure(const PendingRequest &p, QJsonObject &obj) const
 {
     if (m_failureEcho && m_failureEcho(p.index) && !obj.contains(QLatin1String(kEchoedRequestKey)))
-        obj.insert(kEchoedRequestKey, QJsonDocument::fromJson(p.body).object());
+        obj.insert(kEchoedRequestKey, yd::json::parse(p.body).object());
 }
 
 void httpObj::httpTimeout()

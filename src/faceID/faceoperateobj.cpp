@@ -3,6 +3,7 @@
 #include "devevents.h"
 #include "deviceduetimers.h"
 #include "deviceiteminfo.h"
+#include "json_document.h"
 #include "outside_text.h"
 #include "language_text.h"
 #include "model_msghelper.h"
@@ -352,7 +353,7 @@ void FaceOperateObj::markSelectedOnUi(const QList<QJsonObject> &pics)
 void FaceOperateObj::routeTunnelReply(const QByteArray &text, DeviceIteminfo *device)
 {
     QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(text, &error);
+    const QJsonDocument doc = yd::json::parse(text, &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject()) {
         reportFailure(0);
         return;
@@ -446,7 +447,7 @@ const int kObjectKinds[9] = {31, 32, 25, 26, 28, 29, 33, 27, 30};
 QJsonObject parseObjectText(const QByteArray &text, bool *ok)
 {
     QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(text, &error);
+    const QJsonDocument doc = yd::json::parse(text, &error);
     *ok = error.error == QJsonParseError::NoError && doc.isObject();
     return doc.object();
 }

@@ -6,6 +6,7 @@
 #include "alarmprocesswidgets.h"
 #include "devevents.h"
 #include "deviceiteminfo.h"
+#include "json_document.h"
 #include "language_text.h"
 #include "model_settings.h"
 #include "playbackenv.h"
@@ -383,7 +384,7 @@ void YdFacePlaybackWidget::customEvent(QEvent *event)
     const bool hasPayload = d->data != nullptr;
     if (kind == DevEventType::RecordSearchByDay) {
         const QByteArray payload = d->payload();
-        const QJsonDocument doc = QJsonDocument::fromJson(payload);
+        const QJsonDocument doc = yd::json::parse(payload);
         const bool ended = !hasPayload || (doc.isObject() && doc.object().isEmpty());
         // This pane never downloads: the device layer's copy of a row goes
         // back at once, whether the row is of a running search or not.
@@ -403,7 +404,7 @@ void YdFacePlaybackWidget::customEvent(QEvent *event)
 
 void YdFacePlaybackWidget::searchRow(const QByteArray &payload)
 {
-    const QJsonDocument doc = QJsonDocument::fromJson(payload);
+    const QJsonDocument doc = yd::json::parse(payload);
     if (!doc.isObject())
         return;
     const QJsonObject o = doc.object();
@@ -565,7 +566,7 @@ void YdFacePlaybackWidget::streamLimitReached()
 
 void YdFacePlaybackWidget::playbackStatus(const QByteArray &payload)
 {
-    const QJsonDocument doc = QJsonDocument::fromJson(payload);
+    const QJsonDocument doc = yd::json::parse(payload);
     if (payload.trimmed().isEmpty() || (doc.isObject() && doc.object().isEmpty())) {
         YdPlaybackEnv::instance()->showMessage(languageText(kFaceToastNoRecord), false);
         return;

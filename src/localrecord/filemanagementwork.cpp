@@ -1,4 +1,5 @@
 #include "filemanagementwork.h"
+#include "json_document.h"
 #include "thread_handover.h"
 
 #include "app_utils.h"
@@ -453,7 +454,7 @@ void FileManagementWork::customEvent(QEvent *event)
     if (event->type() != kConversionEvent)
         return;
     auto *e = static_cast<QDevDataEvent *>(event);
-    const QJsonObject o = QJsonDocument::fromJson(e->payload()).object();
+    const QJsonObject o = yd::json::parse(e->payload()).object();
     if (o.isEmpty()) {
         finishConversion(false);
         return;

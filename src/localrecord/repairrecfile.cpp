@@ -3,6 +3,7 @@
 #include "app_utils.h"
 #include "date_text.h"
 #include "dbevents.h"
+#include "json_document.h"
 #include "localrecordenv.h"
 #include "yd_clock.h"
 #include "yddiskworkthread.h"
@@ -85,7 +86,7 @@ bool repairRecFile::readFileTimes(const QString &path, QDateTime *begin, QDateTi
     QByteArray json;
     if (LocalRecordEnv::instance()->fileInfo(0, path, &json) != 0)
         return false;
-    const QJsonDocument doc = QJsonDocument::fromJson(json);
+    const QJsonDocument doc = yd::json::parse(json);
     if (!doc.isObject() || doc.object().isEmpty())
         return false;
     const QJsonObject o = doc.object();

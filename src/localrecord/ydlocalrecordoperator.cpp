@@ -2,6 +2,7 @@
 
 #include "date_text.h"
 #include "devevents.h"
+#include "json_document.h"
 #include "language_text.h"
 #include "localfilenames.h"
 #include "localrecordenv.h"
@@ -241,7 +242,7 @@ bool YdLocalRecordOperator::vendorFileEndTime(int loginType, const QString &path
     if (LocalRecordEnv::instance()->fileInfo(loginType, path, &json) != 0)
         return false;
     QJsonParseError err;
-    const QJsonDocument doc = QJsonDocument::fromJson(json, &err);
+    const QJsonDocument doc = yd::json::parse(json, &err);
     if (err.error != QJsonParseError::NoError || !doc.isObject())
         return false;
     const QJsonValue v = doc.object().value(QStringLiteral("end time millisecond"));
@@ -430,7 +431,7 @@ void YdLocalRecordOperator::customEvent(QEvent *event)
     auto *e = dynamic_cast<QDevDataEvent *>(event);
     if (!e || !e->user)
         return;
-    const QJsonDocument doc = QJsonDocument::fromJson(e->payload());
+    const QJsonDocument doc = yd::json::parse(e->payload());
     if (!doc.isObject() || doc.object().isEmpty())
         return;
     const QString status = doc.object().value(QStringLiteral("status")).toString();

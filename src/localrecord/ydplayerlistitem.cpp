@@ -1,6 +1,7 @@
 #include "ydplayerlistitem.h"
 
 #include "date_text.h"
+#include "json_document.h"
 #include "localsession.h"
 #include "outside_text.h"
 #include "skin_paths.h"
@@ -142,7 +143,7 @@ void ydPlayerListItem::setFile(const QString &path)
         m_pLabTime->setText(kInvalidText);
         return;
     }
-    const QJsonObject info = QJsonDocument::fromJson(QByteArray(buffer, int(qstrnlen(buffer, kRowInfoSize)))).object();
+    const QJsonObject info = yd::json::parse(QByteArray(buffer, int(qstrnlen(buffer, kRowInfoSize)))).object();
     if (info.isEmpty())
         return;
     const QJsonValue end = info.value(QStringLiteral("end time"));

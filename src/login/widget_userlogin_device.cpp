@@ -3,6 +3,7 @@
 #include "widget_userlogin.h"
 
 #include "cipherruleadapter.h"
+#include "json_document.h"
 #include "recovererrors.h"
 #include "device_login_mode.h"
 #include "devicelogintarget.h"
@@ -384,7 +385,7 @@ void Widget_UserLogin::NewP2PGetCallBack(const char *json, void *user)
     const QByteArray text = json ? QByteArray(json) : QByteArray();
     qDebug() << "Widget_UserLogin::NewP2PGetCallBack" << "@@@#$%:" << text;
     auto *self = static_cast<Widget_UserLogin *>(user);
-    const QJsonDocument doc = QJsonDocument::fromJson(text);
+    const QJsonDocument doc = yd::json::parse(text);
     if (!self || !doc.isObject())
         return;
     const QJsonObject obj = doc.object();
@@ -394,7 +395,7 @@ void Widget_UserLogin::NewP2PGetCallBack(const char *json, void *user)
         QJsonObject body;
         const QJsonValue b = obj.value(QLatin1String("http_body"));
         if (b.isString())
-            body = QJsonDocument::fromJson(b.toString().toUtf8()).object();
+            body = yd::json::parse(b.toString().toUtf8()).object();
         else
             body = b.toObject();
         id = body.value(QLatin1String("id")).toString();
@@ -702,7 +703,7 @@ void Widget_UserLogin::recvParamRead(int message, QByteArray data, int)
     if (message != kUserListMessage || !m_loginItem)
         return;
     // The user list itself, or a page answer that carries it as "data".
-    const QJsonDocument doc = QJsonDocument::fromJson(data);
+    const QJsonDocument doc = yd::json::parse(data);
     m_devUsers = doc.isArray() ? doc.array() : doc.object().value(QLatin1String("data")).toArray();
     if (m_loginItem->passwordMaxLen() > 0 && m_loginItem->passwordMinLen() > 0)
         m_changePwd->setLengthRange(m_loginItem->passwordMaxLen(), m_loginItem->passwordMinLen());

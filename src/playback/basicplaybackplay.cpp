@@ -2,6 +2,7 @@
 
 #include "date_text.h"
 #include "devevents.h"
+#include "json_document.h"
 #include "language_text.h"
 #include "localsession.h"
 #include "playbackenv.h"
@@ -301,7 +302,7 @@ void BasicPlaybackPlay::customEvent(QEvent *event)
         if (d->user != this || !m_syncSession)
             return;
         const QString status =
-            QJsonDocument::fromJson(d->payload()).object().value(QStringLiteral("status")).toString();
+            yd::json::parse(d->payload()).object().value(QStringLiteral("status")).toString();
         if (status == QLatin1String("record no data") || status == QLatin1String("file play end"))
             closeSync();
     } else if (kind == kLocalSyncStatus) {

@@ -1,5 +1,6 @@
 #include "playbackdownloadevents.h"
 
+#include "json_document.h"
 #include "model_settings.h"
 
 #include <QFile>
@@ -64,7 +65,7 @@ bool download_readObject(const QByteArray &payload, QJsonObject &out)
     if (payload.trimmed().isEmpty())
         return false;
     QJsonParseError err{};
-    const QJsonDocument doc = QJsonDocument::fromJson(payload, &err);
+    const QJsonDocument doc = yd::json::parse(payload, &err);
     if (err.error != QJsonParseError::NoError || !doc.isObject())
         return false;
     out = doc.object();
@@ -166,7 +167,7 @@ QByteArray requestJson(const DownloadRequest &r)
 
 QByteArray loggableRequest(const QByteArray &json)
 {
-    QJsonObject o = QJsonDocument::fromJson(json).object();
+    QJsonObject o = yd::json::parse(json).object();
     if (o.contains(QStringLiteral("password")))
         o.insert(QStringLiteral("password"), QStringLiteral("***"));
     return QJsonDocument(o).toJson(QJsonDocument::Compact);

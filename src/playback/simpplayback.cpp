@@ -5,6 +5,7 @@
 #include "date_text.h"
 #include "devevents.h"
 #include "deviceiteminfo.h"
+#include "json_document.h"
 #include "language_text.h"
 #include "playbackenv.h"
 #include "playbackrecords.h"
@@ -320,7 +321,7 @@ void simpPlayback::customEvent(QEvent *event)
 
 void simpPlayback::searchRow(bool hasPayload, const QByteArray &payload)
 {
-    const QJsonDocument doc = QJsonDocument::fromJson(payload);
+    const QJsonDocument doc = yd::json::parse(payload);
     const bool ended = !hasPayload || (doc.isObject() && doc.object().isEmpty());
     if (!ended) {
         if (!doc.isObject())
@@ -478,7 +479,7 @@ void simpPlayback::stopPlayback()
 void simpPlayback::playbackStatus(const QByteArray &payload)
 {
     QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(payload, &error);
+    const QJsonDocument doc = yd::json::parse(payload, &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject())
         return;
     const QString status = doc.object().value(QStringLiteral("status")).toString();

@@ -7,6 +7,7 @@
 #include "basicplaybacksearch.h"
 #include "date_text.h"
 #include "deviceiteminfo.h"
+#include "json_document.h"
 #include "language_text.h"
 #include "model_settings.h"
 #include "playbackenv.h"
@@ -100,7 +101,7 @@ QJsonArray tab_jsonArrayOf(const Json::Value &v)
     Json::StreamWriterBuilder b;
     b["indentation"] = "";
     const std::string text = Json::writeString(b, v);
-    return QJsonDocument::fromJson(QByteArray::fromStdString(text)).array();
+    return yd::json::parse(QByteArray::fromStdString(text)).array();
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "widget_event_playback.h"
 
+#include "json_document.h"
 #include "playbackchanneltree.h"
 #include "date_text.h"
 #include "dbevents.h"
@@ -84,7 +85,7 @@ QJsonArray ev_jsonArrayOf(const Json::Value &v)
         return {};
     Json::StreamWriterBuilder b;
     b["indentation"] = "";
-    return QJsonDocument::fromJson(QByteArray::fromStdString(Json::writeString(b, v))).array();
+    return yd::json::parse(QByteArray::fromStdString(Json::writeString(b, v))).array();
 }
 
 QString ev_dayText(const QDate &d) { return QString::asprintf("%02d/%02d/%04d", d.day(), d.month(), d.year()); }

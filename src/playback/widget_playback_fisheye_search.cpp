@@ -2,6 +2,7 @@
 // time line, one event played without a search, and the play window with its
 // 30-second steps.
 #include "date_text.h"
+#include "json_document.h"
 #include "widget_playback_fisheye.h"
 
 #include "devevents.h"
@@ -46,7 +47,7 @@ QString feTimeText(const QDateTime &t) { return formatDateTime(t, QStringLiteral
 QString feJoinedNames(const QString &compactArray)
 {
     QString out;
-    for (const QJsonValue &v : QJsonDocument::fromJson(compactArray.toUtf8()).array())
+    for (const QJsonValue &v : yd::json::parse(compactArray.toUtf8()).array())
         out += v.toString();
     return out;
 }

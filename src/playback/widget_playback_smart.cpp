@@ -1,5 +1,6 @@
 #include "widget_playback_smart.h"
 
+#include "json_document.h"
 #include "playbackchanneltree.h"
 #include "date_text.h"
 #include "devevents.h"
@@ -100,7 +101,7 @@ QJsonArray toJsonArray(const Json::Value &v)
 
 QByteArray withSmartKeys(const QByteArray &json, const std::array<quint32, 18> &mask)
 {
-    QJsonObject o = QJsonDocument::fromJson(json).object();
+    QJsonObject o = yd::json::parse(json).object();
     o[QStringLiteral("enable_smart_search")] = 1;
     QJsonArray region;
     for (quint32 w : mask)
@@ -626,7 +627,7 @@ bool Widget_Playback_Smart::searchMonth(DeviceIteminfo *device, ydChannelData *c
     s->record.deviceId = QString::number(device->m_id);
     s->device = device;
     s->serial = g_nextSmartSearch++;
-    QJsonObject o = QJsonDocument::fromJson(playbackrecords::monthSearchJson(
+    QJsonObject o = yd::json::parse(playbackrecords::monthSearchJson(
                                                 quint32(channel->channelIndex()),
                                                 m_option->streamTypeText(device->abilityPageFlag()), month))
                         .object();

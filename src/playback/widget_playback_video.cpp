@@ -1,5 +1,6 @@
 #include "widget_playback_video.h"
 
+#include "json_document.h"
 #include "sessionstatusrelay.h"
 #include "date_text.h"
 #include "devevents.h"
@@ -720,7 +721,7 @@ void Widget_Playback_Video::resetTimeCtrlBarRespone()
             char info[512] = {};
             QPair<QDateTime, QDateTime> t;
             if (record_file_get_info(family, path.toUtf8().constData(), info, sizeof info, "") == 0) {
-                const QJsonObject o = QJsonDocument::fromJson(QByteArray(info, int(qstrnlen(info, sizeof info)))).object();
+                const QJsonObject o = yd::json::parse(QByteArray(info, int(qstrnlen(info, sizeof info)))).object();
                 auto fields = [&o](const char *key) {
                     const qint64 ms = o.value(QLatin1String(key)).toVariant().toLongLong();
                     if (ms <= 0)
@@ -836,12 +837,12 @@ void Widget_Playback_Video::customEvent(QEvent *event)
 
 void Widget_Playback_Video::handleStatus(int kind, const QByteArray &payload)
 {
-    const QJsonObject o = QJsonDocument::fromJson(payload).object();
+    const QJsonObject o = yd::json::parse(payload).object();
     if (o.isEmpty())
         return;
     const QString text = o.value(QStringLiteral("status")).toString();
     if (text.contains(QLatin1String("frame_info"))) {
-        const QJsonObject info = QJsonDocument::fromJson(text.toUtf8()).object().value(QStringLiteral("frame_info")).toObject();
+        const QJsonObject info = yd::json::parse(text.toUtf8()).object().value(QStringLiteral("frame_info")).toObject();
         if (!info.isEmpty()) {
             if (info.value(QStringLiteral("height")).toInt() > info.value(QStringLiteral("width")).toInt()) {
                 if (m_session && m_dev) {

@@ -1,5 +1,6 @@
 #include "ydplayvideobackupwidget.h"
 
+#include "json_document.h"
 #include "yddocksidebar.h"
 
 #include "dialog_base.h"
@@ -69,7 +70,7 @@ QJsonArray page_jsonArrayOf(const Json::Value &v)
         return {};
     Json::StreamWriterBuilder b;
     b["indentation"] = "";
-    return QJsonDocument::fromJson(QByteArray::fromStdString(Json::writeString(b, v))).array();
+    return yd::json::parse(QByteArray::fromStdString(Json::writeString(b, v))).array();
 }
 
 } // namespace

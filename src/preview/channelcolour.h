@@ -1,5 +1,7 @@
 #pragma once
 
+#include "json_document.h"
+
 #include <QByteArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -45,7 +47,7 @@ inline bool readChannelColourReply(const char *buffer, int size, ChannelColourVa
         return false;
     const QByteArray text(buffer, int(qstrnlen(buffer, uint(size))));
     QJsonParseError err;
-    const QJsonDocument doc = QJsonDocument::fromJson(text, &err);
+    const QJsonDocument doc = yd::json::parse(text, &err);
     if (err.error != QJsonParseError::NoError || !doc.isObject())
         return false;
     out = readChannelColour(doc.object());

@@ -2,6 +2,7 @@
 
 #include "deviceiteminfo.h"
 #include "devevents.h"
+#include "json_document.h"
 #include "language_text.h"
 #include "openpreviewregistry.h"
 #include "previewenv.h"
@@ -70,7 +71,7 @@ std::atomic<int> g_liveSessions{0};
 
 QString statusOf(const QByteArray &payload)
 {
-    return QJsonDocument::fromJson(payload).object().value(QStringLiteral("status")).toString();
+    return yd::json::parse(payload).object().value(QStringLiteral("status")).toString();
 }
 
 QByteArray compact(const QJsonObject &o) { return QJsonDocument(o).toJson(QJsonDocument::Compact); }
@@ -795,7 +796,7 @@ void PreviewVideo::handleLiveStatus(const QString &status)
 {
     if (status.contains(QLatin1String("frame_info"), Qt::CaseInsensitive)) {
         const QJsonObject info =
-            QJsonDocument::fromJson(status.toUtf8()).object().value(QStringLiteral("frame_info")).toObject();
+            yd::json::parse(status.toUtf8()).object().value(QStringLiteral("frame_info")).toObject();
         if (info.isEmpty())
             return;
         const int height = info.value(QStringLiteral("height")).toInt(0);

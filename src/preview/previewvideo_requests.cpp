@@ -10,6 +10,7 @@
 #include "devevents.h"
 #include "dialog_base.h"
 #include "httpobj.h"
+#include "json_document.h"
 #include "language_text.h"
 #include "previewenv.h"
 #include "sdk_facade.h"
@@ -97,7 +98,7 @@ void autoFocusAnswer(const char *data, unsigned length, void *user)
 {
     if (!user || !data || length == 0)
         return;
-    const QJsonObject answer = QJsonDocument::fromJson(QByteArray(data, int(length))).object();
+    const QJsonObject answer = yd::json::parse(QByteArray(data, int(length))).object();
     if (answer.value(QStringLiteral("msgType")).toString() != QLatin1String("setAfocusInfo"))
         return;
     const QJsonObject d = answer.value(QStringLiteral("data")).toObject();

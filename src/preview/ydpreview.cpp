@@ -2,6 +2,7 @@
 
 #include "deviceiteminfo.h"
 #include "httpobj.h"
+#include "json_document.h"
 #include "language_text.h"
 #include "openpreviewregistry.h"
 #include "outside_text.h"
@@ -1432,7 +1433,7 @@ void YdPreview::customEvent(QEvent *event)
 
 void YdPreview::applyLightAnswer(const QByteArray &payload)
 {
-    QJsonObject state = QJsonDocument::fromJson(payload).object();
+    QJsonObject state = yd::json::parse(payload).object();
     if (state.isEmpty()) {
         // No answer to show: nothing is lit.
         for (QToolButton *b : {m_btnLight, m_btnBuzzer, m_btnRBLight})
@@ -1462,7 +1463,7 @@ void YdPreview::applyLightAnswer(const QByteArray &payload)
 void YdPreview::onTalkEvent(QEvent *event)
 {
     auto *e = static_cast<QDevDataEvent *>(event);
-    const QString status = QJsonDocument::fromJson(e->payload()).object().value(QStringLiteral("status")).toString();
+    const QString status = yd::json::parse(e->payload()).object().value(QStringLiteral("status")).toString();
     qDebug() << "talk status:" << status;
     const bool busy = status == QLatin1String("talk busy");
     if (!busy && status != QLatin1String("talk close"))

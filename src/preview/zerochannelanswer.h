@@ -3,6 +3,8 @@
 // shows several channels in one picture) and what a live cell does with it.
 // Pure functions over the answer: the cell asks, these read and decide.
 
+#include "json_document.h"
+
 #include <QByteArray>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -56,7 +58,7 @@ inline bool readZeroChannelHttpAnswer(const QJsonObject &reply, int result, Zero
 inline bool readZeroChannelSdkAnswer(const QByteArray &payload, ZeroChannelState &out)
 {
     QJsonParseError err;
-    const QJsonDocument doc = QJsonDocument::fromJson(payload, &err);
+    const QJsonDocument doc = yd::json::parse(payload, &err);
     if (err.error != QJsonParseError::NoError || !doc.isObject())
         return false;
     out = zerochannel::readState(doc.object(), "SplitMode", "PreviewMode", "ChnList");

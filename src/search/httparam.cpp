@@ -2,6 +2,7 @@
 
 #include "devicecertpins.h"
 #include "httpobj.h"
+#include "json_document.h"
 
 #include <QAuthenticator>
 #include <QDateTime>
@@ -212,7 +213,7 @@ void Httparam::networkResp(QNetworkReply *reply)
     const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const int status = statusAttr.isValid() ? statusAttr.toInt() : 0;
     QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
+    const QJsonDocument doc = yd::json::parse(body, &error);
     int result = kResultRefused;
     if (error.error == QJsonParseError::NoError && doc.isObject()) {
         p.replyObject = doc.object();
@@ -225,7 +226,7 @@ void Httparam::networkResp(QNetworkReply *reply)
             if (!location.isEmpty()) {
                 const QUrl target = reply->url().resolved(QUrl::fromEncoded(location));
                 if (followsRedirect(reply->url(), target)) {
-                    const QJsonObject again = p.body.isEmpty() ? QJsonObject() : QJsonDocument::fromJson(p.body).object();
+                    const QJsonObject again = p.body.isEmpty() ? QJsonObject() : yd::json::parse(p.body).object();
                     if (postJson(target.toString(), again, p.context, p.index))
                         return;
                 } else {

@@ -2,6 +2,7 @@
 
 #include "databasewrap.h"
 #include "httpobj.h"
+#include "json_document.h"
 #include "sqlcipherdriver.h"
 #include "language_text.h"
 #include "model_msghelper.h"
@@ -64,7 +65,7 @@ bool CloudStorageAccount::loadFile(const QString &path, CloudStorageAccount &out
             *why = f.errorString();
         return false;
     }
-    const QJsonObject o = QJsonDocument::fromJson(f.read(1 << 20)).object();
+    const QJsonObject o = yd::json::parse(f.read(1 << 20)).object();
     if (o.value("client_email").toString().isEmpty() || o.value("private_key").toString().isEmpty()) {
         if (why)
             *why = QStringLiteral("the account file lacks client_email or private_key");

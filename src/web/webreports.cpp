@@ -1,5 +1,6 @@
 #include "webreports.h"
 
+#include "json_document.h"
 #include "ydxlsxdocument.h"
 
 #include <QDebug>
@@ -397,13 +398,13 @@ QString decodeWebText(const QString &msg)
 
 QJsonObject webJsonMessage(const QString &text)
 {
-    const QJsonDocument d = QJsonDocument::fromJson(text.toUtf8());
+    const QJsonDocument d = yd::json::parse(text.toUtf8());
     return d.isObject() ? d.object() : QJsonObject();
 }
 
 bool readPageRequest(const QString &msg, PageRequest *out)
 {
-    const QJsonDocument doc = QJsonDocument::fromJson(msg.toUtf8());
+    const QJsonDocument doc = yd::json::parse(msg.toUtf8());
     if (!doc.isObject())
         return false;
     out->req = doc.object();

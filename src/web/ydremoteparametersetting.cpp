@@ -1,6 +1,7 @@
 #include "ydremoteparametersetting.h"
 
 #include "deviceiteminfo.h"
+#include "json_document.h"
 #include "language_text.h"
 #include "model_msghelper.h"
 #include "remoteparaminfo.h"
@@ -202,7 +203,7 @@ void ydRemoteParameterSetting::loadCapabilities()
     std::vector<char> buffer(kServicesReplySize, '\0');
     if (dev->queryServices(buffer.data(), kServicesReplySize) != 0)
         return;
-    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray(buffer.data()));
+    const QJsonDocument doc = yd::json::parse(QByteArray(buffer.data()));
     if (!doc.isObject())
         return;
     const QJsonValue osd = doc.object().value(QStringLiteral("SupportOSD"));
@@ -221,7 +222,7 @@ bool ydRemoteParameterSetting::queryParam(const QString &type, int flag)
         toast(1648, false);
         return false;
     }
-    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray(buffer.data()));
+    const QJsonDocument doc = yd::json::parse(QByteArray(buffer.data()));
     if (!doc.isObject())
         return false;
     const QJsonObject data = doc.object().value(QStringLiteral("data")).toObject();

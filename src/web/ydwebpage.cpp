@@ -1,5 +1,6 @@
 #include "ydwebpage.h"
 
+#include "json_document.h"
 #include "ydwebserver.h"
 #include "ydwebview.h"
 #include "webengine_start.h"
@@ -680,7 +681,7 @@ void ydWebPage::recvFromWeb(const QString &msg)
     if (opt == 0) {
         QString text = msg;
         if (page == kBackupPage) {
-            QJsonObject data = QJsonDocument::fromJson(req.value("data").toString().toUtf8()).object();
+            QJsonObject data = yd::json::parse(req.value("data").toString().toUtf8()).object();
             const QString file = choose(3, data.value("filePath").toString());
             if (file.isEmpty()) {
                 sendParamError(0, kBackupPage);
@@ -699,7 +700,7 @@ void ydWebPage::recvFromWeb(const QString &msg)
         QString text = msg;
         QString dataText = req.value("data").toString();
         const QStringList keys = fileKeysOfSet(page);
-        const QJsonDocument parsed = QJsonDocument::fromJson(dataText.toUtf8());
+        const QJsonDocument parsed = yd::json::parse(dataText.toUtf8());
         if (!keys.isEmpty()) {
             // The files these pages read are ones the operator chose in this
             // window (an empty path names none: the backup page then sends
@@ -726,7 +727,7 @@ void ydWebPage::writeFileSlot(int type, Json::Value root)
 {
     Json::StreamWriterBuilder b;
     b["indentation"] = "";
-    const QJsonDocument d = QJsonDocument::fromJson(QByteArray::fromStdString(Json::writeString(b, root)));
+    const QJsonDocument d = yd::json::parse(QByteArray::fromStdString(Json::writeString(b, root)));
     sendToWeb(type, 55, d.isObject() ? QJsonValue(d.object()) : QJsonValue(QJsonValue::Null));
 }
 
@@ -743,7 +744,7 @@ void ydWebPage::LoginRspToWeb(bool bweb)
     std::vector<char> buffer(kLoginReplyBuffer, '\0');
     if (!dev->getDeviceInfoText(buffer.data(), int(buffer.size()) - 1))
         return;
-    const QJsonDocument d = QJsonDocument::fromJson(QByteArray(buffer.data()));
+    const QJsonDocument d = yd::json::parse(QByteArray(buffer.data()));
     if (!d.isObject())
         return;
     m_loginReply = d.object();
@@ -803,7 +804,7 @@ void ydWebPage::faceWebParamRsp(QDevDataEvent *e)
 {
     if (!e)
         return;
-    const QJsonDocument d = QJsonDocument::fromJson(e->payload());
+    const QJsonDocument d = yd::json::parse(e->payload());
     if (d.isNull())
         return;
     sendToWeb(0, 18, d.isObject() ? QJsonValue(d.object()) : QJsonValue(d.array()));

@@ -3,6 +3,7 @@
 // files; and the device results that answer them.
 #include "ydwebpage.h"
 
+#include "json_document.h"
 #include "ydwebserver.h"
 #include "ydwebview.h"
 #include "webwritefile.h"
@@ -300,7 +301,7 @@ void ydWebPage::sendSyncJsonRsp(QDevDataEvent *e)
     // the device's logout or the window's close) may still have answered.
     const bool current = m_asyncSink && quintptr(e->user) == quintptr(m_asyncSerial);
     if (current && e->type() == QEvent::Type(DevEventType::WebPageData) && e->length > 0 && e->data) {
-        const QJsonDocument d = QJsonDocument::fromJson(e->payload());
+        const QJsonDocument d = yd::json::parse(e->payload());
         const QJsonValue v = d.isObject() ? QJsonValue(d.object()) : d.isArray() ? QJsonValue(d.array())
                                                                                  : QJsonValue(QJsonValue::Null);
         sendToWeb(0, 19, v);

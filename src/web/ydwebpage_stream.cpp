@@ -3,6 +3,7 @@
 // that arrive as events.
 #include "ydwebpage.h"
 
+#include "json_document.h"
 #include "ydwebserver.h"
 #include "ydwebview.h"
 
@@ -158,7 +159,7 @@ void ydWebPage::customEvent(QEvent *e)
             return;
         }
         const QByteArray text = d->payload();
-        const QJsonDocument doc = QJsonDocument::fromJson(text);
+        const QJsonDocument doc = yd::json::parse(text);
         if (doc.isNull())
             sendToWeb(0, 5, QString::fromUtf8(text), d->msgId);
         else
@@ -169,7 +170,7 @@ void ydWebPage::customEvent(QEvent *e)
         sendToWeb(1, 5, QJsonObject{{"result", d->result == 0 ? 1 : 0}}, d->msgId);
         return;
     case DevEventType::UpgradeProgress: {
-        const QJsonDocument doc = QJsonDocument::fromJson(d->payload());
+        const QJsonDocument doc = yd::json::parse(d->payload());
         if (!doc.isObject())
             return;
         QJsonObject o = doc.object();
@@ -183,7 +184,7 @@ void ydWebPage::customEvent(QEvent *e)
         }
         return;
     case DevEventType::RemoteTest: {
-        const QJsonDocument doc = QJsonDocument::fromJson(d->payload());
+        const QJsonDocument doc = yd::json::parse(d->payload());
         if (!doc.isNull())
             sendToWeb(d->msgId, 7, doc.isObject() ? QJsonValue(doc.object()) : QJsonValue(doc.array()));
         return;

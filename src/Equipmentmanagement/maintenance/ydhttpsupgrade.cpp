@@ -1,6 +1,7 @@
 #include "ydhttpsupgrade.h"
 
 #include "date_text.h"
+#include "json_document.h"
 #include "upgradefile.h"
 #include "upgradereply.h"
 
@@ -236,7 +237,7 @@ void YdHttpsUpgrade::networkResp(QNetworkReply *reply)
         return;
     }
     QJsonParseError perr;
-    const QJsonDocument doc = QJsonDocument::fromJson(body, &perr);
+    const QJsonDocument doc = yd::json::parse(body, &perr);
     if (perr.error != QJsonParseError::NoError || !doc.isObject()) {
         finish(UpgradeReplyNotJson);
         return;

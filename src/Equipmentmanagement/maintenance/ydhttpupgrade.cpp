@@ -1,5 +1,6 @@
 #include "ydhttpupgrade.h"
 
+#include "json_document.h"
 #include "upgradefile.h"
 #include "upgradereply.h"
 
@@ -223,7 +224,7 @@ void YdHttpUpgrade::getMessage()
 void YdHttpUpgrade::handleReply(int status, const QByteArray &body)
 {
     QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
+    const QJsonDocument doc = yd::json::parse(body, &error);
     const QJsonObject obj = doc.object();
     if (status != 200 && obj.contains(QLatin1String("error_code"))) {
         finish(upgradereply::rawHttpErrorStatus(obj.value(QLatin1String("error_code")).toString()));

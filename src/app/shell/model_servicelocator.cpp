@@ -1,4 +1,5 @@
 #include "model_servicelocator.h"
+#include "json_document.h"
 #include "ydrepeatvisitorstablemodel.h"
 #include "ydapplytodevicemodel.h"
 #include "ydfaceconfigmodel.h"
@@ -125,7 +126,7 @@ bool ownRecordFileTimes(const QString &path, QDateTime *begin, QDateTime *end)
     char info[512] = {};
     if (record_file_get_info(0, path.toUtf8().constData(), info, sizeof info, "") != 0)
         return false;
-    const QJsonObject o = QJsonDocument::fromJson(QByteArray(info, int(qstrnlen(info, sizeof info)))).object();
+    const QJsonObject o = yd::json::parse(QByteArray(info, int(qstrnlen(info, sizeof info)))).object();
     const QString format = QStringLiteral("yyyy-MM-dd hh:mm:ss");
     *begin = parseDateTime(o.value(QLatin1String("begin time")).toString(), format);
     *end = parseDateTime(o.value(QLatin1String("end time")).toString(), format);

@@ -2,6 +2,7 @@
 
 #include "alarmenv.h"
 #include "date_text.h"
+#include "json_document.h"
 #include "speakerprogram.h"
 #include "alarm_modelitem.h"
 #include "device_login_mode.h"
@@ -286,7 +287,7 @@ void setupAlarmDownload(alarmDownloadRec *rec)
         char info[512] = {};
         if (record_file_get_info(dev ? dev->m_loginType : 0, path.toUtf8().constData(), info, sizeof info, "") != 0)
             return -1;
-        const QJsonObject o = QJsonDocument::fromJson(QByteArray(info, int(qstrnlen(info, sizeof info)))).object();
+        const QJsonObject o = yd::json::parse(QByteArray(info, int(qstrnlen(info, sizeof info)))).object();
         if (o.isEmpty())
             return -1;
         const QString format = QStringLiteral("yyyy-MM-dd hh:mm:ss");

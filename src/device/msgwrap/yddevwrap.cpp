@@ -1,4 +1,5 @@
 #include "yddevwrap.h"
+#include "json_document.h"
 #include "thread_handover.h"
 
 #include "device_login_mode.h"
@@ -55,7 +56,7 @@ QJsonValue redact(const QJsonValue &v)
         const QString t = text.trimmed();
         if (t.startsWith(QLatin1Char('{')) || t.startsWith(QLatin1Char('['))) {
             QJsonParseError err;
-            const QJsonDocument doc = QJsonDocument::fromJson(t.toUtf8(), &err);
+            const QJsonDocument doc = yd::json::parse(t.toUtf8(), &err);
             if (err.error != QJsonParseError::NoError)
                 return QStringLiteral("<%1 bytes of unreadable JSON>").arg(t.toUtf8().size());
             const QJsonValue inner = doc.isObject() ? redact(doc.object()) : redact(doc.array());
@@ -71,7 +72,7 @@ QJsonValue redact(const QJsonValue &v)
 QString redactSecrets(const QString &json)
 {
     QJsonParseError err;
-    const QJsonDocument doc = QJsonDocument::fromJson(json.toUtf8(), &err);
+    const QJsonDocument doc = yd::json::parse(json.toUtf8(), &err);
     if (err.error != QJsonParseError::NoError)
         return QStringLiteral("<%1 bytes of unreadable JSON>").arg(json.toUtf8().size());
     if (doc.isObject())

@@ -1,4 +1,5 @@
 #include "devbase.h"
+#include "json_document.h"
 #include "thread_handover.h"
 
 #include "devevents.h"
@@ -32,7 +33,7 @@ devBase::LoginResult devBase::readLoginResult(const char *text)
 {
     LoginResult r;
     r.posted = QByteArray(text ? text : "");
-    const QJsonObject report = QJsonDocument::fromJson(r.posted).object();
+    const QJsonObject report = yd::json::parse(r.posted).object();
     if (report.value(QStringLiteral("status")).toString() == QLatin1String("success")) {
         r.success = true;
         QJsonObject info;

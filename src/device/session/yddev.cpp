@@ -1,6 +1,7 @@
 #include "yddev.h"
 
 #include "devevents.h"
+#include "json_document.h"
 #include "yddevregistry_p.h"
 #include "yddevwrap.h"
 
@@ -317,7 +318,7 @@ bool ydDev::getDeviceInfo(QJsonObject &out)
     if (sdk_get_device_info(m_loginType, m_context, buffer.get(), kDeviceInfoSize) != 0)
         return false;
     buffer.get()[kDeviceInfoSize - 1] = 0;
-    const QJsonObject info = QJsonDocument::fromJson(QByteArray(buffer.get())).object();
+    const QJsonObject info = yd::json::parse(QByteArray(buffer.get())).object();
     if (info.isEmpty())
         return false;
     out = info;

@@ -1,4 +1,5 @@
 #include "yddevregistry_p.h"
+#include "json_document.h"
 #include "thread_handover.h"
 
 #include "devevents.h"
@@ -579,7 +580,7 @@ void releaseUnpostedRecordCopy(const char *text)
 {
     if (!text || !std::strstr(text, "\"rsp\""))
         return;
-    const QJsonObject row = QJsonDocument::fromJson(QByteArray(text)).object();
+    const QJsonObject row = yd::json::parse(QByteArray(text)).object();
     const quint64 number = row.value(QStringLiteral("rsp")).toVariant().toULongLong();
     if (number != 0)
         wrapper_release_record_copy(number);
@@ -611,7 +612,7 @@ void yd_dev_face_report_data_callback(const char *bytes, unsigned length, const 
 
 void yd_dev_face_report_status_callback(const char *text, void *)
 {
-    const QJsonObject status = QJsonDocument::fromJson(QByteArray(text ? text : "")).object();
+    const QJsonObject status = yd::json::parse(QByteArray(text ? text : "")).object();
     qDebug() << "yd_dev_face_report_status_callback" << status.value(QStringLiteral("status")).toString();
 }
 

@@ -7,6 +7,7 @@
 #include "faceoperateobj.h"
 #include "facepictures.h"
 #include "httpobj.h"
+#include "json_document.h"
 #include "language_text.h"
 #include "model_msghelper.h"
 #include "ydapplytodevicemodel.h"
@@ -538,7 +539,7 @@ bool YdFaceConfigAddFaceDialog::sendFaces(DeviceIteminfo *device, qint64 groupId
     const QJsonObject body{{"msgType", modify ? "AI_modifyFaces" : "AI_addFaces"},
                            {"data", QJsonObject{{"MsgId", kFacesMsgId}, {"FaceInfo", QJsonArray{entry}}}}};
     m_lastFaceInfo = entry;
-    m_newFaceInfo = QJsonDocument::fromJson(QJsonDocument(entry).toJson()).object();
+    m_newFaceInfo = yd::json::parse(QJsonDocument(entry).toJson()).object();
     const bool accepted =
         send(device, modify ? QStringLiteral("/API/AI/Faces/Modify") : QStringLiteral("/API/AI/Faces/Add"), body);
     for (YdApplyToDeviceEntry *row : m_pDevModel->getSelectedList()) {

@@ -4,6 +4,7 @@
 #include "date_text.h"
 #include "devevents.h"
 #include "deviceiteminfo.h"
+#include "json_document.h"
 #include "language_text.h"
 #include "outside_text.h"
 #include "playbackcontrolsenv.h"
@@ -406,7 +407,7 @@ static bool bfEndsSearch(bool hasPayload, const QByteArray &payload)
     if (!hasPayload)
         return true;
     QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(payload, &error);
+    const QJsonDocument doc = yd::json::parse(payload, &error);
     return error.error == QJsonParseError::NoError && !(doc.isObject() && !doc.object().isEmpty());
 }
 

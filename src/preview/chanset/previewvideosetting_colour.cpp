@@ -5,6 +5,7 @@
 
 #include "devbase.h"
 #include "deviceiteminfo.h"
+#include "json_document.h"
 #include "language_text.h"
 #include "previewvideosettingenv.h"
 #include "skin_paths.h"
@@ -139,7 +140,7 @@ void PreviewVideoSetting::queryColorInfo()
 void PreviewVideoSetting::applySdkColourAnswer(const QByteArray &payload)
 {
     m_colourLoaded = true;
-    const QJsonObject o = QJsonDocument::fromJson(payload).object();
+    const QJsonObject o = yd::json::parse(payload).object();
     if (o.isEmpty()) {
         m_loadsSucceeded = false;
     } else {

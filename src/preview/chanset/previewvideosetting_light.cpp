@@ -6,6 +6,7 @@
 
 #include "devbase.h"
 #include "deviceiteminfo.h"
+#include "json_document.h"
 #include "language_text.h"
 #include "previewvideosettingenv.h"
 #include "ydchanneldata.h"
@@ -201,7 +202,7 @@ void PreviewVideoSetting::queryLightInfo()
 void PreviewVideoSetting::applySdkLightAnswer(const QByteArray &payload)
 {
     m_lightsLoaded = true;
-    const QJsonObject o = QJsonDocument::fromJson(payload).object();
+    const QJsonObject o = yd::json::parse(payload).object();
     if (o.isEmpty()) {
         m_loadsSucceeded = false;
         return;
@@ -298,7 +299,7 @@ void PreviewVideoSetting::passOnvifAnswer(const char *name, const char *data, vo
     if (!user || !data)
         return;
     qDebug() << name << data;
-    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray(data));
+    const QJsonDocument doc = yd::json::parse(QByteArray(data));
     if (!doc.isObject())
         return;
     // Emitted under the registry lock: the panel cannot go meanwhile.
@@ -340,7 +341,7 @@ bool onvifAnswerOk(const QJsonObject &obj, QJsonObject *body = nullptr)
     const int code = obj.value(QLatin1String("http_code")).toInt(200);
     if (code < 200 || code > 299)
         return false;
-    const QJsonDocument doc = QJsonDocument::fromJson(obj.value(QLatin1String("http_body")).toString().toUtf8());
+    const QJsonDocument doc = yd::json::parse(obj.value(QLatin1String("http_body")).toString().toUtf8());
     const QJsonValue result = doc.object().value(QLatin1String("result"));
     if (!doc.isObject() || (result.isString() && result.toString() != QLatin1String("success")))
         return false;

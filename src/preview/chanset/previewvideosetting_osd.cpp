@@ -2,6 +2,7 @@
 // and the positions the operator drags on the picture, read and written on
 // the parameter road (page 573) or the device API (/API/ChannelConfig/OSD).
 #include "previewvideosetting.h"
+#include "json_document.h"
 #include "model_settings.h"
 
 #include "device_login_mode.h"
@@ -172,7 +173,7 @@ bool PreviewVideoSetting::osdTimeFromRecordFlag() const
 void PreviewVideoSetting::applySdkOsd(const QByteArray &payload)
 {
     m_osdLoaded = true;
-    const QJsonDocument doc = QJsonDocument::fromJson(payload);
+    const QJsonDocument doc = yd::json::parse(payload);
     const int ch = m_channel ? m_channel->channelIndex() : -1;
     if (!doc.isArray() || ch < 0 || ch >= doc.array().size() || doc.array().at(ch).toObject().isEmpty()) {
         m_loadsSucceeded = false;

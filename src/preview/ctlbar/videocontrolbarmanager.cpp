@@ -3,6 +3,7 @@
 #include "dialog_base.h"
 #include "deviceiteminfo.h"
 #include "devevents.h"
+#include "json_document.h"
 #include "language_text.h"
 #include "previewcellmodes.h"
 #include "previewenv.h"
@@ -531,7 +532,7 @@ void VideoControlBarManager::customEvent(QEvent *event)
     auto *e = static_cast<QDevDataEvent *>(event);
     if (e->msgId != kLensAfPage)
         return;
-    const QJsonObject obj = QJsonDocument::fromJson(e->payload()).object();
+    const QJsonObject obj = yd::json::parse(e->payload()).object();
     if (!obj.isEmpty())
         YdControlBarHooks::instance()->lensAfState(this, obj);
 }

@@ -5,6 +5,7 @@
 #include "httpobj.h"
 #include "deviceiteminfo.h"
 #include "dialog_base.h"
+#include "json_document.h"
 #include "language_text.h"
 #include "passwordprompts.h"
 #include "previewtalkwidget.h"
@@ -71,7 +72,7 @@ QHash<quintptr, QPointer<DeviceIteminfo>> &usbSetsWaiting()
 void usbSetReply(const char *data, unsigned length, void *user)
 {
     const quintptr token = reinterpret_cast<quintptr>(user);
-    const QJsonObject reply = QJsonDocument::fromJson(QByteArray(data, int(length))).object();
+    const QJsonObject reply = yd::json::parse(QByteArray(data, int(length))).object();
     const QJsonObject d = reply.value(QLatin1String("data")).toObject();
     const bool relevant = reply.value(QLatin1String("msgType")).toString() == QLatin1String("setMobileDevInfo") &&
                           !d.isEmpty();
@@ -997,7 +998,7 @@ void YdPreviewDevCtl::customEvent(QEvent *event)
     if (!m_talks.contains(device))
         return; // a talk already ended
     const QString status =
-        QJsonDocument::fromJson(e->payload()).object().value(QLatin1String("status")).toString();
+        yd::json::parse(e->payload()).object().value(QLatin1String("status")).toString();
     if (status == QLatin1String("talk busy")) {
         endDeviceTalk(device);
         devctl::toast(2774, false);

@@ -1,4 +1,5 @@
 #include "ydptzwindow.h"
+#include "json_document.h"
 #include "ptzroad_p.h"
 
 #include "dialog_base.h"
@@ -729,7 +730,7 @@ void YdPtzWindow::PTZSetCallBack(void *, const char *data, int length, QObject *
         return;
     const QByteArray bytes(data, length);
     QJsonParseError err;
-    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &err);
+    const QJsonDocument doc = yd::json::parse(bytes, &err);
     if (err.error != QJsonParseError::NoError || !doc.isObject())
         return;
     const QJsonObject o = doc.object();

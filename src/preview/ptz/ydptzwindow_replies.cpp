@@ -2,6 +2,7 @@
 // pages, the range answer that chooses the page, and the preset requests.
 
 #include "ydptzwindow.h"
+#include "json_document.h"
 #include "previewcellmodes.h"
 #include "ptzroad_p.h"
 
@@ -491,7 +492,7 @@ bool YdPtzWindow::queryVendorPresets(DeviceIteminfo *device, int channel)
 bool YdPtzWindow::readOnvifPresets(const QByteArray &answer, QList<PtzPresetEntry> &entries, int &maxPresets)
 {
     QJsonParseError err;
-    const QJsonDocument doc = QJsonDocument::fromJson(answer, &err);
+    const QJsonDocument doc = yd::json::parse(answer, &err);
     if (err.error != QJsonParseError::NoError || !doc.isObject())
         return false;
     const QJsonObject data = doc.object().value("data").toObject();
