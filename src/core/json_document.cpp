@@ -1,5 +1,7 @@
 #include "json_document.h"
 
+#include "hex_digit.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cstring>
@@ -136,17 +138,6 @@ private:
         return digit;
     }
 
-    static int hexDigit(char c)
-    {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    }
-
     // Four hex digits at the position; -1 when they are not.
     int hex4() const
     {
@@ -154,7 +145,7 @@ private:
             return -1;
         int v = 0;
         for (int k = 0; k < 4; ++k) {
-            const int h = hexDigit(m_p[m_i + k]);
+            const int h = yd::hexDigit(m_p[m_i + k]);
             if (h < 0)
                 return -1;
             v = v * 16 + h;

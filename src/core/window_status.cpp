@@ -1,6 +1,7 @@
 #include "window_status.h"
 
 #include "device_login_mode.h"
+#include "hex_digit.h"
 #include "model_settings.h"
 
 #include <QDebug>
@@ -69,17 +70,6 @@ private:
 bool isBlank(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 // Where the line starting at `from` ends: at a line break outside quotes (a
@@ -187,14 +177,14 @@ bool StatusIni::unescapedValue(const QByteArray &data, int from, int to, QString
                 // A code of as many digits as follow, cut to 16 bits; "\x"
                 // without a digit stands for nothing.
                 const bool hex = e == 'x';
-                if (hex && (i >= to || hexDigit(data.at(i)) < 0)) {
+                if (hex && (i >= to || yd::hexDigit(data.at(i)) < 0)) {
                     keep = text.size();
                     continue;
                 }
                 uint code = hex ? 0u : uint(e - '0');
                 while (i < to) {
                     const char next = data.at(i);
-                    const int d = hex ? hexDigit(next) : (next >= '0' && next <= '7' ? next - '0' : -1);
+                    const int d = hex ? yd::hexDigit(next) : (next >= '0' && next <= '7' ? next - '0' : -1);
                     if (d < 0)
                         break;
                     code = (code << (hex ? 4 : 3)) + uint(d);

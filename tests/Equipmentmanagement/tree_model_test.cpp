@@ -30,6 +30,17 @@ protected:
         // A channel whose group is the default group itself: never attached.
         stray = addChannelRow("stray", 1, camA, 5);
     }
+    // A channel "Side GATE" added to Camera A's group, through the tree.
+    ydChannelData *addSideGate()
+    {
+        auto *added = new ydChannelData();
+        added->row.Name = QStringLiteral("Side GATE");
+        added->row.GroupID = camAGroup;
+        added->row.DeviceID = quint64(camA);
+        added->row.NO = 3;
+        EXPECT_TRUE(tree->addChannel(added, true));
+        return added;
+    }
     quint64 folderB = 0, folderBig = 0, camAGroup = 0, doorGroup = 0, poeGroup = 0, custom = 0, copyId = 0,
             stray = 0;
     qint64 camA = 0, door = 0, poe = 0;
@@ -145,12 +156,7 @@ TEST_F(TreeLoadTest, SearchFindsChannelsWhereTheyAreAfterAddsMovesAndRemovals)
         return names;
     };
     ASSERT_EQ(groupsFound("ch2"), (QStringList{"Camera A", "Door", "Switch"}));
-    auto *added = new ydChannelData();
-    added->row.Name = QStringLiteral("Side GATE");
-    added->row.GroupID = camAGroup;
-    added->row.DeviceID = quint64(camA);
-    added->row.NO = 3;
-    ASSERT_TRUE(tree->addChannel(added, true));
+    ydChannelData *added = addSideGate();
     EXPECT_EQ(groupsFound("side"), QStringList{"Camera A"});
 
     // Dragged onto the other device's group.
@@ -367,12 +373,7 @@ TEST_F(TreeLoadTest, ProxyFollowsRenamesAndRowsAddedOrRemovedBetweenSearches)
     EXPECT_EQ(shownFor("gate"), (QStringList{"b", "Gateway", "Late 1 gate", "Door ch2"}));
 
     // A channel added, then removed.
-    auto *added = new ydChannelData();
-    added->row.Name = QStringLiteral("Side GATE");
-    added->row.GroupID = camAGroup;
-    added->row.DeviceID = quint64(camA);
-    added->row.NO = 3;
-    ASSERT_TRUE(tree->addChannel(added, true));
+    ydChannelData *added = addSideGate();
     EXPECT_EQ(shownFor("side g"), (QStringList{"b", "Camera A", "Side GATE"}));
     tree->removeChannel(added->id());
     EXPECT_EQ(shownFor("side g"), QStringList());
