@@ -10,7 +10,29 @@
 #include <functional>
 #include <malloc.h>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZEZ_LEAK_CHECKED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define ZEZ_LEAK_CHECKED 1
+#endif
+#ifdef ZEZ_LEAK_CHECKED
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
+
+// Qt's own parse, the reference: what it loses is Qt's (the fault under
+// test), so the leak checker does not count it.
+QJsonDocument qtParse(const QByteArray &text, QJsonParseError *error = nullptr)
+{
+#ifdef ZEZ_LEAK_CHECKED
+    __lsan::ScopedDisabler reference;
+#endif
+    return QJsonDocument::fromJson(text, error);
+}
 
 QByteArray bytes(const char *text) { return QByteArray(text); }
 
@@ -74,7 +96,7 @@ TEST(JsonDocument, ReadsWhatQtReadsLeavingOutMembersALaterOneReplaces)
         SCOPED_TRACE(c.text);
         EXPECT_EQ(yd::json::repeatedMembers(text).size(), c.leftOut);
         QJsonParseError qtError{}, ourError{};
-        const QJsonDocument qt = QJsonDocument::fromJson(text, &qtError);
+        const QJsonDocument qt = qtParse(text, &qtError);
         const QJsonDocument ours = yd::json::parse(text, &ourError);
         EXPECT_EQ(outcome(ours, ourError), outcome(qt, qtError));
     }
@@ -97,7 +119,7 @@ TEST(JsonDocument, KeysWithANulAreComparedAsQtComparesThem)
         SCOPED_TRACE(c.text.toStdString());
         EXPECT_EQ(yd::json::repeatedMembers(c.text).size(), c.leftOut);
         QJsonParseError qtError{}, ourError{};
-        const QJsonDocument qt = QJsonDocument::fromJson(c.text, &qtError);
+        const QJsonDocument qt = qtParse(c.text, &qtError);
         const QJsonDocument ours = yd::json::parse(c.text, &ourError);
         EXPECT_EQ(outcome(ours, ourError), outcome(qt, qtError));
     }
@@ -132,7 +154,7 @@ TEST(JsonDocument, ManyMembersAndDeepNesting)
         yd::json::repeatedMembers(text, &qtMixesUp);
         EXPECT_EQ(qtMixesUp, members >= 17);
         if (!qtMixesUp) {
-            EXPECT_EQ(QJsonDocument::fromJson(text).object(), o);
+            EXPECT_EQ(qtParse(text).object(), o);
         }
     }
 
@@ -140,7 +162,7 @@ TEST(JsonDocument, ManyMembersAndDeepNesting)
     for (int depth : {999, 1200}) {
         const QByteArray deep = QByteArray(depth, '[') + QByteArray(depth, ']');
         QJsonParseError qtError{}, ourError{};
-        const QJsonDocument qt = QJsonDocument::fromJson(deep, &qtError);
+        const QJsonDocument qt = qtParse(deep, &qtError);
         const QJsonDocument ours = yd::json::parse(deep, &ourError);
         EXPECT_EQ(outcome(ours, ourError), outcome(qt, qtError)) << depth;
     }
@@ -157,7 +179,7 @@ TEST(JsonDocument, AReportRepeatingAMemberLosesNoMemory)
             parseOnce();
         return long(mallinfo2().uordblks) - long(before);
     };
-    const long qtGrowth = growth([&] { QJsonDocument::fromJson(report); });
+    const long qtGrowth = growth([&] { qtParse(report); });
     if (qtGrowth < 2000 * 64)
         GTEST_SKIP() << "the allocator gives no figures here (" << qtGrowth << " bytes)";
     EXPECT_LT(growth([&] { yd::json::parse(report); }), 4096);
