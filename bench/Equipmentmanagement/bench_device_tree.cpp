@@ -4,8 +4,12 @@
 //  - typing in a tree search box: time per typed character of the tree's
 //    own filter proxy, and of the reference, a plain QSortFilterProxyModel
 //    with a recursive case-insensitive substring filter over the same
-//    model, both in a view that collapses and expands the matches the same
-//    way, in the same run; and the tree's slowest keystroke (limit 100 ms);
+//    model, both in a view that collapses and opens the matches the same
+//    way, in the same run; and the tree's slowest keystroke (limit 100 ms).
+//    The matches open as the pages' searches open them (openTreeRows: the
+//    top rows and each group holding a match, in one layout pass); the
+//    earlier way (each such group and every row above it opened one
+//    expand() at a time, which no page does any more) is measured beside;
 //  - the longest GUI-thread stall while 500 simulated devices log in through
 //    the device list's paced batch login (must stay under 50 ms).
 //
@@ -22,6 +26,7 @@
 #include "ydmodelrecordenv.h"
 #include "ydtreemodel.h"
 #include "ydtreemodelproxy.h"
+#include "ydviews.h"
 
 #include <algorithm>
 #include <QApplication>
@@ -169,12 +174,19 @@ void fillDatabase(int devices, int channels)
     });
 }
 
+// How a keystroke opens the groups holding matches.
+enum class Opening {
+    AsThePages, // openTreeRows(view, row, 1) for the top and each group
+    RowByRow,   // the earlier way: the group and each row above it, expand() each
+};
+
 // Types `text` into a view's search: for each prefix the filter is applied,
 // the view collapses and the groups holding matching channels open.
 // `longestMs`, when given, hears the slowest keystroke's time.
 double msPerCharacter(QTreeView &view, const QString &text, ydTreeModel &tree,
                       const std::function<void(const QString &)> &applyFilter,
-                      const std::function<QModelIndex(const QModelIndex &)> &toView, double *longestMs = nullptr)
+                      const std::function<QModelIndex(const QModelIndex &)> &toView, Opening opening,
+                      double *longestMs = nullptr)
 {
     QElapsedTimer t;
     t.start();
@@ -185,6 +197,12 @@ double msPerCharacter(QTreeView &view, const QString &text, ydTreeModel &tree,
         view.collapseAll();
         const QMap<QModelIndex, int> open = tree.findChannelsByName(typed);
         for (auto it = open.constBegin(); it != open.constEnd(); ++it) {
+            if (opening == Opening::AsThePages) {
+                // The group page's search: the top (1) and groups (3).
+                if (it.value() == 1 || it.value() == 3)
+                    openTreeRows(&view, toView(it.key()), 1);
+                continue;
+            }
             QModelIndex i = toView(it.key());
             for (; i.isValid(); i = i.parent())
                 view.expand(i);
@@ -258,37 +276,39 @@ int main(int argc, char **argv)
 
     // ---- typing in the search box ----
     const QString typed = QStringLiteral("door 77 lane 4");
-    double ownMs = 0, plainMs = 0, ownLongestMs = 0;
+    // [Opening]: the pages' way, then the earlier one.
+    double ownMs[2] = {}, plainMs[2] = {}, ownLongestMs[2] = {};
     int ownRows = 0;
-    {
-    ydTreeModelProxy proxy(true);
-    proxy.setFilterMode(1);
-    proxy.setSourceModel(&tree);
-    proxy.update();
-    QTreeView ownView;
-    ownView.setModel(&proxy);
-    ownView.resize(400, 800);
-    ownView.show();
-    ownMs = msPerCharacter(
-        ownView, typed, tree,
-        [&](const QString &s) {
-            proxy.setSearchExp(QRegExp(s, Qt::CaseInsensitive, QRegExp::FixedString));
-            proxy.update();
-        },
-        [&](const QModelIndex &i) { return proxy.mapFromSource(i); }, &ownLongestMs);
-    ownRows = proxy.rowCount();
+    for (const Opening opening : {Opening::AsThePages, Opening::RowByRow}) {
+        const int k = opening == Opening::AsThePages ? 0 : 1;
+        ydTreeModelProxy proxy(true);
+        proxy.setFilterMode(1);
+        proxy.setSourceModel(&tree);
+        proxy.update();
+        QTreeView ownView;
+        ownView.setModel(&proxy);
+        ownView.resize(400, 800);
+        ownView.show();
+        ownMs[k] = msPerCharacter(
+            ownView, typed, tree,
+            [&](const QString &s) {
+                proxy.setSearchExp(QRegExp(s, Qt::CaseInsensitive, QRegExp::FixedString));
+                proxy.update();
+            },
+            [&](const QModelIndex &i) { return proxy.mapFromSource(i); }, opening, &ownLongestMs[k]);
+        ownRows = proxy.rowCount();
 
-    QSortFilterProxyModel plain;
-    plain.setRecursiveFilteringEnabled(true);
-    plain.setFilterCaseSensitivity(Qt::CaseInsensitive);
-    plain.setSourceModel(&tree);
-    QTreeView plainView;
-    plainView.setModel(&plain);
-    plainView.resize(400, 800);
-    plainView.show();
-    plainMs = msPerCharacter(
-        plainView, typed, tree, [&](const QString &s) { plain.setFilterFixedString(s); },
-        [&](const QModelIndex &i) { return plain.mapFromSource(i); });
+        QSortFilterProxyModel plain;
+        plain.setRecursiveFilteringEnabled(true);
+        plain.setFilterCaseSensitivity(Qt::CaseInsensitive);
+        plain.setSourceModel(&tree);
+        QTreeView plainView;
+        plainView.setModel(&plain);
+        plainView.resize(400, 800);
+        plainView.show();
+        plainMs[k] = msPerCharacter(
+            plainView, typed, tree, [&](const QString &s) { plain.setFilterFixedString(s); },
+            [&](const QModelIndex &i) { return plain.mapFromSource(i); }, opening);
     }
 
     // ---- 500 simulated devices log in through the paced batch ----
@@ -351,8 +371,11 @@ int main(int argc, char **argv)
     std::printf("tree load                        %.1f ms\n", loadMs);
     std::printf("typed text                       \"%s\" (%d characters)\n", qPrintable(typed), int(typed.size()));
     std::printf("tree filter proxy                %.2f ms per character (%d top rows), longest keystroke %.2f ms\n",
-                ownMs, ownRows, ownLongestMs);
-    std::printf("plain substring proxy            %.2f ms per character\n", plainMs);
+                ownMs[0], ownRows, ownLongestMs[0]);
+    std::printf("plain substring proxy            %.2f ms per character\n", plainMs[0]);
+    std::printf("  opening row by row (earlier)   tree %.2f ms per character, longest keystroke %.2f ms; plain "
+                "%.2f ms per character\n",
+                ownMs[1], ownLongestMs[1], plainMs[1]);
     std::printf("batch deletion                   %d devices in %.1f ms\n", deleted, deleteMs);
     std::printf("devices logging in (paced)       %d, online %d after %.0f ms\n", logins, online, allOnlineMs);
     std::printf("longest GUI-thread stall         %.1f ms wall, of it %.1f ms the GUI thread's own work "
@@ -366,8 +389,10 @@ int main(int argc, char **argv)
     std::printf("bench_device_tree: tree filter %.2f ms per character, longest keystroke %.2f ms (limit 100 ms%s), "
                 "tree load %.1f ms, longest GUI-thread work %.1f "
                 "ms (limit 50 ms%s); reference plain QSortFilterProxyModel, recursive substring filter, same tree "
-                "and expansion, %.2f ms per character; ratio tree filter / reference %.2f\n",
-                ownMs, ownLongestMs, ownLongestMs < 100 ? "" : ", OVER", loadMs, busyMs,
-                busyMs >= 0 && busyMs < 50 ? "" : ", OVER", plainMs, plainMs > 0 ? ownMs / plainMs : 0.0);
+                "and opening of the matches as the pages open them, %.2f ms per character; ratio tree filter / "
+                "reference %.2f; the earlier opening, row by row: longest keystroke %.2f ms, ratio %.2f\n",
+                ownMs[0], ownLongestMs[0], ownLongestMs[0] < 100 ? "" : ", OVER", loadMs, busyMs,
+                busyMs >= 0 && busyMs < 50 ? "" : ", OVER", plainMs[0], plainMs[0] > 0 ? ownMs[0] / plainMs[0] : 0.0,
+                ownLongestMs[1], plainMs[1] > 0 ? ownMs[1] / plainMs[1] : 0.0);
     return busyMs >= 0 ? 0 : 3;
 }
