@@ -4,6 +4,7 @@
 // reads the text rightly; the members it leaves out lie apart inside the
 // text.
 #include "json_document.h"
+#include "outside_leak_check.h"
 
 #include <QByteArray>
 #include <QJsonDocument>
@@ -11,18 +12,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZEZ_LEAK_CHECKED 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define ZEZ_LEAK_CHECKED 1
-#endif
-#ifdef ZEZ_LEAK_CHECKED
-#include <sanitizer/lsan_interface.h>
-#endif
 
 namespace {
 
@@ -49,9 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     {
         // Qt's own parse, the reference, loses what it loses; only the
         // program's is checked for leaks.
-#ifdef ZEZ_LEAK_CHECKED
-        __lsan::ScopedDisabler reference;
-#endif
+        [[maybe_unused]] const yd::test::OutsideLeakCheck reference;
         qt = QJsonDocument::fromJson(text, &qtError);
     }
     const QJsonDocument ours = yd::json::parse(text, &ourError);

@@ -268,42 +268,49 @@ private:
         return number(&kind->unsure);
     }
 
+    // After an opening bracket (no comma yet) or an element: the `close`
+    // that ends the container, a comma after an element, or neither. Right
+    // after the bracket, anything but the close is the first element
+    // (`Comma`, nothing read).
+    enum class Next { Close, Comma, Broken };
+    Next after(char close, bool commaAllowed)
+    {
+        space();
+        if (m_i >= m_n)
+            return Next::Broken;
+        if (m_p[m_i] == close) {
+            ++m_i;
+            return Next::Close;
+        }
+        if (commaAllowed && m_p[m_i] == ',') {
+            ++m_i;
+            return Next::Comma;
+        }
+        return commaAllowed ? Next::Broken : Next::Comma;
+    }
+
     bool array(int depth, ValueKind *kind)
     {
         ++m_i;
-        space();
-        if (m_i < m_n && m_p[m_i] == ']') {
-            ++m_i;
+        if (after(']', false) == Next::Close)
             return true;
-        }
         for (;;) {
             ValueKind inner;
             const bool read = value(depth + 1, &inner);
             kind->unsure = kind->unsure || inner.unsure;
             if (!read)
                 return false;
-            space();
-            if (m_i >= m_n)
-                return false;
-            if (m_p[m_i] == ',') {
-                ++m_i;
-                continue;
-            }
-            if (m_p[m_i] != ']')
-                return false;
-            ++m_i;
-            return true;
+            const Next next = after(']', true);
+            if (next != Next::Comma)
+                return next == Next::Close;
         }
     }
 
     bool object(int depth, ValueKind *kind)
     {
         ++m_i;
-        space();
-        if (m_i < m_n && m_p[m_i] == '}') {
-            ++m_i;
+        if (after('}', false) == Next::Close)
             return true;
-        }
         // A member is noted when the next of its key comes, not when the
         // object ends: a scan that stops inside the object keeps it, and the
         // last member of a key is the one read whatever comes after.
@@ -343,18 +350,10 @@ private:
             members.push_back(std::move(m));
             if (!read)
                 return done(false);
-            space();
-            if (m_i >= m_n)
-                return done(false);
-            if (m_p[m_i] == ',') {
-                ++m_i;
-                members.back().after = m_i;
-                continue;
-            }
-            if (m_p[m_i] != '}')
-                return done(false);
-            ++m_i;
-            return done(true);
+            const Next next = after('}', true);
+            if (next != Next::Comma)
+                return done(next == Next::Close);
+            members.back().after = m_i;
         }
     }
 

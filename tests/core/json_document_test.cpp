@@ -2,6 +2,7 @@
 // memory lost to a member whose key comes again in its object, and the last
 // member of a key kept in a large object too.
 #include "json_document.h"
+#include "outside_leak_check.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -10,27 +11,13 @@
 #include <functional>
 #include <malloc.h>
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZEZ_LEAK_CHECKED 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define ZEZ_LEAK_CHECKED 1
-#endif
-#ifdef ZEZ_LEAK_CHECKED
-#include <sanitizer/lsan_interface.h>
-#endif
-
 namespace {
 
 // Qt's own parse, the reference: what it loses is Qt's (the fault under
 // test), so the leak checker does not count it.
 QJsonDocument qtParse(const QByteArray &text, QJsonParseError *error = nullptr)
 {
-#ifdef ZEZ_LEAK_CHECKED
-    __lsan::ScopedDisabler reference;
-#endif
+    [[maybe_unused]] const yd::test::OutsideLeakCheck reference;
     return QJsonDocument::fromJson(text, error);
 }
 
