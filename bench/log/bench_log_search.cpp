@@ -3,6 +3,9 @@
 // user and one type over one week, delivered as a QlogEvent and paged by the
 // page's model (30 rows). The reference is the same statement with the same
 // values through the raw sqlite3 C API on the same file, in the same run.
+// The figure is the median of the ratios of each search of ours to the
+// reference's search right after it; the ratio of the two medians is
+// printed beside.
 #include "bench_log_page.h"
 #include "databasewrap.h"
 #include "date_text.h"
@@ -26,7 +29,7 @@ namespace {
 
 constexpr int kRows = 1000000;
 constexpr int kChunk = 20000;
-constexpr int kRuns = 15;
+constexpr int kRuns = 61;
 const QDateTime kFirst(QDate(2024, 1, 1), QTime(0, 0));
 
 double median(std::vector<double> v)
@@ -120,8 +123,17 @@ int main(int argc, char **argv)
     std::printf("search: one user, one type, one week: %d rows (page of 30 shown)\n", ourRows);
     std::printf("log table search to the page (median of %d): %8.2f ms\n", kRuns, median(ours));
     std::printf("raw sqlite3 C API, same statement (rows %d):  %8.2f ms\n", rawRows, median(raw));
+    // Each search of ours against the reference's right after it: a change
+    // of the machine's pace between the two halves of a run falls on both
+    // sides of each pair, not on one side's median.
+    std::vector<double> pairs;
+    for (int r = 0; r < kRuns; ++r)
+        pairs.push_back(raw[size_t(r)] > 0 ? ours[size_t(r)] / raw[size_t(r)] : 0.0);
+    std::printf("paired ratio (median of %d pairs):              %8.2f\n", kRuns, median(pairs));
     std::printf("bench_log_search: search to the page %.2f ms (median of %d), %d rows written at %.0f rows/s; "
-                "reference raw sqlite3 C API, same statement, %.2f ms; ratio %.2f\n",
-                median(ours), kRuns, kRows, kRows / writeS, median(raw), median(ours) / median(raw));
+                "reference raw sqlite3 C API, same statement, %.2f ms; ratio %.2f (median of the %d paired "
+                "ratios); ratio of the medians %.2f\n",
+                median(ours), kRuns, kRows, kRows / writeS, median(raw), median(pairs), kRuns,
+                median(ours) / median(raw));
     return 0;
 }
