@@ -108,13 +108,36 @@ Figures runChild(const QString &mode, const QProcessEnvironment &env)
     return {ms, out.mid(at + 5).trimmed().split('\n').value(0).toLong()};
 }
 
-Figures median(const QString &mode, const QProcessEnvironment &env, int runs)
+Figures median(QList<Figures> all)
 {
-    QList<Figures> all;
-    for (int i = 0; i < runs; ++i)
-        all << runChild(mode, env);
     std::sort(all.begin(), all.end(), [](const Figures &a, const Figures &b) { return a.ms < b.ms; });
-    return all.at(runs / 2);
+    return all.at(all.size() / 2);
+}
+
+double median(QList<double> all)
+{
+    std::sort(all.begin(), all.end());
+    return all.at(all.size() / 2);
+}
+
+// The program's starts and the bare window's, taking turns: each start of
+// the program is held against the bare start right before it, so that a
+// change of the machine's pace during the run falls on both sides of a
+// pair. `ratio` hears the median of the pairs' time ratios.
+struct Paired {
+    Figures floor, program;
+    double ratio = 0;
+};
+Paired pairedStarts(const QProcessEnvironment &env, int runs)
+{
+    QList<Figures> floors, programs;
+    QList<double> ratios;
+    for (int i = 0; i < runs; ++i) {
+        floors << runChild("floor", env);
+        programs << runChild("program", env);
+        ratios << programs.last().ms / floors.last().ms;
+    }
+    return {median(floors), median(programs), median(ratios)};
 }
 
 // Writes `count` recorders of 4 channels into the profile's device list.
@@ -161,7 +184,7 @@ int main(int argc, char **argv)
 
     QCoreApplication app(argc, argv);
     const int runs = qEnvironmentVariableIntValue("ZEZ_BENCH_RUNS") > 0 ? qEnvironmentVariableIntValue("ZEZ_BENCH_RUNS")
-                                                                          : 5;
+                                                                          : 7;
     QTemporaryDir dir;
     // ZEZ_BENCH_KEEP_PROFILE keeps the profile with its 500 devices (its folder
     // is printed), so that one start can be run again under a profiler with the
@@ -182,12 +205,11 @@ int main(int argc, char **argv)
     runChild("program", env);
     const QString folder = dir.filePath("config/trelmark/bench_startup");
 
-    const Figures floor0 = median("floor", env, runs);
-    const Figures empty = median("program", env, runs);
+    const Paired atZero = pairedStarts(env, runs);
     addDevices(folder, 500);
-    const Figures full = median("program", env, runs);
-    const Figures floor1 = median("floor", env, runs);
-    const Figures floor = floor0.ms <= floor1.ms ? floor0 : floor1;
+    const Paired atFull = pairedStarts(env, runs);
+    const Figures empty = atZero.program, full = atFull.program;
+    const Figures floor = atZero.floor.ms <= atFull.floor.ms ? atZero.floor : atFull.floor;
 
     if (keep)
         std::printf("profile kept in %s\n", qPrintable(dir.path()));
@@ -196,9 +218,10 @@ int main(int argc, char **argv)
     std::printf("%-34s %10.1f %10.1f\n", "vmsclient, 0 devices", empty.ms, empty.rss / 1024.0);
     std::printf("%-34s %10.1f %10.1f\n", "vmsclient, 500 devices", full.ms, full.rss / 1024.0);
     std::printf("bench_startup: vmsclient %.1f ms, %.1f MiB (0 devices), %.1f ms, %.1f MiB (500 devices); reference "
-                "bare Qt Widgets program showing a QMainWindow %.1f ms, %.1f MiB; ratio time %.1f / %.1f, memory "
-                "%.1f / %.1f\n",
+                "bare Qt Widgets program showing a QMainWindow %.1f ms, %.1f MiB; ratio time %.2f / %.2f (median of "
+                "%d paired starts each), memory %.1f / %.1f; ratio of the medians %.2f / %.2f\n",
                 empty.ms, empty.rss / 1024.0, full.ms, full.rss / 1024.0, floor.ms, floor.rss / 1024.0,
-                empty.ms / floor.ms, full.ms / floor.ms, double(empty.rss) / floor.rss, double(full.rss) / floor.rss);
+                atZero.ratio, atFull.ratio, runs, double(empty.rss) / floor.rss, double(full.rss) / floor.rss,
+                empty.ms / floor.ms, full.ms / floor.ms);
     return 0;
 }
