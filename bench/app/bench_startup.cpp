@@ -36,21 +36,31 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 namespace {
 
 constexpr char kPassword[] = "Bench123!";
 
 // Prints the figures once the event loop is idle with `w` shown, and ends.
+// With ZEZ_BENCH_SETTLE_MS it ends that much later instead: the work the
+// start queued (the database's, on its own thread) is then done and kept,
+// as it is for an operator's program, which does not end at its first idle
+// moment.
 void reportWhenIdle(QWidget *w)
 {
     auto *dispatcher = QAbstractEventDispatcher::instance();
-    QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, w, [w] {
-        if (!w->isVisible())
+    auto reported = std::make_shared<bool>(false);
+    QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, w, [w, reported] {
+        if (!w->isVisible() || *reported)
             return;
+        *reported = true;
         std::printf("IDLE %ld\n", benchprog::rssKiB());
         std::fflush(stdout);
-        std::_Exit(0);
+        const int settleMs = qEnvironmentVariableIntValue("ZEZ_BENCH_SETTLE_MS");
+        if (settleMs <= 0)
+            std::_Exit(0);
+        QTimer::singleShot(settleMs, [] { std::_Exit(0); });
     });
 }
 
@@ -207,6 +217,11 @@ int main(int argc, char **argv)
 
     const Paired atZero = pairedStarts(env, runs);
     addDevices(folder, 500);
+    // The first start with the devices makes their alarm settings' rows (once
+    // on a site): it runs to the end of that work, and is not timed.
+    QProcessEnvironment settle = env;
+    settle.insert("ZEZ_BENCH_SETTLE_MS", "5000");
+    runChild("program", settle);
     const Paired atFull = pairedStarts(env, runs);
     const Figures empty = atZero.program, full = atFull.program;
     const Figures floor = atZero.floor.ms <= atFull.floor.ms ? atZero.floor : atFull.floor;
