@@ -1,11 +1,11 @@
 #include "ydchannelalarmconfig.h"
-#include "thread_handover.h"
-#include "thread_handover.h"
 
 #include "alarm_modelitem.h"
 #include "databasewrap.h"
 #include "dbevents.h"
+#include "dbrows.h"
 #include "language_text.h"
+#include "thread_handover.h"
 #include "widgets_env.h"
 #include "yd_clock.h"
 #include "ydschedulemodel.h"
@@ -347,32 +347,32 @@ YdChannelAlarmConfigTable::YdChannelAlarmConfigTable(ydChannelAlarm *cache)
 
 QList<YdChannelAlarmConfig *> YdChannelAlarmConfigTable::readAll(ydDataBase *db, bool *ok)
 {
+    // Read straight off the engine's statement: a site's thousands of rows
+    // of sixteen columns each are read while the start-up waits for them.
     QList<YdChannelAlarmConfig *> out;
-    QSqlQuery q(db->database());
-    *ok = q.exec(QLatin1String(kSelect));
-    if (!*ok) {
-        logError(q);
-        return out;
-    }
-    while (q.next()) {
+    *ok = db->selectRows(QLatin1String(kSelect), {}, [&out](const DbRow &q) {
         auto *r = new YdChannelAlarmConfig;
-        r->ID = q.value(0).toULongLong();
-        r->ChannelID = q.value(1).toULongLong();
-        r->TriggerCapture = AlarmKindSet::fromBlob(q.value(2).toByteArray());
-        r->TriggerRecord = AlarmKindSet::fromBlob(q.value(3).toByteArray());
-        r->TriggerPopup = AlarmKindSet::fromBlob(q.value(4).toByteArray());
-        r->TriggerSound = AlarmKindSet::fromBlob(q.value(5).toByteArray());
-        r->AlarmType = q.value(6).toInt();
-        r->IntelligentBit = q.value(7).toULongLong();
-        r->AIFDAlarm = q.value(8).toString();
-        r->AILPDAlarm = q.value(9).toString();
-        r->AIBit = q.value(10).toULongLong();
-        r->ScheduleID = parseScheduleIds(q.value(11).toString());
-        r->isChannel = q.value(12).toLongLong() != 0;
-        r->TriggerEmail = AlarmKindSet::fromBlob(q.value(13).toByteArray());
-        r->AlarmLevel = parseByteList(q.value(14).toString());
-        r->Checkbox = parseByteList(q.value(15).toString());
+        r->ID = quint64(q.integer(0));
+        r->ChannelID = quint64(q.integer(1));
+        r->TriggerCapture = AlarmKindSet::fromBlob(q.bytes(2));
+        r->TriggerRecord = AlarmKindSet::fromBlob(q.bytes(3));
+        r->TriggerPopup = AlarmKindSet::fromBlob(q.bytes(4));
+        r->TriggerSound = AlarmKindSet::fromBlob(q.bytes(5));
+        r->AlarmType = int(q.integer(6));
+        r->IntelligentBit = quint64(q.integer(7));
+        r->AIFDAlarm = q.text(8);
+        r->AILPDAlarm = q.text(9);
+        r->AIBit = quint64(q.integer(10));
+        r->ScheduleID = parseScheduleIds(q.text(11));
+        r->isChannel = q.integer(12) != 0;
+        r->TriggerEmail = AlarmKindSet::fromBlob(q.bytes(13));
+        r->AlarmLevel = parseByteList(q.text(14));
+        r->Checkbox = parseByteList(q.text(15));
         out.append(r);
+    });
+    if (!*ok) {
+        qDeleteAll(out);
+        out.clear();
     }
     return out;
 }

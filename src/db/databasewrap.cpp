@@ -387,6 +387,26 @@ QString DbRow::text(int column) const
     return QString::fromUtf8(p, sqlite3_column_bytes(m_st, column));
 }
 
+QByteArray DbRow::bytes(int column) const
+{
+    if (!m_st) {
+        if (column < 0 || column >= m_count)
+            return QByteArray();
+        const Cell &c = m_cells[column];
+        switch (c.type) {
+        case SQLITE_NULL: return QByteArray();
+        case SQLITE_INTEGER: return QByteArray::number(c.integer);
+        default: return c.bytes < 0 ? QByteArray() : QByteArray(m_text + c.offset, c.bytes);
+        }
+    }
+    if (sqlite3_column_type(m_st, column) == SQLITE_NULL)
+        return QByteArray();
+    // An empty value has no pointer, and is empty, not null.
+    const auto *p = static_cast<const char *>(sqlite3_column_blob(m_st, column));
+    const int n = sqlite3_column_bytes(m_st, column);
+    return p ? QByteArray(p, n) : QByteArray("");
+}
+
 void DbRows::append(const DbRow &row)
 {
     const int n = row.columnCount();

@@ -2,6 +2,7 @@
 // Rows of a streamed select (ydDataBase::selectRows): read straight off the
 // engine's statement while it is stepped, or copied off it to be read later.
 
+#include <QByteArray>
 #include <QString>
 #include <string>
 #include <vector>
@@ -21,6 +22,9 @@ public:
     qint64 integer(int column) const;
     // The column as text; a null string for NULL.
     QString text(int column) const;
+    // The column's bytes (a blob's as stored, any other value's text); null
+    // for NULL.
+    QByteArray bytes(int column) const;
 
 private:
     friend class DbRows;

@@ -738,20 +738,22 @@ TEST_F(DbTest, AStreamedSelectReadsWhatAQueryReads)
                                       {n, rows[n].i, rows[n].t, rows[n].r, QByteArray("\x01raw", 4)}))
                 << n;
     }));
-    // What the statement gave, column by column: (isNull, integer, text).
+    // What the statement gave, column by column: (isNull, integer, text, bytes).
     struct Read {
         bool null;
         qint64 integer;
         QString text;
+        QByteArray bytes;
         bool operator==(const Read &o) const
         {
-            return null == o.null && integer == o.integer && text == o.text && text.isNull() == o.text.isNull();
+            return null == o.null && integer == o.integer && text == o.text && text.isNull() == o.text.isNull() &&
+                   bytes == o.bytes && bytes.isNull() == o.bytes.isNull();
         }
     };
     auto readAll = [](const DbRow &r) {
         QVector<Read> out;
         for (int c = 0; c < r.columnCount(); ++c)
-            out << Read{r.isNull(c), r.integer(c), r.text(c)};
+            out << Read{r.isNull(c), r.integer(c), r.text(c), r.bytes(c)};
         return out;
     };
     QVector<QVector<Read>> streamed;
@@ -770,6 +772,12 @@ TEST_F(DbTest, AStreamedSelectReadsWhatAQueryReads)
                 EXPECT_EQ(r.text(c).isNull(), q.value(c).toString().isNull());
             }
             EXPECT_EQ(r.integer(1), q.value(1).toLongLong());
+            // The bytes are what the query's value gives as bytes: a blob's
+            // own, another value's text.
+            for (int c : {1, 2, 4}) {
+                EXPECT_EQ(r.bytes(c), q.value(c).toByteArray()) << c;
+                EXPECT_EQ(r.bytes(c).isNull(), q.value(c).toByteArray().isNull()) << c;
+            }
             streamed << readAll(r);
             copied.append(r);
         }));
@@ -786,6 +794,7 @@ TEST_F(DbTest, AStreamedSelectReadsWhatAQueryReads)
     }
     // Outside the columns: nothing.
     EXPECT_TRUE(copied.at(0).text(5).isNull());
+    EXPECT_TRUE(copied.at(0).bytes(5).isNull());
     EXPECT_EQ(copied.at(0).integer(-1), 0);
 }
 
