@@ -39,8 +39,8 @@ public:
         space();
         if (m_i >= m_n || (m_p[m_i] != '{' && m_p[m_i] != '['))
             return false;
-        ValueKind top;
-        if (!value(0, &top))
+        bool unsure = false;
+        if (!value(0, &unsure))
             return false;
         space();
         return m_i == m_n;
@@ -50,30 +50,27 @@ public:
     bool qtMixesUp = false;
 
 private:
-    // What a value is to the scan: whether it holds a number whose
-    // conversion Qt may refuse (an exponent, many digits), which the scan
-    // does not decide: such a member is never left out, so that Qt's
-    // verdict on it stands.
-    struct ValueKind {
-        bool unsure = false;
-    };
     // Qt compares two keys written without escapes as bytes, up to the
     // first NUL (of the same length); any other two as UTF-16 code units.
     struct Member {
         std::u16string key;
         bool escaped = false;
-        std::string plainUpToNul; // unescaped: the bytes up to and with the first NUL
-        int plainSize = 0;
+        int plainSize = 0;     // unescaped: its bytes
+        int plainCompared = 0; // and those Qt compares: up to and with the first NUL
         bool hasNul = false;
         int keyBegin = 0; // its opening quote
         int after = 0;    // past the comma that follows it
-        ValueKind kind;
+        // Its value holds a number whose conversion Qt may refuse (an
+        // exponent, many digits), which the scan does not decide: such a
+        // member is never left out, so that Qt's verdict on it stands.
+        bool unsure = false;
     };
 
-    static bool sameKey(const Member &a, const Member &b)
+    bool sameKey(const Member &a, const Member &b) const
     {
         if (!a.escaped && !b.escaped)
-            return a.plainSize == b.plainSize && a.plainUpToNul == b.plainUpToNul;
+            return a.plainSize == b.plainSize && a.plainCompared == b.plainCompared &&
+                   std::memcmp(m_p + a.keyBegin + 1, m_p + b.keyBegin + 1, size_t(a.plainCompared)) == 0;
         return a.key == b.key;
     }
 
@@ -244,9 +241,10 @@ private:
         return false;
     }
 
-    bool value(int depth, ValueKind *kind)
+    // `unsure`: the value holds a number Qt's conversion may refuse.
+    bool value(int depth, bool *unsure)
     {
-        *kind = ValueKind();
+        *unsure = false;
         if (depth >= kDepthLimit)
             return false;
         space();
@@ -254,9 +252,9 @@ private:
             return false;
         const char c = m_p[m_i];
         if (c == '{')
-            return object(depth, kind);
+            return object(depth, unsure);
         if (c == '[')
-            return array(depth, kind);
+            return array(depth, unsure);
         if (c == '"')
             return string(nullptr);
         if (c == 't')
@@ -265,7 +263,7 @@ private:
             return word("false");
         if (c == 'n')
             return word("null");
-        return number(&kind->unsure);
+        return number(unsure);
     }
 
     // After an opening bracket (no comma yet) or an element: the `close`
@@ -289,15 +287,15 @@ private:
         return commaAllowed ? Next::Broken : Next::Comma;
     }
 
-    bool array(int depth, ValueKind *kind)
+    bool array(int depth, bool *unsure)
     {
         ++m_i;
         if (after(']', false) == Next::Close)
             return true;
         for (;;) {
-            ValueKind inner;
+            bool inner = false;
             const bool read = value(depth + 1, &inner);
-            kind->unsure = kind->unsure || inner.unsure;
+            *unsure = *unsure || inner;
             if (!read)
                 return false;
             const Next next = after(']', true);
@@ -306,7 +304,7 @@ private:
         }
     }
 
-    bool object(int depth, ValueKind *kind)
+    bool object(int depth, bool *unsure)
     {
         ++m_i;
         if (after('}', false) == Next::Close)
@@ -338,14 +336,14 @@ private:
             if (!m.escaped) {
                 const void *nul = std::memchr(text, 0, size_t(m.plainSize));
                 m.hasNul = nul != nullptr;
-                m.plainUpToNul.assign(text, nul ? static_cast<const char *>(nul) + 1 - text : m.plainSize);
+                m.plainCompared = nul ? int(static_cast<const char *>(nul) + 1 - text) : m.plainSize;
             }
             space();
             if (m_i >= m_n || m_p[m_i] != ':')
                 return done(false);
             ++m_i;
-            const bool read = value(depth + 1, &m.kind);
-            kind->unsure = kind->unsure || m.kind.unsure;
+            const bool read = value(depth + 1, &m.unsure);
+            *unsure = *unsure || m.unsure;
             repeats = noteEarlier(members, lastOf, m) || repeats;
             members.push_back(std::move(m));
             if (!read)
@@ -384,7 +382,7 @@ private:
         }
         if (mapped)
             lastOf[next.key] = members.size();
-        if (earlier && !earlier->kind.unsure)
+        if (earlier && !earlier->unsure)
             leftOut.emplace_back(earlier->keyBegin, earlier->after);
         return earlier != nullptr;
     }
