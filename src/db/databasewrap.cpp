@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QVarLengthArray>
 
+#include <charconv>
 #include <condition_variable>
 #include <exception>
 #include <memory>
@@ -368,43 +369,49 @@ qint64 DbRow::integer(int column) const
     return column >= 0 && column < m_count ? m_cells[column].integer : 0;
 }
 
+// Where the column's value lies as bytes (a copied integer written out into
+// `digits`, as the engine writes it); false for NULL and outside the columns.
+bool DbRow::view(int column, const char *&p, int &n, char (&digits)[24]) const
+{
+    if (m_st) {
+        if (sqlite3_column_type(m_st, column) == SQLITE_NULL)
+            return false;
+        // An empty value may come without a pointer: it is empty, not null.
+        p = reinterpret_cast<const char *>(sqlite3_column_text(m_st, column));
+        n = sqlite3_column_bytes(m_st, column);
+        if (!p)
+            p = "";
+        return true;
+    }
+    if (column < 0 || column >= m_count)
+        return false;
+    const Cell &c = m_cells[column];
+    if (c.type == SQLITE_NULL || (c.type != SQLITE_INTEGER && c.bytes < 0))
+        return false;
+    if (c.type == SQLITE_INTEGER) {
+        p = digits;
+        n = int(std::to_chars(digits, digits + sizeof digits, c.integer).ptr - digits);
+        return true;
+    }
+    p = m_text + c.offset;
+    n = c.bytes;
+    return true;
+}
+
 QString DbRow::text(int column) const
 {
-    if (!m_st) {
-        if (column < 0 || column >= m_count)
-            return QString();
-        const Cell &c = m_cells[column];
-        switch (c.type) {
-        case SQLITE_NULL: return QString();
-        // The engine writes an integer as "%lld".
-        case SQLITE_INTEGER: return QString::number(c.integer);
-        default: return c.bytes < 0 ? QString() : QString::fromUtf8(m_text + c.offset, c.bytes);
-        }
-    }
-    const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(m_st, column));
-    if (!p)
-        return QString();
-    return QString::fromUtf8(p, sqlite3_column_bytes(m_st, column));
+    const char *p = nullptr;
+    int n = 0;
+    char digits[24];
+    return view(column, p, n, digits) ? QString::fromUtf8(p, n) : QString();
 }
 
 QByteArray DbRow::bytes(int column) const
 {
-    if (!m_st) {
-        if (column < 0 || column >= m_count)
-            return QByteArray();
-        const Cell &c = m_cells[column];
-        switch (c.type) {
-        case SQLITE_NULL: return QByteArray();
-        case SQLITE_INTEGER: return QByteArray::number(c.integer);
-        default: return c.bytes < 0 ? QByteArray() : QByteArray(m_text + c.offset, c.bytes);
-        }
-    }
-    if (sqlite3_column_type(m_st, column) == SQLITE_NULL)
-        return QByteArray();
-    // An empty value has no pointer, and is empty, not null.
-    const auto *p = static_cast<const char *>(sqlite3_column_blob(m_st, column));
-    const int n = sqlite3_column_bytes(m_st, column);
-    return p ? QByteArray(p, n) : QByteArray("");
+    const char *p = nullptr;
+    int n = 0;
+    char digits[24];
+    return view(column, p, n, digits) ? QByteArray(p, n) : QByteArray();
 }
 
 void DbRows::append(const DbRow &row)

@@ -28,6 +28,7 @@ public:
 
 private:
     friend class DbRows;
+    bool view(int column, const char *&p, int &n, char (&digits)[24]) const;
     // A copied value: the engine's integer value and, but for integers and
     // NULL, where the engine's UTF-8 text of it lies in the rows' one text
     // store (the string is made when the column is read, by the reader).
