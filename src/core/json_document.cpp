@@ -314,11 +314,14 @@ private:
         // last member of a key is the one read whatever comes after.
         std::vector<Member> members;
         std::unordered_map<std::u16string, size_t> lastOf; // for large objects
-        bool repeats = false;
+        bool repeats = false, nulKey = false;
         const auto done = [&](bool whole) {
             // Qt's sort of a larger object's members mixes up which member
-            // of a repeated key it keeps.
-            if (repeats && members.size() >= kQtSortsWell)
+            // of a repeated key it keeps. So does a key written without
+            // escapes that holds a NUL: Qt compares it up to the NUL with
+            // its like and whole with an escaped key, which is no one order
+            // for its sort.
+            if (repeats && (members.size() >= kQtSortsWell || nulKey))
                 qtMixesUp = true;
             return whole;
         };
@@ -336,6 +339,7 @@ private:
             if (!m.escaped) {
                 const void *nul = std::memchr(text, 0, size_t(m.plainSize));
                 m.hasNul = nul != nullptr;
+                nulKey = nulKey || m.hasNul;
                 m.plainCompared = nul ? int(static_cast<const char *>(nul) + 1 - text) : m.plainSize;
             }
             space();

@@ -24,7 +24,8 @@ QJsonDocument parse(const QByteArray &text, QJsonParseError *error = nullptr);
 // as Qt's parser reads the text up to where it would refuse it. A member
 // holding a number Qt may refuse (an exponent, many digits) is kept, so that
 // Qt's verdict on the text stays its own. `qtMixesUp`, when given, hears
-// whether an object of the text is one whose repeated key Qt reads wrongly.
+// whether an object of the text is one whose repeated key Qt reads wrongly
+// (17 members or more, or a key holding a NUL among them).
 QVector<QPair<int, int>> repeatedMembers(const QByteArray &text, bool *qtMixesUp = nullptr);
 
 } // namespace yd::json
