@@ -4,6 +4,7 @@
 #include "databasewrap.h"
 #include "dbevents.h"
 #include "dbrows.h"
+#include "dbupgrade.h"
 #include "language_text.h"
 #include "thread_handover.h"
 #include "widgets_env.h"
@@ -556,7 +557,7 @@ void YdChannelAlarmConfigTable::addDefaultConfigs(ydDataBase *db, const QList<Al
 void YdChannelAlarmConfigTable::upgradeSchema(ydDataBase *db)
 {
     QSqlQuery q(db->database());
-    if (!q.exec(QStringLiteral("SELECT isChannel FROM TChannelAlarmConfig"))) {
+    if (!yddb::hasColumn(q, QStringLiteral("TChannelAlarmConfig"), QStringLiteral("isChannel"))) {
         // A table from before device rows, or none at all: make it anew and
         // keep the old rows as channel rows.
         const bool hadOld = q.exec(QStringLiteral("ALTER TABLE TChannelAlarmConfig RENAME TO TChannelAlarmConfigOld"));
@@ -627,7 +628,7 @@ void YdChannelAlarmConfigTable::upgradeSchema(ydDataBase *db)
     const std::pair<const char *, const char *> later[] = {
         {"TriggerEmail", "BLOB"}, {"AlarmLevel", "TEXT"}, {"CheckBox", "TEXT"}};
     for (const auto &c : later)
-        if (!q.exec(QStringLiteral("SELECT %1 FROM TChannelAlarmConfig").arg(QLatin1String(c.first))))
+        if (!yddb::hasColumn(q, QStringLiteral("TChannelAlarmConfig"), QLatin1String(c.first)))
             run(q, QStringLiteral("ALTER TABLE TChannelAlarmConfig ADD %1 %2")
                        .arg(QLatin1String(c.first), QLatin1String(c.second)));
 }

@@ -3,6 +3,7 @@
 #include "databasewrap.h"
 #include "date_text.h"
 #include "dbquery.h"
+#include "dbupgrade.h"
 #include "holiday_span.h"
 
 #include <QDebug>
@@ -467,10 +468,10 @@ void ydAttendanceConfigTable::upgradeSchema(QSqlQuery &q)
 {
     for (const char *sql : kAttendanceTables)
         q.exec(QLatin1String(sql));
-    if (!q.exec(QStringLiteral("SELECT Rest_time FROM TAttendanceBasicRules")) &&
+    if (!yddb::hasColumn(q, QStringLiteral("TAttendanceBasicRules"), QStringLiteral("Rest_time")) &&
         q.exec(QStringLiteral("ALTER TABLE TAttendanceBasicRules ADD Rest_time TEXT")))
         q.exec(QStringLiteral("UPDATE TAttendanceBasicRules SET Rest_time = '%1'").arg(QLatin1String(kDefaultRestTime)));
-    if (!q.exec(QStringLiteral("SELECT Rest_config FROM TAttendanceBasicRules")) &&
+    if (!yddb::hasColumn(q, QStringLiteral("TAttendanceBasicRules"), QStringLiteral("Rest_config")) &&
         q.exec(QStringLiteral("ALTER TABLE TAttendanceBasicRules ADD Rest_config INTEGER")))
         q.exec(QStringLiteral("UPDATE TAttendanceBasicRules SET Rest_config = 0"));
 }

@@ -6,6 +6,7 @@
 #include "dbevents.h"
 #include "dbhooks.h"
 #include "dbquery.h"
+#include "dbupgrade.h"
 #include "ydlocalalarmtable.h"
 
 #include <QCoreApplication>
@@ -224,7 +225,7 @@ void upgradeColumns(QSqlQuery &q, const QString &table, bool withLock)
     for (const Col &c : cols) {
         if (!withLock && QLatin1String(c.name) == QLatin1String("Lock"))
             continue;
-        if (q.exec(QStringLiteral("SELECT %1 FROM %2").arg(QLatin1String(c.name), table)))
+        if (yddb::hasColumn(q, table, QLatin1String(c.name)))
             continue;
         if (q.exec(QStringLiteral("ALTER TABLE %1 ADD %2 %3").arg(table, QLatin1String(c.name), QLatin1String(c.type))))
             q.exec(QStringLiteral("UPDATE %1 SET %2 = %3").arg(table, QLatin1String(c.name), QLatin1String(c.fill)));

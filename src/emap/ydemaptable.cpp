@@ -2,6 +2,7 @@
 
 #include "databasewrap.h"
 #include "dbevents.h"
+#include "dbupgrade.h"
 #include "ydemap.h"
 
 #include <QDebug>
@@ -339,7 +340,7 @@ void YdEmapObjectTable::upgradeSchema(QSqlQuery &q)
                           "REAL DEFAULT 0, CoordinateY REAL DEFAULT 0, Type INTEGER DEFAULT 0, EmapID INTEGER, "
                           "ChannelID INTEGER, LinkMapID INTEGER, Name TEXT, ColorName TEXT, picType INTEGER DEFAULT "
                           "0, Reserve4 TEXT, Reserve5 TEXT)"));
-    if (!q.exec(QStringLiteral("SELECT picType FROM TEmapObject"))) {
+    if (!yddb::hasColumn(q, QStringLiteral("TEmapObject"), QStringLiteral("picType"))) {
         if (q.exec(QStringLiteral("ALTER TABLE TEmapObject ADD picType INTEGER")))
             q.exec(QStringLiteral("UPDATE TEmapObject SET picType = 0"));
     }

@@ -3,6 +3,7 @@
 #include "databasewrap.h"
 #include "date_text.h"
 #include "dbevents.h"
+#include "dbupgrade.h"
 #include "language_text.h"
 
 #include <QDebug>
@@ -228,7 +229,7 @@ void YdLocalRecordStrategyTable::loadStrategies(QList<YdLocalRecordStrategy *> *
 void YdLocalRecordStrategyTable::upgradeColumns(QSqlQuery &q)
 {
     for (const char *column : kSegmentColumns) {
-        if (q.exec(QStringLiteral("SELECT %1 FROM TLocalRecordStrategy").arg(QLatin1String(column))))
+        if (yddb::hasColumn(q, QStringLiteral("TLocalRecordStrategy"), QLatin1String(column)))
             continue;
         if (!q.exec(QStringLiteral("ALTER TABLE TLocalRecordStrategy ADD %1 TEXT").arg(QLatin1String(column))))
             logError(q);

@@ -1,6 +1,7 @@
 #include "yddevforcmslogin.h"
 
 #include "databasewrap.h"
+#include "dbupgrade.h"
 #include "ydequipmenttable.h"
 
 #include <QDebug>
@@ -149,7 +150,7 @@ void YdDevForCMSLoginTable::upgradeSchema(QSqlQuery &q)
                                           {"MediaPort", "INTEGER"},
                                           {"LoginPortType", "INTEGER"}};
     for (const auto &c : cols) {
-        if (q.exec(QStringLiteral("SELECT %1 FROM TDevForCMSLogin").arg(QLatin1String(c[0]))))
+        if (yddb::hasColumn(q, QStringLiteral("TDevForCMSLogin"), QLatin1String(c[0])))
             continue;
         q.exec(QStringLiteral("ALTER TABLE TDevForCMSLogin ADD %1 %2").arg(QLatin1String(c[0]), QLatin1String(c[1])));
     }

@@ -69,6 +69,28 @@ TEST_F(UpgradeTest, OldMainDatabaseGetsEveryLaterColumnWithItsDefault)
     EXPECT_EQ(scalar("base", "SELECT count(*) FROM TGroup WHERE Name = 'customgroup'").toInt(), 1);
 }
 
+// The upgrades' column probes ask for no row. The driver keeps every row a
+// select gives, so a probe that selected the column read the whole table at
+// every start (2,500 alarm-settings rows at 500 devices; the local record
+// indexes grow with every recording).
+TEST_F(UpgradeTest, AColumnProbeAnswersWithoutReadingTheTable)
+{
+    openFile("base", dir.file("probe.db"), true);
+    ASSERT_TRUE(execOn("base", "CREATE TABLE T(A INTEGER, B TEXT)"));
+    ASSERT_TRUE(execOn("base", "INSERT INTO T VALUES(1, 'x'), (2, 'y')"));
+    const struct {
+        const char *table, *column;
+        bool has;
+    } cases[] = {{"T", "A", true}, {"T", "B", true}, {"T", "C", false}, {"U", "A", false}};
+    DataBaseWrap::instance("base")->sendSql([&](ydDataBase *db) {
+        QSqlQuery q(db->database());
+        for (const auto &c : cases) {
+            EXPECT_EQ(yddb::hasColumn(q, c.table, c.column), c.has) << c.table << "." << c.column;
+            EXPECT_FALSE(q.next()) << "a row was read for " << c.table << "." << c.column;
+        }
+    });
+}
+
 TEST_F(UpgradeTest, CurrentTemplateIsLeftUnchangedAndGroupTwoIsRepaired)
 {
     openFromTemplate("base", "base.db");
