@@ -10,7 +10,14 @@
 bool pbkdfDerive(const unsigned char *password, size_t passwordLen, const unsigned char *salt,
                  size_t saltLen, int iterations, unsigned char *out, size_t outLen);
 
-// The same over HMAC-SHA1 (RFC 8018); each 20-byte block of the output is
-// derived on a thread of its own.
+// The same over HMAC-SHA1 (RFC 8018). On a processor with SHA instructions
+// two 20-byte blocks of the output are derived at once on them; else each
+// block is derived on a thread of its own.
 bool pbkdfDeriveSha1(const unsigned char *password, size_t passwordLen, const unsigned char *salt,
                      size_t saltLen, int iterations, unsigned char *out, size_t outLen);
+// pbkdfDeriveSha1 as on a processor without SHA instructions.
+bool pbkdfDeriveSha1WithoutShaInstructions(const unsigned char *password, size_t passwordLen,
+                                           const unsigned char *salt, size_t saltLen, int iterations,
+                                           unsigned char *out, size_t outLen);
+// Whether this processor has the SHA instructions pbkdfDeriveSha1 uses.
+bool pbkdfHasShaInstructions();

@@ -1,8 +1,10 @@
 // Both derivations give OpenSSL's bytes for the same password, salt, count
 // and length: passwords shorter than, as long as and longer than a block,
 // empty and missing salts, lengths that end inside a block and that need
-// several, and the counts the program uses (120000 for account passwords,
-// 64000 for the databases' keys).
+// several (an odd count of blocks as well, which the SHA instructions derive
+// two at a time), and the counts the program uses (120000 for account
+// passwords, 64000 for the databases' keys). SHA-1 is held to them both on
+// the processor's SHA instructions, where it has them, and without.
 #include "pbkdf.h"
 
 #include <QByteArray>
@@ -10,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
+#include <cstdio>
 #include <vector>
 
 namespace {
@@ -48,7 +51,11 @@ TEST(PbkdfDerive, GivesTheReferenceBytes)
         const char *name;
         Derive derive;
         const EVP_MD *md;
-    } hashes[] = {{"SHA-256", pbkdfDerive, EVP_sha256()}, {"SHA-1", pbkdfDeriveSha1, EVP_sha1()}};
+    } hashes[] = {{"SHA-256", pbkdfDerive, EVP_sha256()},
+                  {"SHA-1", pbkdfDeriveSha1, EVP_sha1()},
+                  {"SHA-1 without SHA instructions", pbkdfDeriveSha1WithoutShaInstructions, EVP_sha1()}};
+    if (!pbkdfHasShaInstructions())
+        std::printf("this processor has no SHA instructions: SHA-1 is derived without them both ways\n");
     for (const auto &h : hashes) {
         for (const DeriveCase &c : cases) {
             std::vector<unsigned char> mine(c.length, 0xee);
