@@ -14,7 +14,7 @@ YdPushButton::YdPushButton(const QString &imagePath, const QSize &frameSize, QWi
 {
     setFixedSize(frameSize);
     setFlat(true);
-    setStyleSheet("background-color: rgb(255, 255, 255, 0);");
+    setStyleSheet("background-color: rgba(255, 255, 255, 0);");
     buildStateMachine();
     setCursor(Qt::PointingHandCursor);
 }
@@ -23,7 +23,7 @@ YdPushButton::YdPushButton(QWidget *parent)
     : QPushButton(parent)
 {
     setFlat(true);
-    setStyleSheet("background-color: rgb(255, 255, 255, 0);");
+    setStyleSheet("background-color: rgba(255, 255, 255, 0);");
     buildStateMachine();
 }
 

@@ -31,7 +31,7 @@ static void registerSignagePictures()
 namespace {
 
 const char kCountStyle[] = "font-size: 25px;";
-const char kGreyTitle[] = "color:rgb(0,0,0,60);";
+const char kGreyTitle[] = "color:rgba(0,0,0,60);";
 
 QLabel *centred(QWidget *parent, const char *name)
 {
