@@ -266,44 +266,33 @@ bool derive(const unsigned char *password, size_t passwordLen, const unsigned ch
 
     const size_t blocks = (outLen + kDigest - 1) / kDigest;
     std::vector<unsigned char> t(blocks * kDigest);
+    std::vector<std::thread> others;
+    bool started = false;
 #ifdef ZEZ_PBKDF_SHA_X86
     if constexpr (std::is_same_v<H, Sha1>) {
         if (mode == Blocks::Fastest && haveShaInstructions()) {
             // Two blocks a thread, the threads side by side.
-            std::vector<std::thread> pairs;
-            for (size_t b = 2; b < blocks; b += 2) {
-                if (b + 2 <= blocks)
-                    pairs.emplace_back(shaBlocks<2>, std::cref(inner), std::cref(outer), salt, saltLen, iterations,
-                                       unsigned(b + 1), &t[b * kDigest]);
-                else
-                    pairs.emplace_back(shaBlocks<1>, std::cref(inner), std::cref(outer), salt, saltLen, iterations,
-                                       unsigned(b + 1), &t[b * kDigest]);
-            }
-            if (blocks >= 2)
-                shaBlocks<2>(inner, outer, salt, saltLen, iterations, 1, t.data());
-            else
-                shaBlocks<1>(inner, outer, salt, saltLen, iterations, 1, t.data());
-            for (std::thread &th : pairs)
-                th.join();
-            std::memcpy(out, t.data(), outLen);
-            OPENSSL_cleanse(t.data(), t.size());
-            OPENSSL_cleanse(&inner, sizeof inner);
-            OPENSSL_cleanse(&outer, sizeof outer);
-            return true;
+            const auto pairOrOne = [&](size_t b) { return b + 2 <= blocks ? &shaBlocks<2> : &shaBlocks<1>; };
+            for (size_t b = 2; b < blocks; b += 2)
+                others.emplace_back(pairOrOne(b), std::cref(inner), std::cref(outer), salt, saltLen, iterations,
+                                    unsigned(b + 1), &t[b * kDigest]);
+            pairOrOne(0)(inner, outer, salt, saltLen, iterations, 1, t.data());
+            started = true;
         }
     }
 #endif
-    // The blocks do not depend on each other: all but the first may run
-    // beside it.
-    std::vector<std::thread> others;
-    for (size_t b = 1; b < blocks; ++b) {
-        if (mode != Blocks::InTurn)
-            others.emplace_back(deriveBlock<H>, std::cref(inner), std::cref(outer), salt, saltLen, iterations,
-                                unsigned(b + 1), &t[b * kDigest]);
-        else
-            deriveBlock<H>(inner, outer, salt, saltLen, iterations, unsigned(b + 1), &t[b * kDigest]);
+    if (!started) {
+        // The blocks do not depend on each other: all but the first may run
+        // beside it.
+        for (size_t b = 1; b < blocks; ++b) {
+            if (mode != Blocks::InTurn)
+                others.emplace_back(deriveBlock<H>, std::cref(inner), std::cref(outer), salt, saltLen, iterations,
+                                    unsigned(b + 1), &t[b * kDigest]);
+            else
+                deriveBlock<H>(inner, outer, salt, saltLen, iterations, unsigned(b + 1), &t[b * kDigest]);
+        }
+        deriveBlock<H>(inner, outer, salt, saltLen, iterations, 1, t.data());
     }
-    deriveBlock<H>(inner, outer, salt, saltLen, iterations, 1, t.data());
     for (std::thread &th : others)
         th.join();
     std::memcpy(out, t.data(), outLen);
