@@ -9,7 +9,9 @@
 // - the longest GUI-thread stall (target under 50 ms), with the GUI thread's
 //   own CPU over the worst gap;
 // - resident-memory growth from the end of the first minute (or of the
-//   first sixth of a shorter run) to the end (flat is the goal).
+//   first sixth of a shorter run) to the end (flat is the goal). The face
+//   panel's side gives freed heap pages back every 30 s, as the program does
+//   (yd::FreedMemoryReturner); without that, glibc kept them resident.
 //
 // Usage: bench_face_list [reports per second] [seconds] [picture KB]
 //        (default 50 600 100)
@@ -18,6 +20,7 @@
 
 #include "deviceiteminfo.h"
 #include "faceoperateobj.h"
+#include "freed_memory.h"
 #include "previewfacelist.h"
 #include "ydequipmentmodel.h"
 #include "ydfacealarmreport.h"
@@ -181,6 +184,7 @@ int main(int argc, char **argv)
     // 1. The face panel of the live page with its list.
     Phase list;
     {
+        yd::FreedMemoryReturner freedMemory;
         QWidget window;
         window.resize(420, 1000);
         auto *layout = new QVBoxLayout(&window);

@@ -28,6 +28,7 @@
 #include "deviceiteminfo.h"
 #include "deviceloginitems.h"
 #include "devicelogtexts.h"
+#include "freed_memory.h"
 #include "installation_keys.h"
 #include "language_choice.h"
 #include "language_text.h"
@@ -789,6 +790,7 @@ int runProgram(int argc, char **argv)
     }
     qInfo() << "main window shown";
 
+    yd::FreedMemoryReturner freedMemory;
     const int result = QApplication::exec();
     ydDoublecheckPross::instance()->ExitCurP2pPross();
     return result;

@@ -1,0 +1,33 @@
+#pragma once
+// Gives the pages of freed heap blocks back to the system.
+//
+// glibc keeps the pages of freed blocks in its arenas, returning only those
+// at an arena's top. A program that handles many large short-lived blocks
+// beside long-lived ones (face reports with their pictures, 50 a second,
+// beside the cards that keep some of them) then grows although what it holds
+// does not: ten minutes of such reports left 8 to 14 MB of freed pages
+// resident. Other C libraries give such pages back themselves.
+
+#include <QObject>
+#include <QTimer>
+
+namespace yd {
+
+// Returns the freed pages the C library keeps; false where it keeps none
+// to return (a C library other than glibc).
+bool returnFreedMemory();
+
+// Calls returnFreedMemory every `intervalMs` while it lives, on the thread
+// it lives on (about 2 ms over a heap of 250 MB).
+class FreedMemoryReturner : public QObject {
+public:
+    static constexpr int kIntervalMs = 30000;
+    explicit FreedMemoryReturner(int intervalMs = kIntervalMs, QObject *parent = nullptr);
+    int returns() const { return m_returns; }
+
+private:
+    QTimer m_timer;
+    int m_returns = 0;
+};
+
+} // namespace yd
