@@ -62,11 +62,6 @@ void stateBytes(const typename H::Ctx &c, unsigned char *out)
     }
 }
 
-// Block `index` (from 1) of the output: U1 = HMAC(P, S || INT(index)),
-// Ui = HMAC(P, Ui-1), T = U1 ^ ... ^ Uc. After U1 every HMAC input is one
-// digest, so each of its two hashes is a single block function call from
-// the state that already absorbed the padded key (OpenSSL's generic HMAC
-// copies and sets up its contexts for every one of them, four times slower).
 // U1 of block `index` (from 1): HMAC(P, S || INT(index)).
 template <class H>
 void firstU(const typename H::Ctx &inner, const typename H::Ctx &outer, const unsigned char *salt, size_t saltLen,
@@ -84,6 +79,11 @@ void firstU(const typename H::Ctx &inner, const typename H::Ctx &outer, const un
     OPENSSL_cleanse(&c, sizeof c);
 }
 
+// Block `index` (from 1) of the output: U1 = HMAC(P, S || INT(index)),
+// Ui = HMAC(P, Ui-1), T = U1 ^ ... ^ Uc. After U1 every HMAC input is one
+// digest, so each of its two hashes is a single block function call from
+// the state that already absorbed the padded key (OpenSSL's generic HMAC
+// copies and sets up its contexts for every one of them, four times slower).
 template <class H>
 void deriveBlock(const typename H::Ctx &inner, const typename H::Ctx &outer, const unsigned char *salt,
                  size_t saltLen, int iterations, unsigned index, unsigned char *t)
