@@ -6,6 +6,7 @@
 
 #include "dbrecords.h"
 #include "dialog_base.h"
+#include "freed_memory.h"
 #include "mainwindow.h"
 #include "widget_superuser_register.h"
 #include "widget_userlogin.h"
@@ -15,7 +16,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QFile>
 #include <QPushButton>
 #include <QStringList>
 #include <QTimer>
@@ -39,18 +39,6 @@ inline void addDeviceEntry(YdEquipmentTable::NewDeviceMap &entries, int i, YdDev
         chs << ch;
     }
     entries.insert(i, {d, g, chs});
-}
-
-// Resident memory of this process in KiB, or -1 where the kernel does not say.
-inline long rssKiB()
-{
-    QFile f("/proc/self/status");
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return -1;
 }
 
 // Lifts the main window's load wait and answers each start-up dialog once

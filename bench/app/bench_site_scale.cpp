@@ -234,7 +234,7 @@ void runSite(int devices)
     benchgui::waitFor([&] { return onlineCount() >= devices; }, 60000 + devices * 100);
     say(QStringLiteral("ONLINE %1 %2").arg(onlineCount()).arg(list->allDevices().size()));
     benchgui::waitFor([] { return false; }, 2500); // the tree's refresh after the last login
-    say(QStringLiteral("RSS %1").arg(benchprog::rssKiB()));
+    say(QStringLiteral("RSS %1").arg(yd::residentKiB()));
     {
         // This runs on the GUI thread: its own processor time while idle.
         const auto cpuMs = [] {
@@ -339,7 +339,7 @@ int runProgramChild(const char *argv0)
                              if (reported || !window->isVisible())
                                  return;
                              reported = true;
-                             say(QStringLiteral("WINDOW %1").arg(benchprog::rssKiB()));
+                             say(QStringLiteral("WINDOW %1").arg(yd::residentKiB()));
                              if (firstStart)
                                  std::_Exit(0);
                              QTimer::singleShot(0, window, [devices] { runSite(devices); });

@@ -55,7 +55,7 @@ void reportWhenIdle(QWidget *w)
         if (!w->isVisible() || *reported)
             return;
         *reported = true;
-        std::printf("IDLE %ld\n", benchprog::rssKiB());
+        std::printf("IDLE %ld\n", yd::residentKiB());
         std::fflush(stdout);
         const int settleMs = qEnvironmentVariableIntValue("ZEZ_BENCH_SETTLE_MS");
         if (settleMs <= 0)

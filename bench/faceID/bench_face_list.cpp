@@ -28,7 +28,6 @@
 
 #include <QApplication>
 #include <QBuffer>
-#include <QFile>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -43,17 +42,6 @@
 #include <memory>
 
 namespace {
-
-long rssKiB()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    return -1;
-}
 
 // A JPEG picture of about `kb` kilobytes: a face-like ellipse over noise,
 // the noise's grain chosen so that the size comes near.
@@ -108,7 +96,7 @@ Phase run(int rate, int seconds, const std::function<void(int)> &deliver)
             deliver(n++);
     });
     const int warm = qMin(60, qMax(1, seconds / 6));
-    out.rssStart = rssKiB();
+    out.rssStart = yd::residentKiB();
     clock.start();
     meter.start();
     source.start(qMax(1, 1000 / rate));
@@ -117,7 +105,7 @@ Phase run(int rate, int seconds, const std::function<void(int)> &deliver)
         [&] {
             if (!warmed && clock.elapsed() >= warm * 1000) {
                 warmed = true;
-                out.rssWarm = rssKiB();
+                out.rssWarm = yd::residentKiB();
             }
             return n >= total;
         },
@@ -126,7 +114,7 @@ Phase run(int rate, int seconds, const std::function<void(int)> &deliver)
     // Let the feed drain what it queued last.
     benchgui::waitFor([] { return false; }, 1000);
     meter.stop();
-    out.rssEnd = rssKiB();
+    out.rssEnd = yd::residentKiB();
     out.stallMs = meter.worstStallMs();
     out.busyMs = meter.worstBusyMs();
     out.delivered = n;

@@ -1,5 +1,7 @@
 #include "freed_memory.h"
 
+#include <QFile>
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -15,6 +17,17 @@ bool returnFreedMemory()
 #else
     return false;
 #endif
+}
+
+long residentKiB()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return -1;
 }
 
 FreedMemoryReturner::FreedMemoryReturner(int intervalMs, QObject *parent) : QObject(parent)

@@ -17,6 +17,10 @@ namespace yd {
 // to return (a C library other than glibc).
 bool returnFreedMemory();
 
+// This process's resident memory in KiB, or -1 where the system does not
+// say (Linux's /proc/self/status).
+long residentKiB();
+
 // Calls returnFreedMemory every `intervalMs` while it lives, on the thread
 // it lives on (about 2 ms over a heap of 250 MB).
 class FreedMemoryReturner : public QObject {

@@ -6,7 +6,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -15,17 +14,6 @@
 #include <vector>
 
 namespace {
-
-long residentKiB()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    return -1;
-}
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kOwnAllocator = true;
@@ -61,7 +49,7 @@ TEST(FreedMemory, TheReturnerGivesBackTheHolesOfAFragmentedHeap)
         std::free(blocks[size_t(i)]);
         blocks[size_t(i)] = nullptr;
     }
-    const long before = residentKiB();
+    const long before = yd::residentKiB();
     {
         yd::FreedMemoryReturner returner(10);
         QElapsedTimer t;
@@ -70,7 +58,7 @@ TEST(FreedMemory, TheReturnerGivesBackTheHolesOfAFragmentedHeap)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         ASSERT_GE(returner.returns(), 1);
     }
-    const long after = residentKiB();
+    const long after = yd::residentKiB();
     // 32 MiB were freed in holes of 64 KiB; nearly all of their pages go.
     EXPECT_GE(before - after, 16 * 1024) << before << " KiB before, " << after << " KiB after";
     for (int i = 0; i < kBlocks; i += 2) {
