@@ -572,31 +572,30 @@ function(zez_collect_targets dir out)
   set(${out} ${targets} PARENT_SCOPE)
 endfunction()
 
+# The targets of the whole project whose type matches `types`, into `out`.
+function(zez_targets_of_type types out)
+  zez_collect_targets(${PROJECT_SOURCE_DIR} all)
+  set(found)
+  foreach(t ${all})
+    get_target_property(type ${t} TYPE)
+    if(type MATCHES "${types}")
+      list(APPEND found ${t})
+    endif()
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
 # The targets of the whole project that compile or link something (not the
 # custom and interface ones), into `out`.
 function(zez_built_targets out)
-  zez_collect_targets(${PROJECT_SOURCE_DIR} all)
-  set(built)
-  foreach(t ${all})
-    get_target_property(type ${t} TYPE)
-    if(type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$")
-      list(APPEND built ${t})
-    endif()
-  endforeach()
-  set(${out} ${built} PARENT_SCOPE)
+  zez_targets_of_type("^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$" found)
+  set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
 # The programs (executables) of the whole project, into `out`.
 function(zez_built_programs out)
-  zez_built_targets(all)
-  set(programs)
-  foreach(t ${all})
-    get_target_property(type ${t} TYPE)
-    if(type STREQUAL "EXECUTABLE")
-      list(APPEND programs ${t})
-    endif()
-  endforeach()
-  set(${out} ${programs} PARENT_SCOPE)
+  zez_targets_of_type("^EXECUTABLE$" found)
+  set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
 # zez_check_layers(): fails the configure when a library breaks the layering
