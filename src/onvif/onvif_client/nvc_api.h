@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <ctime>
+#include <string>
 #include <vector>
 
 struct soap;
@@ -37,6 +38,10 @@ bool nvc_is_not_authorized(const soap *soap);
 void nvc_set_wsa_header(soap *soap, const char *to, const char *action, const char *message_id);
 
 const char *nvc_stristr(const char *text, const char *pattern);
+// What the context's last read put into its receive buffer, as text (cut at
+// a zero byte). Past those bytes the buffer holds whatever the memory held
+// before: a freed context's answers, from another device or another day.
+std::string nvc_last_read(const soap *soap);
 bool nvc_parse_http_date(const char *text, std::tm *out);
 int nvc_video_encoding_code(int value);
 bool nvc_xaddr_path(const char *xaddr, char *out, size_t size);

@@ -355,7 +355,7 @@ int system_date_and_time(nvc_dev *dev, nvc_date_time *out, int *utc_year) {
         },
         [&](soap *s) {
             // The raw buffer still holds the answer; one maker marks its firmware there.
-            out->marker = nvc_stristr(std::string(s->buf, sizeof s->buf).c_str(), "standard-dorvan") ? 1 : 0;
+            out->marker = nvc_stristr(nvc_last_read(s).c_str(), "standard-dorvan") ? 1 : 0;
             const tt__SystemDateTime *t = resp.SystemDateAndTime;
             if (!t)
                 return 0;

@@ -71,16 +71,14 @@ int keep_date_header(soap *ctx, const char *key, const char *val) {
 }
 
 // The Date header of the previous answer: as kept by the header hook, else as
-// still found in the receive buffer.
+// still found among the bytes of the last read (a date from past them, of an
+// answer the memory held before, made the device refuse the token).
 bool date_from_receive_buffer(soap *ctx, std::tm *tm) {
     if (auto *extra = static_cast<soap_extra *>(ctx->user); extra && !extra->last_date.empty())
         if (nvc_parse_http_date(extra->last_date.c_str(), tm))
             return true;
-    char buf[SOAP_BUFLEN + 1];
-    size_t n = sizeof(ctx->buf) < SOAP_BUFLEN ? sizeof(ctx->buf) : SOAP_BUFLEN;
-    std::memcpy(buf, ctx->buf, n);
-    buf[n < 65535 ? n : 65535] = '\0';
-    const char *p = nvc_stristr(buf, "Date: ");
+    const std::string buf = nvc_last_read(ctx);
+    const char *p = nvc_stristr(buf.c_str(), "Date: ");
     if (!p || std::strlen(p) <= 6)
         return false;
     const char *end = std::strstr(p, "\r\n");
@@ -91,6 +89,13 @@ bool date_from_receive_buffer(soap *ctx, std::tm *tm) {
 }
 
 } // namespace
+
+std::string nvc_last_read(const soap *ctx) {
+    if (!ctx)
+        return {};
+    const size_t n = std::min<size_t>(ctx->buflen, sizeof ctx->buf);
+    return std::string(ctx->buf, ::strnlen(ctx->buf, n));
+}
 
 bool nvc_digest_challenge(soap *ctx) {
     const auto *extra = ctx ? static_cast<const soap_extra *>(ctx->user) : nullptr;

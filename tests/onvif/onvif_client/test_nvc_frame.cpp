@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 
 #include <atomic>
+#include <ctime>
 #include <cstring>
 #include <set>
 #include <string>
@@ -169,6 +170,7 @@ TEST(NvcWsse, TokenTakesCreatedFromTheLastDateHeaderAndDigestsThePassword) {
     ASSERT_NE(s, nullptr);
     const char answer[] = "HTTP/1.1 401 Unauthorized\r\ndate: Thu, 13 Mar 2025 08:28:57 GMT\r\nContent-Length: 0\r\n\r\n";
     std::memcpy(s->buf, answer, sizeof answer);
+    s->buflen = sizeof answer - 1;
     ASSERT_EQ(0, nvc_add_username_token(s, nullptr, "admin", "secret", &d, true));
     ASSERT_NE(s->header, nullptr);
     _wsse__UsernameToken *t = s->header->wsse__Security->UsernameToken;
@@ -189,6 +191,30 @@ TEST(NvcWsse, TokenTakesCreatedFromTheLastDateHeaderAndDigestsThePassword) {
     ASSERT_EQ(0, nvc_add_username_token(s, nullptr, "other", "x", &d, true));
     EXPECT_STREQ(s->header->wsse__Security->UsernameToken->Username, "other");
     EXPECT_EQ(-1, nvc_add_username_token(s, nullptr, nullptr, "x", &d, true));
+    nvc_free_soap(s);
+}
+
+// A context's buffer past the bytes its last read gave holds what the memory
+// held before: an answer of another device, or of another day. A date there
+// is not this device's clock; the token falls back to our own.
+TEST(NvcWsse, TokenTakesNoDateFromPastTheBytesRead) {
+    nvc_dev d = makeDev("127.0.0.1", 1);
+    soap *s = creat_soap(&d, 0);
+    ASSERT_NE(s, nullptr);
+    const char stale[] = "HTTP/1.1 200 OK\r\nDate: Thu, 13 Mar 2025 08:28:57 GMT\r\nContent-Length: 0\r\n\r\n";
+    const char fresh[] = "HTTP/1.1 401 Unauthorized\r\nContent-Length: 0\r\n\r\n";
+    std::memcpy(s->buf, fresh, sizeof fresh - 1);
+    std::memcpy(s->buf + sizeof fresh - 1, stale, sizeof stale); // just past the bytes read
+    s->buflen = sizeof fresh - 1;
+    const std::time_t before = std::time(nullptr);
+    ASSERT_EQ(0, nvc_add_username_token(s, nullptr, "admin", "secret", &d, true));
+    const std::time_t after = std::time(nullptr);
+    const char *created = s->header->wsse__Security->UsernameToken->wsu__Created;
+    std::tm tm{};
+    ASSERT_NE(strptime(created, "%Y-%m-%dT%H:%M:%SZ", &tm), nullptr) << created;
+    const std::time_t t = timegm(&tm);
+    EXPECT_GE(t, before) << created;
+    EXPECT_LE(t, after) << created;
     nvc_free_soap(s);
 }
 
