@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
@@ -530,6 +531,29 @@ TEST_F(OnvifRoadRecordings, DownloadsWriteFilesFfprobeReads)
             << b.name;
     }
     EXPECT_EQ(sdk_download_record_by_time(kOnvif, nullptr, "{}", nullptr, nullptr), nullptr);
+}
+
+// A camera's 32-bit RTP clock passes 2^32 once in 13 hours, so a replay may
+// cross it: the download still ends at the range's end, with its progress
+// rising all the way and the file's pictures in order over the whole range.
+TEST_F(OnvifRoadRecordings, DownloadAcrossTheRtpClockWrapEndsWithTheRange)
+{
+    startRecordingCamera(QJsonArray{"Rec1"}, "/h264-wrap");
+    const QString file = dir.filePath("wrap.ts");
+    const std::string json = downloadByTimeJson(file, "2024-03-05 08:00:05");
+    DownloadProgress progress;
+    void *d = sdk_download_record_by_time(kOnvif, context, json.c_str(), &DownloadProgress::onStatus, &progress);
+    ASSERT_NE(d, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return progress.saw("download close"); }, 15000))
+        << progress.reports().size() << " reports, the last "
+        << (progress.reports().empty() ? std::string() : progress.reports().back().toStyledString());
+    expectFinishedDownload(progress, file);
+    const std::vector<double> times = videoPacketTimes(file);
+    ASSERT_FALSE(times.empty());
+    EXPECT_TRUE(std::is_sorted(times.begin(), times.end()));
+    EXPECT_NEAR(times.back() - times.front(), 5.0, 0.5);
+    EXPECT_EQ(sdk_stop_download(kOnvif, d), 0);
+    progress.stopped = true;
 }
 
 // A download stopped before its first picture leaves no empty file behind;

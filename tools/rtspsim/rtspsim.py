@@ -8,6 +8,9 @@ Serves live test streams on 127.0.0.1:
                                   (talk audio is written to --talk-file or a temporary file)
   /clip                           H.264 that ends after --clip-frames pictures, as a
                                   replayed recording does (one pipeline per client)
+  /h264-wrap                      H.264 whose 32-bit RTP clock passes 2^32 about
+                                  --wrap-after seconds into the stream, as every
+                                  camera's does once in 13 hours (one pipeline per client)
 The RTSP-over-HTTP tunnel is served on the same port (GStreamer detects it).
 Prints "PORT <n>" once listening; runs until stdin closes or it is killed.
 """
@@ -40,11 +43,13 @@ AUDIO = {
 }
 
 
-def video_src(args, codec, frames=-1):
+def video_src(args, codec, frames=-1, rtp_offset=None):
     caps = 'video/x-raw,width={w},height={h},framerate={fps}/1'.format(w=args.width, h=args.height, fps=args.fps)
     if codec == 'mjpeg':
         caps += ',format=I420'
     enc = VIDEO[codec].format(gop=args.gop, kbps=args.kbps)
+    if rtp_offset is not None:
+        enc += ' timestamp-offset=%d' % rtp_offset
     return 'videotestsrc is-live=true num-buffers={n} pattern={p} ! {caps} ! {enc}'.format(
         n=frames, p=args.pattern, caps=caps, enc=enc)
 
@@ -66,6 +71,7 @@ def main():
     ap.add_argument('--kbps', type=int, default=512)
     ap.add_argument('--pattern', default='ball')
     ap.add_argument('--clip-frames', type=int, default=25)
+    ap.add_argument('--wrap-after', type=float, default=2.0)
     ap.add_argument('--talk-file', default='')
     ap.add_argument('--tls-cert', default='', help='PEM certificate and key: serve RTSPS-style TLS')
     args = ap.parse_args()
@@ -124,6 +130,9 @@ def main():
     # A recording replayed to its end: the stream ends (the server sends an
     # RTCP BYE) and the connection stays open.
     add('/clip', video_src(args, 'h264', args.clip_frames)).set_shared(False)
+    # The payloader's first timestamp is its offset: the clock passes 2^32
+    # --wrap-after seconds of the stream's time later.
+    add('/h264-wrap', video_src(args, 'h264', rtp_offset=(1 << 32) - int(args.wrap_after * 90000))).set_shared(False)
 
     # Talk audio arriving through the back channel is written to a file; its
     # size is what "TALK <bytes>" reports.

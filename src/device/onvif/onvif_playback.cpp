@@ -215,7 +215,14 @@ private:
             if (!r->have_first) {
                 r->first_us = h.playTime();
                 r->have_first = true;
+            } else if (h.playTime() < r->prev_us) {
+                // Pictures from here on stand at the range's start until
+                // their time passes the first picture's again: say so, as a
+                // download then ends only when the device ends its stream.
+                std::fprintf(stderr, "onvif replay: the device's clock stepped back %llu us\n",
+                             static_cast<unsigned long long>(r->prev_us - h.playTime()));
             }
+            r->prev_us = h.playTime();
             offset = r->from_us + (h.playTime() >= r->first_us ? int64_t(h.playTime() - r->first_us) : 0);
             if (offset >= r->length_us()) {
                 if (!r->ended.exchange(true))
@@ -254,6 +261,7 @@ private:
     std::atomic<bool> ended{false};
     std::atomic<bool> have_first{false};
     std::atomic<uint64_t> first_us{0};
+    uint64_t prev_us = 0; // the last picture's frame time (the frames' thread)
 };
 
 // A finished search: registered with its device so that a logout ends it.

@@ -600,7 +600,8 @@ void stream_handler::build_frame(hl::frame_record &frame, bool audio)
         else if (audio_rate_ < 100)
             audio_rate_ *= 1000;
         const uint64_t divisor = audio_rate_ / 1000;
-        put_le64(header_ + 24, divisor ? uint64_t(rtp_timestamp_) * 1000 / divisor : 0);
+        const uint64_t ticks = audio_clock_.extend(rtp_timestamp_);
+        put_le64(header_ + 24, divisor ? ticks * 1000 / divisor : 0);
         frame.emplace_back(header_, frame_header_size);
         if (audio_codec_ == k_adts_codec) {
             if (!adts_.empty())
@@ -619,7 +620,7 @@ void stream_handler::build_frame(hl::frame_record &frame, bool audio)
     put_le16(header_ + 34, height_);
     put_le32(header_ + 12, frame_size_);
     header_[5] = video_kind_ == 2 ? 5 : video_kind_ == 1 ? 8 : 2;
-    put_le64(header_ + 24, uint64_t(rtp_timestamp_) * 1000 / 90);
+    put_le64(header_ + 24, video_clock_.extend(rtp_timestamp_) * 1000 / 90);
     frame.emplace_back(header_, frame_header_size);
     if (video_kind_ == 2 && jpeg_header_ && jpeg_header_len_)
         frame.emplace_back(jpeg_header_.get(), jpeg_header_len_);

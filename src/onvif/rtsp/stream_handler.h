@@ -38,6 +38,33 @@ constexpr size_t frame_header_size = 40;
 // packets of version 2 inside `size`.
 bool rtcp_has_bye(const uint8_t *data, size_t size, uint32_t ssrc = 0);
 
+// An RTP clock carried on past its 32 bits. The sender's clock starts at a
+// random value and passes 2^32 once in 13 hours at 90 kHz: frame times made
+// from the 32 bits fell back by those 13 hours there, and whatever measured
+// a span by them (a replay's end, a file's timestamps) stalled for good. Each
+// frame's time is the last one moved by the step between them, read as a
+// signed 32-bit difference (frames slightly out of order step back).
+class rtp_clock {
+public:
+    uint64_t extend(uint32_t timestamp)
+    {
+        if (!started_) {
+            started_ = true;
+            time_ = timestamp;
+        } else {
+            const int64_t step = int32_t(timestamp - last_);
+            time_ = step < 0 && uint64_t(-step) > time_ ? 0 : time_ + uint64_t(step);
+        }
+        last_ = timestamp;
+        return time_;
+    }
+
+private:
+    bool started_ = false;
+    uint32_t last_ = 0;
+    uint64_t time_ = 0;
+};
+
 class stream_handler {
 public:
     explicit stream_handler(const connect_param &params);
@@ -84,6 +111,7 @@ private:
     int video_kind_ = 0; // 0 H.264, 1 H.265, 2 JPEG
     uint16_t width_ = 0, height_ = 0;
     uint32_t rtp_timestamp_ = 0;
+    rtp_clock video_clock_, audio_clock_;
     uint32_t rtp_ssrc_ = 0;
     uint32_t video_count_ = 0, audio_count_ = 0;
     uint32_t frame_size_ = 0;

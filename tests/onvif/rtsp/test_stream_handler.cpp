@@ -14,6 +14,7 @@
 
 #include <cstring>
 #include <random>
+#include <vector>
 
 using namespace rtsp;
 using namespace rtsp::rtsp_client;
@@ -423,6 +424,32 @@ TEST(StreamHandlerFraming, PcmaFrameLayoutAndPadding)
     for (int k = 7; k >= 0; --k)
         ts = (ts << 8) | f[24 + k];
     EXPECT_EQ(ts, 100000u); // 800 samples at 8 kHz
+}
+
+// Frame times run on where the sender's 32-bit clock passes 2^32, and a
+// picture slightly out of order steps back rather than 13 hours forward.
+TEST(RtpClock, RunsOnPastItsThirtyTwoBits)
+{
+    struct Case {
+        const char *name;
+        std::vector<uint32_t> sent;
+        std::vector<uint64_t> times;
+    } cases[] = {
+        {"wrap", {0xFFFFF000u, 0xFFFFFC40u, 0x00000880u, 0x000014C0u},
+         {0xFFFFF000ull, 0xFFFFFC40ull, 0x100000880ull, 0x1000014C0ull}},
+        {"out of order across the wrap", {0xFFFFFF00u, 0x00000100u, 0xFFFFFF80u, 0x00000200u},
+         {0xFFFFFF00ull, 0x100000100ull, 0xFFFFFF80ull, 0x100000200ull}},
+        {"twice round", {0x00000000u, 0x60000000u, 0xC0000000u, 0x20000000u, 0x80000000u, 0xE0000000u, 0x40000000u},
+         {0ull, 0x60000000ull, 0xC0000000ull, 0x120000000ull, 0x180000000ull, 0x1E0000000ull, 0x240000000ull}},
+        {"a step back from near zero stays at zero", {100u, 0xFFFFFF00u, 0xFFFFFF28u}, {100ull, 0ull, 40ull}},
+    };
+    for (const Case &c : cases) {
+        rtp_clock clock;
+        std::vector<uint64_t> got;
+        for (uint32_t t : c.sent)
+            got.push_back(clock.extend(t));
+        EXPECT_EQ(got, c.times) << c.name;
+    }
 }
 
 TEST(StreamHandlerFraming, RtcpReportLayout)
