@@ -424,23 +424,29 @@ int Player::stop() {
 int Player::input(const std::uint8_t* data, std::uint32_t length) {
   FrameHeader h;
   if (!parseFrame(data, length, h)) return -1;
-  std::lock_guard<std::mutex> lock(m_);
-  if (queue_.size() >= high_) {
-    inputRefused_ = true;
-    return YDPLAY_E_OUTOFMEMORY;
+  bool wake = false;
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    if (queue_.size() >= high_) {
+      inputRefused_ = true;
+      return YDPLAY_E_OUTOFMEMORY;
+    }
+    std::vector<std::uint8_t> bytes;
+    if (!spareBuffers_.empty()) {
+      bytes.swap(spareBuffers_.back());
+      spareBuffers_.pop_back();
+    }
+    bytes.assign(data, data + kFrameHeaderSize + h.payload_length);
+    queue_.push_back(Queued{std::move(bytes)});
+    if (queue_.size() >= low_) askedForData_ = false;
+    // Only a worker waiting for frames is woken: one waiting for its frame's
+    // time has nothing to do with the next one (woken for each, a paced player
+    // woke two or three times a picture, video and sound frames coming in).
+    wake = waitingForFrames_;
   }
-  std::vector<std::uint8_t> bytes;
-  if (!spareBuffers_.empty()) {
-    bytes.swap(spareBuffers_.back());
-    spareBuffers_.pop_back();
-  }
-  bytes.assign(data, data + kFrameHeaderSize + h.payload_length);
-  queue_.push_back(Queued{std::move(bytes)});
-  if (queue_.size() >= low_) askedForData_ = false;
-  // Only a worker waiting for frames is woken: one waiting for its frame's
-  // time has nothing to do with the next one (woken for each, a paced player
-  // woke two or three times a picture, video and sound frames coming in).
-  if (waitingForFrames_) cv_.notify_all();
+  // Woken once the lock is let go: woken under it, the worker ran into the
+  // held lock, slept on it, and had to be woken a second time as it went.
+  if (wake) cv_.notify_all();
   return 0;
 }
 
