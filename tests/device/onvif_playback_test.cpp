@@ -156,6 +156,24 @@ protected:
         EXPECT_EQ(probeVideo(file), "h264,320,240");
     }
 
+    // Downloads channel 0 of a camera whose recording the RTSP server's
+    // `mount` replays, from kBegin to `end`, into `file`, to its end; the
+    // reports must be those of a finished download.
+    void downloadToTheEnd(const QString &mount, const QString &file, const char *end)
+    {
+        ASSERT_NO_FATAL_FAILURE(startRecordingCamera(QJsonArray{"Rec1"}, mount));
+        const std::string json = downloadByTimeJson(file, end);
+        DownloadProgress progress;
+        void *d = sdk_download_record_by_time(kOnvif, context, json.c_str(), &DownloadProgress::onStatus, &progress);
+        ASSERT_NE(d, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return progress.saw("download close"); }, 15000))
+            << progress.reports().size() << " reports, the last "
+            << (progress.reports().empty() ? std::string() : progress.reports().back().toStyledString());
+        expectFinishedDownload(progress, file);
+        EXPECT_EQ(sdk_stop_download(kOnvif, d), 0);
+        progress.stopped = true;
+    }
+
     // Downloads and plays a 20 s range of the logged-in camera, cuts the
     // replay off with `cut` after the first pictures, and checks the ends.
     void cutOffReplay(const std::function<void()> &cut)
@@ -538,22 +556,12 @@ TEST_F(OnvifRoadRecordings, DownloadsWriteFilesFfprobeReads)
 // rising all the way and the file's pictures in order over the whole range.
 TEST_F(OnvifRoadRecordings, DownloadAcrossTheRtpClockWrapEndsWithTheRange)
 {
-    startRecordingCamera(QJsonArray{"Rec1"}, "/h264-wrap");
     const QString file = dir.filePath("wrap.ts");
-    const std::string json = downloadByTimeJson(file, "2024-03-05 08:00:05");
-    DownloadProgress progress;
-    void *d = sdk_download_record_by_time(kOnvif, context, json.c_str(), &DownloadProgress::onStatus, &progress);
-    ASSERT_NE(d, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return progress.saw("download close"); }, 15000))
-        << progress.reports().size() << " reports, the last "
-        << (progress.reports().empty() ? std::string() : progress.reports().back().toStyledString());
-    expectFinishedDownload(progress, file);
+    ASSERT_NO_FATAL_FAILURE(downloadToTheEnd("/h264-wrap", file, "2024-03-05 08:00:05"));
     const std::vector<double> times = videoPacketTimes(file);
     ASSERT_FALSE(times.empty());
     EXPECT_TRUE(std::is_sorted(times.begin(), times.end()));
     EXPECT_NEAR(times.back() - times.front(), 5.0, 0.5);
-    EXPECT_EQ(sdk_stop_download(kOnvif, d), 0);
-    progress.stopped = true;
 }
 
 // A download stopped before its first picture leaves no empty file behind;
@@ -576,16 +584,7 @@ TEST_F(OnvifRoadRecordings, DownloadStoppedAtOnceLeavesNoEmptyFile)
 // Sound frames between the pictures do not pull the reported progress back.
 TEST_F(OnvifRoadRecordings, DownloadOfARecordingWithSoundReportsRisingProgress)
 {
-    startRecordingCamera(QJsonArray{"Rec1"}, "/h264aac");
-    const QString file = dir.filePath("sound.ts");
-    const std::string json = downloadByTimeJson(file, "2024-03-05 08:00:01");
-    DownloadProgress progress;
-    void *d = sdk_download_record_by_time(kOnvif, context, json.c_str(), &DownloadProgress::onStatus, &progress);
-    ASSERT_NE(d, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return progress.saw("download close"); }, 15000));
-    expectFinishedDownload(progress, file);
-    EXPECT_EQ(sdk_stop_download(kOnvif, d), 0);
-    progress.stopped = true;
+    ASSERT_NO_FATAL_FAILURE(downloadToTheEnd("/h264aac", dir.filePath("sound.ts"), "2024-03-05 08:00:01"));
 }
 
 // A download stopped before its end keeps what arrived, readable; nothing
