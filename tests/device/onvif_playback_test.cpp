@@ -164,7 +164,15 @@ protected:
         ASSERT_NO_FATAL_FAILURE(startRecordingCamera(QJsonArray{"Rec1"}, mount));
         const std::string json = downloadByTimeJson(file, end);
         DownloadProgress progress;
-        void *d = sdk_download_record_by_time(kOnvif, context, json.c_str(), &DownloadProgress::onStatus, &progress);
+        awaitFinishedDownload(
+            sdk_download_record_by_time(kOnvif, context, json.c_str(), &DownloadProgress::onStatus, &progress),
+            progress, file);
+    }
+
+    // Waits for the download `d` reporting to `progress` to end, checks the
+    // reports of a finished one and the file, and stops it.
+    static void awaitFinishedDownload(void *d, DownloadProgress &progress, const QString &file)
+    {
         ASSERT_NE(d, nullptr);
         ASSERT_TRUE(waitUntil([&] { return progress.saw("download close"); }, 15000))
             << progress.reports().size() << " reports, the last "
@@ -523,13 +531,7 @@ TEST_F(OnvifRoadRecordings, DownloadsWriteFilesFfprobeReads)
         DownloadProgress progress;
         void *d = c.byRecord ? sdk_download_record_file(kOnvif, context, json.c_str(), &DownloadProgress::onStatus, &progress)
                              : sdk_download_record_by_time(kOnvif, context, json.c_str(), &DownloadProgress::onStatus, &progress);
-        ASSERT_NE(d, nullptr);
-        ASSERT_TRUE(waitUntil([&] { return progress.saw("download close"); }, 15000))
-            << progress.reports().size() << " reports, the last "
-            << (progress.reports().empty() ? std::string() : progress.reports().back().toStyledString());
-        expectFinishedDownload(progress, file);
-        EXPECT_EQ(sdk_stop_download(kOnvif, d), 0);
-        progress.stopped = true;
+        ASSERT_NO_FATAL_FAILURE(awaitFinishedDownload(d, progress, file));
         EXPECT_EQ(progress.late.load(), 0);
     }
 
