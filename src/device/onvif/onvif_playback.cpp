@@ -215,10 +215,12 @@ private:
             if (!r->have_first) {
                 r->first_us = h.playTime();
                 r->have_first = true;
-            } else if (h.playTime() < r->prev_us) {
-                // Pictures from here on stand at the range's start until
-                // their time passes the first picture's again: say so, as a
-                // download then ends only when the device ends its stream.
+            } else if (h.playTime() + uint64_t(kMicro) < r->prev_us) {
+                // Not a picture sent before one it precedes (those step back
+                // a few frames): the device's clock itself went back. Until
+                // it passes the first picture's time again the pictures
+                // stand at the range's start, and a download then ends only
+                // when the device ends its stream: say so.
                 std::fprintf(stderr, "onvif replay: the device's clock stepped back %llu us\n",
                              static_cast<unsigned long long>(r->prev_us - h.playTime()));
             }
