@@ -7,8 +7,9 @@
 // outside the responder (client code, Qt's network threads), beside the
 // requests per second. Each side runs one unmeasured round first; then the
 // sides take turns and the best round of each counts.
-#include "httpobj.h"
+#include "event_wait.h"
 #include "gzip_codec.h"
+#include "httpobj.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -149,13 +150,13 @@ Round runClient(const QList<quint16> &ports)
     }
     const QJsonObject body{{"version", "1.0"}, {"data", QJsonObject{{"channel", 1}}}};
     const Round r = measure([&] {
-        while (done < kRequests) {
+        zez::processEventsUntil([&] {
             while (sent < kRequests && sent - done < kInFlight) {
                 clients[size_t(sent % kDevices)]->postJson("/API/ChannelConfig/Get", body, 1000 + sent % 7);
                 ++sent;
             }
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        }
+            return done >= kRequests;
+        });
     });
     if (failed)
         std::printf("  (client: %d failed replies)\n", failed);
@@ -173,7 +174,7 @@ Round runPlain(const QList<quint16> &ports)
     });
     const QByteArray body = R"({"version":"1.0","data":{"channel":1}})";
     return measure([&] {
-        while (done < kRequests) {
+        zez::processEventsUntil([&] {
             while (sent < kRequests && sent - done < kInFlight) {
                 QNetworkRequest req(
                     QUrl(QString("http://127.0.0.1:%1/API/ChannelConfig/Get").arg(ports[sent % kDevices])));
@@ -181,8 +182,8 @@ Round runPlain(const QList<quint16> &ports)
                 nam.post(req, body);
                 ++sent;
             }
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        }
+            return done >= kRequests;
+        });
     });
 }
 

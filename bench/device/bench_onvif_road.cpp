@@ -5,6 +5,7 @@
 // RTSP server; the maker's device is the simulator's SDK face. Both streams
 // are H.264 of the same size, frame rate and key frame interval (the sources
 // differ: a GStreamer test pattern and a clip that ffmpeg makes).
+#include "event_wait.h"
 #include "sdk_facade.h"
 #include "ydplay.h"
 
@@ -16,7 +17,6 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <atomic>
 #include <chrono>
@@ -58,16 +58,7 @@ void wake_main()
 // the road's own and not a polling loop's.
 bool pump_until(const std::function<bool()> &done, double seconds)
 {
-    QTimer limit;
-    limit.setSingleShot(true);
-    limit.setTimerType(Qt::PreciseTimer);
-    limit.start(int(seconds * 1000));
-    while (!done()) {
-        if (!limit.isActive())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
+    return zez::processEventsUntil(done, int(seconds * 1000));
 }
 
 // A helper process that prints one line starting with `ready` when it is up.

@@ -9,6 +9,7 @@
 #include "bench_log_page.h"
 #include "databasewrap.h"
 #include "date_text.h"
+#include "event_wait.h"
 #include "logenv.h"
 #include "ydlocallogsmodel.h"
 #include "ydsystemlogtable.h"
@@ -85,8 +86,7 @@ int main(int argc, char **argv)
             benchlog::PageReceiver rec;
             t.restart();
             YdSystemLogTable().searchLogs(&user, 5, start, end, &rec);
-            while (!rec.got)
-                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            zez::processEventsUntil([&rec] { return rec.got; });
             ours.push_back(t.nsecsElapsed() / 1e6);
             ourRows = rec.rows;
             if (rec.model.rowCount() != std::min(30, ourRows))

@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
-"""Checks that no benchmark waits by spinning.
+"""Checks that no wait of the benchmarks or of the program spins, or sleeps
+past the event that ended it.
 
 A benchmark's wait must sleep until what it waits for happens (an event
 loop ended by the awaited signal or a timer, a condition variable, poll on
 a socket): a loop that spins takes a core beside what it measures, and its
 CPU is counted as the program's. Found here, in the C++ sources under
-bench/:
+bench/ and src/:
 
 - a `while` or `do` loop, or a `for` loop without a step (`for (init; cond;)`),
   whose body calls processEvents without QEventLoop::WaitForMoreEvents:
@@ -13,6 +14,13 @@ bench/:
   time limit, so the loop spins;
 - a loop whose body yields the CPU without sleeping: std::this_thread::
   yield(), sched_yield(), usleep(0), a sleep_for of zero.
+
+- a waiting loop whose body calls processEvents with
+  QEventLoop::WaitForMoreEvents and does not send the posted events before
+  it: Qt's dispatcher on Unix without GLib sends them at the start of the
+  call and then sleeps until the next event, so a posted event that ended
+  the wait is followed by a sleep that nothing may end. zez::
+  processEventsUntil waits the right way.
 
 A `for` loop with a step walks over work (a keystroke each turn, say), and
 processEvents there hands the events of that work to the loop: not a wait.
@@ -25,6 +33,8 @@ import sys
 
 SUFFIXES = ('.cpp', '.h')
 PROCESS = re.compile(r'\bprocessEvents\s*\(([^;]*)\)\s*;')
+SEND_POSTED = re.compile(r'\bsendPostedEvents\s*\(')
+FOLDERS = ('bench', 'src')
 YIELD = re.compile(r'\b(?:std::this_thread::yield|sched_yield)\s*\(\s*\)|\busleep\s*\(\s*0\s*\)|'
                    r'\bsleep_for\s*\(\s*(?:(?:std::chrono::)?\w+\s*[({]\s*)?0\s*(?:ms|us|ns|s)?\s*[)}]?\s*\)')
 LOOP_HEAD = re.compile(r'\b(while|for)\s*\(')
@@ -112,6 +122,9 @@ def spinning_calls(text):
         for p in PROCESS.finditer(body):
             if 'WaitForMoreEvents' not in p.group(1):
                 found[start + p.start()] = 'processEvents in a waiting loop returns at once: the loop spins'
+            elif not SEND_POSTED.search(body, 0, p.start()):
+                found[start + p.start()] = ('processEvents(WaitForMoreEvents) in a waiting loop may sleep past the '
+                                            'posted event that ended the wait: use zez::processEventsUntil')
         for y in YIELD.finditer(body):
             found[start + y.start()] = 'a loop that yields without sleeping spins'
     return sorted(found.items())
@@ -119,17 +132,18 @@ def spinning_calls(text):
 
 def check(root):
     problems = []
-    for folder, dirs, names in os.walk(os.path.join(root, 'bench')):
-        dirs[:] = [d for d in dirs if not d.startswith('.')]
-        for name in sorted(names):
-            if not name.endswith(SUFFIXES):
-                continue
-            path = os.path.join(folder, name)
-            with open(path, encoding='utf-8', errors='replace') as f:
-                text = strip_comments_and_strings(f.read())
-            for offset, what in spinning_calls(text):
-                line = text.count('\n', 0, offset) + 1
-                problems.append('%s:%d: %s' % (os.path.relpath(path, root), line, what))
+    for top in FOLDERS:
+        for folder, dirs, names in os.walk(os.path.join(root, top)):
+            dirs[:] = sorted(d for d in dirs if not d.startswith('.'))
+            for name in sorted(names):
+                if not name.endswith(SUFFIXES):
+                    continue
+                path = os.path.join(folder, name)
+                with open(path, encoding='utf-8', errors='replace') as f:
+                    text = strip_comments_and_strings(f.read())
+                for offset, what in spinning_calls(text):
+                    line = text.count('\n', 0, offset) + 1
+                    problems.append('%s:%d: %s' % (os.path.relpath(path, root), line, what))
     return problems
 
 

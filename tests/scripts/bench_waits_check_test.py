@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Cases of the spinning-wait check over small sources of its own."""
+"""Cases of the wait check over small sources of its own."""
 import os
 import sys
 import unittest
@@ -33,9 +33,18 @@ class SpinningWaits(unittest.TestCase):
         ('usleep of zero', 'while (!flag) usleep(0);\n', [1]),
         ('sleep_for of zero', 'while (!flag) std::this_thread::sleep_for(std::chrono::milliseconds(0));\n', [1]),
         ('sleep_for of 0ms', 'while (!flag) std::this_thread::sleep_for(0ms);\n', [1]),
+        # A posted event that ends the wait is sent at the start of a pass,
+        # which then sleeps on Qt's Unix dispatcher: the loop never looks again.
+        ('processEvents waiting for events alone',
+         'while (!rec.got)\n    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);\n', [2]),
+        ('posted events sent after the sleep',
+         'while (!done()) {\n    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);\n'
+         '    QCoreApplication::sendPostedEvents();\n}\n', [2]),
         # Waits that sleep.
-        ('processEvents waiting for events',
-         'while (!rec.got)\n    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);\n', []),
+        ('posted events sent and looked at before the sleep',
+         'while (!done()) {\n    QCoreApplication::sendPostedEvents();\n    if (done())\n        break;\n'
+         '    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);\n}\n', []),
+        ('the wait of its own', 'zez::processEventsUntil([&rec] { return rec.got; });\n', []),
         ('event loop pumped for a time', 'while (!ready() && t.elapsed() < 30000)\n    pump(20);\n', []),
         ('usleep of a millisecond', 'while (!flag) usleep(1000);\n', []),
         ('sleep_for of 50 ms', 'while (!pred()) {\n    std::this_thread::sleep_for(50ms);\n}\n', []),

@@ -14,6 +14,7 @@
 #include "devevents.h"
 #include "device_login_mode.h"
 #include "deviceiteminfo.h"
+#include "event_wait.h"
 #include "yddevparamwrap.h"
 #include "devicerecordenv.h"
 #include "language_text.h"
@@ -546,15 +547,10 @@ void MainWindow::waitForLoaded()
     // the GUI thread busy while the models load on their own threads.
     QTimer tick;
     tick.start(int(qBound<qint64>(1, g_maximumWaitMs, 100)));
-    while (t.elapsed() < g_maximumWaitMs) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-        if (m_loaded && t.elapsed() >= g_minimumWaitMs)
-            break;
-        // Closed while loading: the close sequence stops the databases, so
-        // the loads it interrupted never answer.
-        if (m_closing)
-            break;
-    }
+    // Closed while loading: the close sequence stops the databases, so the
+    // loads it interrupted never answer.
+    zez::processEventsUntil(
+        [&] { return (m_loaded && t.elapsed() >= g_minimumWaitMs) || m_closing || t.elapsed() >= g_maximumWaitMs; });
 }
 
 void MainWindow::afterLoaded()

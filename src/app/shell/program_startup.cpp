@@ -1,6 +1,7 @@
 #include "program_startup.h"
 
 #include "databasebundle.h"
+#include "event_wait.h"
 #include "widget_cpu.h"
 #include "lan_search_devicelist.h"
 #include "widget_device_online.h"
@@ -771,8 +772,7 @@ int runProgram(int argc, char **argv)
             // The operator closed the program while it was loading: let the
             // close sequence finish, then end without showing anything.
             splash->close();
-            while (!window->closeFinished())
-                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            zez::processEventsUntil([&window] { return window->closeFinished(); });
             ydDoublecheckPross::instance()->ExitCurP2pPross();
             return 0;
         }

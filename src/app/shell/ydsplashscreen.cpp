@@ -1,16 +1,15 @@
 #include "ydsplashscreen.h"
 
+#include "event_wait.h"
 #include "language_text.h"
 #include "services_env.h"
 #include "skin_paths.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMovie>
 #include <QSvgWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -54,13 +53,8 @@ void YdSplashScreen::finishOnceExposed(QWidget *window)
         if (!window->windowHandle())
             window->createWinId();
         QWindow *handle = window->windowHandle();
-        QElapsedTimer waited;
-        waited.start();
-        // Wakes the wait to check its bound when no event comes.
-        QTimer tick;
-        tick.start(50);
-        while (handle && !handle->isExposed() && waited.elapsed() < 1000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        if (handle)
+            zez::processEventsUntil([handle] { return handle->isExposed(); }, 1000);
     }
     // What finish() does after its own wait.
     close();

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <chrono>
 #include <thread>
 #include "ydjson.h"
 
@@ -338,11 +339,13 @@ void remote_playback::on_player_message(int code, void *self, int64_t a, int64_t
     if (code == 33) {
         // The player gives up: stream and player go. A stop running at the
         // same time already does this (and waits for this thread), so the
-        // message yields to it instead of waiting for its lock.
+        // message yields to it instead of waiting for its lock. Any other
+        // holder keeps the lock for a moment only: look again each
+        // millisecond, without taking a core while it does.
         while (!s->stream_lock.try_lock()) {
             if (!s->running)
                 return;
-            std::this_thread::yield();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         std::lock_guard<std::recursive_mutex> g(s->stream_lock, std::adopt_lock);
         s->release_player_and_stream();
