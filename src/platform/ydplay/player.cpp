@@ -122,88 +122,6 @@ std::string partName(const std::string& path, int part) {
 
 }  // namespace
 
-// ---------------------------------------------------------------- PlayClock
-
-std::uint64_t PlayClock::now(std::uint64_t mediaIfUnanchored) {
-  std::lock_guard<std::mutex> lock(m_);
-  const auto wall = steady::now();
-  if (!anchored_) {
-    anchored_ = true;
-    media_ = mediaIfUnanchored;
-    wall_ = wall;
-  }
-  if (paused_) return media_;
-  const double us = std::chrono::duration<double, std::micro>(wall - wall_).count() * speed_;
-  return media_ + static_cast<std::uint64_t>(std::max(0.0, us));
-}
-
-void PlayClock::reanchor(std::uint64_t media) {
-  std::lock_guard<std::mutex> lock(m_);
-  anchored_ = true;
-  media_ = media;
-  wall_ = steady::now();
-}
-
-void PlayClock::clearAnchor() {
-  std::lock_guard<std::mutex> lock(m_);
-  anchored_ = false;
-}
-
-void PlayClock::setSpeed(double speed) {
-  std::lock_guard<std::mutex> lock(m_);
-  if (anchored_ && !paused_) {
-    // Keep the media time continuous across the change.
-    const auto wall = steady::now();
-    media_ += static_cast<std::uint64_t>(
-        std::max(0.0, std::chrono::duration<double, std::micro>(wall - wall_).count() * speed_));
-    wall_ = wall;
-  }
-  speed_ = speed;
-}
-
-void PlayClock::setPaused(bool paused) {
-  std::lock_guard<std::mutex> lock(m_);
-  if (paused == paused_) return;
-  const auto wall = steady::now();
-  if (paused && anchored_)
-    media_ += static_cast<std::uint64_t>(
-        std::max(0.0, std::chrono::duration<double, std::micro>(wall - wall_).count() * speed_));
-  wall_ = wall;
-  paused_ = paused;
-}
-
-bool PlayClock::paused() const {
-  std::lock_guard<std::mutex> lock(m_);
-  return paused_;
-}
-
-double PlayClock::speed() const {
-  std::lock_guard<std::mutex> lock(m_);
-  return speed_;
-}
-
-bool PlayClock::dueAt(std::uint64_t t, steady::time_point& at) const {
-  std::lock_guard<std::mutex> lock(m_);
-  return dueAtLocked(t, at);
-}
-
-bool PlayClock::nowAndDueAt(std::uint64_t t, steady::time_point& at) {
-  std::lock_guard<std::mutex> lock(m_);
-  if (!anchored_) {
-    anchored_ = true;
-    media_ = t;
-    wall_ = steady::now();
-  }
-  return dueAtLocked(t, at);
-}
-
-bool PlayClock::dueAtLocked(std::uint64_t t, steady::time_point& at) const {
-  if (!anchored_ || paused_) return false;
-  const double deltaUs = (static_cast<double>(t) - static_cast<double>(media_)) / speed_;
-  at = wall_ + std::chrono::duration_cast<steady::duration>(std::chrono::duration<double, std::micro>(deltaUs));
-  return true;
-}
-
 // ---------------------------------------------------------------- registry
 
 std::shared_ptr<Player> findPlayer(YdPlayPort port) {
@@ -370,8 +288,23 @@ int Player::start() {
     for (auto& m : members) m->start();
     return 0;
   }
-  waitKey_ = true;
-  renderedSinceClear_ = false;
+  {
+    // A picture decoded on input()'s thread may still be on its way out of a
+    // run stopped from its own callback; from that callback, this thread
+    // already holds the lock.
+    bool here;
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      here = decodingHere_ && decodingThread_ == std::this_thread::get_id();
+    }
+    std::unique_lock<std::mutex> decoding(decodeMutex_, std::defer_lock);
+    if (!here) decoding.lock();
+    waitKey_ = true;
+    renderedSinceClear_ = false;
+  }
+  // Such a picture's thread leaves the decoders open to a run started before
+  // it is done: the new run starts them afresh all the same.
+  clearDecoderRequested_.store(true);
   thread_ = std::thread([self = shared_from_this()] { self->run(); });
   return 0;
 }
@@ -382,6 +315,7 @@ int Player::stop() {
     std::lock_guard<std::mutex> lock(m_);
     stopRequested_ = true;
     running_ = false;
+    if (decodingHere_ && decodingThread_ == std::this_thread::get_id()) decodersLeftToCaller_ = true;
     worker = std::move(thread_);
     cv_.notify_all();
   }
@@ -425,6 +359,26 @@ int Player::input(const std::uint8_t* data, std::uint32_t length) {
   FrameHeader h;
   if (!parseFrame(data, length, h)) return -1;
   bool wake = false;
+  bool here = false;
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    // A live picture that finds the worker idle, waiting for frames, is
+    // decoded here on the caller's thread: handed to the worker, each picture
+    // of a wall cost a wake-up of the worker and its sleep again (on a wall
+    // of 64 cells about an eighth of the time). Sound, and any frame while
+    // the worker has work, still goes through the queue, so frames are
+    // handled in the order they came.
+    if (kind_ == YDPLAY_KIND_LIVE && !paced() && h.isVideo() && !h.isEnd() && running_ && !stopRequested_ &&
+        waitingForFrames_ && queue_.empty() && !decodingHere_ && talkQueue_.empty() && pendingMessages_.empty()) {
+      decodingHere_ = true;
+      decodingThread_ = std::this_thread::get_id();
+      here = true;
+    }
+  }
+  if (here) {
+    decodeHere(data, h);
+    return 0;
+  }
   {
     std::lock_guard<std::mutex> lock(m_);
     if (queue_.size() >= high_) {
@@ -995,16 +949,58 @@ void Player::run() {
       if (!waitUntilDue(h, lock)) continue;
     }
     lock.unlock();
-    handleFrame(bytes, h);
+    {
+      std::lock_guard<std::mutex> decoding(decodeMutex_);
+      handleFrame(bytes, h);
+    }
     ++handledFrames_;
     lock.lock();
   }
+  // Leaves the decoders to this thread's end, unless the picture being
+  // decoded on input()'s thread stopped the player from its callback: that
+  // thread holds them still and closes them itself.
+  const bool leftToCaller = decodersLeftToCaller_;
   lock.unlock();
-  // Leaves the decoders to this thread's end.
+  if (leftToCaller) return;
+  std::lock_guard<std::mutex> decoding(decodeMutex_);
+  closeDecoders();
+}
+
+void Player::closeDecoders() {
   video_.close();
   audio_.close();
   sws_.reset();
   drawScaler_.reset();
+}
+
+void Player::decodeHere(const std::uint8_t* data, const FrameHeader& h) {
+  hereBytes_.assign(data, data + kFrameHeaderSize + h.payload_length);
+  std::lock_guard<std::mutex> decoding(decodeMutex_);
+  bool handle;
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    // Stopped meanwhile: the worker may have closed the decoders as it went.
+    handle = running_ && !stopRequested_;
+    if (handle) takenGeneration_ = generation_;
+  }
+  if (handle) {
+    handleFrame(hereBytes_, h);
+    ++handledFrames_;
+  }
+  bool close = false;
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    decodingHere_ = false;
+    decodingThread_ = std::thread::id();
+    if (decodersLeftToCaller_) {
+      decodersLeftToCaller_ = false;
+      // Started again from the same callback: the new run keeps them.
+      close = !running_;
+    }
+    // What came for the worker meanwhile (another thread's frames, messages).
+    if (!queue_.empty() || !pendingMessages_.empty() || !talkQueue_.empty()) cv_.notify_all();
+  }
+  if (close) closeDecoders();
 }
 
 void Player::applySeek(std::uint64_t time) {

@@ -173,6 +173,10 @@ class Player : public std::enable_shared_from_this<Player> {
   void run();
   bool nextFrame(std::vector<std::uint8_t>& out, std::unique_lock<std::mutex>& lock);
   void handleFrame(const std::vector<std::uint8_t>& bytes, const FrameHeader& h);
+  // A live picture decoded on input()'s own thread (see input()).
+  void decodeHere(const std::uint8_t* data, const FrameHeader& h);
+  // The decoders and scalers go (under decodeMutex_).
+  void closeDecoders();
   bool nextReverseFrame(std::vector<std::uint8_t>& out, std::unique_lock<std::mutex>& lock);
   bool zoomPendingFlag() const { return zoomPending_.load(); }
   void talkStop();
@@ -207,6 +211,13 @@ class Player : public std::enable_shared_from_this<Player> {
   bool stopRequested_ = false;
   std::deque<Queued> queue_;
   bool waitingForFrames_ = false;  // the worker waits for input()
+  // input() decodes a live picture on its caller's thread (that thread's id).
+  bool decodingHere_ = false;
+  std::thread::id decodingThread_;
+  // stop() came from a callback of the picture input() decodes: the worker
+  // ends without closing the decoders, which that thread still uses, and
+  // the thread closes them once its picture is done.
+  bool decodersLeftToCaller_ = false;
   // Frame buffers given back by the worker, reused by input() so that a
   // steady stream allocates nothing per frame (a few are kept, each at the
   // size of the largest frame it held).
@@ -232,8 +243,15 @@ class Player : public std::enable_shared_from_this<Player> {
   // played time; a picture already being made then may still reach the
   // picture and draw callbacks, which it passes on its way.
   std::uint64_t generation_ = 0;
-  // The generation of the frame the worker handles (worker thread).
+  // The generation of the frame being handled (under m_).
   std::uint64_t takenGeneration_ = 0;
+  // Held by whichever thread handles a frame (the worker, or input()'s caller
+  // for a live picture) and by the worker as it closes the decoders: the
+  // decoders, scalers and the state of the picture being made are used by
+  // one thread at a time. Taken before m_, never under it.
+  std::mutex decodeMutex_;
+  // The live picture input() decodes (under decodingHere_).
+  std::vector<std::uint8_t> hereBytes_;
 
   // Files (worker thread once started; open/close before start or under m_).
   struct FileItem {

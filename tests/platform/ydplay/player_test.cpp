@@ -1143,3 +1143,58 @@ TEST(Player, TalkEncodesMicrophoneSoundIntoFramesAndReportsLevels) {
   ASSERT_FALSE(talk.levels.empty());
   for (int l : talk.levels) EXPECT_NEAR(l, 81, 3);  // 16000 peak: rms 11314, 20 log10 = 81
 }
+
+// A live picture decoded on the feeding thread (the player idle, waiting for
+// frames) may stop its player from the picture callback, and start it again
+// there or later from elsewhere: nothing waits for itself, and the pictures
+// go on from the next key frame after the new start.
+TEST(Player, ALivePlayerStoppedFromItsOwnPictureCallbackStartsAgain) {
+  NEED_FFMPEG();
+  yd::test::TempDir dir;
+  // Two groups of six pictures: the second starts with a key frame.
+  const auto frames = videoClip(2, 12, 25, 6, 176, 144, kT0, dir.path());
+  ASSERT_EQ(frames.size(), 12u);
+  struct Case {
+    const char* what;
+    bool startAgainInCallback;
+  } cases[] = {{"stopped in the callback, started again by the test", false},
+               {"stopped and started again in the callback", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    struct State {
+      YdPlayPort port = 0;
+      bool again = false;
+      std::atomic<int> pictures{0};
+      std::atomic<bool> stopped{false};
+    } st;
+    st.again = c.startAgainInCallback;
+    st.port = YdPlayCreatePlayInstance(YDPLAY_KIND_LIVE);
+    ASSERT_NE(st.port, 0u);
+    YdPlayPictureInfo info{};
+    info.callback = [](const YdPlayPicture*, void* user) {
+      auto* s = static_cast<State*>(user);
+      if (++s->pictures != 1) return;
+      YdPlayStopPlay(s->port);
+      if (s->again) YdPlayStartPlay(s->port);
+      s->stopped = true;
+    };
+    info.user = &st;
+    YdPlayRegisterPictureCallback(st.port, &info);
+    ASSERT_EQ(YdPlayStartPlay(st.port), 0);
+    // Each frame once the player has gone idle again.
+    const auto feedSlowly = [&](std::size_t from, std::size_t to) {
+      for (std::size_t i = from; i < to; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        YdPlayInputNetFrame(st.port, frames[i].data(), static_cast<std::uint32_t>(frames[i].size()));
+      }
+    };
+    feedSlowly(0, 6);
+    ASSERT_TRUE(waitUntil([&] { return st.stopped.load(); }, 10000));
+    const int before = st.pictures.load();
+    if (!c.startAgainInCallback) ASSERT_EQ(YdPlayStartPlay(st.port), 0);
+    feedSlowly(6, 12);
+    EXPECT_TRUE(waitUntil([&] { return st.pictures.load() >= before + 6; }, 10000)) << st.pictures.load();
+    EXPECT_EQ(YdPlayStopPlay(st.port), 0);
+    EXPECT_EQ(YdPlayDestroyPlayInstance(st.port), 0);
+  }
+}
