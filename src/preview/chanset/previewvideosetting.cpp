@@ -28,7 +28,6 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QMutex>
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
@@ -54,9 +53,9 @@ quintptr g_lastAnswerKey = 0;
 
 } // namespace
 
-QMutex &PreviewVideoSetting::registryMutex()
+std::mutex &PreviewVideoSetting::registryMutex()
 {
-    static QMutex mutex;
+    static std::mutex mutex;
     return mutex;
 }
 
@@ -69,7 +68,7 @@ PreviewVideoSetting *PreviewVideoSetting::panelOfKeyLocked(const void *key)
 
 bool PreviewVideoSetting::isRegistered(const PreviewVideoSetting *panel)
 {
-    QMutexLocker lock(&registryMutex());
+    std::lock_guard<std::mutex> lock(registryMutex());
     return isRegisteredLocked(panel);
 }
 
@@ -101,7 +100,7 @@ PreviewVideoSetting::PreviewVideoSetting(QWidget *parent)
     connect(this, &PreviewVideoSetting::resControlOnvifLightParam, this,
             &PreviewVideoSetting::recvControlOnvifLightParam, Qt::QueuedConnection);
 
-    QMutexLocker lock(&registryMutex());
+    std::lock_guard<std::mutex> lock(registryMutex());
     g_registry.append(this);
     m_answerKey = ++g_lastAnswerKey;
     answerKeys().insert(m_answerKey, this);
@@ -109,7 +108,7 @@ PreviewVideoSetting::PreviewVideoSetting(QWidget *parent)
 
 void *PreviewVideoSetting::nextAnswerKey()
 {
-    QMutexLocker lock(&registryMutex());
+    std::lock_guard<std::mutex> lock(registryMutex());
     answerKeys().remove(m_answerKey);
     m_answerKey = ++g_lastAnswerKey;
     answerKeys().insert(m_answerKey, this);
@@ -119,7 +118,7 @@ void *PreviewVideoSetting::nextAnswerKey()
 PreviewVideoSetting::~PreviewVideoSetting()
 {
     {
-        QMutexLocker lock(&registryMutex());
+        std::lock_guard<std::mutex> lock(registryMutex());
         g_registry.removeAll(this);
         answerKeys().remove(m_answerKey);
     }

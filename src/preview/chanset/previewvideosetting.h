@@ -26,6 +26,7 @@
 #include <QString>
 
 #include <atomic>
+#include <mutex>
 
 class DeviceIteminfo;
 class PreviewPicStream;
@@ -34,7 +35,6 @@ class QComboBox;
 class QFrame;
 class QGroupBox;
 class QLabel;
-class QMutex;
 class QPushButton;
 class QSlider;
 class QSpinBox;
@@ -154,7 +154,9 @@ private slots:
 private:
     static void passOnvifAnswer(const char *name, const char *data, void *user,
                                 void (PreviewVideoSetting::*signal)(QJsonObject, quint64));
-    static QMutex &registryMutex();
+    // A standard mutex: answers take it on the device's threads, and a
+    // contended QMutex waits inside Qt, out of the thread sanitizer's sight.
+    static std::mutex &registryMutex();
     static bool isRegisteredLocked(const PreviewVideoSetting *panel);
     static PreviewVideoSetting *panelOfKeyLocked(const void *key);
     quintptr m_answerKey = 0;

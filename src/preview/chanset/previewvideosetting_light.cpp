@@ -19,7 +19,6 @@
 #include <QHBoxLayout>
 #include <QJsonDocument>
 #include <QLabel>
-#include <QMutex>
 #include <QSlider>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -303,7 +302,7 @@ void PreviewVideoSetting::passOnvifAnswer(const char *name, const char *data, vo
     if (!doc.isObject())
         return;
     // Emitted under the registry lock: the panel cannot go meanwhile.
-    QMutexLocker lock(&registryMutex());
+    std::lock_guard<std::mutex> lock(registryMutex());
     if (PreviewVideoSetting *panel = panelOfKeyLocked(user))
         (panel->*signal)(doc.object(), quint64(reinterpret_cast<quintptr>(user)));
 }

@@ -1191,7 +1191,9 @@ TEST(Player, ALivePlayerStoppedFromItsOwnPictureCallbackStartsAgain) {
     feedSlowly(0, 6);
     ASSERT_TRUE(waitUntil([&] { return st.stopped.load(); }, 10000));
     const int before = st.pictures.load();
-    if (!c.startAgainInCallback) ASSERT_EQ(YdPlayStartPlay(st.port), 0);
+    if (!c.startAgainInCallback) {
+      ASSERT_EQ(YdPlayStartPlay(st.port), 0);
+    }
     feedSlowly(6, 12);
     EXPECT_TRUE(waitUntil([&] { return st.pictures.load() >= before + 6; }, 10000)) << st.pictures.load();
     EXPECT_EQ(YdPlayStopPlay(st.port), 0);

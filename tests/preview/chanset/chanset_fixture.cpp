@@ -18,7 +18,7 @@
 
 namespace chansettest {
 
-QMutex ParamPages::mu;
+std::mutex ParamPages::mu;
 QMap<int, QByteArray> ParamPages::pages;
 QList<QPair<int, QJsonValue>> ParamPages::sets;
 QList<int> ParamPages::queries;
@@ -29,7 +29,7 @@ int queryEntry(void *, const char *request, char *buffer, int size)
 {
     const QJsonObject r = QJsonDocument::fromJson(QByteArray(request)).object();
     const int page = r.value(QLatin1String("message")).toInt();
-    QMutexLocker lock(&ParamPages::mu);
+    std::lock_guard<std::mutex> lock(ParamPages::mu);
     ParamPages::queries << page;
     const QByteArray data = ParamPages::pages.value(page);
     if (data.isEmpty() || data.size() >= size)
@@ -44,7 +44,7 @@ int setEntry(void *, const char *request, const char *data)
     const QJsonObject r = QJsonDocument::fromJson(QByteArray(request)).object();
     const int page = r.value(QLatin1String("message")).toInt();
     const QJsonDocument d = QJsonDocument::fromJson(QByteArray(data));
-    QMutexLocker lock(&ParamPages::mu);
+    std::lock_guard<std::mutex> lock(ParamPages::mu);
     ParamPages::sets.append({page, d.isArray() ? QJsonValue(d.array()) : QJsonValue(d.object())});
     if (ParamPages::setResult == 0)
         ParamPages::pages[page] = QByteArray(data); // the device keeps what it accepted
@@ -54,7 +54,7 @@ int setEntry(void *, const char *request, const char *data)
 
 void ParamPages::install()
 {
-    QMutexLocker lock(&mu);
+    std::lock_guard<std::mutex> lock(mu);
     pages.clear();
     sets.clear();
     queries.clear();
@@ -66,7 +66,7 @@ void ParamPages::uninstall() { ydw::set_param_entries(nullptr, nullptr); }
 
 QList<QJsonObject> ParamPages::setsOf(int page)
 {
-    QMutexLocker lock(&mu);
+    std::lock_guard<std::mutex> lock(mu);
     QList<QJsonObject> out;
     for (const auto &s : sets)
         if (s.first == page)
@@ -175,7 +175,7 @@ void ChansetSim::settleParams()
                                      kProbePage, &receiver);
     EXPECT_TRUE(yd::test::waitUntil(
         [&] {
-            QMutexLocker lock(&ParamPages::mu);
+            std::lock_guard<std::mutex> lock(ParamPages::mu);
             return ParamPages::queries.contains(kProbePage);
         },
         10000));

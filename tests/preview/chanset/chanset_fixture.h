@@ -12,10 +12,10 @@
 
 #include <QJsonArray>
 #include <QMap>
-#include <QMutex>
 #include <QStringList>
 
 #include <memory>
+#include <mutex>
 
 namespace chansettest {
 
@@ -37,7 +37,9 @@ public:
 // Parameter pages as the SDK would answer them: page -> data text; every
 // set is kept as (page, data). Result codes of sets can be forced.
 struct ParamPages {
-    static QMutex mu;
+    // A standard mutex: the device's query threads and the test's take it,
+    // and a QMutex waits inside Qt, out of the thread sanitizer's sight.
+    static std::mutex mu;
     static QMap<int, QByteArray> pages;
     static QList<QPair<int, QJsonValue>> sets;
     static QList<int> queries;

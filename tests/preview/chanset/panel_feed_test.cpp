@@ -226,7 +226,7 @@ TEST_F(Feed, DevicesOfOtherSdkFamiliesGetNoReadsAndNoPump)
     // panel's reads count.
     settleParams();
     {
-        QMutexLocker lock(&ParamPages::mu);
+        std::lock_guard<std::mutex> lock(ParamPages::mu);
         ParamPages::queries.clear();
     }
     device->m_loginType = 2; // the Dahua family

@@ -32,7 +32,7 @@ class PanelParam : public ChansetSim {
 protected:
     void setPage(int page, const QJsonValue &v)
     {
-        QMutexLocker lock(&ParamPages::mu);
+        std::lock_guard<std::mutex> lock(ParamPages::mu);
         ParamPages::pages[page] = text(v);
     }
     static QJsonObject osdElement(const QString &name, int newNameFlag)
@@ -222,7 +222,7 @@ TEST_F(PanelParam, FailedSetIsShownAndTheDevicesColourComesBack)
     defaultPages();
     PreviewVideoSetting *p = openPanel();
     {
-        QMutexLocker lock(&ParamPages::mu);
+        std::lock_guard<std::mutex> lock(ParamPages::mu);
         ParamPages::setResult = -1;
     }
     p->form().mSaturationSlider->setValue(5);
