@@ -15,10 +15,11 @@
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
+// The address and thread sanitizers bring allocators of their own.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr bool kOwnAllocator = true;
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
 constexpr bool kOwnAllocator = true;
 #else
 constexpr bool kOwnAllocator = false;
@@ -35,7 +36,7 @@ TEST(FreedMemory, TheReturnerGivesBackTheHolesOfAFragmentedHeap)
     GTEST_SKIP() << "only glibc keeps the pages of freed blocks";
 #endif
     if (kOwnAllocator)
-        GTEST_SKIP() << "the address sanitizer's allocator keeps its own freed pages";
+        GTEST_SKIP() << "the sanitizer's allocator keeps its own freed pages";
     constexpr int kBlocks = 1024;
     constexpr size_t kSize = 64 * 1024; // under glibc's mmap threshold: from the heap
     std::vector<char *> blocks;
