@@ -1,6 +1,9 @@
 #include "test_support.h"
+
+#include "event_wait.h"
 #include "test_clock.h"
 
+#include <algorithm>
 #include <map>
 
 #include <arpa/inet.h>
@@ -66,30 +69,24 @@ WaitTick::~WaitTick() { waitTickMs = m_saved; }
 
 bool waitUntil(const std::function<bool()> &done, int timeoutMs)
 {
-    QElapsedTimer t;
-    t.start();
     // Between events the wait sleeps: it spun before, and a suite waiting on
     // a simulator took a whole core from the simulator and the suites beside
     // it. A condition that no event of this thread announces (another
     // thread's flag, a file) is still looked at every millisecond, which the
     // timer's events wake the loop for (every WaitTick's milliseconds under
     // one). A thread without an event loop sleeps that long instead.
-    QTimer tick;
-    const bool loop = QAbstractEventDispatcher::instance() != nullptr;
-    if (loop) {
+    if (QAbstractEventDispatcher::instance()) {
+        QTimer tick;
         tick.setTimerType(Qt::PreciseTimer);
         tick.start(waitTickMs);
+        return zez::processEventsUntil(done, std::max(0, timeoutMs)) || done();
     }
+    QElapsedTimer t;
+    t.start();
     while (!done()) {
         if (t.elapsed() > timeoutMs)
             return done();
-        QCoreApplication::sendPostedEvents();
-        if (done())
-            break;
-        if (loop)
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-        else
-            QThread::msleep(waitTickMs);
+        QThread::msleep(waitTickMs);
     }
     return true;
 }

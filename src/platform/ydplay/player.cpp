@@ -373,30 +373,28 @@ int Player::input(const std::uint8_t* data, std::uint32_t length) {
       decodingHere_ = true;
       decodingThread_ = std::this_thread::get_id();
       here = true;
+    } else {
+      if (queue_.size() >= high_) {
+        inputRefused_ = true;
+        return YDPLAY_E_OUTOFMEMORY;
+      }
+      std::vector<std::uint8_t> bytes;
+      if (!spareBuffers_.empty()) {
+        bytes.swap(spareBuffers_.back());
+        spareBuffers_.pop_back();
+      }
+      bytes.assign(data, data + kFrameHeaderSize + h.payload_length);
+      queue_.push_back(Queued{std::move(bytes)});
+      if (queue_.size() >= low_) askedForData_ = false;
+      // Only a worker waiting for frames is woken: one waiting for its frame's
+      // time has nothing to do with the next one (woken for each, a paced
+      // player woke two or three times a picture, video and sound coming in).
+      wake = waitingForFrames_;
     }
   }
   if (here) {
     decodeHere(data, h);
     return 0;
-  }
-  {
-    std::lock_guard<std::mutex> lock(m_);
-    if (queue_.size() >= high_) {
-      inputRefused_ = true;
-      return YDPLAY_E_OUTOFMEMORY;
-    }
-    std::vector<std::uint8_t> bytes;
-    if (!spareBuffers_.empty()) {
-      bytes.swap(spareBuffers_.back());
-      spareBuffers_.pop_back();
-    }
-    bytes.assign(data, data + kFrameHeaderSize + h.payload_length);
-    queue_.push_back(Queued{std::move(bytes)});
-    if (queue_.size() >= low_) askedForData_ = false;
-    // Only a worker waiting for frames is woken: one waiting for its frame's
-    // time has nothing to do with the next one (woken for each, a paced player
-    // woke two or three times a picture, video and sound frames coming in).
-    wake = waitingForFrames_;
   }
   // Woken once the lock is let go: woken under it, the worker ran into the
   // held lock, slept on it, and had to be woken a second time as it went.
