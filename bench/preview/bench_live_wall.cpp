@@ -25,7 +25,9 @@
 // reference's ffmpegs, each decoding its streams at once, a frame of each in
 // turn, each scaled to its cell (one stream decoded back to back keeps its
 // decoder's working set in the cache, which decoders sharing the cores and taking
-// turns cannot); the time to the first picture of each cell,
+// turns cannot), run after each of three steady windows of the wall with the
+// wall stopped, and held against that window (the median of the three paired
+// ratios); the time to the first picture of each cell,
 // and the longest GUI-thread stall while the wall fills (gaps of a 1 ms timer).
 #include "bench_ffmpeg_speed.h"
 #include "bench_gui_meter.h"
@@ -56,15 +58,23 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
+#include <vector>
 #include <sys/resource.h>
 
 namespace {
 
 using namespace benchsim;
 
+// Steady windows of each wall, each followed by the flat-out reference.
+constexpr int kRounds = 3;
+
 struct WallFigures {
-    double cpuPerFrame = 0;
+    double cpuPerFrame = 0; // the median of the rounds' windows
+    // Each round's window, and the reference measured right after it (empty
+    // without a reference).
+    std::vector<double> windows, refs;
     long frames = 0;
     long draws = 0;
     double firstPictureMedianMs = 0, firstPictureMaxMs = 0;
@@ -74,8 +84,21 @@ struct WallFigures {
     bool ok = false;
 };
 
-// Fills a wall of `count` cells from a simulated device serving `size`.
-WallFigures runWall(BenchEnv &env, int count, const char *size, int stream, double seconds)
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// Fills a wall of `count` cells from a simulated device serving `size` and
+// measures it in `rounds` steady windows. After each window the wall stops
+// and `reference` runs (given the cells' size), and the wall opens its
+// channels again for the next: measured a minute and more apart, the two
+// sides met different machines (this machine's pace moves by a fifth from
+// one minute to the next), so each window is held against the reference
+// run right after it.
+WallFigures runWall(BenchEnv &env, int count, const char *size, int stream, double seconds, int rounds = 1,
+                    const std::function<double(const QSize &)> &reference = {})
 {
     WallFigures f;
     yd::test::DevSimProcess sim;
@@ -142,29 +165,55 @@ WallFigures runWall(BenchEnv &env, int count, const char *size, int stream, doub
         f.firstPictureMaxMs = sorted.last();
         if (PreviewVideoFrame *c = page.wall()->cells().value(0))
             f.cellSize = c->video()->surface()->size();
-        // Steady window.
-        pump(1000);
         auto drawn = [&] {
             long n = 0;
             for (PreviewVideoFrame *c : page.wall()->cells())
                 n += c->video()->drawnFrames();
             return n;
         };
-        const long n0 = drawn();
-        const long s0 = sim.command("sdk", "stats").value("frames_sent").toInt();
-        const double c0 = cpu(RUSAGE_SELF);
-        QElapsedTimer steady;
-        steady.start();
-        pump(int(seconds * 1000));
-        const double used = cpu(RUSAGE_SELF) - c0;
-        f.wallSeconds = steady.nsecsElapsed() / 1e9;
-        f.draws = drawn() - n0;
-        // Frames displayed = frames the device sent in the window, each
-        // decoded and presented once (the draw callback also runs on
-        // repaints, so its count is reported beside it).
-        f.frames = sim.command("sdk", "stats").value("frames_sent").toInt() - s0;
-        f.cpuPerFrame = f.frames ? used / f.frames : 0;
-        std::fprintf(stderr, "bench: %ld frames in the steady window\n", f.frames);
+        for (int round = 0; round < rounds && f.ok; ++round) {
+            if (round > 0) {
+                // Every cell shows a picture of the new opening before the
+                // next window.
+                QVector<long> before(count);
+                for (int i = 0; i < count; ++i)
+                    before[i] = page.wall()->cells().value(i)->video()->drawnFrames();
+                page.wall()->openChannels(channels);
+                f.ok = benchgui::waitOnEvents(
+                    [&] {
+                        for (int i = 0; i < count; ++i)
+                            if (page.wall()->cells().value(i)->video()->drawnFrames() <= before[i])
+                                return false;
+                        return true;
+                    },
+                    60000);
+                if (!f.ok)
+                    break;
+            }
+            // Steady window.
+            pump(1000);
+            const long n0 = drawn();
+            const long s0 = sim.command("sdk", "stats").value("frames_sent").toInt();
+            const double c0 = cpu(RUSAGE_SELF);
+            QElapsedTimer steady;
+            steady.start();
+            pump(int(seconds * 1000));
+            const double used = cpu(RUSAGE_SELF) - c0;
+            f.wallSeconds = steady.nsecsElapsed() / 1e9;
+            f.draws = drawn() - n0;
+            // Frames displayed = frames the device sent in the window, each
+            // decoded and presented once (the draw callback also runs on
+            // repaints, so its count is reported beside it).
+            f.frames = sim.command("sdk", "stats").value("frames_sent").toInt() - s0;
+            f.windows.push_back(f.frames ? used / f.frames : 0);
+            std::fprintf(stderr, "bench: %ld frames in steady window %d\n", f.frames, round + 1);
+            if (reference) {
+                page.wall()->stopAllPreview();
+                pump(500);
+                f.refs.push_back(reference(f.cellSize));
+            }
+        }
+        f.cpuPerFrame = median(f.windows);
         page.close();
         for (int i = 0; i < 200 && owner; ++i) {
             pump(20);
@@ -308,27 +357,38 @@ int main(int argc, char **argv)
     QStringList ours, theirs, ratios, firsts, oldTheirs, oldRatios, decodeTheirs, decodeRatios, scales;
     QStringList pacedTheirs, pacedRatios, pacedRates, oursRates, inTurnTheirs, inTurnRatios;
     for (const Run &r : runs) {
-        const WallFigures w = runWall(env, r.cells, r.size, r.stream, seconds);
-        if (!w.ok) {
-            std::printf("%d-cell wall: not every cell showed a picture\n", r.cells);
-            return 1;
-        }
         // Enough frames per process that ffmpeg's start-up, subtracted
         // below, is small beside the decoding (more for small pictures).
         const QStringList wh = QString(r.size).split('x');
-        const long pixels = wh.value(0).toLong() * wh.value(1).toLong();
-        const long perProcess = std::min(2000L, std::max(w.frames / r.cells, 200L * 1920 * 1080 / std::max(1L, pixels)));
+        const QSize source(wh.value(0).toInt(), wh.value(1).toInt());
+        const long pixels = long(source.width()) * source.height();
+        const long perProcess = std::min(2000L, std::max(long(25 * seconds), 200L * 1920 * 1080 / std::max(1L, pixels)));
         // The same stream as the simulator's, long enough for every frame.
         const QString clip = dir.filePath(QString("clip_%1.h264").arg(r.size));
         if (!makeClip(clip, r.size, int(perProcess / 25 + 2))) {
             std::printf("ffmpeg could not make the reference clip\n");
             return 1;
         }
-        if (w.cellSize.isEmpty()) {
-            std::printf("%d-cell wall: the cells have no size\n", r.cells);
+        // Flat out, the same work as the wall's decoders sharing the cores:
+        // as many ffmpegs as the reference below runs, the wall's streams
+        // shared out among them (64 cells: four each), run after each of
+        // the wall's windows.
+        const int inTurnProcesses = std::min(r.cells, 16);
+        bool inTurnFailed = false;
+        const WallFigures w = runWall(env, r.cells, r.size, r.stream, seconds, kRounds, [&](const QSize &cell) {
+            const double v = ffmpegInTurnPerFrame(clip, inTurnProcesses, r.cells, perProcess, scaleFilter(source, cell));
+            inTurnFailed = inTurnFailed || v <= 0;
+            return v;
+        });
+        if (!w.ok) {
+            std::printf("%d-cell wall: not every cell showed a picture\n", r.cells);
             return 1;
         }
-        const QString scale = scaleFilter(QSize(wh.value(0).toInt(), wh.value(1).toInt()), w.cellSize);
+        if (inTurnFailed || w.refs.size() != w.windows.size()) {
+            std::printf("%d-cell wall: ffmpeg could not decode the %d streams in turn\n", r.cells, r.cells);
+            return 1;
+        }
+        const QString scale = scaleFilter(source, w.cellSize);
         const double ref = ffmpegPerFrame(clip, std::min(r.cells, 16), perProcess, {"-threads", "1"}, {"-filter_threads", "1", "-vf", scale});
         const double decodeOnly = ffmpegPerFrame(clip, std::min(r.cells, 16), perProcess, {"-threads", "1"});
         const double threaded = ffmpegPerFrame(clip, std::min(r.cells, 16), perProcess, {});
@@ -339,14 +399,15 @@ int main(int argc, char **argv)
         const double paced = ffmpegPerFrame(clip, std::min(r.cells, 16), perProcess, {"-re", "-threads", "1"},
                                             {"-filter_threads", "1", "-vf", scale}, &pacedRate, &pacedSpeed);
         const double oursRate = w.wallSeconds > 0 ? w.frames / double(r.cells) / w.wallSeconds : 0;
-        // As many ffmpegs as the reference above runs, the wall's streams
-        // shared out among them (64 cells: four each).
-        const int inTurnProcesses = std::min(r.cells, 16);
-        const double inTurn = ffmpegInTurnPerFrame(clip, inTurnProcesses, r.cells, perProcess, scale);
-        if (inTurn <= 0) {
-            std::printf("%d-cell wall: ffmpeg could not decode the %d streams in turn\n", r.cells, r.cells);
-            return 1;
+        // Each window against the reference run right after it.
+        std::vector<double> pairs;
+        QStringList roundFigures;
+        for (size_t i = 0; i < w.windows.size(); ++i) {
+            pairs.push_back(w.windows[i] / w.refs[i]);
+            roundFigures << QString("%1/%2 = %3").arg(w.windows[i], 0, 'f', 5).arg(w.refs[i], 0, 'f', 5).arg(pairs.back(), 0, 'f', 2);
         }
+        const double inTurn = median(w.refs);
+        const double inTurnRatio = median(pairs);
         std::printf("%d-cell wall (%s H.264, stream %d, cells %dx%d): %ld frames displayed (%ld draw calls) in %.1f s, "
                     "%.5f CPU s/frame; ffmpeg -threads 1 -filter_threads 1 -vf %s -f null %.5f CPU s/frame; ratio %.2f (decoding "
                     "alone: ffmpeg -threads 1 -f null %.5f, ratio %.2f; before: threaded ffmpeg -f null %.5f CPU "
@@ -363,12 +424,13 @@ int main(int argc, char **argv)
                     qPrintable(scale), paced, std::min(r.cells, 16), perProcess, pacedRate, pacedSpeed,
                     w.cpuPerFrame / paced, paced / ref, oursRate, w.wallSeconds);
         std::printf("  flat out, the %d streams at once: %d ffmpegs -filter_threads 1, each with %d inputs (-threads 1 "
-                    "each) and as many outputs (-vf %s -f null), decoding them in turn, %.5f CPU s/frame; ratio %.2f; "
-                    "it costs %.2fx one stream decoded back to back\n",
-                    r.cells, inTurnProcesses, r.cells / inTurnProcesses, qPrintable(scale), inTurn,
-                    w.cpuPerFrame / inTurn, inTurn / ref);
+                    "each) and as many outputs (-vf %s -f null), decoding them in turn, run after each of our %zu "
+                    "windows (ours/theirs CPU s/frame: %s), median %.5f CPU s/frame; ratio %.2f (median of the paired "
+                    "ratios; ratio of the medians %.2f); it costs %.2fx one stream decoded back to back\n",
+                    r.cells, inTurnProcesses, r.cells / inTurnProcesses, qPrintable(scale), w.windows.size(),
+                    qPrintable(roundFigures.join(", ")), inTurn, inTurnRatio, w.cpuPerFrame / inTurn, inTurn / ref);
         inTurnTheirs << QString("%1").arg(inTurn, 0, 'f', 5);
-        inTurnRatios << QString("%1 cells %2").arg(r.cells).arg(w.cpuPerFrame / inTurn, 0, 'f', 2);
+        inTurnRatios << QString("%1 cells %2").arg(r.cells).arg(inTurnRatio, 0, 'f', 2);
         ours << QString("%1 cells %2").arg(r.cells).arg(w.cpuPerFrame, 0, 'f', 5);
         theirs << QString("%1").arg(ref, 0, 'f', 5);
         ratios << QString("%1 cells %2").arg(r.cells).arg(w.cpuPerFrame / ref, 0, 'f', 2);
@@ -398,8 +460,8 @@ int main(int argc, char **argv)
                 qPrintable(pacedRatios.join(", ")), qPrintable(ratios.join(", ")));
     std::printf("bench_live_wall: flat out, the same streams at once: CPU s per displayed frame %s; reference as "
                 "many ffmpegs -filter_threads 1 as above (16), the wall's streams shared out among them and each "
-                "ffmpeg's decoded in turn (-threads 1 each), each scaled to its cell, %s CPU s per frame; ratio %s (target <= 1.10); against one stream decoded back to back, as "
-                "before: ratio %s\n",
+                "ffmpeg's decoded in turn (-threads 1 each), each scaled to its cell, run after each of our windows, %s CPU s per frame (medians); ratio %s (median of the "
+                "paired ratios; target <= 1.10); against one stream decoded back to back, as before: ratio %s\n",
                 qPrintable(ours.join(", ")), qPrintable(inTurnTheirs.join(" / ")), qPrintable(inTurnRatios.join(", ")),
                 qPrintable(ratios.join(", ")));
     YdPreviewEnv::install(nullptr);
