@@ -210,7 +210,13 @@ WallFigures runWall(BenchEnv &env, int count, const char *size, int stream, doub
             if (reference) {
                 page.wall()->stopAllPreview();
                 pump(500);
+                // The stopped wall must leave the machine to the reference:
+                // what this process and the device do meanwhile is reported.
+                const double r0 = cpu(RUSAGE_SELF);
+                const long sent0 = sim.command("sdk", "stats").value("frames_sent").toInt();
                 f.refs.push_back(reference(f.cellSize));
+                std::fprintf(stderr, "bench: during the reference the stopped wall used %.3f CPU s, the device sent %ld frames\n",
+                             cpu(RUSAGE_SELF) - r0, sim.command("sdk", "stats").value("frames_sent").toInt() - sent0);
             }
         }
         f.cpuPerFrame = median(f.windows);
