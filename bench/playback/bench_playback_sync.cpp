@@ -230,14 +230,10 @@ Figures run(BenchEnv &env, double seconds)
             return n;
         };
         const quint64 n0 = drawn();
-        const double c0 = cpu(RUSAGE_SELF);
-        QElapsedTimer steady;
-        steady.start();
-        pump(int(seconds * 1000));
-        const double used = cpu(RUSAGE_SELF) - c0;
-        f.wallSeconds = steady.nsecsElapsed() / 1e9;
+        const SteadyWindow window = steadyWindow(seconds);
+        f.wallSeconds = window.wallSeconds;
         f.frames = drawn() - n0;
-        f.cpuPerFrame = f.frames ? used / double(f.frames) : 0;
+        f.cpuPerFrame = f.frames ? window.cpuSeconds / double(f.frames) : 0;
         f.windowSize = windows[0]->videoSurface()->size();
 
         // A seek of the whole session, five minutes on: each window's first

@@ -194,18 +194,14 @@ WallFigures runWall(BenchEnv &env, int count, const char *size, int stream, doub
             pump(1000);
             const long n0 = drawn();
             const long s0 = sim.command("sdk", "stats").value("frames_sent").toInt();
-            const double c0 = cpu(RUSAGE_SELF);
-            QElapsedTimer steady;
-            steady.start();
-            pump(int(seconds * 1000));
-            const double used = cpu(RUSAGE_SELF) - c0;
-            f.wallSeconds = steady.nsecsElapsed() / 1e9;
+            const SteadyWindow window = steadyWindow(seconds);
+            f.wallSeconds = window.wallSeconds;
             f.draws = drawn() - n0;
             // Frames displayed = frames the device sent in the window, each
             // decoded and presented once (the draw callback also runs on
             // repaints, so its count is reported beside it).
             f.frames = sim.command("sdk", "stats").value("frames_sent").toInt() - s0;
-            f.windows.push_back(f.frames ? used / f.frames : 0);
+            f.windows.push_back(f.frames ? window.cpuSeconds / f.frames : 0);
             std::fprintf(stderr, "bench: %ld frames in steady window %d\n", f.frames, round + 1);
             if (reference) {
                 page.wall()->stopAllPreview();

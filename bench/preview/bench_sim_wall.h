@@ -41,6 +41,23 @@ inline void pump(int ms)
     loop.exec();
 }
 
+// This process's CPU seconds over a steady window of `seconds` of the event
+// loop, and the window's own wall time; the caller reads its counters right
+// before and after.
+struct SteadyWindow {
+    double cpuSeconds = 0;
+    double wallSeconds = 0;
+};
+
+inline SteadyWindow steadyWindow(double seconds)
+{
+    const double c0 = cpu(RUSAGE_SELF);
+    QElapsedTimer clock;
+    clock.start();
+    pump(int(seconds * 1000));
+    return {cpu(RUSAGE_SELF) - c0, clock.nsecsElapsed() / 1e9};
+}
+
 class BenchEnv : public YdPreviewEnv {
 public:
     BenchEnv() : rightsObj(&user) { user.Type = 0; }
