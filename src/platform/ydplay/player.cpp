@@ -929,6 +929,16 @@ void Player::run() {
     }
     const std::uint64_t taken = generation_;
     if (!nextFrame(bytes, lock)) continue;
+    // A frame another thread gave while a live picture was being decoded on
+    // input()'s thread comes after that picture. A stop ends the wait: that
+    // thread may be stopping the player from its picture's callback, and
+    // waiting for this one to end.
+    if (decodingHere_) {
+      workerAwaitsHere_ = true;
+      cv_.wait(lock, [this] { return !decodingHere_ || stopRequested_; });
+      workerAwaitsHere_ = false;
+      if (stopRequested_) continue;
+    }
     // Cleared or sought while the frame was taken (the lock is let go to ask
     // the source for more): it belongs to the stream just left, and so does
     // an end mark.
@@ -995,8 +1005,9 @@ void Player::decodeHere(const std::uint8_t* data, const FrameHeader& h) {
       // Started again from the same callback: the new run keeps them.
       close = !running_;
     }
-    // What came for the worker meanwhile (another thread's frames, messages).
-    if (!queue_.empty() || !pendingMessages_.empty() || !talkQueue_.empty()) cv_.notify_all();
+    // What came for the worker meanwhile (another thread's frames, messages),
+    // or the worker waiting with such a frame for this picture to be done.
+    if (workerAwaitsHere_ || !queue_.empty() || !pendingMessages_.empty() || !talkQueue_.empty()) cv_.notify_all();
   }
   if (close) closeDecoders();
 }

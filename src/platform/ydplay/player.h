@@ -218,6 +218,9 @@ class Player : public std::enable_shared_from_this<Player> {
   // ends without closing the decoders, which that thread still uses, and
   // the thread closes them once its picture is done.
   bool decodersLeftToCaller_ = false;
+  // The worker holds a frame that came while such a picture was decoded, and
+  // waits for it to be done.
+  bool workerAwaitsHere_ = false;
   // Frame buffers given back by the worker, reused by input() so that a
   // steady stream allocates nothing per frame (a few are kept, each at the
   // size of the largest frame it held).

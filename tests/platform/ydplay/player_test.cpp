@@ -1200,3 +1200,66 @@ TEST(Player, ALivePlayerStoppedFromItsOwnPictureCallbackStartsAgain) {
     EXPECT_EQ(YdPlayDestroyPlayInstance(st.port), 0);
   }
 }
+
+// A frame a second thread gives while a live picture is decoded on the first
+// thread's input() waits for that picture; the worker holding it neither
+// keeps a stop from that picture's callback waiting (the stop waits for the
+// worker) nor sleeps on it once the picture is done.
+TEST(Player, AFrameFromASecondThreadWaitsForTheLivePictureDecodedOnTheFirst) {
+  NEED_FFMPEG();
+  yd::test::TempDir dir;
+  const auto frames = videoClip(2, 6, 25, 6, 176, 144, kT0, dir.path());
+  ASSERT_EQ(frames.size(), 6u);
+  struct Case {
+    const char* what;
+    bool stopInCallback;
+  } cases[] = {{"the first picture's callback stops the player", true},
+               {"the first picture's callback returns", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    struct State {
+      YdPlayPort port = 0;
+      bool stop = false;
+      const std::vector<std::uint8_t>* second = nullptr;
+      std::atomic<int> pictures{0};
+      std::atomic<bool> firstDone{false};
+    } st;
+    st.stop = c.stopInCallback;
+    st.second = &frames[1];
+    st.port = YdPlayCreatePlayInstance(YDPLAY_KIND_LIVE);
+    ASSERT_NE(st.port, 0u);
+    YdPlayPictureInfo info{};
+    info.callback = [](const YdPlayPicture*, void* user) {
+      auto* s = static_cast<State*>(user);
+      if (++s->pictures != 1) return;
+      // The second thread's frame goes to the worker, which takes it while
+      // this picture is still being made.
+      std::thread([s] {
+        YdPlayInputNetFrame(s->port, s->second->data(), static_cast<std::uint32_t>(s->second->size()));
+      }).join();
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      if (s->stop) YdPlayStopPlay(s->port);
+      s->firstDone = true;
+    };
+    info.user = &st;
+    YdPlayRegisterPictureCallback(st.port, &info);
+    ASSERT_EQ(YdPlayStartPlay(st.port), 0);
+    // Given once the worker has gone idle: decoded on this thread.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::thread first([&] {
+      YdPlayInputNetFrame(st.port, frames[0].data(), static_cast<std::uint32_t>(frames[0].size()));
+    });
+    if (!waitUntil([&] { return st.firstDone.load(); }, 10000)) {
+      // The threads wait for each other: nothing can be joined any more.
+      std::fprintf(stderr, "%s: the first picture's callback never returned\n", c.what);
+      std::_Exit(1);
+    }
+    first.join();
+    if (!c.stopInCallback) {
+      EXPECT_TRUE(waitUntil([&] { return st.pictures.load() >= 2; }, 5000))
+          << "the second thread's frame was not shown once the first picture was done";
+    }
+    EXPECT_EQ(YdPlayStopPlay(st.port), 0);
+    EXPECT_EQ(YdPlayDestroyPlayInstance(st.port), 0);
+  }
+}
