@@ -132,6 +132,19 @@ inline YdPlayPort startLive(Observer& obs) {
   return port;
 }
 
+// A live player whose pictures go to `callback` with `user`, started; 0 when
+// none could be made.
+inline YdPlayPort startLive(void (*callback)(const YdPlayPicture*, void*), void* user) {
+  const YdPlayPort port = YdPlayCreatePlayInstance(YDPLAY_KIND_LIVE);
+  if (!port) return 0;
+  YdPlayPictureInfo info{};
+  info.callback = callback;
+  info.user = user;
+  YdPlayRegisterPictureCallback(port, &info);
+  YdPlayStartPlay(port);
+  return port;
+}
+
 // A file player over the record files at `paths`, opened as one recording
 // and reporting to `obs` (`entries` holds the list the player was given).
 inline void openObserved(const std::vector<std::string>& paths, std::vector<YdPlayFileEntry>& entries, Observer& obs,

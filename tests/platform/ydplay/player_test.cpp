@@ -205,12 +205,7 @@ TEST(Player, CallbackMayStopItsOwnPlayer) {
       s->destroyed = true;
     }
   } self;
-  self.port = YdPlayCreatePlayInstance(YDPLAY_KIND_LIVE);
-  YdPlayPictureInfo info{};
-  info.callback = &Self::onPicture;
-  info.user = &self;
-  YdPlayRegisterPictureCallback(self.port, &info);
-  YdPlayStartPlay(self.port);
+  self.port = startLive(&Self::onPicture, &self);
   feed(self.port, frames);
   EXPECT_TRUE(waitUntil([&] { return self.destroyed.load(); }));
   EXPECT_EQ(YdPlayInputNetFrame(self.port, frames[0].data(), uint32_t(frames[0].size())), -1);
@@ -1168,19 +1163,17 @@ TEST(Player, ALivePlayerStoppedFromItsOwnPictureCallbackStartsAgain) {
       std::atomic<bool> stopped{false};
     } st;
     st.again = c.startAgainInCallback;
-    st.port = YdPlayCreatePlayInstance(YDPLAY_KIND_LIVE);
+    // No picture comes before the first frame is fed, after the port is kept.
+    st.port = startLive(
+        [](const YdPlayPicture*, void* user) {
+          auto* s = static_cast<State*>(user);
+          if (++s->pictures != 1) return;
+          YdPlayStopPlay(s->port);
+          if (s->again) YdPlayStartPlay(s->port);
+          s->stopped = true;
+        },
+        &st);
     ASSERT_NE(st.port, 0u);
-    YdPlayPictureInfo info{};
-    info.callback = [](const YdPlayPicture*, void* user) {
-      auto* s = static_cast<State*>(user);
-      if (++s->pictures != 1) return;
-      YdPlayStopPlay(s->port);
-      if (s->again) YdPlayStartPlay(s->port);
-      s->stopped = true;
-    };
-    info.user = &st;
-    YdPlayRegisterPictureCallback(st.port, &info);
-    ASSERT_EQ(YdPlayStartPlay(st.port), 0);
     // Each frame once the player has gone idle again.
     const auto feedSlowly = [&](std::size_t from, std::size_t to) {
       for (std::size_t i = from; i < to; ++i) {
@@ -1226,24 +1219,21 @@ TEST(Player, AFrameFromASecondThreadWaitsForTheLivePictureDecodedOnTheFirst) {
     } st;
     st.stop = c.stopInCallback;
     st.second = &frames[1];
-    st.port = YdPlayCreatePlayInstance(YDPLAY_KIND_LIVE);
+    st.port = startLive(
+        [](const YdPlayPicture*, void* user) {
+          auto* s = static_cast<State*>(user);
+          if (++s->pictures != 1) return;
+          // The second thread's frame goes to the worker, which takes it
+          // while this picture is still being made.
+          std::thread([s] {
+            YdPlayInputNetFrame(s->port, s->second->data(), static_cast<std::uint32_t>(s->second->size()));
+          }).join();
+          std::this_thread::sleep_for(std::chrono::milliseconds(100));
+          if (s->stop) YdPlayStopPlay(s->port);
+          s->firstDone = true;
+        },
+        &st);
     ASSERT_NE(st.port, 0u);
-    YdPlayPictureInfo info{};
-    info.callback = [](const YdPlayPicture*, void* user) {
-      auto* s = static_cast<State*>(user);
-      if (++s->pictures != 1) return;
-      // The second thread's frame goes to the worker, which takes it while
-      // this picture is still being made.
-      std::thread([s] {
-        YdPlayInputNetFrame(s->port, s->second->data(), static_cast<std::uint32_t>(s->second->size()));
-      }).join();
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      if (s->stop) YdPlayStopPlay(s->port);
-      s->firstDone = true;
-    };
-    info.user = &st;
-    YdPlayRegisterPictureCallback(st.port, &info);
-    ASSERT_EQ(YdPlayStartPlay(st.port), 0);
     // Given once the worker has gone idle: decoded on this thread.
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     std::thread first([&] {
