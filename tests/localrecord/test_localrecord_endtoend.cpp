@@ -410,7 +410,11 @@ TEST_F(LocalRecordingEndToEnd, ScheduledChannelsRecordEveryFileKindAndTheIndexAg
     for (int r = 0; r < 2; ++r)
         EXPECT_EQ(status.data(status.index(r, 4)).toString(), strategy->Name);
 
-    // Both ticked and started on the record page.
+    // Both ticked and started on the record page. The first file's kind is
+    // chosen before: the recorder's own check may start the files as soon as
+    // the button is pressed, before the test's first round.
+    const QList<int> kinds{2, 1, 0};
+    setRecordType(kinds.first());
     op.startScheduler(diskJob.get(), disks.get());
     QTableView *recordTable = manager->recordTable();
     for (int r = 0; r < 2; ++r)
@@ -419,7 +423,6 @@ TEST_F(LocalRecordingEndToEnd, ScheduledChannelsRecordEveryFileKindAndTheIndexAg
     EXPECT_EQ(operations.startedCount(), 2);
 
     // Three files per channel, one of each kind, switched after the interval.
-    const QList<int> kinds{2, 1, 0};
     for (int i = 0; i < kinds.size(); ++i) {
         setRecordType(kinds[i]);
         if (i > 0)
@@ -487,7 +490,10 @@ TEST_F(LocalRecordingEndToEnd, ScheduledChannelsRecordEveryFileKindAndTheIndexAg
             EXPECT_NEAR(p.duration, span, 1.5);
         }
     }
-    EXPECT_EQ(perKind, (QMap<QString, int>{{"avi", 2}, {"mp4", 2}, {"rf", 2}}));
+    QStringList names;
+    for (const QFileInfo &f : found)
+        names << f.fileName();
+    EXPECT_EQ(perKind, (QMap<QString, int>{{"avi", 2}, {"mp4", 2}, {"rf", 2}})) << names.join(", ").toStdString();
 
     // Each channel's day is marked as holding a scheduled recording.
     QCoreApplication::processEvents();
