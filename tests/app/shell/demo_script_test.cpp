@@ -200,39 +200,67 @@ QStringList linesStarting(const QStringList &lines, const QString &prefix)
 // nothing of a closed dialog. The pictures go to <build>/screenshots/walk.
 TEST(DemoWalk, EveryPageShowsTheSiteAndReadsWhole)
 {
-    yd::test::TempDir dir;
-    const quint16 base = freeSitePorts();
-    ASSERT_NE(base, 0);
     const QString build = QFileInfo(yd::test::binDir()).absolutePath();
-    QDir(build + "/screenshots/walk").removeRecursively();   // no picture of an earlier walk stays
-
-    QProcess script;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("ZEZ_DEMO_PROFILE", dir.file("profile"));
-    env.insert("ZEZ_DEMO_PORT", QString::number(base));
-    env.insert("ZEZ_DEMO_ALARM_EVERY", "0");
-    env.insert("ZEZ_BUILD_DIR", build);
-    env.insert("ZEZ_RUN_AS_BUILT", "1"); // the walk's time is the program's
-    env.insert("ZEZ_DEMO_PROGRAM", yd::test::binDir() + "/vmsclient_driver");
-    env.insert("ZEZ_DRIVE", "walk-demo");
-    env.insert("ZEZ_SCREENSHOTS", build + "/screenshots");
-    script.setProcessEnvironment(env);
-    script.setProcessChannelMode(QProcess::SeparateChannels);
-    script.start("setsid", {yd::test::sourceDir() + "/scripts/run.sh", "--demo", "scale:1"});
+    // One walk of the demo, on a site of its own.
+    struct Walk {
+        bool sitePorts = false;
+        int exitCode = -1;
+        QStringList lines;
+        QString errors;
+        bool crossedMidnight = false;
+    };
+    const auto walk = [&build]() -> Walk {
+        Walk w;
+        yd::test::TempDir dir;
+        const quint16 base = freeSitePorts();
+        if (base == 0)
+            return w;
+        w.sitePorts = true;
+        QDir(build + "/screenshots/walk").removeRecursively();   // no picture of an earlier walk stays
+        QProcess script;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("ZEZ_DEMO_PROFILE", dir.file("profile"));
+        env.insert("ZEZ_DEMO_PORT", QString::number(base));
+        env.insert("ZEZ_DEMO_ALARM_EVERY", "0");
+        env.insert("ZEZ_BUILD_DIR", build);
+        env.insert("ZEZ_RUN_AS_BUILT", "1"); // the walk's time is the program's
+        env.insert("ZEZ_DEMO_PROGRAM", yd::test::binDir() + "/vmsclient_driver");
+        env.insert("ZEZ_DRIVE", "walk-demo");
+        env.insert("ZEZ_SCREENSHOTS", build + "/screenshots");
+        script.setProcessEnvironment(env);
+        script.setProcessChannelMode(QProcess::SeparateChannels);
+        const QDate day = QDate::currentDate();
+        script.start("setsid", {yd::test::sourceDir() + "/scripts/run.sh", "--demo", "scale:1"});
+        if (!script.waitForFinished(240000)) {   // a guard against a hang
+            ::kill(-pid_t(script.processId()), SIGKILL);
+            script.waitForFinished();
+        }
+        w.crossedMidnight = QDate::currentDate() != day;
+        w.exitCode = script.exitCode();
+        w.lines = QString::fromUtf8(script.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        w.errors = QString::fromUtf8(script.readAllStandardError());
+        return w;
+    };
     QElapsedTimer took;
     took.start();
-    if (!script.waitForFinished(240000)) {   // a guard against a hang
-        ::kill(-pid_t(script.processId()), SIGKILL);
-        script.waitForFinished();
+    Walk w = walk();
+    if (w.crossedMidnight) {
+        // The site's "today" changed under the walk: the attendance board
+        // found nobody come in on the new day, the log page no log-in of it.
+        // Walked once more, a whole day from the next midnight.
+        std::printf("the walk crossed midnight: walked again\n");
+        took.restart();
+        w = walk();
     }
-    const QStringList lines = QString::fromUtf8(script.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-    const QString errors = QString::fromUtf8(script.readAllStandardError());
+    ASSERT_TRUE(w.sitePorts) << "no free ports for the demo site";
+    const QStringList &lines = w.lines;
+    const QString &errors = w.errors;
     QFile log(build + "/screenshots/walk/walk.txt");
     if (QDir().mkpath(build + "/screenshots/walk") && log.open(QIODevice::WriteOnly | QIODevice::Truncate))
         log.write(lines.join('\n').toUtf8() + '\n');
     std::printf("the walk took %.1f s\n", took.elapsed() / 1000.0);
-    ASSERT_EQ(script.exitCode(), 0) << errors.right(4000).toStdString();
+    ASSERT_EQ(w.exitCode, 0) << errors.right(4000).toStdString();
     ASSERT_TRUE(lines.contains("EXIT 0")) << lines.join('\n').right(4000).toStdString();
     EXPECT_EQ(linesStarting(lines, "ONLINE"), QStringList{"ONLINE 5 of 5"})
         << "the recorders, the camera, the switch and the web-API recorder";
