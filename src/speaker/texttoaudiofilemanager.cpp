@@ -135,8 +135,16 @@ textToAudioFileManager::textToAudioFileManager(const QString &folder, const QStr
         if (!info.isSymLink())
             m_folder = info.canonicalFilePath();
     }
+    m_target = targetLanguages(uiCode);
+}
+
+void textToAudioFileManager::chooseVoiceOnce() const
+{
+    if (m_voiceChosen)
+        return;
+    m_voiceChosen = true;
     const QList<Voice> voices = installedVoices();
-    const QStringList target = targetLanguages(uiCode);
+    const QStringList &target = m_target;
     const int chosen = chooseVoice(voices, target);
     if (chosen >= 0) {
         m_voice = voices[chosen];
@@ -148,6 +156,18 @@ textToAudioFileManager::textToAudioFileManager(const QString &folder, const QStr
                 break;
         }
     }
+}
+
+QString textToAudioFileManager::voiceName() const
+{
+    chooseVoiceOnce();
+    return m_voice.name;
+}
+
+QString textToAudioFileManager::voiceLanguage() const
+{
+    chooseVoiceOnce();
+    return m_voiceLanguage;
 }
 
 textToAudioFileManager::~textToAudioFileManager()
@@ -188,6 +208,7 @@ bool textToAudioFileManager::render(const QString &text, const QString &path)
     const int rate = engineRate();
     if (rate <= 0)
         return false;
+    chooseVoiceOnce();
     espeak_SetSynthCallback(&collect);
     if (!m_voiceLanguage.isEmpty()) {
         espeak_VOICE spec{};

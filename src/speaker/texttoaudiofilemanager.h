@@ -43,16 +43,22 @@ public:
 
     QString folder() const { return m_folder; }
     // The voice chosen, empty for the engine's default.
-    QString voiceName() const { return m_voice.name; }
+    QString voiceName() const;
     // The language the chosen voice speaks the texts in ("fr-fr", ...).
-    QString voiceLanguage() const { return m_voiceLanguage; }
+    QString voiceLanguage() const;
     static constexpr int kMaxTextChars = 4000;
 
 private:
     bool render(const QString &text, const QString &path);
+    // Starts the engine and chooses the voice, once: listing the voices reads
+    // every voice file the engine has, which the program's start should not
+    // wait for when no text is spoken yet.
+    void chooseVoiceOnce() const;
 
     QString m_folder;     // canonical path, empty when it could not be made
-    Voice m_voice;
-    QString m_voiceLanguage;
+    QStringList m_target; // the interface language's speech languages
+    mutable bool m_voiceChosen = false;
+    mutable Voice m_voice;
+    mutable QString m_voiceLanguage;
     QMap<QString, QString> m_files;  // text -> wave file
 };

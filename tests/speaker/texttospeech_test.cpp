@@ -106,6 +106,21 @@ TEST_F(Speech, AFrenchInterfaceSpeaksFrench)
     textToAudioFileManager tts(folder(), QStringLiteral("FRA"));
     EXPECT_TRUE(tts.voiceLanguage().startsWith("fr")) << tts.voiceLanguage().toStdString();
     EXPECT_FALSE(tts.textToFile(QStringLiteral("Intrusion dans le hall")).isEmpty());
+
+    // The voice is chosen when first needed: a text spoken before anyone
+    // asked for the voice is spoken in the interface's language all the same,
+    // not in the voice another manager left set in the engine.
+    textToAudioFileManager english(folder(), QStringLiteral("ENU"));
+    const QString englishFile = english.textToFile(QStringLiteral("Intruder in the hall"));
+    textToAudioFileManager renderedFirst(folder(), QStringLiteral("FRA"));
+    const QString frenchFile = renderedFirst.textToFile(QStringLiteral("Intruder in the hall"));
+    ASSERT_FALSE(englishFile.isEmpty());
+    ASSERT_FALSE(frenchFile.isEmpty());
+    EXPECT_TRUE(renderedFirst.voiceLanguage().startsWith("fr")) << renderedFirst.voiceLanguage().toStdString();
+    // The same text read by the rules of two languages is not as long.
+    QFile a(englishFile), b(frenchFile);
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+    EXPECT_NE(a.size(), b.size());
 }
 
 TEST_F(Speech, AtQuitOnlyTheProgramsOwnSpeechFolderIsRemoved)
