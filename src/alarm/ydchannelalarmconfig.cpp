@@ -168,27 +168,59 @@ QVector<T> sharedIfEqual(const QVector<T> &list, const QVector<T> &common)
 }
 } // namespace
 
+namespace {
+// A part of plain digits, as the program writes them, is read here; anything
+// else (signs, spaces, too many digits, junk) goes to Qt's own conversion,
+// so that every text reads as it always has.
+quint64 partValue(const QStringRef &part, bool wide)
+{
+    const int n = part.size();
+    if (n > 0 && n <= (wide ? 18 : 9)) {
+        quint64 v = 0;
+        const QChar *c = part.constData();
+        int i = 0;
+        for (; i < n && c[i].unicode() >= '0' && c[i].unicode() <= '9'; ++i)
+            v = v * 10 + (c[i].unicode() - '0');
+        if (i == n)
+            return v;
+    }
+    return wide ? part.toULongLong() : part.toUInt();
+}
+
+// The first kLinkedKinds comma-separated parts of `text` as views into it,
+// the way QString::split cuts them (an empty text is one empty part), passed
+// to `take(index, part)`; returns how many there were. Both lists are read
+// for every channel's row at each start.
+template <typename Take>
+int forEachPart(const QString &text, Take take)
+{
+    int from = 0;
+    for (int i = 0; i < kLinkedKinds; ++i) {
+        int comma = text.indexOf(QLatin1Char(','), from);
+        if (comma < 0)
+            comma = text.size();
+        take(i, text.midRef(from, comma - from));
+        if (comma == text.size())
+            return i + 1;
+        from = comma + 1;
+    }
+    return kLinkedKinds;
+}
+} // namespace
+
 QVector<quint64> parseScheduleIds(const QString &text)
 {
-    const QStringList parts = text.split(QLatin1Char(','));
-    QVector<quint64> out;
-    out.reserve(kLinkedKinds);
-    for (int i = 0; i < kLinkedKinds; ++i) {
-        if (i < parts.size())
-            out.append(parts.at(i).toULongLong());
-        else
-            out.append(isAiAlarmKind(i) ? kScheduleAlways : kScheduleNever);
-    }
+    QVector<quint64> out(kLinkedKinds);
+    const int parts = forEachPart(text, [&](int i, const QStringRef &part) { out[i] = partValue(part, true); });
+    for (int i = parts; i < kLinkedKinds; ++i)
+        out[i] = isAiAlarmKind(i) ? kScheduleAlways : kScheduleNever;
     return sharedIfEqual(out, defaultScheduleIds());
 }
 
 QVector<quint8> parseByteList(const QString &text)
 {
-    const QStringList parts = text.split(QLatin1Char(','));
-    QVector<quint8> out;
-    out.reserve(kLinkedKinds);
-    for (int i = 0; i < kLinkedKinds; ++i)
-        out.append(i < parts.size() ? quint8(parts.at(i).toUInt()) : quint8(0));
+    QVector<quint8> out(kLinkedKinds, quint8(0));
+    forEachPart(text, [&](int i, const QStringRef &part) { out[i] = quint8(partValue(part, false)); });
     for (const quint8 common : {0, 1})
         if (out == defaultBytes(common))
             return defaultBytes(common);

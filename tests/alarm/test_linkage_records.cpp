@@ -86,6 +86,23 @@ TEST(LinkageRecordForms, PerKindListsPadToFiftyEightEntries)
     EXPECT_EQ(joinByteList({1, 0, 3}), "1,0,3");
 }
 
+TEST(LinkageRecordForms, EveryEntryReadsAsQtsOwnConversionReadsIt)
+{
+    // Plain digits take a quick road; every other form must still read as it
+    // always did, overflow and junk as 0, a level past 255 cut to its byte.
+    const QStringList entries = {"7",    "007",   "300",        "999999999",  "4294967295",           "4294967296",
+                                 " 5",   "5 ",    "+5",         "-5",         "5x",                   "",
+                                 "٣", "0x1f", "123456789012345678", "18446744073709551615", "18446744073709551616",
+                                 "9999999999", "99999999999999999999"};
+    for (const QString &e : entries) {
+        const QString text = e + QStringLiteral(",1");
+        EXPECT_EQ(parseByteList(text)[0], quint8(e.toUInt())) << e.toStdString();
+        EXPECT_EQ(parseByteList(text)[1], 1) << e.toStdString();
+        EXPECT_EQ(parseScheduleIds(text)[0], e.toULongLong()) << e.toStdString();
+        EXPECT_EQ(parseScheduleIds(text)[1], 1u) << e.toStdString();
+    }
+}
+
 class LinkageEnv : public AlarmEnv {
 public:
     bool emailOnConnectionLost() const override { return email; }
