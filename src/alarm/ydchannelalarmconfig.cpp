@@ -166,9 +166,7 @@ QVector<T> sharedIfEqual(const QVector<T> &list, const QVector<T> &common)
 {
     return list == common ? common : list;
 }
-} // namespace
 
-namespace {
 // A part of plain digits, as the program writes them, is read here; anything
 // else (signs, spaces, too many digits, junk) goes to Qt's own conversion,
 // so that every text reads as it always has.

@@ -144,15 +144,14 @@ void textToAudioFileManager::chooseVoiceOnce() const
         return;
     m_voiceChosen = true;
     const QList<Voice> voices = installedVoices();
-    const QStringList &target = m_target;
-    const int chosen = chooseVoice(voices, target);
+    const int chosen = chooseVoice(voices, m_target);
     if (chosen >= 0) {
         m_voice = voices[chosen];
         for (const QString &lang : m_voice.languages) {
-            if (primaryMatches(lang, target.isEmpty() ? QStringList{QStringLiteral("en")} : target) ||
+            if (primaryMatches(lang, m_target.isEmpty() ? QStringList{QStringLiteral("en")} : m_target) ||
                 m_voiceLanguage.isEmpty())
                 m_voiceLanguage = lang;
-            if (primaryMatches(lang, target))
+            if (primaryMatches(lang, m_target))
                 break;
         }
     }
