@@ -31,6 +31,9 @@ using steady = std::chrono::steady_clock;
 // instead of waiting or racing.
 constexpr auto kMaxPacingGap = std::chrono::seconds(3);
 
+// How many frame buffers are kept for input() to fill again.
+constexpr std::size_t kSpareBuffers = 4;
+
 thread_local Player* t_drawing = nullptr;
 
 std::mutex g_registryMutex;
@@ -289,7 +292,7 @@ int Player::start() {
     return 0;
   }
   {
-    // A picture decoded on input()'s thread may still be on its way out of a
+    // A picture decoded on a pool thread may still be on its way out of a
     // run stopped from its own callback; from that callback, this thread
     // already holds the lock.
     bool here;
@@ -316,6 +319,8 @@ int Player::stop() {
     stopRequested_ = true;
     running_ = false;
     if (decodingHere_ && decodingThread_ == std::this_thread::get_id()) decodersLeftToCaller_ = true;
+    // The pool's turn, when it comes, finds nothing of this run.
+    inbox_.clear();
     worker = std::move(thread_);
     cv_.notify_all();
   }
@@ -359,32 +364,40 @@ int Player::input(const std::uint8_t* data, std::uint32_t length) {
   FrameHeader h;
   if (!parseFrame(data, length, h)) return -1;
   bool wake = false;
-  bool here = false;
+  bool schedule = false, nudge = false;
   {
     std::lock_guard<std::mutex> lock(m_);
-    // A live picture that finds the worker idle, waiting for frames, is
-    // decoded here on the caller's thread: handed to the worker, each picture
-    // of a wall cost a wake-up of the worker and its sleep again (on a wall
-    // of 64 cells about an eighth of the time). Sound, and any frame while
-    // the worker has work, still goes through the queue, so frames are
-    // handled in the order they came.
-    if (kind_ == YDPLAY_KIND_LIVE && !paced() && h.isVideo() && !h.isEnd() && running_ && !stopRequested_ &&
-        waitingForFrames_ && queue_.empty() && !decodingHere_ && talkQueue_.empty() && pendingMessages_.empty()) {
-      decodingHere_ = true;
-      decodingThread_ = std::this_thread::get_id();
-      here = true;
+    std::vector<std::uint8_t> bytes;
+    if (!spareBuffers_.empty()) {
+      bytes.swap(spareBuffers_.back());
+      spareBuffers_.pop_back();
+    }
+    // A live picture that finds the worker idle, waiting for frames, goes to
+    // the decoding pool, and so does every frame after it while the pool has
+    // this player's frames: handed to the worker, each picture of a wall cost
+    // a wake-up of the worker and its sleep again (on a wall of 64 cells
+    // about an eighth of the time), and decoded on the thread that brought
+    // it, on a cold core (see DecodePool). Sound and any frame while the
+    // worker has work still go through the queue, so frames are handled in
+    // the order they came.
+    const bool pool =
+        kind_ == YDPLAY_KIND_LIVE && !paced() && running_ && !stopRequested_ &&
+        (inPool_ ? !workerAwaitsHere_
+                 : h.isVideo() && !h.isEnd() && waitingForFrames_ && queue_.empty() && talkQueue_.empty() &&
+                       pendingMessages_.empty());
+    std::deque<std::vector<std::uint8_t>>& into = pool ? inbox_ : queue_;
+    if (into.size() >= high_) {
+      inputRefused_ = true;
+      if (bytes.capacity() > 0) spareBuffers_.push_back(std::move(bytes));
+      return YDPLAY_E_OUTOFMEMORY;
+    }
+    bytes.assign(data, data + kFrameHeaderSize + h.payload_length);
+    into.push_back(std::move(bytes));
+    if (pool) {
+      schedule = !inPool_;
+      nudge = inPool_ && inbox_.size() > 1;
+      inPool_ = true;
     } else {
-      if (queue_.size() >= high_) {
-        inputRefused_ = true;
-        return YDPLAY_E_OUTOFMEMORY;
-      }
-      std::vector<std::uint8_t> bytes;
-      if (!spareBuffers_.empty()) {
-        bytes.swap(spareBuffers_.back());
-        spareBuffers_.pop_back();
-      }
-      bytes.assign(data, data + kFrameHeaderSize + h.payload_length);
-      queue_.push_back(Queued{std::move(bytes)});
       if (queue_.size() >= low_) askedForData_ = false;
       // Only a worker waiting for frames is woken: one waiting for its frame's
       // time has nothing to do with the next one (woken for each, a paced
@@ -392,10 +405,10 @@ int Player::input(const std::uint8_t* data, std::uint32_t length) {
       wake = waitingForFrames_;
     }
   }
-  if (here) {
-    decodeHere(data, h);
-    return 0;
-  }
+  if (schedule)
+    DecodePool::shared().schedule(weak_from_this());
+  else if (nudge)
+    DecodePool::shared().nudge();
   // Woken once the lock is let go: woken under it, the worker ran into the
   // held lock, slept on it, and had to be woken a second time as it went.
   if (wake) cv_.notify_all();
@@ -421,6 +434,7 @@ void Player::clearBuffer() {
   {
     std::lock_guard<std::mutex> lock(m_);
     queue_.clear();
+    inbox_.clear();
     // An end that has not been told yet belongs to the stream just dropped
     // (a seek or a speed change starts a new one).
     pendingMessages_.erase(std::remove(pendingMessages_.begin(), pendingMessages_.end(), int(YDPLAY_MSG_FILE_END)),
@@ -929,13 +943,12 @@ void Player::run() {
     }
     const std::uint64_t taken = generation_;
     if (!nextFrame(bytes, lock)) continue;
-    // A frame another thread gave while a live picture was being decoded on
-    // input()'s thread comes after that picture. A stop ends the wait: that
-    // thread may be stopping the player from its picture's callback, and
-    // waiting for this one to end.
-    if (decodingHere_) {
+    // A frame given while the pool had this player's frames comes after
+    // them. A stop ends the wait: the pool's thread may be stopping the
+    // player from a picture's callback, and waiting for this one to end.
+    if (inPool_) {
       workerAwaitsHere_ = true;
-      cv_.wait(lock, [this] { return !decodingHere_ || stopRequested_; });
+      cv_.wait(lock, [this] { return !inPool_ || stopRequested_; });
       workerAwaitsHere_ = false;
       if (stopRequested_) continue;
     }
@@ -965,7 +978,7 @@ void Player::run() {
     lock.lock();
   }
   // Leaves the decoders to this thread's end, unless the picture being
-  // decoded on input()'s thread stopped the player from its callback: that
+  // decoded on a pool thread stopped the player from its callback: that
   // thread holds them still and closes them itself.
   const bool leftToCaller = decodersLeftToCaller_;
   lock.unlock();
@@ -981,21 +994,42 @@ void Player::closeDecoders() {
   drawScaler_.reset();
 }
 
-void Player::decodeHere(const std::uint8_t* data, const FrameHeader& h) {
-  hereBytes_.assign(data, data + kFrameHeaderSize + h.payload_length);
-  std::lock_guard<std::mutex> decoding(decodeMutex_);
-  bool handle;
+bool Player::runTurn() {
+  std::vector<std::uint8_t> bytes;
   {
     std::lock_guard<std::mutex> lock(m_);
-    // Stopped meanwhile: the worker may have closed the decoders as it went.
-    handle = running_ && !stopRequested_;
-    if (handle) takenGeneration_ = generation_;
+    if (inbox_.empty() || !running_ || stopRequested_) {
+      inbox_.clear();
+      inPool_ = false;
+      if (workerAwaitsHere_) cv_.notify_all();
+      return false;
+    }
+    bytes.swap(inbox_.front());
+    inbox_.pop_front();
+    decodingHere_ = true;
+    decodingThread_ = std::this_thread::get_id();
   }
-  if (handle) {
-    handleFrame(hereBytes_, h);
-    ++handledFrames_;
+  FrameHeader h;
+  const bool parsed = parseFrame(bytes.data(), bytes.size(), h);
+  {
+    std::unique_lock<std::mutex> decoding(decodeMutex_);
+    bool handle;
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      // Stopped meanwhile: the worker may have closed the decoders as it went.
+      handle = parsed && running_ && !stopRequested_;
+      if (handle) takenGeneration_ = generation_;
+    }
+    if (handle && h.isEnd()) {
+      // Everything the source sent before its end mark has been shown.
+      decoding.unlock();
+      streamEnded();
+    } else if (handle) {
+      handleFrame(bytes, h);
+      ++handledFrames_;
+    }
   }
-  bool close = false;
+  bool close = false, more;
   {
     std::lock_guard<std::mutex> lock(m_);
     decodingHere_ = false;
@@ -1005,11 +1039,18 @@ void Player::decodeHere(const std::uint8_t* data, const FrameHeader& h) {
       // Started again from the same callback: the new run keeps them.
       close = !running_;
     }
-    // What came for the worker meanwhile (another thread's frames, messages),
-    // or the worker waiting with such a frame for this picture to be done.
+    if (spareBuffers_.size() < kSpareBuffers && bytes.capacity() > 0) spareBuffers_.push_back(std::move(bytes));
+    more = !inbox_.empty() && running_ && !stopRequested_;
+    if (!more) {
+      inbox_.clear();
+      inPool_ = false;
+    }
+    // What came for the worker meanwhile (messages, talk), or the worker
+    // waiting with a frame for the pool's to be done.
     if (workerAwaitsHere_ || !queue_.empty() || !pendingMessages_.empty() || !talkQueue_.empty()) cv_.notify_all();
   }
   if (close) closeDecoders();
+  return more;
 }
 
 void Player::applySeek(std::uint64_t time) {
@@ -1082,12 +1123,11 @@ bool Player::nextFrame(std::vector<std::uint8_t>& out, std::unique_lock<std::mut
     waitingForFrames_ = false;
     return false;
   }
-  out.swap(queue_.front().bytes);
+  out.swap(queue_.front());
   // The worker's previous frame buffer, now in the queue entry, is kept for
   // input() to fill again.
-  constexpr std::size_t kSpareBuffers = 4;
-  if (spareBuffers_.size() < kSpareBuffers && queue_.front().bytes.capacity() > 0)
-    spareBuffers_.push_back(std::move(queue_.front().bytes));
+  if (spareBuffers_.size() < kSpareBuffers && queue_.front().capacity() > 0)
+    spareBuffers_.push_back(std::move(queue_.front()));
   queue_.pop_front();
   if (kind_ == YDPLAY_KIND_PLAYBACK && queue_.size() < low_ && !askedForData_) {
     askedForData_ = true;

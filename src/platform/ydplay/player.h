@@ -22,6 +22,7 @@
 
 #include "audio_sink.h"
 #include "container_writer.h"
+#include "decode_pool.h"
 #include "decoder.h"
 #include "file_converter.h"
 #include "fisheye.h"
@@ -67,10 +68,10 @@ class PlayClock {
   steady::time_point wall_{};
 };
 
-class Player : public std::enable_shared_from_this<Player> {
+class Player : public std::enable_shared_from_this<Player>, public PooledWork {
  public:
   explicit Player(int kind);
-  ~Player();
+  ~Player() override;
 
   int kind() const { return kind_; }
 
@@ -166,15 +167,11 @@ class Player : public std::enable_shared_from_this<Player> {
   int drawPicture(int id, const float* rect, float alpha);
 
  private:
-  struct Queued {
-    std::vector<std::uint8_t> bytes;
-  };
-
   void run();
   bool nextFrame(std::vector<std::uint8_t>& out, std::unique_lock<std::mutex>& lock);
   void handleFrame(const std::vector<std::uint8_t>& bytes, const FrameHeader& h);
-  // A live picture decoded on input()'s own thread (see input()).
-  void decodeHere(const std::uint8_t* data, const FrameHeader& h);
+  // The decoding pool's turn: the next frame of the inbox (see input()).
+  bool runTurn() override;
   // The decoders and scalers go (under decodeMutex_).
   void closeDecoders();
   bool nextReverseFrame(std::vector<std::uint8_t>& out, std::unique_lock<std::mutex>& lock);
@@ -209,19 +206,25 @@ class Player : public std::enable_shared_from_this<Player> {
   std::thread thread_;
   bool running_ = false;
   bool stopRequested_ = false;
-  std::deque<Queued> queue_;
+  std::deque<std::vector<std::uint8_t>> queue_;
   bool waitingForFrames_ = false;  // the worker waits for input()
-  // input() decodes a live picture on its caller's thread (that thread's id).
+  // A live stream's frames go to the decoding pool while the worker is idle
+  // (see input()): they wait in the inbox, in the order they came, and the
+  // pool has this player in its queue (or runs its turn) while inPool_. Only
+  // the pool's turn clears inPool_, so the player is never queued twice.
+  std::deque<std::vector<std::uint8_t>> inbox_;
+  bool inPool_ = false;
+  // A pool thread decodes one of the inbox's frames (that thread's id).
   bool decodingHere_ = false;
   std::thread::id decodingThread_;
-  // stop() came from a callback of the picture input() decodes: the worker
+  // stop() came from a callback of the picture the pool decodes: the worker
   // ends without closing the decoders, which that thread still uses, and
   // the thread closes them once its picture is done.
   bool decodersLeftToCaller_ = false;
-  // The worker holds a frame that came while such a picture was decoded, and
-  // waits for it to be done.
+  // The worker holds a frame that came while the pool had this player's
+  // frames, and waits for them to be done.
   bool workerAwaitsHere_ = false;
-  // Frame buffers given back by the worker, reused by input() so that a
+  // Frame buffers given back by the worker and the pool, reused by input() so that a
   // steady stream allocates nothing per frame (a few are kept, each at the
   // size of the largest frame it held).
   std::vector<std::vector<std::uint8_t>> spareBuffers_;
@@ -248,13 +251,11 @@ class Player : public std::enable_shared_from_this<Player> {
   std::uint64_t generation_ = 0;
   // The generation of the frame being handled (under m_).
   std::uint64_t takenGeneration_ = 0;
-  // Held by whichever thread handles a frame (the worker, or input()'s caller
+  // Held by whichever thread handles a frame (the worker, or a pool thread
   // for a live picture) and by the worker as it closes the decoders: the
   // decoders, scalers and the state of the picture being made are used by
   // one thread at a time. Taken before m_, never under it.
   std::mutex decodeMutex_;
-  // The live picture input() decodes (under decodingHere_).
-  std::vector<std::uint8_t> hereBytes_;
 
   // Files (worker thread once started; open/close before start or under m_).
   struct FileItem {

@@ -20,10 +20,12 @@
 #include <atomic>
 #include <csignal>
 #include <cmath>
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <numeric>
+#include <set>
 #include <thread>
 
 #include <sys/wait.h>

@@ -1139,8 +1139,8 @@ TEST(Player, TalkEncodesMicrophoneSoundIntoFramesAndReportsLevels) {
   for (int l : talk.levels) EXPECT_NEAR(l, 81, 3);  // 16000 peak: rms 11314, 20 log10 = 81
 }
 
-// A live picture decoded on the feeding thread (the player idle, waiting for
-// frames) may stop its player from the picture callback, and start it again
+// A live picture decoded by the pool (the player idle, waiting for frames)
+// may stop its player from the picture callback, and start it again
 // there or later from elsewhere: nothing waits for itself, and the pictures
 // go on from the next key frame after the new start.
 TEST(Player, ALivePlayerStoppedFromItsOwnPictureCallbackStartsAgain) {
@@ -1194,11 +1194,10 @@ TEST(Player, ALivePlayerStoppedFromItsOwnPictureCallbackStartsAgain) {
   }
 }
 
-// A frame a second thread gives while a live picture is decoded on the first
-// thread's input() waits for that picture; the worker holding it neither
-// keeps a stop from that picture's callback waiting (the stop waits for the
-// worker) nor sleeps on it once the picture is done.
-TEST(Player, AFrameFromASecondThreadWaitsForTheLivePictureDecodedOnTheFirst) {
+// A frame a second thread gives while a live picture is being decoded waits
+// for that picture; it keeps neither a stop from that picture's callback
+// waiting nor anything asleep once the picture is done.
+TEST(Player, AFrameFromASecondThreadWaitsForTheLivePictureBeingDecoded) {
   NEED_FFMPEG();
   yd::test::TempDir dir;
   const auto frames = videoClip(2, 6, 25, 6, 176, 144, kT0, dir.path());
@@ -1223,8 +1222,8 @@ TEST(Player, AFrameFromASecondThreadWaitsForTheLivePictureDecodedOnTheFirst) {
         [](const YdPlayPicture*, void* user) {
           auto* s = static_cast<State*>(user);
           if (++s->pictures != 1) return;
-          // The second thread's frame goes to the worker, which takes it
-          // while this picture is still being made.
+          // The second thread's frame comes while this picture is still
+          // being made.
           std::thread([s] {
             YdPlayInputNetFrame(s->port, s->second->data(), static_cast<std::uint32_t>(s->second->size()));
           }).join();
@@ -1234,7 +1233,7 @@ TEST(Player, AFrameFromASecondThreadWaitsForTheLivePictureDecodedOnTheFirst) {
         },
         &st);
     ASSERT_NE(st.port, 0u);
-    // Given once the worker has gone idle: decoded on this thread.
+    // Given once the worker has gone idle: decoded by the pool.
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     std::thread first([&] {
       YdPlayInputNetFrame(st.port, frames[0].data(), static_cast<std::uint32_t>(frames[0].size()));
@@ -1252,4 +1251,189 @@ TEST(Player, AFrameFromASecondThreadWaitsForTheLivePictureDecodedOnTheFirst) {
     EXPECT_EQ(YdPlayStopPlay(st.port), 0);
     EXPECT_EQ(YdPlayDestroyPlayInstance(st.port), 0);
   }
+}
+
+// Sixteen live streams, each fed from a thread of its own at 25 pictures a
+// second, as a wall's streams are: their pictures are decoded by a few shared
+// threads, none of them a feeding thread, each stream's in the order it came
+// and every one soon after it came.
+TEST(Player, ManyLiveStreamsShareAFewDecodingThreadsInOrderAndOnTime) {
+  NEED_FFMPEG();
+  yd::test::TempDir dir;
+  constexpr int kStreams = 16, kFrames = 50;
+  const auto frames = videoClip(2, kFrames, 25, 25, 176, 144, kT0, dir.path());
+  ASSERT_EQ(frames.size(), std::size_t(kFrames));
+  struct Stream {
+    std::mutex m;
+    std::map<std::uint64_t, std::chrono::steady_clock::time_point> fedAt;  // by the picture's time
+    std::vector<std::uint64_t> times;
+    std::vector<double> delaysMs;
+    std::set<std::thread::id> decoders;
+    std::thread::id feeder;
+    std::atomic<int> pictures{0};
+  };
+  std::vector<std::unique_ptr<Stream>> streams;
+  std::vector<YdPlayPort> ports;
+  for (int i = 0; i < kStreams; ++i) {
+    streams.push_back(std::make_unique<Stream>());
+    ports.push_back(startLive(
+        [](const YdPlayPicture* p, void* user) {
+          auto* s = static_cast<Stream*>(user);
+          const auto now = std::chrono::steady_clock::now();
+          std::lock_guard<std::mutex> lock(s->m);
+          s->times.push_back(p->absolute_time);
+          s->decoders.insert(std::this_thread::get_id());
+          const auto fed = s->fedAt.find(p->absolute_time);
+          if (fed != s->fedAt.end())
+            s->delaysMs.push_back(std::chrono::duration<double, std::milli>(now - fed->second).count());
+          ++s->pictures;
+        },
+        streams.back().get()));
+    ASSERT_NE(ports.back(), 0u);
+  }
+  // Give the workers time to go idle, waiting for frames.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  std::vector<std::thread> feeders;
+  for (int i = 0; i < kStreams; ++i)
+    feeders.emplace_back([&, i] {
+      Stream& s = *streams[i];
+      {
+        std::lock_guard<std::mutex> lock(s.m);
+        s.feeder = std::this_thread::get_id();
+      }
+      auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(2 * i);
+      for (int k = 0; k < kFrames; ++k) {
+        std::this_thread::sleep_until(due);
+        due += std::chrono::milliseconds(40);
+        {
+          std::lock_guard<std::mutex> lock(s.m);
+          s.fedAt[kT0 + std::uint64_t(k) * 40000] = std::chrono::steady_clock::now();
+        }
+        YdPlayInputNetFrame(ports[i], frames[k].data(), static_cast<std::uint32_t>(frames[k].size()));
+      }
+    });
+  for (auto& f : feeders) f.join();
+  std::set<std::thread::id> decoders;
+  std::vector<double> delays;
+  for (int i = 0; i < kStreams; ++i) {
+    Stream& s = *streams[i];
+    EXPECT_TRUE(waitUntil([&] { return s.pictures.load() == kFrames; }, 10000)) << "stream " << i << ": " << s.pictures.load();
+    std::lock_guard<std::mutex> lock(s.m);
+    EXPECT_TRUE(std::is_sorted(s.times.begin(), s.times.end()) &&
+                std::adjacent_find(s.times.begin(), s.times.end()) == s.times.end())
+        << "stream " << i << "'s pictures came out of order";
+    EXPECT_EQ(s.decoders.count(s.feeder), 0u) << "stream " << i << " was decoded on its feeding thread";
+    decoders.insert(s.decoders.begin(), s.decoders.end());
+    delays.insert(delays.end(), s.delaysMs.begin(), s.delaysMs.end());
+  }
+  for (YdPlayPort port : ports) EXPECT_EQ(YdPlayDestroyPlayInstance(port), 0);
+  // A picture of this size takes a fraction of a millisecond: sixteen
+  // streams of them are a few per cent of one thread.
+  EXPECT_LE(decoders.size(), 4u) << "the streams were spread over as many threads as they came on";
+  ASSERT_EQ(delays.size(), std::size_t(kStreams * kFrames));
+  std::sort(delays.begin(), delays.end());
+  // Loose bounds for a loaded machine; a frame interval is 40 ms.
+  EXPECT_LT(delays[delays.size() / 2], 20.0) << "the median picture came late";
+  EXPECT_LT(delays[delays.size() * 95 / 100], 100.0) << "the slowest twentieth came late";
+}
+
+// A live player stopped while its frames wait for the decoding threads shows
+// none of them, and the pool holds it no longer: started again it shows the
+// next frames; destroyed, it is gone.
+TEST(Player, ALivePlayerStoppedWithFramesWaitingForTheDecodersShowsNoneOfThem) {
+  NEED_FFMPEG();
+  yd::test::TempDir dir;
+  // Two groups of six pictures: the second starts with a key frame.
+  const auto frames = videoClip(2, 12, 25, 6, 176, 144, kT0, dir.path());
+  ASSERT_EQ(frames.size(), 12u);
+  struct Case {
+    const char* what;
+    bool destroy;
+  } cases[] = {{"started again", false}, {"destroyed", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    struct State {
+      std::atomic<int> pictures{0};
+      std::atomic<bool> inFirst{false};
+    } st;
+    const YdPlayPort port = startLive(
+        [](const YdPlayPicture*, void* user) {
+          auto* s = static_cast<State*>(user);
+          if (++s->pictures != 1) return;
+          // The next frames come while this picture's thread is held here.
+          s->inFirst = true;
+          std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        },
+        &st);
+    ASSERT_NE(port, 0u);
+    std::weak_ptr<ydplay::Player> player = ydplay::findPlayer(port);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    YdPlayInputNetFrame(port, frames[0].data(), static_cast<std::uint32_t>(frames[0].size()));
+    ASSERT_TRUE(waitUntil([&] { return st.inFirst.load(); }, 10000));
+    for (int i = 1; i < 6; ++i) YdPlayInputNetFrame(port, frames[i].data(), static_cast<std::uint32_t>(frames[i].size()));
+    // Returns once the first picture's callback has.
+    EXPECT_EQ(YdPlayStopPlay(port), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(st.pictures.load(), 1) << "frames given before the stop were shown after it";
+    if (c.destroy) {
+      EXPECT_EQ(YdPlayDestroyPlayInstance(port), 0);
+      EXPECT_TRUE(waitUntil([&] { return player.expired(); }, 5000)) << "the destroyed player was kept";
+      continue;
+    }
+    ASSERT_EQ(YdPlayStartPlay(port), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    for (int i = 6; i < 12; ++i) {
+      YdPlayInputNetFrame(port, frames[i].data(), static_cast<std::uint32_t>(frames[i].size()));
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(waitUntil([&] { return st.pictures.load() == 7; }, 10000)) << st.pictures.load();
+    EXPECT_EQ(YdPlayDestroyPlayInstance(port), 0);
+  }
+}
+
+// One live player's picture callback held (an operator's snapshot waiting on
+// the disk, say) freezes no other stream: the other's next pictures get a
+// decoding thread of their own.
+TEST(Player, APictureCallbackHeldKeepsNoOtherStreamWaiting) {
+  NEED_FFMPEG();
+  yd::test::TempDir dir;
+  const auto frames = videoClip(2, 25, 25, 25, 176, 144, kT0, dir.path());
+  ASSERT_EQ(frames.size(), 25u);
+  struct State {
+    std::mutex m;
+    std::condition_variable cv;
+    std::atomic<int> held{0}, other{0};
+  } st;
+  const YdPlayPort holding = startLive(
+      [](const YdPlayPicture*, void* user) {
+        auto* s = static_cast<State*>(user);
+        if (++s->held != 1) return;
+        // Held until the other stream has shown ten pictures (or 10 s).
+        std::unique_lock<std::mutex> lock(s->m);
+        s->cv.wait_for(lock, std::chrono::seconds(10), [&] { return s->other.load() >= 10; });
+      },
+      &st);
+  const YdPlayPort other = startLive(
+      [](const YdPlayPicture*, void* user) {
+        auto* s = static_cast<State*>(user);
+        std::lock_guard<std::mutex> lock(s->m);
+        ++s->other;
+        s->cv.notify_all();
+      },
+      &st);
+  ASSERT_NE(holding, 0u);
+  ASSERT_NE(other, 0u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  YdPlayInputNetFrame(holding, frames[0].data(), static_cast<std::uint32_t>(frames[0].size()));
+  ASSERT_TRUE(waitUntil([&] { return st.held.load() == 1; }, 10000));
+  QElapsedTimer clock;
+  clock.start();
+  for (int i = 0; i < 25 && st.other.load() < 10; ++i) {
+    YdPlayInputNetFrame(other, frames[i].data(), static_cast<std::uint32_t>(frames[i].size()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+  }
+  EXPECT_TRUE(waitUntil([&] { return st.other.load() >= 10; }, 3000)) << "the other stream showed " << st.other.load();
+  EXPECT_LT(clock.elapsed(), 5000);
+  EXPECT_EQ(YdPlayDestroyPlayInstance(other), 0);
+  EXPECT_EQ(YdPlayDestroyPlayInstance(holding), 0);
 }

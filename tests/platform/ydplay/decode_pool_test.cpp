@@ -1,0 +1,174 @@
+// The shared decoding threads: as few as keep up with the work, more as soon
+// as work waits past the lag, none left once the work is gone.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "decode_pool.h"
+#include "test_support.h"
+
+namespace {
+
+using namespace std::chrono;
+using ydplay::DecodePool;
+using yd::test::waitUntil;
+
+// Work whose every turn takes `turn` (asleep, so that the figures do not
+// hang on the machine's cores) and that has `left` turns to go; it notes the
+// threads it ran on, how long each turn waited from its scheduling or its
+// last turn, and whether two of its turns ever overlapped.
+struct Work : ydplay::PooledWork {
+  microseconds turn;
+  std::atomic<int> left{0}, done{0}, overlaps{0};
+  std::atomic<bool> inTurn{false};
+  std::mutex m;
+  std::set<std::thread::id> threads;
+  steady_clock::time_point due;
+  microseconds longestWait{0};
+
+  explicit Work(microseconds t) : turn(t) {}
+  void queued() {
+    std::lock_guard<std::mutex> lock(m);
+    due = steady_clock::now();
+  }
+  bool runTurn() override {
+    if (inTurn.exchange(true)) ++overlaps;
+    {
+      std::lock_guard<std::mutex> lock(m);
+      threads.insert(std::this_thread::get_id());
+      longestWait = std::max(longestWait, duration_cast<microseconds>(steady_clock::now() - due));
+    }
+    std::this_thread::sleep_for(turn);
+    ++done;
+    const bool more = --left > 0;
+    if (more) queued();
+    inTurn = false;
+    return more;
+  }
+};
+
+std::set<std::thread::id> threadsOf(const std::vector<std::shared_ptr<Work>>& works) {
+  std::set<std::thread::id> all;
+  for (const auto& w : works) {
+    std::lock_guard<std::mutex> lock(w->m);
+    all.insert(w->threads.begin(), w->threads.end());
+  }
+  return all;
+}
+
+// Eight streams, each bringing a picture every 40 ms that takes 1 ms, all at
+// the same moment (a recorder sends its channels' pictures together): a
+// fifth of one thread in all, and no picture waits 20 ms behind the others.
+// Decoded on eight threads, every picture met a cold core; the pool keeps
+// them on one (or two, where the machine's clock jitters past the lag).
+TEST(DecodePool, ALightLoadStaysOnAsFewThreadsAsKeepUp) {
+  DecodePool pool(DecodePool::Settings{milliseconds(20), seconds(5), 0});
+  std::vector<std::shared_ptr<Work>> works;
+  for (int i = 0; i < 8; ++i) works.push_back(std::make_shared<Work>(milliseconds(1)));
+  for (int round = 0; round < 25; ++round) {
+    for (auto& w : works)
+      // The owner schedules its work only once the last turn is done.
+      if (w->left.load() == 0) {
+        w->left = 1;
+        w->queued();
+        pool.schedule(w);
+      }
+    std::this_thread::sleep_for(milliseconds(40));
+  }
+  for (auto& w : works) EXPECT_TRUE(waitUntil([&] { return w->done.load() >= 20; }, 5000)) << w->done.load();
+  EXPECT_LE(threadsOf(works).size(), 2u);
+  EXPECT_LE(pool.threadsMade(), 2u);
+}
+
+// Eight streams of work, each turn 10 ms, each with 20 turns back to back:
+// on one thread they would take 1.6 s. No turn waits much past the lag plus
+// a turn before another thread takes it, and the pool grows to carry them.
+TEST(DecodePool, AHeavyLoadGetsThreadsUntilNoWorkWaitsPastTheLag) {
+  DecodePool pool(DecodePool::Settings{milliseconds(2), seconds(5), 0});
+  std::vector<std::shared_ptr<Work>> works;
+  const auto start = steady_clock::now();
+  for (int i = 0; i < 8; ++i) {
+    works.push_back(std::make_shared<Work>(milliseconds(10)));
+    works.back()->left = 20;
+    works.back()->queued();
+    pool.schedule(works.back());
+  }
+  for (auto& w : works) ASSERT_TRUE(waitUntil([&] { return w->done.load() == 20; }, 10000)) << w->done.load();
+  const auto took = duration_cast<milliseconds>(steady_clock::now() - start);
+  EXPECT_LT(took.count(), 800) << "the turns were not spread over threads";
+  EXPECT_GE(pool.threadsMade(), 4u);
+  for (auto& w : works) {
+    EXPECT_EQ(w->overlaps.load(), 0) << "one work ran on two threads at once";
+    // Generous for a loaded machine: on one thread a turn waited 70 ms.
+    EXPECT_LT(w->longestWait.count(), 60000) << "a turn waited " << w->longestWait.count() << " us";
+  }
+}
+
+// A turn that blocks (its owner's callback waits on something) keeps no
+// other work waiting once its owner's next picture comes; once all is done the threads end, and
+// work whose owner went before its turn is dropped.
+TEST(DecodePool, ABlockedTurnHoldsNoOneAndIdleThreadsEnd) {
+  DecodePool pool(DecodePool::Settings{milliseconds(2), milliseconds(50), 0});
+  struct Blocking : ydplay::PooledWork {
+    std::mutex m;
+    std::condition_variable cv;
+    bool released = false;
+    std::atomic<bool> entered{false};
+    bool runTurn() override {
+      entered = true;
+      std::unique_lock<std::mutex> lock(m);
+      cv.wait(lock, [&] { return released; });
+      return false;
+    }
+  };
+  auto blocking = std::make_shared<Blocking>();
+  pool.schedule(blocking);
+  ASSERT_TRUE(waitUntil([&] { return blocking->entered.load(); }, 5000));
+  auto other = std::make_shared<Work>(microseconds(100));
+  other->left = 1;
+  pool.schedule(other);
+  // Its owner's next picture comes (a stream's next, 40 ms on).
+  std::this_thread::sleep_for(milliseconds(10));
+  pool.nudge();
+  EXPECT_TRUE(waitUntil([&] { return other->done.load() == 1; }, 2000)) << "the blocked turn held the queue";
+  {
+    std::lock_guard<std::mutex> lock(blocking->m);
+    blocking->released = true;
+  }
+  blocking->cv.notify_all();
+  // The owner went before its work's turn.
+  {
+    auto gone = std::make_shared<Work>(microseconds(100));
+    gone->left = 1;
+    pool.schedule(gone);
+  }
+  EXPECT_TRUE(waitUntil([&] { return pool.threads() == 0; }, 5000)) << pool.threads() << " threads left";
+}
+
+// The pool going away waits for the turn it runs, and drops the work queued
+// behind it unrun.
+TEST(DecodePool, GoingAwayWaitsForTheTurnThatRuns) {
+  auto running = std::make_shared<Work>(milliseconds(100));
+  running->left = 1;
+  auto queued = std::make_shared<Work>(milliseconds(1));
+  queued->left = 1;
+  {
+    // A lag no test waits out: the queued work stays behind the running one.
+    DecodePool pool(DecodePool::Settings{seconds(60), seconds(5), 0});
+    pool.schedule(running);
+    ASSERT_TRUE(waitUntil([&] { return running->inTurn.load(); }, 5000));
+    pool.schedule(queued);
+  }
+  EXPECT_EQ(running->done.load(), 1);
+  EXPECT_EQ(queued->done.load(), 0);
+}
+
+}  // namespace
