@@ -100,6 +100,11 @@ struct Observer {
   }
 };
 
+// One frame, given once (a full buffer refuses it).
+inline int feedOne(YdPlayPort port, const Bytes& frame) {
+  return YdPlayInputNetFrame(port, frame.data(), static_cast<std::uint32_t>(frame.size()));
+}
+
 inline void feed(YdPlayPort port, const std::vector<Bytes>& frames) {
   for (const auto& f : frames) {
     // A full buffer is the caller's cue to offer the frame again.

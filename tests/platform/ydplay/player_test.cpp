@@ -1309,7 +1309,7 @@ TEST(Player, ManyLiveStreamsShareAFewDecodingThreadsInOrderAndOnTime) {
           std::lock_guard<std::mutex> lock(s.m);
           s.fedAt[kT0 + std::uint64_t(k) * 40000] = std::chrono::steady_clock::now();
         }
-        YdPlayInputNetFrame(ports[i], frames[k].data(), static_cast<std::uint32_t>(frames[k].size()));
+        feedOne(ports[i], frames[k]);
       }
     });
   for (auto& f : feeders) f.join();
@@ -1368,9 +1368,9 @@ TEST(Player, ALivePlayerStoppedWithFramesWaitingForTheDecodersShowsNoneOfThem) {
     ASSERT_NE(port, 0u);
     std::weak_ptr<ydplay::Player> player = ydplay::findPlayer(port);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    YdPlayInputNetFrame(port, frames[0].data(), static_cast<std::uint32_t>(frames[0].size()));
+    feedOne(port, frames[0]);
     ASSERT_TRUE(waitUntil([&] { return st.inFirst.load(); }, 10000));
-    for (int i = 1; i < 6; ++i) YdPlayInputNetFrame(port, frames[i].data(), static_cast<std::uint32_t>(frames[i].size()));
+    for (int i = 1; i < 6; ++i) feedOne(port, frames[i]);
     // Returns once the first picture's callback has.
     EXPECT_EQ(YdPlayStopPlay(port), 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -1383,7 +1383,7 @@ TEST(Player, ALivePlayerStoppedWithFramesWaitingForTheDecodersShowsNoneOfThem) {
     ASSERT_EQ(YdPlayStartPlay(port), 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     for (int i = 6; i < 12; ++i) {
-      YdPlayInputNetFrame(port, frames[i].data(), static_cast<std::uint32_t>(frames[i].size()));
+      feedOne(port, frames[i]);
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_TRUE(waitUntil([&] { return st.pictures.load() == 7; }, 10000)) << st.pictures.load();
@@ -1424,12 +1424,12 @@ TEST(Player, APictureCallbackHeldKeepsNoOtherStreamWaiting) {
   ASSERT_NE(holding, 0u);
   ASSERT_NE(other, 0u);
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  YdPlayInputNetFrame(holding, frames[0].data(), static_cast<std::uint32_t>(frames[0].size()));
+  feedOne(holding, frames[0]);
   ASSERT_TRUE(waitUntil([&] { return st.held.load() == 1; }, 10000));
   QElapsedTimer clock;
   clock.start();
   for (int i = 0; i < 25 && st.other.load() < 10; ++i) {
-    YdPlayInputNetFrame(other, frames[i].data(), static_cast<std::uint32_t>(frames[i].size()));
+    feedOne(other, frames[i]);
     std::this_thread::sleep_for(std::chrono::milliseconds(40));
   }
   EXPECT_TRUE(waitUntil([&] { return st.other.load() >= 10; }, 3000)) << "the other stream showed " << st.other.load();
