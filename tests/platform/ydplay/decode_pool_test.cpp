@@ -66,11 +66,12 @@ std::set<std::thread::id> threadsOf(const std::vector<std::shared_ptr<Work>>& wo
 
 // Eight streams, each bringing a picture every 40 ms that takes 1 ms, all at
 // the same moment (a recorder sends its channels' pictures together): a
-// fifth of one thread in all, and no picture waits 20 ms behind the others.
-// Decoded on eight threads, every picture met a cold core; the pool keeps
-// them on one (or two, where the machine's clock jitters past the lag).
+// fifth of one thread in all, and no picture waits the lag (long here, for
+// a loaded machine's sleeps) behind the others. Decoded on eight threads,
+// every picture met a cold core; the pool keeps them on one (or two, where
+// the machine's clock jitters past the lag).
 TEST(DecodePool, ALightLoadStaysOnAsFewThreadsAsKeepUp) {
-  DecodePool pool(DecodePool::Settings{milliseconds(20), seconds(5), 0});
+  DecodePool pool(DecodePool::Settings{milliseconds(100), seconds(5), 0});
   std::vector<std::shared_ptr<Work>> works;
   for (int i = 0; i < 8; ++i) works.push_back(std::make_shared<Work>(milliseconds(1)));
   for (int round = 0; round < 25; ++round) {

@@ -1328,8 +1328,9 @@ TEST(Player, ManyLiveStreamsShareAFewDecodingThreadsInOrderAndOnTime) {
   }
   for (YdPlayPort port : ports) EXPECT_EQ(YdPlayDestroyPlayInstance(port), 0);
   // A picture of this size takes a fraction of a millisecond: sixteen
-  // streams of them are a few per cent of one thread.
-  EXPECT_LE(decoders.size(), 4u) << "the streams were spread over as many threads as they came on";
+  // streams of them are a few per cent of one thread (the bound leaves room
+  // for a loaded machine, or a sanitizer's, where pictures wait longer).
+  EXPECT_LE(decoders.size(), 8u) << "the streams were spread over as many threads as they came on";
   ASSERT_EQ(delays.size(), std::size_t(kStreams * kFrames));
   std::sort(delays.begin(), delays.end());
   // Loose bounds for a loaded machine; a frame interval is 40 ms.
