@@ -268,6 +268,7 @@ int Player::start() {
     std::lock_guard<std::mutex> lock(m_);
     if (running_) return 0;
     running_ = true;
+    ++runs_;
     stopRequested_ = false;
     ended_ = false;
     endedMembers_.clear();
@@ -996,6 +997,7 @@ void Player::closeDecoders() {
 
 bool Player::runTurn() {
   std::vector<std::uint8_t> bytes;
+  std::uint64_t run;
   {
     std::lock_guard<std::mutex> lock(m_);
     if (inbox_.empty() || !running_ || stopRequested_) {
@@ -1006,6 +1008,7 @@ bool Player::runTurn() {
     }
     bytes.swap(inbox_.front());
     inbox_.pop_front();
+    run = runs_;
     decodingHere_ = true;
     decodingThread_ = std::this_thread::get_id();
   }
@@ -1017,7 +1020,7 @@ bool Player::runTurn() {
     {
       std::lock_guard<std::mutex> lock(m_);
       // Stopped meanwhile: the worker may have closed the decoders as it went.
-      handle = parsed && running_ && !stopRequested_;
+      handle = parsed && running_ && !stopRequested_ && runs_ == run;
       if (handle) takenGeneration_ = generation_;
     }
     if (handle && h.isEnd()) {

@@ -214,6 +214,10 @@ class Player : public std::enable_shared_from_this<Player>, public PooledWork {
   // the pool's turn clears inPool_, so the player is never queued twice.
   std::deque<std::vector<std::uint8_t>> inbox_;
   bool inPool_ = false;
+  // Counts the starts: a frame the pool took before a stop is not decoded
+  // after a start that came before its turn reached the decoders (a cell
+  // given another camera would show the last one's picture).
+  std::uint64_t runs_ = 0;
   // A pool thread decodes one of the inbox's frames (that thread's id).
   bool decodingHere_ = false;
   std::thread::id decodingThread_;
