@@ -1,6 +1,7 @@
 #include "decode_pool.h"
 
 #include <algorithm>
+#include <system_error>
 
 #include <pthread.h>
 
@@ -68,10 +69,16 @@ void DecodePool::helpLocked(clock::time_point now) {
 
 void DecodePool::makeThreadLocked() {
   auto w = std::make_shared<Worker>();
+  try {
+    std::thread([this, w] { run(w); }).detach();
+  } catch (const std::system_error&) {
+    // Out of threads (the process's limit): the work waits for the threads
+    // there are, and the next schedule or nudge tries again.
+    return;
+  }
   ++threads_;
   ++running_;
   ++made_;
-  std::thread([this, w] { run(w); }).detach();
 }
 
 void DecodePool::run(const std::shared_ptr<Worker>& self) {

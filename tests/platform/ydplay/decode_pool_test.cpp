@@ -6,11 +6,17 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <set>
+#include <system_error>
 #include <thread>
 #include <vector>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "decode_pool.h"
 #include "test_support.h"
@@ -170,6 +176,68 @@ TEST(DecodePool, GoingAwayWaitsForTheTurnThatRuns) {
   }
   EXPECT_EQ(running->done.load(), 1);
   EXPECT_EQ(queued->done.load(), 0);
+}
+
+// With no thread to be had (here: the process's address space held to what
+// it uses, so no new thread's stack fits), the work waits: the pool throws
+// nothing into the stream's thread that brought the picture, and the next
+// nudge, once a thread can be made, has the work run.
+TEST(DecodePool, WorkWaitsWhenNoThreadCanBeMade) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' shadow memory leaves no address space to hold";
+#else
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    DecodePool pool(DecodePool::Settings{milliseconds(2), seconds(5), 0});
+    auto work = std::make_shared<Work>(microseconds(100));
+    work->left = 1;
+    long pages = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+      if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
+      std::fclose(f);
+    }
+    rlimit old{};
+    if (pages <= 0 || getrlimit(RLIMIT_AS, &old) != 0) _exit(3);
+    const rlimit tight{rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (1u << 20), old.rlim_max};
+    if (setrlimit(RLIMIT_AS, &tight) != 0) _exit(4);
+    // The C library keeps the stacks of threads that ended and gives them
+    // to new ones without asking for memory: they are taken up first.
+    std::mutex m;
+    std::condition_variable cv;
+    bool release = false;
+    std::vector<std::thread> holders;
+    for (;;) {
+      try {
+        holders.emplace_back([&] {
+          std::unique_lock<std::mutex> lock(m);
+          cv.wait(lock, [&] { return release; });
+        });
+      } catch (const std::system_error&) {
+        break;
+      }
+      if (holders.size() > 1000) _exit(7);
+    }
+    pool.schedule(work);
+    const bool waited = pool.threadsMade() == 0 && work->done.load() == 0;
+    {
+      std::lock_guard<std::mutex> lock(m);
+      release = true;
+    }
+    cv.notify_all();
+    for (auto& h : holders) h.join();
+    setrlimit(RLIMIT_AS, &old);
+    pool.nudge();
+    // The child has no event loop of its own: a plain wait.
+    for (int i = 0; i < 5000 && work->done.load() == 0; ++i) std::this_thread::sleep_for(milliseconds(1));
+    const bool ran = work->done.load() == 1;
+    _exit(!waited ? 5 : !ran ? 6 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "the child died of signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "5: a thread was made or the work ran; 6: the work never ran once it could; 7: the limit held no thread back";
+#endif
 }
 
 }  // namespace
