@@ -40,7 +40,8 @@ class DecodePool {
     // How long work waits for a busy thread before another is woken or made.
     std::chrono::microseconds lag{2000};
     std::chrono::milliseconds idleExit{2000};
-    std::size_t maxThreads = 0;  // 0: one a core
+    // 0: 16, or twice the cores where that is more (see helpLocked).
+    std::size_t maxThreads = 0;
   };
 
   explicit DecodePool(Settings settings);
@@ -70,7 +71,6 @@ class DecodePool {
   struct Worker {
     std::condition_variable cv;
     bool woken = false;
-    bool ended = false;
   };
   struct Item {
     std::weak_ptr<PooledWork> work;

@@ -389,7 +389,7 @@ int Player::input(const std::uint8_t* data, std::uint32_t length) {
     std::deque<std::vector<std::uint8_t>>& into = pool ? inbox_ : queue_;
     if (into.size() >= high_) {
       inputRefused_ = true;
-      if (bytes.capacity() > 0) spareBuffers_.push_back(std::move(bytes));
+      keepSpare(std::move(bytes));
       return YDPLAY_E_OUTOFMEMORY;
     }
     bytes.assign(data, data + kFrameHeaderSize + h.payload_length);
@@ -995,6 +995,10 @@ void Player::closeDecoders() {
   drawScaler_.reset();
 }
 
+void Player::keepSpare(std::vector<std::uint8_t>&& buffer) {
+  if (spareBuffers_.size() < kSpareBuffers && buffer.capacity() > 0) spareBuffers_.push_back(std::move(buffer));
+}
+
 bool Player::runTurn() {
   std::vector<std::uint8_t> bytes;
   std::uint64_t run;
@@ -1042,7 +1046,7 @@ bool Player::runTurn() {
       // Started again from the same callback: the new run keeps them.
       close = !running_;
     }
-    if (spareBuffers_.size() < kSpareBuffers && bytes.capacity() > 0) spareBuffers_.push_back(std::move(bytes));
+    keepSpare(std::move(bytes));
     more = !inbox_.empty() && running_ && !stopRequested_;
     if (!more) {
       inbox_.clear();
@@ -1129,8 +1133,7 @@ bool Player::nextFrame(std::vector<std::uint8_t>& out, std::unique_lock<std::mut
   out.swap(queue_.front());
   // The worker's previous frame buffer, now in the queue entry, is kept for
   // input() to fill again.
-  if (spareBuffers_.size() < kSpareBuffers && queue_.front().capacity() > 0)
-    spareBuffers_.push_back(std::move(queue_.front()));
+  keepSpare(std::move(queue_.front()));
   queue_.pop_front();
   if (kind_ == YDPLAY_KIND_PLAYBACK && queue_.size() < low_ && !askedForData_) {
     askedForData_ = true;

@@ -172,6 +172,8 @@ class Player : public std::enable_shared_from_this<Player>, public PooledWork {
   void handleFrame(const std::vector<std::uint8_t>& bytes, const FrameHeader& h);
   // The decoding pool's turn: the next frame of the inbox (see input()).
   bool runTurn() override;
+  // Under m_: a frame buffer done with is kept for input() to fill again.
+  void keepSpare(std::vector<std::uint8_t>&& buffer);
   // The decoders and scalers go (under decodeMutex_).
   void closeDecoders();
   bool nextReverseFrame(std::vector<std::uint8_t>& out, std::unique_lock<std::mutex>& lock);
@@ -228,9 +230,9 @@ class Player : public std::enable_shared_from_this<Player>, public PooledWork {
   // The worker holds a frame that came while the pool had this player's
   // frames, and waits for them to be done.
   bool workerAwaitsHere_ = false;
-  // Frame buffers given back by the worker and the pool, reused by input() so that a
-  // steady stream allocates nothing per frame (a few are kept, each at the
-  // size of the largest frame it held).
+  // Frame buffers given back by the worker and the pool, reused by input()
+  // so that a steady stream allocates nothing per frame (a few are kept,
+  // each at the size of the largest frame it held; see keepSpare).
   std::vector<std::vector<std::uint8_t>> spareBuffers_;
   std::size_t low_ = 1, high_ = 200;
   bool askedForData_ = false;

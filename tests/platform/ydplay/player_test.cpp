@@ -1367,17 +1367,24 @@ TEST(Player, ALivePlayerStoppedWithFramesWaitingForTheDecodersShowsNoneOfThem) {
         },
         &st);
     ASSERT_NE(port, 0u);
-    std::weak_ptr<ydplay::Player> player = ydplay::findPlayer(port);
+    std::shared_ptr<ydplay::Player> held = ydplay::findPlayer(port);
+    ASSERT_TRUE(held);
+    std::weak_ptr<ydplay::Player> player = held;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     feedOne(port, frames[0]);
     ASSERT_TRUE(waitUntil([&] { return st.inFirst.load(); }, 10000));
     for (int i = 1; i < 6; ++i) feedOne(port, frames[i]);
-    // Returns once the first picture's callback has.
+    // Returns once the first picture is done. No callback comes after a
+    // stop, so what the player decodes is counted where it decodes.
     EXPECT_EQ(YdPlayStopPlay(port), 0);
+    const std::uint64_t handled = held->handledFrames();
+    EXPECT_EQ(handled, 1u);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_EQ(st.pictures.load(), 1) << "frames given before the stop were shown after it";
+    EXPECT_EQ(held->handledFrames(), handled) << "frames given before the stop were decoded after it";
+    EXPECT_EQ(st.pictures.load(), 1);
     if (c.destroy) {
       EXPECT_EQ(YdPlayDestroyPlayInstance(port), 0);
+      held.reset();
       EXPECT_TRUE(waitUntil([&] { return player.expired(); }, 5000)) << "the destroyed player was kept";
       continue;
     }
