@@ -27,11 +27,15 @@
 // decoder's working set in the cache, which decoders sharing the cores and taking
 // turns cannot), run after each of three steady windows of the wall with the
 // wall stopped, and held against that window (the median of the three paired
-// ratios); the time to the first picture of each cell,
-// and the longest GUI-thread stall while the wall fills (gaps of a 1 ms timer).
+// ratios); where ours goes, by thread: the decoding threads, which do the
+// reference's work, the device's threads reading the streams off TCP and the
+// window's thread drawing them, which the reference does not; the time to
+// the first picture of each cell, and the longest GUI-thread stall while the
+// wall fills (gaps of a 1 ms timer).
 #include "bench_ffmpeg_speed.h"
 #include "bench_gui_meter.h"
 #include "bench_sim_wall.h"
+#include "decode_pool.h"
 #include "devicerecordenv.h"
 #include "deviceiteminfo.h"
 #include "devsim_process.h"
@@ -57,6 +61,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -77,6 +82,12 @@ struct WallFigures {
     std::vector<double> windows, refs;
     long frames = 0;
     long draws = 0;
+    // CPU seconds by thread name over every window, and the frames of them
+    // all: where ours goes, beside the reference that does only the decoding
+    // and scaling (no stream read off the network, no picture drawn).
+    QMap<QString, double> byThread;
+    double windowsCpu = 0;
+    long windowsFrames = 0;
     double firstPictureMedianMs = 0, firstPictureMaxMs = 0;
     double maxStallMs = 0;
     double wallSeconds = 0; // the steady window as it ran
@@ -194,7 +205,12 @@ WallFigures runWall(BenchEnv &env, int count, const char *size, int stream, doub
             pump(1000);
             const long n0 = drawn();
             const long s0 = sim.command("sdk", "stats").value("frames_sent").toInt();
-            const SteadyWindow window = steadyWindow(seconds);
+            // The decoding threads that end in the window (the pool lets
+            // idle ones go) say what they ran before they went.
+            const double ended0 = std::chrono::duration<double>(ydplay::DecodePool::shared().endedThreadsCpu()).count();
+            SteadyWindow window = steadyWindow(seconds);
+            const double ended = std::chrono::duration<double>(ydplay::DecodePool::shared().endedThreadsCpu()).count() - ended0;
+            window.byThread["yd-decode"] += ended - window.gone.value("yd-decode");
             f.wallSeconds = window.wallSeconds;
             f.draws = drawn() - n0;
             // Frames displayed = frames the device sent in the window, each
@@ -202,6 +218,10 @@ WallFigures runWall(BenchEnv &env, int count, const char *size, int stream, doub
             // repaints, so its count is reported beside it).
             f.frames = sim.command("sdk", "stats").value("frames_sent").toInt() - s0;
             f.windows.push_back(f.frames ? window.cpuSeconds / f.frames : 0);
+            for (auto it = window.byThread.begin(); it != window.byThread.end(); ++it)
+                f.byThread[it.key()] += it.value();
+            f.windowsCpu += window.cpuSeconds;
+            f.windowsFrames += f.frames;
             std::fprintf(stderr, "bench: %ld frames in steady window %d\n", f.frames, round + 1);
             if (reference) {
                 page.wall()->stopAllPreview();
@@ -357,7 +377,7 @@ int main(int argc, char **argv)
     } runs[] = {{16, "1920x1080", 0}, {64, "640x360", 1}};
     QTemporaryDir dir;
     QStringList ours, theirs, ratios, firsts, oldTheirs, oldRatios, decodeTheirs, decodeRatios, scales;
-    QStringList pacedTheirs, pacedRatios, pacedRates, oursRates, inTurnTheirs, inTurnRatios;
+    QStringList shares, pacedTheirs, pacedRatios, pacedRates, oursRates, inTurnTheirs, inTurnRatios;
     for (const Run &r : runs) {
         // Enough frames per process that ffmpeg's start-up, subtracted
         // below, is small beside the decoding (more for small pictures).
@@ -431,6 +451,32 @@ int main(int argc, char **argv)
                     "ratios; ratio of the medians %.2f); it costs %.2fx one stream decoded back to back\n",
                     r.cells, inTurnProcesses, r.cells / inTurnProcesses, qPrintable(scale), w.windows.size(),
                     qPrintable(roundFigures.join(", ")), inTurn, inTurnRatio, w.cpuPerFrame / inTurn, inTurn / ref);
+        // Where ours went: the decoding threads do the reference's work
+        // (decode, and shrink to the cell); the device's threads read the
+        // streams off TCP and the window's thread draws the pictures, which
+        // the reference, reading a file and writing nothing, does not.
+        const double perFrame = w.windowsFrames ? 1.0 / w.windowsFrames : 0;
+        const double decoding = w.byThread.value("yd-decode") * perFrame;
+        const double readers = w.byThread.value("ydDevThread") * perFrame;
+        const double window = w.byThread.value("window") * perFrame;
+        double named = 0;
+        for (double v : w.byThread)
+            named += v;
+        const double others = named * perFrame - decoding - readers - window;
+        const double unseen = (w.windowsCpu - named) * perFrame;
+        std::printf("  where ours went over the %zu windows, CPU ms a frame: decoding threads %.4f (ratio %.2f to the "
+                    "flat-out reference's %.4f, which does their work and no other), the device's threads (reading "
+                    "the streams) %.4f, the window's thread (drawing) %.4f, other threads %.4f, not seen by thread "
+                    "(threads that ended, the two clocks) %.4f; ours in all %.4f\n",
+                    w.windows.size(), decoding * 1e3, inTurn > 0 ? decoding / inTurn : 0, inTurn * 1e3, readers * 1e3,
+                    window * 1e3, others * 1e3, unseen * 1e3, w.windowsCpu * perFrame * 1e3);
+        shares << QString("%1 cells decoding %2 (ratio %3), reading %4, drawing %5, other %6")
+                      .arg(r.cells)
+                      .arg(decoding * 1e3, 0, 'f', 4)
+                      .arg(inTurn > 0 ? decoding / inTurn : 0, 0, 'f', 2)
+                      .arg(readers * 1e3, 0, 'f', 4)
+                      .arg(window * 1e3, 0, 'f', 4)
+                      .arg((others + unseen) * 1e3, 0, 'f', 4);
         inTurnTheirs << QString("%1").arg(inTurn, 0, 'f', 5);
         inTurnRatios << QString("%1 cells %2").arg(r.cells).arg(inTurnRatio, 0, 'f', 2);
         ours << QString("%1 cells %2").arg(r.cells).arg(w.cpuPerFrame, 0, 'f', 5);
@@ -463,9 +509,10 @@ int main(int argc, char **argv)
     std::printf("bench_live_wall: flat out, the same streams at once: CPU s per displayed frame %s; reference as "
                 "many ffmpegs -filter_threads 1 as above (16), the wall's streams shared out among them and each "
                 "ffmpeg's decoded in turn (-threads 1 each), each scaled to its cell, run after each of our windows, %s CPU s per frame (medians); ratio %s (median of the "
-                "paired ratios; target <= 1.10); against one stream decoded back to back, as before: ratio %s\n",
+                "paired ratios; target <= 1.10); against one stream decoded back to back, as before: ratio %s; "
+                "ours by thread, CPU ms a frame (ratio of the decoding threads to the reference): %s\n",
                 qPrintable(ours.join(", ")), qPrintable(inTurnTheirs.join(" / ")), qPrintable(inTurnRatios.join(", ")),
-                qPrintable(ratios.join(", ")));
+                qPrintable(ratios.join(", ")), qPrintable(shares.join("; ")));
     YdPreviewEnv::install(nullptr);
     DeviceRecordEnv::install(nullptr);
     return 0;

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include <pthread.h>
+#include <time.h>
 
 namespace ydplay {
 
@@ -31,6 +32,21 @@ std::size_t DecodePool::threadsMade() const {
   std::lock_guard<std::mutex> lock(m_);
   return made_;
 }
+
+std::chrono::nanoseconds DecodePool::endedThreadsCpu() const {
+  std::lock_guard<std::mutex> lock(m_);
+  return endedCpu_;
+}
+
+namespace {
+
+std::chrono::nanoseconds threadCpu() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
+}
+
+}  // namespace
 
 void DecodePool::schedule(std::weak_ptr<PooledWork> work) {
   const clock::time_point now = clock::now();
@@ -107,6 +123,7 @@ void DecodePool::run(const std::shared_ptr<Worker>& self) {
     if (!self->woken) {
       // Idle past its time (or the pool is going): no one may wake it now.
       idle_.erase(std::remove(idle_.begin(), idle_.end(), self), idle_.end());
+      endedCpu_ += threadCpu();
       --threads_;
       allEnded_.notify_all();
       return;
@@ -114,6 +131,7 @@ void DecodePool::run(const std::shared_ptr<Worker>& self) {
   }
   // Stopping while it ran (a waker counted it running).
   --running_;
+  endedCpu_ += threadCpu();
   --threads_;
   allEnded_.notify_all();
 }

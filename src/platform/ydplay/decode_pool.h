@@ -66,6 +66,9 @@ class DecodePool {
   // Threads made since the pool was (a thread that ended and was made again
   // counts twice).
   std::size_t threadsMade() const;
+  // CPU time the threads that ended had used: with the live threads' own
+  // clocks, what the pool's decoding has cost (for the benchmarks).
+  std::chrono::nanoseconds endedThreadsCpu() const;
 
  private:
   struct Worker {
@@ -89,6 +92,7 @@ class DecodePool {
   std::deque<Item> queue_;
   std::vector<std::shared_ptr<Worker>> idle_;  // the last to go idle at the back
   std::size_t threads_ = 0, running_ = 0, made_ = 0;
+  std::chrono::nanoseconds endedCpu_{0};
   bool stopping_ = false;
 };
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include <sys/resource.h>
+#include <time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -158,6 +159,26 @@ TEST(DecodePool, ABlockedTurnHoldsNoOneAndIdleThreadsEnd) {
     pool.schedule(gone);
   }
   EXPECT_TRUE(waitUntil([&] { return pool.threads() == 0; }, 5000)) << pool.threads() << " threads left";
+}
+
+// The CPU a thread ran stays counted once the idle thread ends: a window
+// measured by the live threads' clocks alone lost the decoding of every
+// thread that went idle in it.
+TEST(DecodePool, AThreadThatEndsLeavesTheCpuItRanInTheCount) {
+  DecodePool pool(DecodePool::Settings{milliseconds(2), milliseconds(50), 0});
+  struct Spinning : ydplay::PooledWork {
+    bool runTurn() override {
+      timespec start{}, now{};
+      clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+      do clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+      while ((now.tv_sec - start.tv_sec) * 1000000000L + (now.tv_nsec - start.tv_nsec) < 30000000L);
+      return false;
+    }
+  };
+  auto work = std::make_shared<Spinning>();
+  pool.schedule(work);
+  ASSERT_TRUE(waitUntil([&] { return pool.threadsMade() == 1 && pool.threads() == 0; }, 5000));
+  EXPECT_GE(duration_cast<milliseconds>(pool.endedThreadsCpu()).count(), 30);
 }
 
 // The pool going away waits for the turn it runs, and drops the work queued
