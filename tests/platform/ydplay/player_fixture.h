@@ -108,7 +108,7 @@ inline int feedOne(YdPlayPort port, const Bytes& frame) {
 inline void feed(YdPlayPort port, const std::vector<Bytes>& frames) {
   for (const auto& f : frames) {
     // A full buffer is the caller's cue to offer the frame again.
-    while (YdPlayInputNetFrame(port, f.data(), static_cast<std::uint32_t>(f.size())) == YDPLAY_E_OUTOFMEMORY)
+    while (feedOne(port, f) == YDPLAY_E_OUTOFMEMORY)
       std::this_thread::yield();
   }
 }

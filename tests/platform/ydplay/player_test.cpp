@@ -166,7 +166,7 @@ TEST(Player, NoCallbackArrivesAfterStopReturns) {
         const Bytes& f = frames[seq % frames.size()];
         Bytes copy = f;
         copy[8] = static_cast<std::uint8_t>(seq++);
-        YdPlayInputNetFrame(port, copy.data(), static_cast<std::uint32_t>(copy.size()));
+        feedOne(port, copy);
       }
     });
     waitUntil([&] { return g.calls.load() > cycle % 5; }, 5000);
@@ -176,7 +176,7 @@ TEST(Player, NoCallbackArrivesAfterStopReturns) {
       YdPlayDestroyPlayInstance(port);
     g.stopped.store(true);
     // Frames still arrive after the stop; none may reach a callback.
-    for (int i = 0; i < 20; ++i) YdPlayInputNetFrame(port, frames[0].data(), static_cast<std::uint32_t>(frames[0].size()));
+    for (int i = 0; i < 20; ++i) feedOne(port, frames[0]);
     feeding.store(false);
     feeder.join();
     YdPlayDestroyPlayInstance(port);
@@ -208,7 +208,7 @@ TEST(Player, CallbackMayStopItsOwnPlayer) {
   self.port = startLive(&Self::onPicture, &self);
   feed(self.port, frames);
   EXPECT_TRUE(waitUntil([&] { return self.destroyed.load(); }));
-  EXPECT_EQ(YdPlayInputNetFrame(self.port, frames[0].data(), uint32_t(frames[0].size())), -1);
+  EXPECT_EQ(feedOne(self.port, frames[0]), -1);
   EXPECT_EQ(self.after.load(), 0);
 }
 
@@ -216,15 +216,15 @@ TEST(Player, FullBufferRefusesFramesAndAsksForDataWhenLow) {
   const Bytes f = videoFrame('I', 3, 0, kT0, 16, 16, QByteArray(4, 'x'));
   const YdPlayPort port = YdPlayCreatePlayInstance(YDPLAY_KIND_PLAYBACK);
   ASSERT_EQ(YdPlaySetCushionRange(port, 1, 3), 0);
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(YdPlayInputNetFrame(port, f.data(), uint32_t(f.size())), 0);
-  EXPECT_EQ(YdPlayInputNetFrame(port, f.data(), uint32_t(f.size())), YDPLAY_E_OUTOFMEMORY);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(feedOne(port, f), 0);
+  EXPECT_EQ(feedOne(port, f), YDPLAY_E_OUTOFMEMORY);
   EXPECT_EQ(YdPlayInputNetFrame(port, f.data(), 39), -1);
   Observer obs;
   obs.attach(port);
   YdPlayStartPlay(port);
   EXPECT_TRUE(waitUntil([&] { return obs.has(YDPLAY_MSG_NEED_DATA); }));
   YdPlayDestroyPlayInstance(port);
-  EXPECT_EQ(YdPlayInputNetFrame(0, f.data(), uint32_t(f.size())), -1);
+  EXPECT_EQ(feedOne(0, f), -1);
 }
 
 // The "need data" asks of a playback player fed to its cushion: a source it
@@ -268,11 +268,11 @@ TEST(Player, AsksARefusedSourceForDataOnceThereIsRoom) {
     // Paced at 25 a second, so that the cushion drains while it is watched.
     for (int i = 0; i < c.high; ++i) {
       const Bytes f = videoFrame('I', 3, std::uint32_t(i), kT0 + std::uint64_t(i) * 40000, 16, 16, QByteArray(4, 'x'));
-      ASSERT_EQ(YdPlayInputNetFrame(port, f.data(), uint32_t(f.size())), 0);
+      ASSERT_EQ(feedOne(port, f), 0);
     }
     if (c.refuse) {
       const Bytes f = videoFrame('I', 3, 99, kT0 + std::uint64_t(c.high) * 40000, 16, 16, QByteArray(4, 'x'));
-      ASSERT_EQ(YdPlayInputNetFrame(port, f.data(), uint32_t(f.size())), YDPLAY_E_OUTOFMEMORY);
+      ASSERT_EQ(feedOne(port, f), YDPLAY_E_OUTOFMEMORY);
     }
     if (c.clear) YdPlayClearFrameBuffer(port);
     YdPlayStartPlay(port);
@@ -1178,7 +1178,7 @@ TEST(Player, ALivePlayerStoppedFromItsOwnPictureCallbackStartsAgain) {
     const auto feedSlowly = [&](std::size_t from, std::size_t to) {
       for (std::size_t i = from; i < to; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
-        YdPlayInputNetFrame(st.port, frames[i].data(), static_cast<std::uint32_t>(frames[i].size()));
+        feedOne(st.port, frames[i]);
       }
     };
     feedSlowly(0, 6);
@@ -1225,7 +1225,7 @@ TEST(Player, AFrameFromASecondThreadWaitsForTheLivePictureBeingDecoded) {
           // The second thread's frame comes while this picture is still
           // being made.
           std::thread([s] {
-            YdPlayInputNetFrame(s->port, s->second->data(), static_cast<std::uint32_t>(s->second->size()));
+            feedOne(s->port, *s->second);
           }).join();
           std::this_thread::sleep_for(std::chrono::milliseconds(100));
           if (s->stop) YdPlayStopPlay(s->port);
@@ -1236,7 +1236,7 @@ TEST(Player, AFrameFromASecondThreadWaitsForTheLivePictureBeingDecoded) {
     // Given once the worker has gone idle: decoded by the pool.
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     std::thread first([&] {
-      YdPlayInputNetFrame(st.port, frames[0].data(), static_cast<std::uint32_t>(frames[0].size()));
+      feedOne(st.port, frames[0]);
     });
     if (!waitUntil([&] { return st.firstDone.load(); }, 10000)) {
       // The threads wait for each other: nothing can be joined any more.

@@ -982,7 +982,7 @@ TEST(Player, ReleasingTheLibraryStopsForgottenPlayers) {
   ASSERT_TRUE(waitUntil([&] { return obs.pictures.load() >= 3; }));
   EXPECT_EQ(YdPlayDeinitPlayLib(), 0);
   // The handle is gone and nothing more is reported.
-  EXPECT_EQ(YdPlayInputNetFrame(port, frames[0].data(), uint32_t(frames[0].size())), -1);
+  EXPECT_EQ(feedOne(port, frames[0]), -1);
   EXPECT_EQ(YdPlayDestroyPlayInstance(port), -1);
   EXPECT_EQ(obs.pictures.load(), 3);
   EXPECT_EQ(YdPlayInitPlayLib(4, 0, 0), 0);
