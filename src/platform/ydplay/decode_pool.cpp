@@ -66,11 +66,21 @@ void DecodePool::helpLocked(clock::time_point now) {
   // While a thread runs, it takes the next work itself as soon as its turn
   // is done: another is called only for work that has waited past the lag.
   if (running_ > 0 && now - queue_.front().since < settings_.lag) return;
+  // And no more than one a lag apart. Sixteen 1080p pictures that came at
+  // once (a recorder sends its channels together) had all waited past the
+  // lag by the time the first thread was done with one, and each thread
+  // called took the next and called another: fourteen threads decoded them
+  // side by side, out of the memory they share, at half as much again per
+  // picture. Called one a lag apart, four or five clear the same pictures a
+  // few milliseconds later; a load that keeps on waiting still gets a thread
+  // every lag.
+  if (running_ > 0 && now - lastCalled_ < settings_.lag) return;
   if (!idle_.empty()) {
     std::shared_ptr<Worker> w = std::move(idle_.back());
     idle_.pop_back();
     w->woken = true;
     ++running_;
+    lastCalled_ = now;
     w->cv.notify_one();
     return;
   }
@@ -80,21 +90,22 @@ void DecodePool::helpLocked(clock::time_point now) {
   const std::size_t most = settings_.maxThreads
                                ? settings_.maxThreads
                                : std::max<std::size_t>(16, 2 * std::max(1u, std::thread::hardware_concurrency()));
-  if (threads_ < most) makeThreadLocked();
+  if (threads_ < most && makeThreadLocked()) lastCalled_ = now;
 }
 
-void DecodePool::makeThreadLocked() {
+bool DecodePool::makeThreadLocked() {
   auto w = std::make_shared<Worker>();
   try {
     std::thread([this, w] { run(w); }).detach();
   } catch (const std::system_error&) {
     // Out of threads (the process's limit): the work waits for the threads
     // there are, and the next schedule or nudge tries again.
-    return;
+    return false;
   }
   ++threads_;
   ++running_;
   ++made_;
+  return true;
 }
 
 void DecodePool::run(const std::shared_ptr<Worker>& self) {

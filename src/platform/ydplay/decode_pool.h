@@ -6,8 +6,9 @@
 // caches cold: the same decoder cost half as much again per picture as it
 // does on a core kept busy. The pool hands the pictures to as few threads as
 // keep up with them: a thread is woken, or made, only when the oldest work
-// has waited longer than `lag`, the most recently idle thread is woken first
-// (its caches are the warmest), and a thread left idle for `idleExit` ends.
+// has waited longer than `lag` and no other was called in the last `lag`,
+// the most recently idle thread is woken first (its caches are the
+// warmest), and a thread left idle for `idleExit` ends.
 // So the pool grows with the wall's load and shrinks back when it falls.
 #pragma once
 
@@ -82,9 +83,11 @@ class DecodePool {
 
   void run(const std::shared_ptr<Worker>& self);
   // Under m_: wakes an idle thread, or makes one, when the oldest work has
-  // waited past the lag (or when no thread is running at all).
+  // waited past the lag and none was called in the last lag (or when no
+  // thread is running at all).
   void helpLocked(clock::time_point now);
-  void makeThreadLocked();
+  // False when no thread could be made.
+  bool makeThreadLocked();
 
   const Settings settings_;
   mutable std::mutex m_;
@@ -94,6 +97,8 @@ class DecodePool {
   std::size_t threads_ = 0, running_ = 0, made_ = 0;
   std::chrono::nanoseconds endedCpu_{0};
   bool stopping_ = false;
+  // When a thread was last woken or made for work that waited.
+  clock::time_point lastCalled_{};
 };
 
 }  // namespace ydplay

@@ -120,6 +120,31 @@ TEST(DecodePool, AHeavyLoadGetsThreadsUntilNoWorkWaitsPastTheLag) {
   }
 }
 
+// Sixteen 1080p channels of a recorder, their pictures (1.3 ms each) all
+// coming at once every 40 ms: by the time the first thread was done with one,
+// every picture behind it had waited past the lag, and each thread called
+// took the next and called another, so fifteen threads decoded them side by
+// side. Called a lag apart, a few threads clear each burst well before the
+// next one comes.
+TEST(DecodePool, PicturesThatComeTogetherCallThreadsALagApart) {
+  DecodePool pool(DecodePool::Settings{milliseconds(2), seconds(5), 0});
+  std::vector<std::shared_ptr<Work>> works;
+  for (int i = 0; i < 16; ++i) works.push_back(std::make_shared<Work>(microseconds(1300)));
+  for (int round = 0; round < 10; ++round) {
+    for (auto& w : works)
+      if (w->left.load() == 0) {
+        w->left = 1;
+        w->queued();
+        pool.schedule(w);
+      }
+    std::this_thread::sleep_for(milliseconds(40));
+  }
+  for (auto& w : works) EXPECT_TRUE(waitUntil([&] { return w->done.load() >= 8; }, 5000)) << w->done.load();
+  // A loaded machine's sleeps run long and call a thread or two more.
+  EXPECT_LE(pool.threadsMade(), 10u);
+  for (auto& w : works) EXPECT_LT(w->longestWait.count(), 40000) << "a picture waited " << w->longestWait.count() << " us";
+}
+
 // A turn that blocks (its owner's callback waits on something) keeps no
 // other work waiting once its owner's next picture comes; once all is done the threads end, and
 // work whose owner went before its turn is dropped.
