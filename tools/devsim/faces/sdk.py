@@ -493,12 +493,18 @@ class Face:
 
     # ---- live streams ------------------------------------------------------
     def _stream(self, conn, msg):
+        # A stream keeps the beat of its request, as a device's does: streams
+        # asked for while the clip was still being made would otherwise all
+        # start the moment it was ready, every channel's pictures sent in the
+        # same instant, which they are not when the clip was made before.
+        asked = time.time()
         self.media_ready.wait(60)
         if self.config.get('hold_streams'):
             # Tests gather several requests here and let them go together.
             with self.lock:
                 self.stats['streams_held'] = self.stats.get('streams_held', 0) + 1
             self.streams_released.wait(60)
+            asked = time.time()
         # The limit is checked and the stream's place taken in one step:
         # requests that arrive together (each on its own connection, often
         # all waiting for the media above) must not all pass the check
@@ -527,7 +533,8 @@ class Face:
         fps = int(self.config.get('fps', 25))
         units = self.channel_units.get(channel, self.units)
         seq = 0
-        start = time.time()
+        # The first picture goes at once; the next ones on the request's beat.
+        start = asked + int((time.time() - asked) * fps) / fps
         while True:
             for payload, key in units:
                 now_us = int(time.time() * 1e6)
