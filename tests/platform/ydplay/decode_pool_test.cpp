@@ -71,6 +71,21 @@ std::set<std::thread::id> threadsOf(const std::vector<std::shared_ptr<Work>>& wo
   return all;
 }
 
+// `rounds` times, 40 ms apart, every stream brings a picture (one turn) at
+// the same moment; the owner schedules its work only once the last turn is
+// done.
+void bringTogether(DecodePool& pool, const std::vector<std::shared_ptr<Work>>& works, int rounds) {
+  for (int round = 0; round < rounds; ++round) {
+    for (const auto& w : works)
+      if (w->left.load() == 0) {
+        w->left = 1;
+        w->queued();
+        pool.schedule(w);
+      }
+    std::this_thread::sleep_for(milliseconds(40));
+  }
+}
+
 // Eight streams, each bringing a picture every 40 ms that takes 1 ms, all at
 // the same moment (a recorder sends its channels' pictures together): a
 // fifth of one thread in all, and no picture waits the lag (long here, for
@@ -81,16 +96,7 @@ TEST(DecodePool, ALightLoadStaysOnAsFewThreadsAsKeepUp) {
   DecodePool pool(DecodePool::Settings{milliseconds(100), seconds(5), 0});
   std::vector<std::shared_ptr<Work>> works;
   for (int i = 0; i < 8; ++i) works.push_back(std::make_shared<Work>(milliseconds(1)));
-  for (int round = 0; round < 25; ++round) {
-    for (auto& w : works)
-      // The owner schedules its work only once the last turn is done.
-      if (w->left.load() == 0) {
-        w->left = 1;
-        w->queued();
-        pool.schedule(w);
-      }
-    std::this_thread::sleep_for(milliseconds(40));
-  }
+  bringTogether(pool, works, 25);
   for (auto& w : works) EXPECT_TRUE(waitUntil([&] { return w->done.load() >= 20; }, 5000)) << w->done.load();
   EXPECT_LE(threadsOf(works).size(), 2u);
   EXPECT_LE(pool.threadsMade(), 2u);
@@ -130,15 +136,7 @@ TEST(DecodePool, PicturesThatComeTogetherCallThreadsALagApart) {
   DecodePool pool(DecodePool::Settings{milliseconds(2), seconds(5), 0});
   std::vector<std::shared_ptr<Work>> works;
   for (int i = 0; i < 16; ++i) works.push_back(std::make_shared<Work>(microseconds(1300)));
-  for (int round = 0; round < 10; ++round) {
-    for (auto& w : works)
-      if (w->left.load() == 0) {
-        w->left = 1;
-        w->queued();
-        pool.schedule(w);
-      }
-    std::this_thread::sleep_for(milliseconds(40));
-  }
+  bringTogether(pool, works, 10);
   for (auto& w : works) EXPECT_TRUE(waitUntil([&] { return w->done.load() >= 8; }, 5000)) << w->done.load();
   // A loaded machine's sleeps run long and call a thread or two more.
   EXPECT_LE(pool.threadsMade(), 10u);
