@@ -64,9 +64,8 @@ void DecodePool::nudge() {
 void DecodePool::helpLocked(clock::time_point now) {
   if (queue_.empty()) return;
   // While a thread runs, it takes the next work itself as soon as its turn
-  // is done: another is called only for work that has waited past the lag.
-  if (running_ > 0 && now - queue_.front().since < settings_.lag) return;
-  // And no more than one a lag apart. Sixteen 1080p pictures that came at
+  // is done: another is called only for work that has waited past the lag,
+  // and no more than one a lag apart. Sixteen 1080p pictures that came at
   // once (a recorder sends its channels together) had all waited past the
   // lag by the time the first thread was done with one, and each thread
   // called took the next and called another: fourteen threads decoded them
@@ -74,7 +73,7 @@ void DecodePool::helpLocked(clock::time_point now) {
   // picture. Called one a lag apart, four or five clear the same pictures a
   // few milliseconds later; a load that keeps on waiting still gets a thread
   // every lag.
-  if (running_ > 0 && now - lastCalled_ < settings_.lag) return;
+  if (running_ > 0 && (now - queue_.front().since < settings_.lag || now - lastCalled_ < settings_.lag)) return;
   if (!idle_.empty()) {
     std::shared_ptr<Worker> w = std::move(idle_.back());
     idle_.pop_back();

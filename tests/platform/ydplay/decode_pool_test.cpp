@@ -129,7 +129,7 @@ TEST(DecodePool, AHeavyLoadGetsThreadsUntilNoWorkWaitsPastTheLag) {
 // Sixteen 1080p channels of a recorder, their pictures (1.3 ms each) all
 // coming at once every 40 ms: by the time the first thread was done with one,
 // every picture behind it had waited past the lag, and each thread called
-// took the next and called another, so fifteen threads decoded them side by
+// took the next and called another, so fourteen threads decoded them side by
 // side. Called a lag apart, a few threads clear each burst well before the
 // next one comes.
 TEST(DecodePool, PicturesThatComeTogetherCallThreadsALagApart) {
