@@ -4,6 +4,7 @@
 
 #include <openssl/crypto.h>
 
+#include <atomic>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -12,12 +13,22 @@ namespace hl {
 namespace {
 thread_local bool t_pool_thread = false;
 
+// Threads that each run an io_context of their own. Every RTSP object works
+// through a strand on one of them, so a socket's completions run on the
+// thread that waited for them: with one io_context shared by all the
+// threads, each readiness the reactor reports hands the reactor over to
+// another thread (a futex wake and a switch of cores per read), which at
+// tens of thousands of reads a second cost more than the reads.
 struct pool {
-    boost::asio::io_context io;
-    boost::asio::executor_work_guard<boost::asio::io_context::executor_type> guard;
+    struct worker {
+        boost::asio::io_context io{1};
+        boost::asio::executor_work_guard<boost::asio::io_context::executor_type> guard{io.get_executor()};
+    };
+    std::vector<std::unique_ptr<worker>> workers;
     std::vector<std::thread> threads;
+    std::atomic<unsigned> next{0};
 
-    explicit pool(unsigned n) : guard(io.get_executor())
+    explicit pool(unsigned n)
     {
         // The pool threads hash digests and draw random numbers: OpenSSL must
         // outlive them. Its clean-up at exit runs in the reverse order of
@@ -27,18 +38,27 @@ struct pool {
         // anything up: ask for what the first digest would load anyway.
         OPENSSL_init_crypto(OPENSSL_INIT_LOAD_CONFIG, nullptr);
         for (unsigned i = 0; i < n; ++i)
-            threads.emplace_back([this] {
+            workers.push_back(std::make_unique<worker>());
+        for (auto &w : workers)
+            threads.emplace_back([io = &w->io] {
                 t_pool_thread = true;
-                io.run();
+                io->run();
             });
     }
     ~pool()
     {
-        guard.reset();
-        io.stop();
+        for (auto &w : workers) {
+            w->guard.reset();
+            w->io.stop();
+        }
         for (auto &t : threads)
             if (t.joinable())
                 t.join();
+    }
+    // Objects made one after another go to the threads in turn.
+    boost::asio::io_context &take()
+    {
+        return workers[next.fetch_add(1, std::memory_order_relaxed) % workers.size()]->io;
     }
 };
 
@@ -62,10 +82,10 @@ pool &global()
 
 } // namespace
 
-boost::asio::io_context &cpu_pool() { return cpu().io; }
-strand_t make_cpu_strand() { return boost::asio::make_strand(cpu().io); }
-boost::asio::io_context &global_pool() { return global().io; }
-strand_t make_global_strand() { return boost::asio::make_strand(global().io); }
+boost::asio::io_context &cpu_pool() { return cpu().take(); }
+strand_t make_cpu_strand() { return boost::asio::make_strand(cpu().take()); }
+boost::asio::io_context &global_pool() { return global().take(); }
+strand_t make_global_strand() { return boost::asio::make_strand(global().take()); }
 bool in_pool_thread() { return t_pool_thread; }
 unsigned cpu_pool_threads() { return static_cast<unsigned>(cpu().threads.size()); }
 

@@ -1,7 +1,8 @@
 #pragma once
-// The I/O pools of the RTSP client: one shared io_context run by
-// 2 x processors + 8 threads on which every RTSP object works through a strand
-// of its own, and a single-thread io_context for the stream bridges' callbacks.
+// The I/O pools of the RTSP client: a shared pool of 2 x processors + 8
+// threads on which every RTSP object works through a strand of its own (each
+// thread runs an io_context of its own, and strands are handed out to them in
+// turn), and a single-thread io_context for the stream bridges' callbacks.
 // Both live until the program ends.
 
 #include <boost/asio/io_context.hpp>
@@ -14,7 +15,8 @@ namespace hl {
 
 using strand_t = boost::asio::strand<boost::asio::io_context::executor_type>;
 
-// The shared pool (created with its threads on first use) and a new strand on it.
+// One of the shared pool's threads' io_contexts, the next in turn (the pool
+// is created with its threads on first use), and a new strand on the next.
 boost::asio::io_context &cpu_pool();
 strand_t make_cpu_strand();
 // The global single-thread pool.
