@@ -91,12 +91,14 @@ TEST(IoPool, AStreamsReadsAreTakenOnTheThreadThatWaitedForThem)
 }
 
 // Strands made one after another go to different threads, so that streams
-// do not queue behind each other while the pool has threads to spare.
+// do not queue behind each other while the pool has threads to spare. Twice
+// as many strands as threads: a client of an earlier case reconnecting
+// meanwhile takes a turn too, and must not make a thread look unused.
 TEST(IoPool, StrandsMadeInTurnGoToEveryThread)
 {
     const unsigned n = hl::cpu_pool_threads();
     std::set<std::thread::id> threads;
-    for (unsigned i = 0; i < n; ++i) {
+    for (unsigned i = 0; i < 2 * n; ++i) {
         std::promise<std::thread::id> where;
         asio::post(hl::make_cpu_strand(), [&] { where.set_value(std::this_thread::get_id()); });
         threads.insert(where.get_future().get());
