@@ -315,16 +315,14 @@ private:
                     break;
                 m_link = link;
             }
-            bool ok = makeAddress(m_ip, m_port, sa, false) && link->connectTo(sa, 3000);
-            if (ok) {
-                Json::Value login;
-                login["user"] = m_user;
-                login["password"] = m_password;
-                ok = link->send(uint16_t(MsgType::Login), 0, compactJson(login));
-            }
+            // The login names the user and proves the password; the
+            // password itself never goes on the link.
             Message msg;
+            const bool ok = makeAddress(m_ip, m_port, sa, false) && link->connectTo(sa, 3000) &&
+                            openProved(*link, uint16_t(MsgType::Login), Json::Value(Json::objectValue),
+                                       Endpoint{m_ip, m_port, m_user, m_password}, msg);
             int code = 2;
-            if (ok && link->receive(msg) && msg.type == uint16_t(MsgType::LoginReply)) {
+            if (ok && msg.type == uint16_t(MsgType::LoginReply)) {
                 Json::Value reply;
                 code = readLoginReplyCode(msg.body, reply);
                 if (code == 154) {
@@ -625,14 +623,12 @@ private:
         while (!stopping()) {
             status(YDNET_STREAM_OPENING);
             Json::Value open;
-            open["user"] = m_ep.user;
-            open["password"] = m_ep.password;
             open["channel"] = m_rec.channel;
             open["stream"] = m_rec.stream;
-            std::shared_ptr<SocketLink> link = openLink(m_ep, uint16_t(MsgType::StreamOpen), open);
             Message msg;
+            std::shared_ptr<SocketLink> link = openLink(m_ep, uint16_t(MsgType::StreamOpen), open, msg);
             int code = YDNET_STREAM_OPEN_FAILED;
-            if (link && link->receive(msg) && msg.type == uint16_t(MsgType::StreamReply)) {
+            if (link && msg.type == uint16_t(MsgType::StreamReply)) {
                 Json::Value v;
                 if (parseJsonObject(msg.body, v))
                     code = ydjson::int_or<int>(ydjson::at(v, "code"), YDNET_STREAM_OPEN_FAILED);
