@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 
 namespace ydnet {
 
@@ -208,8 +207,7 @@ bool openProved(SocketLink &link, uint16_t type, Json::Value open, const Endpoin
         return true;
     Challenge challenge;
     if (!readChallenge(reply.body, challenge)) {
-        std::fprintf(stderr, "ydnet: the device at %s:%d asked for a proof of the password in a form that is "
-                             "not sound; none was sent\n", ep.ip.c_str(), ep.port);
+        logUnsoundChallenge(ep.ip + ":" + std::to_string(ep.port));
         return false;
     }
     return link.send(kProof, 0, proofBody(challenge, ep.password, type, body)) && link.receive(reply);

@@ -700,6 +700,25 @@ bool sendDatagram(int fd, const sockaddr_in &to, uint16_t type, const std::strin
            ssize_t(datagram.size());
 }
 
+// Answers a device's challenge to the network edit `edit` with the proof of
+// `password`; false (nothing sent) for a challenge that is not sound.
+bool proveEdit(int fd, const sockaddr_in &to, const std::string &challenge, const std::string &password,
+               const std::string &edit, const std::string &mac)
+{
+    Challenge c;
+    if (!readChallenge(challenge, c)) {
+        char where[INET_ADDRSTRLEN] = "";
+        ::inet_ntop(AF_INET, &to.sin_addr, where, sizeof where);
+        logUnsoundChallenge(where);
+        return false;
+    }
+    Json::Value proof;
+    proof["mac addr"] = mac;
+    proof["nonce"] = hexText(c.nonce.data(), c.nonce.size());
+    proof["proof"] = proofHex(c, password, kNetEdit, edit);
+    return sendDatagram(fd, to, kProof, compactJson(proof));
+}
+
 // An address of one host: not 0.0.0.0, not multicast, not the broadcast
 // address or the reserved range above it.
 bool unicastAddress(const uint8_t a[4])
@@ -918,9 +937,9 @@ int YdNetSetNewDevInfoEx(const YdNetDeviceNetworkRecord *r)
     if (!unicastAddress(r->originalIp) || r->mediaPort < 1 || r->mediaPort > 65535 || r->webPort < 1 ||
         r->webPort > 65535)
         return 0;
-    // The edit goes to the device's own address, never to the LAN's broadcast
-    // address: only the device is told who asks, and it is given a proof of
-    // the password, never the password.
+    // The edit goes to the device's own address, never to the LAN's
+    // broadcast address, and proves the password (answering the device's
+    // challenge) instead of carrying it.
     sockaddr_in to;
     if (!makeAddress(dotted(r->originalIp), searchTarget().port, to, true))
         return 0;
@@ -949,6 +968,7 @@ int YdNetSetNewDevInfoEx(const YdNetDeviceNetworkRecord *r)
     if (sendDatagram(fd, to, kNetEdit, body)) {
         // The device answers with a challenge (or at once, a refusal), then
         // with its answer to the proof.
+        const std::string password = fieldText(r->password, sizeof r->password);
         bool proved = false;
         receiveReplies(fd, windowMs, {kChallenge, kNetEditReply}, &to,
                        [&](uint16_t type, const std::string &text, const Json::Value &v) {
@@ -959,23 +979,10 @@ int YdNetSetNewDevInfoEx(const YdNetDeviceNetworkRecord *r)
                                result = answer;
                                return true;
                            }
-                           Challenge c;
+                           // One challenge, of this device.
                            if (proved || ydjson::string_or(ydjson::at(v, "mac addr")) != mac)
                                return false;
-                           if (!readChallenge(text, c)) {
-                               std::fprintf(stderr, "ydnet: the device at %s asked for a proof of the password "
-                                                    "in a form that is not sound; none was sent\n",
-                                            dotted(r->originalIp).c_str());
-                               return true;
-                           }
-                           Json::Value proof;
-                           if (!parseJsonObject(proofBody(c, fieldText(r->password, sizeof r->password), kNetEdit,
-                                                          body),
-                                                proof))
-                               return true;
-                           proof["mac addr"] = mac;
-                           proof["nonce"] = hexText(c.nonce.data(), c.nonce.size());
-                           proved = sendDatagram(fd, to, kProof, compactJson(proof));
+                           proved = proveEdit(fd, to, text, password, body, mac);
                            return !proved;
                        });
     }

@@ -10,6 +10,7 @@
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
+#include <cstdio>
 #include <map>
 #include <mutex>
 
@@ -114,12 +115,23 @@ std::string proofOf(const std::string &key, const std::string &nonce, uint16_t t
     return std::string(reinterpret_cast<const char *>(mac), macLen);
 }
 
+std::string proofHex(const Challenge &c, const std::string &password, uint16_t type, const std::string &body)
+{
+    const std::string proof = proofOf(proofKey(password, c.salt, c.rounds), c.nonce, type, body);
+    return hexText(proof.data(), proof.size());
+}
+
 std::string proofBody(const Challenge &c, const std::string &password, uint16_t type, const std::string &body)
 {
     Json::Value v;
-    const std::string proof = proofOf(proofKey(password, c.salt, c.rounds), c.nonce, type, body);
-    v["proof"] = hexText(proof.data(), proof.size());
+    v["proof"] = proofHex(c, password, type, body);
     return compactJson(v);
+}
+
+void logUnsoundChallenge(const std::string &where)
+{
+    std::fprintf(stderr, "ydnet: the device at %s asked for a proof of the password in a form that is not sound; "
+                         "none was sent\n", where.c_str());
 }
 
 } // namespace ydnet

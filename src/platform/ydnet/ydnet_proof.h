@@ -48,8 +48,13 @@ std::string proofKey(const std::string &password, const std::string &salt, int r
 // type and its body as sent.
 std::string proofOf(const std::string &key, const std::string &nonce, uint16_t type, const std::string &body);
 
-// The body of the Proof message answering `c` for the opening (`type`,
-// `body`) with `password`.
+// The hex text of the proof answering `c` for the opening (`type`, `body`)
+// with `password`, and the body of the Proof message that carries it.
+std::string proofHex(const Challenge &c, const std::string &password, uint16_t type, const std::string &body);
 std::string proofBody(const Challenge &c, const std::string &password, uint16_t type, const std::string &body);
+
+// Logs that the device at `where` asked for a proof in a form that is not
+// sound (and was sent none).
+void logUnsoundChallenge(const std::string &where);
 
 } // namespace ydnet

@@ -10,9 +10,10 @@ carries a password in clear is refused without a challenge.
 
 Config of a face that uses it: "proof_salt" (hex; a random salt of the run
 otherwise), "proof_rounds" (10000).
+
+hashlib and hmac are imported with the first proof: a face's start (which a
+suite makes hundreds of times) does without them.
 """
-import hashlib
-import hmac
 import json
 import os
 import struct
@@ -33,6 +34,7 @@ def key(password, salt, rounds):
     with _keys_lock:
         got = _keys.get(name)
     if got is None:
+        import hashlib
         got = hashlib.pbkdf2_hmac('sha256', password.encode(), salt, rounds, 32)
         with _keys_lock:
             if len(_keys) >= 256:
@@ -42,6 +44,8 @@ def key(password, salt, rounds):
 
 
 def proof(derived, nonce, mtype, body):
+    import hashlib
+    import hmac
     message = struct.pack('<I', len(nonce)) + nonce + struct.pack('<H', mtype) + body
     return hmac.new(derived, message, hashlib.sha256).digest()
 
@@ -74,6 +78,7 @@ class Prover:
             given = bytes.fromhex(answer.get('proof', '')) if isinstance(answer.get('proof'), str) else b''
         except ValueError:
             given = b''
+        import hmac
         good = msg.get('user') == user and hmac.compare_digest(
             given, proof(key(password, self.salt, self.rounds), nonce, mtype, body))
         with self.lock:
