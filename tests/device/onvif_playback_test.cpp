@@ -355,7 +355,7 @@ TEST_F(OnvifRoadRecordings, ReplaysAskTheCameraForTheMomentTheOperatorPicked)
     ASSERT_NO_FATAL_FAILURE(awaitFinishedDownload(
         sdk_download_record_by_time(kOnvif, context, json.c_str(), &DownloadProgress::onStatus, &progress), progress,
         file));
-    EXPECT_EQ(camera.replays(), QStringList{"2024-3-5T8:0:0Z 2024-3-5T8:0:1Z"});
+    EXPECT_EQ(camera.replays().join(" | ").toStdString(), "2024-3-5T8:0:0Z 2024-3-5T8:0:1Z");
 
     // The found record plays from its start, shown on the operator's clock;
     // a seek asks for the moment sought.
@@ -369,7 +369,8 @@ TEST_F(OnvifRoadRecordings, ReplaysAskTheCameraForTheMomentTheOperatorPicked)
     EXPECT_EQ(std::string(played), begin);
     EXPECT_EQ(sdk_play_seek(kOnvif, p, ("{\"curDateTime\": \"" + operatorTime(recorded + 1800) + "\"}").c_str()), 0);
     ASSERT_TRUE(waitUntil([&] { return camera.replays().size() == 3; }, 15000));
-    EXPECT_EQ(camera.replays().mid(1), (QStringList{"2024-3-5T8:0:0Z 2024-3-5T9:0:0Z", "2024-3-5T8:30:0Z 2024-3-5T9:0:0Z"}));
+    EXPECT_EQ(camera.replays().mid(1).join(" | ").toStdString(),
+              "2024-3-5T8:0:0Z 2024-3-5T9:0:0Z | 2024-3-5T8:30:0Z 2024-3-5T9:0:0Z");
     EXPECT_EQ(sdk_stop_playback(kOnvif, p), 0);
     viewer.stopped = true;
     EXPECT_FALSE(viewer.rec.sawStatus("open stream failed"));

@@ -165,6 +165,13 @@ DEFAULTS = {
 }
 
 
+def wire_time(seconds, offset=0):
+    """An xsd:dateTime of the moment `seconds` (since 1970): in UTC ("Z"), or
+    as the wall clock `offset` seconds east of UTC reads it, with that offset."""
+    zone = '%s%02d:%02d' % ('+' if offset > 0 else '-', abs(offset) // 3600, abs(offset) % 3600 // 60) if offset else 'Z'
+    return time.strftime('%Y-%m-%dT%H:%M:%S', time.gmtime(seconds + offset)) + zone
+
+
 def esc(text):
     return (str(text).replace('&', '&amp;').replace('<', '&lt;').replace('>', '&gt;')
             .replace('"', '&quot;'))
@@ -909,10 +916,7 @@ class Face:
                           '<tt:Description/><tt:Address>%s</tt:Address></tt:Source>'
                           % (esc(r['source']), esc(r['source']), esc(self.base())))
             offset = int(r.get('time_offset', 0))
-            zone = '%s%02d:%02d' % ('+' if offset > 0 else '-', abs(offset) // 3600, abs(offset) % 3600 // 60) \
-                if offset else 'Z'
-            span = ''.join('<tt:%s>%s%s</tt:%s>' % (tag, time.strftime('%Y-%m-%dT%H:%M:%S', time.gmtime(r[key] + offset)),
-                                                    zone, tag)
+            span = ''.join('<tt:%s>%s</tt:%s>' % (tag, wire_time(r[key], offset), tag)
                            for key, tag in (('earliest', 'EarliestRecording'), ('latest', 'LatestRecording'))
                            if r.get(key) is not None)
             return ('<tt:RecordingInformation><tt:RecordingToken>%s</tt:RecordingToken>%s%s'
