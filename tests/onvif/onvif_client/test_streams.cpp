@@ -136,6 +136,21 @@ struct Camera {
     }
 };
 
+// A simulated camera whose live stream no test plays, and a session logged
+// in on it. The test stops the session itself.
+struct SessionOnSim {
+    OnvifSim sim;
+    Recorder rec;
+    onvif_connect_param cp;
+    session_handle *h = nullptr;
+    bool start() {
+        if (!sim.start(oneChannelCamera("rtsp://127.0.0.1:1/unused")))
+            return false;
+        h = loggedIn(sim, rec, cp);
+        return h != nullptr;
+    }
+};
+
 const onvif_record_time kStart{2024, 3, 5, 8, 9, 10, 0};
 const onvif_record_time kEnd{2024, 3, 5, 9, 0, 0, 0};
 
@@ -345,12 +360,10 @@ TEST(Streams, PlaybackRewritesTheReplayTimes) {
         {base + "?a=1&starttime=2024-01-01T00:00:00Z&endtime=2024-01-01T23:59:59Z", "GetRecordingSearchResults", ""},
         {base + "?a=1&starttime=2024-01-01T00:00:00Z&endtime=2024-01-01T23:59:59Z", "GetReplayUri", ""},
     };
-    OnvifSim sim;
-    ASSERT_TRUE(sim.start(oneChannelCamera("rtsp://127.0.0.1:1/unused")));
-    Recorder rec;
-    onvif_connect_param cp;
-    session_handle *h = loggedIn(sim, rec, cp);
-    ASSERT_NE(h, nullptr);
+    SessionOnSim cam;
+    ASSERT_TRUE(cam.start());
+    OnvifSim &sim = cam.sim;
+    session_handle *&h = cam.h;
     int next_id = 2;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.replay_uri);
@@ -489,12 +502,10 @@ TEST(Streams, ChannelRecordingTellsTheMomentsItHoldsAsInstants) {
     const qint64 first = QDateTime(QDate(2024, 3, 5), QTime(8, 0), Qt::UTC).toSecsSinceEpoch();
     const qint64 last = first + 3600;
     const QString replay = "rtsp://127.0.0.1:1/r?a=1&starttime=2024-01-01T00:00:00Z&endtime=2024-01-01T23:59:59Z";
-    OnvifSim sim;
-    ASSERT_TRUE(sim.start(oneChannelCamera("rtsp://127.0.0.1:1/unused")));
-    Recorder rec;
-    onvif_connect_param cp;
-    session_handle *h = loggedIn(sim, rec, cp);
-    ASSERT_NE(h, nullptr);
+    SessionOnSim cam;
+    ASSERT_TRUE(cam.start());
+    OnvifSim &sim = cam.sim;
+    session_handle *&h = cam.h;
     const auto recording = [&](QJsonObject more) {
         more.insert("token", "Rec1");
         more.insert("source", "VS1");
