@@ -777,8 +777,15 @@ int runProgram(int argc, char **argv)
             return 0;
         }
         if (!ok) {
-            if (Model_MsgHelper *m = Model_MsgHelper::instance())
-                m->showTitledMessage(QString(), languageText(1036), 3);
+            // The program ends right after: a toast would be gone with it
+            // before it could be read, so the operator confirms the notice.
+            splash->hide();
+            {
+                auto *box = new Widget_ConfirmBox(languageText(1036));
+                box->showOkPrompt();
+                Dialog_Base notice(box, languageText(45), nullptr);
+                notice.exec();
+            }
             logoutAfterUnfinishedLoad();
             splash->finish(window.get());
             releaseDatabases();
