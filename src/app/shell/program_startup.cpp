@@ -650,9 +650,12 @@ int runProgram(int argc, char **argv)
     if (argc == 1) {
         const double s = hiddenScaleWidget()->computeScreenScale();
         qDebug() << "set scale factor 1:" << s;
+        // A relaunch that did not start would leave the operator with no
+        // program at all: it goes on at the current scale instead.
         if (s >= 0.1 && s < 1) {
-            hiddenScaleWidget()->relaunchWithScale(s);
-            return 0;
+            if (hiddenScaleWidget()->relaunchWithScale(s))
+                return 0;
+            qWarning() << "the program could not be started again at scale" << s << "- it goes on at this scale";
         }
     }
 
