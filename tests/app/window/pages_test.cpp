@@ -87,6 +87,8 @@ TEST_F(PagesTest, SwitchingTellsTheLeftAndTheShownPage)
         {web, {"AI_Scene inactive", "playback stopSmart", "Remote_Setting resume"}},
         {live, {"Remote_Setting suspend", "AI_Scene inactive", "playback stopSmart", "Mainview resume",
                 "Mainview shown"}},
+        // The page shown, asked for again (its hot key): nothing is left.
+        {live, {}},
     };
     for (const Step &s : steps) {
         journal.clear();
@@ -94,6 +96,12 @@ TEST_F(PagesTest, SwitchingTellsTheLeftAndTheShownPage)
         EXPECT_EQ(journal, s.expected) << s.to->objectName().toStdString();
         EXPECT_EQ(main->currentPage(), s.to);
     }
+    // Closing another page's tab leaves the live view shown and untold.
+    journal.clear();
+    main->removeTab(tabOf(main, scene));
+    EXPECT_EQ(main->currentPage(), live);
+    EXPECT_FALSE(journal.contains("Mainview leave")) << journal.join(", ").toStdString();
+    EXPECT_FALSE(journal.contains("Mainview suspend")) << journal.join(", ").toStdString();
 }
 
 TEST_F(PagesTest, ClosedPagesAreReleasedAndTheAlarmPageDocksAgain)
