@@ -1,5 +1,7 @@
 #include "ydaccounttablemodel.h"
 
+#include "window_status.h"
+
 #include "accountpassword.h"
 #include "language_text.h"
 #include "logincontext.h"
@@ -261,6 +263,7 @@ void ydAccountTableModel::deleteAccountData(qint64 userId, const QString &name)
 {
     YdChannelRightTable rt;
     rt.deleteRights(userId);
+    forgetUserWindowStatus(userId);
     // The account's log rows are kept: the logs are the record of what was
     // done, and they must outlive the account that did it.
     if (LoginContext::instance().hooks().logAccountChange)
@@ -417,9 +420,11 @@ int ydAccountTableModel::finishLogin(YdUser *fresh, QString name, bool switching
                 delete fresh;
                 return LoginRefusedSwitch;
             }
-            if (h.stopPreviewsForSwitch)
-                h.stopPreviewsForSwitch();
         }
+        if (h.userLeaving)
+            h.userLeaving();
+        if (previewing > 0 && h.stopPreviewsForSwitch)
+            h.stopPreviewsForSwitch();
         if (h.logLogout)
             h.logLogout(oldName);
         ctx.setCurrentUser(fresh);
@@ -427,6 +432,8 @@ int ydAccountTableModel::finishLogin(YdUser *fresh, QString name, bool switching
         if (h.logLogin)
             h.logLogin(name);
         emit curUserChangeSingal();
+        if (h.userArrived)
+            h.userArrived();
     } else {
         ctx.setCurrentUser(fresh);
         reloadForCurrentUser();

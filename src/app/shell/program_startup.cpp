@@ -372,6 +372,16 @@ void installLoginHooks()
                 if (PreviewVideoFrame *frame = cell->frame())
                     frame->stopPreview(true);
     };
+    // Each account keeps its own live views across a switch: the leaving
+    // one's are kept for it, the arriving one finds its own again.
+    ctx.hooks().userLeaving = [] {
+        if (auto *main = qobject_cast<MainWindow *>(firstMainWindow))
+            main->keepCurrentUsersViews();
+    };
+    ctx.hooks().userArrived = [] {
+        if (auto *main = qobject_cast<MainWindow *>(firstMainWindow))
+            main->applyCurrentUser();
+    };
     ctx.hooks().confirm = [](const QString &text, const QString &title) {
         return askConfirm(text, title, nullptr, Qt::ApplicationModal);
     };

@@ -19,6 +19,7 @@
 #include "control_walk.h"
 #include "screenshot_png.h"
 #include "walk_driver.h"
+#include "road_driver.h"
 #include "yd_clock.h"
 #include "ydclientsvgpushbtn.h"
 #include "ydcombobox.h"
@@ -322,7 +323,12 @@ void fillFirstAdministrator(Widget_SuperUser_register *w)
 
 void typeLogin(Widget_UserLogin *w, const QString &pwd)
 {
-    w->m_EdtAccountName->setEditText("admin");
+    // Another account's name is typed over the one shown.
+    if (w->m_EdtAccountName->currentText() != loginAccount()) {
+        w->m_EdtAccountName->lineEdit()->clear();
+        QTest::keyClicks(w->m_EdtAccountName->lineEdit(), loginAccount());
+    }
+    w->m_EdtAccountName->setEditText(loginAccount());
     w->m_EdtAccountPwd->clear();
     QTest::keyClicks(w->m_EdtAccountPwd, pwd);
     QTest::mouseClick(w->m_pBtnAccountLogin, Qt::LeftButton);
@@ -1265,6 +1271,8 @@ void walkDemoSite(MainWindow *w)
 
 void runMainWindowScenario(MainWindow *w)
 {
+    if (runRoadScenario(w, scenario()))
+        return;
     if (scenario() == "walk") {
         walkEveryPage(w);
         return;

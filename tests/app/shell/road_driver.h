@@ -1,0 +1,21 @@
+// The operator driver's road scenarios (vmsclient_driver_roads.cpp).
+#pragma once
+
+#include <QString>
+
+class MainWindow;
+
+namespace walkdriver {
+
+// The account the driver types into a login window: "admin", or what
+// ZEZ_ACCOUNT names; a scenario may change it before a switch of account.
+QString &loginAccount();
+// The administrator's password (ZEZ_PASSWORD), which the road scenarios
+// give the accounts they add too.
+QString password();
+
+// Runs the road scenario `name` on the shown main window; false when `name`
+// is none of them.
+bool runRoadScenario(MainWindow *w, const QString &name);
+
+} // namespace walkdriver
