@@ -4,6 +4,7 @@
 // and a refresh reads the device's state.
 
 #include "deviceapi_test_support.h"
+#include "english_texts.h"
 
 #include "alarmconfigpage.h"
 #include "localrecord_fixture.h"
@@ -132,6 +133,32 @@ TEST_F(ArmingSimTest, TheDeviceSeesEachSetAndARefusedOneTakesTheSwitchBack)
     EXPECT_EQ(dev->m_armState, 1);
     ASSERT_NE(sw(), nullptr);
     EXPECT_TRUE(sw()->getStatus());
+}
+
+// An armed recorder (as the demo's AI recorder is) shows its switch off in
+// the column headed "Disarmed", and the switch says which state it shows;
+// disarmed by the operator, it says so too.
+TEST_F(ArmingSimTest, TheSwitchSaysWhetherTheDeviceIsArmedOrDisarmed)
+{
+    yd::test::EnglishTexts english;
+    setDevice({{"disarming", false}});
+    makePage();
+    lrtest::clearLastToast();
+    page->metaObject()->invokeMethod(page.get(), "refreshArmInfo");
+    ASSERT_TRUE(yd::test::waitUntil([&] { return lrtest::lastToastText() == languageText(209); }, 10000));
+    EXPECT_EQ(dev->m_armState, 0);
+    EXPECT_EQ(page->armingModel()->headerData(3, Qt::Horizontal, Qt::DisplayRole).toString(), "Disarmed");
+    ASSERT_NE(sw(), nullptr);
+    EXPECT_FALSE(sw()->getStatus());
+    EXPECT_TRUE(sw()->toolTip().startsWith("Armed:")) << sw()->toolTip().toStdString();
+
+    flip();
+    ASSERT_TRUE(yd::test::waitUntil([&] { return sets().size() == 1; }, 10000));
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(deviceDisarmed());
+    ASSERT_NE(sw(), nullptr);
+    EXPECT_TRUE(sw()->getStatus());
+    EXPECT_TRUE(sw()->toolTip().startsWith("Disarmed:")) << sw()->toolTip().toStdString();
 }
 
 // The operator flips the switch twice before the device answered the first:
