@@ -148,6 +148,34 @@ TEST_F(HomePageTest, TilesFollowRightsAndCustomerProfile)
     }
 }
 
+// Each group's tiles share one colour, and the two groups differ: a tile in
+// the operation group coloured like the configuration group's read as one
+// of those.
+TEST_F(HomePageTest, EachGroupsTilesShareTheirGroupsColour)
+{
+    FlagScope flags({7}, {});   // a topology customer: its tile shows
+    LoginContext::instance().setCurrentUser(makeUser(0, {}));
+    YdHomepage page;
+    page.resize(1600, 900);
+    page.show();
+    QCoreApplication::processEvents();
+    // The panel as painted, left of the icon, halfway down the tile.
+    const auto panel = [](HomeToolButton *b) {
+        const QImage shot = b->grab().toImage();
+        return shot.pixelColor(shot.width() / 12, shot.height() / 2);
+    };
+    const QColor operation = panel(page.button("m_pBtnPreview"));
+    const QColor configuration = panel(page.button("m_pBtnDeviceManege"));
+    EXPECT_NE(operation, configuration);
+    ASSERT_FALSE(page.button("m_pBtnTopology")->isHidden());
+    for (HomeToolButton *b : page.form().buttons) {
+        if (b->isHidden())
+            continue;
+        const bool inOperation = page.form().m_pFrameOperation->isAncestorOf(b);
+        EXPECT_EQ(panel(b), inOperation ? operation : configuration) << b->objectName().toStdString();
+    }
+}
+
 TEST_F(HomePageTest, SwitchingUserReappliesTheRulesWithoutRebuilding)
 {
     LoginContext::instance().setCurrentUser(makeUser(0, {}));
