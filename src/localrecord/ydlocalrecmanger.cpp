@@ -26,7 +26,7 @@
 
 namespace recmanger_impl {
 
-constexpr int kRecordingInfoText = 2018, kOverwriteText = 994, kSaveText = 221, kStartText = 260, kStopText = 269;
+constexpr int kRecordingInfoText = 2018, kOverwriteText = 994, kSaveText = 221, kStartText = kStartRecordingText, kStopText = kStopRecordingText;
 constexpr int kNoDiskText = 1021, kNothingTickedText = 2237, kCannotStartText = 1361;
 constexpr int kLocalRecordingTabText = 840, kScheduleTabText = 1040;
 

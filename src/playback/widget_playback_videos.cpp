@@ -27,7 +27,7 @@ const ActionLook kLooks[] = {{"preview/action_play", 769},   {"preview/action_st
                              {"preview/action_snap", 30},    {"preview/action_record", 260},
                              {"preview/action_fisheye", 88}, {"preview/action_fullscreen", 99}};
 constexpr int kTextNoRecordings = 152;
-constexpr int kTextStopRecording = 269, kTextNotRecording = 260, kTextFullScreen = 99, kTextLeaveFullScreen = 202;
+constexpr int kTextStopRecording = kStopRecordingText, kTextNotRecording = kStartRecordingText, kTextFullScreen = 99, kTextLeaveFullScreen = 202;
 
 } // namespace
 

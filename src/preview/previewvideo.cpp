@@ -949,6 +949,8 @@ bool PreviewVideo::startOrStopManualRecord()
     if (m_manualRecordOn) {
         const int rc = dev ? dev->stopLocalRecord(m_session) : -1;
         m_manualRecordOn = false;
+        // The recording icon goes with the recording.
+        pushDrawState();
         if (rc < 0) {
             QFile::remove(m_recordPath);
             env->recordingFinished(m_channel, QDateTime());
@@ -983,6 +985,8 @@ bool PreviewVideo::startOrStopManualRecord()
     }
     m_recordPath = path;
     m_manualRecordOn = true;
+    // The cell shows that it records, as a scheduled recording's does.
+    pushDrawState();
     env->recordingStarted(m_channel, path, now);
     if (showPath)
         env->showMessage(languageText(262), true);
