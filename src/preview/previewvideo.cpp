@@ -1,5 +1,6 @@
 #include "previewvideo.h"
 
+#include "widget_popup.h"
 #include "deviceiteminfo.h"
 #include "devevents.h"
 #include "json_document.h"
@@ -933,7 +934,7 @@ bool PreviewVideo::capture()
     if (showPath) {
         // The day mark follows the saved-path setting, like the toast.
         env->snapshotSaved(m_channel, env->now().date());
-        env->showMessage(path, true);
+        env->showSavedFile(path, true, ToastPictureSaved);
     }
     return true;
 }
@@ -954,7 +955,7 @@ bool PreviewVideo::startOrStopManualRecord()
         if (rc < 0) {
             QFile::remove(m_recordPath);
             env->recordingFinished(m_channel, QDateTime());
-            env->showMessage(m_recordPath, false);
+            env->showSavedFile(m_recordPath, false, ToastVideoSaved);
             return false;
         }
         env->recordingFinished(m_channel, now);
@@ -962,7 +963,7 @@ bool PreviewVideo::startOrStopManualRecord()
         ydpreview::setHasLocalRecord(m_channel, true);
         env->storeChannelRow(m_channel);
         if (showPath)
-            env->showMessage(m_recordPath, true);
+            env->showSavedFile(m_recordPath, true, ToastVideoSaved);
         return true;
     }
     const QString path = env->recordFilePath(now, m_channel);
