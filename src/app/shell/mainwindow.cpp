@@ -1003,7 +1003,8 @@ void MainWindow::closeWindowRespone(bool rep)
     connect(m_closeFlash, &YdCloseFlash::threadsHung, this, [](const QStringList &names) {
         hungThreadsExit()(names);
     });
-    m_closeFlash->start();
+    // Where the program stood: the screen of the main window.
+    m_closeFlash->start(screen());
 }
 
 AlarmDock *MainWindow::alarmDock() const { return m_alarmDock; }
