@@ -443,7 +443,8 @@ void installProgramServices()
     // Title bars of device-login mode offer the device's firmware.
     installTitleBarDevice();
     // ONVIF devices open their parameter window from the device list and the live view.
-    setOnvifParametersMaker(&makeOnvifParameterWindow);
+    setOnvifParametersMaker(
+        [](DeviceIteminfo *device) { return makeFramedOnvifParameterWindow(device, firstMainWindow); });
     yd::shell::registerPageMaker(8, [](QWidget *parent) { return new CruiseSetting(parent); });
     // Today's attendance live, as its own tab.
     yd::shell::registerPageMaker(16, [](QWidget *parent) { return new ydAISceneAttendance(parent); });

@@ -539,9 +539,13 @@ TEST_F(StartedProfile, AnOnvifCamerasSettingsButtonOpensItsParameterWindow)
     ASSERT_EQ(r.exitCode, 0) << r.errors.right(3000).toStdString();
     const QStringList opened = starting(r.lines, "REMOTE ");
     ASSERT_EQ(opened.size(), 1) << r.lines.join("|").toStdString();
-    EXPECT_TRUE(opened.first().startsWith("REMOTE Gate camera ydRemoteParameterSetting ")) << opened.first().toStdString();
-    EXPECT_TRUE(opened.first().mid(40).contains("Gate camera")) << opened.first().toStdString();
+    // In the program's own frame, whose title bar names the camera and
+    // closes it.
+    const QString prefix = "REMOTE Gate camera Dialog_Base ydRemoteParameterSetting ";
+    EXPECT_TRUE(opened.first().startsWith(prefix)) << opened.first().toStdString();
+    EXPECT_TRUE(opened.first().mid(prefix.size()).contains("Gate camera")) << opened.first().toStdString();
     EXPECT_EQ(starting(r.lines, "TOAST"), QStringList());
+    EXPECT_EQ(starting(r.lines, "REMOTECLOSED"), QStringList{"REMOTECLOSED yes"});
     EXPECT_EQ(starting(r.lines, "OFFLINE"), QStringList());
 }
 

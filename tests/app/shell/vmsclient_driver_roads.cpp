@@ -58,8 +58,10 @@ bool allOnline()
 void closeProgram(MainWindow *w) { QTest::mouseClick(w->titleBar()->closeButton(), Qt::LeftButton); }
 
 // The settings button of `name`'s row in the device page's list, clicked;
-// "REMOTE <name> <class of the window that opened, or none> <its title>"
-// and "TOAST <text>" when a toast said something.
+// "REMOTE <name> <class of the window that opened, or none> <class of what
+// its frame holds, or -> <its title>", "TOAST <text>" when a toast said
+// something, then "REMOTECLOSED <yes|no>" once its title bar's close
+// button was clicked.
 void clickSettingsButton(MainWindow *w, const QString &name)
 {
     QTest::keyClick(w, Qt::Key_F8);
@@ -91,14 +93,22 @@ void clickSettingsButton(MainWindow *w, const QString &name)
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
     settleAfterPress();
     QWidget *opened = openRemoteConfigWindow();
-    report(QString("REMOTE %1 %2 %3")
+    auto *frame = qobject_cast<Dialog_Base *>(opened);
+    QWidget *content = frame ? frame->content() : nullptr;
+    report(QString("REMOTE %1 %2 %3 %4")
                .arg(name, opened ? opened->metaObject()->className() : "none",
+                    content ? content->metaObject()->className() : "-",
                     opened && opened->isVisible() ? opened->windowTitle() : QString()));
     if (opened)
         screenshot(opened, "remote_settings");
     const QString said = toastText();
     if (!said.isEmpty() && said != before)
         report("TOAST " + said);
+    if (frame && frame->titleBar()->closeButton()->isVisible()) {
+        QTest::mouseClick(frame->titleBar()->closeButton(), Qt::LeftButton);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    report(QString("REMOTECLOSED %1").arg(openRemoteConfigWindow() ? "no" : "yes"));
     closeRemoteConfigWindows();
 }
 
