@@ -432,7 +432,9 @@ QVariant ydArmingModel::data(const QModelIndex &index, int role) const
     const int state = m_hooks.disarmingState ? m_hooks.disarmingState(d) : d->m_armState;
     if (role == Qt::UserRole + 1 && index.column() == 3)
         return state;
-    // What the switch's state means, on the switch itself.
+    // What the switch's state means: the cell's tool tip, which the view
+    // shows over the switch too (a tool tip of the switch's own would take
+    // its grey track's style and be unreadable).
     if (role == Qt::ToolTipRole && index.column() == 3 && (state == 0 || state == 1))
         return languageText(state == 0 ? kArmedTipText : kDisarmedTipText);
     return {};

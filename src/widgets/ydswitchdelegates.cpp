@@ -97,15 +97,6 @@ void ydArmingDelegate::setEditorData(QWidget *editor, const QModelIndex &index) 
         return QStyledItemDelegate::setEditorData(editor, index);
     const QSignalBlocker block(btn);
     btn->setStatus(index.data(SwitchRole).toInt() != 0);
-    // The switch covers its cell: it carries the cell's tool tip.
-    btn->setToolTip(index.data(Qt::ToolTipRole).toString());
-}
-
-void ydArmingDelegate::afterChange(YdAlarmConfigBtn *btn)
-{
-    const QPersistentModelIndex cell = cellOf(btn);
-    if (cell.isValid())
-        btn->setToolTip(cell.data(Qt::ToolTipRole).toString());
 }
 
 void ydArmingDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const

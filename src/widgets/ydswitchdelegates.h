@@ -41,8 +41,6 @@ protected:
     // True while the delegate writes a cell: the view then hands the cell
     // back to its editor, which must not report it again.
     bool syncing() const { return m_syncing; }
-    // The cell `btn` edits (invalid once it is gone).
-    QPersistentModelIndex cellOf(YdAlarmConfigBtn *btn) const { return m_cells.value(btn); }
 
 private:
     mutable QList<YdAlarmConfigBtn *> m_switches;
@@ -65,8 +63,6 @@ public:
 protected:
     QVariant switchValue(bool on) const override { return on ? 1 : 0; }
     int switchRole() const override { return SwitchRole; }
-    // The switch's tool tip follows the state it now shows.
-    void afterChange(YdAlarmConfigBtn *btn) override;
 };
 
 class ydFaceConfigurationDelegate : public YdSwitchCellDelegate {

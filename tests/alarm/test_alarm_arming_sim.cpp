@@ -5,6 +5,7 @@
 
 #include "deviceapi_test_support.h"
 #include "english_texts.h"
+#include "text_contrast.h"
 
 #include "alarmconfigpage.h"
 #include "localrecord_fixture.h"
@@ -14,6 +15,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTableView>
+#include <QToolTip>
 
 #include <memory>
 
@@ -78,6 +80,25 @@ protected:
         }
         return out;
     }
+    // The tool tip the operator sees with the pointer resting on the switch.
+    QString tipOverSwitch()
+    {
+        QToolTip::hideText();
+        const QPoint at(10, 8);
+        QHelpEvent help(QEvent::ToolTip, at, sw()->mapToGlobal(at));
+        QApplication::sendEvent(sw(), &help);
+        return QToolTip::text();
+    }
+    // How the shown tool tip reads, in the program's skin.
+    yd::test::MeasuredText tipContrast()
+    {
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (top->inherits("QTipLabel") && top->isVisible()) {
+                const QImage shot = top->grab().toImage().convertToFormat(QImage::Format_RGB32);
+                return yd::test::measureText(shot, shot.rect());
+            }
+        return {};
+    }
     bool deviceDisarmed() { return sim.command("http_api", "device").value("device").toObject().value("disarming").toBool(); }
 
     yd::test::TempDir dir;
@@ -141,6 +162,7 @@ TEST_F(ArmingSimTest, TheDeviceSeesEachSetAndARefusedOneTakesTheSwitchBack)
 TEST_F(ArmingSimTest, TheSwitchSaysWhetherTheDeviceIsArmedOrDisarmed)
 {
     yd::test::EnglishTexts english;
+    yd::test::SkinStyleSheetScope skin;
     setDevice({{"disarming", false}});
     makePage();
     lrtest::clearLastToast();
@@ -150,7 +172,9 @@ TEST_F(ArmingSimTest, TheSwitchSaysWhetherTheDeviceIsArmedOrDisarmed)
     EXPECT_EQ(page->armingModel()->headerData(3, Qt::Horizontal, Qt::DisplayRole).toString(), "Disarmed");
     ASSERT_NE(sw(), nullptr);
     EXPECT_FALSE(sw()->getStatus());
-    EXPECT_TRUE(sw()->toolTip().startsWith("Armed:")) << sw()->toolTip().toStdString();
+    EXPECT_TRUE(tipOverSwitch().startsWith("Armed:")) << tipOverSwitch().toStdString();
+    const yd::test::MeasuredText tip = tipContrast();
+    EXPECT_GE(tip.ratio, 4.5) << tip.describe("the tool tip over the switch");
 
     flip();
     ASSERT_TRUE(yd::test::waitUntil([&] { return sets().size() == 1; }, 10000));
@@ -158,7 +182,7 @@ TEST_F(ArmingSimTest, TheSwitchSaysWhetherTheDeviceIsArmedOrDisarmed)
     EXPECT_TRUE(deviceDisarmed());
     ASSERT_NE(sw(), nullptr);
     EXPECT_TRUE(sw()->getStatus());
-    EXPECT_TRUE(sw()->toolTip().startsWith("Disarmed:")) << sw()->toolTip().toStdString();
+    EXPECT_TRUE(tipOverSwitch().startsWith("Disarmed:")) << tipOverSwitch().toStdString();
 }
 
 // The operator flips the switch twice before the device answered the first:
