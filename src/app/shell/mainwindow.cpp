@@ -690,13 +690,16 @@ void MainWindow::restoreWindows()
     // Saved live views come back in the windows they were in, each with its
     // video wall: the cells open again once the channels' devices are online.
     m_viewsUser = DeviceLoginMode == 0 ? currentUserId() : -1;
-    mainViewRestored = restoreWindowArrangement(this, arrangementOf(m_viewsUser), [this](YdWindBase *window,
-                                                                                       const ViewStatus &view) {
-        QWidget *page = yd::shell::makeRestoredLiveView(window, view);
-        if (page)
-            connectPageRequests(this, page);
-        return page;
-    });
+    mainViewRestored = restoreWindowArrangement(this, arrangementOf(m_viewsUser),
+                                                [this](YdWindBase *w, const ViewStatus &v) { return savedLiveView(w, v); });
+}
+
+QWidget *MainWindow::savedLiveView(YdWindBase *window, const ViewStatus &view)
+{
+    QWidget *page = yd::shell::makeRestoredLiveView(window, view);
+    if (page)
+        connectPageRequests(this, page);
+    return page;
 }
 
 void MainWindow::showCurrentUsersViews()
@@ -705,13 +708,8 @@ void MainWindow::showCurrentUsersViews()
         return;
     m_viewsUser = currentUserId();
     closeLiveViews(this);
-    mainViewRestored = restoreLiveViews(this, arrangementOf(m_viewsUser), [this](YdWindBase *window,
-                                                                              const ViewStatus &view) {
-        QWidget *page = yd::shell::makeRestoredLiveView(window, view);
-        if (page)
-            connectPageRequests(this, page);
-        return page;
-    });
+    mainViewRestored = restoreLiveViews(this, arrangementOf(m_viewsUser),
+                                        [this](YdWindBase *w, const ViewStatus &v) { return savedLiveView(w, v); });
 }
 
 void MainWindow::keepCurrentUsersViews()

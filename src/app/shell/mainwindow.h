@@ -19,6 +19,7 @@ class YdCloseFlash;
 class Widget_StatusBar;
 class Dialog_Alarm;
 class YdHomepage;
+struct ViewStatus;
 
 // Set by the close sequence; never cleared.
 extern bool appQuitting;
@@ -150,6 +151,9 @@ private:
     void saveWindowState();
     // The live views of the current account in place of those shown.
     void showCurrentUsersViews();
+    // A live view page made for `view`, a record of the saved arrangement,
+    // in `window`.
+    QWidget *savedLiveView(YdWindBase *window, const ViewStatus &view);
     bool bringForward(QWidget *page);
     QWidget *createPage(int index, bool select = true);
     void runHotKeyAction(int action);

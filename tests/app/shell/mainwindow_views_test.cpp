@@ -266,10 +266,9 @@ TEST_F(MainWindowTest, TheMainWindowComesBackWhereItWas)
     }
 }
 
-// Saves an arrangement of the main window alone holding one current live
-// view with `wall`, starts a main window on it as the admin, and gives the
-// restored live view.
-YdPreview *restoreOneLiveView(std::unique_ptr<MainWindow> &window, std::unique_ptr<MainViewStatus> wall)
+// An arrangement of the main window alone holding one current live view
+// with `wall`.
+WindowStatusList oneLiveView(std::unique_ptr<MainViewStatus> wall)
 {
     WindowStatusList list;
     auto ws = std::make_unique<WindowStatus>();
@@ -281,6 +280,14 @@ YdPreview *restoreOneLiveView(std::unique_ptr<MainWindow> &window, std::unique_p
     view->mainViews.push_back(std::move(wall));
     ws->views.push_back(std::move(view));
     list.push_back(std::move(ws));
+    return list;
+}
+
+// Saves oneLiveView(`wall`), starts a main window on it as the admin, and
+// gives the restored live view.
+YdPreview *restoreOneLiveView(std::unique_ptr<MainWindow> &window, std::unique_ptr<MainViewStatus> wall)
+{
+    WindowStatusList list = oneLiveView(std::move(wall));
     saveWindowStatus(list);
     window = std::make_unique<MainWindow>();
     window->show();
@@ -325,19 +332,9 @@ TEST_F(MainWindowTest, TheLiveViewBroughtBackIsTheLoggedInAccountsOwn)
     LoginContext::instance().setCurrentUser(admin);
     // One main window holding one live view whose wall has `layout`.
     const auto arrangement = [](int layout) {
-        WindowStatusList list;
-        auto ws = std::make_unique<WindowStatus>();
-        ws->windowGeometry = QRect(0, 0, 800, 600);
-        ws->isMainWindow = true;
-        auto view = std::make_unique<ViewStatus>();
-        view->viewType = 1;
-        view->isCurView = true;
         auto wall = std::make_unique<MainViewStatus>();
         wall->screenIndex = layout;
-        view->mainViews.push_back(std::move(wall));
-        ws->views.push_back(std::move(view));
-        list.push_back(std::move(ws));
-        return list;
+        return oneLiveView(std::move(wall));
     };
     const struct {
         const char *what;

@@ -14,6 +14,11 @@ QString &loginAccount();
 // give the accounts they add too.
 QString password();
 
+// The first live view of `w`: "layout <n> playing <n> cells <cell>:<channel
+// id>...", or "none"; `open` and `playing` get its counts of open and of
+// playing cells.
+QString liveCells(MainWindow *w, int *open = nullptr, int *playing = nullptr);
+
 // Runs the road scenario `name` on the shown main window; false when `name`
 // is none of them.
 bool runRoadScenario(MainWindow *w, const QString &name);

@@ -849,23 +849,12 @@ void reportLiveViewOncePlaying(MainWindow *w, int wantedCells)
     auto waited = std::make_shared<QElapsedTimer>();
     waited->start();
     QObject::connect(watch, &QTimer::timeout, w, [w, watch, waited, wantedCells] {
-        auto *live = qobject_cast<YdPreview *>(w->findPage("Mainview"));
-        QStringList cells;
-        int playing = 0;
-        for (int i = 0; live && i < live->wall()->cells().size(); ++i) {
-            PreviewVideoFrame *cell = live->wall()->cells().at(i);
-            if (!cell->channel())
-                continue;
-            cells << QString("%1:%2").arg(i).arg(cell->channel()->row.ID);
-            playing += cell->video()->isPlaying() ? 1 : 0;
-        }
-        if ((cells.size() < wantedCells || playing < cells.size()) && waited->elapsed() < 30000)
+        int open = 0, playing = 0;
+        const QString cells = liveCells(w, &open, &playing);
+        if ((open < wantedCells || playing < open) && waited->elapsed() < 30000)
             return;
         watch->stop();
-        report(QString("LIVE layout %1 playing %2 cells %3")
-                   .arg(live ? live->currentLayoutIndex() : -1)
-                   .arg(playing)
-                   .arg(cells.join(' ')));
+        report("LIVE " + cells);
         QTest::mouseClick(w->titleBar()->closeButton(), Qt::LeftButton);
     });
     watch->start(50);

@@ -112,9 +112,9 @@ void clickSettingsButton(MainWindow *w, const QString &name)
     closeRemoteConfigWindows();
 }
 
-// The first live view as the live-view report of the start-up scenarios
-// has it: "layout <n> playing <n> cells <cell>:<channel id>...", or "none".
-QString liveCells(MainWindow *w, int *open = nullptr, int *playing = nullptr)
+} // namespace
+
+QString liveCells(MainWindow *w, int *open, int *playing)
 {
     auto *live = qobject_cast<YdPreview *>(w->findPage(QStringLiteral("Mainview")));
     QStringList cells;
@@ -134,6 +134,8 @@ QString liveCells(MainWindow *w, int *open = nullptr, int *playing = nullptr)
         return QStringLiteral("none");
     return QString("layout %1 playing %2 cells %3").arg(live->currentLayoutIndex()).arg(plays).arg(cells.join(' '));
 }
+
+namespace {
 
 // The title bar's user menu, its Switch User entry clicked: the switch's
 // login window and its question are answered by the dialog driver, as
