@@ -51,7 +51,7 @@ namespace {
 
 // "A linkage's Pop-up opens a window only while the alarm bar's Pop-up
 // switch ... is set to Open or Full screen."
-constexpr int kPopupNoteText = 3479;
+constexpr int kPopupNoteText = 3499;
 
 QPushButton *tableButton(int text, const char *name, QWidget *parent, QSize min = QSize(70, 30))
 {

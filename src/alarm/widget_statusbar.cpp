@@ -28,7 +28,7 @@ constexpr int kAlarmFlashMs = 500;
 // The pop-up modes' names (Close, Open, Full screen), as the menu lists them.
 constexpr int kPopupModeTexts[] = {42, 1857, 99};
 // "Pop-up: %1" with the mode's name, and what the modes do.
-constexpr int kPopupLabelText = 3477, kPopupTipText = 3478;
+constexpr int kPopupLabelText = 3497, kPopupTipText = 3498;
 
 template <typename F, typename... A>
 auto barHook(const F &f, A &&...a) -> decltype(f(std::forward<A>(a)...))

@@ -8,7 +8,7 @@
 namespace {
 
 // The arming switch's column ("Disarmed") and what its two states mean.
-constexpr int kDisarmedHeaderText = 3480, kArmedTipText = 3481, kDisarmedTipText = 3482;
+constexpr int kDisarmedHeaderText = 3500, kArmedTipText = 3501, kDisarmedTipText = 3502;
 
 template <class F, class... A> auto linkHook(const F &f, A &&...a) -> decltype(f(std::forward<A>(a)...))
 {

@@ -42,4 +42,4 @@ const LanguageTextTable *languageTextTable();
 // Texts several subsystems show for the same thing: the record entry of a
 // video cell's menu (live, e-map, playback) and the local recording page's
 // buttons. "Stop" alone read like the menu's other Stop, which ends the video.
-constexpr int kStartRecordingText = 260, kStopRecordingText = 3483;
+constexpr int kStartRecordingText = 260, kStopRecordingText = 3503;

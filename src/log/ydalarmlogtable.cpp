@@ -20,7 +20,7 @@ const QString kAlarmTable = QStringLiteral("TAlarmLog");
 // which.
 constexpr quint32 kAlarmBeganMark = 0x10000, kAlarmEndedMark = 0x20000;
 // "%1 started", "%1 ended".
-constexpr int kStartedText = 3484, kEndedText = 3485;
+constexpr int kStartedText = 3504, kEndedText = 3505;
 const QString kAlarmColumns =
     QStringLiteral("ID, UserID, GroupID, GroupChannelID, HappenTime, LogType, Content, Comment");
 

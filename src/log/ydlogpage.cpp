@@ -46,7 +46,7 @@ constexpr int kTooManyRows = 4000;
 // The tree filter of pages that pick channels whose logs are searched.
 constexpr int kLogTreeFilterMode = 1;
 enum PageText { TextAll = 14, TextBadPage = 192, TextItems = 472, TextStartNotEarlier = 473, TextNoDevice = 474,
-             TextNoChannel = 1115, TextTickChannels = 3486, TextTooMany = 1211, TextDeviceFailed = 3448 };
+             TextNoChannel = 1115, TextTickChannels = 3506, TextTooMany = 1211, TextDeviceFailed = 3448 };
 
 // The device log main types: text and type code.
 QList<QPair<int, int>> deviceTypes()

@@ -209,7 +209,7 @@ TEST_F(LogPage, ChecksBeforeASearch)
         EXPECT_EQ(env.toasts, c.toast.isEmpty() ? QStringList{} : QStringList{c.toast}) << c.name;
         EXPECT_EQ(page->m_pLabNoChannel->isVisible(), c.tickHint) << c.name;
         if (c.tickHint) {
-            EXPECT_EQ(page->m_pLabNoChannel->text(), "t3486");
+            EXPECT_EQ(page->m_pLabNoChannel->text(), "t3506");
             EXPECT_EQ(page->logsModel()->filteredCount(), 0) << c.name << ": the earlier search's rows stay";
         }
         EXPECT_EQ(page->waitTimer->isActive(), c.searches) << c.name;
