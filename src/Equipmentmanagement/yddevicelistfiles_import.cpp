@@ -174,11 +174,11 @@ void YdDeviceListFiles::importFile(const QString &path)
     }
     const QByteArray text = f.readAll();
     if (suffix == QLatin1String("json")) {
-        const QString pin = askDeviceListPassword();
-        if (pin.isEmpty())
+        const QString passPhrase = askDeviceListPassword(false);
+        if (passPhrase.isEmpty())
             return;
         QJsonObject plain;
-        switch (YdDeviceListFile::openDocument(text, pin, plain)) {
+        switch (YdDeviceListFile::openDocument(text, passPhrase, plain)) {
         case YdDeviceListFile::OpenResult::Ok: break;
         case YdDeviceListFile::OpenResult::WrongPin:
             YdTreeEnv::instance()->showToast(languageText(kTextWrongPin), false);
