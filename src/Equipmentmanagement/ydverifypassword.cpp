@@ -120,20 +120,20 @@ void ydVerifyPassWord::onOKClicked()
         return;
     const QString t = m_pLinePassword->text();
     int refusal = 0;
-    QString message;
     if (t.isEmpty())
         refusal = kTextEmpty;
     else if (m_digitsOnly && t.size() < kPinMinDigits)
         refusal = kTextEnterDigits;
     else if (t.toUcs4().size() < m_minChars)
-        message = languageText(refusal = kTextPhraseTooShort).arg(m_minChars);
+        refusal = kTextPhraseTooShort;
     // A check without a stored password to compare with refuses: an empty
     // stored password must not let any entry through.
     else if (m_checking && (m_expected.isEmpty() || t != m_expected))
         refusal = kTextWrong;
     if (refusal) {
-        if (message.isEmpty())
-            message = languageText(refusal);
+        // Only the floor's text has an argument; the others have none to fill.
+        const QString message =
+            refusal == kTextPhraseTooShort ? languageText(kTextPhraseTooShort).arg(m_minChars) : languageText(refusal);
         m_hint->setText(message);
         YdTreeEnv::instance()->showToast(message, false);
         if (refusal == kTextWrong && ++m_misses >= kMaxMisses)
