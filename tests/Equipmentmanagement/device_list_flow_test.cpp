@@ -654,6 +654,38 @@ TEST_F(DeviceListFlow, DeviceListDeclaringEntitiesIsRefusedWithAMessage)
     EXPECT_EQ(count("TDevice"), 0);
 }
 
+// The file was opened and read as it came: a pipe picked as a list held the
+// page in its open for as long as no one wrote to it, and a file larger
+// than any list is refused before it is read.
+TEST_F(DeviceListFlow, AListThatIsNoRegularFileOrTooLargeIsRefusedUnread)
+{
+    openPage();
+    const QString pipe = files_.file("pipe.xml");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString big = files_.write("big.xml", "<tree>");
+    ASSERT_TRUE(QFile::resize(big, YdDeviceListFile::kMaxImportFileBytes + 1)); // a hole, as truncate -s
+    const struct {
+        const char *what;
+        QString path;
+        QString toast;
+    } cases[] = {
+        {"a pipe", pipe, languageText(1120)},
+        {"past the bound", big,
+         languageText(3380)
+             .arg(YdDeviceListFile::kMaxImportDevices)
+             .arg(YdDeviceListFile::kMaxImportGroups)
+             .arg(YdDeviceListFile::kMaxImportChannels)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        penv.toasts.clear();
+        whenFileDialogShows(c.path);
+        clickButton("m_pbtnImportDevice");
+        EXPECT_EQ(penv.toasts, QStringList{c.toast});
+        EXPECT_EQ(count("TDevice"), 0);
+    }
+}
+
 TEST_F(DeviceListFlow, WorkbookIsReadOffTheGuiThreadWhileAWindowShowsHowFarItIs)
 {
     openPage();
