@@ -335,7 +335,17 @@ QString takeSealedSetting(QSettings &settings, const QString &plainKey, const QS
     }
     if (!clear.isEmpty())
         return clear;
-    return decodeStoredPassword(settings.value(sealedKey).toString());
+    const QString stored = settings.value(sealedKey).toString();
+    const QString secret = decodeStoredPassword(stored);
+    // A value of the earlier form is sealed anew once it has been read.
+    if (!secret.isEmpty() && !isSealedForm(stored)) {
+        const QString sealed = encodeStoredPassword(secret);
+        if (!sealed.isNull()) {
+            settings.setValue(sealedKey, sealed);
+            settings.sync();
+        }
+    }
+    return secret;
 }
 
 } // namespace yd::storedpw

@@ -56,7 +56,8 @@ QString decodeStoredPassword(const QString &stored);
 
 // A secret of the settings file, kept in the stored form under `sealedKey`.
 // A value an administrator wrote in clear under `plainKey` is sealed on
-// this first read (when the key is loaded) and its clear text removed.
+// this first read (when the key is loaded) and its clear text removed; a
+// value sealed in the earlier form is sealed anew at its read.
 // Returns the secret in clear, empty when there is none.
 QString takeSealedSetting(QSettings &settings, const QString &plainKey, const QString &sealedKey);
 

@@ -138,6 +138,15 @@ TEST(StoredPassword, TheEarlierFormStillReads)
         EXPECT_NE(openEarlierForm(QByteArray(16, '\x7f'), c.stored), c.password);
     }
     EXPECT_TRUE(openEarlierForm(key, "Ci7r26N4Xwsdxda1K6I1/sahOzeHj1uCb0+BYqHI2H").isNull());
+
+    // A setting kept in the earlier form reads, and is sealed anew.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QSettings s(dir.filePath("client.ini"), QSettings::IniFormat);
+    s.setValue("relay/sealed", cases[1].stored);
+    EXPECT_EQ(takeSealedSetting(s, "relay/password", "relay/sealed"), cases[1].password);
+    EXPECT_TRUE(isSealedForm(s.value("relay/sealed").toString())) << s.value("relay/sealed").toString().toStdString();
+    EXPECT_EQ(takeSealedSetting(s, "relay/password", "relay/sealed"), cases[1].password);
 }
 
 // A secret an administrator wrote in clear into the settings file is sealed
