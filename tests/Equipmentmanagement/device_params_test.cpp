@@ -63,6 +63,27 @@ protected:
             click(file->okButton());
         });
     }
+    // Imports the chosen file into the checked devices with the stored
+    // password, through the import button, until the first row leaves
+    // "sent"; returns that row's state.
+    int importChosenIntoFirstRow()
+    {
+        int state = ydDeviceConfigModel::NotStarted;
+        onDialog([&](Dialog_Base *dlg) {
+            auto *w = contentOf<widget_device_configfile>(dlg);
+            ASSERT_TRUE(w);
+            click(w->pathButton());
+            confirmPassword("Admin123!");
+            click(w->okButton());
+            EXPECT_TRUE(yd::test::waitUntil([&] { return w->model()->state(0) != ydDeviceConfigModel::Sent; }));
+            state = w->model()->state(0);
+            dlg->done(-1);
+        });
+        clickButton("m_pbtnImportConfig");
+        EXPECT_TRUE(allDriven());
+        EXPECT_TRUE(settle());
+        return state;
+    }
     void exportFrom(DeviceIteminfo *d)
     {
         confirmPassword("Admin123!");
@@ -545,19 +566,7 @@ TEST_F(ParamFiles, AFileLargerThanAnyParameterFileIsRefusedUnread)
         ASSERT_EQ(::truncate(QFile::encodeName(chosen).constData(), off_t(c.size)), 0);
         sim.command("http_api", "clear");
         penv.toasts.clear();
-        onDialog([&](Dialog_Base *dlg) {
-            auto *w = contentOf<widget_device_configfile>(dlg);
-            ASSERT_TRUE(w);
-            click(w->pathButton());
-            confirmPassword("Admin123!");
-            click(w->okButton());
-            EXPECT_TRUE(yd::test::waitUntil([&] { return w->model()->state(0) != ydDeviceConfigModel::Sent; }));
-            EXPECT_EQ(w->model()->state(0), ydDeviceConfigModel::Failed);
-            dlg->done(-1);
-        });
-        clickButton("m_pbtnImportConfig");
-        ASSERT_TRUE(allDriven());
-        ASSERT_TRUE(settle());
+        EXPECT_EQ(importChosenIntoFirstRow(), ydDeviceConfigModel::Failed);
         EXPECT_EQ(count("/API/Maintenance/ParamManagement/Set"), 0);
         EXPECT_EQ(penv.toasts, QStringList{languageText(3482).arg(48)});
         QFile::remove(chosen);

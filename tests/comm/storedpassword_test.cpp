@@ -59,7 +59,8 @@ TEST(StoredPassword, StoredFormTable)
             continue;
         }
         EXPECT_TRUE(isSealedForm(s)) << s.toStdString();
-        EXPECT_FALSE(s.contains(c.password));
+        if (c.password.size() >= 8) // a shorter one may be in any base64 text by chance
+            EXPECT_FALSE(s.contains(c.password));
         // The text does not tell a password's length within a block.
         if (c.password.toUtf8().size() <= 32)
             EXPECT_EQ(s.size(), shortLength);
