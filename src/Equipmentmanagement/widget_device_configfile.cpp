@@ -29,7 +29,7 @@ using namespace ydsec;
 namespace {
 constexpr int kIndexImportSalt = 259;
 constexpr int kIndexImportWrite = 260;
-constexpr int kTextFileTooLarge = 3482, kTextNotReadWhole = 3483;
+constexpr int kTextFileTooLarge = 3486, kTextNotReadWhole = 3487;
 
 widget_device_configfile::FileChooser &chooser()
 {

@@ -26,7 +26,7 @@
 
 namespace {
 constexpr int kTextNoneChecked = 1847, kTextNotWritten = 1854, kTextObscuredOnly = 3382;
-constexpr int kTextNewPhraseTitle = 3477, kTextOpenPhraseTitle = 3480;
+constexpr int kTextNewPhraseTitle = 3481, kTextOpenPhraseTitle = 3484;
 
 YdListDevice listDeviceOf(const DeviceIteminfo *device)
 {

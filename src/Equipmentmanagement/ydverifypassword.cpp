@@ -17,7 +17,7 @@ namespace {
 constexpr int kPinMinDigits = 5;
 constexpr int kPinMaxDigits = 8;
 constexpr int kTextEmpty = 1671, kTextEnterDigits = 2716, kTextWrong = 853, kTextOk = 715;
-constexpr int kTextAtLeast = 3478, kTextPhraseTooShort = 3479;
+constexpr int kTextAtLeast = 3482, kTextPhraseTooShort = 3483;
 } // namespace
 
 ydVerifyPassWord::ydVerifyPassWord(QWidget *parent, int)

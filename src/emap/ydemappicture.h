@@ -13,7 +13,7 @@ QString emapFolder();
 
 // The text of a picture file past the bound of a picture's file; its %1 is
 // the bound in MiB.
-constexpr int kTooLargeText = 3481;
+constexpr int kTooLargeText = 3485;
 
 // Copies `source` into `folder` (made when missing) as "map_<random>.<kind>",
 // the kind being what the file's content decodes as (png, jpg, bmp, gif); a

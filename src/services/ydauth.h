@@ -93,7 +93,7 @@ private:
     QByteArray m_uploadData;
     // Why the upload data are empty (a text number): no file, one past the
     // bound, one that did not read whole.
-    static constexpr int kTextNotUploaded = 2037, kTextUploadTooLarge = 3484, kTextNotReadWhole = 3485;
+    static constexpr int kTextNotUploaded = 2037, kTextUploadTooLarge = 3488, kTextNotReadWhole = 3489;
     int m_uploadRefusal = kTextNotUploaded;
     QString m_localFile;
     QTimer m_reboot;

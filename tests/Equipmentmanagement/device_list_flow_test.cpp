@@ -227,13 +227,13 @@ TEST_F(DeviceListFlow, TheExportTakesAPassPhraseFromTheFloorUpAndAnEarlierPinFil
             QTest::mouseClick(content->okButton(), Qt::LeftButton);
         });
     exportTo(files_.file("checked.json"));
-    const QString tooShort = languageText(3479).arg(YdDeviceListFile::kMinPassPhraseChars);
+    const QString tooShort = languageText(3483).arg(YdDeviceListFile::kMinPassPhraseChars);
     EXPECT_FALSE(tooShort.isEmpty());
     EXPECT_TRUE(tooShort.contains(QString::number(YdDeviceListFile::kMinPassPhraseChars))) << tooShort.toStdString();
     EXPECT_EQ(refusals, QStringList({tooShort, tooShort}));
     EXPECT_TRUE(stayedOpen);
-    EXPECT_EQ(title, languageText(3477));
-    EXPECT_EQ(placeholder, languageText(3478).arg(YdDeviceListFile::kMinPassPhraseChars));
+    EXPECT_EQ(title, languageText(3481));
+    EXPECT_EQ(placeholder, languageText(3482).arg(YdDeviceListFile::kMinPassPhraseChars));
     QFile f(files_.file("checked.json"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     QJsonObject plain;

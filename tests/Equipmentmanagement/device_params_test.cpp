@@ -568,7 +568,7 @@ TEST_F(ParamFiles, AFileLargerThanAnyParameterFileIsRefusedUnread)
         penv.toasts.clear();
         EXPECT_EQ(importChosenIntoFirstRow(), ydDeviceConfigModel::Failed);
         EXPECT_EQ(count("/API/Maintenance/ParamManagement/Set"), 0);
-        EXPECT_EQ(penv.toasts, QStringList{languageText(3482).arg(48)});
+        EXPECT_EQ(penv.toasts, QStringList{languageText(3486).arg(48)});
         QFile::remove(chosen);
     }
 }

@@ -56,7 +56,7 @@ protected:
 TEST_F(EntryDialogs, ThePasswordEntryAcceptsOnlyWhatItMayAndSaysWhy)
 {
     const QString empty = languageText(1671), wrong = languageText(853), shortPin = languageText(2716);
-    const QString phraseShort = languageText(3479).arg(13);
+    const QString phraseShort = languageText(3483).arg(13);
     const struct {
         const char *what;
         bool check;          // setPassword was called

@@ -441,7 +441,7 @@ TEST_F(EmapPage, CreateThroughTheDialogStoresShowsAndSelectsTheMap)
         content->nameEdit()->setText("Too big");
         content->setImageFile(huge);
         QTest::mouseClick(content->okButton(), Qt::LeftButton);
-        EXPECT_EQ(lastToast(), languageText(3481).arg(boundedpicture::kMaxPictureFileBytes >> 20));
+        EXPECT_EQ(lastToast(), languageText(3485).arg(boundedpicture::kMaxPictureFileBytes >> 20));
         dlg->done(-1);
     });
     click(p->createButton());

@@ -211,7 +211,7 @@ TEST_F(CloudCopy, ADatabasePastTheBoundIsRefusedUnreadAndSaysSo)
         auth->setLocalFile(path);
         auth->uploadDatabase("site1/base.db");
         EXPECT_EQ(auth->client()->pendingCount(), 0);
-        EXPECT_EQ(toastText(), languageText(3484).arg(256));
+        EXPECT_EQ(toastText(), languageText(3488).arg(256));
     }
     EXPECT_EQ(server.get("/_stats").value("uploads").toInt(), 0);
     EXPECT_EQ(server.get("/_stats").value("tokens").toInt(), 0);
