@@ -60,7 +60,7 @@ namespace {
 constexpr int kSwitchKind = 7;
 constexpr int kSpeakerKind = 1000;
 constexpr int kOnvifSdk = 3;
-constexpr int kWrongPasswordText = 853, kNoSavedPasswordText = 3477, kOtherDeviceOpenText = 3478;
+constexpr int kWrongPasswordText = 853, kNoSavedPasswordText = 3478, kOtherDeviceOpenText = 3479;
 
 void toast(const QString &text)
 {

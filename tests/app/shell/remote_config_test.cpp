@@ -138,7 +138,7 @@ TEST_F(RemoteConfig, OnlyAdminSkipsThePasswordOfTheDevice)
         EXPECT_EQ(shown(), QString(c.opens));
         EXPECT_EQ(lastToast() == languageText(853), c.wrongToast);
         if (QString(c.stored).isEmpty() && QString(c.user) != "admin") {
-            EXPECT_EQ(lastToast(), languageText(3477).arg("Gate"));
+            EXPECT_EQ(lastToast(), languageText(3478).arg("Gate"));
         }
         closeRemoteConfigWindows();
         if (toasts.popup())
@@ -222,7 +222,7 @@ TEST_F(RemoteConfig, EachDeviceKindGetsItsWindowOneAtATimeAndIsLogged)
     // the operator is told whose it is; the same device, silently.
     openRemoteConfig(&camera);
     EXPECT_EQ(shown(), "web Gate");
-    EXPECT_EQ(lastToast(), languageText(3478).arg("Gate"));
+    EXPECT_EQ(lastToast(), languageText(3479).arg("Gate"));
     if (toasts.popup())
         toasts.popup()->hide();
     openRemoteConfig(&gate);
