@@ -99,11 +99,12 @@ protected:
         return body;
     }
 
-    int login(const char *password = "admin")
+    // `extra`: more members of the login text, each after a comma.
+    int login(const char *password = "admin", const std::string &extra = "")
     {
         context = sdk_create_device_context(kOnvif);
         const std::string json = "{\"ip or id\": \"127.0.0.1\", \"media port\": " + std::to_string(sim.port("onvif")) +
-                                 ", \"user\": \"admin\", \"password\": \"" + password + "\"}";
+                                 ", \"user\": \"admin\", \"password\": \"" + password + "\"" + extra + "}";
         return sdk_start_connection(kOnvif, context, json.c_str(), &Recorder::onStatus, &Recorder::onMessage, nullptr, &rec);
     }
     bool loggedIn() { return waitUntil([&] { return rec.sawStatus("success"); }, 10000); }
