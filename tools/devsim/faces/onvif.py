@@ -379,9 +379,12 @@ class Face:
         created = tok.findtext('wsu:Created', default='', namespaces=NS)
         if user != self.cfg['user']:
             return False
+        import calendar
         try:
             raw = base64.b64decode(nonce)
-            t = time.mktime(time.strptime(created, '%Y-%m-%dT%H:%M:%SZ')) - time.timezone
+            # Created is UTC: read without the host's zone (mktime would apply
+            # its summer time on the token's date).
+            t = calendar.timegm(time.strptime(created, '%Y-%m-%dT%H:%M:%SZ'))
         except Exception:
             return False
         import hashlib
