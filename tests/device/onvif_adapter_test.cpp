@@ -628,13 +628,7 @@ TEST_F(OnvifRoad, LivePreviewIsDecodedByThePlayer)
     ASSERT_TRUE(loggedIn());
 
     Viewer viewer;
-    preview_request r{};
-    r.context = context;
-    r.json = "{\"channel\": 0, \"stream type\": \"main stream\", \"auto connect\": true}";
-    r.status = &Viewer::onStatus;
-    r.user = &viewer;
-    r.picture = reinterpret_cast<void *>(&Viewer::onPicture);
-    void *p = sdk_start_preview(kOnvif, &r);
+    void *p = startPreview(viewer);
     ASSERT_NE(p, nullptr);
     ASSERT_TRUE(waitUntil([&] { return viewer.pics.count >= 5; }, 15000)) << "decoded pictures";
     EXPECT_EQ(viewer.pics.width.load(), 320);
@@ -683,13 +677,7 @@ TEST_F(OnvifRoad, ABasicOnlyStreamPlaysOnlyWhereTheLoginAllowsBasic)
         ASSERT_EQ(login("admin", c.extra), 0);
         ASSERT_TRUE(loggedIn());
         Viewer viewer;
-        preview_request r{};
-        r.context = context;
-        r.json = "{\"channel\": 0, \"stream type\": \"main stream\", \"auto connect\": true}";
-        r.status = &Viewer::onStatus;
-        r.user = &viewer;
-        r.picture = reinterpret_cast<void *>(&Viewer::onPicture);
-        void *p = sdk_start_preview(kOnvif, &r);
+        void *p = startPreview(viewer);
         ASSERT_NE(p, nullptr);
         // A refused stream ends at its first challenge: a few seconds show it.
         EXPECT_EQ(waitUntil([&] { return viewer.pics.count >= 3; }, c.plays ? 15000 : 4000), c.plays);
@@ -713,13 +701,7 @@ TEST_F(OnvifRoad, SwitchingTheStreamKeepsThePlayer)
     ASSERT_EQ(login(), 0);
     ASSERT_TRUE(loggedIn());
     Viewer viewer;
-    preview_request r{};
-    r.context = context;
-    r.json = "{\"channel\": 0, \"stream type\": \"Sub Stream\"}"; // letter case differs: main
-    r.status = &Viewer::onStatus;
-    r.user = &viewer;
-    r.picture = reinterpret_cast<void *>(&Viewer::onPicture);
-    void *p = sdk_start_preview(kOnvif, &r);
+    void *p = startPreview(viewer, "{\"channel\": 0, \"stream type\": \"Sub Stream\"}"); // letter case differs: main
     ASSERT_NE(p, nullptr);
     ASSERT_TRUE(waitUntil([&] { return viewer.pics.count >= 2; }, 15000));
     onvifCmd("clear");

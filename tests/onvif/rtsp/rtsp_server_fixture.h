@@ -5,11 +5,10 @@
 #include <QProcess>
 #include <QStringList>
 
-#include <atomic>
+#include "loopback_listener.h"
+
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 
 namespace rtsp_test {
 
@@ -35,30 +34,10 @@ private:
 // standing for the host a device's answer names: it answers every RTSP
 // request with 401 and `challenge` (a WWW-Authenticate value), so that a
 // client holding credentials would send them, and keeps every byte it got.
-class challenging_peer {
+class challenging_peer : public yd::test::LoopbackListener {
 public:
     // `port` 0 takes a free one.
-    challenging_peer(const char *address, int port, std::string challenge);
-    ~challenging_peer();
-    challenging_peer(const challenging_peer &) = delete;
-    challenging_peer &operator=(const challenging_peer &) = delete;
-    bool listening() const { return fd_ >= 0; }
-    int port() const { return port_; }
-    int connections() const { return connections_; }
-    std::string received();
-
-private:
-    void serve();
-    void converse(int fd);
-
-    std::string challenge_;
-    int fd_ = -1;
-    int port_ = 0;
-    std::atomic<bool> stop_{false};
-    std::atomic<int> connections_{0};
-    std::mutex lock_;
-    std::string received_;
-    std::thread thread_;
+    challenging_peer(const char *address, int port, const std::string &challenge);
 };
 
 } // namespace rtsp_test
