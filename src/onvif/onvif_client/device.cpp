@@ -186,6 +186,7 @@ void device::start(const onvif_connect_param &param) {
         m_port = param.port;
         m_user = param.user ? param.user : "";
         m_password = param.password ? param.password : "";
+        m_basic_allowed = param.basic_allowed != 0;
         m_user_value = param.user_value;
         m_on_data = param.on_data;
         m_on_status = param.on_status;
@@ -1038,6 +1039,10 @@ std::string device::stream_owner::password() const {
 std::string device::stream_owner::stream_uri(int channel, int stream) const {
     return m_device.stream_uri(channel, stream);
 }
+bool device::stream_owner::basic_allowed() const {
+    std::lock_guard<std::mutex> g(m_device.m_lock);
+    return m_device.m_basic_allowed;
+}
 
 std::weak_ptr<rtsp_owner> device::owner_ref() {
     // Shares the session's own count: a bridge that reaches its owner keeps
@@ -1155,6 +1160,7 @@ bool device::start_rtsp_live(const onvif_rtsp_live_param &param) {
         std::lock_guard<std::mutex> g(m_lock);
         m_user = param.user ? param.user : "";
         m_password = param.password ? param.password : "";
+        m_basic_allowed = param.basic_allowed != 0;
         if (param.port != 0)
             m_port = param.port;
     }

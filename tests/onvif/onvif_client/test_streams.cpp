@@ -250,6 +250,52 @@ TEST(Streams, PreviewReportsRefusedCredentials) {
     EXPECT_FALSE(s.hasCode(202));
 }
 
+// A camera whose RTSP server asks for Basic (the password in clear on this
+// link) gets it only when the operator allowed it for the device, which the
+// connection record says. A stream URI naming another host (127.0.0.2) still
+// plays from the device's own address, and that host, asking the same, gets
+// no credentials whatever the device allows.
+TEST(Streams, BasicOnlyWhereAllowedAndNeverToAnotherHost) {
+    Library lib;
+    rtsp_test::rtsp_server server({"--auth", "basic", "--user", "admin", "--password", "admin"});
+    ASSERT_TRUE(server.start());
+    rtsp_test::challenging_peer other("127.0.0.2", server.port(), "Basic realm=\"elsewhere\"");
+    ASSERT_TRUE(other.listening());
+    struct Case {
+        const char *name;
+        const char *uri_host;
+        uint8_t basic_allowed;
+        int code; // 202 open, 104 refused
+    } cases[] = {
+        {"Basic not allowed", "127.0.0.1", 0, 104},
+        {"Basic allowed", "127.0.0.1", 1, 202},
+        {"another host named, Basic allowed", "127.0.0.2", 1, 202},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        OnvifSim sim;
+        const std::string uri = "rtsp://" + std::string(c.uri_host) + ":" + std::to_string(server.port()) + "/h264";
+        ASSERT_TRUE(sim.start(oneChannelCamera(uri)));
+        Recorder rec;
+        onvif_connect_param cp = rec.param("127.0.0.1", sim.port());
+        cp.basic_allowed = c.basic_allowed;
+        session_handle *h = YdOnvifConnectionStart(&cp);
+        ASSERT_NE(h, nullptr);
+        ASSERT_TRUE(rec.waitFor([&] { return rec.statuses.size() >= 2; }));
+        StreamSink s;
+        const onvif_preview_param p = s.preview(0, 0);
+        EXPECT_EQ(YdOnvifStartPreview(&h, &p), 2);
+        EXPECT_TRUE(yd::test::waitUntil([&] { return s.hasCode(c.code) && (c.code != 202 || s.frameCount() >= 5); },
+                                        8000));
+        YdOnvifConnectionStop(&h);
+        s.closed = true;
+        EXPECT_EQ(s.hasCode(104), c.code == 104);
+        EXPECT_EQ(s.frameCount() > 0, c.code == 202);
+    }
+    EXPECT_GT(other.connections(), 0) << "the other host was raced";
+    EXPECT_EQ(other.received().find("Authorization"), std::string::npos) << other.received();
+}
+
 TEST(Streams, RtspLiveOpensTheUrlWithTheGivenCredentials) {
     Library lib;
     rtsp_test::rtsp_server server({"--auth", "digest", "--user", "viewer", "--password", "right"});

@@ -68,6 +68,10 @@ Configuration keys (all optional):
                             authentication as the services (default: none)
   host                      the loopback address to listen on instead of the
                             simulator's (e.g. 127.0.0.2: a second host)
+  xaddrs                    {service: XAddr} reported instead of the device's
+                            own one by GetCapabilities and GetServices
+                            ("device", "media", "media2", "events", "ptz",
+                            "imaging", "search", "analytics", "deviceio")
 
 Command "hold_connects": the camera stops taking connections. It no longer
 accepts and fills its own queue, so a new connection's opening is never
@@ -321,6 +325,11 @@ class Face:
     def base(self):
         return 'http://%s:%d' % (self.host, self.port)
 
+    def xaddr(self, service, own):
+        """The XAddr reported for `service`: the configured one, else `own`."""
+        given = (self.cfg.get('xaddrs') or {}).get(service)
+        return esc(given) if given is not None else own
+
     def profiles(self):
         p = self.cfg['profiles']
         if p is None:
@@ -382,9 +391,12 @@ class Face:
         created = tok.findtext('wsu:Created', default='', namespaces=NS)
         if user != self.cfg['user']:
             return False
+        import calendar
         try:
             raw = base64.b64decode(nonce)
-            t = time.mktime(time.strptime(created, '%Y-%m-%dT%H:%M:%SZ')) - time.timezone
+            # Created is UTC: read without the host's zone (mktime would apply
+            # its summer time on the token's date).
+            t = calendar.timegm(time.strptime(created, '%Y-%m-%dT%H:%M:%SZ'))
         except Exception:
             return False
         import hashlib
@@ -542,16 +554,17 @@ class Face:
             io = '<tt:IO><tt:InputConnectors>%d</tt:InputConnectors><tt:RelayOutputs>%d</tt:RelayOutputs></tt:IO>' % (
                 c['video_sources'], c['relay_outputs'])
         else:
-            ext = ('<tt:Extension><tt:DeviceIO><tt:XAddr>%s/onvif/deviceio_service</tt:XAddr>'
+            ext = ('<tt:Extension><tt:DeviceIO><tt:XAddr>%s</tt:XAddr>'
                    '<tt:VideoSources>%d</tt:VideoSources><tt:VideoOutputs>0</tt:VideoOutputs>'
                    '<tt:AudioSources>1</tt:AudioSources><tt:AudioOutputs>1</tt:AudioOutputs>'
                    '<tt:RelayOutputs>%d</tt:RelayOutputs></tt:DeviceIO>'
-                   '<tt:Search><tt:XAddr>%s/onvif/search_service</tt:XAddr><tt:MetadataSearch>false</tt:MetadataSearch></tt:Search>'
-                   '</tt:Extension>' % (b, c['video_sources'], c['relay_outputs'], b))
+                   '<tt:Search><tt:XAddr>%s</tt:XAddr><tt:MetadataSearch>false</tt:MetadataSearch></tt:Search>'
+                   '</tt:Extension>' % (self.xaddr('deviceio', b + '/onvif/deviceio_service'), c['video_sources'],
+                                         c['relay_outputs'], self.xaddr('search', b + '/onvif/search_service')))
         return ('<tds:GetCapabilitiesResponse><tds:Capabilities>'
-                '<tt:Analytics><tt:XAddr>%(b)s/onvif/analytics_service</tt:XAddr><tt:RuleSupport>true</tt:RuleSupport>'
+                '<tt:Analytics><tt:XAddr>%(analytics)s</tt:XAddr><tt:RuleSupport>true</tt:RuleSupport>'
                 '<tt:AnalyticsModuleSupport>true</tt:AnalyticsModuleSupport></tt:Analytics>'
-                '<tt:Device><tt:XAddr>%(b)s/onvif/device_service</tt:XAddr>'
+                '<tt:Device><tt:XAddr>%(device)s</tt:XAddr>'
                 '<tt:Network><tt:IPFilter>false</tt:IPFilter><tt:ZeroConfiguration>true</tt:ZeroConfiguration>'
                 '<tt:IPVersion6>false</tt:IPVersion6><tt:DynDNS>true</tt:DynDNS></tt:Network>'
                 '<tt:System><tt:DiscoveryResolve>false</tt:DiscoveryResolve><tt:DiscoveryBye>true</tt:DiscoveryBye>'
@@ -564,29 +577,36 @@ class Face:
                 '<tt:OnboardKeyGeneration>false</tt:OnboardKeyGeneration><tt:AccessPolicyConfig>false</tt:AccessPolicyConfig>'
                 '<tt:X.509Token>false</tt:X.509Token><tt:SAMLToken>false</tt:SAMLToken><tt:KerberosToken>false</tt:KerberosToken>'
                 '<tt:RELToken>false</tt:RELToken></tt:Security></tt:Device>'
-                '<tt:Events><tt:XAddr>%(b)s/onvif/event_service</tt:XAddr><tt:WSSubscriptionPolicySupport>true</tt:WSSubscriptionPolicySupport>'
+                '<tt:Events><tt:XAddr>%(events)s</tt:XAddr><tt:WSSubscriptionPolicySupport>true</tt:WSSubscriptionPolicySupport>'
                 '<tt:WSPullPointSupport>%(pull)s</tt:WSPullPointSupport>'
                 '<tt:WSPausableSubscriptionManagerInterfaceSupport>false</tt:WSPausableSubscriptionManagerInterfaceSupport></tt:Events>'
-                '<tt:Imaging><tt:XAddr>%(b)s/onvif/imaging_service</tt:XAddr></tt:Imaging>'
-                '<tt:Media><tt:XAddr>http://10.99.99.99:8999/onvif/media_service</tt:XAddr><tt:StreamingCapabilities>'
+                '<tt:Imaging><tt:XAddr>%(imaging)s</tt:XAddr></tt:Imaging>'
+                '<tt:Media><tt:XAddr>%(media)s</tt:XAddr><tt:StreamingCapabilities>'
                 '<tt:RTPMulticast>false</tt:RTPMulticast><tt:RTP_TCP>true</tt:RTP_TCP><tt:RTP_RTSP_TCP>true</tt:RTP_RTSP_TCP>'
                 '</tt:StreamingCapabilities></tt:Media>'
-                '<tt:PTZ><tt:XAddr>%(b)s/onvif/ptz_service</tt:XAddr></tt:PTZ>'
-                '%(ext)s</tds:Capabilities></tds:GetCapabilitiesResponse>') % {'b': b, 'io': io, 'ext': ext,
-                                                                   'pull': 'true' if c['pull_point'] else 'false'}
+                '<tt:PTZ><tt:XAddr>%(ptz)s</tt:XAddr></tt:PTZ>'
+                '%(ext)s</tds:Capabilities></tds:GetCapabilitiesResponse>') % {
+                    'io': io, 'ext': ext, 'pull': 'true' if c['pull_point'] else 'false',
+                    'analytics': self.xaddr('analytics', b + '/onvif/analytics_service'),
+                    'device': self.xaddr('device', b + '/onvif/device_service'),
+                    'events': self.xaddr('events', b + '/onvif/event_service'),
+                    'imaging': self.xaddr('imaging', b + '/onvif/imaging_service'),
+                    # A media address on a host of its own: only its path may count.
+                    'media': self.xaddr('media', 'http://10.99.99.99:8999/onvif/media_service'),
+                    'ptz': self.xaddr('ptz', b + '/onvif/ptz_service')}
 
     def op_device_GetServices(self, req):
         b = self.base()
-        items = [('http://www.onvif.org/ver10/device/wsdl', '/onvif/device_service',
+        items = [('http://www.onvif.org/ver10/device/wsdl', self.xaddr('device', b + '/onvif/device_service'),
                   '<tds:Capabilities><tds:Network/><tds:Security/><tds:System HttpFirmwareUpgrade="true"/></tds:Capabilities>'),
-                 ('http://www.onvif.org/ver10/media/wsdl', '/onvif/media_service', '')]
+                 ('http://www.onvif.org/ver10/media/wsdl', self.xaddr('media', b + '/onvif/media_service'), '')]
         if self.cfg['media2']:
-            items.append(('http://www.onvif.org/ver20/media/wsdl', '/onvif/media2_service', ''))
+            items.append(('http://www.onvif.org/ver20/media/wsdl', self.xaddr('media2', b + '/onvif/media2_service'), ''))
         for i in range(int(self.cfg['services_extra'])):
-            items.append(('http://example.com/filler/%d' % i, '/onvif/filler', ''))
-        out = ''.join('<tds:Service><tds:Namespace>%s</tds:Namespace><tds:XAddr>%s%s</tds:XAddr>%s'
+            items.append(('http://example.com/filler/%d' % i, b + '/onvif/filler', ''))
+        out = ''.join('<tds:Service><tds:Namespace>%s</tds:Namespace><tds:XAddr>%s</tds:XAddr>%s'
                       '<tds:Version><tt:Major>2</tt:Major><tt:Minor>60</tt:Minor></tds:Version></tds:Service>'
-                      % (ns, b, p, cap) for ns, p, cap in items)
+                      % (ns, x, cap) for ns, x, cap in items)
         return '<tds:GetServicesResponse>%s</tds:GetServicesResponse>' % out
 
     def op_device_GetServiceCapabilities(self, req):
