@@ -89,4 +89,14 @@ T wholeOr(const QJsonObject &o, const char *key, T fallback, const char *context
     return readWhole(o.value(QLatin1String(key)), out, context, key, lo, hi) ? out : fallback;
 }
 
+// Beyond 2^53 a JSON number no longer names one integer.
+constexpr qint64 kExactInteger = 9007199254740992LL;
+
+// An id (a face's, a group's, a snapshot's) as readWhole reads it, within
+// the numbers a JSON number names exactly.
+inline bool readId(const QJsonValue &v, qint64 &out, const char *context, const char *key)
+{
+    return readWhole(v, out, context, key, -kExactInteger, kExactInteger);
+}
+
 } // namespace yd::json

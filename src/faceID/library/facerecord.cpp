@@ -30,14 +30,6 @@ const QList<const char *> &arrayKeys()
 namespace {
 constexpr char kFaceContext[] = "face record";
 constexpr char kReplyContext[] = "face library reply";
-// Beyond 2^53 a JSON number no longer names one integer: ids and groups are
-// read within it.
-constexpr qint64 kExactLimit = 9007199254740992LL;
-
-bool readId(const QJsonValue &v, qint64 &out, const char *context, const char *key)
-{
-    return yd::json::readWhole(v, out, context, key, -kExactLimit, kExactLimit);
-}
 } // namespace
 
 int intOf(const QJsonObject &face, const char *key)
@@ -48,7 +40,7 @@ int intOf(const QJsonObject &face, const char *key)
 qint64 groupIdOf(const QJsonObject &face)
 {
     qint64 id = 0;
-    return readId(face.value(QLatin1String("GrpId")), id, kFaceContext, "GrpId") ? id : 0;
+    return yd::json::readId(face.value(QLatin1String("GrpId")), id, kFaceContext, "GrpId") ? id : 0;
 }
 
 bool typesValid(const QJsonObject &face, QString *badKey)
@@ -61,7 +53,7 @@ bool typesValid(const QJsonObject &face, QString *badKey)
     for (const char *key : integerKeys()) {
         const QJsonValue v = face.value(QLatin1String(key));
         qint64 x = 0;
-        if (!v.isUndefined() && !yd::json::wholeNumber(v, x, -kExactLimit, kExactLimit))
+        if (!v.isUndefined() && !yd::json::wholeNumber(v, x, -yd::json::kExactInteger, yd::json::kExactInteger))
             return bad(key);
     }
     for (const char *key : textKeys()) {
@@ -127,7 +119,7 @@ QString logSummary(const QJsonObject &face)
 ExtFaceInfo ExtFaceInfo::fromJson(const QJsonObject &o)
 {
     ExtFaceInfo e;
-    facerecord::readId(o.value(QLatin1String("FaceId")), e.FaceId, facerecord::kReplyContext, "FaceId");
+    yd::json::readId(o.value(QLatin1String("FaceId")), e.FaceId, facerecord::kReplyContext, "FaceId");
     e.Image = o.value(QLatin1String("Image")).toString();
     return e;
 }
@@ -196,7 +188,7 @@ QList<qint64> faceIds(const QJsonObject &reply)
     QList<qint64> out;
     for (const QJsonValue &v : dataOf(reply).value(QLatin1String("FaceInfo")).toArray()) {
         qint64 id = 0;
-        if (facerecord::readId(v.toObject().value(QLatin1String("Id")), id, facerecord::kReplyContext, "Id"))
+        if (yd::json::readId(v.toObject().value(QLatin1String("Id")), id, facerecord::kReplyContext, "Id"))
             out << id;
     }
     return out;

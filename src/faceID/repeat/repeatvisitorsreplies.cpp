@@ -6,12 +6,10 @@ namespace repeatreply {
 
 namespace {
 constexpr char kContext[] = "repeat-visitor reply";
-// Beyond 2^53 a JSON number no longer names one integer.
-constexpr qint64 kExactLimit = 9007199254740992LL;
 
 bool idOf(const QJsonValue &v, qint64 &out, const char *key)
 {
-    return yd::json::readWhole(v, out, kContext, key, -kExactLimit, kExactLimit);
+    return yd::json::readId(v, out, kContext, key);
 }
 } // namespace
 
