@@ -59,6 +59,8 @@ void toastFailure(int text)
 // A device whose certificate is not the one first seen there (or not
 // acceptable at all) was sent nothing.
 constexpr int kTextCertificateRefused = 3455;
+// "The device did not answer in time."
+constexpr int kNoAnswerText = 2405;
 
 enum RecoverIndex {
     kLoginRange = 166,
@@ -378,9 +380,22 @@ void Widget_Device_Online::onActivationTimeout()
 {
     m_activationTimer->stop();
     M::instance()->busy = false;
+    // A device that never answered (its request or answer lost) is named on
+    // its row; those that did answer are activated and go to the device list
+    // as when every device answers, instead of being left out unsaid.
+    const QList<YdEquipment *> silent = m_pendingActivations;
+    m_pendingActivations.clear();
+    for (YdEquipment *row : silent)
+        if (row)
+            row->showStatusText(wText(kNoAnswerText));
+    if (!silent.isEmpty())
+        toastFailure(kNoAnswerText);
+    if (!m_changeNetAfterActivation && !m_devicesToAddList.isEmpty())
+        emit AddOnlineDeviceRequest();
     m_pBtnBatchActivate->setEnabled(true);
     m_pBtnActivate->setEnabled(true);
     enableOutsideBatchMode();
+    M::instance()->resort();
 }
 
 void Widget_Device_Online::enableOutsideBatchMode()

@@ -533,6 +533,52 @@ TEST_F(FlowFixture, RowsSentNothingDoNotHoldBackTheOthers)
     EXPECT_FALSE(M::instance()->busy);
 }
 
+// A batch where one device never answers (its request or its answer lost):
+// when the activation's time is up the device that answered is handed over
+// all the same, and the silent one is named on its row and in a toast.
+TEST_F(FlowFixture, ADeviceThatNeverAnswersDoesNotKeepTheOthersFromTheList)
+{
+    NetnsLab lab(1);
+    REQUIRE_LAB(lab);
+    yd::test::DevSimProcess sim;
+    sim.setLauncher({"ip", "netns", "exec", lab.link(1).ns});
+    const QJsonObject answers = device("Answers", "aa:bb:cc:00:06:01", "10.213.1.71", false, "dev-answers");
+    const QJsonObject silent = device("Silent", "aa:bb:cc:00:06:02", "10.213.1.72", false, "dev-silent");
+    ASSERT_TRUE(sim.start({"discovery"}, {{"discovery", QJsonObject{{"iface_addr", lab.link(1).deviceAddr},
+                                                                     {"devices", QJsonArray{answers, silent}}}}}))
+        << sim.error().toStdString();
+    sim.command("discovery", "mute", {{"multi_id", "dev-silent"}, {"on", true}});
+    Widget_Device_Online::Timing t = Widget_Device_Online::timing();
+    t.activationMs = 1500;
+    Widget_Device_Online::setTiming(t);
+    std::unique_ptr<Widget_Device_Online> page = searchedPage(lab);
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(M::instance()->rowCount(), 2);
+    QStringList handedOver;
+    QObject::connect(page.get(), &Widget_Device_Online::AddOnlineDeviceRequest, [&] {
+        for (YdEquipment *e : page->devicesToAdd())
+            handedOver << e->ipAddress + " " + e->password;
+    });
+    QTest::mouseClick(page->batchActivateButton(), Qt::LeftButton);
+    for (const char *mac : {"AA-BB-CC-00-06-01", "AA-BB-CC-00-06-02"})
+        M::instance()->setData(M::instance()->index(rowOf(mac), M::ColCheck), Qt::Checked, Qt::CheckStateRole);
+    retype(page->activationPassword(), "Passw0rd!");
+    retype(page->activationConfirm(), "Passw0rd!");
+    confirmTargets();
+    env.toasts.clear();
+    QTest::mouseClick(page->activateButton(), Qt::LeftButton);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return simDevice(sim, "dev-answers").value("password").toString() == "Passw0rd!"; },
+                                    5000));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !page->activationTimer()->isActive(); }, 5000));
+    EXPECT_EQ(handedOver, QStringList{"10.213.1.71 Passw0rd!"});
+    EXPECT_EQ(simDevice(sim, "dev-silent").value("set_password").toInt(), 1) << "its request did arrive";
+    EXPECT_EQ(rowByMac("AA-BB-CC-00-06-02")->statusText, "text#2405");
+    EXPECT_TRUE(env.toasts.contains("text#2405")) << env.toasts.join('|').toStdString();
+    EXPECT_TRUE(page->pendingActivations().isEmpty());
+    EXPECT_FALSE(M::instance()->busy);
+    EXPECT_TRUE(page->activateButton()->isEnabled());
+}
+
 // A batch where one device refuses its first password and the other takes
 // it: the refusal is said, on the refusing device's row too, that device
 // stays as it was and is not handed over, and the other one is, once the

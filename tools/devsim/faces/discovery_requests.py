@@ -21,6 +21,9 @@ Commands (through the discovery face):
   {"cmd": "hold", "on": true|false}: answers to sealed requests are kept back
       (a slow device) instead of sent; {"cmd": "release"} sends the kept ones
       now -> {"released": n}
+  {"cmd": "mute", "multi_id": id, "on": true|false}: that device takes its
+      requests (they count in its state) but never answers them (a lost
+      datagram)
 """
 import hashlib
 import base64
@@ -172,6 +175,8 @@ def handle(face, peer_field, fields, addr):
                 answer = field_bytes(4, inner)
             else:
                 continue
+            if multi_id in face.__dict__.get('muted', set()):
+                continue
             dec = field_bytes(1, multi_id) + answer
             sealed_reply = face._seal(dev['key'], peer_raw, dec)
             from .discovery import KEY_TAG, raw_public
@@ -204,6 +209,10 @@ def command(face, msg):
     if cmd == 'hold':
         face.held = [] if msg.get('on', True) else None
         return {'holding': face.held is not None}
+    if cmd == 'mute':
+        muted = face.__dict__.setdefault('muted', set())
+        (muted.add if msg.get('on', True) else muted.discard)(msg['multi_id'].encode())
+        return {'muted': len(muted)}
     if cmd == 'release':
         held = face.__dict__.get('held') or []
         face.held = None
