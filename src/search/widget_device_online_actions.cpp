@@ -61,6 +61,7 @@ void toastFailure(int text)
 constexpr int kTextCertificateRefused = 3455;
 // "The device did not answer in time."
 constexpr int kNoAnswerText = 2405;
+constexpr int kMovedOntoAnotherText = 3480;
 
 enum RecoverIndex {
     kLoginRange = 166,
@@ -75,6 +76,7 @@ enum RecoverIndex {
 } // namespace
 
 void Widget_Device_Online::setDeviceList(LanSearchDeviceList *list) { g_deviceList = list; }
+LanSearchDeviceList *Widget_Device_Online::deviceList() { return g_deviceList; }
 
 void Widget_Device_Online::setBusyIndicator(std::function<void(QWidget *, int)> show, std::function<void()> hide)
 {
@@ -614,7 +616,15 @@ void Widget_Device_Online::hasUdpInfo(const multicast::DecReply_UpdateInfo &repl
                     }
                 } else if (!dhcp) {
                     g_deviceList->moveDevice(row->macAddress, row->ipAddress, m_userPassword);
+                } else {
+                    m_dhcpMoves.insert(row->macAddress, m_userPassword);
                 }
+            } else if (listed) {
+                // The device moved, but its entry cannot follow it onto
+                // another entry's address: the operator is told, or the
+                // device would just go offline in the list.
+                WidgetsEnv::instance().toast(wText(kMovedOntoAnotherText).arg(row->deviceName, row->ipAddress), false,
+                                             yd_lansearch::kToastMs);
             }
         }
         refresh(true);

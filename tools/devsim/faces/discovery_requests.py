@@ -8,7 +8,9 @@ face's device dicts: "password" (None until activated unless the device
 config gives one), info["activated"], info["wired_ip"], ... A changed
 address shows in the device's next search answer.
 
-Device config keys read here: "password", "user" (default "admin").
+Device config keys read here: "password", "user" (default "admin"), "dhcp_ip"
+(the address the device takes when switched to DHCP; without it it keeps its
+address).
 Commands (through the discovery face):
   {"cmd": "state"} -> {"devices": [{"multi_id", "activated", "password",
                         "wired_ip", "wired_mask", "wired_gw", "dhcp",
@@ -141,6 +143,10 @@ def _update_info(face, dev, body):
             dev['info'][name] = bool(given.get(num, 0))
         else:
             dev['info'][name] = given.get(num, b'').decode('utf-8')
+    # A device config's "dhcp_ip" is the address its DHCP server hands it:
+    # its next search answer names that one, whatever address came along.
+    if dev['info'].get('dhcp') and dev['info'].get('dhcp_ip'):
+        dev['info']['wired_ip'] = dev['info']['dhcp_ip']
     return 0, b''
 
 
