@@ -520,6 +520,36 @@ TEST(Session, PushedNotificationsReachTheListenerAndSubscriptionsAreRenewed) {
     }
 }
 
+// A camera that drops its event subscription while it stays reachable
+// fails every pull or renewal after it: the session makes a new
+// subscription, and the camera's alarms come again.
+TEST(Session, ASubscriptionTheCameraDroppedIsMadeAnew) {
+    for (bool pull : {true, false}) {
+        SCOPED_TRACE(pull ? "pull point" : "notifications");
+        if (!pull) {
+            yd_onvifs::io_service_start();
+            yd_onvifs::listener()->start();
+        }
+        OnvifSim sim;
+        ASSERT_TRUE(sim.start({{"pull_point", pull}}));
+        Recorder rec;
+        auto dev = startSession(sim, rec);
+        ASSERT_TRUE(loggedIn(rec));
+        const char *made = pull ? "CreatePullPointSubscription" : "Subscribe";
+        const char *kept = pull ? "PullMessages" : "Renew";
+        ASSERT_TRUE(yd::test::waitUntil([&] { return sim.ops().filter(kept).size() >= 1; }));
+        ASSERT_EQ(sim.ops().filter(made).size(), 1u);
+        sim.set({{"subscription_gone", true}});
+        ASSERT_TRUE(yd::test::waitUntil([&] { return sim.ops().filter(made).size() >= 2; }, 10000))
+            << "no new subscription after the camera dropped the first";
+        const QJsonObject motion{{"topic", "tns1:VideoSource/MotionAlarm"}, {"utc", "2024-05-06T07:08:09Z"}};
+        sim.command("notify", pull ? QJsonObject{{"messages", QJsonArray{motion}}} : motion);
+        ASSERT_TRUE(rec.waitFor([&] { return !rec.alarms.empty(); }));
+        EXPECT_EQ(rec.alarms[0].first, 191);
+        dev->stop();
+    }
+}
+
 TEST(Session, ChannelChangesAreNoticedByTheKeepAlive) {
     OnvifSim sim;
     const QJsonArray both{QJsonObject{{"token", "Profile_101"}}, QJsonObject{{"token", "Profile_201"}}};

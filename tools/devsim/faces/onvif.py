@@ -186,6 +186,10 @@ def md5(text):
     return hashlib.md5(text.encode()).hexdigest()
 
 
+class SubscriptionGone(Exception):
+    """The event subscription a pull or renewal names was dropped."""
+
+
 class Face:
     def __init__(self, host, config):
         self.cfg = copy.deepcopy(DEFAULTS)
@@ -538,6 +542,9 @@ class Face:
             return
         try:
             answer = fn(op_el)
+        except SubscriptionGone:
+            self.fault(handler, 400, 'wsrf-rw:ResourceUnknownFault', 'no such subscription')
+            return
         except KeyError as e:
             # A token the device does not know (on that profile).
             self.fault(handler, 400, 'ter:InvalidArgVal', 'no such token: %s' % e)
@@ -772,7 +779,15 @@ class Face:
         fmt = '%Y-%m-%dT%H:%M:%SZ'
         return time.strftime(fmt, time.gmtime(now)), time.strftime(fmt, time.gmtime(now + 60))
 
+    def subscription_alive(self):
+        """A subscription the camera dropped (cfg "subscription_gone", set by
+        the "set" command) answers its pulls and renewals with a fault until
+        a new one is made."""
+        if self.cfg.get('subscription_gone'):
+            raise SubscriptionGone()
+
     def op_events_CreatePullPointSubscription(self, req):
+        self.cfg['subscription_gone'] = False
         cur, term = self.times()
         return ('<tev:CreatePullPointSubscriptionResponse><tev:SubscriptionReference>'
                 '<wsa5:Address xmlns:wsa5="http://www.w3.org/2005/08/addressing">%s/onvif/pullpoint/1</wsa5:Address>'
@@ -781,6 +796,7 @@ class Face:
                 '</tev:CreatePullPointSubscriptionResponse>' % (self.base(), cur, term))
 
     def op_events_PullMessages(self, req):
+        self.subscription_alive()
         cur, term = self.times()
         with self.lock:
             msgs, self.pending = self.pending[:5], self.pending[5:]
@@ -791,6 +807,7 @@ class Face:
         return '<tev:SetSynchronizationPointResponse/>'
 
     def op_wsn_Subscribe(self, req):
+        self.cfg['subscription_gone'] = False
         addr = req.find('{http://docs.oasis-open.org/wsn/b-2}ConsumerReference/{http://www.w3.org/2005/08/addressing}Address')
         with self.lock:
             self.consumer = addr.text if addr is not None else None
@@ -802,6 +819,7 @@ class Face:
                 '</wsnt:SubscribeResponse>' % (self.base(), cur, term))
 
     def op_wsn_Renew(self, req):
+        self.subscription_alive()
         with self.lock:
             self.renewals.append(req.findtext('{http://docs.oasis-open.org/wsn/b-2}TerminationTime'))
         cur, term = self.times()
