@@ -24,7 +24,7 @@ QByteArray &appKey()
 const char *const kSelectFull =
     "SELECT ID, Address, DeviceID, IDType, Port, User, Password, ChannelNum, Name, IsVirtualDevice, FactoryType, encode, "
     "AgreementType, EquipmentType, LoginType, P2PID, GroupID, SupportFaceOP,AnalogNum,WebPort,MediaPort,EnableHttpCheck,"
-    "DevType,LoginPortType,CheckSelPortType,Version,AutoLogin FROM TDevice";
+    "DevType,LoginPortType,CheckSelPortType,Version,AutoLogin,AllowBasicAuth FROM TDevice";
 const char *const kSelectLegacy =
     "SELECT ID, Address, DeviceID, IDType, Port, User, Password, ChannelNum, Name, IsVirtualDevice, FactoryType, encode, "
     "AgreementType, EquipmentType, LoginType, P2PID, GroupID, SupportFaceOP,AnalogNum FROM TDevice";
@@ -59,6 +59,7 @@ YdDeviceRecord *readRow(const QSqlQuery &q, bool full)
         d->CheckSelPortType = q.value(24).toInt() != 0;
         d->Version = q.value(25).toString();
         d->AutoLogin = q.value(26).toInt() != 0;
+        d->AllowBasicAuth = q.value(27).toInt() != 0;
     } else {
         d->WebPort = 80;
         d->MediaPort = 9000;
@@ -149,6 +150,7 @@ void bindCommon(QSqlQuery &q, const YdDeviceRecord *d, const QVariant &user, con
     q.bindValue(QStringLiteral(":CheckSelPortType"), d->CheckSelPortType ? 1 : 0);
     q.bindValue(QStringLiteral(":Version"), d->Version);
     q.bindValue(QStringLiteral(":AutoLogin"), d->AutoLogin ? 1 : 0);
+    q.bindValue(QStringLiteral(":AllowBasicAuth"), d->AllowBasicAuth ? 1 : 0);
 }
 
 bool deleteDeviceRow(ydDataBase *db, qint64 id)
@@ -236,10 +238,11 @@ bool YdEquipmentTable::insertDeviceRow(YdDeviceRecord *d, ydDataBase *db)
     QString sql = QStringLiteral(
         "INSERT INTO TDevice(Name, Address, IDType, Port, User, Password, ChannelNum, IsVirtualDevice, FactoryType, encode, "
         "AgreementType, EquipmentType, LoginType, %1GroupID, SupportFaceOP,AnalogNum, WebPort, MediaPort,EnableHttpCheck,"
-        "DevType,LoginPortType,CheckSelPortType,Version,AutoLogin) values(:Name, :Address, :IDType, :Port, :User, :Password, "
+        "DevType,LoginPortType,CheckSelPortType,Version,AutoLogin,AllowBasicAuth) values(:Name, :Address, :IDType, :Port, "
+        ":User, :Password, "
         ":ChannelNum, :IsVirtualDevice, :FactoryType,:encode, :AgreementType, :EquipmentType, :LoginType, %2:GroupID, "
         ":SupportFaceOP, :AnalogNum, :WebPort, :MediaPort, :EnableHttpCheck,:DevType,:LoginPortType,:CheckSelPortType,"
-        ":Version,:AutoLogin)")
+        ":Version,:AutoLogin,:AllowBasicAuth)")
                       .arg(p2p ? QStringLiteral("P2PID, ") : QString(), p2p ? QStringLiteral(":P2PID,") : QString());
     QSqlQuery q(db->database());
     q.prepare(sql);
@@ -277,7 +280,8 @@ bool YdEquipmentTable::updateDeviceRow(YdDeviceRecord *d, ydDataBase *db)
             ":FactoryType, encode = :encode, AgreementType = :AgreementType, EquipmentType = :EquipmentType, LoginType = "
             ":LoginType, P2PID = :P2PID, SupportFaceOP = :SupportFaceOP,AnalogNum = :AnalogNum ,WebPort = :WebPort, "
             "MediaPort = :MediaPort, EnableHttpCheck = :EnableHttpCheck, DevType = :DevType,LoginPortType = :LoginPortType,"
-            "CheckSelPortType = :CheckSelPortType,Version = :Version, AutoLogin = :AutoLogin WHERE ID = :ID "));
+            "CheckSelPortType = :CheckSelPortType,Version = :Version, AutoLogin = :AutoLogin, "
+            "AllowBasicAuth = :AllowBasicAuth WHERE ID = :ID "));
         bindCommon(q, d, user, password);
         q.bindValue(QStringLiteral(":DeviceID"), d->DeviceID);
         q.bindValue(QStringLiteral(":P2PID"), d->P2PID.isEmpty() ? QVariant(QVariant::String) : QVariant(d->P2PID));
@@ -288,7 +292,8 @@ bool YdEquipmentTable::updateDeviceRow(YdDeviceRecord *d, ydDataBase *db)
             ":encode, AgreementType = :AgreementType, EquipmentType = :EquipmentType, LoginType = :LoginType,P2PID = NULL, "
             "GroupID = :GroupID, SupportFaceOP = :SupportFaceOP,AnalogNum = :AnalogNum, WebPort = :WebPort, MediaPort = "
             ":MediaPort, EnableHttpCheck = :EnableHttpCheck,DevType = :DevType,LoginPortType = :LoginPortType,"
-            "CheckSelPortType = :CheckSelPortType,Version = :Version,AutoLogin = :AutoLogin WHERE ID = :ID "));
+            "CheckSelPortType = :CheckSelPortType,Version = :Version,AutoLogin = :AutoLogin,"
+            "AllowBasicAuth = :AllowBasicAuth WHERE ID = :ID "));
         bindCommon(q, d, user, password);
         q.bindValue(QStringLiteral(":GroupID"), d->GroupID);
     }
@@ -499,6 +504,8 @@ void YdEquipmentTable::upgradeSchema(QSqlQuery &q)
          "UPDATE TDevice SET CheckSelPortType = 0"},
         {"TDevice", "Version", "ALTER TABLE TDevice ADD Version TEXT", nullptr},
         {"TDevice", "AutoLogin", "ALTER TABLE TDevice ADD AutoLogin BOOLEAN", "UPDATE TDevice SET AutoLogin = 0"},
+        {"TDevice", "AllowBasicAuth", "ALTER TABLE TDevice ADD AllowBasicAuth BOOLEAN DEFAULT 0",
+         "UPDATE TDevice SET AllowBasicAuth = 0"},
     };
     for (const Step &s : steps) {
         if (yddb::hasColumn(q, QString::fromLatin1(s.table), QString::fromLatin1(s.column)))

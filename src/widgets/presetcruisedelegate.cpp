@@ -182,7 +182,13 @@ void presetCruiseDelegate::setModelData(QWidget *editor, QAbstractItemModel *mod
         model->setData(index, edit->text(), Qt::EditRole);
         emit self->renamePoint(row, edit->text(), presetTime(model, row));
     } else if (index.column() == TimeColumn) {
-        const int value = edit->text().toInt(nullptr, 10);
+        // A dwell time is a whole number of seconds, at least one: a text
+        // that is none ("abc", "-5") leaves the time as it was, rather than
+        // sending the camera a dwell of 0 or below.
+        bool ok = false;
+        const int value = edit->text().trimmed().toInt(&ok, 10);
+        if (!ok || value < 1)
+            return;
         model->setData(index, value, Qt::EditRole);
         emit self->changeCruiseTime(row, presetName(model, row), value);
     }

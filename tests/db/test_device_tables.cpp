@@ -180,6 +180,44 @@ TEST_F(DeviceTablesTest, UpdateFormsFollowTheP2pIdAndManufacturerFollowsFactoryT
     EXPECT_FALSE(sink.got[0].ok);
 }
 
+// The operator's leave for Basic on a device's plain links is kept per
+// device, off unless given, in both update forms.
+TEST_F(DeviceTablesTest, TheLeaveForBasicIsKeptPerDevice)
+{
+    YdDeviceRecord *off = addOne("off");
+    YdDeviceRecord *plain = addOne("plain");
+    YdDeviceRecord *p2p = addOne("p2p", "P2P-9");
+    const auto stored = [&](const YdDeviceRecord *d) {
+        for (YdDeviceRecord *r : load())
+            if (r->ID == d->ID)
+                return r->AllowBasicAuth;
+        ADD_FAILURE() << "no row " << d->ID;
+        return false;
+    };
+    EXPECT_FALSE(stored(off));
+    EXPECT_EQ(scalar("base", QString("SELECT AllowBasicAuth FROM TDevice WHERE ID=%1").arg(off->ID)).toInt(), 0);
+    for (YdDeviceRecord *d : {plain, p2p}) {
+        SCOPED_TRACE(d->Name.toStdString());
+        d->AllowBasicAuth = true;
+        ASSERT_TRUE(YdEquipmentTable().updateDevice(d));
+        EXPECT_TRUE(stored(d));
+        d->AllowBasicAuth = false;
+        ASSERT_TRUE(YdEquipmentTable().updateDevice(d));
+        EXPECT_FALSE(stored(d));
+    }
+    auto *given = new YdDeviceRecord;
+    given->Name = "given";
+    given->Address = "10.0.0.2";
+    given->User = "admin";
+    given->AllowBasicAuth = true;
+    owned << given;
+    bool ok = false;
+    DataBaseWrap::instance("base")->sendSql([&](ydDataBase *db) { ok = YdEquipmentTable::insertDeviceRow(given, db); });
+    ASSERT_TRUE(ok);
+    EXPECT_TRUE(stored(given));
+    EXPECT_FALSE(stored(off));
+}
+
 TEST_F(DeviceTablesTest, UpdateWithoutReceiverStillWritesTheRow)
 {
     // Channel-count and device-type changes are saved with no one to tell.

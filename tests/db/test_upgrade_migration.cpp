@@ -45,6 +45,7 @@ TEST_F(UpgradeTest, OldMainDatabaseGetsEveryLaterColumnWithItsDefault)
         {"SELECT group_concat(LoginPortType) FROM TDevice", "3,3"},
         {"SELECT group_concat(CheckSelPortType) FROM TDevice", "0,0"},
         {"SELECT group_concat(AutoLogin) FROM TDevice", "0,0"},
+        {"SELECT group_concat(AllowBasicAuth) FROM TDevice", "0,0"},
         {"SELECT count(Version) FROM TDevice", "0"},
         {"SELECT HasRecord FROM TGroupChannel", "1"},
         {"SELECT PreviewFishEyeMode||PlayBackEyeMode||LocalPlayBackEyeMode FROM TGroupChannel", "414141"},

@@ -721,7 +721,9 @@ TEST_F(PresetTable, NameAndTimeEditsWriteTheModelAndReportTheRow)
         QString typed;
         QVariant stored;
     };
-    const Case cases[] = {{1, QStringLiteral("gate"), QStringLiteral("gate")}, {2, QStringLiteral("abc"), 0},
+    // A dwell time that is no whole number of seconds keeps the one shown.
+    const Case cases[] = {{1, QStringLiteral("gate"), QStringLiteral("gate")}, {2, QStringLiteral("abc"), 11},
+                          {2, QStringLiteral("-5"), 11},  {2, QStringLiteral("0"), 11},
                           {2, QStringLiteral("25"), 25}};
     for (const Case &c : cases) {
         doubleClick(&view, view.visualRect(model.index(1, c.column)).center());
@@ -736,9 +738,8 @@ TEST_F(PresetTable, NameAndTimeEditsWriteTheModelAndReportTheRow)
     }
     ASSERT_EQ(renamed.count(), 1);
     EXPECT_EQ(renamed.at(0), (QList<QVariant>{1, QStringLiteral("gate"), 11}));
-    ASSERT_EQ(timed.count(), 2);
-    EXPECT_EQ(timed.at(0), (QList<QVariant>{1, QStringLiteral("gate"), 0}));
-    EXPECT_EQ(timed.at(1).at(2).toInt(), 25);
+    ASSERT_EQ(timed.count(), 1) << "only a dwell time is sent";
+    EXPECT_EQ(timed.at(0), (QList<QVariant>{1, QStringLiteral("gate"), 25}));
     EXPECT_EQ(delegate.createEditor(view.viewport(), QStyleOptionViewItem(), model.index(0, 3)), nullptr);
     EXPECT_EQ(presetCruiseDelegate::presetTime(&model, 9), 15);
     EXPECT_TRUE(presetCruiseDelegate::presetName(&model, -1).isEmpty());

@@ -80,8 +80,11 @@ rtsp::connect_param rtsp_live::open_param(const std::string &host, const std::st
     p.host = host;
     p.port = port;
     p.path = target;
-    p.user = owner.user();
-    p.password = owner.password();
+    if (!secondary) {
+        p.user = owner.user();
+        p.password = owner.password();
+        p.basic_allowed = owner.basic_allowed();
+    }
     p.transport = rtsp::transport_tcp;
     p.frame_rate = 25;
     p.channel = static_cast<uint8_t>(live_.channel);
@@ -392,9 +395,11 @@ void rtsp_live::on_connect_state(rtsp::client::connect_state state, bool seconda
             playback_.on_state(replay_code, playback_.user);
         return;
     }
-    // Refused credentials end the stream before any media: they are reported
-    // whatever connection won, so the caller learns why nothing comes.
-    if (live_.on_state && (won || state == rtsp::client::RTSP_CONNECT_ERR_USRPSW || !dual_)) {
+    // The device's credentials refused end the stream before any media: they
+    // are reported before a connection won, so the caller learns why nothing
+    // comes. The second connection had none to give: its refusal only ends it.
+    const bool refused = state == rtsp::client::RTSP_CONNECT_ERR_USRPSW && !secondary;
+    if (live_.on_state && (won || refused || !dual_)) {
         live_.on_state(code, live_.user);
         return;
     }

@@ -64,6 +64,8 @@ public:
     virtual std::string password() const = 0;
     // The RTSP URI of a channel's stream; empty when the indexes are out of range.
     virtual std::string stream_uri(int channel, int stream) const = 0;
+    // The operator let this device answer a Basic challenge outside TLS.
+    virtual bool basic_allowed() const { return false; }
 };
 
 enum bridge_code : int {
@@ -123,6 +125,8 @@ private:
     // live stream's, unless the caller has stopped or started the bridge
     // again by then.
     void report_unopened(bool replay);
+    // The secondary connection of a race goes to the host the stream URI
+    // names, which is not the device's: it carries no credentials.
     rtsp::connect_param open_param(const std::string &host, const std::string &port, const std::string &target,
                                    const rtsp_owner &owner, bool secondary);
     void on_frames(const hl::frame_record &frame, bool secondary);

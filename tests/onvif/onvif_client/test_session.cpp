@@ -472,17 +472,21 @@ TEST(Session, PulledNotificationsBecomeAlarms) {
     Recorder rec;
     auto dev = startSession(sim, rec);
     ASSERT_TRUE(loggedIn(rec));
+    // A motion short enough to start and end within one pull, and a signal
+    // loss: handed over in the camera's order, so the motion ends "off".
     QJsonArray msgs{QJsonObject{{"topic", "tns1:VideoSource/MotionAlarm"}, {"utc", "2024-05-06T07:08:09Z"}, {"value", "true"}},
+                    QJsonObject{{"topic", "tns1:VideoSource/MotionAlarm"}, {"utc", "2024-05-06T07:08:11Z"}, {"value", "false"}},
                     QJsonObject{{"topic", "tns1:VideoSource/SignalLoss"}, {"utc", "2024-05-06T07:08:10Z"}, {"value", "false"}}};
     sim.command("notify", {{"messages", msgs}});
-    ASSERT_TRUE(rec.waitFor([&] { return rec.alarms.size() >= 2; }));
+    ASSERT_TRUE(rec.waitFor([&] { return rec.alarms.size() >= 3; }));
     dev->stop();
-    // Handed over from the last message to the first.
-    EXPECT_EQ(rec.alarms[0].first, 189);
-    EXPECT_EQ(rec.alarms[0].second.state, 0);
+    EXPECT_EQ(rec.alarms[0].first, 191);
+    EXPECT_EQ(rec.alarms[0].second.state, 1);
+    EXPECT_EQ(rec.alarms[0].second.second, 9);
     EXPECT_EQ(rec.alarms[1].first, 191);
-    EXPECT_EQ(rec.alarms[1].second.state, 1);
-    EXPECT_EQ(rec.alarms[1].second.second, 9);
+    EXPECT_EQ(rec.alarms[1].second.state, 0);
+    EXPECT_EQ(rec.alarms[2].first, 189);
+    EXPECT_EQ(rec.alarms[2].second.state, 0);
     EXPECT_GE(sim.ops().filter("CreatePullPointSubscription").size(), 1);
     EXPECT_EQ(sim.ops().filter("Unsubscribe").size(), 0); // stop ends without unsubscribing
     expectValidBodies(sim);
@@ -513,6 +517,36 @@ TEST(Session, PushedNotificationsReachTheListenerAndSubscriptionsAreRenewed) {
         EXPECT_EQ(rec.alarms[0].first, 191);
         dev->stop();
         expectValidBodies(sim);
+    }
+}
+
+// A camera that drops its event subscription while it stays reachable
+// fails every pull or renewal after it: the session makes a new
+// subscription, and the camera's alarms come again.
+TEST(Session, ASubscriptionTheCameraDroppedIsMadeAnew) {
+    for (bool pull : {true, false}) {
+        SCOPED_TRACE(pull ? "pull point" : "notifications");
+        if (!pull) {
+            yd_onvifs::io_service_start();
+            yd_onvifs::listener()->start();
+        }
+        OnvifSim sim;
+        ASSERT_TRUE(sim.start({{"pull_point", pull}}));
+        Recorder rec;
+        auto dev = startSession(sim, rec);
+        ASSERT_TRUE(loggedIn(rec));
+        const char *made = pull ? "CreatePullPointSubscription" : "Subscribe";
+        const char *kept = pull ? "PullMessages" : "Renew";
+        ASSERT_TRUE(yd::test::waitUntil([&] { return sim.ops().filter(kept).size() >= 1; }));
+        ASSERT_EQ(sim.ops().filter(made).size(), 1u);
+        sim.set({{"subscription_gone", true}});
+        ASSERT_TRUE(yd::test::waitUntil([&] { return sim.ops().filter(made).size() >= 2; }, 10000))
+            << "no new subscription after the camera dropped the first";
+        const QJsonObject motion{{"topic", "tns1:VideoSource/MotionAlarm"}, {"utc", "2024-05-06T07:08:09Z"}};
+        sim.command("notify", pull ? QJsonObject{{"messages", QJsonArray{motion}}} : motion);
+        ASSERT_TRUE(rec.waitFor([&] { return !rec.alarms.empty(); }));
+        EXPECT_EQ(rec.alarms[0].first, 191);
+        dev->stop();
     }
 }
 

@@ -9,6 +9,7 @@
 #include "test_support.h"
 #include "yd_onvifs.h"
 
+#include <QDateTime>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -135,6 +136,21 @@ struct Camera {
     }
 };
 
+// A simulated camera whose live stream no test plays, and a session logged
+// in on it. The test stops the session itself.
+struct SessionOnSim {
+    OnvifSim sim;
+    Recorder rec;
+    onvif_connect_param cp;
+    session_handle *h = nullptr;
+    bool start() {
+        if (!sim.start(oneChannelCamera("rtsp://127.0.0.1:1/unused")))
+            return false;
+        h = loggedIn(sim, rec, cp);
+        return h != nullptr;
+    }
+};
+
 const onvif_record_time kStart{2024, 3, 5, 8, 9, 10, 0};
 const onvif_record_time kEnd{2024, 3, 5, 9, 0, 0, 0};
 
@@ -232,6 +248,52 @@ TEST(Streams, PreviewReportsRefusedCredentials) {
     YdOnvifConnectionStop(&h);
     EXPECT_EQ(s.frameCount(), 0u);
     EXPECT_FALSE(s.hasCode(202));
+}
+
+// A camera whose RTSP server asks for Basic (the password in clear on this
+// link) gets it only when the operator allowed it for the device, which the
+// connection record says. A stream URI naming another host (127.0.0.2) still
+// plays from the device's own address, and that host, asking the same, gets
+// no credentials whatever the device allows.
+TEST(Streams, BasicOnlyWhereAllowedAndNeverToAnotherHost) {
+    Library lib;
+    rtsp_test::rtsp_server server({"--auth", "basic", "--user", "admin", "--password", "admin"});
+    ASSERT_TRUE(server.start());
+    rtsp_test::challenging_peer other("127.0.0.2", server.port(), "Basic realm=\"elsewhere\"");
+    ASSERT_TRUE(other.listening());
+    struct Case {
+        const char *name;
+        const char *uri_host;
+        uint8_t basic_allowed;
+        int code; // 202 open, 104 refused
+    } cases[] = {
+        {"Basic not allowed", "127.0.0.1", 0, 104},
+        {"Basic allowed", "127.0.0.1", 1, 202},
+        {"another host named, Basic allowed", "127.0.0.2", 1, 202},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        OnvifSim sim;
+        const std::string uri = "rtsp://" + std::string(c.uri_host) + ":" + std::to_string(server.port()) + "/h264";
+        ASSERT_TRUE(sim.start(oneChannelCamera(uri)));
+        Recorder rec;
+        onvif_connect_param cp = rec.param("127.0.0.1", sim.port());
+        cp.basic_allowed = c.basic_allowed;
+        session_handle *h = YdOnvifConnectionStart(&cp);
+        ASSERT_NE(h, nullptr);
+        ASSERT_TRUE(rec.waitFor([&] { return rec.statuses.size() >= 2; }));
+        StreamSink s;
+        const onvif_preview_param p = s.preview(0, 0);
+        EXPECT_EQ(YdOnvifStartPreview(&h, &p), 2);
+        EXPECT_TRUE(yd::test::waitUntil([&] { return s.hasCode(c.code) && (c.code != 202 || s.frameCount() >= 5); },
+                                        8000));
+        YdOnvifConnectionStop(&h);
+        s.closed = true;
+        EXPECT_EQ(s.hasCode(104), c.code == 104);
+        EXPECT_EQ(s.frameCount() > 0, c.code == 202);
+    }
+    EXPECT_GT(other.connections(), 0) << "the other host was raced";
+    EXPECT_EQ(other.received().find("Authorization"), std::string::npos) << other.received();
 }
 
 TEST(Streams, RtspLiveOpensTheUrlWithTheGivenCredentials) {
@@ -344,12 +406,10 @@ TEST(Streams, PlaybackRewritesTheReplayTimes) {
         {base + "?a=1&starttime=2024-01-01T00:00:00Z&endtime=2024-01-01T23:59:59Z", "GetRecordingSearchResults", ""},
         {base + "?a=1&starttime=2024-01-01T00:00:00Z&endtime=2024-01-01T23:59:59Z", "GetReplayUri", ""},
     };
-    OnvifSim sim;
-    ASSERT_TRUE(sim.start(oneChannelCamera("rtsp://127.0.0.1:1/unused")));
-    Recorder rec;
-    onvif_connect_param cp;
-    session_handle *h = loggedIn(sim, rec, cp);
-    ASSERT_NE(h, nullptr);
+    SessionOnSim cam;
+    ASSERT_TRUE(cam.start());
+    OnvifSim &sim = cam.sim;
+    session_handle *&h = cam.h;
     int next_id = 2;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.replay_uri);
@@ -477,5 +537,57 @@ TEST(Streams, PlaybackWhenOnlySomeReplayAddressesArrive) {
         while (QTcpSocket *sock = peer.nextPendingConnection())
             delete sock;
     }
+    YdOnvifConnectionStop(&h);
+}
+
+// What a channel's recording holds, as the device's recording search tells
+// it: the first and last moments as instants, whatever offset the device
+// writes them with; nothing for a channel whose recording cannot be replayed.
+TEST(Streams, ChannelRecordingTellsTheMomentsItHoldsAsInstants) {
+    Library lib;
+    const qint64 first = QDateTime(QDate(2024, 3, 5), QTime(8, 0), Qt::UTC).toSecsSinceEpoch();
+    const qint64 last = first + 3600;
+    const QString replay = "rtsp://127.0.0.1:1/r?a=1&starttime=2024-01-01T00:00:00Z&endtime=2024-01-01T23:59:59Z";
+    SessionOnSim cam;
+    ASSERT_TRUE(cam.start());
+    OnvifSim &sim = cam.sim;
+    session_handle *&h = cam.h;
+    const auto recording = [&](QJsonObject more) {
+        more.insert("token", "Rec1");
+        more.insert("source", "VS1");
+        if (!more.contains("replay_uri"))
+            more.insert("replay_uri", replay);
+        return QJsonArray{more};
+    };
+    struct Case {
+        const char *name;
+        QJsonArray recordings;
+        int channel;
+        int result;
+        qint64 earliest, latest;
+    } cases[] = {
+        {"in UTC", recording({{"earliest", first}, {"latest", last}}), 0, 2, first, last},
+        {"east of UTC", recording({{"earliest", first}, {"latest", last}, {"time_offset", 12600}}), 0, 2, first, last},
+        {"west of UTC", recording({{"earliest", first}, {"latest", last}, {"time_offset", -9000}}), 0, 2, first, last},
+        {"no times", recording({}), 0, 1, 0, 0},
+        {"only the first", recording({{"earliest", first}}), 0, 1, 0, 0},
+        {"not the channel's", recording({{"earliest", first}, {"latest", last}}), 1, 0, 0, 0},
+        {"a replay address without times", recording({{"replay_uri", "rtsp://127.0.0.1:1/r"}}), 0, 0, 0, 0},
+        {"no recordings", QJsonArray{}, 0, 0, 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        sim.set({{"recordings", c.recordings}});
+        int64_t earliest = -1, latest = -1;
+        EXPECT_EQ(YdOnvifGetChannelRecording(&h, c.channel, &earliest, &latest), c.result);
+        EXPECT_EQ(earliest, c.earliest);
+        EXPECT_EQ(latest, c.latest);
+    }
+    session_handle *none = nullptr;
+    int64_t earliest = -1, latest = -1;
+    EXPECT_EQ(YdOnvifGetChannelRecording(&none, 0, &earliest, &latest), 0);
+    EXPECT_EQ(earliest, 0);
+    EXPECT_EQ(latest, 0);
+    EXPECT_EQ(YdOnvifGetChannelRecording(&h, -1, nullptr, nullptr), 0);
     YdOnvifConnectionStop(&h);
 }

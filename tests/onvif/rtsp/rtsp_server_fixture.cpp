@@ -31,19 +31,40 @@ bool rtsp_server::start(int port)
     if (!up)
         return false;
     const int at = out.indexOf("PORT ") + 5;
-    port_ = out.mid(at, out.indexOf('\n', at) - at).trimmed().toInt();
+    const int lineEnd = out.indexOf('\n', at);
+    port_ = out.mid(at, lineEnd - at).trimmed().toInt();
+    partial_ = out.mid(lineEnd + 1); // what followed the port is read as usual
+    replays_.clear();
     return port_ > 0;
+}
+
+void rtsp_server::read_output()
+{
+    if (!proc_)
+        return;
+    partial_ += proc_->readAllStandardOutput();
+    const int end = partial_.lastIndexOf('\n');
+    if (end < 0)
+        return;
+    for (const QByteArray &line : partial_.left(end).split('\n')) {
+        if (line.startsWith("TALK "))
+            talk_ = line.mid(5).trimmed().toLong();
+        else if (line.startsWith("REPLAY "))
+            replays_ << QString::fromUtf8(line.mid(7).trimmed());
+    }
+    partial_.remove(0, end + 1);
 }
 
 long rtsp_server::talk_bytes()
 {
-    if (!proc_)
-        return talk_;
-    const QByteArray out = proc_->readAllStandardOutput();
-    for (const QByteArray &line : out.split('\n'))
-        if (line.startsWith("TALK "))
-            talk_ = line.mid(5).trimmed().toLong();
+    read_output();
     return talk_;
+}
+
+QStringList rtsp_server::replays()
+{
+    read_output();
+    return replays_;
 }
 
 void rtsp_server::kill()
@@ -58,6 +79,27 @@ void rtsp_server::kill()
         proc_->waitForFinished(5000);
     }
     proc_.reset();
+}
+
+challenging_peer::challenging_peer(const char *address, int port, const std::string &challenge)
+    : LoopbackListener(address, port, [challenge](int fd, std::string &pending) {
+          size_t head_end;
+          while ((head_end = pending.find("\r\n\r\n")) != std::string::npos) {
+              const std::string head = pending.substr(0, head_end);
+              pending.erase(0, head_end + 4);
+              std::string cseq = "0";
+              const auto at = head.find("CSeq:");
+              if (at != std::string::npos) {
+                  const auto b = head.find_first_not_of(' ', at + 5);
+                  cseq = head.substr(b, head.find("\r\n", b) - b);
+              }
+              if (!say(fd, "RTSP/1.0 401 Unauthorized\r\nCSeq: " + cseq + "\r\nWWW-Authenticate: " + challenge +
+                               "\r\nContent-Length: 0\r\n\r\n"))
+                  return false;
+          }
+          return true;
+      })
+{
 }
 
 } // namespace rtsp_test

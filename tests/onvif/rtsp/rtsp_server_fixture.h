@@ -5,7 +5,10 @@
 #include <QProcess>
 #include <QStringList>
 
+#include "loopback_listener.h"
+
 #include <memory>
+#include <string>
 
 namespace rtsp_test {
 
@@ -19,12 +22,30 @@ public:
     int port() const { return port_; }
     // Bytes of talk audio the back channel has received so far.
     long talk_bytes();
+    // The ranges the recording's replays were asked for so far, in order:
+    // "<starttime> <endtime>" as the replay addresses gave them.
+    QStringList replays();
 
 private:
+    // Takes the whole lines the server printed since the last call.
+    void read_output();
+
     QStringList args_;
     std::unique_ptr<QProcess> proc_;
     int port_ = 0;
     long talk_ = 0;
+    QByteArray partial_; // a line the server has not ended yet
+    QStringList replays_;
+};
+
+// A server on another loopback host than the device's (127.0.0.2, say),
+// standing for the host a device's answer names: it answers every RTSP
+// request with 401 and `challenge` (a WWW-Authenticate value), so that a
+// client holding credentials would send them, and keeps every byte it got.
+class challenging_peer : public yd::test::LoopbackListener {
+public:
+    // `port` 0 takes a free one.
+    challenging_peer(const char *address, int port, const std::string &challenge);
 };
 
 } // namespace rtsp_test

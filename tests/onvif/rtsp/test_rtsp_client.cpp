@@ -172,6 +172,7 @@ struct AuthCase {
     const char *password;
     int transport;
     bool ok;
+    bool basic_allowed = false; // the operator let this device take Basic on plain links
 };
 class RtspClientAuth : public RtspClientLive, public ::testing::WithParamInterface<AuthCase> {};
 } // namespace
@@ -183,7 +184,9 @@ TEST_P(RtspClientAuth, CredentialsAndTransport)
     ASSERT_TRUE(server.start()) << c.name;
     recorder rec;
     auto cl = std::make_shared<client>();
-    cl->start(rec.make(server.port(), "/h264", "admin", c.password, c.transport));
+    connect_param p = rec.make(server.port(), "/h264", "admin", c.password, c.transport);
+    p.basic_allowed = c.basic_allowed;
+    cl->start(p);
     if (c.ok) {
         EXPECT_TRUE(yd::test::waitUntil([&] { return rec.video_count() >= 8; }, 8000)) << c.name;
         cl->stop();
@@ -201,7 +204,10 @@ TEST_P(RtspClientAuth, CredentialsAndTransport)
 
 INSTANTIATE_TEST_SUITE_P(Live, RtspClientAuth,
                          ::testing::Values(AuthCase{"digest", "digest", "pw-1", transport_tcp, true},
-                                           AuthCase{"basic", "basic", "pw-1", transport_tcp, true},
+                                           AuthCase{"basic_allowed", "basic", "pw-1", transport_tcp, true, true},
+                                           AuthCase{"basic_not_allowed", "basic", "pw-1", transport_tcp, false},
+                                           AuthCase{"http_tunnel_basic_not_allowed", "basic", "pw-1", transport_http,
+                                                    false},
                                            AuthCase{"wrong_password", "digest", "nope", transport_tcp, false},
                                            AuthCase{"http_tunnel_digest", "digest", "pw-1", transport_http, true},
                                            AuthCase{"http_tunnel_open", "none", "", transport_http, true}),
@@ -334,6 +340,25 @@ TEST_F(RtspClientLive, HttpsTunnelVerifiesTheServer)
             EXPECT_EQ(rec.video_count(), 0u) << c.name;
         }
     }
+    settings().tls_ca_file.clear();
+}
+
+// Inside TLS a Basic challenge is answered without the operator's leave:
+// the password travels encrypted to the verified server.
+TEST_F(RtspClientLive, BasicInsideTlsIsAnswered)
+{
+    yd::test::TempDir dir;
+    QString cert, combined;
+    ASSERT_TRUE(make_test_certificate(dir, cert, combined));
+    rtsp_test::rtsp_server server({"--tls-cert", combined, "--auth", "basic", "--user", "admin", "--password", "pw-1"});
+    ASSERT_TRUE(server.start());
+    settings().tls_ca_file = cert.toStdString();
+    recorder rec;
+    auto cl = std::make_shared<client>();
+    cl->start(rec.make(server.port(), "/h264", "admin", "pw-1", transport_https));
+    EXPECT_TRUE(yd::test::waitUntil([&] { return rec.video_count() >= 5; }, 8000));
+    cl->stop();
+    EXPECT_EQ(rec.count_state(client::RTSP_CONNECT_ERR_USRPSW), 0);
     settings().tls_ca_file.clear();
 }
 

@@ -25,7 +25,9 @@ struct fake_owner : rtsp_owner {
     std::string addr = "127.0.0.1";
     int configured_port = -1;
     std::string user_name, pass, uri;
+    bool basic = false;
     std::string address() const override { return addr; }
+    bool basic_allowed() const override { return basic; }
     int port() const override { return configured_port; }
     std::string user() const override { return user_name; }
     std::string password() const override { return pass; }
@@ -163,6 +165,58 @@ TEST(RtspBridge, UriOnAnotherHostRacesTwoConnections)
     EXPECT_TRUE(yd::test::waitUntil([&] { return s.frame_count() >= 10; }, 8000));
     bridge->stop();
     expect_decodable(s);
+}
+
+// A stream URI naming another host (127.0.0.2 is loopback too) races a
+// second connection there, but the device's credentials stay with the
+// device's own address: that host asks for them, by digest or Basic, and gets
+// no answer, whatever the device allows. Its refusal is not the device's and
+// is not reported; the device's stream plays.
+TEST(RtspBridge, TheOtherHostOfARaceGetsNoCredentials)
+{
+    rtsp_test::rtsp_server server({"--auth", "digest", "--user", "admin", "--password", "Cam-pw-77"});
+    ASSERT_TRUE(server.start());
+    const std::string port = std::to_string(server.port());
+    struct Case {
+        const char *name;
+        const char *challenge;
+        bool basic_allowed;
+    } cases[] = {
+        {"digest asked", "Digest realm=\"elsewhere\", nonce=\"0123456789abcdef\"", false},
+        {"basic asked", "Basic realm=\"elsewhere\"", false},
+        {"basic asked of a device allowed basic", "Basic realm=\"elsewhere\"", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // The same port on the other host: the first connection takes the
+        // URI's port to the device's address.
+        rtsp_test::challenging_peer other("127.0.0.2", server.port(), c.challenge);
+        ASSERT_TRUE(other.listening());
+        auto owner = std::make_shared<fake_owner>();
+        owner->user_name = "admin";
+        owner->pass = "Cam-pw-77";
+        owner->basic = c.basic_allowed;
+        owner->uri = "rtsp://127.0.0.2:" + port + "/h264";
+        sink s;
+        auto bridge = std::make_shared<rtsp_live>(owner);
+        bridge->start_live(s.live());
+        EXPECT_TRUE(bridge->dual());
+        const auto requests = [&] {
+            const std::string r = other.received();
+            size_t n = 0;
+            for (size_t at = r.find("CSeq:"); at != std::string::npos; at = r.find("CSeq:", at + 1))
+                ++n;
+            return n;
+        };
+        EXPECT_TRUE(yd::test::waitUntil([&] { return requests() >= 2; }, 8000)) << other.received();
+        EXPECT_TRUE(yd::test::waitUntil([&] { return s.frame_count() >= 10 && s.has_code(code_connected); }, 8000));
+        bridge->stop();
+        const std::string got = other.received();
+        EXPECT_EQ(got.find("Authorization"), std::string::npos) << got;
+        EXPECT_EQ(got.find("Cam-pw-77"), std::string::npos) << got;
+        EXPECT_FALSE(s.has_code(code_credentials));
+        expect_decodable(s);
+    }
 }
 
 // Whichever of the two connections gets the first picture, the caller learns

@@ -36,9 +36,14 @@ Configuration keys (all optional):
   presets                   [[token, name], ...] of the PTZ service
   ptz_default_speed         [pan, tilt, zoom] of the PTZ configuration, or null
   recordings, search_state  recording tokens the search finds, and its state;
-                            a recording may be {"token", "source", "replay_uri"}:
-                            the video source token its Source names, and its
-                            own replay URI (else replay_uri)
+                            a recording may be {"token", "source", "replay_uri",
+                            "earliest", "latest", "time_offset"}: the video
+                            source token its Source names, its own replay URI
+                            (else replay_uri), and the first and last moments
+                            it holds (seconds since 1970), answered in UTC
+                            ("Z") as ONVIF's times are, or with the offset of
+                            time_offset (seconds east of UTC) as some cameras
+                            write them
   tours                     [{"token", "name", "state", "spots", "profile"}...]
   tours_per_profile         each tour belongs to its "profile": the tour requests
                             see and touch only the tours of the profile named
@@ -63,6 +68,10 @@ Configuration keys (all optional):
                             authentication as the services (default: none)
   host                      the loopback address to listen on instead of the
                             simulator's (e.g. 127.0.0.2: a second host)
+  xaddrs                    {service: XAddr} reported instead of the device's
+                            own one by GetCapabilities and GetServices
+                            ("device", "media", "media2", "events", "ptz",
+                            "imaging", "search", "analytics", "deviceio")
 
 Command "hold_connects": the camera stops taking connections. It no longer
 accepts and fills its own queue, so a new connection's opening is never
@@ -160,6 +169,13 @@ DEFAULTS = {
 }
 
 
+def wire_time(seconds, offset=0):
+    """An xsd:dateTime of the moment `seconds` (since 1970): in UTC ("Z"), or
+    as the wall clock `offset` seconds east of UTC reads it, with that offset."""
+    zone = '%s%02d:%02d' % ('+' if offset > 0 else '-', abs(offset) // 3600, abs(offset) % 3600 // 60) if offset else 'Z'
+    return time.strftime('%Y-%m-%dT%H:%M:%S', time.gmtime(seconds + offset)) + zone
+
+
 def esc(text):
     return (str(text).replace('&', '&amp;').replace('<', '&lt;').replace('>', '&gt;')
             .replace('"', '&quot;'))
@@ -168,6 +184,10 @@ def esc(text):
 def md5(text):
     import hashlib
     return hashlib.md5(text.encode()).hexdigest()
+
+
+class SubscriptionGone(Exception):
+    """The event subscription a pull or renewal names was dropped."""
 
 
 class Face:
@@ -309,6 +329,11 @@ class Face:
     def base(self):
         return 'http://%s:%d' % (self.host, self.port)
 
+    def xaddr(self, service, own):
+        """The XAddr reported for `service`: the configured one, else `own`."""
+        given = (self.cfg.get('xaddrs') or {}).get(service)
+        return esc(given) if given is not None else own
+
     def profiles(self):
         p = self.cfg['profiles']
         if p is None:
@@ -370,9 +395,12 @@ class Face:
         created = tok.findtext('wsu:Created', default='', namespaces=NS)
         if user != self.cfg['user']:
             return False
+        import calendar
         try:
             raw = base64.b64decode(nonce)
-            t = time.mktime(time.strptime(created, '%Y-%m-%dT%H:%M:%SZ')) - time.timezone
+            # Created is UTC: read without the host's zone (mktime would apply
+            # its summer time on the token's date).
+            t = calendar.timegm(time.strptime(created, '%Y-%m-%dT%H:%M:%SZ'))
         except Exception:
             return False
         import hashlib
@@ -514,6 +542,9 @@ class Face:
             return
         try:
             answer = fn(op_el)
+        except SubscriptionGone:
+            self.fault(handler, 400, 'wsrf-rw:ResourceUnknownFault', 'no such subscription')
+            return
         except KeyError as e:
             # A token the device does not know (on that profile).
             self.fault(handler, 400, 'ter:InvalidArgVal', 'no such token: %s' % e)
@@ -530,16 +561,17 @@ class Face:
             io = '<tt:IO><tt:InputConnectors>%d</tt:InputConnectors><tt:RelayOutputs>%d</tt:RelayOutputs></tt:IO>' % (
                 c['video_sources'], c['relay_outputs'])
         else:
-            ext = ('<tt:Extension><tt:DeviceIO><tt:XAddr>%s/onvif/deviceio_service</tt:XAddr>'
+            ext = ('<tt:Extension><tt:DeviceIO><tt:XAddr>%s</tt:XAddr>'
                    '<tt:VideoSources>%d</tt:VideoSources><tt:VideoOutputs>0</tt:VideoOutputs>'
                    '<tt:AudioSources>1</tt:AudioSources><tt:AudioOutputs>1</tt:AudioOutputs>'
                    '<tt:RelayOutputs>%d</tt:RelayOutputs></tt:DeviceIO>'
-                   '<tt:Search><tt:XAddr>%s/onvif/search_service</tt:XAddr><tt:MetadataSearch>false</tt:MetadataSearch></tt:Search>'
-                   '</tt:Extension>' % (b, c['video_sources'], c['relay_outputs'], b))
+                   '<tt:Search><tt:XAddr>%s</tt:XAddr><tt:MetadataSearch>false</tt:MetadataSearch></tt:Search>'
+                   '</tt:Extension>' % (self.xaddr('deviceio', b + '/onvif/deviceio_service'), c['video_sources'],
+                                         c['relay_outputs'], self.xaddr('search', b + '/onvif/search_service')))
         return ('<tds:GetCapabilitiesResponse><tds:Capabilities>'
-                '<tt:Analytics><tt:XAddr>%(b)s/onvif/analytics_service</tt:XAddr><tt:RuleSupport>true</tt:RuleSupport>'
+                '<tt:Analytics><tt:XAddr>%(analytics)s</tt:XAddr><tt:RuleSupport>true</tt:RuleSupport>'
                 '<tt:AnalyticsModuleSupport>true</tt:AnalyticsModuleSupport></tt:Analytics>'
-                '<tt:Device><tt:XAddr>%(b)s/onvif/device_service</tt:XAddr>'
+                '<tt:Device><tt:XAddr>%(device)s</tt:XAddr>'
                 '<tt:Network><tt:IPFilter>false</tt:IPFilter><tt:ZeroConfiguration>true</tt:ZeroConfiguration>'
                 '<tt:IPVersion6>false</tt:IPVersion6><tt:DynDNS>true</tt:DynDNS></tt:Network>'
                 '<tt:System><tt:DiscoveryResolve>false</tt:DiscoveryResolve><tt:DiscoveryBye>true</tt:DiscoveryBye>'
@@ -552,29 +584,36 @@ class Face:
                 '<tt:OnboardKeyGeneration>false</tt:OnboardKeyGeneration><tt:AccessPolicyConfig>false</tt:AccessPolicyConfig>'
                 '<tt:X.509Token>false</tt:X.509Token><tt:SAMLToken>false</tt:SAMLToken><tt:KerberosToken>false</tt:KerberosToken>'
                 '<tt:RELToken>false</tt:RELToken></tt:Security></tt:Device>'
-                '<tt:Events><tt:XAddr>%(b)s/onvif/event_service</tt:XAddr><tt:WSSubscriptionPolicySupport>true</tt:WSSubscriptionPolicySupport>'
+                '<tt:Events><tt:XAddr>%(events)s</tt:XAddr><tt:WSSubscriptionPolicySupport>true</tt:WSSubscriptionPolicySupport>'
                 '<tt:WSPullPointSupport>%(pull)s</tt:WSPullPointSupport>'
                 '<tt:WSPausableSubscriptionManagerInterfaceSupport>false</tt:WSPausableSubscriptionManagerInterfaceSupport></tt:Events>'
-                '<tt:Imaging><tt:XAddr>%(b)s/onvif/imaging_service</tt:XAddr></tt:Imaging>'
-                '<tt:Media><tt:XAddr>http://10.99.99.99:8999/onvif/media_service</tt:XAddr><tt:StreamingCapabilities>'
+                '<tt:Imaging><tt:XAddr>%(imaging)s</tt:XAddr></tt:Imaging>'
+                '<tt:Media><tt:XAddr>%(media)s</tt:XAddr><tt:StreamingCapabilities>'
                 '<tt:RTPMulticast>false</tt:RTPMulticast><tt:RTP_TCP>true</tt:RTP_TCP><tt:RTP_RTSP_TCP>true</tt:RTP_RTSP_TCP>'
                 '</tt:StreamingCapabilities></tt:Media>'
-                '<tt:PTZ><tt:XAddr>%(b)s/onvif/ptz_service</tt:XAddr></tt:PTZ>'
-                '%(ext)s</tds:Capabilities></tds:GetCapabilitiesResponse>') % {'b': b, 'io': io, 'ext': ext,
-                                                                   'pull': 'true' if c['pull_point'] else 'false'}
+                '<tt:PTZ><tt:XAddr>%(ptz)s</tt:XAddr></tt:PTZ>'
+                '%(ext)s</tds:Capabilities></tds:GetCapabilitiesResponse>') % {
+                    'io': io, 'ext': ext, 'pull': 'true' if c['pull_point'] else 'false',
+                    'analytics': self.xaddr('analytics', b + '/onvif/analytics_service'),
+                    'device': self.xaddr('device', b + '/onvif/device_service'),
+                    'events': self.xaddr('events', b + '/onvif/event_service'),
+                    'imaging': self.xaddr('imaging', b + '/onvif/imaging_service'),
+                    # A media address on a host of its own: only its path may count.
+                    'media': self.xaddr('media', 'http://10.99.99.99:8999/onvif/media_service'),
+                    'ptz': self.xaddr('ptz', b + '/onvif/ptz_service')}
 
     def op_device_GetServices(self, req):
         b = self.base()
-        items = [('http://www.onvif.org/ver10/device/wsdl', '/onvif/device_service',
+        items = [('http://www.onvif.org/ver10/device/wsdl', self.xaddr('device', b + '/onvif/device_service'),
                   '<tds:Capabilities><tds:Network/><tds:Security/><tds:System HttpFirmwareUpgrade="true"/></tds:Capabilities>'),
-                 ('http://www.onvif.org/ver10/media/wsdl', '/onvif/media_service', '')]
+                 ('http://www.onvif.org/ver10/media/wsdl', self.xaddr('media', b + '/onvif/media_service'), '')]
         if self.cfg['media2']:
-            items.append(('http://www.onvif.org/ver20/media/wsdl', '/onvif/media2_service', ''))
+            items.append(('http://www.onvif.org/ver20/media/wsdl', self.xaddr('media2', b + '/onvif/media2_service'), ''))
         for i in range(int(self.cfg['services_extra'])):
-            items.append(('http://example.com/filler/%d' % i, '/onvif/filler', ''))
-        out = ''.join('<tds:Service><tds:Namespace>%s</tds:Namespace><tds:XAddr>%s%s</tds:XAddr>%s'
+            items.append(('http://example.com/filler/%d' % i, b + '/onvif/filler', ''))
+        out = ''.join('<tds:Service><tds:Namespace>%s</tds:Namespace><tds:XAddr>%s</tds:XAddr>%s'
                       '<tds:Version><tt:Major>2</tt:Major><tt:Minor>60</tt:Minor></tds:Version></tds:Service>'
-                      % (ns, b, p, cap) for ns, p, cap in items)
+                      % (ns, x, cap) for ns, x, cap in items)
         return '<tds:GetServicesResponse>%s</tds:GetServicesResponse>' % out
 
     def op_device_GetServiceCapabilities(self, req):
@@ -740,7 +779,15 @@ class Face:
         fmt = '%Y-%m-%dT%H:%M:%SZ'
         return time.strftime(fmt, time.gmtime(now)), time.strftime(fmt, time.gmtime(now + 60))
 
+    def subscription_alive(self):
+        """A subscription the camera dropped (cfg "subscription_gone", set by
+        the "set" command) answers its pulls and renewals with a fault until
+        a new one is made."""
+        if self.cfg.get('subscription_gone'):
+            raise SubscriptionGone()
+
     def op_events_CreatePullPointSubscription(self, req):
+        self.cfg['subscription_gone'] = False
         cur, term = self.times()
         return ('<tev:CreatePullPointSubscriptionResponse><tev:SubscriptionReference>'
                 '<wsa5:Address xmlns:wsa5="http://www.w3.org/2005/08/addressing">%s/onvif/pullpoint/1</wsa5:Address>'
@@ -749,6 +796,7 @@ class Face:
                 '</tev:CreatePullPointSubscriptionResponse>' % (self.base(), cur, term))
 
     def op_events_PullMessages(self, req):
+        self.subscription_alive()
         cur, term = self.times()
         with self.lock:
             msgs, self.pending = self.pending[:5], self.pending[5:]
@@ -759,6 +807,7 @@ class Face:
         return '<tev:SetSynchronizationPointResponse/>'
 
     def op_wsn_Subscribe(self, req):
+        self.cfg['subscription_gone'] = False
         addr = req.find('{http://docs.oasis-open.org/wsn/b-2}ConsumerReference/{http://www.w3.org/2005/08/addressing}Address')
         with self.lock:
             self.consumer = addr.text if addr is not None else None
@@ -770,6 +819,7 @@ class Face:
                 '</wsnt:SubscribeResponse>' % (self.base(), cur, term))
 
     def op_wsn_Renew(self, req):
+        self.subscription_alive()
         with self.lock:
             self.renewals.append(req.findtext('{http://docs.oasis-open.org/wsn/b-2}TerminationTime'))
         cur, term = self.times()
@@ -903,8 +953,12 @@ class Face:
                 source = ('<tt:Source><tt:SourceId>%s</tt:SourceId><tt:Name>%s</tt:Name><tt:Location/>'
                           '<tt:Description/><tt:Address>%s</tt:Address></tt:Source>'
                           % (esc(r['source']), esc(r['source']), esc(self.base())))
-            return ('<tt:RecordingInformation><tt:RecordingToken>%s</tt:RecordingToken>%s'
-                    '</tt:RecordingInformation>' % (esc(r['token']), source))
+            offset = int(r.get('time_offset', 0))
+            span = ''.join('<tt:%s>%s</tt:%s>' % (tag, wire_time(r[key], offset), tag)
+                           for key, tag in (('earliest', 'EarliestRecording'), ('latest', 'LatestRecording'))
+                           if r.get(key) is not None)
+            return ('<tt:RecordingInformation><tt:RecordingToken>%s</tt:RecordingToken>%s%s'
+                    '</tt:RecordingInformation>' % (esc(r['token']), source, span))
         infos = ''.join(info(r) for r in self.cfg['recordings'])
         return ('<tse:GetRecordingSearchResultsResponse xmlns:tse="http://www.onvif.org/ver10/search/wsdl"><tse:ResultList>'
                 '<tt:SearchState>%s</tt:SearchState>%s</tse:ResultList></tse:GetRecordingSearchResultsResponse>'
