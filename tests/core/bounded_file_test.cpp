@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-using namespace boundedfile;
+namespace bf = boundedfile;
 
 namespace {
 
@@ -55,25 +55,25 @@ TEST(BoundedFile, AFileIsReadWholeOnlyWithinItsLimit)
         const char *what;
         QString path;
         qint64 limit;
-        Refusal refusal;
+        bf::Refusal refusal;
     } cases[] = {
-        {"within", dir.write("a.bin", bytes), 1001, Refusal::None},
-        {"at the limit", dir.write("b.bin", bytes), 1000, Refusal::None},
-        {"one byte over", dir.write("c.bin", bytes), 999, Refusal::TooLarge},
-        {"empty", dir.write("empty.bin", QByteArray()), 10, Refusal::None},
+        {"within", dir.write("a.bin", bytes), 1001, bf::Refusal::None},
+        {"at the limit", dir.write("b.bin", bytes), 1000, bf::Refusal::None},
+        {"one byte over", dir.write("c.bin", bytes), 999, bf::Refusal::TooLarge},
+        {"empty", dir.write("empty.bin", QByteArray()), 10, bf::Refusal::None},
         {"sparse, past its limit", sparse(dir, "sparse.bin", bytes, 300 * 1024 * 1024), 256 * 1024 * 1024,
-         Refusal::TooLarge},
+         bf::Refusal::TooLarge},
         // readAll() gave an empty array for this one, without an error.
         {"sparse, past 2 GiB", sparse(dir, "huge.bin", bytes, qint64(2200) * 1024 * 1024), qint64(4) << 30,
-         Refusal::TooLarge},
-        {"missing", dir.file("none.bin"), 10, Refusal::Missing},
-        {"a folder", dir.file(""), 10, Refusal::NotAFile},
+         bf::Refusal::TooLarge},
+        {"missing", dir.file("none.bin"), 10, bf::Refusal::Missing},
+        {"a folder", dir.file(""), 10, bf::Refusal::NotAFile},
         // Opened, a pipe would wait for a writer: it is refused unopened.
-        {"a pipe", fifo, 10, Refusal::NotAFile},
+        {"a pipe", fifo, 10, bf::Refusal::NotAFile},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        const Result r = readFile(c.path, c.limit);
+        const bf::Result r = bf::readFile(c.path, c.limit);
         EXPECT_EQ(r.refusal, c.refusal) << r.reason().toStdString();
         EXPECT_EQ(r.ok(), r.reason().isEmpty());
         if (r.ok())
@@ -95,8 +95,8 @@ TEST(BoundedFile, AReadThatComesUpShortOrLongIsRefused)
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         const qint64 stated = f.size();
         ASSERT_EQ(::truncate(QFile::encodeName(path).constData(), 4096), 0);
-        const Result r = readDevice(&f, stated, stated);
-        EXPECT_EQ(r.refusal, Refusal::ShortRead) << r.reason().toStdString();
+        const bf::Result r = bf::readDevice(&f, stated, stated);
+        EXPECT_EQ(r.refusal, bf::Refusal::ShortRead) << r.reason().toStdString();
         EXPECT_TRUE(r.reason().contains(QString::number(stated))) << r.reason().toStdString();
     }
     {
@@ -109,30 +109,30 @@ TEST(BoundedFile, AReadThatComesUpShortOrLongIsRefused)
         ASSERT_TRUE(more.open(QIODevice::Append));
         more.write("tail");
         more.close();
-        EXPECT_EQ(readDevice(&f, stated, stated + 100).refusal, Refusal::Changed);
+        EXPECT_EQ(bf::readDevice(&f, stated, stated + 100).refusal, bf::Refusal::Changed);
     }
     const struct {
         const char *what;
         qint64 stopAt;
         bool fail;
-        Refusal refusal;
+        bf::Refusal refusal;
         int kept;
     } cases[] = {
-        {"the whole", bytes.size(), false, Refusal::None, bytes.size()},
-        {"the end comes early", 2 * 1024 * 1024 + 7, false, Refusal::ShortRead, 2 * 1024 * 1024 + 7},
-        {"the read fails part way", 1024 * 1024 + 3, true, Refusal::ReadError, 1024 * 1024 + 3},
-        {"nothing comes", 0, false, Refusal::ShortRead, 0},
+        {"the whole", bytes.size(), false, bf::Refusal::None, bytes.size()},
+        {"the end comes early", 2 * 1024 * 1024 + 7, false, bf::Refusal::ShortRead, 2 * 1024 * 1024 + 7},
+        {"the read fails part way", 1024 * 1024 + 3, true, bf::Refusal::ReadError, 1024 * 1024 + 3},
+        {"nothing comes", 0, false, bf::Refusal::ShortRead, 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         GivingUpDevice device(bytes, c.stopAt, c.fail);
-        const Result r = readDevice(&device, bytes.size(), bytes.size());
+        const bf::Result r = bf::readDevice(&device, bytes.size(), bytes.size());
         EXPECT_EQ(r.refusal, c.refusal) << r.reason().toStdString();
         EXPECT_EQ(r.bytes.size(), c.kept);
     }
     GivingUpDevice device(bytes, bytes.size(), false);
-    EXPECT_EQ(readDevice(&device, bytes.size(), bytes.size() - 1).refusal, Refusal::TooLarge);
-    EXPECT_EQ(readDevice(nullptr, 0, 10).refusal, Refusal::Missing);
+    EXPECT_EQ(bf::readDevice(&device, bytes.size(), bytes.size() - 1).refusal, bf::Refusal::TooLarge);
+    EXPECT_EQ(bf::readDevice(nullptr, 0, 10).refusal, bf::Refusal::Missing);
 }
 
 } // namespace
