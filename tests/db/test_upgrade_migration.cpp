@@ -132,7 +132,7 @@ TEST_F(UpgradeTest, OlderBrandDatabaseIsTakenOverWithItsIds)
     EXPECT_TRUE(r.users[0]->UploadCloudOP);
     EXPECT_EQ(r.groupIdForOld2, 6u);
     EXPECT_EQ(scalar("base", "SELECT Name FROM TGroup WHERE ID = 6").toString(), QStringLiteral("custom"));
-    EXPECT_EQ(scalar("base", "SELECT parentID FROM TGroup WHERE ID = 5").toInt(), 2);
+    EXPECT_EQ(scalar("base", "SELECT parentID FROM TGroup WHERE ID = 5").toInt(), 6) << "with its old parent group";
     EXPECT_EQ(scalar("base", "SELECT Name FROM TGroup WHERE ID = 1").toString(), QStringLiteral("root")); // never migrated
     EXPECT_EQ(scalar("base", "SELECT GroupID FROM TDevice WHERE ID = 11").toInt(), 6);
     EXPECT_EQ(scalar("base", "SELECT GroupID FROM TDevice WHERE ID = 12").toInt(), 5);
