@@ -218,7 +218,13 @@ TEST_P(CheckPassword, OnlyTheExpectedPasswordEndsWithOne)
 INSTANTIATE_TEST_SUITE_P(Inputs, CheckPassword,
                          ::testing::Values(CheckCase{"admin123", "admin123", 1}, CheckCase{"admin123", "admin124", 0},
                                            CheckCase{"admin123", "admin1234", 0}, CheckCase{"admin123", "Admin123", 0},
-                                           CheckCase{"", "", 1}, CheckCase{"", "anything", 1}));
+                                           CheckCase{"", "", 1}, CheckCase{"", "anything", 1},
+                                           // Devices keep passwords longer than 16 characters.
+                                           CheckCase{"Cam-Entrance-2024!", "Cam-Entrance-2024!", 1},
+                                           CheckCase{"Cam-Entrance-2024!", "Cam-Entrance-2024!x", 0},
+                                           CheckCase{"0123456789abcdefghijklmnopqrstuv", "0123456789abcdefghijklmnopqrstuv", 1},
+                                           CheckCase{"0123456789abcdefghijklmnopqrstuvwxyz-+", "0123456789abcdefghijklmnopqrstuvwxyz-+", 1},
+                                           CheckCase{"admin123", "admin123admin123admin123", 0}));
 
 TEST(PasswordPrompt, ScalesOnlyOnWholeMultiplesOfFullHd)
 {
