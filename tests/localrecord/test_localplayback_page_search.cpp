@@ -7,6 +7,7 @@
 #include "tree_fixture.h"
 
 #include "databasewrap.h"
+#include "date_text.h"
 #include "widget_localplayback.h"
 #include "widget_localplayback_timectrl.h"
 #include "widget_localplayback_video.h"
@@ -63,6 +64,43 @@ protected:
         YdLocalRecordFileInfoTable::forgetLastCreatedTable();
         lrtest::leaveLocalEnvironment();
         treetest::TreeTest::TearDown();
+    }
+
+    // One ten-second scheduled recording of `channel` from 10:00 of `day` in
+    // the index; false when ffmpeg is missing to make its file.
+    bool addOneRecording(ydChannelData *channel, const QDate &day)
+    {
+        const QString one = lptest::makeRecording(
+            localDir.file(QStringLiteral("rec/%1/one.rf").arg(formatDate(day, QStringLiteral("yyyyMMdd")))),
+            QDateTime(day, QTime(10, 0)), 10);
+        if (one.isEmpty())
+            return false;
+        YdLocalRecordFileInfoTable table;
+        YdLocalRecordFileInfo r;
+        r.channelId = channel->id();
+        r.filePath = one;
+        r.saveStartTime = r.startTime = QDateTime(day, QTime(10, 0));
+        r.endTime = r.saveTime = QDateTime(day, QTime(10, 0, 10));
+        r.complete = true;
+        EXPECT_TRUE(table.insertFileRecord(&r));
+        return true;
+    }
+
+    // The tree's first channel, with one recording on `day`; null when
+    // ffmpeg is missing.
+    ydChannelData *firstChannelRecordedOn(const QDate &day)
+    {
+        const QList<ydChannelData *> chans = tree->allChannels(0);
+        EXPECT_FALSE(chans.isEmpty());
+        if (chans.isEmpty() || !addOneRecording(chans.first(), day))
+            return nullptr;
+        return chans.first();
+    }
+    static void showOn(Widget_LocalPlayback &page, const QDate &day)
+    {
+        page.resize(1400, 900);
+        page.show();
+        page.calendar()->setSelectedDate(day);
     }
 
     yd::test::TempDir localDir;
@@ -288,25 +326,11 @@ TEST_F(LocalPlaybackPageSearch, ADroppedChannelThatIsTickedAlreadyIsListedOnceFo
 TEST_F(LocalPlaybackPageSearch, AChannelDroppedFromTheTreeOnAnIdleCellIsSearchedAndPlays)
 {
     const QDate day(2024, 3, 15);
-    const QString one = lptest::makeRecording(localDir.file("rec/20240315/one.rf"), QDateTime(day, QTime(10, 0)), 10);
-    if (one.isEmpty())
+    ydChannelData *channel = firstChannelRecordedOn(day);
+    if (!channel)
         GTEST_SKIP() << "ffmpeg is not installed";
-    QList<ydChannelData *> chans = tree->allChannels(0);
-    ASSERT_FALSE(chans.isEmpty());
-    ydChannelData *channel = chans.first();
-    YdLocalRecordFileInfoTable table;
-    YdLocalRecordFileInfo r;
-    r.channelId = channel->id();
-    r.filePath = one;
-    r.saveStartTime = r.startTime = QDateTime(day, QTime(10, 0));
-    r.endTime = r.saveTime = QDateTime(day, QTime(10, 0, 10));
-    r.complete = true;
-    ASSERT_TRUE(table.insertFileRecord(&r));
-
     Widget_LocalPlayback page;
-    page.resize(1400, 900);
-    page.show();
-    page.calendar()->setSelectedDate(day);
+    showOn(page, day);
     Widget_LocalPlayback_Video *target = page.cellByIndex(2);
     TreeDragPayload payload;
     payload.level = TreeDragPayload::ChannelLevel;
@@ -328,6 +352,8 @@ TEST_F(LocalPlaybackPageSearch, AChannelDroppedFromTheTreeOnAnIdleCellIsSearched
     EXPECT_EQ(other->channel(), nullptr);
     EXPECT_FALSE(other->isPlaying());
     // A playing cell takes no drop.
+    const QList<ydChannelData *> chans = tree->allChannels(0);
+    ASSERT_GE(chans.size(), 2);
     ydChannelData *second = chans.at(1);
     payload.itemId = second->id();
     std::unique_ptr<QMimeData> mime2(payload.toMimeData());
@@ -345,25 +371,11 @@ TEST_F(LocalPlaybackPageSearch, AChannelDroppedFromTheTreeOnAnIdleCellIsSearched
 TEST_F(LocalPlaybackPageSearch, AChannelDraggedOutOfThePagesOwnTreeIsSearchedIntoTheCell)
 {
     const QDate day(2024, 3, 15);
-    const QString one = lptest::makeRecording(localDir.file("rec/20240315/one.rf"), QDateTime(day, QTime(10, 0)), 10);
-    if (one.isEmpty())
+    ydChannelData *channel = firstChannelRecordedOn(day);
+    if (!channel)
         GTEST_SKIP() << "ffmpeg is not installed";
-    QList<ydChannelData *> chans = tree->allChannels(0);
-    ASSERT_FALSE(chans.isEmpty());
-    ydChannelData *channel = chans.first();
-    YdLocalRecordFileInfoTable table;
-    YdLocalRecordFileInfo r;
-    r.channelId = channel->id();
-    r.filePath = one;
-    r.saveStartTime = r.startTime = QDateTime(day, QTime(10, 0));
-    r.endTime = r.saveTime = QDateTime(day, QTime(10, 0, 10));
-    r.complete = true;
-    ASSERT_TRUE(table.insertFileRecord(&r));
-
     Widget_LocalPlayback page;
-    page.resize(1400, 900);
-    page.show();
-    page.calendar()->setSelectedDate(day);
+    showOn(page, day);
     YdTreeView *view = page.treeView();
     view->expandAll();
     auto *proxy = qobject_cast<QAbstractProxyModel *>(view->model());
@@ -385,27 +397,13 @@ TEST_F(LocalPlaybackPageSearch, AChannelDraggedOutOfThePagesOwnTreeIsSearchedInt
 TEST_F(LocalPlaybackPageSearch, TheRecordTypesChosenInTheDropDownOrItsPopUpFilterTheDaySearch)
 {
     const QDate day(2024, 3, 15);
-    const QString one = lptest::makeRecording(localDir.file("rec/20240315/one.rf"), QDateTime(day, QTime(10, 0)), 10);
-    if (one.isEmpty())
-        GTEST_SKIP() << "ffmpeg is not installed";
-    QList<ydChannelData *> chans = tree->allChannels(0);
-    ASSERT_FALSE(chans.isEmpty());
-    ydChannelData *channel = chans.first();
     // A scheduled recording: the drop-down's group A, the pop-up's normal box.
-    YdLocalRecordFileInfoTable table;
-    YdLocalRecordFileInfo r;
-    r.channelId = channel->id();
-    r.filePath = one;
-    r.saveStartTime = r.startTime = QDateTime(day, QTime(10, 0));
-    r.endTime = r.saveTime = QDateTime(day, QTime(10, 0, 10));
-    r.complete = true;
-    ASSERT_TRUE(table.insertFileRecord(&r));
-
+    ydChannelData *channel = firstChannelRecordedOn(day);
+    if (!channel)
+        GTEST_SKIP() << "ffmpeg is not installed";
     Widget_LocalPlayback page;
-    page.resize(1400, 900);
-    page.show();
+    showOn(page, day);
     YdCalendar *calendar = page.calendar();
-    calendar->setSelectedDate(day);
     ASSERT_TRUE(tree->setData(tree->indexOfItem(channel), 2, 366));
     ASSERT_TRUE(waitUntil([&] { return calendar->hasMarkedDays(); }, 10000));
 
