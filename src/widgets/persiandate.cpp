@@ -246,9 +246,9 @@ QString toPersianDateText(const QString &text, const QString &format)
         return spliceFromGregorian(text, format, whole);
     // A text that is not one of the format (a time with a summer-time mark,
     // a time a device wrote in another form) is never spliced with the
-    // numbers of no date: the date it holds in the format's own date form,
-    // or in the stored form, at its beginning, is converted in place, and
-    // anything else is shown as it came.
+    // numbers of no date: a date it holds where the format has its date
+    // part, in that part's form, or at its beginning in the stored form, is
+    // converted in place, and anything else is shown as it came.
     int at = 0;
     const QString part = fixedWidthDatePart(format, at);
     QList<QPair<QString, int>> forms;
