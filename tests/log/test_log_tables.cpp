@@ -206,28 +206,36 @@ TEST_F(LogTables, AlarmSearchByTypeAndChannels)
     flush();
     const LogChannel ch11{11, 1, 901, QStringLiteral("Door")};
     const LogUser normal{2, "o'neil", 1};
+    // "Disk exception" (23) and "Device message" (40) find their whole
+    // family whoever searches: a normal user, or the super user picking one
+    // user, found only the one code, and disk full or connection restored
+    // stayed hidden.
     struct Case {
         const char *name;
         bool asNormalUser;
+        qint64 picked; // the user picked in the list, 0 for all
         QList<LogChannel> channels;
         int type;
         QList<int> types;
     } cases[] = {
-        {"all types: listed channel, and 23..44 of its device", false, {ch11}, 74, {41, 25, 37, 23, 30, 5}},
-        {"23 by super user with channels takes 23..36", false, {ch11}, 23, {25, 23, 30}},
-        {"23 by a normal user is 23 alone", true, {ch11}, 23, {}},
-        {"23 without channels is 23 alone", false, {}, 23, {23}},
-        {"40 by super user with channels takes 40..43", false, {ch11}, 40, {41}},
-        {"37 selects by device", false, {ch11}, 37, {37}},
-        {"5 selects by channel", false, {ch11}, 5, {5}},
+        {"all types: listed channel, and 23..44 of its device", false, 0, {ch11}, 74, {41, 25, 37, 23, 30, 5}},
+        {"23 by super user with channels takes 23..36", false, 0, {ch11}, 23, {25, 23, 30}},
+        {"23 by a normal user takes 23..36 of his own", true, 0, {ch11}, 23, {25}},
+        {"23 by super user picking a user takes 23..36 of that user", false, 1, {ch11}, 23, {23, 30}},
+        {"23 without channels takes 23..36", false, 0, {}, 23, {25, 23, 30, 30}},
+        {"40 by super user with channels takes 40..43", false, 0, {ch11}, 40, {41}},
+        {"40 by super user picking a user takes 40..43", false, 1, {ch11}, 40, {41}},
+        {"37 selects by device", false, 0, {ch11}, 37, {37}},
+        {"5 selects by channel", false, 0, {ch11}, 5, {5}},
     };
     for (const Case &c : cases) {
         if (c.asNormalUser)
             env.user_ = normal;
         else
             env.user_ = {1, "admin", 0};
+        const LogUser picked{c.picked, QStringLiteral("picked"), 0};
         LogSink sink;
-        YdAlarmLogTable().searchLogs(nullptr, c.channels, c.type, kStart, kEnd, &sink);
+        YdAlarmLogTable().searchLogs(c.picked ? &picked : nullptr, c.channels, c.type, kStart, kEnd, &sink);
         EXPECT_EQ(alarmTypes(sink.next()), c.types) << c.name;
     }
 }
