@@ -11,18 +11,21 @@
 #include "ydviews.h"
 #include "ydxlsxdocument.h"
 
+#include <QDir>
 #include <QFileDialog>
-#include <QTabWidget>
+#include <QFileInfo>
+
+namespace {
+enum ExportText { kBackupTitle = 757, kReplaceText = 3490 };
+} // namespace
 
 QString YdLogPage::exportFileName(const QString &chosen)
 {
-    const int slash = qMax(chosen.lastIndexOf(QLatin1Char('/')), chosen.lastIndexOf(QLatin1Char('\\')));
-    const QString folder = chosen.left(slash + 1);
-    QString name = chosen.mid(slash + 1);
-    const int dot = name.indexOf(QLatin1Char('.'));
-    if (dot >= 0)
-        name.truncate(dot);
-    return folder + name + QStringLiteral(".xlsx");
+    // Every dot of the name stays ("Site.B.alarms"): cutting at the first
+    // one wrote "Site.xlsx", over another export of that name.
+    if (chosen.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive))
+        return chosen;
+    return chosen + QStringLiteral(".xlsx");
 }
 
 void YdLogPage::backupBtnOnClicked()
@@ -42,7 +45,15 @@ void YdLogPage::backupBtnOnClicked()
     if (chosen.isEmpty())
         return;
     const QString path = exportFileName(chosen);
-    const bool deviceTab = m_pTabWidget->currentIndex() == 1;
+    // The save dialog asked about the name typed; the file written is
+    // another one when ".xlsx" was added, and it is not overwritten unasked.
+    if (path != chosen && QFileInfo::exists(path)
+        && !LogEnv::instance()->confirm(this, languageText(kReplaceText).arg(QDir::toNativeSeparators(path)),
+                                        languageText(kBackupTitle)))
+        return;
+    // The columns of the rows shown, whichever tab is current: local rows
+    // carry no device name, device rows no group.
+    const bool deviceTab = !m_logsModel->localMode();
 
     YdXlsxDocument doc;
     QList<int> headers{478, 479, 481, 482, 483};
