@@ -232,18 +232,18 @@ void Widget_Config::SaveSet()
 
 void Widget_Config::DefaultSet()
 {
-    if (DeviceLoginMode != 0) {
+    // The defaults of the tab shown, and of no other: the hot keys the
+    // operator set are put back only from their own tab (device-login mode
+    // hides it, so there they stay).
+    QWidget *current = m_tabs->currentWidget();
+    if (current == m_general)
+        m_general->restoreDefaults();
+    else if (current == m_file)
         m_file->restoreDefaults();
-    } else {
-        QWidget *current = m_tabs->currentWidget();
-        if (current == m_general)
-            m_general->restoreDefaults();
-        else if (current == m_file)
-            m_file->restoreDefaults();
-        else if (m_email && current == m_email)
-            m_email->restoreDefaults();
-    }
-    m_hotkey->restoreDefaults();
+    else if (current == m_hotkey)
+        m_hotkey->restoreDefaults();
+    else if (m_email && current == m_email)
+        m_email->restoreDefaults();
 }
 
 QString Widget_Config::autostartEntryPath()

@@ -1,7 +1,7 @@
 // The configuration page: Save writes every tab's values (read back after a
 // restart of the store), a too small reserve saves nothing, a language change
 // asks for a restart, the autostart entry follows its box, Default resets the
-// shown tab and the hot keys; a screenshot of each tab.
+// shown tab alone; a screenshot of each tab.
 #include "config_fixture.h"
 
 #include "device_login_mode.h"
@@ -313,19 +313,50 @@ TEST_F(ConfigPage, DuplicateHotKeysSuppressTheToastButTheRestIsSaved)
     EXPECT_TRUE(storedAtAll("file/DiskFree"));
 }
 
-TEST_F(ConfigPage, DefaultResetsTheShownTabAndTheHotKeys)
+// Default puts back the defaults of the tab shown and of no other: Default
+// on the General tab then Save replaced every custom hot key, on a tab the
+// operator never opened (in device-login mode too, where it is hidden).
+TEST_F(ConfigPage, DefaultResetsOnlyTheShownTab)
 {
-    Model_Settings::qsettings()->setValue("gen/logkeepingtime", 2);
-    Model_Settings::qsettings()->setValue("file/DiskFree", 900);
-    Model_Settings::qsettings()->setValue("hotkey/OpenEvent", 30);
-    Widget_Config page;
-    page.show();
-    QTest::mouseClick(page.defaultButton(), Qt::LeftButton);
-    EXPECT_EQ(page.generalPage()->logKeepingIndex(), 0);
-    EXPECT_EQ(page.filePage()->diskFreeReserve(), 900) << "the file tab was not shown";
-    EXPECT_EQ(page.hotkeyPage()->model()->index(4, 1).data().toString(), "F6");
-    save(page);
-    EXPECT_EQ(storedAfterRestart("hotkey/OpenEvent").toInt(), 5);
+    struct Case {
+        const char *name;
+        bool deviceLogin;
+        int tab; // the tab shown when Default is clicked
+        int logKeeping;
+        bool fileReset;
+        int openEventKey;
+    } cases[] = {
+        {"general tab", false, 0, 0, false, 30},
+        {"file tab", false, 1, 2, true, 30},
+        {"hot-key tab", false, 2, 2, false, 5},
+        {"file tab in device-login mode", true, 0, 2, true, 30},
+    };
+    const int defaultDiskFree = Model_Settings::instance()->fileDiskFree.defaultValue.toInt();
+    ASSERT_NE(defaultDiskFree, 900);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DeviceLoginMode = c.deviceLogin ? 1 : 0;
+        Model_Settings::qsettings()->setValue("gen/logkeepingtime", 2);
+        Model_Settings::qsettings()->setValue("file/DiskFree", 900);
+        Model_Settings::qsettings()->setValue("hotkey/OpenEvent", 30);
+        Widget_Config page;
+        page.show();
+        const QString customKey = page.hotkeyPage()->model()->index(4, 1).data().toString();
+        tab(page, c.tab);
+        QTest::mouseClick(page.defaultButton(), Qt::LeftButton);
+        if (!c.deviceLogin)
+            EXPECT_EQ(page.generalPage()->logKeepingIndex(), c.logKeeping);
+        const int diskFree = c.fileReset ? defaultDiskFree : 900;
+        EXPECT_EQ(page.filePage()->diskFreeReserve(), diskFree);
+        EXPECT_EQ(page.hotkeyPage()->model()->index(4, 1).data().toString(),
+                  c.openEventKey == 30 ? customKey : QStringLiteral("F6"));
+        save(page);
+        EXPECT_EQ(storedAfterRestart("hotkey/OpenEvent").toInt(), c.openEventKey);
+        EXPECT_EQ(storedAfterRestart("file/DiskFree").toInt(), diskFree);
+        if (!c.deviceLogin)
+            EXPECT_EQ(storedAfterRestart("gen/logkeepingtime").toInt(), c.logKeeping);
+    }
+    DeviceLoginMode = 0;
 }
 
 TEST_F(ConfigPage, DeviceLoginModeShowsTheFileTabAndSavesItsFolders)
