@@ -176,7 +176,12 @@ void Widget_Config::SaveSet()
         put(s->genAutoLive, g->autoLivecheckBox->isChecked());
         put(s->genAutoSwitch, g->streamcheckBox->isChecked());
         put(s->genSubStream, g->substreamCheckBox->isChecked());
-        put(s->genLiveDefaultStream, g->liveDefaultStream());
+        if (g->liveDefaultStreamChanged()) {
+            // The live view keeps this key as the wall's stream switches;
+            // only a choice made on this page replaces it.
+            put(s->genLiveDefaultStream, g->liveDefaultStream());
+            m_general->liveDefaultStreamSaved();
+        }
         put(s->genAutoStart, g->AutostartcheckBox->isChecked());
         put(s->genShowSavePath, g->savePathCheckBox->isChecked());
         put(s->genCheckCpuThreshold, g->thresholdBox->isChecked());
