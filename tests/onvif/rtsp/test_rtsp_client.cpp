@@ -237,19 +237,29 @@ TEST_F(RtspClientLive, ReconnectsAfterTheServerRestarts)
         EXPECT_TRUE(dec.feed(f.data() + 40, f.size() - 40));
 }
 
-TEST_F(RtspClientLive, FailedTunnelFallsBackToTcpOnTheConfiguredPort)
+// A tunnel that fails is retried over plain RTSP on the RTSP port, not on
+// the tunnel's own: that is the web server's (80), which never speaks RTSP,
+// and the retry failed every 5 s for ever. The test moves the RTSP port (554
+// by default) to a free one of its own.
+TEST_F(RtspClientLive, FailedTunnelFallsBackToTcpOnTheRtspPort)
 {
-    // A port where nothing listens: the tunnel fails, the retry goes over TCP
-    // to the same port (not 554).
-    const int port = yd::test::freeTcpPort();
+    EXPECT_EQ(client_settings{}.tunnel_fallback_port, "554");
+    rtsp_test::rtsp_server server;
+    ASSERT_TRUE(server.start());
+    struct fallback_port {
+        std::string saved = settings().tunnel_fallback_port;
+        explicit fallback_port(int port) { settings().tunnel_fallback_port = std::to_string(port); }
+        ~fallback_port() { settings().tunnel_fallback_port = saved; }
+    } rtsp_port(server.port());
+    // The tunnel's port: nothing listens there, the tunnel fails.
+    const int tunnel_port = yd::test::freeTcpPort();
     recorder rec;
     auto cl = std::make_shared<client>();
-    cl->start(rec.make(port, "/h264", "", "", transport_http));
+    cl->start(rec.make(tunnel_port, "/h264", "", "", transport_http));
     auto impl = cl->impl();
     ASSERT_TRUE(yd::test::waitUntil([&] { return impl->processes_started() >= 2; }, 5000));
     EXPECT_EQ(impl->current_transport(), transport_tcp);
-    rtsp_test::rtsp_server server;
-    ASSERT_TRUE(server.start(port));
+    EXPECT_EQ(impl->current_port(), std::to_string(server.port()));
     EXPECT_TRUE(yd::test::waitUntil([&] { return rec.video_count() >= 3; }, 8000));
     cl->stop();
 }
