@@ -168,7 +168,8 @@ TEST(Streams, InitSetsUpTheFramePool) {
 }
 
 // A session that is not online still hands out stream ids; without a device
-// context no stream opens and no playback can be looked up.
+// context no stream opens (each preview's caller is told it failed, 203) and
+// no playback can be looked up.
 TEST(Streams, OfflineSessionGivesIdsButOpensNothing) {
     Library lib;
     Recorder rec;
@@ -185,14 +186,15 @@ TEST(Streams, OfflineSessionGivesIdsButOpensNothing) {
     pb.on_frame = &StreamSink::onFrame;
     pb.user_value = &s;
     EXPECT_EQ(YdOnvifPlayRecordByTime(&h, &pb), 0);
-    // The login attempt ends (0, then 2) while the streams stay silent.
+    // The login attempt ends (0, then 2) while the streams open nothing.
     ASSERT_TRUE(rec.waitFor([&] { return rec.statuses.size() >= 2; }));
     EXPECT_EQ(rec.statusCopy(), (std::vector<int>{0, 2}));
+    EXPECT_TRUE(yd::test::waitUntil([&] { return s.codeCopy().size() >= 2; }, 5000));
     EXPECT_TRUE(YdOnvifStopPlayRecord(&h, 3));
     YdOnvifConnectionStop(&h);
     s.closed = true;
     EXPECT_EQ(s.frameCount(), 0u);
-    EXPECT_TRUE(s.codeCopy().empty());
+    EXPECT_EQ(s.codeCopy(), (std::vector<int>{203, 203}));
 }
 
 TEST(Streams, PreviewFramesDecodeAndStopEndsTheCallbacks) {
@@ -204,7 +206,8 @@ TEST(Streams, PreviewFramesDecodeAndStopEndsTheCallbacks) {
     StreamSink first, beyond, second;
     const onvif_preview_param p1 = first.preview(0, 0);
     EXPECT_EQ(YdOnvifStartPreview(&h, &p1), 2);
-    // A channel the device does not have: an id, but the stream never opens.
+    // A channel the device does not have: an id, but the stream never opens,
+    // and its caller hears so (203) instead of waiting for ever.
     const onvif_preview_param p3 = beyond.preview(3, 0);
     EXPECT_EQ(YdOnvifStartPreview(&h, &p3), 3);
     ASSERT_TRUE(yd::test::waitUntil([&] { return first.frameCount() >= 10 && first.hasCode(202); }, 8000));
@@ -230,7 +233,7 @@ TEST(Streams, PreviewFramesDecodeAndStopEndsTheCallbacks) {
     EXPECT_EQ(second.late, 0);
     EXPECT_EQ(first.bad_length, 0);
     EXPECT_EQ(beyond.frameCount(), 0u);
-    EXPECT_TRUE(beyond.codeCopy().empty());
+    EXPECT_EQ(beyond.codeCopy(), std::vector<int>{203});
     first.expectDecodable();
     second.expectDecodable();
 }
