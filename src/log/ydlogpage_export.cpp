@@ -53,11 +53,11 @@ void YdLogPage::backupBtnOnClicked()
         return;
     // The columns of the rows shown, whichever tab is current: local rows
     // carry no device name, device rows no group.
-    const bool deviceTab = !m_logsModel->localMode();
+    const bool deviceRows = !m_logsModel->localMode();
 
     YdXlsxDocument doc;
     QList<int> headers{478, 479, 481, 482, 483};
-    if (deviceTab)
+    if (deviceRows)
         headers << 2543 << 2544;
     for (int c = 0; c < headers.size(); ++c)
         doc.write(1, c + 1, languageText(headers[c]));
@@ -66,12 +66,12 @@ void YdLogPage::backupBtnOnClicked()
     for (int i = 0; i < m_logsModel->filteredCount(); ++i) {
         const YdLogBaseClass *r = m_logsModel->filteredLog(i);
         const int row = i + 2;
-        doc.write(row, 1, deviceTab ? r->deviceName : r->groupName);
+        doc.write(row, 1, deviceRows ? r->deviceName : r->groupName);
         doc.write(row, 2, r->channelName);
         doc.write(row, 3, r->typeText);
         doc.write(row, 4, localizedDateText(r->happenTime, format));
         doc.write(row, 5, r->description);
-        if (deviceTab) {
+        if (deviceRows) {
             if (r->recordFlag)
                 doc.write(row, 6, QStringLiteral("has record"));
             doc.write(row, 7, r->detailText);

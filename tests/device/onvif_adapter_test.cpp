@@ -690,12 +690,7 @@ TEST_F(OnvifRoad, AStreamTheCameraHasNoProfileForReportsAFailedOpen)
         EXPECT_TRUE(waitUntil([&] { return viewer.rec.sawStatus("open stream failed"); }, 8000));
         EXPECT_EQ(viewer.pics.count, 0);
         EXPECT_FALSE(viewer.rec.sawStatus("open stream success"));
-        EXPECT_EQ(sdk_stop_preview(kOnvif, p), 0);
-        viewer.stopped = true;
-        EXPECT_EQ(sdk_destroy_device_context(kOnvif, context), 0);
-        context = nullptr;
-        sim.stop();
-        rec.clear();
+        endPreviewCase(viewer, p);
     }
 }
 
@@ -726,12 +721,7 @@ TEST_F(OnvifRoad, ABasicOnlyStreamPlaysOnlyWhereTheLoginAllowsBasic)
         // A refused stream ends at its first challenge: a few seconds show it.
         EXPECT_EQ(waitUntil([&] { return viewer.pics.count >= 3; }, c.plays ? 15000 : 4000), c.plays);
         EXPECT_EQ(viewer.rec.sawStatus("open stream success"), c.plays);
-        EXPECT_EQ(sdk_stop_preview(kOnvif, p), 0);
-        viewer.stopped = true;
-        EXPECT_EQ(sdk_destroy_device_context(kOnvif, context), 0);
-        context = nullptr;
-        sim.stop();
-        rec.clear();
+        endPreviewCase(viewer, p);
     }
 }
 

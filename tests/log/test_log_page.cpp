@@ -112,6 +112,29 @@ protected:
         ASSERT_TRUE(yd::test::waitUntil([&] { return answered > before || page->logsModel()->rowCount() > 0; }));
         QCoreApplication::sendPostedEvents();
     }
+    // A motion alarm of NVR one on each of `channels`, channel 11 ("Door")
+    // checked in the tree; searched for on the local tab.
+    void searchMotionOfTheDoor(const QList<qint64> &channels)
+    {
+        env.groups = {{1, QStringLiteral("NVR one")}};
+        env.checked = {{11, 1, 901, QStringLiteral("Door")}};
+        YdAlarmLog log;
+        log.userId = 2;
+        log.groupId = 1;
+        log.groupDeviceId = 901;
+        log.happenTime = QStringLiteral("2024-03-02 08:00:00");
+        log.logType = 3;
+        log.content = 3;
+        log.columnSet = 5;
+        for (qint64 channel : channels) {
+            log.groupChannelId = channel;
+            YdAlarmLogTable().insertLog(log);
+        }
+        flush();
+        chooseMain(0);
+        page->m_pComSubType->setCurrentIndex(1); // motion
+        search();
+    }
     // Read with value(): a search that found nothing fails the case rather
     // than crashing the whole program on an empty list.
     QStringList column(int c) const
@@ -342,24 +365,8 @@ TEST_F(LogPage, ClosingThePageClearsTheLogSearchChecks)
 
 TEST_F(LogPage, AlarmSearchOfCheckedChannelsShowsTheirNames)
 {
-    env.groups = {{1, QStringLiteral("NVR one")}};
-    env.checked = {{11, 1, 901, QStringLiteral("Door")}};
-    YdAlarmLog log;
-    log.userId = 2;
-    log.groupId = 1;
-    log.groupDeviceId = 901;
-    log.groupChannelId = 11;
-    log.happenTime = QStringLiteral("2024-03-02 08:00:00");
-    log.logType = 3;
-    log.content = 3;
-    log.columnSet = 5;
-    YdAlarmLogTable().insertLog(log);
-    log.groupChannelId = 12; // another channel: not listed
-    YdAlarmLogTable().insertLog(log);
-    flush();
-    chooseMain(0);
-    page->m_pComSubType->setCurrentIndex(1); // motion
-    search();
+    searchMotionOfTheDoor({11, 12}); // channel 12 is not listed
+
     ASSERT_EQ(page->logsModel()->rowCount(), 1);
     QStringList row;
     for (int c = 0; c < page->logsModel()->columnCount(); ++c)
@@ -379,22 +386,7 @@ TEST_F(LogPage, AlarmSearchOfCheckedChannelsShowsTheirNames)
 // device column). Backup then writes the rows' own columns, not the tab's.
 TEST_F(LogPage, ARefusedDeviceSearchLeavesTheRowsShownAsTheyWere)
 {
-    env.groups = {{1, QStringLiteral("NVR one")}};
-    env.checked = {{11, 1, 901, QStringLiteral("Door")}};
-    YdAlarmLog log;
-    log.userId = 1;
-    log.groupId = 1;
-    log.groupDeviceId = 901;
-    log.groupChannelId = 11;
-    log.happenTime = QStringLiteral("2024-03-02 08:00:00");
-    log.logType = 3;
-    log.content = 3;
-    log.columnSet = 5;
-    YdAlarmLogTable().insertLog(log);
-    flush();
-    chooseMain(0);
-    page->m_pComSubType->setCurrentIndex(1); // motion
-    search();
+    searchMotionOfTheDoor({11});
     const QStringList shown{"1", "NVR one", "Door", "t660", "2024-03-02 08:00:00", "t660"};
     const auto row = [&] {
         QStringList out;

@@ -90,6 +90,15 @@ struct sink {
     }
 };
 
+// The clients' reconnect delay shortened for the guard's life.
+struct short_reconnect {
+    std::chrono::milliseconds saved = rtsp::settings().reconnect_delay;
+    explicit short_reconnect(int ms) { rtsp::settings().reconnect_delay = std::chrono::milliseconds(ms); }
+    ~short_reconnect() { rtsp::settings().reconnect_delay = saved; }
+    short_reconnect(const short_reconnect &) = delete;
+    short_reconnect &operator=(const short_reconnect &) = delete;
+};
+
 void expect_decodable(sink &s)
 {
     std::lock_guard<std::mutex> g(s.lock);
@@ -355,11 +364,7 @@ TEST(RtspBridge, NoUriOpensNothingAndSaysSo)
 // instead of a cell that spins for ever.
 TEST(RtspBridge, ARaceBothOfWhoseConnectionsFailReports203)
 {
-    struct short_reconnect {
-        std::chrono::milliseconds saved = rtsp::settings().reconnect_delay;
-        short_reconnect() { rtsp::settings().reconnect_delay = std::chrono::milliseconds(200); }
-        ~short_reconnect() { rtsp::settings().reconnect_delay = saved; }
-    } delay;
+    const short_reconnect delay(200);
     const int port = yd::test::freeTcpPort();
     struct Case {
         const char *name;
@@ -468,11 +473,7 @@ TEST(RtspBridge, StopEndsTheStateReports)
 // from the start again on a fresh time base.
 TEST(RtspBridge, LostLinkReconnectsALiveStreamButEndsAReplay)
 {
-    struct short_reconnect {
-        std::chrono::milliseconds saved = rtsp::settings().reconnect_delay;
-        short_reconnect() { rtsp::settings().reconnect_delay = std::chrono::milliseconds(50); }
-        ~short_reconnect() { rtsp::settings().reconnect_delay = saved; }
-    } delay;
+    const short_reconnect delay(50);
     struct Case {
         const char *name;
         bool replay;
