@@ -16,7 +16,7 @@
 #include <QFileInfo>
 
 namespace {
-enum ExportText { kBackupTitle = 757, kReplaceText = 3490 };
+enum ExportText { kBackupTitle = 757, kReplaceText = 3496 };
 } // namespace
 
 QString YdLogPage::exportFileName(const QString &chosen)

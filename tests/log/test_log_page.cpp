@@ -452,7 +452,7 @@ TEST_F(LogPage, ExportKeepsTheChosenNameAndAsksBeforeReplacingAnotherFile)
         QTest::mouseClick(page->m_pBtnBackup, Qt::LeftButton);
         EXPECT_EQ(env.questions.size(), c.asked ? 1 : 0);
         if (c.asked)
-            EXPECT_TRUE(env.questions.value(0).startsWith(QStringLiteral("t3490")));
+            EXPECT_TRUE(env.questions.value(0).startsWith(QStringLiteral("t3496")));
         QFile f(written);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_EQ(f.readAll() != earlier, c.replaced);
