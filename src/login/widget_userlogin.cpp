@@ -6,6 +6,7 @@
 #include "devicelogintarget.h"
 #include "language_text.h"
 #include "logincontext.h"
+#include "loginthrottle.h"
 #include "skin_paths.h"
 #include "widget_changepwd.h"
 #include "widget_resetpwd.h"
@@ -510,9 +511,11 @@ void Widget_UserLogin::AccountloginResponse()
     case ydAccountTableModel::LoginOk: emit doneRequest(1, nullptr); break;
     case ydAccountTableModel::LoginWrong: showAccountTip(890); break;
     case ydAccountTableModel::LoginThrottled:
-        // Repeated failures: the wrong-password text again, the attempt is
-        // not even checked until the delay has passed.
-        showAccountTip(890);
+        // Repeated failures: the attempt is not even checked until the delay
+        // has passed. The operator is told to wait and for how long; "wrong
+        // password" here would send the rightful one to the password reset.
+        m_pLabTips->setText(
+            languageText(ydlogin::kTextWaitAfterWrongPasswords).arg(ydlogin::LoginThrottle::waitSeconds(model->loginWaitMs(name))));
         break;
     default: break; // the operator kept the live views: stay open
     }

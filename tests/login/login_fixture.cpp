@@ -8,6 +8,7 @@
 #include "ydusertable.h"
 
 #include <QFile>
+#include <QSet>
 #include <QSqlQuery>
 
 namespace logintest {
@@ -20,9 +21,13 @@ void loadNumberedTexts(const QString &path)
         return;
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    // Texts that the login pages fill with a number read "text n %1", so a
+    // test sees the number they were given.
+    const QSet<int> withNumber{3481, 3482};
     QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Language>\n";
-    for (int n = 0; n < 3400; ++n)
-        xml += "<string n=\"" + QByteArray::number(n) + "\">text " + QByteArray::number(n) + "</string>\n";
+    for (int n = 0; n < 3600; ++n)
+        xml += "<string n=\"" + QByteArray::number(n) + "\">text " + QByteArray::number(n)
+               + (withNumber.contains(n) ? " %1" : "") + "</string>\n";
     xml += "</Language>\n";
     f.write(xml);
     f.close();
