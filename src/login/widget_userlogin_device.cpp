@@ -124,9 +124,9 @@ void Widget_UserLogin::OnDevicePwdChange(const QString &pwd)
     m_devicePwdEdited = true;
     m_deviceEye->setVisible(true);
     if (!m_rememberedDevicePwd.isEmpty()) {
-        // The first keystroke starts a new password: a typed character stays
-        // alone, a deletion empties the field.
-        m_EdtDevicePwd->setText(m_rememberedDevicePwd.size() < pwd.size() ? pwd.right(1) : QString());
+        // The first edit starts a new password: what was typed or pasted
+        // stays alone, wherever the cursor stood; a deletion empties the field.
+        m_EdtDevicePwd->setText(typedOver(m_rememberedDevicePwd.left(m_EdtDevicePwd->maxLength()), pwd));
         m_rememberedDevicePwd.clear();
     }
 }

@@ -686,6 +686,40 @@ TEST_F(DeviceLoginTest, RememberedDeviceFillsThePasswordUntilTheFirstKeystroke)
     EXPECT_FALSE(window->m_pChkRemeber->isChecked());
 }
 
+// The remembered device password stands in its field until the first edit.
+// Wherever that edit happens (either end, amid the text, after a click or a
+// deletion),
+// the field then holds only what was typed: no character of the remembered
+// password is left in the new one.
+TEST_F(DeviceLoginTest, TypingIntoARememberedDevicePasswordAnywhereStartsANewOne)
+{
+    for (const FirstEdit &c : firstEditsAnywhere()) {
+        SCOPED_TRACE(c.name);
+        recent = std::make_unique<YdDevForCMSLogins>();
+        LoginContext::instance().setRecentDeviceLogins(recent.get());
+        auto *r = new YdDevForCMSLogin;
+        r->m_ip = "10.0.0.2";
+        r->m_port = 8000;
+        r->m_user = "second";
+        r->m_password = "Remembered1";
+        r->m_rememberPwd = true;
+        r->m_lastLogin = true;
+        ASSERT_TRUE(recent->addLogin(r));
+        auto *it = makeItems<RecordingItems>();
+        openWindow();
+        window->show();
+        ASSERT_EQ(window->m_EdtDevicePwd->text(), "Remembered1");
+        window->m_EdtDevicePwd->setFocus();
+        c.before(window->m_EdtDevicePwd);
+        QTest::keyClicks(window->m_EdtDevicePwd, "NewPass12");
+        EXPECT_EQ(window->m_EdtDevicePwd->text(), "NewPass12");
+        // The login goes out with the typed password.
+        press();
+        EXPECT_EQ(it->deviceLoginItem()->m_password, "NewPass12");
+        press(); // cancel
+    }
+}
+
 TEST_F(DeviceLoginTest, TypingAnAddressHidesTheRecoveryLink)
 {
     auto *it = pressOnRecordingItems("pw");
