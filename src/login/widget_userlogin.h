@@ -155,6 +155,9 @@ private:
     void requestDevice(const QString &path, const QJsonObject &body, int index);
     void onHttpReply(int index, QJsonObject obj, int res);
     void requestTransKey();
+    // Asks the device for its password rule; the answer opens the
+    // new-password page. A request that cannot be sent is told at once.
+    void requestPasswordRule();
     void sendEncryptedFirstPassword();
     void showPasswordPage();
     void backToDevicePage();

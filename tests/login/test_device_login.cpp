@@ -774,6 +774,80 @@ TEST_F(DeviceLoginTest, FactoryPasswordAsksForANewOneThroughTheUserList)
     }
 }
 
+// An administrator logs in with the factory password to a device reached
+// over its web API. The new password goes as a first password does: plain
+// to a device that takes it so, sealed with the device's key (after its rule
+// and key were read) to one that encrypts passwords. A rule that cannot be
+// read is told, and no password page opens that could send nothing.
+TEST_F(DeviceLoginTest, FactoryPasswordOfAWebApiDeviceIsReplacedPlainOrSealed)
+{
+    PasswordCipher device;
+    const QJsonObject rule{{"result", "success"},
+                           {"data", QJsonObject{{"password", QJsonObject{{"min_length", 8}, {"max_length", 16}}}}}};
+    const QJsonObject key{{"result", "success"},
+                          {"data", QJsonObject{{"Key_lists", QJsonArray{QJsonObject{
+                                                                {"key", QString::fromLatin1(device.publicKey())},
+                                                                {"seq", 7}}}}}}};
+    const QJsonArray users{QJsonObject{{"UserName", "admin"}, {"Password", "old"}}};
+    const struct Case {
+        const char *name;
+        int passwordEnc;
+        int ruleRes; // the rule query's transport result (sealed only)
+        QStringList paths; // requests in order, once the new password is confirmed
+    } cases[] = {
+        {"plain", 0, 0, {"/API/FirstLogin/Password/Set"}},
+        {"sealed", 1, 0, {"/API/AccountRules/Get", "/API/Login/TransKey/Get", "/API/FirstLogin/Password/Set"}},
+        {"sealed, rule not read", 1, 2, {"/API/AccountRules/Get"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        toasts.clear();
+        auto *it = pressOnRecordingItems("");
+        DeviceIteminfo *d = it->deviceLoginItem();
+        d->m_portType = 1; // reached over its web API
+        d->m_passwordEnc = c.passwordEnc;
+        int token = 0;
+        emit it->loginCancelled(&token);
+        emit it->paramRead(505, QJsonDocument(users).toJson(), 0);
+        if (c.passwordEnc) {
+            ASSERT_FALSE(it->posts.isEmpty());
+            EXPECT_EQ(it->posts.last().first, "/API/AccountRules/Get");
+            EXPECT_EQ(window->loginStackedWidget->currentIndex(), 1) << "no page before the rule";
+            emit it->httpReply(169, c.ruleRes ? QJsonObject() : rule, c.ruleRes);
+        }
+        if (c.ruleRes) {
+            EXPECT_EQ(window->loginStackedWidget->currentIndex(), 1);
+            EXPECT_EQ(tip(), text(2412));
+            EXPECT_TRUE(window->m_LBtnDeviceLogin->isEnabled());
+        } else {
+            ASSERT_EQ(window->loginStackedWidget->currentIndex(), 2);
+            enterNewPassword("Zx9!qwerty");
+            if (c.passwordEnc)
+                emit it->httpReply(170, key, 0);
+        }
+        QStringList paths;
+        for (const auto &p : it->posts)
+            paths << p.first;
+        EXPECT_EQ(paths, c.paths);
+        if (c.ruleRes)
+            continue;
+        const QJsonObject data = it->posts.last().second["data"].toObject();
+        if (c.passwordEnc) {
+            const QJsonObject enc = data["base_enc_password"].toObject();
+            EXPECT_FALSE(enc["cipher"].toString().isEmpty());
+            EXPECT_EQ(enc["seq"].toInt(), 7);
+            EXPECT_FALSE(QJsonDocument(it->posts.last().second).toJson().contains("Zx9!qwerty"));
+        } else {
+            EXPECT_EQ(data["password"].toString(), "Zx9!qwerty");
+        }
+        emit it->httpReply(146, QJsonObject{{"result", "success"}}, 0);
+        EXPECT_TRUE(toasts.contains(text(273)));
+        EXPECT_EQ(d->m_password, "Zx9!qwerty");
+        EXPECT_EQ(window->loginStackedWidget->currentIndex(), 1);
+        EXPECT_TRUE(it->paramSets.isEmpty()) << "the user list is not written to a web-API device";
+    }
+}
+
 TEST_F(DeviceLoginTest, MediaPortDeviceWithoutUserListGetsNoWrite)
 {
     auto *it = pressOnRecordingItems("");
@@ -1123,8 +1197,8 @@ TEST_F(DeviceLoginTest, TypedIdAsksForTheServiceItsFormNames)
 namespace {
 
 // The device without a password fails its rule query: the window stays on
-// the device page with nothing sent after the query, and the page buttons
-// stay usable.
+// the device page with nothing sent after the query, says why, and the page
+// buttons stay usable.
 TEST_F(DeviceLoginTest, AFailedPasswordRuleQueryOpensNoPasswordPage)
 {
     const struct {
@@ -1144,6 +1218,7 @@ TEST_F(DeviceLoginTest, AFailedPasswordRuleQueryOpensNoPasswordPage)
         EXPECT_EQ(it->posts[0].first, "/API/AccountRules/Get");
         emit it->httpReply(169, c.reply, c.res);
         EXPECT_EQ(window->loginStackedWidget->currentIndex(), 1);
+        EXPECT_EQ(tip(), text(2412)) << "the operator is told";
         EXPECT_EQ(it->posts.size(), 1);
         EXPECT_TRUE(window->m_LBtnAcountLogin->isEnabled());
         EXPECT_TRUE(window->m_LBtnDeviceLogin->isEnabled());
