@@ -372,11 +372,9 @@ int ydAccountTableModel::login(QString name, const QString &password, bool autoL
         return LoginWrong;
     }
     throttle.recordSuccess(name);
-    YdUser *fresh = t.recordLogin(name, stored->Password, autoLogin, rememberPassword);
+    const QString storedPassword = stored->Password;
     delete stored;
-    if (!fresh)
-        return LoginWrong;
-    return finishLogin(fresh, name, switching);
+    return enterAccount(name, storedPassword, autoLogin, rememberPassword, switching);
 }
 
 int ydAccountTableModel::loginRemembered(QString name, bool autoLogin, bool switching, bool rememberPassword)
@@ -396,30 +394,49 @@ int ydAccountTableModel::loginRemembered(QString name, bool autoLogin, bool swit
         return LoginWrong;
     }
     throttle.recordSuccess(name);
-    YdUser *fresh = t.recordLogin(name, stored->Password, autoLogin, rememberPassword);
+    const QString storedPassword = stored->Password;
     delete stored;
-    if (!fresh)
-        return LoginWrong;
-    return finishLogin(fresh, name, switching);
+    return enterAccount(name, storedPassword, autoLogin, rememberPassword, switching);
 }
 
-int ydAccountTableModel::finishLogin(YdUser *fresh, QString name, bool switching)
+int ydAccountTableModel::enterAccount(QString name, const QString &storedPassword, bool autoLogin,
+                                      bool rememberPassword, bool switching)
+{
+    // A switch away from the account in use is asked before anything is
+    // written: a switch the operator refuses leaves no login of the refused
+    // account in the user table, so neither its auto login nor its newest
+    // login time makes it the account of the next start.
+    LoginContext &ctx = LoginContext::instance();
+    LoginHooks &h = ctx.hooks();
+    const YdUser *cur = ctx.currentUser();
+    const QString oldName = cur ? cur->Name : QString();
+    const bool switchesUser = switching && !oldName.isEmpty() && oldName != name;
+    bool stopPreviews = false;
+    if (switchesUser) {
+        const int previewing = h.previewingChannelCount ? h.previewingChannelCount() : 0;
+        if (previewing > 0) {
+            const bool okPressed = h.confirm ? h.confirm(languageText(1026), languageText(274)) : false;
+            if (!okPressed)
+                return LoginRefusedSwitch;
+            stopPreviews = true;
+        }
+    }
+    YdUserTable t;
+    YdUser *fresh = t.recordLogin(name, storedPassword, autoLogin, rememberPassword);
+    if (!fresh)
+        return LoginWrong;
+    return finishLogin(fresh, name, switchesUser, stopPreviews);
+}
+
+int ydAccountTableModel::finishLogin(YdUser *fresh, QString name, bool switchesUser, bool stopPreviews)
 {
     LoginContext &ctx = LoginContext::instance();
     LoginHooks &h = ctx.hooks();
     const YdUser *cur = ctx.currentUser();
     const QString oldName = cur ? cur->Name : QString();
-    if (switching && !oldName.isEmpty() && oldName != name) {
-        const int previewing = h.previewingChannelCount ? h.previewingChannelCount() : 0;
-        if (previewing > 0) {
-            const bool okPressed = h.confirm ? h.confirm(languageText(1026), languageText(274)) : false;
-            if (!okPressed) {
-                delete fresh;
-                return LoginRefusedSwitch;
-            }
-            if (h.stopPreviewsForSwitch)
-                h.stopPreviewsForSwitch();
-        }
+    if (switchesUser) {
+        if (stopPreviews && h.stopPreviewsForSwitch)
+            h.stopPreviewsForSwitch();
         if (h.logLogout)
             h.logLogout(oldName);
         ctx.setCurrentUser(fresh);

@@ -94,7 +94,11 @@ signals:
     void curUserChangeSingal();
 
 private:
-    int finishLogin(YdUser *fresh, QString name, bool switching);
+    // Records the login of an account whose password was checked and makes
+    // it current, asking first when it switches away from the current one.
+    int enterAccount(QString name, const QString &storedPassword, bool autoLogin, bool rememberPassword,
+                     bool switching);
+    int finishLogin(YdUser *fresh, QString name, bool switchesUser, bool stopPreviews);
     void clearRows();
     void publishRows();
     void sortRows();
