@@ -199,6 +199,8 @@ void ydAccountTableModel::reloadForCurrentUser()
             delete u;
         }
     }
+    // In the order the header shows, as after any other change of the list.
+    sortRows();
     endResetModel();
     publishRows();
 }
@@ -223,16 +225,26 @@ bool ydAccountTableModel::addUser(YdUser *user)
     return true;
 }
 
-bool ydAccountTableModel::updateUser(int row, YdUser *user)
+bool ydAccountTableModel::updateUser(const YdUser &user)
 {
-    if (!user)
-        return false;
     YdUserTable t;
-    if (!t.updateUser(user))
+    YdUser written(user);
+    if (!t.updateUser(&written))
         return false;
+    // The account's row is found by its ID: its place may have changed
+    // since the editor opened (a rights copy re-sorts the list).
     beginResetModel();
-    if (row >= 0 && row < m_users.size())
-        m_users[row]->Name = user->Name;
+    for (int i = 0; i < m_users.size(); ++i) {
+        if (m_users[i]->ID != user.ID)
+            continue;
+        auto *saved = new YdUser(user);
+        saved->checkState = m_users[i]->checkState;
+        const int checkedAt = m_checkedUsers.indexOf(m_users[i]);
+        if (checkedAt >= 0)
+            m_checkedUsers[checkedAt] = saved;
+        delete m_users[i];
+        m_users[i] = saved;
+    }
     sortRows();
     endResetModel();
     emitHeaderState();

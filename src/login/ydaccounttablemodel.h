@@ -51,8 +51,10 @@ public:
     void reloadForCurrentUser();
     YdUser *findSuperUser();
     bool addUser(YdUser *user);
-    // False when the row could not be written (nothing changes then).
-    bool updateUser(int row, YdUser *user);
+    // Writes the account and then shows it in its row (the row of the same
+    // ID). False when the row could not be written: the list is left as it
+    // was, showing what is stored.
+    bool updateUser(const YdUser &user);
     void updateUserByName(YdUser *user);
     void deleteRow(int row);
     bool deleteCheckedUsers();
