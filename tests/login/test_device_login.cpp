@@ -45,6 +45,21 @@ namespace {
 
 QString text(int n) { return languageText(n); }
 
+// A device's answer with its password rule: 8 to 16 characters.
+QJsonObject ruleReply()
+{
+    return {{"result", "success"},
+            {"data", QJsonObject{{"password", QJsonObject{{"min_length", 8}, {"max_length", 16}}}}}};
+}
+
+// A device's answer with its public key (sequence number 7).
+QJsonObject keyReply(const PasswordCipher &device)
+{
+    return {{"result", "success"},
+            {"data", QJsonObject{{"Key_lists", QJsonArray{QJsonObject{{"key", QString::fromLatin1(device.publicKey())},
+                                                                     {"seq", 7}}}}}}};
+}
+
 // Collects the program's diagnostic lines while it lives.
 class LogCapture {
 public:
@@ -171,6 +186,19 @@ protected:
         window->m_changePwd->m_pBtnOK->click();
     }
     QString tip() const { return window->m_pLabDevTips->text(); }
+    // A recent login of "second" at 10.0.0.2:8000 with its password
+    // "Remembered1" remembered, the last one made.
+    void addRememberedLogin()
+    {
+        auto *r = new YdDevForCMSLogin;
+        r->m_ip = "10.0.0.2";
+        r->m_port = 8000;
+        r->m_user = "second";
+        r->m_password = "Remembered1";
+        r->m_rememberPwd = true;
+        r->m_lastLogin = true;
+        ASSERT_TRUE(recent->addLogin(r));
+    }
     // The operator asks for recovery, the device answers both queries and the
     // recover dialog is accepted with the new password "Recovered1".
     void askForRecovery(RecordingItems *it)
@@ -654,14 +682,7 @@ TEST_F(DeviceLoginTest, RememberedDeviceFillsThePasswordUntilTheFirstKeystroke)
     a->m_port = 80;
     a->m_user = "first";
     ASSERT_TRUE(recent->addLogin(a));
-    auto *b = new YdDevForCMSLogin;
-    b->m_ip = "10.0.0.2";
-    b->m_port = 8000;
-    b->m_user = "second";
-    b->m_password = "Remembered1";
-    b->m_rememberPwd = true;
-    b->m_lastLogin = true;
-    ASSERT_TRUE(recent->addLogin(b));
+    addRememberedLogin();
     makeItems<RecordingItems>();
     openWindow();
     // The last login is preselected with its password, the eye hidden.
@@ -697,14 +718,7 @@ TEST_F(DeviceLoginTest, TypingIntoARememberedDevicePasswordAnywhereStartsANewOne
         SCOPED_TRACE(c.name);
         recent = std::make_unique<YdDevForCMSLogins>();
         LoginContext::instance().setRecentDeviceLogins(recent.get());
-        auto *r = new YdDevForCMSLogin;
-        r->m_ip = "10.0.0.2";
-        r->m_port = 8000;
-        r->m_user = "second";
-        r->m_password = "Remembered1";
-        r->m_rememberPwd = true;
-        r->m_lastLogin = true;
-        ASSERT_TRUE(recent->addLogin(r));
+        addRememberedLogin();
         auto *it = makeItems<RecordingItems>();
         openWindow();
         window->show();
@@ -782,12 +796,7 @@ TEST_F(DeviceLoginTest, FactoryPasswordAsksForANewOneThroughTheUserList)
 TEST_F(DeviceLoginTest, FactoryPasswordOfAWebApiDeviceIsReplacedPlainOrSealed)
 {
     PasswordCipher device;
-    const QJsonObject rule{{"result", "success"},
-                           {"data", QJsonObject{{"password", QJsonObject{{"min_length", 8}, {"max_length", 16}}}}}};
-    const QJsonObject key{{"result", "success"},
-                          {"data", QJsonObject{{"Key_lists", QJsonArray{QJsonObject{
-                                                                {"key", QString::fromLatin1(device.publicKey())},
-                                                                {"seq", 7}}}}}}};
+    const QJsonObject rule = ruleReply(), key = keyReply(device);
     const QJsonArray users{QJsonObject{{"UserName", "admin"}, {"Password", "old"}}};
     const struct Case {
         const char *name;
@@ -1000,12 +1009,7 @@ TEST_F(DeviceLoginTest, FirstPasswordIsNotKeptOnceItsRequestEnded)
     ASSERT_NE(d, nullptr);
     d->m_portType = 1; // reached over its web API
     PasswordCipher device;
-    const QJsonObject rule{{"result", "success"},
-                           {"data", QJsonObject{{"password", QJsonObject{{"min_length", 8}, {"max_length", 16}}}}}};
-    const QJsonObject key{{"result", "success"},
-                          {"data", QJsonObject{{"Key_lists", QJsonArray{QJsonObject{
-                                                                {"key", QString::fromLatin1(device.publicKey())},
-                                                                {"seq", 7}}}}}}};
+    const QJsonObject rule = ruleReply(), key = keyReply(device);
     const QJsonObject refused{{"result", "failed"}, {"reason", "The password length error"}};
     const struct Case {
         const char *name;
