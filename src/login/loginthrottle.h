@@ -15,8 +15,8 @@ namespace ydlogin {
 
 // Texts that tell the operator, during a wait, how long it still runs
 // ("Too many wrong passwords / answers. Try again in %1 s.").
-constexpr int kTextWaitAfterWrongPasswords = 3481;
-constexpr int kTextWaitAfterWrongAnswers = 3482;
+constexpr int kTextWaitAfterWrongPasswords = 3490;
+constexpr int kTextWaitAfterWrongAnswers = 3491;
 
 class LoginThrottle {
 public:

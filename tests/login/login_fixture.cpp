@@ -25,7 +25,7 @@ void loadNumberedTexts(const QString &path)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     // Texts that the login pages fill with a number read "text n %1", so a
     // test sees the number they were given.
-    const QSet<int> withNumber{3481, 3482};
+    const QSet<int> withNumber{3490, 3491};
     QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Language>\n";
     for (int n = 0; n < 3600; ++n)
         xml += "<string n=\"" + QByteArray::number(n) + "\">text " + QByteArray::number(n)

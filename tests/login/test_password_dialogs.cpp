@@ -133,7 +133,7 @@ TEST_F(ResetTest, ARightPasswordDuringTheDelayIsToldToWaitAndHowLong)
                          },
                          [w] { return w->m_pLabTips->text(); }, [done] { return done->count() == 1; }};
          },
-         QStringLiteral("Admin123"), 890, 3481},
+         QStringLiteral("Admin123"), 890, 3490},
         {"lock bar",
          [&] {
              auto w = std::make_shared<Widget_Account_Lock>();
@@ -145,7 +145,7 @@ TEST_F(ResetTest, ARightPasswordDuringTheDelayIsToldToWaitAndHowLong)
                          },
                          [w] { return w->lastTip(); }, [unlocked] { return unlocked->count() == 1; }};
          },
-         QStringLiteral("Admin123"), 853, 3481},
+         QStringLiteral("Admin123"), 853, 3490},
         {"reset answers",
          [&] {
              auto w = std::make_shared<Widget_ResetPwd>();
@@ -157,7 +157,7 @@ TEST_F(ResetTest, ARightPasswordDuringTheDelayIsToldToWaitAndHowLong)
                          },
                          [w] { return w->m_Labsta1->text(); }, [w] { return w->pages()->currentIndex() == 1; }};
          },
-         QStringLiteral("Rex"), 877, 3482},
+         QStringLiteral("Rex"), 877, 3491},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
