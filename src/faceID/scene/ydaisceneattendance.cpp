@@ -511,6 +511,13 @@ void ydAISceneAttendance::showTime()
     m_form->m_pLabWeek->setText(languageText(TextMonday + now.date().dayOfWeek() - 1));
     // The day the board shows ended: load the new one, also when no disk
     // job is there to announce midnight.
+    // The off-duty time came: the cards' last sightings before it are
+    // early leaves now.
+    const bool passed = offDutyPassed();
+    if (passed != m_earlyLeavesMarked) {
+        m_earlyLeavesMarked = passed;
+        m_form->m_pWidFaceShow->setDutyTimes(m_OnDutyTime, m_OffDutyTime, passed);
+    }
     const QDate today = m_today ? m_today() : QDate::currentDate();
     if (loggedIn(m_device) && m_connectedHub && m_day.isValid() && today != m_day)
         onRefreshClicked();
@@ -551,8 +558,18 @@ void ydAISceneAttendance::showCardPage(int page)
     for (int i = std::max(0, first); i < last; ++i)
         shown << &m_cards.at(i)->info;
     m_form->m_pWidFaceShow->setRecordCards(shown);
-    m_form->m_pWidFaceShow->setDutyTimes(m_OnDutyTime, m_OffDutyTime);
+    m_earlyLeavesMarked = offDutyPassed();
+    m_form->m_pWidFaceShow->setDutyTimes(m_OnDutyTime, m_OffDutyTime, m_earlyLeavesMarked);
     m_form->m_pEditPage_2->setText(QString::number(page));
+}
+
+bool ydAISceneAttendance::offDutyPassed() const
+{
+    const QDate today = m_today ? m_today() : QDate::currentDate();
+    if (m_cardsDay.isValid() && today != m_cardsDay)
+        return true;
+    const QTime now = m_timeOfDay ? m_timeOfDay() : QTime::currentTime();
+    return !m_OffDutyTime.isValid() || now >= m_OffDutyTime;
 }
 
 void ydAISceneAttendance::recountPages()
@@ -1114,6 +1131,7 @@ void ydAISceneAttendance::sortCards()
 void ydAISceneAttendance::rebuildBoard()
 {
     deleteCards();
+    m_cardsDay = m_day;
     for (AttendanceGroupTotal *t : qAsConst(m_groupTallies)) {
         t->present = 0;
         t->absent = t->total;
