@@ -399,8 +399,12 @@ TEST_F(AttendanceBoard, SdkOnlyRecordersAreAskedThroughTheTunnel)
     };
     makeBoard();
     board->onRefreshClicked();
-    dev->m_faceGroups = {{1, QJsonObject{{"Id", 1}, {"Name", "A"}}}};
-    board->updateGroup(7);
+    // The face groups come through the session too, to the device's hub.
+    const QJsonObject groups{{"MsgId", "FDGroup_getGroupConfig_ZEZ"},
+                             {"Result", 0},
+                             {"Group", QJsonArray{QJsonObject{{"Id", 1}, {"Name", "A"}}}}};
+    dev->m_faceOperate->routeTunnelReply(QJsonDocument(QJsonObject{{"data", groups}}).toJson(), dev.get());
+    ASSERT_EQ(board->awaitedStep(), ydAISceneAttendance::Step::FaceIds);
     tunnelReply("Attendance_GetAddedFacesId_ZEZ", {{"FaceIds", QJsonArray{5, 6}}});
     tunnelReply("Attendance_SearchSnapedFaces_ZEZ", {{"Count", 1}});
     tunnelReply("Attendance_GetSnapedFaces_ZEZ", {{"Count", 1}, {"SnapedFaceInfo", QJsonArray{snapOf(6, at(8, 0))}}});

@@ -324,6 +324,10 @@ void ydAISceneAttendance::connectDevice()
             Qt::UniqueConnection);
     connect(hub, &FaceOperateObj::Req_Failed, this, &ydAISceneAttendance::onRequestFailed, Qt::UniqueConnection);
     connect(hub, &FaceOperateObj::Req_FailedReply, this, &ydAISceneAttendance::onReplyFailed, Qt::UniqueConnection);
+    // A recorder reached only through the SDK answers the face-group
+    // question through its session, on its own hub: the board hears the
+    // groups there too (an answer nobody here waits for starts nothing).
+    connect(hub, &FaceOperateObj::updateAlarmGrpReq, this, &ydAISceneAttendance::updateGroup, Qt::UniqueConnection);
     m_connectedHub = hub;
 }
 
