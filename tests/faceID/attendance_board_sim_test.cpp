@@ -733,9 +733,9 @@ TEST_F(AttendanceSim, PickedGroupsAndChannelsAreStoredAndComeBack)
     // A push of a chosen group's person follows it: once that card has
     // its new time, the push before it has been taken.
     push(QJsonArray{QJsonObject{{"Id", 154}, {"GrpId", 1}, {"Name", "x"}, {"StartTime", at(kDay, 22, 0)}}});
-    push(QJsonArray{QJsonObject{{"Id", 202}, {"GrpId", 2}, {"Name", "Person 202"}, {"StartTime", at(kDay, 22, 30)},
-                                {"EndTime", at(kDay, 22, 30) + 2}, {"Chn", 0}}});
-    ASSERT_TRUE(waitUntil([&] { return cardOf(202) && cardOf(202)->info.checkOutTime == QTime(22, 30); }, 10000));
+    push(QJsonArray{QJsonObject{{"Id", 202}, {"GrpId", 2}, {"Name", "Person 202"}, {"StartTime", at(kDay, 23, 45)},
+                                {"EndTime", at(kDay, 23, 45) + 2}, {"Chn", 0}}});
+    ASSERT_TRUE(waitUntil([&] { return cardOf(202) && cardOf(202)->info.checkOutTime == QTime(23, 45); }, 10000));
     EXPECT_TRUE(board->pendingFaceIds().isEmpty());
 
     // The channel picker keeps the checked channels, in the device's order.

@@ -329,6 +329,54 @@ TEST_F(AttendanceBoard, EdgesOfTheLoadCycle)
     }
 }
 
+// Recorders list the day's snaps in an order of their own (newest first,
+// say): a card runs from the person's earliest sighting to the latest all
+// the same, and a push of a sighting that came late moves neither back.
+TEST_F(AttendanceBoard, ACardSpansTheEarliestToTheLatestSightingInAnyListingOrder)
+{
+    struct Case {
+        const char *order;
+        QList<int> hours; // of person 1's snaps, as the recorder lists them
+    };
+    const Case cases[] = {
+        {"oldest first", {7, 8, 9, 10, 11}},
+        {"newest first", {11, 10, 9, 8, 7}},
+        {"mixed", {9, 11, 7, 10, 8}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.order);
+        board.reset();
+        Recorder r;
+        r.groups = {{1, "A"}};
+        r.members = {{1, QJsonArray{1}}};
+        for (int h : c.hours)
+            r.snaps.append(snapOf(1, at(h, 0)));
+        r.persons = {{1, personOf(1, 1, "one")}};
+        load(r);
+        ASSERT_TRUE(cardOf(1));
+        EXPECT_EQ(cardOf(1)->info.checkInTime, QTime(7, 0));
+        EXPECT_EQ(cardOf(1)->info.checkOutTime, QTime(11, 0));
+
+        const struct {
+            int hour, minute;
+            QTime in, out;
+        } pushes[] = {{9, 30, QTime(7, 0), QTime(11, 0)},  // pushed late: changes nothing
+                      {12, 15, QTime(7, 0), QTime(12, 15)}, // the newest sighting
+                      {6, 40, QTime(6, 40), QTime(12, 15)}}; // earlier than all
+        for (const auto &p : pushes) {
+            emit dev->m_faceOperate->UpdataAttendancePic(QJsonObject{{"Id", 1}, {"GrpId", 1}, {"Name", "one"},
+                                                                     {"StartTime", at(p.hour, p.minute)},
+                                                                     {"EndTime", at(p.hour, p.minute)}});
+            EXPECT_EQ(cardOf(1)->info.checkInTime, p.in) << p.hour;
+            EXPECT_EQ(cardOf(1)->info.checkOutTime, p.out) << p.hour;
+        }
+        // A rebuild (new persons' details) reads the same from the snaps.
+        reply("Attendance_NewGetAddedFacesById_ZEZ", {{"FaceInfo", QJsonArray{}}});
+        EXPECT_EQ(cardOf(1)->info.checkInTime, QTime(6, 40));
+        EXPECT_EQ(cardOf(1)->info.checkOutTime, QTime(12, 15));
+    }
+}
+
 TEST_F(AttendanceBoard, ARebuildOfManyPersonsTakesLinearTime)
 {
     // 20000 persons seen once each, with their details: looking up each

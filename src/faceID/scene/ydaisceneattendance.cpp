@@ -1125,6 +1125,26 @@ void ydAISceneAttendance::requestNewFacesById()
     m_pendingFaceIds.clear();
 }
 
+QTime AttendancePersonRecord::firstSeen() const
+{
+    QTime first;
+    if (!snaps.isEmpty())
+        for (const AttendanceSnapEntry &e : snaps.first())
+            if (!first.isValid() || e.startTime < first)
+                first = e.startTime;
+    return first;
+}
+
+QTime AttendancePersonRecord::lastSeen() const
+{
+    QTime last;
+    if (!snaps.isEmpty())
+        for (const AttendanceSnapEntry &e : snaps.last())
+            if (!last.isValid() || e.startTime > last)
+                last = e.startTime;
+    return last;
+}
+
 void ydAISceneAttendance::sortCards()
 {
     std::stable_sort(m_cards.begin(), m_cards.end(), [](const AttendanceCard *a, const AttendanceCard *b) {
@@ -1174,12 +1194,9 @@ void ydAISceneAttendance::rebuildBoard()
             m_device ? m_device->m_faceGroups.value(card->groupId).value(QStringLiteral("Name")).toString()
                      : QString();
         card->info.firstPicture = QByteArray::fromBase64(details->value(QStringLiteral("Image1")).toString().toLatin1());
-        // Snaps by date, the most recently filed first: the last one of the
-        // order is the day's first snap, the first one its last.
-        const QList<AttendanceSnapEntry> &lastDay = person->snaps.last();
-        const QList<AttendanceSnapEntry> &firstDay = person->snaps.first();
-        card->info.checkInTime = firstDay.last().startTime;
-        card->info.checkOutTime = lastDay.first().startTime;
+        // By time: recorders list the day's snaps in an order of their own.
+        card->info.checkInTime = person->firstSeen();
+        card->info.checkOutTime = person->lastSeen();
         m_cards << card;
         m_cardByFace.insert(card->faceId, card);
     }
@@ -1237,7 +1254,9 @@ void ydAISceneAttendance::curDeviceattendanceChange(QJsonObject obj)
             m_pendingFaceIds << faceId;
         return;
     }
-    card->info.checkOutTime = start.time();
+    // A push that came late (an earlier sighting) moves neither time back.
+    card->info.checkInTime = p->firstSeen();
+    card->info.checkOutTime = p->lastSeen();
     qDebug() << "ydAISceneAttendance known person" << start << deviceTime(obj.value(QStringLiteral("EndTime")));
     sortCards();
     recountPages();

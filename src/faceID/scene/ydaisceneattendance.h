@@ -68,6 +68,10 @@ struct AttendancePersonRecord {
     qint64 faceId = -1;
     QMap<QDate, QList<AttendanceSnapEntry>> snaps;
     void file(const AttendanceSnapEntry &e) { snaps[e.start.date()].prepend(e); }
+    // The start times of the earliest and of the latest snap, whatever
+    // order the recorder listed or pushed them in; invalid without snaps.
+    QTime firstSeen() const;
+    QTime lastSeen() const;
 };
 
 // One tally: the group's name and counts.
