@@ -388,8 +388,8 @@ TEST_F(AccountModelTest, AnOlderStoredPasswordLogsInOnceAndIsConvertedToADigest)
     ASSERT_TRUE(yd::storedpw::setAppKey(QByteArray(16, '\x42')));
     addAccount(QStringLiteral("admin"), QStringLiteral("Password1"), 0);
     addAccount(QStringLiteral("olduser"), QStringLiteral("unused12"), 1);
-    const QString older = yd::storedpw::encodeStoredPassword(QStringLiteral("abcdefgh"));
-    ASSERT_EQ(older.size(), 44);
+    // "abcdefgh" as the earlier stored-password cipher wrote it under this key.
+    const QString older = QStringLiteral("cn7i3XlT23/i9Hoog1LjmXNEa7pKWmDJQQzz2IBbkQo=");
     ASSERT_TRUE(exec(QStringLiteral("UPDATE TUser SET Password = '%1', LastLoginPwd = '%1' WHERE Name = 'olduser'")
                          .arg(older)));
     model->reload();
