@@ -78,9 +78,9 @@ int NVC_Get_ServiceCapbility(nvc_dev *dev, char output[1]);
 int NVC_Get_Media2ServiceCapbility(nvc_dev *dev, char output[2]);
 int NVC_Get_profiles(nvc_dev *dev);
 int NVC_Get_Profiles2(nvc_dev *dev);
-// Which channel (0-based) a profile token belongs to, -1 for none; the
-// current table is consulted by the MediaProfile rule.
-int nvc_assign_channel(const nvc_dev *dev, const char *token);
+// Which channel (0-based) a profile token belongs to, -1 for none; `table`
+// is the channel table being filled, which the MediaProfile rule groups by.
+int nvc_assign_channel(const nvc_dev *dev, const nvc_channel_entry *table, const char *token);
 // Adds a stream record for a profile the device named `token` to the entry of
 // its channel in `table` (a table of the device's video source count); a
 // token of no channel adds nothing.
