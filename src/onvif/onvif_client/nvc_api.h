@@ -141,6 +141,9 @@ int NVC_Move_Focus(nvc_dev *dev, float speed, int channel);
 int NVC_stopMove_Focus(nvc_dev *dev, int channel);
 int NVC_FindRecordings(nvc_dev *dev);
 int NVC_GetRecordResults(nvc_dev *dev);
+// Ends the search FindRecordings opened, so that the recorder frees it at
+// once; 0 without a search open.
+int NVC_EndSearch(nvc_dev *dev);
 int NVC_QueryRemotePlayback(nvc_dev *dev, void *output_area);
 
 // ---- OSD

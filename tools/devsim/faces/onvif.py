@@ -35,7 +35,8 @@ Configuration keys (all optional):
   pull_point                WSPullPointSupport of the event service (true)
   presets                   [[token, name], ...] of the PTZ service
   ptz_default_speed         [pan, tilt, zoom] of the PTZ configuration, or null
-  recordings, search_state  recording tokens the search finds, and its state;
+  recordings, search_state  recording tokens the search finds, and the state
+                            answered once all of them were handed out;
                             a recording may be {"token", "source", "replay_uri",
                             "earliest", "latest", "time_offset"}: the video
                             source token its Source names, its own replay URI
@@ -43,7 +44,16 @@ Configuration keys (all optional):
                             it holds (seconds since 1970), answered in UTC
                             ("Z") as ONVIF's times are, or with the offset of
                             time_offset (seconds east of UTC) as some cameras
-                            write them
+                            write them. A search is a session, as on a
+                            recorder: FindRecordings stops at its MaxMatches,
+                            each GetRecordingSearchResults hands out the next
+                            results (at most MaxResults, and at most
+                            search_batch when set) with the state Searching
+                            while more remain, and a search token that was
+                            ended (EndSearch) or never given is refused
+  search_sessions           searches open at once (0: no limit); one more is
+                            refused until EndSearch or the keep-alive time
+                            ends one
   tours                     [{"token", "name", "state", "spots", "profile"}...]
   tours_per_profile         each tour belongs to its "profile": the tour requests
                             see and touch only the tours of the profile named
@@ -190,6 +200,15 @@ class SubscriptionGone(Exception):
     """The event subscription a pull or renewal names was dropped."""
 
 
+class Refused(Exception):
+    """A request the device answers with a fault of the given subcode."""
+
+    def __init__(self, subcode, reason):
+        Exception.__init__(self, reason)
+        self.subcode = subcode
+        self.reason = reason
+
+
 class Face:
     def __init__(self, host, config):
         self.cfg = copy.deepcopy(DEFAULTS)
@@ -205,6 +224,8 @@ class Face:
         self.pending = []      # notification messages waiting for a pull
         self.consumer = None   # consumer address of a notification subscription
         self.renewals = []
+        self.searches = {}     # search token -> {"pending": [...], "expires": time}
+        self.search_count = 0
         self.held = []         # the connections filling the queue (hold_connects)
         self.stop_event = threading.Event()
         self.gates = gates.Gates(self.stop_event)
@@ -548,6 +569,9 @@ class Face:
         except KeyError as e:
             # A token the device does not know (on that profile).
             self.fault(handler, 400, 'ter:InvalidArgVal', 'no such token: %s' % e)
+            return
+        except Refused as e:
+            self.fault(handler, 400, e.subcode, e.reason)
             return
         self.send(handler, 200, ENVELOPE % answer)
 
@@ -935,9 +959,48 @@ class Face:
     def op_imaging_Stop(self, req):
         return '<timg:StopResponse xmlns:timg="http://www.onvif.org/ver20/imaging/wsdl"/>'
 
+    SEARCH_NS = '{http://www.onvif.org/ver10/search/wsdl}'
+
+    @staticmethod
+    def seconds(duration, default):
+        m = re.match(r'PT(?:(\d+)M)?(?:(\d+(?:\.\d+)?)S)?$', duration or '')
+        if not m or not (m.group(1) or m.group(2)):
+            return default
+        return int(m.group(1) or 0) * 60 + float(m.group(2) or 0)
+
+    def open_search(self, token):
+        """The search session of `token`; a token ended or never given is refused."""
+        search = self.searches.get(token)
+        if search is None or search['expires'] < time.time():
+            self.searches.pop(token, None)
+            raise KeyError(token)
+        return search
+
     def op_search_FindRecordings(self, req):
+        limit = req.findtext(self.SEARCH_NS + 'MaxMatches')
+        keep_alive = self.seconds(req.findtext(self.SEARCH_NS + 'KeepAliveTime'), 60)
+        with self.lock:
+            now = time.time()
+            self.searches = {t: v for t, v in self.searches.items() if v['expires'] >= now}
+            most = int(self.cfg.get('search_sessions') or 0)
+            if most and len(self.searches) >= most:
+                raise Refused('ter:Receiver/ter:Action/ter:ResourceProblem', 'too many searches')
+            found = list(self.cfg['recordings'])
+            if limit is not None:
+                found = found[:int(limit)]
+            self.search_count += 1
+            token = 'search-%d' % self.search_count
+            self.searches[token] = {'pending': found, 'expires': now + keep_alive, 'keep_alive': keep_alive}
         return ('<tse:FindRecordingsResponse xmlns:tse="http://www.onvif.org/ver10/search/wsdl">'
-                '<tse:SearchToken>search-1</tse:SearchToken></tse:FindRecordingsResponse>')
+                '<tse:SearchToken>%s</tse:SearchToken></tse:FindRecordingsResponse>' % token)
+
+    def op_search_EndSearch(self, req):
+        token = req.findtext(self.SEARCH_NS + 'SearchToken')
+        with self.lock:
+            self.open_search(token)
+            del self.searches[token]
+        return ('<tse:EndSearchResponse xmlns:tse="http://www.onvif.org/ver10/search/wsdl">'
+                '<tse:Endpoint>1970-01-01T00:00:00Z</tse:Endpoint></tse:EndSearchResponse>')
 
     def recording(self, token):
         for r in self.cfg['recordings']:
@@ -959,10 +1022,22 @@ class Face:
                            if r.get(key) is not None)
             return ('<tt:RecordingInformation><tt:RecordingToken>%s</tt:RecordingToken>%s%s'
                     '</tt:RecordingInformation>' % (esc(r['token']), source, span))
-        infos = ''.join(info(r) for r in self.cfg['recordings'])
+        token = req.findtext(self.SEARCH_NS + 'SearchToken')
+        most = req.findtext(self.SEARCH_NS + 'MaxResults')
+        with self.lock:
+            search = self.open_search(token)
+            search['expires'] = time.time() + search['keep_alive']
+            take = len(search['pending'])
+            if most is not None:
+                take = min(take, int(most))
+            if self.cfg.get('search_batch'):
+                take = min(take, int(self.cfg['search_batch']))
+            handed, search['pending'] = search['pending'][:take], search['pending'][take:]
+            state = 'Searching' if search['pending'] else self.cfg['search_state']
+        infos = ''.join(info(r) for r in handed)
         return ('<tse:GetRecordingSearchResultsResponse xmlns:tse="http://www.onvif.org/ver10/search/wsdl"><tse:ResultList>'
                 '<tt:SearchState>%s</tt:SearchState>%s</tse:ResultList></tse:GetRecordingSearchResultsResponse>'
-                % (self.cfg['search_state'], infos))
+                % (state, infos))
 
     def op_replay_GetReplayUri(self, req):
         token = req.findtext('{http://www.onvif.org/ver10/replay/wsdl}RecordingToken')
