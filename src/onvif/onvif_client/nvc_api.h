@@ -123,6 +123,9 @@ constexpr int kEventRenewTerminationSeconds = 60;
 void nvc_ptz_channel_token(const nvc_dev *dev, int channel, char out[64]);
 void nvc_ptz_profile_token(const nvc_dev *dev, char out[64]);
 void nvc_ptz_config_token(const nvc_dev *dev, char out[64]);
+// The profile a home request of `channel` names: the channel's own, or the
+// first with a PTZ configuration for a channel without profiles.
+void nvc_ptz_home_token(const nvc_dev *dev, int channel, char out[64]);
 int NVC_ContinusMove_PTZ_Operation(nvc_dev *dev, const nvc_ptz_move *move);
 int NVC_RelativeMove_PTZ_Operation(nvc_dev *dev, const nvc_ptz_move *move);
 int NVC_Stop_PTZ_Preset_Operation(nvc_dev *dev, const nvc_ptz_stop *stop);

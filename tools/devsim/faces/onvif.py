@@ -35,6 +35,12 @@ Configuration keys (all optional):
   pull_point                WSPullPointSupport of the event service (true)
   presets                   [[token, name], ...] of the PTZ service
   ptz_default_speed         [pan, tilt, zoom] of the PTZ configuration, or null
+  speed_spaces              the speed spaces the PTZ node lists (the generic
+                            pan/tilt and zoom ones); a go-to or home request
+                            whose Speed names another is refused, and each
+                            names a profile that has a PTZ configuration;
+                            GetConfiguration knows only the configurations'
+                            own tokens ("PTZC_" and the profile's token)
   recordings, search_state  recording tokens the search finds, and the state
                             answered once all of them were handed out;
                             a recording may be {"token", "source", "replay_uri",
@@ -170,6 +176,8 @@ DEFAULTS = {
     'pull_point': True,
     'presets': [['1', 'Home'], ['2', 'Gate']],   # [token, name or null]
     'ptz_default_speed': [0.5, 0.25, 1.0],      # null for none
+    'speed_spaces': ['http://www.onvif.org/ver10/tptz/PanTiltSpaces/GenericSpeedSpace',
+                     'http://www.onvif.org/ver10/tptz/ZoomSpaces/ZoomGenericSpeedSpace'],
     'max_presets': 255,
     'recordings': ['Rec1'],
     'search_state': 'Completed',
@@ -930,14 +938,31 @@ class Face:
             self.cfg['presets'] = [p for p in self.cfg['presets'] if p[0] != token]
         return '<tptz:RemovePresetResponse xmlns:tptz="http://www.onvif.org/ver20/ptz/wsdl"/>'
 
+    def ptz_profile(self, req):
+        """The profile a go-to names: it must be one with a PTZ configuration,
+        and a Speed it gives must be in a space the node lists."""
+        token = req.findtext(self.PTZ_NS + 'ProfileToken')
+        if not any(p['token'] == token and p.get('ptz') for p in self.profiles()):
+            raise KeyError(token)
+        t = '{http://www.onvif.org/ver10/schema}'
+        speed = req.find(self.PTZ_NS + 'Speed')
+        if speed is not None:
+            for part in (speed.find(t + 'PanTilt'), speed.find(t + 'Zoom')):
+                if part is not None and part.get('space') and part.get('space') not in self.cfg['speed_spaces']:
+                    raise Refused('ter:InvalidArgVal/ter:SpaceNotSupported', 'speed space not supported')
+
     def op_ptz_GotoPreset(self, req):
+        self.ptz_profile(req)
         return '<tptz:GotoPresetResponse xmlns:tptz="http://www.onvif.org/ver20/ptz/wsdl"/>'
 
     def op_ptz_GotoHomePosition(self, req):
+        self.ptz_profile(req)
         return '<tptz:GotoHomePositionResponse xmlns:tptz="http://www.onvif.org/ver20/ptz/wsdl"/>'
 
     def op_ptz_GetConfiguration(self, req):
         token = req.findtext('{http://www.onvif.org/ver20/ptz/wsdl}PTZConfigurationToken')
+        if not any(p.get('ptz') and 'PTZC_%s' % p['token'] == token for p in self.profiles()):
+            raise KeyError(token)
         speed = ''
         if self.cfg['ptz_default_speed']:
             p, t, z = self.cfg['ptz_default_speed']
@@ -949,8 +974,13 @@ class Face:
 
     def op_ptz_GetNodes(self, req):
         return ('<tptz:GetNodesResponse xmlns:tptz="http://www.onvif.org/ver20/ptz/wsdl"><tptz:PTZNode token="Node1">'
-                '<tt:Name>node</tt:Name><tt:SupportedPTZSpaces/><tt:MaximumNumberOfPresets>%d</tt:MaximumNumberOfPresets>'
-                '<tt:HomeSupported>true</tt:HomeSupported></tptz:PTZNode></tptz:GetNodesResponse>' % int(self.cfg['max_presets']))
+                '<tt:Name>node</tt:Name><tt:SupportedPTZSpaces>%s</tt:SupportedPTZSpaces>'
+                '<tt:MaximumNumberOfPresets>%d</tt:MaximumNumberOfPresets>'
+                '<tt:HomeSupported>true</tt:HomeSupported></tptz:PTZNode></tptz:GetNodesResponse>'
+                % (''.join('<tt:%s><tt:URI>%s</tt:URI><tt:XRange><tt:Min>0</tt:Min><tt:Max>1</tt:Max></tt:XRange></tt:%s>'
+                           % (('ZoomSpeedSpace' if 'ZoomSpaces' in u else 'PanTiltSpeedSpace'), esc(u),
+                              ('ZoomSpeedSpace' if 'ZoomSpaces' in u else 'PanTiltSpeedSpace'))
+                           for u in self.cfg['speed_spaces']), int(self.cfg['max_presets'])))
 
     # ------------------------------------------- imaging, search and replay
     def op_imaging_Move(self, req):
