@@ -60,6 +60,11 @@ Configuration keys (all optional):
   search_sessions           searches open at once (0: no limit); one more is
                             refused until EndSearch or the keep-alive time
                             ends one
+  osds                      the OSD texts (see DEFAULTS); a SetOSD keeps what
+                            it leaves out (a colour not sent stays the device's)
+  osd_keep_token            CreateOSD keeps the token the client proposes, and
+                            refuses one that is taken (default: the device
+                            gives its own)
   tours                     [{"token", "name", "state", "spots", "profile"}...]
   tours_per_profile         each tour belongs to its "profile": the tour requests
                             see and touch only the tours of the profile named
@@ -182,7 +187,11 @@ DEFAULTS = {
     'recordings': ['Rec1'],
     'search_state': 'Completed',
     'tours': [],  # [{"token", "name", "auto_start", "state", "spots": [{"token", "stay"}]}]
-    'osds': [],   # [{"token", "text_type", "x", "y", "plain", "date_format", "time_format"}]
+    # [{"token", "text_type", "x", "y", "plain", "date_format", "time_format",
+    #   "position" (its Position Type, "Custom" by default), "font_color" and
+    #   "background_color" ([X, Y, Z]), "font_space", "background_space",
+    #   "font_transparent", "background_transparent"}]
+    'osds': [],
     'split_notify': False,
 }
 
@@ -1085,11 +1094,20 @@ class Face:
             text += '<tt:DateFormat>%s</tt:DateFormat>' % esc(o['date_format'])
         if o.get('time_format'):
             text += '<tt:TimeFormat>%s</tt:TimeFormat>' % esc(o['time_format'])
+        for part, tag_name in (('font', 'FontColor'), ('background', 'BackgroundColor')):
+            color = o.get(part + '_color')
+            if color:
+                space = o.get(part + '_space')
+                transparent = o.get(part + '_transparent')
+                text += ('<tt:%s%s><tt:Color X="%s" Y="%s" Z="%s"%s/></tt:%s>'
+                         % (tag_name, ' Transparent="%d"' % int(transparent) if transparent is not None else '',
+                            color[0], color[1], color[2], ' Colorspace="%s"' % esc(space) if space else '', tag_name))
         if o.get('plain'):
             text += '<tt:PlainText>%s</tt:PlainText>' % esc(o['plain'])
         return ('<%s token="%s"><tt:VideoSourceConfigurationToken>VSC_VideoSource_1</tt:VideoSourceConfigurationToken>'
-                '<tt:Type>Text</tt:Type><tt:Position><tt:Type>Custom</tt:Type><tt:Pos x="%s" y="%s"/></tt:Position>'
-                '<tt:TextString>%s</tt:TextString></%s>' % (tag, esc(o['token']), o.get('x', 0), o.get('y', 0), text, tag))
+                '<tt:Type>Text</tt:Type><tt:Position><tt:Type>%s</tt:Type><tt:Pos x="%s" y="%s"/></tt:Position>'
+                '<tt:TextString>%s</tt:TextString></%s>' % (tag, esc(o['token']), esc(o.get('position', 'Custom')),
+                                                            o.get('x', 0), o.get('y', 0), text, tag))
 
     def op_media_GetOSDs(self, req):
         return '<trt:GetOSDsResponse>%s</trt:GetOSDsResponse>' % ''.join(self.osd_xml(o, 'trt:OSDs') for o in self.cfg['osds'])
@@ -1106,6 +1124,9 @@ class Face:
         # The stored form of an OSD configuration sent by a client.
         t = '{http://www.onvif.org/ver10/schema}'
         out = {'token': el.get('token', '')}
+        position = el.findtext(t + 'Position/' + t + 'Type')
+        if position is not None:
+            out['position'] = position
         pos = el.find(t + 'Position/' + t + 'Pos')
         if pos is not None:
             out['x'] = float(pos.get('x', 0))
@@ -1117,6 +1138,16 @@ class Face:
                 value = text.findtext(t + tag)
                 if value is not None:
                     out[key] = value
+            for part, tag in (('font', 'FontColor'), ('background', 'BackgroundColor')):
+                color = text.find(t + tag)
+                if color is None:
+                    continue
+                c = color.find(t + 'Color')
+                if c is not None:
+                    out[part + '_color'] = [float(c.get(k, 0)) for k in ('X', 'Y', 'Z')]
+                    out[part + '_space'] = c.get('Colorspace')
+                if color.get('Transparent') is not None:
+                    out[part + '_transparent'] = int(color.get('Transparent'))
         return out
 
     def op_media_SetOSD(self, req):
@@ -1133,6 +1164,10 @@ class Face:
         el = req.find('{http://www.onvif.org/ver10/media/wsdl}OSD')
         with self.lock:
             token = 'OSD_NEW%d' % (len(self.cfg['osds']) + 1)
+            if self.cfg.get('osd_keep_token') and el is not None and el.get('token'):
+                token = el.get('token')
+                if any(o['token'] == token for o in self.cfg['osds']):
+                    raise Refused('ter:InvalidArgVal/ter:ConfigModify', 'OSD token taken: %s' % token)
             if el is not None:
                 new = self.osd_from_xml(el)
                 new['token'] = token
