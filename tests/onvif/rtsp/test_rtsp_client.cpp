@@ -618,8 +618,7 @@ TEST_F(RtspClientLive, ARefusedAudioTrackLeavesTheVideoPlaying)
 {
     const auto media = rtsp_test::make_rtp_media(media_kind::h264, 12, 320, 240, 1200);
     std::string sdp = media.sdp;
-    const auto m = sdp.find("m=video");
-    ASSERT_NE(m, std::string::npos);
+    ASSERT_NE(sdp.find("m=video"), std::string::npos);
     sdp += "a=control:trackID=0\r\nm=audio 0 RTP/AVP 8\r\na=rtpmap:8 PCMA/8000\r\na=control:trackID=1\r\n";
     struct Case {
         const char *name;
@@ -641,7 +640,9 @@ TEST_F(RtspClientLive, ARefusedAudioTrackLeavesTheVideoPlaying)
         peer.after_play = [&media](QTcpSocket *s) {
             std::string data;
             for (const auto &p : media.packets) {
-                const auto framed = rtsp_test::interleave(p, 0);
+                // The muxer's sender reports go on the RTCP channel.
+                const bool rtcp = p.size() > 1 && p[1] >= 200 && p[1] <= 204;
+                const auto framed = rtsp_test::interleave(p, rtcp ? 1 : 0);
                 data.append(framed.begin(), framed.end());
             }
             s->write(data.data(), static_cast<qint64>(data.size()));
