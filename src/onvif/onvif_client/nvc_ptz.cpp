@@ -10,18 +10,16 @@ namespace {
 
 const char *kPanTiltVelocity = "http://www.onvif.org/ver10/tptz/PanTiltSpaces/VelocityGenericSpace";
 const char *kZoomVelocity = "http://www.onvif.org/ver10/tptz/ZoomSpaces/VelocityGenericSpace";
-const char *kPanTiltSpeed = "http://www.onvif.org/ver10/tptz/PanTiltSpaces/GenericSpeedSpace";
-const char *kZoomSpeed = "http://www.onvif.org/ver10/tptz/ZoomSpaces/ZoomGenericSpeedSpace";
 
 // The Speed of a go-to or home request: none when the caller names none, so
 // that the camera moves at the default speed of its configuration (a node
 // without speed spaces takes no Speed at all); a speed given is one of the
-// generic 0-to-1 spaces every speed-capable node lists.
+// generic speed spaces.
 tt__PTZSpeed *goto_speed(soap *s, float pan, float tilt, float zoom) {
     const bool pan_tilt = std::fabs(pan) > 0.01f || std::fabs(tilt) > 0.01f, with_zoom = zoom > 0.01f;
     if (!pan_tilt && !with_zoom)
         return nullptr;
-    return nvc_ptz_speed(s, pan, tilt, zoom, kPanTiltSpeed, kZoomSpeed, pan_tilt, with_zoom);
+    return nvc_ptz_speed(s, pan, tilt, zoom, kPtzPanTiltSpeedSpace, kPtzZoomSpeedSpace, pan_tilt, with_zoom);
 }
 
 const char *ptz_xaddr(const nvc_dev *dev) {
@@ -145,8 +143,9 @@ void nvc_ptz_home_token(const nvc_dev *dev, int channel, char out[64]) {
         return;
     const nvc_cap_device *d = dev->capabilities->device;
     if (channel >= 0 && channel < d->video_source_count && d->current_channels && d->current_channels[channel].count > 0)
-        return nvc_ptz_channel_token(dev, channel, out);
-    nvc_ptz_profile_token(dev, out);
+        nvc_ptz_channel_token(dev, channel, out);
+    else
+        nvc_ptz_profile_token(dev, out);
 }
 
 int NVC_ContinusMove_PTZ_Operation(nvc_dev *dev, const nvc_ptz_move *move) {

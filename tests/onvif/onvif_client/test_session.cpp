@@ -20,6 +20,7 @@
 #include <cstring>
 #include <future>
 #include <thread>
+#include <utility>
 
 using namespace onvif_test;
 using namespace std::chrono_literals;
@@ -46,6 +47,19 @@ std::shared_ptr<yd_onvifs::device> startSession(OnvifSim &sim, Recorder &rec) {
     auto dev = std::make_shared<yd_onvifs::device>(fast());
     dev->start(rec.param("127.0.0.1", sim.port()));
     return dev;
+}
+
+// Has the simulated device send one motion alarm of `source`; the type and
+// channel of the alarm the session then reports, {-1, -1} when none came.
+std::pair<int, int> motionAlarm(OnvifSim &sim, Recorder &rec, const char *source) {
+    const size_t before = rec.alarms.size();
+    sim.command("notify", {{"messages", QJsonArray{QJsonObject{{"topic", "tns1:VideoSource/MotionAlarm"},
+                                                               {"utc", "2024-05-06T07:08:09Z"},
+                                                               {"source", source}}}}});
+    if (!rec.waitFor([&] { return rec.alarms.size() > before; }))
+        return {-1, -1};
+    std::lock_guard<std::mutex> g(rec.lock);
+    return {rec.alarms.back().first, rec.alarms.back().second.channel};
 }
 
 // Waits for the first two status reports (the login attempt and its outcome).
@@ -687,17 +701,8 @@ TEST(Session, AlarmsArriveOnTheChannelOfTheirVideoSource) {
         const char *source;
         int channel;
     } cases[] = {{"VS2", 1}, {"VS3", 2}, {"VS1", 0}, {"VSC_VS3", 2}, {"Unknown", 0}};
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.source);
-        const size_t before = rec.alarms.size();
-        sim.command("notify", {{"messages", QJsonArray{QJsonObject{{"topic", "tns1:VideoSource/MotionAlarm"},
-                                                                   {"utc", "2024-05-06T07:08:09Z"},
-                                                                   {"source", c.source}}}}});
-        ASSERT_TRUE(rec.waitFor([&] { return rec.alarms.size() > before; }));
-        std::lock_guard<std::mutex> g(rec.lock);
-        EXPECT_EQ(rec.alarms.back().first, 191);
-        EXPECT_EQ(rec.alarms.back().second.channel, c.channel);
-    }
+    for (const Case &c : cases)
+        EXPECT_EQ(motionAlarm(sim, rec, c.source), std::make_pair(191, c.channel)) << c.source;
     dev->stop();
     // The pure reading of one message names the source, whatever the item's name.
     struct Item {
@@ -861,16 +866,8 @@ TEST(Session, AMedia2RecorderKeepsItsVideoSourcesAcrossRefreshes) {
         const char *source;
         int channel;
     } cases[] = {{"VS2", 1}, {"VSC_VS1", 0}, {"VS1", 0}};
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.source);
-        const size_t before = rec.alarms.size();
-        sim.command("notify", {{"messages", QJsonArray{QJsonObject{{"topic", "tns1:VideoSource/MotionAlarm"},
-                                                                   {"utc", "2024-05-06T07:08:09Z"},
-                                                                   {"source", c.source}}}}});
-        ASSERT_TRUE(rec.waitFor([&] { return rec.alarms.size() > before; }));
-        std::lock_guard<std::mutex> g(rec.lock);
-        EXPECT_EQ(rec.alarms.back().second.channel, c.channel);
-    }
+    for (const Case &c : cases)
+        EXPECT_EQ(motionAlarm(sim, rec, c.source), std::make_pair(191, c.channel)) << c.source;
     for (int channel : {1, 0}) {
         SCOPED_TRACE(channel);
         sim.clear();
