@@ -407,7 +407,13 @@ bool YdFaceConfigAddFaceDialog::chooseLocalPicture(QList<QJsonObject> &out)
         return false;
     }
     lastUsedFolder() = QFileInfo(files.first()).absolutePath();
-    // A file that cannot be read, or is far larger than a picture, gives no picture.
+    // A file that cannot be read, or is far larger than a picture, is no
+    // head picture: saved, it would leave the person with none.
+    const facepic::PictureFile::Refusal refusal = facepic::fileBytesRefusal(files.first());
+    if (refusal != facepic::PictureFile::Taken) {
+        showFailure(facepic::refusalText(files.first(), refusal));
+        return false;
+    }
     const QByteArray bytes = facepic::boundedFileBytes(files.first());
     out.append(QJsonObject{{"Image1", QString::fromLatin1(bytes.toBase64())}});
     return true;

@@ -215,6 +215,28 @@ TEST_F(AddFaceSim, SaveChecksAndPictureChoices)
     EXPECT_EQ(toastText(), languageText(1170));
     EXPECT_TRUE(dialog->form().m_PicWidEditPage->picData().isEmpty()) << "head picture unchanged";
 
+    // A file over 8 MB, or one that cannot be read, is no head picture
+    // either: it is refused with the reason, and Save still has none.
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        QString told;
+    } refused[] = {
+        {"huge.jpg", QByteArray(int(facepic::kMaxPictureFileBytes) + 1, 'x'), languageText(3474).arg("huge.jpg")},
+        {"empty.jpg", QByteArray(), languageText(1120)},
+    };
+    for (const auto &r : refused) {
+        SCOPED_TRACE(r.name);
+        hideToast();
+        pickHead(files.write(QString::fromLatin1(r.name), r.bytes));
+        EXPECT_EQ(toastText(), r.told);
+        EXPECT_TRUE(dialog->newFaceInfo().isEmpty());
+        EXPECT_TRUE(dialog->form().m_PicWidEditPage->picData().isEmpty());
+    }
+    hideToast();
+    QTest::mouseClick(dialog->form().m_pBtnSaveEditPage, Qt::LeftButton);
+    EXPECT_EQ(toastText(), languageText(1204)) << "still no head picture";
+
     // A snapshot: its crop, or the whole picture when the crop is flagged unusable.
     struct Snap {
         const char *name;

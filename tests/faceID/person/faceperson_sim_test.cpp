@@ -4,6 +4,8 @@
 // every change read back from the recorder's face database.
 #include "faceperson_support.h"
 
+#include "crafted_png.h"
+
 #include "addfacetogrpwidget.h"
 #include "addoptiondialog.h"
 #include "alarmprocesswidgets.h"
@@ -150,6 +152,44 @@ TEST_F(PersonDialogSim, AnAddThatGetsNoUsableAnswerFailsAndKeepsTheDialog)
     }
 }
 
+// OK waits for the answer of the save it sent: pressed again meanwhile it
+// sends nothing, so a slow recorder stores the person once.
+TEST_F(PersonDialogSim, ASecondOkBeforeTheAnswerStoresThePersonOnce)
+{
+    for (const bool add : {true, false}) {
+        SCOPED_TRACE(add ? "add" : "modify");
+        const char *path = add ? "/API/AI/Faces/Add" : "/API/AI/Faces/Modify";
+        const qint64 id = add ? 0 : storePerson({{"Name", "Ida"}, {"GrpId", 7}, {"Image1", pictureText(Qt::red)}});
+        FaceItemInfo dialog(add ? FaceItemInfo::AddPerson : FaceItemInfo::ModifyPerson, dev,
+                            add ? QJsonObject{{"Chn", 0}, {"Image2", pictureText(Qt::darkCyan)}}
+                                : QJsonObject{{"Id", id}});
+        if (add)
+            dialog.setAddGroup(7);
+        else
+            dialog.setModifyMode();
+        ASSERT_TRUE(add || yd::test::waitUntil([&] { return dialog.personRecords().size() == 1; }));
+        QSignalSpy done(&dialog, &Widget_DialogBase::doneRequest);
+        dialog.form().m_EdtName->setText(QStringLiteral("Gus"));
+        sim.command("http_api", "mode", {{"path", path}, {"mode", "auto"}, {"delay", 1.0}});
+        auto sent = [&] {
+            int n = 0;
+            for (const QJsonValue &v : sim.command("http_api", "requests").value("requests").toArray())
+                n += v.toObject().value("path").toString() == QLatin1String(path);
+            return n;
+        };
+        const int before = sent();
+        QTest::mouseClick(dialog.form().m_BtnOK, Qt::LeftButton);
+        EXPECT_FALSE(dialog.form().m_BtnOK->isEnabled()) << "OK waits for the answer";
+        QTest::mouseClick(dialog.form().m_BtnOK, Qt::LeftButton);
+        ASSERT_TRUE(yd::test::waitUntil([&] { return done.size() == 1; }, 8000));
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(sent() - before, 1);
+        EXPECT_EQ(query("SELECT Id FROM persons WHERE Name='Gus'").size(), 1);
+        sim.command("http_api", "mode", {{"path", path}, {"mode", "auto"}});
+        query("DELETE FROM persons");
+    }
+}
+
 TEST_F(PersonDialogSim, AddThatTheRecorderRefusesKeepsTheDialogOpen)
 {
     // A record without a picture: the recorder refuses the person.
@@ -160,6 +200,7 @@ TEST_F(PersonDialogSim, AddThatTheRecorderRefusesKeepsTheDialogOpen)
     QTest::mouseClick(add.form().m_BtnOK, Qt::LeftButton);
     ASSERT_TRUE(yd::test::waitUntil([&] { return toastText() == languageText(928); }));
     EXPECT_EQ(done.size(), 0);
+    EXPECT_TRUE(add.form().m_BtnOK->isEnabled()) << "free for another try";
     EXPECT_TRUE(query("SELECT Id FROM persons").isEmpty());
     EXPECT_FALSE(lastBody("/API/AI/Faces/Add").value("data").toObject().value("FaceInfo").toArray().first()
                      .toObject().contains("Image1"));
@@ -220,6 +261,50 @@ TEST_F(PersonDialogSim, ModifyChangesThePersonAndItsMainPicture)
     const QJsonObject sent = lastBody("/API/AI/Faces/Modify").value("data").toObject();
     EXPECT_EQ(sent.value("count").toInt(), 1);
     EXPECT_FALSE(sent.value("FaceInfo").toArray().first().toObject().contains("Feature"));
+}
+
+// A picture file that gives no picture (unreadable, over 8 MB, wider than
+// a picture may be) is refused with a message: the person keeps the main
+// picture, and a save sends that picture, never an empty one.
+TEST_F(PersonDialogSim, APictureFileThatGivesNoPictureIsRefusedAndThePersonKeepsTheirs)
+{
+    const QString stored = pictureText(Qt::red);
+    const qint64 id = storePerson({{"Name", "Jo"}, {"GrpId", 7}, {"Image1", stored}});
+    QByteArray huge(int(facepic::kMaxPictureFileBytes) + 1, '\0');
+    const QByteArray head = QByteArray::fromBase64(stored.toLatin1());
+    huge.replace(0, head.size(), head);
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        QString told;
+    } cases[] = {
+        {"broken.jpg", "not a jpeg", languageText(1120)},
+        {"huge.jpg", huge, languageText(3474).arg("huge.jpg")},
+        {"wide.png", craftedpng::completePng(facepic::kMaxPictureSide + 1, 2, craftedpng::Grey),
+         languageText(3474).arg("wide.png")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto *modify = new FaceItemInfo(FaceItemInfo::ModifyPerson, dev, {{"Id", id}});
+        modify->setModifyMode();
+        Dialog_Base frame(modify, languageText(2112));
+        frame.show();
+        ASSERT_TRUE(yd::test::waitUntil([&] { return modify->personRecords().size() == 1; }));
+        const QByteArray shown = modify->form().m_LabMatchedPic->picData();
+        ASSERT_FALSE(shown.isEmpty());
+        hideToast();
+        pickLocalFile(files.write(QString::fromLatin1(c.name), c.bytes));
+        QTest::mouseClick(modify->form().m_BtnBroswer, Qt::LeftButton);
+        EXPECT_TRUE(modify->browsedPictures().isEmpty());
+        EXPECT_EQ(toastText(), c.told);
+        EXPECT_EQ(modify->form().m_LabMatchedPic->picData(), shown);
+        QSignalSpy done(modify, &Widget_DialogBase::doneRequest);
+        QTest::mouseClick(modify->form().m_BtnOK, Qt::LeftButton);
+        ASSERT_TRUE(yd::test::waitUntil([&] { return done.size() == 1; }));
+        const QJsonObject sent = lastBody("/API/AI/Faces/Modify").value("data").toObject();
+        EXPECT_EQ(sent.value("FaceInfo").toArray().first().toObject().value("Image1").toString(), stored);
+        frame.closeDialog();
+    }
 }
 
 TEST_F(PersonDialogSim, ExtraPicturesAreAddedAndRemovedOnTheRecorder)

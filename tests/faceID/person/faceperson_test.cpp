@@ -395,8 +395,31 @@ TEST_F(PersonDialogTest, PicturesAreBoundedBeforeTheyAreDecoded)
     const QByteArray decoded = QByteArray::fromBase64(record.value("Image1").toString().toLatin1());
     EXPECT_TRUE(decoded.startsWith("\x89PNG"));
     EXPECT_EQ(QImage::fromData(decoded).size(), QSize(40, 50));
-    const QString broken = dir.write("broken.jpg", "not a jpeg");
-    EXPECT_EQ(FaceItemInfo::pictureFileRecord(broken).value("Image1").toString(), QString());
+    QString refusal;
+    EXPECT_FALSE(FaceItemInfo::pictureFileRecord(png, &refusal).isEmpty());
+    EXPECT_TRUE(refusal.isEmpty());
+    // Files that give no picture give no record, and say why.
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        facepic::PictureFile::Refusal why;
+    } refused[] = {
+        {"broken.jpg", "not a jpeg", facepic::PictureFile::Unreadable},
+        {"empty.png", "", facepic::PictureFile::Unreadable},
+        {"huge.png", QByteArray(int(facepic::kMaxPictureFileBytes) + 1, 'x'), facepic::PictureFile::TooLarge},
+        {"wide.png", craftedpng::completePng(facepic::kMaxPictureSide + 1, 2, craftedpng::Grey),
+         facepic::PictureFile::TooLarge},
+    };
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.write(c.name, c.bytes);
+        EXPECT_EQ(facepic::readPictureFile(path).refusal, c.why);
+        EXPECT_TRUE(FaceItemInfo::pictureFileRecord(path, &refusal).isEmpty());
+        EXPECT_EQ(refusal, c.why == facepic::PictureFile::TooLarge ? languageText(3474).arg(c.name)
+                                                                  : languageText(1120));
+    }
+    EXPECT_EQ(facepic::fileBytesRefusal(dir.file("missing.jpg")), facepic::PictureFile::Unreadable);
+    EXPECT_EQ(facepic::fileBytesRefusal(png), facepic::PictureFile::Taken);
 }
 
 } // namespace
