@@ -143,14 +143,17 @@ void FaceItemInfo::setSaving(bool saving)
 
 void FaceItemInfo::onRequestFailed(int, const QString &failedId, DeviceIteminfo *dev)
 {
-    if (!m_saving || (dev && m_device && dev != m_device.data()))
+    if (dev && m_device && dev != m_device.data())
         return;
-    // A failure that names no request may be the save's: OK is free again
-    // rather than waiting for an answer that will not come.
-    if (!failedId.isEmpty() && failedId != msgId(QStringLiteral("addFaces"))
-        && failedId != msgId(QStringLiteral("modifyFaces")))
-        return;
-    setSaving(false);
+    // A failure that names no request may be any of this dialog's: a removal
+    // that failed removed nothing, and OK is free again rather than waiting
+    // for an answer that will not come.
+    const bool unnamed = failedId.isEmpty();
+    if (unnamed || failedId == msgId(QStringLiteral("deleteExtraFaces")))
+        m_removingExtraFaces.clear();
+    if (m_saving && (unnamed || failedId == msgId(QStringLiteral("addFaces"))
+                     || failedId == msgId(QStringLiteral("modifyFaces"))))
+        setSaving(false);
 }
 
 void FaceItemInfo::getAddedFacesById(qint64 id)

@@ -195,4 +195,6 @@ private:
     QString m_tag;
     // The add or modify request sent and not answered yet.
     bool m_saving = false;
+    // The strip pictures of the removal request out, in its order.
+    QList<QJsonObject> m_removingExtraFaces;
 };

@@ -345,6 +345,54 @@ TEST_F(PersonDialogSim, ExtraPicturesAreAddedAndRemovedOnTheRecorder)
     modify->form().m_BtnExitModify->click();
 }
 
+// The recorder removes only some of the checked extra pictures: those it
+// removed leave the strip, the refused one stays and the operator is told;
+// a picture checked after the request went out is not taken either.
+TEST_F(PersonDialogSim, ExtraPicturesTheRecorderKeepsStayInTheStrip)
+{
+    const qint64 id = storePerson({{"Name", "Kim"}, {"GrpId", 9}, {"Image1", pictureText(Qt::blue)}});
+    QJsonArray seeded;
+    for (QColor c : {QColor(Qt::yellow), QColor(Qt::magenta), QColor(Qt::cyan)})
+        seeded << QJsonObject{{"Id", -1}, {"FaceId", id}, {"Image", pictureText(c)}};
+    dev->m_httpObj->postJson("/API/AI/ExtraFaces/Add",
+                             QJsonObject{{"msgType", "AI_addExtraFaces"},
+                                         {"data", QJsonObject{{"MsgId", "FaceItemInfo_seed_ZEZ"},
+                                                              {"Count", seeded.size()},
+                                                              {"ExtFaceInfo", seeded}}}},
+                             109, 20);
+    ASSERT_TRUE(yd::test::waitUntil(
+        [&] { return query(QStringLiteral("SELECT Id FROM extra_faces WHERE FaceId=%1").arg(id)).size() == 3; }));
+    auto *modify = new FaceItemInfo(FaceItemInfo::ModifyPerson, dev, {{"Id", id}});
+    modify->setModifyMode();
+    Dialog_Base frame(modify, languageText(2112));
+    frame.show();
+    YdComparePicWidget *strip = modify->form().m_WidgetImage;
+    ASSERT_TRUE(yd::test::waitUntil([&] { return strip->count() == 3 && modify->extraFaces().size() == 3; }));
+    const QList<QJsonObject> faces = modify->extraFaces();
+    auto idOf = [](const QJsonObject &f) { return f.value("Id").toVariant().toLongLong(); };
+    setDevice({{"ai_kept_extra_faces", QJsonArray{idOf(faces[1])}}});
+    sim.command("http_api", "mode", {{"path", "/API/AI/ExtraFaces/Remove"}, {"mode", "auto"}, {"delay", 1.0}});
+
+    hideToast();
+    strip->checkBox(0)->setChecked(true);
+    strip->checkBox(1)->setChecked(true);
+    QTest::mouseClick(modify->form().m_BtnRemove, Qt::LeftButton);
+    strip->checkBox(2)->setChecked(true); // while the answer is due
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !toastText().isEmpty(); }, 8000));
+    EXPECT_EQ(toastText(), languageText(3481).arg(1));
+    const QJsonArray left = query(QStringLiteral("SELECT Id FROM extra_faces WHERE FaceId=%1 ORDER BY Id").arg(id));
+    ASSERT_EQ(left.size(), 2);
+    EXPECT_EQ(left[0].toObject().value("Id").toVariant().toLongLong(), idOf(faces[1]));
+    EXPECT_EQ(strip->count(), 2) << "the refused picture and the one checked later stay";
+    QList<qint64> shown;
+    for (const QJsonObject &f : modify->extraFaces())
+        shown << idOf(f);
+    EXPECT_EQ(shown, (QList<qint64>{idOf(faces[1]), idOf(faces[2])}));
+    EXPECT_TRUE(modify->form().m_BtnRemove->isVisible());
+    sim.command("http_api", "mode", {{"path", "/API/AI/ExtraFaces/Remove"}, {"mode", "auto"}});
+    modify->form().m_BtnExitModify->click();
+}
+
 // Device pictures come from the captured-picture picker: a face crop is
 // sent as its "FaceImage", a record marked as having none as null, which
 // the recorder refuses; the failure is counted and the strip kept.

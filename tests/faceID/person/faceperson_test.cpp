@@ -355,13 +355,35 @@ TEST_F(PersonDialogTest, ExtraPictureReplies)
     ASSERT_EQ(f.m_WidgetImage->count(), 2);
     EXPECT_EQ(dialog.extraFaces().size(), 2);
     EXPECT_TRUE(f.m_BtnRemove->isVisible());
-    // The delete reply takes the checked pictures out, whatever it says.
+    // The delete reply takes out the pictures of the request the device
+    // removed; one it refused, or gave no result for, stays and is told.
+    struct Case {
+        const char *what;
+        QJsonObject answer;
+        int left;
+        bool told;
+    };
+    const Case cases[] = {
+        {"refused", {{"Result", QJsonArray{7}}}, 2, true},
+        {"no result", {}, 2, true},
+        {"removed", {{"Result", QJsonArray{0}}}, 1, false},
+    };
     f.m_WidgetImage->checkBox(0)->setChecked(true);
-    emit hub.FaceItemInfo_Req(reply(idOf(dialog, "deleteExtraFaces"), {{"Result", QJsonArray{7}}}), &device);
-    EXPECT_EQ(f.m_WidgetImage->count(), 1);
-    EXPECT_TRUE(f.m_BtnRemove->isVisible());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (toasts.popup())
+            toasts.popup()->hide();
+        QTest::mouseClick(f.m_BtnRemove, Qt::LeftButton);
+        emit hub.FaceItemInfo_Req(reply(idOf(dialog, "deleteExtraFaces"), c.answer), &device);
+        EXPECT_EQ(f.m_WidgetImage->count(), c.left);
+        EXPECT_EQ(dialog.extraFaces().size(), c.left);
+        EXPECT_EQ(toastText(), c.told ? languageText(3481).arg(1) : QString());
+        EXPECT_TRUE(f.m_BtnRemove->isVisible());
+    }
+    // One result for the whole request.
     f.m_WidgetImage->checkBox(0)->setChecked(true);
-    emit hub.FaceItemInfo_Req(reply(idOf(dialog, "deleteExtraFaces"), {}), &device);
+    QTest::mouseClick(f.m_BtnRemove, Qt::LeftButton);
+    emit hub.FaceItemInfo_Req(reply(idOf(dialog, "deleteExtraFaces"), {{"Result", 0}}), &device);
     EXPECT_EQ(f.m_WidgetImage->count(), 0);
     EXPECT_FALSE(f.m_BtnRemove->isVisible());
 
