@@ -146,7 +146,7 @@ YdFaceConfigAddFaceDialog::YdFaceConfigAddFaceDialog(QWidget *parent, DeviceItem
     for (int c = 0; c < 4; ++c)
         table->setColumnWidth(c, widths[c]);
     table->horizontalHeader()->setStretchLastSection(true);
-    m_pDevModel->m_currentDevName = device ? device->m_name : QString();
+    m_pDevModel->setCurrentDevice(device);
     m_pHeaderCheckBox = new QCheckBox(table->horizontalHeader());
     m_pHeaderCheckBox->setObjectName(QStringLiteral("m_pHeaderCheckBox"));
     m_pHeaderCheckBox->setTristate(true);

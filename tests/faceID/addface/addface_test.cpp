@@ -364,6 +364,32 @@ TEST_F(AddFaceSim, APersonAddedToTwoRecordersTheGroupMadeWhereMissing)
     EXPECT_TRUE(dialog->isVisible()) << "the dialog stays for more";
 }
 
+// Two recorders of one name (the factory name, say): the dialog chooses its
+// own one only, and a save reaches no other recorder the operator did not
+// choose, however often the table reloads.
+TEST_F(AddFaceSim, ARecorderThatOnlySharesTheNameIsNotChosen)
+{
+    dev2->m_name = dev->m_name;
+    for (int reopen = 0; reopen < 2; ++reopen) {
+        SCOPED_TRACE(reopen);
+        open(0);
+        QList<DeviceIteminfo *> chosen;
+        for (const YdApplyToDeviceEntry *e : YdFaceConfigAddFaceDialog::deviceModel()->getSelectedList())
+            chosen << e->device;
+        EXPECT_EQ(chosen, QList<DeviceIteminfo *>{dev});
+        pickHead(headFile(Qt::darkGreen));
+        fill(reopen ? "Bea" : "Ann", "7");
+        dialog->form().m_pComboxGroup->setCurrentIndex(dialog->form().m_pComboxGroup->findText("Staff"));
+        QTest::mouseClick(dialog->form().m_pBtnSaveEditPage, Qt::LeftButton);
+        ASSERT_TRUE(settleBoth());
+        ASSERT_TRUE(yd::test::waitUntil([&] { return status(dev) == languageText(1695); }));
+        EXPECT_EQ(query("SELECT Name FROM persons").size(), reopen + 1);
+        EXPECT_TRUE(query2("SELECT Name FROM persons").isEmpty()) << "nothing reached the other recorder";
+        EXPECT_TRUE(lastBody2("/API/AI/Faces/Add").isEmpty());
+        dialog.reset();
+    }
+}
+
 TEST_F(AddFaceSim, AModifyChangesTheOwnRecorderAndAddsToTheOther)
 {
     const qint64 id = storePerson(QJsonObject{{"Name", "Bo"}, {"Age", 40}, {"GrpId", 7}, {"Sex", 1},
