@@ -45,6 +45,16 @@ protected:
         YdFaceConfigDateBaseModel::deviceSource() = savedSource;
         LibraryTest::TearDown();
     }
+    // The one recorder of a case, in `state`; the toasts of the case before
+    // are gone.
+    SimRecorder *onlyRecorder(const QJsonObject &state)
+    {
+        recorders.clear();
+        toasts.clear();
+        SimRecorder *r = addRecorder("Gate");
+        r->set(state);
+        return r;
+    }
     static bool settled(const DataBase *w)
     {
         return yd::test::waitUntil([&] { return w->m_status != DataBase::Running; }, 30000);
@@ -209,10 +219,7 @@ TEST_F(DatabasePageTest, ACorruptedOrRefusedExportLeavesNoFile)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        recorders.clear();
-        toasts.clear();
-        SimRecorder *gate = addRecorder("Gate");
-        gate->set({{"ai_plates", makePlates(600, 1, 1, 1000)}});
+        SimRecorder *gate = onlyRecorder({{"ai_plates", makePlates(600, 1, 1, 1000)}});
         gate->set(c.state);
         const QString folder = dir.filePath(c.name);
         QDir().mkpath(folder);
@@ -245,10 +252,7 @@ TEST_F(DatabasePageTest, ABackupTakesNoMoreThanTheDeviceMayName)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        recorders.clear();
-        toasts.clear();
-        SimRecorder *gate = addRecorder("Gate");
-        gate->set(c.state);
+        SimRecorder *gate = onlyRecorder(c.state);
         const QString folder = dir.filePath(c.name);
         QDir().mkpath(folder);
         DataBase worker(gate->device.get(), DataBase::Faces);
@@ -450,10 +454,7 @@ TEST_F(DatabasePageTest, AnImportIsDoneOnlyWhenTheDeviceHoldsTheWholeFile)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        recorders.clear();
-        toasts.clear();
-        SimRecorder *gate = addRecorder("Gate");
-        gate->set(c.state);
+        SimRecorder *gate = onlyRecorder(c.state);
         if (!c.mode.isEmpty()) {
             QJsonObject m = c.mode;
             m["path"] = "/API/AI/MaintainDB/Config";
