@@ -32,9 +32,9 @@ constexpr int kTextCannotCreate = 1303;
 // What an import that failed says: what failed, never that the file is
 // unreadable when the device did not answer or refused it.
 constexpr int kDbImportFailed = 1210;
-constexpr int kDbImportNoAnswer = 3482;
-constexpr int kDbImportRefused = 3483;
-constexpr int kDbImportIncomplete = 3484;
+constexpr int kDbImportNoAnswer = 3493;
+constexpr int kDbImportRefused = 3494;
+constexpr int kDbImportIncomplete = 3495;
 constexpr int kDbFileUnreadable = 1120;
 constexpr int kTextBackupFailed = 2263;
 constexpr int kDatabaseTextImported = 2262;

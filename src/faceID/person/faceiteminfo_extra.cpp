@@ -10,7 +10,7 @@
 #include <QPushButton>
 
 namespace {
-enum : int { TextExtraAddFailed = 1687, TextExtraRemoveFailed = 3481 };
+enum : int { TextExtraAddFailed = 1687, TextExtraRemoveFailed = 3492 };
 }
 
 void FaceItemInfo::getExtraFaces()

@@ -448,9 +448,9 @@ TEST_F(DatabasePageTest, AnImportIsDoneOnlyWhenTheDeviceHoldsTheWholeFile)
         {"takes part of each piece", {{"ai_db_take", 100000}, {"ai_db_stop_unchecked", true}}, {},
          DataBase::Succeeded, 2262},
         {"stops taking half-way", {{"ai_db_take_total", 300000}, {"ai_db_stop_unchecked", true}}, {},
-         DataBase::Failed, 3484},
-        {"does not answer", {}, {{"mode", "nonjson"}}, DataBase::Failed, 3482},
-        {"refuses", {{"ai_result", QJsonObject{{"/API/AI/MaintainDB/Config", -12}}}}, {}, DataBase::Failed, 3483},
+         DataBase::Failed, 3495},
+        {"does not answer", {}, {{"mode", "nonjson"}}, DataBase::Failed, 3493},
+        {"refuses", {{"ai_result", QJsonObject{{"/API/AI/MaintainDB/Config", -12}}}}, {}, DataBase::Failed, 3494},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -379,7 +379,7 @@ TEST_F(PersonDialogSim, ExtraPicturesTheRecorderKeepsStayInTheStrip)
     QTest::mouseClick(modify->form().m_BtnRemove, Qt::LeftButton);
     strip->checkBox(2)->setChecked(true); // while the answer is due
     ASSERT_TRUE(yd::test::waitUntil([&] { return !toastText().isEmpty(); }, 8000));
-    EXPECT_EQ(toastText(), languageText(3481).arg(1));
+    EXPECT_EQ(toastText(), languageText(3492).arg(1));
     const QJsonArray left = query(QStringLiteral("SELECT Id FROM extra_faces WHERE FaceId=%1 ORDER BY Id").arg(id));
     ASSERT_EQ(left.size(), 2);
     EXPECT_EQ(left[0].toObject().value("Id").toVariant().toLongLong(), idOf(faces[1]));

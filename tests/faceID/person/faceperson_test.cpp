@@ -377,7 +377,7 @@ TEST_F(PersonDialogTest, ExtraPictureReplies)
         emit hub.FaceItemInfo_Req(reply(idOf(dialog, "deleteExtraFaces"), c.answer), &device);
         EXPECT_EQ(f.m_WidgetImage->count(), c.left);
         EXPECT_EQ(dialog.extraFaces().size(), c.left);
-        EXPECT_EQ(toastText(), c.told ? languageText(3481).arg(1) : QString());
+        EXPECT_EQ(toastText(), c.told ? languageText(3492).arg(1) : QString());
         EXPECT_TRUE(f.m_BtnRemove->isVisible());
     }
     // One result for the whole request.
