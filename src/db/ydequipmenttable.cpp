@@ -4,13 +4,13 @@
 #include "dbevents.h"
 #include "dbhooks.h"
 #include "dbupgrade.h"
+#include "storedpassword.h"
 #include "ydgroupchtable.h"
 #include "ydgrouptable.h"
 
 #include <QDateTime>
 #include <QDebug>
 #include <QSqlError>
-#include <openssl/evp.h>
 #include <stdexcept>
 
 namespace {
@@ -19,27 +19,6 @@ QByteArray &appKey()
 {
     static QByteArray key;
     return key;
-}
-
-// AES-128-ECB over whole 16-byte blocks, each block on its own.
-bool aesEcb(bool encrypt, const QByteArray &in, QByteArray *out)
-{
-    if (appKey().size() != 16 || in.size() % 16 != 0)
-        return false;
-    EVP_CIPHER_CTX *ctx = EVP_CIPHER_CTX_new();
-    if (!ctx)
-        return false;
-    out->resize(in.size() + 16);
-    int n1 = 0, n2 = 0;
-    bool ok = EVP_CipherInit_ex(ctx, EVP_aes_128_ecb(), nullptr, reinterpret_cast<const unsigned char *>(appKey().constData()),
-                                nullptr, encrypt ? 1 : 0) == 1
-              && EVP_CIPHER_CTX_set_padding(ctx, 0) == 1
-              && EVP_CipherUpdate(ctx, reinterpret_cast<unsigned char *>(out->data()), &n1,
-                                  reinterpret_cast<const unsigned char *>(in.constData()), in.size()) == 1
-              && EVP_CipherFinal_ex(ctx, reinterpret_cast<unsigned char *>(out->data()) + n1, &n2) == 1;
-    EVP_CIPHER_CTX_free(ctx);
-    out->resize(n1 + n2);
-    return ok;
 }
 
 const char *const kSelectFull =
@@ -114,6 +93,32 @@ bool encodeCredentials(const YdDeviceRecord *d, QVariant *user, QVariant *passwo
     return true;
 }
 
+// Rows whose credentials are still in the earlier form (read, never written
+// now) get the sealed form as soon as they have been read: a device nobody
+// edits would keep the weaker form for ever otherwise. A row that cannot be
+// written keeps what it had; its credentials still read.
+void resealCredentials(ydDataBase *db, const QList<const YdDeviceRecord *> &rows)
+{
+    if (rows.isEmpty())
+        return;
+    SqlTransaction t(db);
+    for (const YdDeviceRecord *d : rows) {
+        QVariant user, password;
+        if (!encodeCredentials(d, &user, &password))
+            continue;
+        QSqlQuery q(db->database());
+        q.prepare(QStringLiteral("UPDATE TDevice SET User = :User, Password = :Password WHERE ID = :ID"));
+        q.bindValue(QStringLiteral(":User"), user);
+        q.bindValue(QStringLiteral(":Password"), password);
+        q.bindValue(QStringLiteral(":ID"), d->ID);
+        if (!q.exec())
+            qDebug() << "sql errno:" << "credentials of device" << d->ID << "stay in the earlier form:"
+                     << q.lastError().text();
+    }
+    if (t.began() && !t.commit())
+        qDebug() << "sql errno:" << "credentials stay in the earlier form:" << db->database().lastError().text();
+}
+
 // The columns every form of a device row binds.
 void bindIdentity(QSqlQuery &q, const YdDeviceRecord *d, const QVariant &user, const QVariant &password)
 {
@@ -186,30 +191,20 @@ void YdEquipmentTable::setApplicationKey(const QByteArray &key16) { appKey() = k
 
 QString YdEquipmentTable::encryptCredential(const QString &plain)
 {
-    const QByteArray bytes = plain.toUtf8();
-    if (bytes.isEmpty() || bytes.size() > kMaxCredentialBytes)
+    if (plain.toUtf8().size() > kMaxCredentialBytes)
         return QString();
-    QByteArray buf(32, '\0');
-    memcpy(buf.data(), bytes.constData(), size_t(bytes.size()));
-    QByteArray out;
-    if (!aesEcb(true, buf, &out))
-        return QString();
-    return QString::fromLatin1(out.toBase64());
+    return yd::storedpw::sealSecret(appKey(), plain);
 }
 
 QString YdEquipmentTable::decryptCredential(const QString &stored)
 {
-    const QByteArray bytes = stored.toUtf8();
-    if (bytes.isEmpty() || bytes.size() > 64)
-        return QString();
-    QByteArray raw = QByteArray::fromBase64(bytes);
-    if (raw.size() < 32)
-        raw.append(QByteArray(32 - raw.size(), '\0'));
-    QByteArray out;
-    if (!aesEcb(false, raw.left(32), &out))
-        return QString();
-    const int zero = out.indexOf('\0');
-    return QString::fromUtf8(zero < 0 ? out : out.left(zero));
+    return yd::storedpw::isSealedForm(stored) ? yd::storedpw::openSecret(appKey(), stored)
+                                              : yd::storedpw::openEarlierForm(appKey(), stored);
+}
+
+bool YdEquipmentTable::isEarlierCredentialForm(const QString &stored)
+{
+    return !stored.isEmpty() && !yd::storedpw::isSealedForm(stored);
 }
 
 QString YdEquipmentTable::manufacturerText(int factoryType)
@@ -322,8 +317,14 @@ void YdEquipmentTable::loadDevices(QList<YdDeviceRecord *> *list, QObject *recei
         const bool ok = q.exec(QString::fromLatin1(kSelectFull));
         if (!ok)
             qDebug() << "sql errno:" << q.lastError().text();
-        while (ok && q.next())
+        QList<const YdDeviceRecord *> earlier;
+        while (ok && q.next()) {
             list->append(readRow(q, true));
+            if (isEarlierCredentialForm(q.value(5).toString()) || isEarlierCredentialForm(q.value(6).toString()))
+                earlier << list->last();
+        }
+        q.finish();
+        resealCredentials(db, earlier);
         postDataBaseEvent(1030, 3, ok, receiver);
     });
 }

@@ -809,7 +809,7 @@ void Widget_Device_Online::showRecoverQueryFailure(const QJsonObject &reply, int
         return;
     m_recoverFailureShown = true;
     if (result == Httparam::kResultNoReply) {
-        toastFailure(2405);
+        toastFailure(kNoAnswerText);
         return;
     }
     const int text = yd::comm::recoverErrorText(reply.value(QLatin1String("error_code")).toVariant().toString());
@@ -892,7 +892,7 @@ void Widget_Device_Online::recvRecoverSetResult(const QJsonObject &reply, int re
     // The new password did not take: that is always said, also when the
     // device gave no answer or a reason of its own.
     if (result == Httparam::kResultNoReply)
-        toastFailure(2405);
+        toastFailure(kNoAnswerText);
     else
         // texts: 2509 2513 2514 2959-2963, else 1648
         toastFailure(meaning.text != 0 ? meaning.text : 1648);

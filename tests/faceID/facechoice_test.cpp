@@ -608,6 +608,37 @@ TEST_F(DeviceTabTest, PointerAndPressStatesFollowTheirProperties)
     EXPECT_EQ(clicked.size(), 1);
 }
 
+// A press taken back by dragging off the tab switches nothing: only a
+// release on the tab is a click, and either way the tab is no longer pressed.
+TEST_F(DeviceTabTest, AReleaseOffTheTabIsNoClick)
+{
+    const QRect r = button.rect();
+    const struct {
+        const char *where;
+        QPoint at;
+        bool clicks;
+    } cases[] = {
+        {"in the middle", r.center(), true},
+        {"on the last pixel", r.bottomRight(), true},
+        {"right of the tab", QPoint(r.right() + 1, r.center().y()), false},
+        {"above the tab", QPoint(r.center().x(), -1), false},
+        {"far away", QPoint(r.right() + 300, r.bottom() + 200), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.where);
+        QSignalSpy clicked(&button, &YdFaceDevBtn::btnClicked);
+        QTest::mousePress(&button, Qt::LeftButton, {}, r.center());
+        QTest::mouseMove(&button, c.at);
+        QTest::mouseRelease(&button, Qt::LeftButton, {}, c.at);
+        EXPECT_EQ(clicked.size(), c.clicks ? 1 : 0);
+        EXPECT_FALSE(button.property("pressed").toBool());
+    }
+    // A taken-back press leaves nothing pending for the next release.
+    QSignalSpy clicked(&button, &YdFaceDevBtn::btnClicked);
+    QTest::mouseRelease(&button, Qt::LeftButton, {}, r.center());
+    EXPECT_EQ(clicked.size(), 0);
+}
+
 // The count after the name, the re-colouring on selection and the close
 // button's request.
 TEST_F(DeviceTabTest, TheNameCountSelectionAndCloseRequestFollowTheirRules)
