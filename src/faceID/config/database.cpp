@@ -599,6 +599,7 @@ void DataBase::setStatus(int status)
         if (m_checksumMismatch)
             message(kTextChecksumMismatch, false);
         else if (m_failureText)
+            // texts: 1059 1120 1207 1210 3493-3495
             message(m_failureText, false);
         else
             message(m_opType == Import ? kDbImportFailed : kTextBackupFailed, false);
