@@ -594,3 +594,35 @@ TEST(Streams, ChannelRecordingTellsTheMomentsItHoldsAsInstants) {
     EXPECT_EQ(YdOnvifGetChannelRecording(&h, -1, nullptr, nullptr), 0);
     YdOnvifConnectionStop(&h);
 }
+
+// A recorder with a recording per camera that keeps one search open at a
+// time: every channel finds its own recording, again and again, because each
+// search asks for all recordings and is ended once read.
+TEST(Streams, EveryChannelOfARecorderFindsItsRecording) {
+    Library lib;
+    const QString replay = "rtsp://127.0.0.1:1/r?a=1&starttime=2024-01-01T00:00:00Z&endtime=2024-01-01T23:59:59Z";
+    QJsonArray profiles, recordings;
+    for (int i = 1; i <= 3; ++i) {
+        profiles << QJsonObject{{"token", QString("Profile_%1").arg(i)}, {"source", QString("VS%1").arg(i)}};
+        recordings << QJsonObject{{"token", QString("Rec%1").arg(i)}, {"source", QString("VS%1").arg(i)},
+                                  {"replay_uri", replay}, {"earliest", 1000 * i}, {"latest", 1000 * i + 500}};
+    }
+    OnvifSim sim;
+    ASSERT_TRUE(sim.start({{"video_sources", 3}, {"profiles", profiles}, {"recordings", recordings},
+                           {"search_sessions", 1}, {"search_batch", 2}}));
+    Recorder rec;
+    onvif_connect_param cp;
+    session_handle *h = loggedIn(sim, rec, cp);
+    ASSERT_NE(h, nullptr);
+    for (int round = 0; round < 2; ++round)
+        for (int channel = 0; channel < 3; ++channel) {
+            SCOPED_TRACE(testing::Message() << "round " << round << ", channel " << channel);
+            int64_t earliest = -1, latest = -1;
+            EXPECT_EQ(YdOnvifGetChannelRecording(&h, channel, &earliest, &latest), 2);
+            EXPECT_EQ(earliest, 1000 * (channel + 1));
+            EXPECT_EQ(latest, 1000 * (channel + 1) + 500);
+        }
+    EXPECT_EQ(sim.ops().filter("FindRecordings").size(), 6);
+    EXPECT_EQ(sim.ops().filter("EndSearch").size(), 6);
+    YdOnvifConnectionStop(&h);
+}
