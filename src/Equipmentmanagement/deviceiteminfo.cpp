@@ -292,6 +292,7 @@ void DeviceIteminfo::loadFromRecord(const YdDeviceRecord &row)
     m_webPort = quint16(row.WebPort);
     m_mediaPort = quint16(row.MediaPort);
     m_enableHttpCheck = row.EnableHttpCheck;
+    m_basicAuthAllowed = row.AllowBasicAuth;
     m_devType = row.DevType;
     m_loginPortType = row.LoginPortType;
     m_portType = m_loginPortType == 3 ? 2 : m_loginPortType;

@@ -455,6 +455,9 @@ public:
     int m_loginPortType = 3;
     int m_customerId = -1;
     bool m_enableHttpCheck = true;
+    // The operator let this device answer a Basic challenge (the password in
+    // clear) on links without TLS; off unless set for the device.
+    bool m_basicAuthAllowed = false;
     QString m_mac;
     bool m_offlineAlarmArmed = false;
     int m_passwordEnc = 0;

@@ -181,10 +181,12 @@ LogStatement YdAlarmLogTable::searchStatement(const LogUser *user, const QList<L
         channelCond = channelFilter(channels, type);
     LogStatement typeCond;
     if (type != AlarmLogAllTypes) {
-        // The super user searching by channels takes the whole family.
-        if (userCond.isEmpty() && !channels.isEmpty() && type == 23)
+        // "Disk exception" (23) and "Device message" (40) are the names of
+        // families: no disk, disk error, disk full... and connection lost,
+        // restored, network error... Whoever searches gets them all.
+        if (type == 23)
             typeCond = {QStringLiteral("LogType >= ? AND LogType <= ?"), {23, 36}};
-        else if (userCond.isEmpty() && !channels.isEmpty() && type == 40)
+        else if (type == 40)
             typeCond = {QStringLiteral("LogType >= ? AND LogType <= ?"), {40, 43}};
         else
             typeCond = {QStringLiteral("LogType = ?"), {type}};

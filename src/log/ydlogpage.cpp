@@ -329,13 +329,22 @@ void YdLogPage::searchBtnOnClicked()
 {
     const int tab = m_pTabWidget->currentIndex();
     const int mainPos = m_pComMainType->currentIndex();
-    m_logsModel->setMode(mainPos, tab == 0);
     YdLog *log = YdLog::instance();
     if (!log || !log->logLogSearch())
         return;
+    // The columns change with the answer's rows: the rows on screen keep
+    // theirs, also when this search is refused (no device, no channel).
+    const int kindBefore = m_answerKind;
+    const bool localBefore = m_answerLocal;
+    m_answerKind = mainPos;
+    m_answerLocal = tab == 0;
     const bool issued = tab == 0 ? localSearch(mainPos) : deviceSearch(mainPos);
-    if (issued)
+    if (issued) {
         startWaitForDialg();
+    } else {
+        m_answerKind = kindBefore;
+        m_answerLocal = localBefore;
+    }
     setPagerVisible(true);
 }
 
@@ -385,8 +394,10 @@ bool YdLogPage::deviceSearch(int mainPos)
         return false;
     }
     const int type = m_pComMainType->currentData().toInt();
+    // The device the operator chose, shown selected: the list also makes
+    // its first device current, unselected, when it only takes the focus.
     QListWidgetItem *item = m_pListDev->currentItem();
-    if (!item) {
+    if (!item || !item->isSelected()) {
         toast(TextNoDevice);
         return false;
     }
@@ -428,7 +439,7 @@ void YdLogPage::customEvent(QEvent *e)
         else
             qInfo() << "ContentStr:" << r->description;
     }
-    m_logsModel->setLogs(logs);
+    m_logsModel->setLogs(logs, m_answerKind, m_answerLocal);
     FilterLogBykey();
     waitTimer->stop();
     if (m_logsModel->filteredCount() >= kTooManyRows)

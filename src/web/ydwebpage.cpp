@@ -107,6 +107,9 @@ QWebEngineView *YdWebEngineView::createWindow(QWebEnginePage::WebWindowType type
     QWebEngineProfile *profile = this->page() ? this->page()->profile() : QWebEngineProfile::defaultProfile();
     auto *page = new YdWebEnginePageNoSslErr(profile, view);
     page->setObjectName(QStringLiteral("NewSubWebPage"));
+    // A window the device's page opens is held to the same origin.
+    if (auto *opener = qobject_cast<YdWebEnginePageNoSslErr *>(this->page()))
+        page->setDeviceOrigin(opener->deviceOrigin());
     view->setPage(page);
     return view;
 }
@@ -123,9 +126,10 @@ void YdWebEnginePageNoSslErr::init()
 {
     connect(this, &QWebEnginePage::linkHovered, this, [this](const QString &url) { m_hovered = url; });
     connect(this, &QWebEnginePage::authenticationRequired, this, [this](const QUrl &url, QAuthenticator *auth) {
-        // Credentials travel only to a verified HTTPS peer: an HTTP page
-        // asking for them gets no answer.
-        if (url.scheme() != QLatin1String("https") || m_user.isEmpty()) {
+        // Credentials travel only to a verified HTTPS peer, and only to the
+        // device's own host and port: an HTTP page, or any other server the
+        // page reaches (a frame, a fetch, a redirect), gets no answer.
+        if (url.scheme() != QLatin1String("https") || !isDeviceOrigin(url) || m_user.isEmpty()) {
             ++m_refusals;
             *auth = QAuthenticator();
             return;
@@ -148,10 +152,34 @@ bool YdWebEnginePageNoSslErr::certificateError(const QWebEngineCertificateError 
     return false;
 }
 
+bool YdWebEnginePageNoSslErr::isDeviceOrigin(const QUrl &url) const
+{
+    const auto port = [](const QUrl &u) { return u.port(u.scheme() == QLatin1String("https") ? 443 : 80); };
+    return m_origin.isValid() && !m_origin.host().isEmpty() && url.scheme() == m_origin.scheme() &&
+           url.host().compare(m_origin.host(), Qt::CaseInsensitive) == 0 && port(url) == port(m_origin);
+}
+
 bool YdWebEnginePageNoSslErr::acceptNavigationRequest(const QUrl &url, NavigationType type, bool)
 {
-    if (type != NavigationTypeLinkClicked)
-        return true;
+    const bool subWindow = objectName() == QLatin1String("NewSubWebPage");
+    // A window of the page's that ends up showing nothing goes.
+    const auto closeSubWindow = [&] {
+        if (auto *v = qobject_cast<QWidget *>(parent()))
+            v->deleteLater();
+    };
+    // The page stays on the device's origin, frames included: a script, a
+    // form or a redirect that leads elsewhere is refused (an empty frame
+    // holds nothing of the device's). A link the operator clicked opens in
+    // the desktop's browser, as below.
+    const bool own = isDeviceOrigin(url) || url.toString() == QLatin1String("about:blank");
+    if (type != NavigationTypeLinkClicked) {
+        if (own)
+            return true;
+        qDebug() << "web navigation outside the device refused:" << url.scheme() << url.host();
+        if (subWindow)
+            closeSubWindow();
+        return false;
+    }
     const auto open = [&] {
         if (webui::browsableUrl(url.toString())) {
             if (ydWebPage::hooks().openBrowser)
@@ -160,17 +188,17 @@ bool YdWebEnginePageNoSslErr::acceptNavigationRequest(const QUrl &url, Navigatio
                 QDesktopServices::openUrl(url);
         }
     };
-    if (objectName() == QLatin1String("NewSubWebPage")) {
+    if (subWindow) {
         open();
-        if (auto *v = qobject_cast<QWidget *>(parent()))
-            v->deleteLater();
+        closeSubWindow();
         return false;
     }
     if (url.toString() == m_hovered) {
         open();
         return false;
     }
-    return true;
+    // A click the operator did not make (a script's) on a link elsewhere.
+    return own;
 }
 
 int YdWebClientDef::getClientType(const QString &brand) { return webui::clientTypeOfBrand(brand); }
@@ -395,6 +423,7 @@ void ydWebPage::startDevicePage(int protocol, const QString &language)
         return;
     delete m_devicePage;
     m_devicePage = new YdWebEnginePageNoSslErr(ownProfile(), this);
+    m_devicePage->setDeviceOrigin(url);
     m_devicePage->setCredentials(m_device->m_user, m_device->m_password);
     watchRenderProcess(m_devicePage);
     QWebEngineProfile *profile = m_devicePage->profile();

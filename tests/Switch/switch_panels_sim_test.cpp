@@ -657,7 +657,8 @@ TEST_F(SwitchPanels, OneOfThePollsRepliesFailingShowsAnErrorAndKeepsTheTables)
         clearToast();
         const int failed = panel.failedPolls();
         panel.getDevicedetails();
-        ASSERT_TRUE(yd::test::waitUntil([&] { return panel.failedPolls() == failed + 1; }, 30000));
+        // The panel's own poll timer may fail a poll meanwhile too.
+        ASSERT_TRUE(yd::test::waitUntil([&] { return panel.failedPolls() >= failed + 1; }, 30000));
         EXPECT_TRUE(toast().isEmpty()) << toast().toStdString();
     }
     mode(kStatusGet, "auto", {}, "small");

@@ -194,7 +194,7 @@ TEST_F(AccountModelTest, RememberedPasswordAndAutoLoginLastOnlyWhileThePasswordS
     EXPECT_FALSE(ydAccountTableModel::isAutoLoginValid(nullptr));
 }
 
-TEST_F(AccountModelTest, SwitchingAsksOnlyWhenLiveViewsAreOpen)
+TEST_F(AccountModelTest, SwitchingAsksOnlyWhenLiveViewsAreOpenAndARefusedSwitchWritesNoLogin)
 {
     addAccount(QStringLiteral("admin"), QStringLiteral("Password1"), 0);
     addAccount(QStringLiteral("bob"), QStringLiteral("Password1"), 1);
@@ -217,13 +217,24 @@ TEST_F(AccountModelTest, SwitchingAsksOnlyWhenLiveViewsAreOpen)
     previewing = 3;
     EXPECT_EQ(model->login(QStringLiteral("admin"), QStringLiteral("Password1"), false, false, true), 0);
     EXPECT_EQ(asked, 0);
-    // Cancelled switch: current user and rows stay, the login is recorded.
-    EXPECT_EQ(model->login(QStringLiteral("bob"), QStringLiteral("Password1"), false, false, true), 1);
+    // Cancelled switch, bob having ticked auto login: current user and rows
+    // stay, and nothing of bob's login is written, so the next start is
+    // not bob's.
+    EXPECT_EQ(model->login(QStringLiteral("bob"), QStringLiteral("Password1"), true, true, true), 1);
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(stopped, 0);
     EXPECT_EQ(LoginContext::instance().currentUser()->Name, QStringLiteral("admin"));
     EXPECT_EQ(model->rowCount(), 2);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT LoginTimes FROM TUser WHERE Name = 'bob'")).toInt(), 1);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT LoginTimes FROM TUser WHERE Name = 'bob'")).toInt(), 0);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT AutoLogin FROM TUser WHERE Name = 'bob'")).toInt(), 0);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT RememberPwd FROM TUser WHERE Name = 'bob'")).toInt(), 0);
+    EXPECT_EQ(model->loginRemembered(QStringLiteral("bob"), true, true), ydAccountTableModel::LoginWrong)
+        << "no remembered password of bob's";
+    {
+        ydAccountTableModel nextStart;
+        nextStart.reload();
+        EXPECT_EQ(LoginContext::instance().currentUser()->Name, QStringLiteral("admin"));
+    }
     // Accepted switch: live views stop, logout then login are logged.
     answer = true;
     logLines.clear();
@@ -385,8 +396,8 @@ TEST_F(AccountModelTest, AnOlderStoredPasswordLogsInOnceAndIsConvertedToADigest)
     ASSERT_TRUE(yd::storedpw::setAppKey(QByteArray(16, '\x42')));
     addAccount(QStringLiteral("admin"), QStringLiteral("Password1"), 0);
     addAccount(QStringLiteral("olduser"), QStringLiteral("unused12"), 1);
-    const QString older = yd::storedpw::encodeStoredPassword(QStringLiteral("abcdefgh"));
-    ASSERT_EQ(older.size(), 44);
+    // "abcdefgh" as the earlier stored-password cipher wrote it under this key.
+    const QString older = QStringLiteral("cn7i3XlT23/i9Hoog1LjmXNEa7pKWmDJQQzz2IBbkQo=");
     ASSERT_TRUE(exec(QStringLiteral("UPDATE TUser SET Password = '%1', LastLoginPwd = '%1' WHERE Name = 'olduser'")
                          .arg(older)));
     model->reload();
