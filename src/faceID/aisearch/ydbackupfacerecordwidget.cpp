@@ -311,7 +311,12 @@ void YdBackupFaceRecordWidget::btnDownLoadOk()
         qInfo().noquote() << "event download: startTimestr:" << beginText << "endTimestr:" << endText;
         RecordBackupTask record;
         record.channelNumber = qint32(channel);
+        // Plate records name their camera; face and object records do not,
+        // and take the tree's name of the channel, which the rights check
+        // found.
         record.channelName = item.value(QStringLiteral("StrChn")).toString();
+        if (record.channelName.isEmpty())
+            record.channelName = channelName;
         record.begin = wallClock(beginText);
         record.end = wallClock(endText);
         m_itemRecords << record;
