@@ -170,7 +170,15 @@ void YdFaceID::rebuildDevBtns(const QList<DeviceIteminfo *> &devs)
     DeviceIteminfo *next = devs.isEmpty() ? nullptr : devs.first();
     emit devBtnsRebuilt();
     const QList<YdFaceDevBtn *> row = devButtons();
-    if (previous && previous != next && !row.isEmpty()) {
+    // The event video of the device on show plays on: the switch to the
+    // first device would be refused, leaving no button selected over that
+    // device's page. The device stays current and selected instead.
+    YdFaceDevBtn *playing = previous && previous != next && videoPlaying() ? buttonOf(previous) : nullptr;
+    if (playing) {
+        for (YdFaceDevBtn *b : row)
+            b->setSelected(b == playing, true);
+        next = previous;
+    } else if (previous && previous != next && !row.isEmpty()) {
         // The first button is clicked, so that the switch loads its device.
         // The page field still shows the previous device's page: the switch
         // keeps it for that device, never for the new first one.
