@@ -103,6 +103,15 @@ protected:
         clickCheck(*tab, site.tree.get(), site.channelsOf(dev).first()->parentItem());
         QCoreApplication::processEvents();
     }
+    // A tab with devices A (100 results) and B (40) ticked.
+    void openWithTwoDevices()
+    {
+        log.results[a] = 100;
+        log.results[b] = 40;
+        open();
+        tick(a);
+        tick(b);
+    }
     // The operator shows page `page` of `dev`: its button, then the page
     // typed into the page field and sent.
     void goToPage(DeviceIteminfo *dev, int page)
@@ -213,11 +222,7 @@ TEST_F(TabTest, ClosingButtonsSelectsANeighbourOnlyForTheSelectedOne)
 
 TEST_F(TabTest, SwitchingDevicesKeepsEachDevicesPage)
 {
-    log.results[a] = 100;
-    log.results[b] = 40;
-    open();
-    tick(a);
-    tick(b);
+    openWithTwoDevices();
     // Device A shows its third page when the operator switches to B.
     goToPage(a, 3);
     log.pages.clear();
@@ -258,11 +263,7 @@ TEST_F(TabTest, ADeviceComesBackOnAPageItsResultsHave)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         log = FeatureLog();
-        log.results[a] = 100;
-        log.results[b] = 40;
-        open();
-        tick(a);
-        tick(b);
+        openWithTwoDevices();
         goToPage(a, 3);
         const YdFaceID::Form &f = tab->form();
         if (!c.typedOnA.isEmpty()) {

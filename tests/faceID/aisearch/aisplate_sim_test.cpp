@@ -142,6 +142,20 @@ protected:
         busyBefore = hooks->busyHidden;
         QTest::mouseClick(page->form().m_pBtnSearch, Qt::LeftButton);
     }
+    // `n` plates ("<prefix>0000" on) a hundred seconds apart on the first
+    // camera, the page open on its ticked channel and searched with
+    // `tolerance`; the plates.
+    QJsonArray searchPlates(const QString &prefix, int n, int tolerance)
+    {
+        QJsonArray plates;
+        for (int i = 0; i < n; ++i)
+            plates << snap(QString("%1%2").arg(prefix).arg(i, 4, 10, QChar('0')), 0, base + 100 * i);
+        setPlates(plates);
+        openPage();
+        clickChannel(recorder, 0);
+        search(QString(), tolerance);
+        return plates;
+    }
     // Waits until the page on screen is complete (the busy indicator ended
     // after the search or page switch and no record is still asked).
     bool pageDone(int ms = 20000)
@@ -267,13 +281,7 @@ TEST_F(PlateSim, ToleranceOneFindsExactlyThePlatesWithinOneCharacterOnTheChecked
 
 TEST_F(PlateSim, ResultPagesTheirOrderAndChecksAcrossPages)
 {
-    QJsonArray plates;
-    for (int i = 0; i < 30; ++i)
-        plates << snap(QString("P%1").arg(i, 4, 10, QChar('0')), 0, base + 100 * i);
-    setPlates(plates);
-    openPage();
-    clickChannel(recorder, 0);
-    search(QString(), 3);
+    const QJsonArray plates = searchPlates("P", 30, 3);
     ASSERT_TRUE(pageDone());
     const QList<QVariant> all = page->allUuids();
     ASSERT_EQ(all.size(), 30);
@@ -362,13 +370,7 @@ TEST_F(PlateSim, ResultPagesTheirOrderAndChecksAcrossPages)
 // on a part of the selection.
 TEST_F(PlateSim, ADownloadWhoseOtherRecordsDoNotComeOpensNothing)
 {
-    QJsonArray plates;
-    for (int i = 0; i < 30; ++i)
-        plates << snap(QString("DL%1").arg(i, 3, 10, QChar('0')), 0, base + 100 * i);
-    setPlates(plates);
-    openPage();
-    clickChannel(recorder, 0);
-    search(QString(), 0);
+    searchPlates("DL", 30, 0);
     ASSERT_TRUE(pageDone());
     page->form().checkAll->click();
     ASSERT_EQ(page->checkedUuids().size(), 30);
