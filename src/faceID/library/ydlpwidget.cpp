@@ -65,7 +65,7 @@ constexpr int kTextDeleteAsk = 21;
 constexpr int kLpTextNoRight = 1752;
 constexpr int kTextBatchRefused = 3464;
 constexpr int kTextBadLines = 3465;
-constexpr int kTextNoTargetGroup = 3507;
+constexpr int kTextNoTargetGroup = 3508;
 constexpr int kToastFileLink = 3;
 // A refused line list names at most this many lines.
 constexpr int kMaxNamedLines = 20;

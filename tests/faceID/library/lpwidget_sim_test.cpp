@@ -499,7 +499,7 @@ TEST_F(PlateListTest, AMoveWithoutAnotherGroupSendsNothingAndSaysSo)
         QTest::mouseClick(page->button("m_pBtnMoveTo"), Qt::LeftButton);
         ASSERT_TRUE(settle());
         EXPECT_TRUE(r->bodies("/API/AI/Plates/ChangeGroup").isEmpty());
-        EXPECT_TRUE(toasted(3507));
+        EXPECT_TRUE(toasted(3508));
         EXPECT_TRUE(asked.isEmpty()) << "nothing to choose from";
         EXPECT_EQ(page->model()->rowCount(), 2);
     }
