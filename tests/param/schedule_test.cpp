@@ -191,7 +191,7 @@ TEST_F(SchedulePages, ADeviceWithoutRecordsOrPresetTableAnswersEmptyListsAndZero
     }
 }
 
-TEST_F(SchedulePages, PtzLinkageSendsOnlyTheChannelRecordsAndStoresLowBytes)
+TEST_F(SchedulePages, PtzLinkageSendsOnlyTheChannelRecordsAndRefusesWhatAByteCannotHold)
 {
     const QJsonObject c = startCase("schedule_alarm_ptz");
     ASSERT_EQ(query(814, 1000), 0);
@@ -199,7 +199,11 @@ TEST_F(SchedulePages, PtzLinkageSendsOnlyTheChannelRecordsAndStoresLowBytes)
     EXPECT_EQ(answer["NoChData"][1][254].asUInt(), uint8_t(presets[8 + 256 + 254]));
     EXPECT_EQ(answer["NoChData"][255][255].asUInt(), uint8_t(presets[8 + 256 * 255 + 255]));
     Json::Value data = answer["AllChData"];
-    data[0]["ChnSwitch"] = 257;              // low 8 bits: 1
+    data[0]["ChnSwitch"] = 257;
+    const int setsBefore = sets().size();
+    EXPECT_EQ(set(814, 2000, data), -1) << "a byte cannot hold 257: it went out as 1";
+    EXPECT_EQ(sets().size(), setsBefore) << "nothing is sent";
+    data[0]["ChnSwitch"] = 1;
     data[0]["AlarmLinkPtzEnable"] = Json::Value(Json::arrayValue); // missing entries write 0
     data[0]["AlarmLinkPtzEnable"].append(1);
     ASSERT_EQ(set(814, 2000, data), 0);

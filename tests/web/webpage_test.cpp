@@ -436,6 +436,39 @@ TEST_F(WebPage, SettingsTheDeviceFailsOrAnswersLateSaySo)
     configure({});
 }
 
+// A number the device's field cannot hold was saved as its low bits with
+// "Saved ...": a record delay of 300 s reached the device as 44 s. The page
+// now says which value was refused, and the device keeps its settings.
+TEST_F(WebPage, AValueTheDeviceCannotHoldIsNamedAndNothingIsSent)
+{
+    ASSERT_TRUE(startDevice(2, QJsonObject{{"param_golden", QJsonArray{"motion_motion"}}}));
+    ASSERT_TRUE(openPage()) << js.join("\n").toStdString();
+    const auto result = [&] { return js_("document.getElementById('presult').textContent").toString().toStdString(); };
+    js_("zez.show('params'); var s = document.getElementById('pageid'); s.value = '516';"
+        " s.dispatchEvent(new Event('change'));");
+    ASSERT_TRUE(sawJs("param read 516 ok")) << js.join("\n").toStdString();
+    const QString input = "document.querySelector('#pform input[aria-label=\"Record delay time 1\"]')";
+    ASSERT_EQ(js_(input + " !== null").toBool(), true) << js_("document.getElementById('pform').innerHTML").toString().toStdString();
+    const int setsBefore = sim.command("sdk", "stats")["record_sets"].toArray().size();
+    js.clear();
+    js_(input + ".value = '300'; " + input + ".dispatchEvent(new Event('input')); zez.click('pset');");
+    ASSERT_TRUE(sawJs("param set 516 result")) << js.join("\n").toStdString();
+    EXPECT_EQ(result(), "Could not save the motion detection settings: Record delay time takes 0 to 255, not 300. "
+                        "Nothing was sent to the device.");
+    EXPECT_EQ(js_("document.getElementById('presult').className").toString().toStdString(), "result bad");
+    EXPECT_EQ(sim.command("sdk", "stats")["record_sets"].toArray().size(), setsBefore);
+    shot("web_settings_value_refused");
+    // A value the field holds is saved as before.
+    js.clear();
+    js_(input + ".value = '200'; " + input + ".dispatchEvent(new Event('input')); zez.click('pset');");
+    ASSERT_TRUE(sawJs("param set 516 result 1")) << js.join("\n").toStdString();
+    EXPECT_EQ(result(), "Saved the motion detection settings.");
+    const QJsonArray sets = sim.command("sdk", "stats")["record_sets"].toArray();
+    ASSERT_EQ(sets.size(), setsBefore + 1);
+    const QByteArray first = QByteArray::fromHex(sets.last().toObject()["records"].toArray()[0].toString().toLatin1());
+    EXPECT_EQ(uint8_t(first[16]), 200);
+}
+
 TEST_F(WebPage, BridgeMessagesAndStates)
 {
     ASSERT_TRUE(startDevice(2));

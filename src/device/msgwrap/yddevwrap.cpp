@@ -5,6 +5,7 @@
 #include "device_login_mode.h"
 #include "devevents.h"
 #include "sdk_facade.h"
+#include "wrapper_context.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -408,9 +409,14 @@ void ydMsgWrap::recvSetMsg(qint32 loginType, void *context, qint32 messageId, QS
         return;
     const QByteArray h = header.toUtf8();
     const QByteArray d = data.toUtf8();
+    ydw::take_set_refusal();
     const int result = sdk_set_param(loginType, context, h.constData(), d.constData());
+    // A refused value comes with the result, so the caller can name it.
+    const std::string refused = ydw::take_set_refusal();
     if (receiver)
-        wrap->postToReceiver(receiver, ydDevWrap::makeEvent(ydParamSetResult, messageId, result, nullptr, 0));
+        wrap->postToReceiver(receiver, ydDevWrap::makeEvent(ydParamSetResult, messageId, result,
+                                                            refused.empty() ? nullptr : refused.c_str(),
+                                                            int(refused.size()) + 1));
     wrap->finishContextRequest(context);
 }
 

@@ -328,6 +328,13 @@ function onParamReply(sub, d) {
     var ok = d.ParamData && d.ParamData.result === 1;
     log("param set " + page + " result " + (d.ParamData ? d.ParamData.result : ""));
     if (page !== parseInt($("pageid").value, 10)) return;
+    var refused = !ok && d.ParamData && d.ParamData.refused;
+    if (refused && refused.key) {
+      // A value the device's field cannot hold: nothing was sent.
+      say("presult", "Could not save " + settingsName(page) + ": " + words(refused.key) + " takes " + refused.min +
+        " to " + refused.max + ", not " + refused.value + ". Nothing was sent to the device.", false);
+      return;
+    }
     say("presult", ok ? "Saved " + settingsName(page) + "." : "Could not save " + settingsName(page) + ".", ok);
   }
 }
