@@ -121,7 +121,8 @@ bool write(const Json::Value &v, uint8_t *record, Column column)
             return false;
         for (size_t i = 0; i < 4; ++i) {
             int64_t n = 0;
-            if (rect && !paramcodec::convert(ydjson::present(*rect, kRectKeys[i]), Conv::Integer, n))
+            if (rect && (!paramcodec::convert(ydjson::present(*rect, kRectKeys[i]), Conv::Integer, n) ||
+                         !paramcodec::inFieldRange(kRectKeys[i], n, -32768, 65535)))
                 return false;
             const uint16_t low = uint16_t(n);
             std::memcpy(copy.data() + kStreamRect + 2 * i, &low, 2);

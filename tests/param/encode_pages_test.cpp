@@ -122,6 +122,12 @@ TEST_F(EncodePages, TheExtendedMobileRecordShowsItsRectangleSigned)
     constexpr int kRectOffset = 12; // int16 x, y, w, h of the extended record
     EXPECT_EQ(sent.mid(kRectOffset, 8).toHex(), read.mid(kRectOffset, 8).toHex());
     EXPECT_EQ(at<uint16_t>(sent, kRectOffset), 0xFFFFu);
+    // A side its 16 bits cannot hold went out as its low bits (70000 as 4464).
+    Json::Value huge = answer;
+    huge[0]["rect"]["w"] = 70000;
+    const int before = sets().size();
+    EXPECT_EQ(set(572, 2000, huge), -1);
+    EXPECT_EQ(sets().size(), before);
 }
 
 // Each stream page under a device that delivers its records in part, and a

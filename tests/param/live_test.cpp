@@ -395,6 +395,13 @@ TEST_F(LivePages, ValuesTheRecordCannotHoldAreRefusedAndNamed)
         EXPECT_EQ(why["min"].asInt(), r.least);
         EXPECT_EQ(why["max"].asInt(), r.most);
     }
+    // The live controls' keys the page writes by hand are held to their byte too.
+    hold("live_param");
+    ASSERT_EQ(query(715, 1), 0);
+    const int beforeLive = sets().size();
+    EXPECT_EQ(set(715, 1, R"({"OperBtn": 300})"), -1);
+    EXPECT_EQ(sets().size(), beforeLive);
+    EXPECT_EQ(devtest::parse(ydw::take_set_refusal())["key"].asString(), "OperBtn");
     // A set that succeeds, or fails for another reason, names no value.
     hold("motion_motion");
     ASSERT_EQ(query(516, 1000), 0);
