@@ -68,6 +68,11 @@ bool DeviceIteminfo::requestUpgradeCheck(bool automatic, int index)
     if (!automatic && answered && m_upgrade.userCheckPending)
         return false;
     m_upgrade.setMode(automatic);
+    // Whose check the answer belongs to decides whether a failure is told:
+    // the record's own check after a login fails silently, the operator's
+    // is told. An automatic check sent while the operator still waits for
+    // an answer leaves the failure to be told.
+    m_autoUpgradeCheck = automatic && !m_upgrade.userCheckPending;
     if (automatic)
         m_upgrade.checkPending = true;
     else if (answered)
