@@ -572,7 +572,7 @@ public:
     void analysisArmInfo(int index, QJsonObject obj, int res);
     void diskInfoReply(int index, QJsonObject obj, int res);
     QString hddStatusText(int status) const;
-    bool throttleDiskLog(const QString &text);
+    bool throttleDiskLog(const QString &text, int logType);
     void onDeviceError(const QJsonObject &json);
 
     // Firmware upgrade check and progress.
@@ -712,6 +712,7 @@ public:
     QTimer *m_diskLogTimer = nullptr;
     QDateTime m_diskLogPendingTime;
     QString m_diskLogPendingText;
+    int m_diskLogPendingType = 0;
     // Upgrade.
     int m_upgradeInfoKind = 0;           // 0 SDK "getFtpUpgradeInfo" reply, 1 version summary
     bool m_autoUpgradeCheck = false;

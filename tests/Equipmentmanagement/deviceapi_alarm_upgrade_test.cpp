@@ -178,25 +178,38 @@ TEST_F(DeviceApiTest, DiskAlarmTextsAndLogTypes)
     EXPECT_EQ(apiEnv.of("log").size(), 1);
 }
 
+// The delayed row is the camera's disk row as the first one was: a search of
+// the log by the camera's disk type finds every row of the messages.
 TEST_F(DeviceApiTest, RepeatedCameraDiskMessagesAreLoggedOncePerQuarterHour)
 {
-    yd::ManualClock clock(QDateTime(QDate(2026, 5, 1), QTime(12, 0)));
-    yd::ScopedClock guard(clock);
-    dev->m_devType = 4;
-    for (int i = 0; i < 3; ++i) {
-        dev->addHddAlarm(QJsonObject{{"HddStatus", 0}, {"HddSN", QString("SN%1").arg(i)}});
-        clock.advance(20000);
+    const struct {
+        int status, logType;
+    } cases[] = {{0, 30}, {3, 32}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.status);
+        apiEnv.calls.clear();
+        delete dev;
+        dev = new DeviceIteminfo(true);
+        wire(dev);
+        yd::ManualClock clock(QDateTime(QDate(2026, 5, 1), QTime(12, 0)));
+        yd::ScopedClock guard(clock);
+        dev->m_devType = 4;
+        for (int i = 0; i < 3; ++i) {
+            dev->addHddAlarm(QJsonObject{{"HddStatus", c.status}, {"HddSN", QString("SN%1").arg(i)}});
+            clock.advance(20000);
+        }
+        EXPECT_EQ(apiEnv.of("popup").size(), 3);
+        ASSERT_EQ(apiEnv.of("log").size(), 1); // the first at once
+        EXPECT_EQ(apiEnv.of("log")[0].a, c.logType);
+        ASSERT_TRUE(dev->m_diskLogTimer->isActive());
+        EXPECT_EQ(dev->m_diskLogTimer->interval(), 900000);
+        QMetaObject::invokeMethod(dev->m_diskLogTimer, "timeout");
+        ASSERT_EQ(apiEnv.of("log").size(), 2);
+        const Call late = apiEnv.of("log")[1];
+        EXPECT_EQ(late.a, c.logType);
+        EXPECT_TRUE(late.obj.value("text").toString().contains("SN2")); // the newest message
+        EXPECT_EQ(late.obj.value("time").toString(), QDateTime(QDate(2026, 5, 1), QTime(12, 0, 40)).toString(Qt::ISODate));
     }
-    EXPECT_EQ(apiEnv.of("popup").size(), 3);
-    ASSERT_EQ(apiEnv.of("log").size(), 1); // the first at once
-    ASSERT_TRUE(dev->m_diskLogTimer->isActive());
-    EXPECT_EQ(dev->m_diskLogTimer->interval(), 900000);
-    QMetaObject::invokeMethod(dev->m_diskLogTimer, "timeout");
-    ASSERT_EQ(apiEnv.of("log").size(), 2);
-    const Call late = apiEnv.of("log")[1];
-    EXPECT_EQ(late.a, 23);
-    EXPECT_TRUE(late.obj.value("text").toString().contains("SN2")); // the newest message
-    EXPECT_EQ(late.obj.value("time").toString(), QDateTime(QDate(2026, 5, 1), QTime(12, 0, 40)).toString(Qt::ISODate));
 }
 
 TEST_F(DeviceApiTest, DiskChangedErrorMessages)
