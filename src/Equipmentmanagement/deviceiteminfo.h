@@ -63,6 +63,7 @@ enum : int {
     IllegalParam = 17,
     LanMode = 18,
     MediaDisabledInAuto = 19,
+    ApiVersionRefused = 20,
 };
 }
 
