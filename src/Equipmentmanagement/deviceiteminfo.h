@@ -578,6 +578,10 @@ public:
 
     // Firmware upgrade check and progress.
     bool requestUpgradeCheck(bool automatic, int index);
+    // The operator's check (device list, title bar, the device's web page):
+    // takes over the record's own check under way, or asks the device anew.
+    // True when an answer is awaited; it opens the prompt or tells the failure.
+    bool startOperatorUpgradeCheck();
     void upgradeReply(int index, QJsonObject obj, int res);
     void showCheckVersionError(const QString &reason);
     void showUpgradeInfo(const QJsonObject &summary, bool popup, int index, bool fromPreview);

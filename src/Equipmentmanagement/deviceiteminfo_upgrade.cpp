@@ -18,6 +18,8 @@
 
 namespace {
 constexpr int kUpgradeTransportSdk = 2;
+// Request index of a check the operator started.
+constexpr int kOperatorUpgradeCheck = 235;
 
 enum UpgradeCode {
     CodeUpgraded = 1,
@@ -79,6 +81,13 @@ bool DeviceIteminfo::requestUpgradeCheck(bool automatic, int index)
         m_upgrade.userCheckPending = true;
     postHttpRequest(path, QJsonObject(), index, 20);
     return true;
+}
+
+bool DeviceIteminfo::startOperatorUpgradeCheck()
+{
+    // Its answer must come back as a check answer (the routes of 171 and
+    // 235): under any other index it would be read as something else.
+    return checkFirmwareUpgrade(false) == 1 || requestUpgradeCheck(false, kOperatorUpgradeCheck);
 }
 
 void DeviceIteminfo::upgradeReply(int index, QJsonObject obj, int res)
