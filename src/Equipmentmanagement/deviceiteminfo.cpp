@@ -340,6 +340,10 @@ bool DeviceIteminfo::abilityPageFlag() const
 
 int DeviceIteminfo::channelState(int i) const
 {
+    // A channel the device no longer reports (its last login counted fewer)
+    // is absent, whatever an earlier login left in the capability model.
+    if (m_channelNum > 0 && i >= 0 && uint(i) >= m_channelNum)
+        return -1;
     if (m_devType != 4)
         return m_paramWrap ? m_paramWrap->channelState(i) : -1;
     return m_loggedIn ? 2 : -1;
