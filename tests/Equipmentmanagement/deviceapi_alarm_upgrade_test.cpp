@@ -370,11 +370,12 @@ TEST_F(UpgradeTest, AUsersCheckAfterTheLoginsOwnCheckTellsItsFailure)
     const struct {
         const char *what;
         QJsonObject device; // what the device holds for the operator's check
-        QJsonObject mode;   // how the check's path answers it
+        const char *mode;   // how the check's path answers it (nullptr: as the device holds)
         int text;
     } cases[] = {
-        {"refused with a reason", {{"upgrade_result", "fail"}, {"upgrade_reason", "CHK_VER_RES_NETWORKERROR"}}, {}, 373},
-        {"HTTP error", {}, {{"mode", "error"}, {"status", 500}, {"body", QJsonObject{}}}, 2343},
+        {"refused with a reason", {{"upgrade_result", "fail"}, {"upgrade_reason", "CHK_VER_RES_NETWORKERROR"}}, nullptr,
+         373},
+        {"HTTP error", {}, "error", 2343},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -395,11 +396,8 @@ TEST_F(UpgradeTest, AUsersCheckAfterTheLoginsOwnCheckTellsItsFailure)
         EXPECT_EQ(recEnv.count("toast"), 0);
 
         setDevice(c.device);
-        if (!c.mode.isEmpty()) {
-            QJsonObject m = c.mode;
-            m.insert("path", check);
-            sim.command("http_api", "mode", m);
-        }
+        if (c.mode)
+            mode(check, c.mode, {{"status", 500}, {"body", QJsonObject{}}});
         ASSERT_TRUE(dev->requestUpgradeCheck(false, 235));
         ASSERT_TRUE(settle());
         ASSERT_EQ(recEnv.count("toast"), 1);

@@ -9,6 +9,23 @@ using namespace apitest;
 
 namespace {
 
+// Channel records 0 .. count-1 of the test's device, owned by `owner`, ids
+// from `firstId`, named by `name` with the channel's number.
+QList<ydChannelData *> channelRecords(QObject *owner, const DeviceIteminfo *device, int count, quint64 firstId,
+                                      const char *name)
+{
+    QList<ydChannelData *> out;
+    for (int i = 0; i < count; ++i) {
+        auto *c = new ydChannelData(owner);
+        c->row.ID = firstId + quint64(i);
+        c->row.NO = quint64(i);
+        c->row.DeviceID = quint64(device->m_id);
+        c->row.Name = QString::fromLatin1(name).arg(i + 1);
+        out << c;
+    }
+    return out;
+}
+
 TEST_F(DeviceApiTest, PushedMessagesReachTheirHandlers)
 {
     dev->m_paramWrap->init(3, QJsonObject{{"ChannelNum", 2}}, 0, false);
@@ -149,14 +166,7 @@ TEST_F(DeviceApiTest, ChannelEntriesOfTenChannelsGoToTheirChannelNumbers)
     dev->m_devType = 3;
     dev->m_channelConfigPage = true;
     QObject owner;
-    for (int i = 0; i < 10; ++i) {
-        auto *c = new ydChannelData(&owner);
-        c->row.ID = quint64(200 + i);
-        c->row.NO = quint64(i);
-        c->row.DeviceID = quint64(dev->m_id);
-        c->row.Name = QString("local %1").arg(i + 1);
-        recEnv.channels << c;
-    }
+    recEnv.channels = channelRecords(&owner, dev, 10, 200, "local %1");
     const auto names = [&] {
         QStringList out;
         for (ydChannelData *c : recEnv.channels)
@@ -189,14 +199,7 @@ protected:
     {
         DeviceApiTest::SetUp();
         dev->m_devType = 0; // defaults CH1, CH2, ...
-        for (int i = 0; i < 4; ++i) {
-            auto *c = new ydChannelData(&owner);
-            c->row.ID = quint64(100 + i);
-            c->row.NO = quint64(i);
-            c->row.DeviceID = quint64(dev->m_id);
-            c->row.Name = QString("CH%1").arg(i + 1);
-            recEnv.channels << c;
-        }
+        recEnv.channels = channelRecords(&owner, dev, 4, 100, "CH%1");
     }
     QStringList names() const
     {
