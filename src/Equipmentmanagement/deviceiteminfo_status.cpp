@@ -92,7 +92,7 @@ int deviceLoginToast(int code)
     case 12: return 488;
     case 16: return 1698;
     case 19: return 2031;
-    case 20: return 3490;
+    case 20: return 3507;
     default: return 0;
     }
 }

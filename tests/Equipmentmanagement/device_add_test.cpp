@@ -496,7 +496,7 @@ TEST_F(AddDevice, ALockedDeviceCountsDownInTheEditDialog)
     const struct {
         int status, text;
     } cases[] = {{DevConnStatus::LoginFailedOrBlocked, 1745},
-                 {DevConnStatus::ApiVersionRefused, 3490},
+                 {DevConnStatus::ApiVersionRefused, 3507},
                  {21, 1006}}; // no such status
     for (const auto &c : cases) {
         record.m_connStatus = c.status;

@@ -147,7 +147,7 @@ TEST_F(SimRecordTest, RefusalsByCode)
         {107, 7, false, 0},     // address filtered: the SDK keeps trying
         // A web interface version the client cannot use: it used to be no
         // status at all, the device showed "connecting" for ever.
-        {158, 20, true, 3490},
+        {158, 20, true, 3507},
     };
     for (const auto &c : cases) {
         ASSERT_TRUE(startSim(QJsonObject{{"login_code", c.loginCode}}));
