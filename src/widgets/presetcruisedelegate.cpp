@@ -1,5 +1,6 @@
 #include "presetcruisedelegate.h"
 
+#include "hovercursor.h"
 #include "rowbuttonpainter.h"
 #include "sspushbutton.h"
 #include "widgets_env.h"
@@ -118,8 +119,7 @@ bool presetCruiseDelegate::editorEvent(QEvent *event, QAbstractItemModel *model,
 {
     if (!index.isValid() || !model->flags(index).testFlag(Qt::ItemIsEnabled))
         return false;
-    if (QCursor *c = QGuiApplication::overrideCursor(); c && c->shape() != Qt::ArrowCursor)
-        QGuiApplication::restoreOverrideCursor();
+    hovercursor::hideHand();
     if (index.column() != ButtonColumn)
         return false;
     const QEvent::Type t = event->type();
@@ -147,7 +147,7 @@ bool presetCruiseDelegate::editorEvent(QEvent *event, QAbstractItemModel *model,
                 emit deletePoint(row, name, time);
         }
     } else if (button >= 0) {
-        QGuiApplication::setOverrideCursor(Qt::PointingHandCursor);
+        hovercursor::showHand(option.widget);
         m_hoverState = 0;
         QToolTip::showText(me->globalPos(), buttonTip(button), nullptr, QRect(), 5000);
     } else {

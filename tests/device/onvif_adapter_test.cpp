@@ -655,6 +655,45 @@ TEST_F(OnvifRoad, LivePreviewIsDecodedByThePlayer)
     EXPECT_EQ(viewer.late.load(), 0);
 }
 
+// The sub stream of a camera with one media profile, or the mobile stream
+// of one with two, has no address: the cell was given a preview that never
+// opened and never said so. The caller is told the stream failed to open.
+TEST_F(OnvifRoad, AStreamTheCameraHasNoProfileForReportsAFailedOpen)
+{
+    rtsp_test::rtsp_server server;
+    ASSERT_TRUE(server.start());
+    const QString uri = QString("rtsp://127.0.0.1:%1/h264").arg(server.port());
+    struct Case {
+        const char *name;
+        int profiles;
+        const char *stream;
+    } cases[] = {
+        {"sub stream of a one-profile camera", 1, "sub stream"},
+        {"mobile stream of a two-profile camera", 2, "mobile stream"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QJsonArray list;
+        QJsonObject uris;
+        for (int i = 0; i < c.profiles; ++i) {
+            const QString token = QString("P%1").arg(i);
+            list.append(QJsonObject{{"token", token}, {"source", "VS1"}});
+            uris.insert(token, uri);
+        }
+        ASSERT_TRUE(startSim({{"profiles", list}, {"stream_uris", uris}}));
+        ASSERT_EQ(login(), 0);
+        ASSERT_TRUE(loggedIn());
+        Viewer viewer;
+        const std::string json = std::string("{\"channel\": 0, \"stream type\": \"") + c.stream + "\"}";
+        void *p = startPreview(viewer, json.c_str());
+        ASSERT_NE(p, nullptr);
+        EXPECT_TRUE(waitUntil([&] { return viewer.rec.sawStatus("open stream failed"); }, 8000));
+        EXPECT_EQ(viewer.pics.count, 0);
+        EXPECT_FALSE(viewer.rec.sawStatus("open stream success"));
+        endPreviewCase(viewer, p);
+    }
+}
+
 // A camera whose RTSP server asks for Basic gets the password (in clear on
 // this link) only when the device's login says the operator allowed it.
 TEST_F(OnvifRoad, ABasicOnlyStreamPlaysOnlyWhereTheLoginAllowsBasic)
@@ -682,12 +721,7 @@ TEST_F(OnvifRoad, ABasicOnlyStreamPlaysOnlyWhereTheLoginAllowsBasic)
         // A refused stream ends at its first challenge: a few seconds show it.
         EXPECT_EQ(waitUntil([&] { return viewer.pics.count >= 3; }, c.plays ? 15000 : 4000), c.plays);
         EXPECT_EQ(viewer.rec.sawStatus("open stream success"), c.plays);
-        EXPECT_EQ(sdk_stop_preview(kOnvif, p), 0);
-        viewer.stopped = true;
-        EXPECT_EQ(sdk_destroy_device_context(kOnvif, context), 0);
-        context = nullptr;
-        sim.stop();
-        rec.clear();
+        endPreviewCase(viewer, p);
     }
 }
 

@@ -121,6 +121,18 @@ protected:
         return sdk_start_preview(kOnvif, &r);
     }
 
+    // Ends one case of a table of previews: the preview stops, nothing
+    // reaches the viewer after, and the next case gets a new camera and login.
+    void endPreviewCase(Viewer &viewer, void *preview)
+    {
+        EXPECT_EQ(sdk_stop_preview(kOnvif, preview), 0);
+        viewer.stopped = true;
+        EXPECT_EQ(sdk_destroy_device_context(kOnvif, context), 0);
+        context = nullptr;
+        sim.stop();
+        rec.clear();
+    }
+
     std::string query(const std::string &request, int size = 65536, int *result = nullptr)
     {
         std::string buffer(size_t(size), '\0');

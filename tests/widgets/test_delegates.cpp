@@ -710,6 +710,18 @@ TEST_F(PresetTable, HoverShowsTheButtonTipAndTheHandCursor)
     move(view.visualRect(model.index(0, 3)).topLeft() + QPoint(2, 2));
     EXPECT_EQ(delegate.hoverState(), -1);
     EXPECT_FALSE(QGuiApplication::overrideCursor()); // restored by the next event, not set again
+    // Leaving the table straight from a button: the hand goes with the mouse,
+    // and a cursor someone else set stays.
+    move(button(0, 1).center());
+    ASSERT_TRUE(QGuiApplication::overrideCursor());
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(&view, &leave);
+    EXPECT_FALSE(QGuiApplication::overrideCursor());
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    move(view.visualRect(model.index(0, 3)).topLeft() + QPoint(2, 2));
+    ASSERT_TRUE(QGuiApplication::overrideCursor());
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    QGuiApplication::restoreOverrideCursor();
 }
 
 TEST_F(PresetTable, NameAndTimeEditsWriteTheModelAndReportTheRow)

@@ -1166,7 +1166,13 @@ bool device::find_recording(int channel, std::string &uri, int64_t span[2]) {
             // one starts.
             std::lock_guard<std::mutex> search(m_search_lock);
             char area[8] = {};
-            if (NVC_FindRecordings(dev) != 0 || NVC_GetRecordResults(dev) != 0)
+            if (NVC_FindRecordings(dev) != 0)
+                return false;
+            // The search is ended once its results are in: a recorder keeps
+            // only a few open, and each would stay for its keep-alive time.
+            const int results = NVC_GetRecordResults(dev);
+            NVC_EndSearch(dev);
+            if (results != 0)
                 return false;
             // A recording whose replay address the device did not give takes
             // nothing from the one played.

@@ -90,6 +90,15 @@ struct sink {
     }
 };
 
+// The clients' reconnect delay shortened for the guard's life.
+struct short_reconnect {
+    std::chrono::milliseconds saved = rtsp::settings().reconnect_delay;
+    explicit short_reconnect(int ms) { rtsp::settings().reconnect_delay = std::chrono::milliseconds(ms); }
+    ~short_reconnect() { rtsp::settings().reconnect_delay = saved; }
+    short_reconnect(const short_reconnect &) = delete;
+    short_reconnect &operator=(const short_reconnect &) = delete;
+};
+
 void expect_decodable(sink &s)
 {
     std::lock_guard<std::mutex> g(s.lock);
@@ -314,15 +323,80 @@ TEST(RtspBridge, RejectedCredentialsReport104OrForAReplay300)
     }
 }
 
-TEST(RtspBridge, NoUriOpensNothing)
+// A stream the device has no URI for (the sub stream of a one-profile
+// camera, the mobile stream of a two-profile one) opens nothing, and its
+// caller hears so once, after the start returned: the cell said nothing and
+// never opened. A replay without address ends with 305.
+TEST(RtspBridge, NoUriOpensNothingAndSaysSo)
 {
-    auto owner = std::make_shared<fake_owner>();
-    sink s;
-    auto bridge = std::make_shared<rtsp_live>(owner);
-    bridge->start_live(s.live(5)); // channel out of range: no URI
-    EXPECT_FALSE(bridge->is_running());
-    bridge->stop();
-    EXPECT_TRUE(s.codes.empty());
+    struct Case {
+        const char *name;
+        bool replay;
+        int code;
+    } cases[] = {
+        {"live stream out of the device's range", false, code_link_lost},
+        {"replay without address", true, code_replay_lost},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto owner = std::make_shared<fake_owner>();
+        sink s;
+        auto bridge = std::make_shared<rtsp_live>(owner);
+        if (c.replay)
+            bridge->start_playback(s.playback(), std::string());
+        else
+            bridge->start_live(s.live(5)); // channel out of range: no URI
+        EXPECT_FALSE(bridge->is_running());
+        EXPECT_TRUE(yd::test::waitUntil([&] { return s.has_code(c.code); }, 5000));
+        // Nothing more comes.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        bridge->stop();
+        std::lock_guard<std::mutex> g(s.lock);
+        EXPECT_EQ(s.codes, std::vector<int>{c.code});
+        EXPECT_TRUE(s.frames.empty());
+    }
+}
+
+// A stream URI naming another host races two connections; when neither
+// ever gets a picture (the device's RTSP port not forwarded, the other host
+// unreachable or asking for credentials it is not given) the caller hears
+// 203 each time both have failed, as a single connection's caller does,
+// instead of a cell that spins for ever.
+TEST(RtspBridge, ARaceBothOfWhoseConnectionsFailReports203)
+{
+    const short_reconnect delay(200);
+    const int port = yd::test::freeTcpPort();
+    struct Case {
+        const char *name;
+        const char *device_address;
+        const char *uri_host;
+        bool other_challenges;
+    } cases[] = {
+        {"neither host answers", "127.0.0.3", "127.0.0.4", false},
+        {"the other host asks for credentials, the device does not answer", "127.0.0.3", "127.0.0.2", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<rtsp_test::challenging_peer> other;
+        if (c.other_challenges) {
+            other.reset(new rtsp_test::challenging_peer(c.uri_host, port, "Basic realm=\"elsewhere\""));
+            ASSERT_TRUE(other->listening());
+        }
+        auto owner = std::make_shared<fake_owner>();
+        owner->addr = c.device_address;
+        owner->user_name = "admin";
+        owner->pass = "pw";
+        owner->uri = "rtsp://" + std::string(c.uri_host) + ":" + std::to_string(port) + "/h264";
+        sink s;
+        auto bridge = std::make_shared<rtsp_live>(owner);
+        bridge->start_live(s.live());
+        EXPECT_TRUE(bridge->dual());
+        EXPECT_TRUE(yd::test::waitUntil([&] { return s.code_count(code_link_lost) >= 2; }, 8000));
+        bridge->stop();
+        EXPECT_FALSE(s.has_code(code_connected));
+        EXPECT_FALSE(s.has_code(code_credentials)) << "the other host's refusal is not the device's";
+        EXPECT_EQ(s.frame_count(), 0u);
+    }
 }
 
 namespace {
@@ -399,11 +473,7 @@ TEST(RtspBridge, StopEndsTheStateReports)
 // from the start again on a fresh time base.
 TEST(RtspBridge, LostLinkReconnectsALiveStreamButEndsAReplay)
 {
-    struct short_reconnect {
-        std::chrono::milliseconds saved = rtsp::settings().reconnect_delay;
-        short_reconnect() { rtsp::settings().reconnect_delay = std::chrono::milliseconds(50); }
-        ~short_reconnect() { rtsp::settings().reconnect_delay = saved; }
-    } delay;
+    const short_reconnect delay(50);
     struct Case {
         const char *name;
         bool replay;
