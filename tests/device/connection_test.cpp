@@ -387,6 +387,10 @@ struct ModelCase {
     const char *document;
     const char *model;
 };
+void PrintTo(const ModelCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
 class DeviceModel : public DeviceInfo, public ::testing::WithParamInterface<ModelCase> {};
 
 TEST_P(DeviceModel, OfAnApiLogin)
