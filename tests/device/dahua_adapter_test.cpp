@@ -363,6 +363,34 @@ TEST_F(DahuaRoad, DeviceThatDropsOffReportsItAndComesBack)
     EXPECT_TRUE(rec.messagesNamed("OtherSDKAlarmStatus").empty());
 }
 
+// A recorder that drops off while its cameras change: after the reconnect the
+// channel states are those of now, not those of the first login.
+TEST_F(DahuaRoad, ChannelStatesAreReadAgainAfterAReconnect)
+{
+    ASSERT_TRUE(login());
+    dhsim_set_online(kIp, false);
+    ASSERT_TRUE(waitUntil([&] { return rec.sawStatus("connect fail"); }));
+    // During the outage the first camera is unplugged and the second one comes.
+    QJsonObject changed = device();
+    changed["camera states"] = QJsonArray{0, 2};
+    changed["online"] = false; // still off the network
+    ASSERT_TRUE(load(changed));
+    dhsim_set_online(kIp, true);
+    ASSERT_TRUE(waitUntil([&] { return rec.messagesNamed("YdSDKChannelStatusEx").size() == 2; }))
+        << "the channel states were not read again";
+    EXPECT_EQ(rec.statusTexts(), (std::vector<std::string>{"success", "connect fail", "success"}));
+    const Json::Value channels = parse(rec.messagesNamed("YdSDKChannelStatusEx").back())["channel status"];
+    ASSERT_EQ(channels.size(), 2u);
+    EXPECT_EQ(channels[0]["online"].asInt(), 0);
+    EXPECT_EQ(channels[1]["online"].asInt(), 1);
+    // Nothing of the reconnect reaches the caller after the stop.
+    EXPECT_EQ(sdk_stop_connection(kDahua, context), 0);
+    rec.clear();
+    dhsim_set_online(kIp, false);
+    dhsim_set_online(kIp, true);
+    EXPECT_FALSE(waitUntil([&] { return !rec.messagesNamed("YdSDKChannelStatusEx").empty(); }, 200));
+}
+
 TEST_F(DahuaRoad, AlarmEventsBecomeChannelAlarmStates)
 {
     ASSERT_TRUE(login());

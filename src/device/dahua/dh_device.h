@@ -100,12 +100,21 @@ struct dh_device {
     std::string password;
     std::thread login_thread;
     alarm_table alarms{};
+    // The channel states read again after a reconnection, on a thread of
+    // their own: cameras may have come or gone while the device was away.
+    std::mutex recheck_lock;
+    std::thread recheck_thread;
+    bool recheck_running = false; // under recheck_lock
+    bool recheck_again = false;   // under recheck_lock: a reconnection came meanwhile
 
     ~dh_device();
     int start_connection(const connection_request &request);
     int stop_connection();
     void login();
     void report_channel_states();
+    // Reads the channel states again, outside the SDK's callback (which
+    // holds sdk().lock: the read waits up to seconds for the device).
+    void recheck_channel_states();
     // Under sdk().lock.
     void report_status(const char *text);
     void on_alarm_message(int32_t event, const char *data, uint32_t length);
