@@ -563,24 +563,31 @@ TEST_F(DahuaRoad, PtzMovesAndPresetsReachTheDevice)
 
     EXPECT_EQ(move("up right", "start"), 0);
     EXPECT_EQ(calls("ptz").back()["command"].asInt(), 0x21);
-    EXPECT_EQ(preset("set", 5), 0);
+    // The panel numbers its preset rows from 0; the device, like its own web
+    // page and the other makers' devices, numbers presets from 1.
+    EXPECT_EQ(preset("set", 4), 0);
     last = calls("ptz").back();
     EXPECT_EQ(last["command"].asInt(), 11);
-    EXPECT_EQ(last["p2"].asInt(), 5);
+    EXPECT_EQ(last["p2"].asInt(), 5) << "the panel's fifth row is the device's preset 5";
     const Json::Value atPreset = ptzState(1)["position"];
     EXPECT_EQ(move("zoom in", "start"), 0);
     EXPECT_EQ(move("down left", "start"), 0);
     EXPECT_NE(ptzState(1)["position"], atPreset);
-    EXPECT_EQ(preset("call", 5), 0);
+    EXPECT_EQ(preset("call", 4), 0);
     EXPECT_EQ(ptzState(1)["position"], atPreset) << "the device went back to the preset";
     EXPECT_EQ(ptzState(1)["called preset"].asInt(), 5);
-    EXPECT_EQ(preset("clear", 5), 0);
-    EXPECT_EQ(preset("call", 5), -1) << "the device refuses a cleared preset";
+    EXPECT_EQ(preset("clear", 4), 0);
+    EXPECT_EQ(preset("call", 4), -1) << "the device refuses a cleared preset";
+    EXPECT_EQ(preset("set", 0), 0) << "the panel's first row is the device's preset 1";
+    EXPECT_EQ(calls("ptz").back()["p2"].asInt(), 1);
+    EXPECT_TRUE(ptzState(1)["presets"].isMember("1"));
 
     dhsim_clear_calls();
     EXPECT_EQ(move("scan line", "start"), -1);
     EXPECT_EQ(ptz(R"({"channel": 1, "ptz type": "fisheye", "operation": "up"})"), -1);
     EXPECT_EQ(ptz(R"({"channel": -1, "ptz type": "normal", "operation": "up"})"), -1);
+    EXPECT_EQ(preset("set", -1), -1) << "the panel has no row before its first";
+    EXPECT_EQ(preset("call", 2147483647), -1) << "no preset past the last number";
     EXPECT_TRUE(calls("ptz").empty()) << "refused requests send nothing";
     EXPECT_EQ(preset("go", 1), -1);
     EXPECT_EQ(calls("ptz").back()["command"].asInt(), -1);

@@ -601,6 +601,9 @@ bool dhnet_ptz(int64_t login, int channel, int command, int p1, int p2, int p3, 
     std::lock_guard<std::mutex> g(st().lock);
     PtzState &s = ptz_state(d.ip, channel);
     Position &pos = s.position;
+    // The device numbers its presets from 1, as its own web page shows them.
+    if ((command == 10 || command == 11 || command == 12) && p2 < 1)
+        return false;
     switch (command) {
     case 10: { // call a preset
         auto it = s.presets.find(p2);
