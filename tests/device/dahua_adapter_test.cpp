@@ -787,19 +787,25 @@ TEST_F(DahuaRoad, RemotePlaybackPlaysFoundFilesAndRanges)
     p = sdk_start_remote_playback(kDahua, &req);
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(sdk_play_control(kDahua, p, R"({"operation type": "pause"})"), 0);
-    // The offset counts seconds from the start time of the day; the date takes no part.
+    // The offset counts seconds from the start date-time; a time before it
+    // plays from the start, and a time that is none seeks nowhere.
     const struct {
         const char *json;
-        uint32_t offset;
-        int result; // the recording lasts less than a second
+        int64_t offset; // -1: no seek sent
+        int result;     // the recording lasts less than a second
     } seeks[] = {{R"({"curDateTime": "2026-12-01 10:00:00"})", 0, 0},
                  {R"({"curDateTime": "2026-12-01 10:00:30"})", 30, -1},
-                 {R"({"curDateTime": "2020-01-01 10:01:00"})", 60, -1},
-                 {R"({"curDateTime": "soon"})", uint32_t(-36000), -1}};
+                 {R"({"curDateTime": "2026-12-02 10:00:00"})", 86400, -1},
+                 {R"({"curDateTime": "2020-01-01 10:01:00"})", 0, 0},
+                 {R"({"curDateTime": "soon"})", -1, -1}};
     for (const auto &k : seeks) {
+        SCOPED_TRACE(k.json);
         dhsim_clear_calls();
-        EXPECT_EQ(sdk_play_seek(kDahua, p, k.json), k.result) << k.json;
-        EXPECT_EQ(calls("seek").back()["offset"].asUInt(), k.offset) << k.json;
+        EXPECT_EQ(sdk_play_seek(kDahua, p, k.json), k.result);
+        const auto sent = calls("seek");
+        ASSERT_EQ(sent.size(), k.offset < 0 ? 0u : 1u);
+        if (k.offset >= 0)
+            EXPECT_EQ(sent.back()["offset"].asInt64(), k.offset);
     }
     EXPECT_EQ(sdk_play_seek(kDahua, p, "x"), -3);
     char shown[32] = {0};
@@ -818,7 +824,8 @@ TEST_F(DahuaRoad, RemotePlaybackPlaysFoundFilesAndRanges)
         {"4 times faster", 0, {}},
         {"16 times slower", 0, {"normal", "slow", "slow", "slow", "slow", "slow", "slow", "slow", "slow"}},
         {"single frame", -1, {}},
-        {"single frame", 0, {}},
+        {"single frame", -1, {}},
+        {"backwards", -19, {}},
         {"backwards", -19, {}},
         {"normal", 0, {"normal"}},
     };
@@ -832,6 +839,41 @@ TEST_F(DahuaRoad, RemotePlaybackPlaysFoundFilesAndRanges)
     EXPECT_EQ(sdk_start_remote_playback(kDahua, &req), nullptr);
     req.json = R"({"channel": 0, "begin time": "2026-12-01 10:00:00"})";
     EXPECT_EQ(sdk_start_remote_playback(kDahua, &req), nullptr);
+}
+
+// An instant playback just after midnight, from 23:57 to 00:02: the slider
+// dragged to 00:01 seeks four minutes in. And a device that takes no fast
+// step: "2 times faster" fails each time it is chosen, never answered as done.
+TEST_F(DahuaRoad, PlaybackAcrossMidnightSeeksAndRefusedSpeedsStayRefused)
+{
+    QJsonObject dev = device();
+    dev["records"] = QJsonArray{record(0, "2026-12-02 00:01:00", "2026-12-02 00:01:01", g_media->recA)};
+    dev["fast steps"] = 0;
+    ASSERT_TRUE(load(dev));
+    ASSERT_TRUE(login());
+    PlaybackCaller caller;
+    remote_playback_request req{};
+    req.context = context;
+    req.json = R"({"channel": 0, "begin time": "2026-12-01 23:57:00", "end time": "2026-12-02 00:02:00"})";
+    req.status = &PlaybackCaller::onStatus;
+    req.user = &caller;
+    void *p = sdk_start_remote_playback(kDahua, &req);
+    ASSERT_NE(p, nullptr);
+    dhsim_clear_calls();
+    EXPECT_EQ(sdk_play_seek(kDahua, p, R"({"curDateTime": "2026-12-02 00:01:00"})"), 0);
+    ASSERT_EQ(calls("seek").size(), 1u);
+    EXPECT_EQ(calls("seek").back()["offset"].asInt64(), 240);
+
+    const std::vector<ControlCase> controls = {
+        {"2 times faster", -1, {"normal", "fast"}},
+        {"2 times faster", -1, {"normal", "fast"}},
+        {"2 times slower", 0, {"normal", "slow"}},
+        {"2 times slower", 0, {}},
+        {"2 times faster", -1, {"normal", "fast"}},
+        {"normal", 0, {"normal"}},
+    };
+    checkControls(p, controls);
+    EXPECT_EQ(sdk_stop_playback(kDahua, p), 0);
 }
 
 struct DownloadCaller : StatusCaller<DownloadCaller> {};

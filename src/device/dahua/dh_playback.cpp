@@ -6,6 +6,8 @@
 #include "playback.h"
 #include "vendor_record_index.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -154,6 +156,19 @@ std::string found_record_row(const dhnet_record_file &rec, uint32_t index)
 
 namespace {
 
+// Seconds of a device wall-clock date-time on one count (differences only).
+int64_t wall_seconds(const dhnet_time &w)
+{
+    std::tm t{};
+    t.tm_year = w.year - 1900;
+    t.tm_mon = w.month - 1;
+    t.tm_mday = w.day;
+    t.tm_hour = w.hour;
+    t.tm_min = w.minute;
+    t.tm_sec = w.second;
+    return int64_t(timegm(&t));
+}
+
 class dh_remote_playback : public dh_base_instance {
 public:
     explicit dh_remote_playback(dh_device *d) : dh_base_instance(d), login(d->login_handle) {}
@@ -207,9 +222,11 @@ public:
             return -3;
         dhnet_time t{};
         if (!read_time(as_text(v["curDateTime"]), t))
-            t = dhnet_time{};
-        const int offset = ((t.hour - start_time.hour) * 60 + t.minute - start_time.minute) * 60 + t.second -
-                           start_time.second;
+            return -1;
+        // Whole date-times: a range across midnight (23:57 to 00:02) seeks
+        // forward to 00:01, not a day back. A time before the start plays
+        // from the start.
+        const int64_t offset = std::clamp<int64_t>(wall_seconds(t) - wall_seconds(start_time), 0, UINT32_MAX);
         return dhnet_seek_playback(handle, uint32_t(offset), 0) ? 0 : -1;
     }
 
@@ -223,7 +240,16 @@ public:
         const std::string op = as_text(v["operation type"]);
         if (op == mode)
             return 0;
-        mode = op;
+        // Only what the device took is remembered: after a refusal the same
+        // choice is tried again instead of answered as done, and the speed
+        // the device plays at is not known.
+        const int result = apply_control(op);
+        mode = result == 0 ? op : std::string();
+        return result;
+    }
+
+    int apply_control(const std::string &op)
+    {
         int steps = 0;
         if (op == "normal")
             return dhnet_normal_playback(handle) ? 0 : -1;
@@ -303,14 +329,7 @@ public:
         dhnet_time now{}, from{}, to{};
         if (!handle || !recording || !dhnet_playback_osd_time(handle, &now, &from, &to))
             return 0;
-        std::tm t{};
-        t.tm_year = now.year - 1900;
-        t.tm_mon = now.month - 1;
-        t.tm_mday = now.day;
-        t.tm_hour = now.hour;
-        t.tm_min = now.minute;
-        t.tm_sec = now.second;
-        return int64_t(timegm(&t));
+        return wall_seconds(now);
     }
 
     int stop() override
