@@ -650,6 +650,78 @@ TEST_F(DahuaRoad, RecordSearchReportsDaysAndRecords)
     EXPECT_EQ(sdk_stop_record_search(kDahua, nullptr), -5);
 }
 
+// The event page asks one month search for several channels ("1 3 5"): the
+// calendar marks the days of every one of them, each channel asked once.
+TEST_F(DahuaRoad, MonthSearchOfSeveralChannelsMarksTheDaysOfEach)
+{
+    QJsonObject dev = device();
+    dev["channels"] = 4;
+    dev["records"] = QJsonArray{record(0, "2026-12-01 10:00:00", "2026-12-01 10:00:01", g_media->recA),
+                                record(1, "2026-12-15 10:00:00", "2026-12-15 10:00:01", g_media->recA),
+                                record(3, "2026-12-20 10:00:00", "2026-12-20 10:00:01", g_media->recA),
+                                record(3, "2026-11-20 10:00:00", "2026-11-20 10:00:01", g_media->recA)};
+    ASSERT_TRUE(load(dev));
+    ASSERT_TRUE(login());
+    const struct {
+        const char *channel;
+        std::vector<int> days;
+        std::vector<int> asked;
+    } cases[] = {
+        {R"("0 1 3")", {1, 15, 20}, {0, 1, 3}},
+        {R"("3 1 3")", {15, 20}, {3, 1}},
+        {R"("1")", {15}, {1}},
+        {"3", {20}, {3}},
+        {R"("2")", {}, {2}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.channel);
+        dhsim_clear_calls();
+        Recorder month;
+        const std::string json = std::string(R"({"channel": )") + c.channel + R"(, "time": "2026-12"})";
+        void *m = sdk_search_record_by_month(kDahua, context, json.c_str(), &Recorder::onResult, &month);
+        ASSERT_NE(m, nullptr);
+        std::vector<int> days;
+        for (const std::string &r : month.results)
+            if (!r.empty())
+                days.push_back(parse(r)["day"].asInt());
+        EXPECT_EQ(days, c.days);
+        ASSERT_FALSE(month.results.empty());
+        EXPECT_EQ(month.results.back(), "") << "then the end of results";
+        std::vector<int> asked;
+        for (const Json::Value &q : calls("query record status"))
+            asked.push_back(q["channel"].asInt());
+        EXPECT_EQ(asked, c.asked);
+        EXPECT_EQ(sdk_stop_record_search(kDahua, m), 0);
+    }
+}
+
+// The channels of a month search: every number of a text, each once, up to
+// the first piece that is none; the one number otherwise.
+TEST(DahuaSearchRequest, MonthChannelsAreEveryNumberOfTheText)
+{
+    const struct {
+        const char *json;
+        int channel;
+        std::vector<int> channels;
+    } cases[] = {
+        {R"({"channel": "1 3 5"})", 1, {1, 3, 5}},
+        {R"({"channel": "5 3 5 1"})", 5, {5, 3, 1}},
+        {R"({"channel": " 2  4"})", 2, {2, 4}},
+        {R"({"channel": "7 x 8"})", 7, {7}},
+        {R"({"channel": "7 99999999999 8"})", 7, {7}},
+        {R"({"channel": "none"})", 0, {0}},
+        {R"({"channel": 6})", 6, {6}},
+        {R"({})", 0, {0}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.json);
+        ydh::dh_search_request r;
+        ASSERT_EQ(ydh::read_search_request(c.json, r), 0);
+        EXPECT_EQ(r.channel, c.channel);
+        EXPECT_EQ(r.channels, c.channels);
+    }
+}
+
 // The caller's search request as the search reads it: a channel or month
 // past an int is none (converting 1e10 was undefined, and a text's ten
 // digits ran past an int in its conversion too).

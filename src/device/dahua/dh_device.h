@@ -18,6 +18,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace ydh {
 
@@ -161,6 +162,10 @@ struct dh_search_request {
     bool stream_ok = true;
     int32_t stream_mode = 0;
     int channel = 0;
+    // Every channel of a "channel" text of several numbers ("1 3 5", the
+    // event page's month search), in the order given, each once; the
+    // single channel otherwise. A day search takes `channel` alone.
+    std::vector<int> channels;
     bool month_ok = false;
     int year = 0;
     int month = 0;

@@ -19,6 +19,8 @@ namespace {
 
 // Fetches of one search by day: no more than the records it keeps.
 constexpr int kRecordCap = 1024;
+// Channels one month search reads: a device has no more.
+constexpr int kMaxMonthChannels = kMaxReportedChannels;
 
 class dh_search_record : public dh_base_instance {
 public:
@@ -41,12 +43,24 @@ public:
                 return -1;
             if (!dhnet_set_device_mode(login, DHNET_MODE_RECORD_STREAM, &stream_mode))
                 return -1;
+            // The days of every channel asked for: a calendar over several
+            // channels marks a day when any of them recorded on it. Only
+            // when no channel answers is the search refused.
             const dhnet_time when{request.year, request.month, 0, 0, 0, 0};
-            uint8_t status[96] = {0};
-            if (!dhnet_query_record_status(login, channel, 0, &when, nullptr, status, 3000))
+            bool answered = false;
+            uint8_t days[31] = {0};
+            for (int ch : request.channels) {
+                uint8_t status[96] = {0};
+                if (!dhnet_query_record_status(login, ch, 0, &when, nullptr, status, 3000))
+                    continue;
+                answered = true;
+                for (int day = 0; day < 31; ++day)
+                    days[day] |= status[day];
+            }
+            if (!answered)
                 return -1;
             for (int day = 1; day <= 31; ++day) {
-                if (!status[day - 1])
+                if (!days[day - 1])
                     continue;
                 Json::Value r(Json::objectValue);
                 r["day"] = day;
@@ -127,10 +141,21 @@ int read_search_request(const char *json, dh_search_request &out)
     else if (stream == "mobile stream")
         out.stream_ok = false;
     const Json::Value &ch = v["channel"];
-    if (ch.isString())
-        ydw::scan_ints(ch.asString(), "", &out.channel, 1);
-    else
+    if (ch.isString()) {
+        const std::string text = ch.asString();
+        ydw::scan_ints(text, "", &out.channel, 1);
+        std::vector<int> numbers(kMaxMonthChannels);
+        const int n = ydw::scan_ints(text, std::string(kMaxMonthChannels, ' ').c_str(), numbers.data(),
+                                     kMaxMonthChannels);
+        for (int i = 0; i < n; ++i)
+            if (std::find(out.channels.begin(), out.channels.end(), numbers[size_t(i)]) == out.channels.end())
+                out.channels.push_back(numbers[size_t(i)]);
+        if (out.channels.empty())
+            out.channels.push_back(out.channel);
+    } else {
         out.channel = as_int(ch);
+        out.channels.push_back(out.channel);
+    }
     int ym[2] = {};
     out.month_ok = ydw::scan_ints(as_text(v["time"]), "-", ym, 2) == 2;
     out.year = ym[0];
