@@ -776,6 +776,17 @@ TEST(DahuaSearchRequest, ChannelsAndMonthsPastAnIntAreNone)
 
 struct PlaybackCaller : StatusCaller<PlaybackCaller> {};
 
+// A remote playback of `context` whose messages go to `caller`.
+void *startRemotePlayback(void *context, const char *json, PlaybackCaller &caller)
+{
+    remote_playback_request req{};
+    req.context = context;
+    req.json = json;
+    req.status = &PlaybackCaller::onStatus;
+    req.user = &caller;
+    return sdk_start_remote_playback(kDahua, &req);
+}
+
 // What a stopped search keeps: a month search or a day search that found
 // nothing goes at its stop; one with records stays, so that its files can
 // still be played, until the device's stopped searches keep more records
@@ -924,12 +935,8 @@ TEST_F(DahuaRoad, PlaybackAcrossMidnightSeeksAndRefusedSpeedsStayRefused)
     ASSERT_TRUE(load(dev));
     ASSERT_TRUE(login());
     PlaybackCaller caller;
-    remote_playback_request req{};
-    req.context = context;
-    req.json = R"({"channel": 0, "begin time": "2026-12-01 23:57:00", "end time": "2026-12-02 00:02:00"})";
-    req.status = &PlaybackCaller::onStatus;
-    req.user = &caller;
-    void *p = sdk_start_remote_playback(kDahua, &req);
+    void *p = startRemotePlayback(
+        context, R"({"channel": 0, "begin time": "2026-12-01 23:57:00", "end time": "2026-12-02 00:02:00"})", caller);
     ASSERT_NE(p, nullptr);
     dhsim_clear_calls();
     EXPECT_EQ(sdk_play_seek(kDahua, p, R"({"curDateTime": "2026-12-02 00:01:00"})"), 0);
@@ -1173,12 +1180,8 @@ TEST_F(DahuaRoad, ConnectionRestartEndsEverySessionOfTheDevice)
     live.json = "{\"channel\": 0}";
     void *preview = sdk_start_preview(kDahua, &live);
     PlaybackCaller caller;
-    remote_playback_request pb{};
-    pb.context = context;
-    pb.json = R"({"channel": 0, "begin time": "2026-12-01 10:00:00", "end time": "2026-12-01 10:00:01"})";
-    pb.status = &PlaybackCaller::onStatus;
-    pb.user = &caller;
-    void *playback = sdk_start_remote_playback(kDahua, &pb);
+    void *playback = startRemotePlayback(
+        context, R"({"channel": 0, "begin time": "2026-12-01 10:00:00", "end time": "2026-12-01 10:00:01"})", caller);
     ASSERT_NE(preview, nullptr);
     ASSERT_NE(playback, nullptr);
     ASSERT_TRUE(waitUntil([&] { return pics.count > 5; }));
