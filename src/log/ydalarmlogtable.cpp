@@ -15,6 +15,12 @@
 namespace {
 
 const QString kAlarmTable = QStringLiteral("TAlarmLog");
+// Marks of a channel alarm's row in its content: the alarm began or ended.
+// Two rows alike but for their times could not tell the operator which was
+// which.
+constexpr quint32 kAlarmBeganMark = 0x10000, kAlarmEndedMark = 0x20000;
+// "%1 started", "%1 ended".
+constexpr int kStartedText = 3504, kEndedText = 3505;
 const QString kAlarmColumns =
     QStringLiteral("ID, UserID, GroupID, GroupChannelID, HappenTime, LogType, Content, Comment");
 
@@ -245,12 +251,26 @@ QString YdAlarmLogTable::logTypeText(int code)
     return languageText(t->type) + (t->withSuffix ? suffix(false) : QString());
 }
 
-QString YdAlarmLogTable::contentText(quint32 code)
+quint32 YdAlarmLogTable::contentWithState(quint32 code, int state)
 {
-    const Texts *t = textsOf(code);
+    if (state == 1)
+        return code | kAlarmBeganMark;
+    if (state == 0)
+        return code | kAlarmEndedMark;
+    return code;
+}
+
+QString YdAlarmLogTable::contentText(quint32 content)
+{
+    const Texts *t = textsOf(content & ~(kAlarmBeganMark | kAlarmEndedMark));
     if (!t || !t->content)
         return {};
-    return languageText(t->content) + (t->withSuffix ? suffix(true) : QString());
+    const QString text = languageText(t->content) + (t->withSuffix ? suffix(true) : QString());
+    if (content & kAlarmBeganMark)
+        return languageText(kStartedText).arg(text);
+    if (content & kAlarmEndedMark)
+        return languageText(kEndedText).arg(text);
+    return text;
 }
 
 void YdAlarmLogTable::deleteBefore(const QDateTime &time) { ydlogsql::postDeleteBefore(kAlarmTable, time); }

@@ -46,7 +46,7 @@ constexpr int kTooManyRows = 4000;
 // The tree filter of pages that pick channels whose logs are searched.
 constexpr int kLogTreeFilterMode = 1;
 enum PageText { TextAll = 14, TextBadPage = 192, TextItems = 472, TextStartNotEarlier = 473, TextNoDevice = 474,
-             TextNoChannel = 1115, TextTooMany = 1211, TextDeviceFailed = 3448 };
+             TextNoChannel = 1115, TextTickChannels = 3506, TextTooMany = 1211, TextDeviceFailed = 3448 };
 
 // The device log main types: text and type code.
 QList<QPair<int, int>> deviceTypes()
@@ -245,9 +245,18 @@ void YdLogPage::buildControls()
 
     m_pTableLog = new QTableView(this);
     m_pTableLog->setObjectName(QStringLiteral("m_pTableLog"));
+    // A search by channels with none ticked shows no rows: the page says
+    // why where the rows would be, not only in a toast.
+    m_pLabNoChannel = new QLabel(languageText(TextTickChannels), this);
+    m_pLabNoChannel->setObjectName(QStringLiteral("m_pLabNoChannel"));
+    m_pLabNoChannel->setWordWrap(true);
+    m_pLabNoChannel->hide();
+    auto *results = new QVBoxLayout;
+    results->addWidget(m_pLabNoChannel);
+    results->addWidget(m_pTableLog, 1);
     auto *middle = new QHBoxLayout;
     middle->addWidget(m_pTabWidget, 0);
-    middle->addWidget(m_pTableLog, 4);
+    middle->addLayout(results, 4);
 
     m_pLabItems = new QLabel(languageText(TextItems).arg(0), this);
     m_pLabPages = new QLabel(QStringLiteral("/1"), this);
@@ -306,6 +315,7 @@ void YdLogPage::tabClicked(int index)
     const bool local = index == 0;
     if (local)
         dropDeviceSearch();
+    m_pLabNoChannel->hide();
     for (QWidget *w : {static_cast<QWidget *>(m_pLabUser), static_cast<QWidget *>(m_pComUser),
                        static_cast<QWidget *>(m_pLabSubType), static_cast<QWidget *>(m_pComSubType)})
         w->setVisible(local);
@@ -363,8 +373,13 @@ bool YdLogPage::localSearch(int mainPos)
     dropDeviceSearch();
     const QList<LogChannel> channels = env->logSearchChannels();
     const int subPos = m_pComSubType->currentIndex();
-    if (channels.isEmpty() && (mainPos == YdLogTypeInfo::Alarm || (mainPos == YdLogTypeInfo::Operation && subPos > 2))) {
+    const bool byChannels = mainPos == YdLogTypeInfo::Alarm || (mainPos == YdLogTypeInfo::Operation && subPos > 2);
+    m_pLabNoChannel->setVisible(byChannels && channels.isEmpty());
+    if (byChannels && channels.isEmpty()) {
         toast(TextNoChannel);
+        // The last search's rows do not answer this one.
+        m_logsModel->setLogs({});
+        FilterLogBykey();
         return false;
     }
     YdLogTypeInfo::instance()->searchLocalLogs(given, channels, subPos, start, end, mainPos, this);

@@ -97,6 +97,8 @@ public:
     YdTreeView *m_pTreeGrp;
     QListWidget *m_pListDev;
     QTableView *m_pTableLog;
+    // Over the results, while a search waits for ticked devices or channels.
+    QLabel *m_pLabNoChannel;
     QLabel *m_pLabItems, *m_pLabPages;
     YdClientSvgPushBtn *m_pBtnFrist, *m_pBtnPrev, *m_pBtnNext, *m_pBtnLast;
     QAction *filterAction, *keyAction;

@@ -1,5 +1,7 @@
 #include "ydaccounttablemodel.h"
 
+#include "window_status.h"
+
 #include "accountpassword.h"
 #include "language_text.h"
 #include "logincontext.h"
@@ -273,6 +275,7 @@ void ydAccountTableModel::deleteAccountData(qint64 userId, const QString &name)
 {
     YdChannelRightTable rt;
     rt.deleteRights(userId);
+    forgetUserWindowStatus(userId);
     // The account's log rows are kept: the logs are the record of what was
     // done, and they must outlive the account that did it.
     if (LoginContext::instance().hooks().logAccountChange)
@@ -447,6 +450,9 @@ int ydAccountTableModel::finishLogin(YdUser *fresh, QString name, bool switchesU
     const YdUser *cur = ctx.currentUser();
     const QString oldName = cur ? cur->Name : QString();
     if (switchesUser) {
+        // The account leaving keeps its own views for its next login.
+        if (h.userLeaving)
+            h.userLeaving();
         if (stopPreviews && h.stopPreviewsForSwitch)
             h.stopPreviewsForSwitch();
         if (h.logLogout)
@@ -456,6 +462,8 @@ int ydAccountTableModel::finishLogin(YdUser *fresh, QString name, bool switchesU
         if (h.logLogin)
             h.logLogin(name);
         emit curUserChangeSingal();
+        if (h.userArrived)
+            h.userArrived();
     } else {
         ctx.setCurrentUser(fresh);
         reloadForCurrentUser();

@@ -214,10 +214,11 @@ TEST_F(LogPage, ChecksBeforeASearch)
         bool equalTimes;
         QString toast;
         bool searches;
+        bool tickHint = false;   // the page says to tick channels
     } cases[] = {
         {"equal start and end", 2, 0, true, "t473", false},
-        {"alarm search without channels", 0, 0, false, "t1115", false},
-        {"operation position 3 without channels", 1, 3, false, "t1115", false},
+        {"alarm search without channels", 0, 0, false, "t1115", false, true},
+        {"operation position 3 without channels", 1, 3, false, "t1115", false, true},
         {"operation position 2 runs without channels", 1, 2, false, "", true},
         {"system search runs without channels", 2, 0, false, "", true},
     };
@@ -226,10 +227,18 @@ TEST_F(LogPage, ChecksBeforeASearch)
         chooseMain(c.main);
         page->m_pComSubType->setCurrentIndex(c.sub);
         page->m_pDateEnd->setDateTime(c.equalTimes ? kFrom : kTo);
-        page->logsModel()->setLogs({});
+        // A row of an earlier search is on the page.
+        auto *earlier = new YdSystemLog;
+        earlier->happenTime = QStringLiteral("2026-01-01 00:00:00");
+        page->logsModel()->setLogs({earlier});
         page->logsModel()->showPage(1, QString(), true);
         QTest::mouseClick(page->m_pBtnSearch, Qt::LeftButton);
         EXPECT_EQ(env.toasts, c.toast.isEmpty() ? QStringList{} : QStringList{c.toast}) << c.name;
+        EXPECT_EQ(page->m_pLabNoChannel->isVisible(), c.tickHint) << c.name;
+        if (c.tickHint) {
+            EXPECT_EQ(page->m_pLabNoChannel->text(), "t3506");
+            EXPECT_EQ(page->logsModel()->filteredCount(), 0) << c.name << ": the earlier search's rows stay";
+        }
         EXPECT_EQ(page->waitTimer->isActive(), c.searches) << c.name;
         page->waitTimer->stop();
         EXPECT_TRUE(page->m_pBtnFrist->isVisible()) << c.name; // the pager shows in every case

@@ -10,6 +10,7 @@
 #include "ydcuruserright.h"
 #include "ydusertable.h"
 #include "storedpassword.h"
+#include "window_status.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -302,6 +303,10 @@ TEST_F(AccountModelTest, DeletingAccountsKeepsTheSuperUserTheCurrentUserAndTheLo
     model->reload();
     ASSERT_EQ(model->login(QStringLiteral("admin"), QStringLiteral("Password1"), false, false, false), 0);
 
+    // The accounts kept window arrangements of their own.
+    for (qint64 id : {bob, carl})
+        saveUserWindowStatus(id, WindowStatusList());
+
     model->deleteRow(0); // the super user's row: refused
     EXPECT_EQ(model->rowCount(), 3);
     check(QStringLiteral("admin"), true);
@@ -316,11 +321,14 @@ TEST_F(AccountModelTest, DeletingAccountsKeepsTheSuperUserTheCurrentUserAndTheLo
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM TChannelRight WHERE UserID = %1").arg(bob)).toInt(), 0);
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM TChannelRight WHERE UserID = %1").arg(carl)).toInt(), 1);
     EXPECT_EQ(logLines, QStringList{"change bob"});
+    EXPECT_FALSE(userWindowStatusKept(bob)) << "a later account with bob's id would find it";
+    EXPECT_TRUE(userWindowStatusKept(carl));
     EXPECT_FALSE(model->deleteCheckedUsers()) << "nothing left to delete";
 
     model->deleteRow(1);
     yddb::baseDb()->sendSql([](ydDataBase *) {});
     EXPECT_EQ(model->rowCount(), 1);
+    EXPECT_FALSE(userWindowStatusKept(carl));
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM TUser")).toInt(), 1);
 }
 

@@ -49,6 +49,13 @@ void setOnvifParametersMaker(std::function<QWidget *(DeviceIteminfo *)> maker)
     g_makers.onvifParameters = std::move(maker);
 }
 
+void setWebPageMakers(std::function<QWidget *(DeviceIteminfo *)> webPage,
+                      std::function<void(const QString &, QWidget *)> speakerPage)
+{
+    g_makers.webPage = std::move(webPage);
+    g_makers.speakerPage = std::move(speakerPage);
+}
+
 QWidget *openRemoteConfigWindow()
 {
     return g_webPage ? g_webPage.data() : g_parameterWindow.data();

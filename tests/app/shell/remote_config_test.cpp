@@ -271,6 +271,21 @@ TEST_F(RemoteConfig, InstallingTheOnvifMakerKeepsTheWebPageMaker)
     EXPECT_EQ(shown(), "web Gate");
 }
 
+// The program installs the ONVIF window's maker with its services, and the
+// main window the web pages' when it is built: an ONVIF camera's settings
+// button still opens its parameter window afterwards, and says nothing.
+TEST_F(RemoteConfig, InstallingTheWebPagesKeepsTheOnvifMaker)
+{
+    logIn("admin");
+    installWebRemoteConfig();
+    DeviceIteminfo camera(false);
+    camera.m_name = "Cam";
+    camera.m_loginType = 3;
+    openRemoteConfig(&camera);
+    EXPECT_EQ(shown(), "onvif Cam");
+    EXPECT_EQ(lastToast(), "");
+}
+
 TEST_F(RemoteConfig, TheProgramsWebWindowOpensForTheDevice)
 {
     logIn("admin");

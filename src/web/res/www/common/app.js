@@ -35,7 +35,7 @@ var UPGRADE_STATES = {"upgrade close": "Upgrade stopped", "upgrade ok": "Upgrade
   "write flash progress": "Writing the firmware", "ipc upgrade percent": "Upgrading cameras",
   "ipc upgrade success": "Camera upgraded", "ipc upgrade error": "A camera could not be upgraded",
   "ipc upgrade fail": "A camera could not be upgraded", "ipc upgrade unknown error": "A camera could not be upgraded",
-  "unknown error": "The upgrade failed"};
+  "unknown error": "The upgrade failed", "no camera chosen": "Choose the cameras to upgrade first"};
 // Words of parameter keys: whole keys first, then their parts.
 var KEY_WORDS = {DeviceName: "Device name", DeviceID: "Device ID", ChnName: "Channel name", ChName: "Channel name",
   RecordSet_flag: "Recording settings", DisplaySet_flag: "Display settings", NetworkSet_flag: "Network settings",
