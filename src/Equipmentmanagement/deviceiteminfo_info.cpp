@@ -293,7 +293,6 @@ void DeviceIteminfo::startFirmwareCheckNow()
         DeviceApiEnv::instance()->startSdkUpgradeCheck(this, true);
         return;
     }
-    m_autoUpgradeCheck = true;
     requestUpgradeCheck(true, DeviceLoginMode != 0 ? 171 : 235);
 }
 

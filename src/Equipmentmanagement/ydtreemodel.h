@@ -229,7 +229,10 @@ public:
     void updateDeviceChannelState(DeviceIteminfo *device, int channelNo, bool perChannel, bool quiet);
     void updateDeviceOffline(DeviceIteminfo *, int, bool) {}
     void updateDeviceChannels(DeviceIteminfo *device);
-    QSet<int> pruneDeviceChannels(quint64 deviceId, int count);
+    // The device's channel numbers below `count` that have channel items. A
+    // question only: channels at or above the count stay (see
+    // DeviceIteminfo::updateChannels).
+    QSet<int> existingChannelIndexes(quint64 deviceId, int count);
     void refreshItem(ydItemData *item);
     void refreshChannel(ydItemData *item);
     // Asks for one sendrefreshmodelsig() 2000 ms from the first request.

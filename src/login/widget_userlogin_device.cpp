@@ -317,6 +317,7 @@ void Widget_UserLogin::recvDevConnectStatus(int status, bool secondLogin, int Lo
     case 16: text = 1745; break;
     case 17: text = 1749; break;
     case 19: text = 2031; break;
+    case 20: text = 3507; break;
     default: break;
     }
     if (text && !m_countdownTimer->isActive())

@@ -8,6 +8,7 @@
 
 #include "device_login_mode.h"
 #include "devevents.h"
+#include "deviceapienv.h"
 #include "dialog_base.h"
 #include "deviceiteminfo.h"
 #include "language_text.h"
@@ -51,6 +52,8 @@ constexpr int kAddressText = 565;
 constexpr int kEngineMissingText = 3467;
 constexpr int kPageProcessEndedText = 3468;
 constexpr int kLoginReplyBuffer = 0x200000;
+// The busy indicator of a firmware check waits at most this long for its answer.
+constexpr int kUpgradeCheckWaitS = 35;
 // The device backup page: its query writes the backup into the folder its
 // data names.
 constexpr int kBackupPage = 161121;
@@ -595,8 +598,10 @@ void ydWebPage::reqOpenNewUrl(QString url)
 
 void ydWebPage::upgradeWebRsp()
 {
-    if (m_device)
-        m_device->requestUpgradeCheck(false, 0);
+    // The page's check is the operator's: its answer opens the upgrade
+    // prompt (or tells the failure), as a check from the device list does.
+    if (m_device && m_device->startOperatorUpgradeCheck())
+        DeviceApiEnv::instance()->showWaiting(kUpgradeCheckWaitS);
 }
 
 void ydWebPage::closeEvent(QCloseEvent *e)

@@ -493,8 +493,15 @@ TEST_F(AddDevice, ALockedDeviceCountsDownInTheEditDialog)
                                   languageText(1192).arg("5", "0")}));
     EXPECT_FALSE(w->lockTimer()->isActive());
     // Other states show their text.
-    record.m_connStatus = DevConnStatus::LoginFailedOrBlocked;
-    EXPECT_EQ(dialog(&record)->m_pDevLoginStatus->text(), languageText(1745));
+    const struct {
+        int status, text;
+    } cases[] = {{DevConnStatus::LoginFailedOrBlocked, 1745},
+                 {DevConnStatus::ApiVersionRefused, 3507},
+                 {21, 1006}}; // no such status
+    for (const auto &c : cases) {
+        record.m_connStatus = c.status;
+        EXPECT_EQ(dialog(&record)->m_pDevLoginStatus->text(), languageText(c.text)) << c.status;
+    }
 }
 
 // Found devices of the LAN search get names no listed device has; a found

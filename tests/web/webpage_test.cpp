@@ -14,6 +14,7 @@
 #include "date_text.h"
 #include "yd_clock.h"
 
+#include "deviceapienv.h"
 #include "deviceiteminfo.h"
 #include "devicerecordenv.h"
 #include "devevents.h"
@@ -436,6 +437,39 @@ TEST_F(WebPage, SettingsTheDeviceFailsOrAnswersLateSaySo)
     configure({});
 }
 
+// A number the device's field cannot hold was saved as its low bits with
+// "Saved ...": a record delay of 300 s reached the device as 44 s. The page
+// now says which value was refused, and the device keeps its settings.
+TEST_F(WebPage, AValueTheDeviceCannotHoldIsNamedAndNothingIsSent)
+{
+    ASSERT_TRUE(startDevice(2, QJsonObject{{"param_golden", QJsonArray{"motion_motion"}}}));
+    ASSERT_TRUE(openPage()) << js.join("\n").toStdString();
+    const auto result = [&] { return js_("document.getElementById('presult').textContent").toString().toStdString(); };
+    js_("zez.show('params'); var s = document.getElementById('pageid'); s.value = '516';"
+        " s.dispatchEvent(new Event('change'));");
+    ASSERT_TRUE(sawJs("param read 516 ok")) << js.join("\n").toStdString();
+    const QString input = "document.querySelector('#pform input[aria-label=\"Record delay time 1\"]')";
+    ASSERT_EQ(js_(input + " !== null").toBool(), true) << js_("document.getElementById('pform').innerHTML").toString().toStdString();
+    const int setsBefore = sim.command("sdk", "stats")["record_sets"].toArray().size();
+    js.clear();
+    js_(input + ".value = '300'; " + input + ".dispatchEvent(new Event('input')); zez.click('pset');");
+    ASSERT_TRUE(sawJs("param set 516 result")) << js.join("\n").toStdString();
+    EXPECT_EQ(result(), "Could not save the motion detection settings: Record delay time takes 0 to 255, not 300. "
+                        "Nothing was sent to the device.");
+    EXPECT_EQ(js_("document.getElementById('presult').className").toString().toStdString(), "result bad");
+    EXPECT_EQ(sim.command("sdk", "stats")["record_sets"].toArray().size(), setsBefore);
+    shot("web_settings_value_refused");
+    // A value the field holds is saved as before.
+    js.clear();
+    js_(input + ".value = '200'; " + input + ".dispatchEvent(new Event('input')); zez.click('pset');");
+    ASSERT_TRUE(sawJs("param set 516 result 1")) << js.join("\n").toStdString();
+    EXPECT_EQ(result(), "Saved the motion detection settings.");
+    const QJsonArray sets = sim.command("sdk", "stats")["record_sets"].toArray();
+    ASSERT_EQ(sets.size(), setsBefore + 1);
+    const QByteArray first = QByteArray::fromHex(sets.last().toObject()["records"].toArray()[0].toString().toLatin1());
+    EXPECT_EQ(uint8_t(first[16]), 200);
+}
+
 TEST_F(WebPage, BridgeMessagesAndStates)
 {
     ASSERT_TRUE(startDevice(2));
@@ -752,6 +786,79 @@ TEST_F(WebPage, WithoutLivePicturesThePlaceholderRepeatsEveryHalfSecond)
     sim.command("sdk", "release_streams");
 }
 
+// The recorder's cameras upgraded from its web page: each file type reaches
+// the device as its kind, with the cameras chosen; no camera chosen upgrades
+// none and says so at once.
+TEST_F(WebPage, CameraUpgradesReachTheChosenCamerasOnly)
+{
+    ASSERT_TRUE(startDevice(4));
+    ASSERT_TRUE(openPage()) << js.join("\n").toStdString();
+    const QString firmware = dir.write("fw.bin", QByteArray(70000, '\x5a'));
+    answers[1] = firmware;
+    page->bridge()->context()->recvJsonData(R"({"msgID": 36, "SubType": 37, "Data": {"FilePath": "*.bin"}})");
+    ASSERT_TRUE(sent.last().contains(firmware)) << sent.last().toStdString();
+    struct Case {
+        const char *what;
+        int fileType;
+        int mask;
+        QJsonArray maskEx;
+        int kind; // 0: nothing reaches the device
+        QJsonArray cameras;
+        const char *answer;
+    };
+    const Case cases[] = {
+        {"OEM cameras", 4, 0x2, {}, 4, {1}, R"({"Code":3,"status":"do in callback"})"},
+        {"the maker's cameras", 5, 0x5, QJsonArray{0, 1}, 5, {0, 2, 32}, R"({"Code":3,"status":"do in callback"})"},
+        {"OEM cameras, none chosen", 4, 0, {}, 0, {}, R"({"Code":3,"status":"no camera chosen"})"},
+        {"the maker's cameras, none chosen", 5, 0, QJsonArray{0, 0}, 0, {}, R"({"Code":3,"status":"no camera chosen"})"},
+        {"the recorder itself", 0, 0, {}, 3, {}, R"({"Code":3,"status":"do in callback"})"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const int before = sim.command("sdk", "stats")["upgrades"].toArray().size();
+        const int heard = sent.size();
+        const QJsonObject ask{{"msgID", 36}, {"SubType", 38},
+                              {"Data", QJsonObject{{"FilePath", firmware}, {"Filetype", c.fileType},
+                                                   {"Channelmask", c.mask}, {"Channelmask_EX", c.maskEx}}}};
+        page->bridge()->context()->recvJsonData(QString::fromUtf8(QJsonDocument(ask).toJson(QJsonDocument::Compact)));
+        ASSERT_GT(sent.size(), heard);
+        EXPECT_EQ(QJsonDocument::fromJson(sent.at(heard).toUtf8()).object().value("Data").toObject(),
+                  QJsonDocument::fromJson(c.answer).object());
+        if (!c.kind) {
+            EXPECT_EQ(sim.command("sdk", "stats")["upgrades"].toArray().size(), before);
+            continue;
+        }
+        ASSERT_TRUE(yd::test::waitUntil([&] {
+            return sim.command("sdk", "stats")["upgrades"].toArray().size() == before + 1;
+        })) << "the upgrade never reached the device";
+        const QJsonObject up = sim.command("sdk", "stats")["upgrades"].toArray().last().toObject();
+        EXPECT_EQ(up.value("kind").toInt(), c.kind);
+        EXPECT_EQ(up.value("channels").toArray(), c.cameras);
+        // Its end reaches the page before the next case starts another.
+        ASSERT_TRUE(yd::test::waitUntil([&] {
+            for (int i = heard; i < sent.size(); ++i)
+                if (sent.at(i).contains(R"("status":"upgrade ok")"))
+                    return true;
+            return false;
+        }));
+        if (!c.cameras.isEmpty()) {
+            int camerasDone = 0;
+            for (int i = heard; i < sent.size(); ++i)
+                camerasDone += sent.at(i).contains(R"("status":"ipc upgrade success")");
+            EXPECT_EQ(camerasDone, c.cameras.size());
+        }
+    }
+    // A start the device refuses (its link just dropped) answers a failure,
+    // not a wait for progress that never comes.
+    sim.command("sdk", "kick");
+    const int heard = sent.size();
+    page->bridge()->context()->recvJsonData(
+        QString(R"({"msgID": 36, "SubType": 38, "Data": {"FilePath": "%1", "Filetype": 0}})").arg(firmware));
+    ASSERT_GT(sent.size(), heard);
+    const QJsonObject refused{{"Code", 3}};
+    EXPECT_EQ(QJsonDocument::fromJson(sent.at(heard).toUtf8()).object().value("Data").toObject(), refused);
+}
+
 TEST_F(WebPage, UpgradeFilesAndExcelThroughTheOperatorsChoices)
 {
     ASSERT_TRUE(startDevice(4));
@@ -971,6 +1078,59 @@ TEST_F(WebPage, NothingReachesThePageAfterClose)
     emit device->webConnectstatus(2);
     yd::test::waitUntil([] { return false; }, 1500);
     EXPECT_FALSE(ydDevWrap::instance()->isReceiverRegistered(gone));
+}
+
+// The firmware check the page asks for is the operator's check: its answer
+// opens the upgrade prompt. It used to go out as request 0, whose answer is
+// read as the device's base information and wiped the firmware version the
+// device table shows. A device the page was opened on over the SDK port and
+// that later came back through its web port (auto port mode) is asked over
+// HTTP.
+TEST_F(WebPage, TheUpgradeCheckOfThePageOpensThePromptAndKeepsTheVersion)
+{
+    struct Dialogs : DeviceApiEnv {
+        QList<UpgradeDialogSpec> shown;
+        int waitedS = 0;
+        void showWaiting(int seconds) override { waitedS = seconds; }
+        int runUpgradeDialog(DeviceIteminfo *, const UpgradeDialogSpec &spec) override
+        {
+            shown << spec;
+            return 0;
+        }
+    } dialogs;
+    DeviceApiEnv::install(&dialogs);
+    struct Uninstall {
+        ~Uninstall() { DeviceApiEnv::install(nullptr); }
+    } uninstall; // also when an assertion ends the test early
+    otherFaces = QJsonObject{{"http_api", QJsonObject()}};
+    // An administrator's login on a device that upgrades from its server
+    // (byte 173: the administrator flag; byte 231, bit 6: server upgrades).
+    const QJsonObject raw{{"173", 1}, {"231", 0x40}};
+    ASSERT_TRUE(startDevice(2, QJsonObject{{"device_info", QJsonObject{{"u8", raw}}}}));
+    ASSERT_TRUE(openPage()) << js.join("\n").toStdString();
+    const QString check = QStringLiteral("/API/Maintenance/FtpUpgrade/Check");
+    const auto checks = [&] {
+        int n = 0;
+        for (const QJsonValue &v : sim.command("http_api", "requests").value("requests").toArray())
+            n += v.toObject().value("path").toString() == check;
+        return n;
+    };
+    previewtest::pointSdkAtHttpApi(sim);
+    device->ResetLoginCurDev();
+    // Logged in again over HTTP; the login's own check has been answered.
+    ASSERT_TRUE(yd::test::waitUntil([&] {
+        return device->m_connStatus == 1 && device->m_portType != 2 && device->m_version == "V1.0.0"
+               && checks() == 1 && device->m_ftpUpgradeState == 1;
+    }, 20000)) << device->m_portType << " " << device->m_version.toStdString();
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+
+    page->bridge()->context()->recvJsonData(R"({"msgID": 105})");
+    ASSERT_TRUE(yd::test::waitUntil([&] { return checks() == 2; }));
+    EXPECT_TRUE(yd::test::waitUntil([&] { return dialogs.shown.size() == 1; }));
+    EXPECT_EQ(device->m_version, "V1.0.0");
+    EXPECT_EQ(dialogs.waitedS, 35); // the busy indicator, until the answer
+    if (!dialogs.shown.isEmpty())
+        EXPECT_EQ(dialogs.shown[0].newVersion, languageText(556) + "V1.1.0");
 }
 
 // The parameter worker sends the certificate record after the window's call
