@@ -6,7 +6,9 @@
 # trampoline that keeps the argument registers (integer, vector and the
 # vector count of variadic calls), asks the binder for the function and
 # jumps on into it with the caller's stack untouched, so that any signature
-# passes through unchanged.
+# passes through unchanged. The stubs are hidden: only the program's own code
+# calls them, while a shared library that needs the same library binds to
+# the library itself, as before.
 execute_process(COMMAND ${READELF} -d "${LIB}" OUTPUT_VARIABLE dynamic RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0 OR NOT dynamic MATCHES "\\(SONAME\\)[^[]*\\[([^]]+)\\]")
   message(FATAL_ERROR "${LIB} has no SONAME")
@@ -42,7 +44,7 @@ set(i 0)
 foreach(n IN LISTS names)
   math(EXPR off "${i} * 8")
   string(APPEND text
-    "    .globl ${n}\n    .type ${n}, @function\n    .p2align 4\n${n}:\n    endbr64\n"
+    "    .globl ${n}\n    .hidden ${n}\n    .type ${n}, @function\n    .p2align 4\n${n}:\n    endbr64\n"
     "    jmp *${p}_slots+${off}(%rip)\n    .size ${n}, .-${n}\n")
   string(APPEND firsts "${p}_first_${i}:\n    endbr64\n    pushq $${i}\n    jmp ${p}_common\n")
   string(APPEND slots "    .quad ${p}_first_${i}\n")

@@ -15,6 +15,7 @@
 #include "speakerprogram.h"
 #include "ydspeakercaches.h"
 
+#include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -29,6 +30,8 @@
 #include <QStyle>
 #include "databasewrap.h"
 #include <QTest>
+
+#include <cmath>
 
 namespace {
 
@@ -319,6 +322,52 @@ TEST_F(SpeakerAudioPage, ARowIsTriedOnTheSpeaker)
     toasts.clear();
     QTest::mouseClick(page->remoteButton(1), Qt::LeftButton);
     EXPECT_EQ(toasts, QStringList{"-" + languageText(2858)});
+}
+
+// A short tone as a wave file.
+void writeToneWave(const QString &path)
+{
+    const int rate = 8000;
+    QByteArray pcm;
+    for (int i = 0; i < rate * 3 / 10; ++i) {
+        const auto v = qint16(8000 * std::sin(2 * M_PI * 440 * i / rate));
+        pcm.append(char(v & 0xff)).append(char((v >> 8) & 0xff));
+    }
+    QByteArray wav;
+    QDataStream out(&wav, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::LittleEndian);
+    out.writeRawData("RIFF", 4);
+    out << quint32(36 + pcm.size());
+    out.writeRawData("WAVEfmt ", 8);
+    out << quint32(16) << quint16(1) << quint16(1) << quint32(rate) << quint32(rate * 2) << quint16(2) << quint16(16);
+    out.writeRawData("data", 4);
+    out << quint32(pcm.size());
+    out.writeRawData(pcm.constData(), pcm.size());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(wav);
+}
+
+// The trial play on this computer: a row's file plays here, and its button
+// is free again once the file has played to its end.
+TEST_F(SpeakerAudioPage, ARowIsTriedOnThisComputerUntilItsFileEnds)
+{
+    const QString tone = dir.file("tone.wav");
+    writeToneWave(tone);
+    page->setCurrentSpeaker(speaker);
+    page->audioTypeBox(1)->setCurrentText(languageText(2808));
+    page->fileBox(1)->setEditText(tone);
+    ASSERT_EQ(page->fileBox(1)->currentText(), tone);
+    QTest::mouseClick(page->localButton(1), Qt::LeftButton);
+    ASSERT_TRUE(page->localPlaying()) << toasts.join(", ").toStdString();
+    QTest::mouseClick(page->localButton(4), Qt::LeftButton);  // another row while one plays: nothing
+    EXPECT_TRUE(page->localPlaying());
+    EXPECT_TRUE(yd::test::waitUntil([&] { return !page->localPlaying(); }, 20000)) << "the play ends with its file";
+    // Free again: the row plays once more.
+    QTest::mouseClick(page->localButton(1), Qt::LeftButton);
+    EXPECT_TRUE(page->localPlaying());
+    QTest::mouseClick(page->localButton(1), Qt::LeftButton);  // its own button stops it
+    EXPECT_FALSE(page->localPlaying());
 }
 
 TEST_F(SpeakerAudioPage, AnAlarmOnARelatedCameraPlaysItsRowOnTheSpeaker)

@@ -9,11 +9,12 @@
 
 namespace {
 
-// One lock for every library: a first call is rare, and a library opened
-// from a library's constructor (none of ours does) would then wait on it.
-std::mutex &bindLock()
+// One lock for every library, since a first call is rare; recursive, for a
+// library whose constructors, run by its opening, reach the program's stubs
+// of another.
+std::recursive_mutex &bindLock()
 {
-    static std::mutex m;
+    static std::recursive_mutex m;
     return m;
 }
 
@@ -40,7 +41,7 @@ bool isLoaded(const char *soname)
 
 extern "C" void *zez_lazy_bind(yd::lazyload::Library *library, size_t index)
 {
-    std::lock_guard<std::mutex> g(bindLock());
+    std::lock_guard<std::recursive_mutex> g(bindLock());
     if (!library->handle) {
         // Local: the library's symbols do not join the program's, so that
         // opening it changes no other binding in the process. It stays
