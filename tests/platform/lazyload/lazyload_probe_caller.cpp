@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr char kLibrary[] = "liblazyload_probe_older.so";
+constexpr char kLibrary[] = "liblazyload_probe_v.so";
 
 long tenFormula(long base)
 {

@@ -68,13 +68,13 @@ struct ProcessCase {
 TEST(LazyLoad, FirstCallsMissingLibrariesAndFunctionsInAProgram)
 {
     const ProcessCase cases[] = {
-        {"opened by the first call, not before", "first", "newer", false, "before=0\nsum=42\nafter=1\n", ""},
-        {"first call from eight threads at once", "threads", "newer", false, "right=8 of 8\n", ""},
-        {"a function the library has", "newer", "newer", false, "sum=3\nnewer=7\n", ""},
+        {"opened by the first call, not before", "first", "complete", false, "before=0\nsum=42\nafter=1\n", ""},
+        {"first call from eight threads at once", "threads", "complete", false, "right=8 of 8\n", ""},
+        {"a function the library has", "newer", "complete", false, "sum=3\nnewer=7\n", ""},
         {"a function an older library lacks: that call ends the program", "newer", "older", true, "sum=3\n",
-         "the library lacks the function probe_newer_only: liblazyload_probe_older.so"},
+         "the library lacks the function probe_newer_only: liblazyload_probe_v.so"},
         {"a library not there: the first call ends the program", "first", "", true, "before=0\n",
-         "cannot open the library liblazyload_probe_older.so: liblazyload_probe_older.so: cannot open shared object "
+         "cannot open the library liblazyload_probe_v.so: liblazyload_probe_v.so: cannot open shared object "
          "file"},
     };
     for (const ProcessCase &c : cases) {
@@ -96,7 +96,7 @@ TEST(LazyLoad, ArgumentsAndResultsPassThroughTheFirstCall)
     const probecases::Case *cases = probecases::cases(&count);
     for (int i = 0; i < count; ++i) {
         SCOPED_TRACE(cases[i].name);
-        const CallerRun r = runCaller({"call", QString::number(i)}, "newer");
+        const CallerRun r = runCaller({"call", QString::number(i)}, "complete");
         ASSERT_FALSE(r.crashed) << r.err.toStdString();
         ASSERT_TRUE(r.out.startsWith("value=")) << r.out.toStdString();
         EXPECT_DOUBLE_EQ(r.out.mid(6).trimmed().toDouble(), cases[i].expected);
