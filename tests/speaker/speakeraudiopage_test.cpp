@@ -14,8 +14,8 @@
 #include "skin_paths.h"
 #include "speakerprogram.h"
 #include "ydspeakercaches.h"
+#include "tone_wave.h"
 
-#include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -30,8 +30,6 @@
 #include <QStyle>
 #include "databasewrap.h"
 #include <QTest>
-
-#include <cmath>
 
 namespace {
 
@@ -324,36 +322,12 @@ TEST_F(SpeakerAudioPage, ARowIsTriedOnTheSpeaker)
     EXPECT_EQ(toasts, QStringList{"-" + languageText(2858)});
 }
 
-// A short tone as a wave file.
-void writeToneWave(const QString &path)
-{
-    const int rate = 8000;
-    QByteArray pcm;
-    for (int i = 0; i < rate * 3 / 10; ++i) {
-        const auto v = qint16(8000 * std::sin(2 * M_PI * 440 * i / rate));
-        pcm.append(char(v & 0xff)).append(char((v >> 8) & 0xff));
-    }
-    QByteArray wav;
-    QDataStream out(&wav, QIODevice::WriteOnly);
-    out.setByteOrder(QDataStream::LittleEndian);
-    out.writeRawData("RIFF", 4);
-    out << quint32(36 + pcm.size());
-    out.writeRawData("WAVEfmt ", 8);
-    out << quint32(16) << quint16(1) << quint16(1) << quint32(rate) << quint32(rate * 2) << quint16(2) << quint16(16);
-    out.writeRawData("data", 4);
-    out << quint32(pcm.size());
-    out.writeRawData(pcm.constData(), pcm.size());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(wav);
-}
-
 // The trial play on this computer: a row's file plays here, and its button
 // is free again once the file has played to its end.
 TEST_F(SpeakerAudioPage, ARowIsTriedOnThisComputerUntilItsFileEnds)
 {
     const QString tone = dir.file("tone.wav");
-    writeToneWave(tone);
+    ASSERT_TRUE(yd::test::writeToneWave(tone, 8000, 300, 440.0, 8000));
     page->setCurrentSpeaker(speaker);
     page->audioTypeBox(1)->setCurrentText(languageText(2808));
     page->fileBox(1)->setEditText(tone);
