@@ -14,7 +14,8 @@
 
 namespace {
 
-// The resident set as the program's own figure reads it (VmRSS).
+// The resident set as the program's own figure reads it (VmRSS): a copy of
+// core's residentKiB, since this program links QtWidgets alone.
 long residentKiB()
 {
     QFile f(QStringLiteral("/proc/self/status"));
