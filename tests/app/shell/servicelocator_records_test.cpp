@@ -82,8 +82,10 @@ TEST_F(ServiceLocator, AnEndedAlarmRecordingIsIndexedWithItsFilesMediaTimes)
     alarm_tablemodel *list = alarm_tablemodel::instance();
     ASSERT_NE(list, nullptr);
     YdLocalAlarmRecordFileInfoTable::forgetLastCreatedTable();
-    // Ten seconds of key frames, on a device clock ninety minutes behind.
+    // Ten seconds of key frames, on a device clock ninety minutes behind:
+    // the file holds the device's wall-clock fields, as UTC microseconds.
     const QDateTime media(QDate(2026, 3, 7), QTime(8, 0, 0));
+    const QDateTime mediaFields(media.date(), media.time(), Qt::UTC);
     const QString path = dir.write(QStringLiteral("Alarm Record/20260307/1_dock_20260307093000.mp4"), QByteArray());
     {
         ydplay::RecordWriter writer;
@@ -93,7 +95,7 @@ TEST_F(ServiceLocator, AnEndedAlarmRecordingIsIndexedWithItsFilesMediaTimes)
             h.type = 'I';
             h.sequence = std::uint32_t(i);
             h.payload_length = 64;
-            h.absolute_time = h.time_stamp = std::uint64_t(media.addSecs(i).toMSecsSinceEpoch()) * 1000;
+            h.absolute_time = h.time_stamp = std::uint64_t(mediaFields.addSecs(i).toMSecsSinceEpoch()) * 1000;
             h.width = 64;
             h.height = 48;
             std::vector<std::uint8_t> frame(ydplay::kFrameHeaderSize + 64, 0x11);
