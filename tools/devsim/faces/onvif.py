@@ -73,6 +73,7 @@ opening is refused at its next try (the caller's own retry of the opening),
 which the test chooses the moment of.
 """
 import base64
+import calendar
 import copy
 import json
 import os
@@ -372,7 +373,9 @@ class Face:
             return False
         try:
             raw = base64.b64decode(nonce)
-            t = time.mktime(time.strptime(created, '%Y-%m-%dT%H:%M:%SZ')) - time.timezone
+            # "Created" is UTC: read as such, not through the machine's zone
+            # (mktime less the standard offset is an hour out in summer time).
+            t = calendar.timegm(time.strptime(created, '%Y-%m-%dT%H:%M:%SZ'))
         except Exception:
             return False
         import hashlib
