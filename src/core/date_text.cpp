@@ -107,6 +107,61 @@ QDateTime subtractSecondsSameDay(const QDateTime &t, int seconds)
     return midnight;
 }
 
+QDateTime deviceClock(const QDate &date, const QTime &time)
+{
+    return QDateTime(date, time, Qt::UTC);
+}
+
+QDateTime deviceClockFromSeconds(qint64 seconds)
+{
+    return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC);
+}
+
+QDateTime deviceClockFromMicroseconds(quint64 microseconds)
+{
+    return deviceClockFromSeconds(qint64((microseconds + 500000) / 1000000));
+}
+
+qint64 deviceClockSeconds(const QDateTime &t)
+{
+    return QDateTime(t.date(), t.time(), Qt::UTC).toSecsSinceEpoch();
+}
+
+QDateTime parseDeviceClock(const QString &text, const QString &format)
+{
+    // Read in local time, fields that the local clock skips would come back
+    // invalid: the text is read as UTC, which skips none.
+    const QDateTime t = textLocale().toDateTime(text + QLatin1String(" UTC"), format + QLatin1String(" t"));
+    return t.isValid() ? deviceClock(t.date(), t.time()) : QDateTime();
+}
+
+QDateTime deviceClockAsLocal(const QDateTime &wall)
+{
+    if (!wall.isValid())
+        return QDateTime();
+    const QDateTime local(wall.date(), wall.time(), Qt::LocalTime);
+    if (local.isValid())
+        return local;
+    // Skipped by the local clock: read with the offset in force before the
+    // skip, found on the last valid hour before it.
+    const qint64 fields = deviceClockSeconds(wall);
+    for (int hours = 1; hours <= 48; ++hours) {
+        const QDateTime before = deviceClockFromSeconds(fields - qint64(hours) * 3600);
+        const QDateTime earlier(before.date(), before.time(), Qt::LocalTime);
+        if (earlier.isValid())
+            return QDateTime::fromSecsSinceEpoch(fields - earlier.offsetFromUtc(), Qt::LocalTime);
+    }
+    return QDateTime();
+}
+
+QDateTime localAsDeviceClock(const QDateTime &local)
+{
+    if (!local.isValid())
+        return QDateTime();
+    const QDateTime shown = local.toLocalTime();
+    return deviceClock(shown.date(), shown.time());
+}
+
 void setPersianCalendarConverter(PersianCalendarConverter converter)
 {
     QMutexLocker lock(&converterMutex());
