@@ -23,12 +23,13 @@ namespace {
 
 class CellFiles : public LocalRecordTest {
 protected:
-    // A real recording of `seconds` from `t0` (UTC).
-    QString recording(const QString &name, const QDateTime &t0, int seconds)
+    // A real recording of `seconds` from `start`, its frames stamped as a
+    // device stamps them: with its clock showing start's date and time.
+    QString recording(const QString &name, const QDateTime &start, int seconds)
     {
         const QString path = dir.file(name);
         const auto frames = ydplay_test::videoClip(2, seconds * 25 + 1, 25, 25, 160, 120,
-                                                   quint64(t0.toMSecsSinceEpoch()) * 1000, dir.path());
+                                                   quint64(deviceClockSeconds(start)) * 1000000, dir.path());
         ydplay::RecordWriter w;
         EXPECT_TRUE(w.create(path.toStdString()));
         for (const auto &f : frames)
@@ -48,7 +49,6 @@ protected:
         r->recordType = recordType;
         return r;
     }
-    static QDateTime utc(int h, int m, int s = 0) { return QDateTime(QDate(2024, 3, 15), QTime(h, m, s), Qt::UTC); }
     static QDateTime local(int h, int m, int s = 0) { return QDateTime(QDate(2024, 3, 15), QTime(h, m, s)); }
 };
 
@@ -83,15 +83,14 @@ TEST_F(CellFiles, IncompleteRecordingsGetTheirFilesTimesAndEndsStopAtTheSearched
 {
     if (!ydplay_test::haveFfmpeg())
         GTEST_SKIP() << "ffmpeg is not installed";
-    const QString real = recording("own_open.rf", utc(10, 0), 4);
+    const QString real = recording("own_open.rf", local(10, 0), 4);
     const QString garbage = dir.write("garbage.rf", QByteArray(64, 'g'));
-    const QString outside = recording("own_outside.rf", utc(21, 0), 2);
+    const QString outside = recording("own_outside.rf", local(21, 0), 2);
     Widget_LocalPlayback_TimeCtrl line;
     LocalPlaybackCellFiles files;
     files.setWindowIndex(2);
     files.setTimeCtrl(&line);
-    const QDateTime fileStart = parseDateTime(formatDateTime(utc(10, 0).toLocalTime(), "yyyy-MM-dd hh:mm:ss"),
-                                                      "yyyy-MM-dd hh:mm:ss");
+    const QDateTime fileStart = local(10, 0);
     files.setSearchRange(fileStart.addSecs(-3600), fileStart.addSecs(3600));
     QSignalSpy finished(&files, &LocalPlaybackCellFiles::repairFileFinish);
     QSignalSpy play(&files, &LocalPlaybackCellFiles::doDragSearchPlay);

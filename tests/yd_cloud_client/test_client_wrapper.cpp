@@ -747,11 +747,14 @@ TEST_F(FacadeTest, CloudPlaybackRestartsAskTheCloudForANewPlaybackPacedInTheNewM
     auto c = cloud;
 
     c->calls.clear();
-    ASSERT_EQ(f->seek_by_time("2024-03-01 10:00:00"), 0);
+    // The application seeks by its local time; the engine is asked for the
+    // same moment in UTC.
+    const int64_t seek_ms = 1709287200000; // 2024-03-01 10:00:00 UTC
+    ASSERT_EQ(f->seek_by_time(local_second(seek_ms).c_str()), 0);
     EXPECT_EQ(c->calls, (std::vector<std::string>{"stop_playback:stop_by_seek_by_time",
                                                   "playback:start_by_seek_by_time"}));
     Json::Value want(Json::objectValue);
-    want["begin time"] = "2024-03-01 10:00:00";
+    want["begin time"] = utc_second(seek_ms);
     EXPECT_EQ(c->requests.back(), want);
     EXPECT_EQ(f->switch_stream_type(R"({"stream type":"sub"})"), -17);
 

@@ -93,7 +93,8 @@ TEST_F(ServiceLocator, AnEndedAlarmRecordingIsIndexedWithItsFilesMediaTimes)
             h.type = 'I';
             h.sequence = std::uint32_t(i);
             h.payload_length = 64;
-            h.absolute_time = h.time_stamp = std::uint64_t(media.addSecs(i).toMSecsSinceEpoch()) * 1000;
+            // Stamped with the device's clock, as a device stamps its frames.
+            h.absolute_time = h.time_stamp = std::uint64_t(deviceClockSeconds(media.addSecs(i))) * 1000000;
             h.width = 64;
             h.height = 48;
             std::vector<std::uint8_t> frame(ydplay::kFrameHeaderSize + 64, 0x11);
