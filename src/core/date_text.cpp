@@ -5,6 +5,9 @@
 #include <QCalendar>
 #include <QMutex>
 
+#include <cstdio>
+#include <ctime>
+
 namespace {
 
 // Qt 5 makes the Gregorian calendar that every date text is written with on
@@ -152,6 +155,45 @@ QDateTime deviceClockAsLocal(const QDateTime &wall)
             return QDateTime::fromSecsSinceEpoch(fields - earlier.offsetFromUtc(), Qt::LocalTime);
     }
     return QDateTime();
+}
+
+DeviceClockFields deviceClockFields(qint64 seconds)
+{
+    // The C library's breakdown in UTC: no zone, and every value a time_t
+    // holds, not only the years a QDateTime writes.
+    const std::time_t t = std::time_t(seconds);
+    std::tm tm{};
+    DeviceClockFields f;
+    if (!gmtime_r(&t, &tm))
+        return f;
+    f.year = tm.tm_year + 1900;
+    f.month = tm.tm_mon + 1;
+    f.day = tm.tm_mday;
+    f.hour = tm.tm_hour;
+    f.minute = tm.tm_min;
+    f.second = tm.tm_sec;
+    return f;
+}
+
+qint64 deviceClockSeconds(const DeviceClockFields &fields)
+{
+    std::tm tm{};
+    tm.tm_year = fields.year - 1900;
+    tm.tm_mon = fields.month - 1;
+    tm.tm_mday = fields.day;
+    tm.tm_hour = fields.hour;
+    tm.tm_min = fields.minute;
+    tm.tm_sec = fields.second;
+    return qint64(timegm(&tm));
+}
+
+std::string deviceClockText(quint64 microseconds)
+{
+    const DeviceClockFields f = deviceClockFields(qint64((microseconds + 500000) / 1000000));
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", f.year, f.month, f.day, f.hour, f.minute,
+                  f.second);
+    return buf;
 }
 
 QDateTime localAsDeviceClock(const QDateTime &local)

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <functional>
+#include <string>
 
 // The fixed locale of every date and time text.
 const QLocale &textLocale();
@@ -72,6 +73,17 @@ QDateTime deviceClockAsLocal(const QDateTime &wall);
 // The fields of `local` (the operator's local time) as a device clock time:
 // how a local time is asked of a device, or compared with its times.
 QDateTime localAsDeviceClock(const QDateTime &local);
+
+// The same clock for the code that speaks the SDKs' records of date and
+// time fields (months and days from 1): a device clock's seconds as fields
+// and back, and the "yyyy-MM-dd hh:mm:ss" text of its microseconds rounded
+// to the nearest second (the SDKs' played-time texts).
+struct DeviceClockFields {
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+};
+DeviceClockFields deviceClockFields(qint64 seconds);
+qint64 deviceClockSeconds(const DeviceClockFields &fields);
+std::string deviceClockText(quint64 microseconds);
 
 // Converts a Gregorian date text written with `format` to the same pattern in
 // the Persian calendar. The widgets library installs its own converter; until

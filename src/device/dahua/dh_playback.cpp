@@ -3,6 +3,7 @@
 // and downloads; a playback plays by time or a found file into a window.
 
 #include "dh_device.h"
+#include "date_text.h"
 #include "vendor_record_index.h"
 
 #include <cstdio>
@@ -275,14 +276,9 @@ public:
         dhnet_time now{}, from{}, to{};
         if (!handle || !recording || !dhnet_playback_osd_time(handle, &now, &from, &to))
             return 0;
-        std::tm t{};
-        t.tm_year = now.year - 1900;
-        t.tm_mon = now.month - 1;
-        t.tm_mday = now.day;
-        t.tm_hour = now.hour;
-        t.tm_min = now.minute;
-        t.tm_sec = now.second;
-        return int64_t(timegm(&t));
+        // The on-screen time is the device's clock.
+        return int64_t(deviceClockSeconds(DeviceClockFields{int(now.year), int(now.month), int(now.day),
+                                                            int(now.hour), int(now.minute), int(now.second)}));
     }
 
     int stop() override

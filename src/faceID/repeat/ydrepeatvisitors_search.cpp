@@ -41,7 +41,7 @@ QJsonObject envelope(const QString &msgType, const QJsonObject &data)
 
 QDateTime utcSeconds(const QJsonValue &v)
 {
-    return QDateTime::fromSecsSinceEpoch(qint64(quint32(v.toDouble())), Qt::UTC);
+    return deviceClockFromSeconds(qint64(quint32(v.toDouble())));
 }
 
 // The "data" of a snapshot request by id: the record, with the face picture

@@ -23,7 +23,7 @@ constexpr int kRvCentred = Qt::AlignHCenter | Qt::AlignVCenter;
 
 QDateTime rvTime(const QJsonValue &v)
 {
-    return QDateTime::fromSecsSinceEpoch(qint64(quint32(qint64(v.toDouble()))), Qt::UTC);
+    return deviceClockFromSeconds(qint64(quint32(qint64(v.toDouble()))));
 }
 
 QString rvTimeText(const QDateTime &t)
