@@ -19,7 +19,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QTimeZone>
 #include <QTimer>
 #include <QXmlStreamReader>
 
@@ -48,11 +47,14 @@ QString switchDateFormat(const QString &deviceFormat)
     return QStringLiteral("MM/dd/yyyy");
 }
 
-// The local zone's standard-time offset as the switch takes it: "GMT+8:00",
-// "GMT-5:00", "GMT" for no offset.
+// The offset from UTC in force at `now` in its own zone, summer time
+// included, as the switch takes it: "GMT+8:00", "GMT-2:30", "GMT" for none.
+// The switch keeps no zone rules: its UTC (its logs, its NTP) is the local
+// time sent minus this offset, so the zone's standard offset would put it
+// an hour off all summer.
 QString switchZoneText(const QDateTime &now)
 {
-    const int offset = QTimeZone::systemTimeZone().standardTimeOffset(now);
+    const int offset = now.offsetFromUtc();
     if (offset == 0)
         return QStringLiteral("GMT");
     const int a = qAbs(offset);
@@ -212,9 +214,11 @@ void DeviceIteminfo::analyzeSwitchDevTime(int, QJsonObject obj, int res)
     const QTime time = parseTime(data.value(QLatin1String("time")).toString(), QStringLiteral("hh:mm:ss"));
     if (!date.isValid() || !time.isValid())
         return;
+    // Both wall clocks are compared as they read, in the zone of the
+    // computer's clock.
     const QDateTime now = yd::Clock::instance().now();
-    const QDateTime device(date, time, now.timeSpec());
-    if (qAbs(device.secsTo(now)) <= kSwitchClockToleranceS)
+    const QDateTime device(date, time, Qt::UTC);
+    if (qAbs(device.secsTo(QDateTime(now.date(), now.time(), Qt::UTC))) <= kSwitchClockToleranceS)
         return;
     const QJsonObject set{{"date", formatDate(now.date(), format)},
                           {"time", formatTime(now.time(), QStringLiteral("hh:mm:ss"))},

@@ -10,7 +10,7 @@
 #include <QToolTip>
 
 namespace {
-constexpr int kTextPort = 708, kTextEdit = 2112, kTextCancel = 28;
+constexpr int kTextPort = 708, kTextEdit = 2112, kTextCancel = 28, kTextPortRange = 3416;
 } // namespace
 
 ydCorrectionsPortWidget::ydCorrectionsPortWidget(quint16 port, bool show, QWidget *parent)
@@ -26,7 +26,7 @@ ydCorrectionsPortWidget::ydCorrectionsPortWidget(quint16 port, bool show, QWidge
     m_lineEdit = new ydBaseLineEdit(this);
     m_lineEdit->setObjectName(QStringLiteral("lineEdit"));
     m_lineEdit->setMinimumHeight(35);
-    m_lineEdit->setValidator(new QIntValidator(0, 65535, m_lineEdit));
+    m_lineEdit->setValidator(new QIntValidator(1, 65535, m_lineEdit));
     if (show)
         m_lineEdit->setText(QString::number(port));
     m_BtnOk = new QPushButton(languageText(kTextEdit), this);
@@ -55,11 +55,16 @@ void ydCorrectionsPortWidget::ModifyHttpPort()
         QToolTip::showText(m_lineEdit->mapToGlobal(QPoint(0, 0)), QStringLiteral("Please enter http port"), m_lineEdit);
         return;
     }
-    // The validator lets intermediate texts such as "70000" through while
-    // typing; they convert to 0 like any text that is not a port.
+    // The validator lets intermediate texts such as "70000" or "0" through
+    // while typing. Taken as a port they would log the device in again on
+    // port 0 and store it there, so the dialog stays open and says why.
     bool ok = false;
     const uint value = text.toUInt(&ok, 10);
-    m_port = ok && value <= 65535 ? quint16(value) : 0;
+    if (!ok || value < 1 || value > 65535) {
+        QToolTip::showText(m_lineEdit->mapToGlobal(QPoint(0, 0)), languageText(kTextPortRange), m_lineEdit);
+        return;
+    }
+    m_port = quint16(value);
     emit doneRequest(1, this);
 }
 

@@ -8,10 +8,13 @@
 #include "language_text.h"
 #include "widget_dialogbase.h"
 #include "ydgroupchtable.h"
+#include "ydpopupdialog.h"
 #include "ydtreeenv.h"
 #include "ydtreemodel.h"
 #include "ydtreemodelproxy.h"
+#include "ydwidgetaction.h"
 
+#include <QActionGroup>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
@@ -46,10 +49,21 @@ ydDevTreeView::ydDevTreeView(QWidget *parent) : QTreeView(parent)
     setDragDropMode(QAbstractItemView::DragDrop);
     connect(this, &QTreeView::clicked, this, [this](const QModelIndex &i) { clickTreeitem(i); });
 
-    m_menu = new QMenu(this);
-    m_newAction = m_menu->addAction(languageText(504));
-    m_modifyAction = m_menu->addAction(languageText(2112));
-    m_deleteAction = m_menu->addAction(languageText(54));
+    // The program's own menu rows, as every other context menu draws them
+    // (the plain menu took the system's look on the dark skin).
+    m_menu = new ydPopMenuWidget(this);
+    auto *entries = new QActionGroup(m_menu);
+    auto entry = [&](int textNo) {
+        auto *a = new YdWidgetAction(entries);
+        a->setText(languageText(textNo));
+        a->hideIcon();
+        a->setItemSize(QSize(240, 35));
+        m_menu->addAction(a);
+        return a;
+    };
+    m_newAction = entry(504);
+    m_modifyAction = entry(2112);
+    m_deleteAction = entry(54);
     connect(m_newAction, &QAction::triggered, this, [this] { OnTriggeredNewGroup(m_menuIndex); });
     connect(m_modifyAction, &QAction::triggered, this, [this] { OnTriggeredModify(m_menuIndex); });
     connect(m_deleteAction, &QAction::triggered, this, [this] { OnTriggeredDelete(m_menuIndex); });

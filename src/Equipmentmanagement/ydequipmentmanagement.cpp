@@ -4,6 +4,8 @@
 #include "model_settings.h"
 #include "widget_device_group.h"
 #include "widget_device_table.h"
+#include "deviceiteminfo.h"
+#include "ydequipmentmodel.h"
 #include "ydfounddevice.h"
 #include "ydtreeenv.h"
 
@@ -171,5 +173,16 @@ bool YdEquipmentmanagement::startAddDevice(bool lanSearch)
     }
     if (YdTreeEnv::switches().addAndOpen)
         OpenMainview(nullptr);
+    return false;
+}
+
+bool YdEquipmentmanagement::batchUpgradeRunning() const
+{
+    const YdEquipmentModel *list = YdEquipmentModel::instance();
+    if (!list)
+        return false;
+    for (const DeviceIteminfo *d : list->allDevices())
+        if (d && d->m_batchUpgradeState == 1)
+            return true;
     return false;
 }

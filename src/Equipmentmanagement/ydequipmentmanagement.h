@@ -4,6 +4,8 @@
 // page comes from its own subsystem through a page maker; until one is
 // installed its tab shows a plain page saying it is not in this build.
 
+#include "ydwindowpage.h"
+
 #include <QWidget>
 
 #include <functional>
@@ -14,7 +16,7 @@ class QTabWidget;
 class widget_device_group;
 class widget_device_table;
 
-class YdEquipmentmanagement : public QWidget {
+class YdEquipmentmanagement : public QWidget, public YdWindowPage {
     Q_OBJECT
 public:
     using PageMaker = std::function<QWidget *(QWidget *parent)>;
@@ -43,6 +45,10 @@ public:
     // add dialog (false). True when the dialog added a device in the build
     // with the wizard (its toast is shown; the caller opens the live view).
     bool startAddDevice(bool lanSearch);
+
+    // A device of the list is in a batch firmware upgrade: the window asks
+    // before the page's tab closes or the program quits.
+    bool batchUpgradeRunning() const override;
 
 public slots:
     void TabWidgetCurIndexChanged(int) {}

@@ -223,12 +223,20 @@ void ydDevicedetails::AnalyseStatusInfo(int index, const QJsonObject &obj, int r
     if (obj.value(QLatin1String("htt_status")).toInt() != kDetailsStatusOk) {
         // Embedded, the status dialog says so itself. The figures shown stay
         // those of the last reply; the panel polls again at its interval.
+        // A switch that stays unreachable fails every poll: the operator is
+        // told once, and again only when the failure changes or after the
+        // switch answered in between.
+        ++m_failedPolls;
         if (m_standalone && m_device) {
             const bool timedOut = !obj.contains(QLatin1String("htt_status"));
-            yd::sw::switchToast(languageText(timedOut ? kDetailsNoAnswerText : kReadFailedText), false);
+            const int text = timedOut ? kDetailsNoAnswerText : kReadFailedText;
+            if (text != m_failureShown)
+                yd::sw::switchToast(languageText(text), false);
+            m_failureShown = text;
         }
         return;
     }
+    m_failureShown = 0;
     qDebug() << "switch details reply, result" << res;
     if (!m_device)
         return;

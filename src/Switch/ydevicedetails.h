@@ -57,6 +57,8 @@ public:
     QLabel *runTimeValue() const { return m_runTimeValue; }
     ydSwitchDevSimulation *frontPanel() const { return m_panel; }
     QTableWidget *portTable() const { return m_table; }
+    // Poll replies that were refused or not answered, since construction.
+    int failedPolls() const { return m_failedPolls; }
 
 public slots:
     // Stand-alone, reads the switch's port status (a request numbered with
@@ -78,6 +80,8 @@ private:
     QPointer<DeviceIteminfo> m_device;
     QTimer *m_timer = nullptr;
     int m_timeout = yd::sw::kStatusTimeoutS;
+    int m_failedPolls = 0;
+    int m_failureShown = 0; // the text of the failure last told, 0 after an answer
     QGroupBox *m_baseGroup = nullptr;
     QLabel *m_typeValue = nullptr;
     QLabel *m_addressValue = nullptr;

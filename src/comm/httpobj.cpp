@@ -343,10 +343,11 @@ QNetworkRequest httpObj::deviceRequest(const HttpSessionInfo &s, bool https, boo
         req.setRawHeader("X-Upgrade-Token", upgradeToken.toLatin1());
     req.setRawHeader("X-csrftoken", s.csrfToken.toLatin1());
     req.setRawHeader("Cookie", s.cookie.toLatin1());
-    if (jsonHeaders) {
+    // "Content-Encoding" is set by the sender, and only on a body it
+    // compressed: a plain body said to be gzip is refused by a device that
+    // believes the header.
+    if (jsonHeaders)
         req.setRawHeader("Accept-Encoding", "gzip");
-        req.setRawHeader("Content-Encoding", "gzip");
-    }
     if (https) {
         QSslConfiguration conf = req.sslConfiguration();
         conf.setProtocol(QSsl::TlsV1_2OrLater);
@@ -401,6 +402,8 @@ QNetworkReply *httpObj::sendDevice(const QString &path, const QByteArray &body, 
     p.port = port;
     p.watchErrors = true;
     const QByteArray wire = p.gzipReply ? gzip_compress(body) : body;
+    if (p.gzipReply)
+        req.setRawHeader("Content-Encoding", "gzip");
     QNetworkReply *reply = m_manager->post(req, wire);
     track(reply, std::move(p));
     return reply;

@@ -63,7 +63,9 @@ bool PasswordRuleData::check(const QString &password, const QString &user, QStri
                              bool customerException) const
 {
     using yd::comm::uiText;
-    if (password.size() < minLength) {
+    // The text names both bounds: a password past the device's maximum is
+    // refused here too, or the device would refuse it with no reason given.
+    if (password.size() < minLength || (maxLength > 0 && unsigned(password.size()) > unsigned(maxLength))) {
         message = uiText(1733).arg(minLength).arg(maxLength);
         return false;
     }

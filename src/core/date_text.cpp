@@ -4,6 +4,7 @@
 
 #include <QCalendar>
 #include <QMutex>
+#include <QTimeZone>
 
 #include <cstdio>
 #include <ctime>
@@ -105,9 +106,13 @@ QDateTime subtractSecondsSameDay(const QDateTime &t, int seconds)
     const QDateTime r = t.addSecs(-qint64(seconds));
     if (r.date() == t.date())
         return r;
-    QDateTime midnight = t;
-    midnight.setTime(QTime(0, 0, 0, 0));
-    return midnight;
+    // The day's first moment: 00:00, or the end of the skipped hour on a day
+    // whose summer time begins at midnight (00:00 does not exist there).
+    switch (t.timeSpec()) {
+    case Qt::TimeZone: return t.date().startOfDay(t.timeZone());
+    case Qt::OffsetFromUTC: return t.date().startOfDay(Qt::OffsetFromUTC, t.offsetFromUtc());
+    default: return t.date().startOfDay(t.timeSpec());
+    }
 }
 
 QDateTime deviceClock(const QDate &date, const QTime &time)

@@ -46,10 +46,9 @@ long crashExceptionFilter(EXCEPTION_POINTERS *info)
 MiniDumper::MiniDumper(bool showMessages, const char *)
     : m_showMessages(showMessages)
 {
-    const time_t now = time(nullptr);
-    struct tm local;
-    if (localtime_r(&now, &local))
-        m_utcOffsetSeconds = local.tm_gmtoff;
+    // Three years of summer-time changes: a dump written after one is named
+    // by the clock the operator sees then, not the one at start-up.
+    m_offsets = localOffsets((long long)time(nullptr), 3 * 366);
     g_dumper.store(this);
     SetUnhandledExceptionFilter(crashExceptionFilter);
 }
@@ -59,6 +58,49 @@ MiniDumper::~MiniDumper()
     MiniDumper *self = this;
     if (g_dumper.compare_exchange_strong(self, nullptr))
         SetUnhandledExceptionFilter(nullptr);
+}
+
+namespace {
+long offsetOf(long long seconds)
+{
+    const time_t t = time_t(seconds);
+    struct tm local;
+    return localtime_r(&t, &local) ? local.tm_gmtoff : 0;
+}
+} // namespace
+
+MiniDumper::LocalOffsets MiniDumper::localOffsets(long long fromSeconds, int days)
+{
+    LocalOffsets table;
+    table.from[0] = fromSeconds;
+    table.offset[0] = offsetOf(fromSeconds);
+    table.count = 1;
+    // Day by day; a change within a day is found to the second by halving.
+    long long at = fromSeconds;
+    for (int i = 0; i < days && table.count < LocalOffsets::kMax; ++i) {
+        const long long next = at + 86400;
+        const long before = table.offset[table.count - 1];
+        if (offsetOf(next) != before) {
+            long long lo = at, hi = next;  // offset(lo) == before, offset(hi) differs
+            while (hi - lo > 1) {
+                const long long mid = lo + (hi - lo) / 2;
+                (offsetOf(mid) == before ? lo : hi) = mid;
+            }
+            table.from[table.count] = hi;
+            table.offset[table.count] = offsetOf(hi);
+            ++table.count;
+        }
+        at = next;
+    }
+    return table;
+}
+
+long MiniDumper::offsetAt(const LocalOffsets &table, long long seconds)
+{
+    long offset = table.count > 0 ? table.offset[0] : 0;
+    for (int i = 1; i < table.count && table.from[i] <= seconds; ++i)
+        offset = table.offset[i];
+    return offset;
 }
 
 void MiniDumper::dumpFileName(char *out, unsigned size, const char *executablePath, int year, int month,
@@ -88,7 +130,8 @@ long MiniDumper::writeDump(EXCEPTION_POINTERS *info)
     if (currentExecutablePath(exe, sizeof exe) == 0) {
         std::snprintf(failure, sizeof failure, "Cannot find the program file (error %d)", errno);
     } else {
-        const long long local = (long long)time(nullptr) + m_utcOffsetSeconds;
+        const long long utc = (long long)time(nullptr);
+        const long long local = utc + offsetAt(m_offsets, utc);
         long long days = local / 86400;
         long long secs = local % 86400;
         if (secs < 0) {

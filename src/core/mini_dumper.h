@@ -33,11 +33,26 @@ public:
     static void dumpFileName(char *out, unsigned size, const char *executablePath, int year, int month,
                              int day, int hour, int minute, int second);
 
+    // The local time offsets from one moment on: the offset then and each
+    // change of it (summer time) found in the days after. The crash path
+    // cannot ask the time zone database (it takes locks), so the dumper
+    // reads this table, made when it is built.
+    struct LocalOffsets {
+        static constexpr int kMax = 16;
+        long long from[kMax] = {};  // seconds since 1970 (UTC) an offset holds from
+        long offset[kMax] = {};     // seconds east of UTC
+        int count = 0;
+    };
+    static LocalOffsets localOffsets(long long fromSeconds, int days);
+    // The offset in force at `seconds` (the last one when the table ends
+    // before it); 0 for an empty table.
+    static long offsetAt(const LocalOffsets &table, long long seconds);
+
 private:
     EXCEPTION_POINTERS *m_exceptionPointers = nullptr;
     char m_dumpPath[4096] = {};
     bool m_showMessages;
-    long m_utcOffsetSeconds = 0;   // local time offset, taken at construction
+    LocalOffsets m_offsets;  // the next years' offsets, from construction on
 };
 
 // The filter installed by MiniDumper.

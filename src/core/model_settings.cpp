@@ -643,11 +643,19 @@ void Model_Settings::applyCustomerDefaults(const QString &id, const QString &ver
             fileCaptureType.defaultValue = 0;
         if (row->changes & CustomerProfile::FirstAutoLoginDevOff)
             loginFirstAutoLoginDev.defaultValue = false;
-        // Written at every start-up: these replace what the operator chose.
-        if (row->changes & CustomerProfile::WriteMultiSoundOn)
-            qsettings()->setValue(genEnableMultiSound.key, true);
-        if (row->changes & CustomerProfile::WriteLiveViewStatusOff)
-            qsettings()->setValue(genLiveViewStatus.key, false);
+        // The profile's own values of two options the operator can change on
+        // the configuration page: written once, at the first start under this
+        // profile. Written at every start they would undo the operator's
+        // saved choice (a live view never restored, though ticked and saved).
+        const QString written = QStringLiteral("function-customize/ProfileValuesWritten");
+        if ((row->changes & (CustomerProfile::WriteMultiSoundOn | CustomerProfile::WriteLiveViewStatusOff)) &&
+            qsettings()->value(written).toString() != id) {
+            if (row->changes & CustomerProfile::WriteMultiSoundOn)
+                qsettings()->setValue(genEnableMultiSound.key, true);
+            if (row->changes & CustomerProfile::WriteLiveViewStatusOff)
+                qsettings()->setValue(genLiveViewStatus.key, false);
+            qsettings()->setValue(written, id);
+        }
         for (const CustomerSwitch &sw : customerSwitches())
             if (customerProfileFlag[sw.flag])
                 sw.in(*this) = sw.value;

@@ -315,12 +315,21 @@ void YdLocalAlarmRecordFileInfoTable::saveOpenRecords()
     if (m_open.isEmpty())
         return;
     registerChannels(m_open);
-    // Every open recording goes into the day table of the highest channel's file.
-    const QString table = yddb::alarmTableForPath(m_open.last()->filePath);
-    if (!table.isEmpty()) {
+    // Each open recording goes into the day table of its own file, as a
+    // finished one does: recordings open across midnight belong to two days.
+    QMap<qint64, YdLocalRecordFileRecord *> dated;
+    QHash<const YdLocalRecordFileRecord *, QString> tables;
+    for (auto it = m_open.cbegin(); it != m_open.cend(); ++it) {
+        const QString table = yddb::alarmTableForPath(it.value()->filePath);
+        if (table.isEmpty()) {
+            qDebug() << "sql errno:" << "no day folder for" << it.value()->filePath;
+            continue;
+        }
         ensureTable(table);
-        saveOpen(m_open, [&](ydDataBase *db, YdLocalRecordFileRecord *r) { insertAlarmRow(db, table, r); });
+        tables.insert(it.value(), table);
+        dated.insert(it.key(), it.value());
     }
+    saveOpen(dated, [&](ydDataBase *db, YdLocalRecordFileRecord *r) { insertAlarmRow(db, tables.value(r), r); });
     qDeleteAll(m_open);
     m_open.clear();
 }

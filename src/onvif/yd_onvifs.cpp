@@ -202,6 +202,18 @@ YD_ONVIF_API int YdOnvifPlayChannelRecordByTime(session_handle **handle_var, con
     return dev->play_by_time(*param, channel);
 }
 
+YD_ONVIF_API int YdOnvifGetChannelRecording(session_handle **handle_var, int channel, int64_t *earliest,
+                                            int64_t *latest) {
+    int64_t first = 0, last = 0;
+    auto *dev = session_of(handle_var);
+    const int found = dev && channel >= 0 ? dev->channel_recording(channel, first, last) : 0;
+    if (earliest)
+        *earliest = first;
+    if (latest)
+        *latest = last;
+    return found;
+}
+
 YD_ONVIF_API bool YdOnvifStopPlayRecord(session_handle **handle_var, int id) {
     auto *dev = session_of(handle_var);
     if (!dev || id < 1)

@@ -47,15 +47,18 @@ Widget_Popup *Model_MsgHelper::ensurePopup()
     return m_popup;
 }
 
+QPoint Model_MsgHelper::toastPosition(const QRect &available, const QSize &size)
+{
+    // The bottom right corner of the primary screen's free area, wherever
+    // that screen lies on the desktop (it need not start at 0,0).
+    return QPoint(available.x() + available.width() - size.width() - 1,
+                  available.y() + available.height() - size.height());
+}
+
 void Model_MsgHelper::place()
 {
-    QScreen *screen = QGuiApplication::primaryScreen();
-    if (screen) {
-        // Counted from the desktop's origin, not from the corner of the
-        // available area.
-        const QRect avail = screen->availableGeometry();
-        m_popup->move(avail.width() - m_popup->width() - 1, avail.height() - m_popup->height());
-    }
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        m_popup->move(toastPosition(screen->availableGeometry(), m_popup->size()));
     m_popup->show();
 }
 

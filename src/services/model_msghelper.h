@@ -22,6 +22,8 @@ public:
     void showTitledMessage(const QString &title, const QString &text, int look, bool flag = false);
 
     Widget_Popup *popup() const { return m_popup; }
+    // Where a toast of `size` goes in a screen's `available` area.
+    static QPoint toastPosition(const QRect &available, const QSize &size);
 
 signals:
     void showFaceAlarm();

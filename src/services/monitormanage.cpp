@@ -138,10 +138,14 @@ void MonitorManage::get_NetUsage()
 {
     const auto rows = readInterfaces();
     yd::load::NetRow row;
-    if (!rows.isEmpty()) {
+    if (!rows.isEmpty())
         row = rows.at(yd::load::selectBusiest(rows));
-        m_chosenName = row.name;
-    }
+    // Another interface chosen than last time: its counters are no
+    // continuation of the last ones, so this sample counts nothing (their
+    // difference would show a spike of gigabits for one second).
+    if (row.name != m_chosenName)
+        m_lastIn = m_lastOut = 0;
+    m_chosenName = row.name;
     const quint32 in = yd::load::octetsSince(row.inOctets, m_lastIn);
     const quint32 out = yd::load::octetsSince(row.outOctets, m_lastOut);
     const int bar = yd::load::netBarValue(in, row.speedBitsPerSecond);

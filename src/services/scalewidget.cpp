@@ -64,13 +64,19 @@ QPair<QString, QStringList> relaunchCommand(const QString &appDir, const QString
     return {exe, {QStringLiteral("scale:%1").arg(factor, 0, 'g')}};
 }
 
-void ScaleWidget::relaunchWithScale(double x) const
+bool startRelaunch(const QPair<QString, QStringList> &command)
+{
+    return QProcess::startDetached(command.first, command.second);
+}
+
+bool ScaleWidget::relaunchWithScale(double x) const
 {
     const double a = relaunchFactor(x);
     qDebug() << "scale:" << a;
     const auto cmd = relaunchCommand(QCoreApplication::applicationDirPath(), QCoreApplication::applicationName(), a);
-    QProcess::startDetached(cmd.first, cmd.second);
-    qDebug() << "resetWnd:" << cmd.first << cmd.second;
+    const bool started = startRelaunch(cmd);
+    qDebug() << "resetWnd:" << cmd.first << cmd.second << (started ? "started" : "did not start");
+    return started;
 }
 
 ScaleWidget *hiddenScaleWidget()

@@ -11,7 +11,9 @@ class ScaleWidget : public QWidget {
 public:
     using QWidget::QWidget;
     double computeScreenScale() const;
-    void relaunchWithScale(double x) const;
+    // Starts the program again with the smaller scale; false when it could
+    // not be started (the caller then goes on at the current scale).
+    bool relaunchWithScale(double x) const;
 };
 
 ScaleWidget *hiddenScaleWidget();
@@ -22,6 +24,8 @@ double screenScaleFor(const QSize &geometry, bool portrait, double logicalDpiY);
 double relaunchFactor(double x);
 // Program and arguments of the relaunch (no shell involved).
 QPair<QString, QStringList> relaunchCommand(const QString &appDir, const QString &appName, double factor);
+// Starts a relaunch command detached; false when it did not start.
+bool startRelaunch(const QPair<QString, QStringList> &command);
 
 // True when an adapter has more than 6000 MiB of dedicated video memory, or
 // when the machine gives no adapter list at all (then hardware decoding is

@@ -206,10 +206,12 @@ void ydAuth::parkUntilToken(int op, const QString &objectName)
         requestToken();
 }
 
-void ydAuth::httpReplySlot(int index, QJsonObject obj, int)
+void ydAuth::httpReplySlot(int index, QJsonObject obj, int result)
 {
     const int status = obj.value("htt_status").toInt();
-    if (status != 200) {
+    // A transfer cut short after its headers, or one past the reply bound,
+    // keeps the status 200 it began with: the result tells it failed.
+    if (status != 200 || result == httpObj::ResultFailed) {
         if (index == IndexDownload) {
             hideBusy();
             toast(2038, false);

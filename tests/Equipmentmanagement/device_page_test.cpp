@@ -7,6 +7,7 @@
 #include "ydcheckdelegates.h"
 #include "ydlineedit.h"
 #include "ydproxies.h"
+#include "ydwindowpage.h"
 
 #include <QJsonArray>
 #include <QMenu>
@@ -84,6 +85,22 @@ TEST_F(DevicePage, OpensWithItsTabsToolBarAndTheDeviceList)
     // Column 8 (open preview after adding) belongs to the add-and-open build.
     EXPECT_TRUE(view()->isColumnHidden(8));
     EXPECT_EQ(view()->horizontalHeader()->sortIndicatorSection(), -1);
+}
+
+// The window asks the page before its tab closes or the program quits:
+// a device of the list in a batch firmware upgrade is what it tells.
+TEST_F(DevicePage, TellsItsWindowWhileADeviceIsInABatchUpgrade)
+{
+    addDevices({"Gate", "Hall"});
+    openPage();
+    auto *hooks = dynamic_cast<YdWindowPage *>(page.get());
+    ASSERT_NE(hooks, nullptr);
+    EXPECT_FALSE(hooks->batchUpgradeRunning());
+    DeviceIteminfo *hall = list->allDevices().at(1);
+    hall->m_batchUpgradeState = 1; // uploading
+    EXPECT_TRUE(hooks->batchUpgradeRunning());
+    hall->m_batchUpgradeState = 2; // ended
+    EXPECT_FALSE(hooks->batchUpgradeRunning());
 }
 
 TEST_F(DevicePage, ColumnWidthsFollowThePageWidth)

@@ -8,6 +8,7 @@
 #include "device_login_mode.h"
 #include "yd_clock.h"
 
+#include <QTimeZone>
 #include <QTimer>
 
 using namespace apitest;
@@ -128,6 +129,41 @@ TEST_F(DeviceApiTest, SwitchClockIsSetWhenMoreThanAMinuteOff)
     dev->postHttpRequest("/API/switch/SystemConfig/DateTime/Get", QJsonObject(), 164, 20);
     ASSERT_TRUE(settle());
     EXPECT_FALSE(paths().contains("/API/switch/SystemConfig/DateTime/Set"));
+}
+
+// The switch keeps one offset from UTC and no zone rules of its own: it is
+// sent the offset in force when it is set, so that the UTC it keeps (its
+// logs, its NTP) is the computer's in summer as in winter, whatever the zone.
+TEST_F(DeviceApiTest, SwitchClockIsSetWithTheOffsetInForceSoItsUtcIsTheComputers)
+{
+    const struct {
+        const char *zone;
+        QDate date;
+        const char *zoneText;
+    } cases[] = {
+        {"Europe/Berlin", QDate(2026, 7, 15), "GMT+2:00"},    {"Europe/Berlin", QDate(2026, 1, 15), "GMT+1:00"},
+        {"America/St_Johns", QDate(2026, 7, 15), "GMT-2:30"}, {"America/St_Johns", QDate(2026, 1, 15), "GMT-3:30"},
+        {"Asia/Tehran", QDate(2026, 7, 15), "GMT+3:30"},      {"UTC", QDate(2026, 7, 15), "GMT"},
+    };
+    for (const auto &c : cases) {
+        const QTimeZone zone(c.zone);
+        ASSERT_TRUE(zone.isValid()) << c.zone;
+        const QDateTime now(c.date, QTime(10, 0, 0), zone);
+        const std::string label = std::string(c.zone) + " " + formatDate(c.date, "yyyy-MM-dd").toStdString();
+        sim.command("http_api", "clear");
+        setDevice({{"switch_date", "2020-01-01"}, {"switch_time", "00:00:00"}});
+        yd::ManualClock clock(now);
+        yd::ScopedClock guard(clock);
+        dev->postHttpRequest("/API/switch/SystemConfig/DateTime/Get", QJsonObject(), 164, 20);
+        ASSERT_TRUE(settle());
+        const QJsonObject data = lastBody("/API/switch/SystemConfig/DateTime/Set").value("data").toObject();
+        EXPECT_EQ(data.value("date").toString(), formatDate(c.date, "yyyy-MM-dd")) << label;
+        EXPECT_EQ(data.value("time").toString(), "10:00:00") << label;
+        EXPECT_EQ(data.value("time_zone").toString(), QString(c.zoneText)) << label;
+        // What the switch made of it.
+        const QJsonObject state = sim.command("http_api", "device").value("device").toObject();
+        EXPECT_EQ(qint64(state.value("switch_utc").toDouble()), now.toSecsSinceEpoch()) << label;
+    }
 }
 
 TEST_F(DeviceApiTest, FirstFirmwareChecksOfManyRecordsAreSpreadTwoSecondsApart)

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -127,7 +128,7 @@ TEST_F(EntryDialogs, AnEarlierExpectedPasswordStaysAndTheEyeShowsTheEntry)
     EXPECT_EQ(r, 1);
 }
 
-TEST_F(EntryDialogs, ThePortDialogTakesANumberOrNothing)
+TEST_F(EntryDialogs, ThePortDialogTakesAPortFrom1To65535OrNothing)
 {
     const struct {
         const char *what;
@@ -141,8 +142,9 @@ TEST_F(EntryDialogs, ThePortDialogTakesANumberOrNothing)
     } cases[] = {
         {"the suggestion is kept", 443, true, "443", nullptr, false, 1, 443},
         {"hidden suggestion: OK on the empty field stays", 443, false, "", nullptr, false, -1, 443},
-        {"zero is a port", 80, true, "80", "0", false, 1, 0},
-        {"above 65535 converts to zero", 80, true, "80", "70000", false, 1, 0},
+        // Out of range: refused, the dialog stays open and the port is kept.
+        {"zero is refused", 80, true, "80", "0", false, -1, 80},
+        {"above 65535 is refused", 80, true, "80", "70000", false, -1, 80},
         {"a typed port", 80, false, "", "8443", false, 1, 8443},
         {"cancel keeps the port", 80, true, "80", "8443", true, -1, 80},
     };
@@ -158,6 +160,8 @@ TEST_F(EntryDialogs, ThePortDialogTakesANumberOrNothing)
             if (QString(c.what).startsWith("the suggestion"))
                 shot(frame, "http_port_dialog.png");
             QTest::mouseClick(c.cancel ? w->cancelButton() : w->okButton(), Qt::LeftButton);
+            if (c.typed && *c.typed && !c.cancel && c.result == -1)
+                EXPECT_EQ(QToolTip::text(), languageText(3416));
         }, [&] { EXPECT_EQ(w->port(), c.port); });
         EXPECT_EQ(r, c.result);
     }

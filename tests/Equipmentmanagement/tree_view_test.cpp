@@ -7,9 +7,13 @@
 #include "yddevparamwrap.h"
 #include "yddevtreeview.h"
 #include "ydtreemodelproxy.h"
+#include "ydpopupdialog.h"
+#include "ydwidgetaction.h"
 
 #include <QCoreApplication>
+#include <QContextMenuEvent>
 #include <QDataStream>
+#include <QLabel>
 #include <QMimeData>
 #include <QTest>
 
@@ -209,6 +213,54 @@ TEST_F(TreeViewTest, MenuCommandsCreateRenameAndDeleteThroughTheTree)
     flushDatabase();
     EXPECT_EQ(exec("SELECT COUNT(*) FROM TGroupChannel WHERE GroupID = ?", {groupB}).toInt(), 0);
     EXPECT_EQ(exec("SELECT COUNT(*) FROM TGroup WHERE ID = ?", {groupB}).toInt(), 0);
+}
+
+// A right click opens the program's menu rows (text and size as every
+// context menu of the program), enabled by the row under the cursor; a click
+// on an entry's text runs it for that row.
+TEST_F(TreeViewTest, RightClickOpensTheStyledMenuForTheRowUnderTheCursor)
+{
+    view->setContextMenuEnabled(true);
+    auto rightClick = [&](const QPoint &at) {
+        QContextMenuEvent e(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
+        QCoreApplication::sendEvent(view->viewport(), &e);
+    };
+    ASSERT_NE(qobject_cast<ydPopMenuWidget *>(view->contextMenu()), nullptr);
+    const QList<QAction *> entries = view->contextMenu()->actions();
+    ASSERT_EQ(entries.size(), 3);
+    const int texts[] = {504, 2112, 54};
+    for (int i = 0; i < 3; ++i) {
+        auto *row = qobject_cast<YdWidgetAction *>(entries[i]);
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->row()->textLabel()->text(), languageText(texts[i]));
+        EXPECT_EQ(row->row()->textLabel()->height(), 35);
+    }
+    const struct {
+        const char *what;
+        ydItemData *item;  // nullptr: below the last row
+        bool newOn, modifyOn, deleteOn;
+    } cases[] = {
+        {"a group", tree->findGroup(groupA), true, true, true},
+        {"a channel", channel(groupA, 1), false, true, true},
+        {"no row", nullptr, true, false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        rightClick(c.item ? pointOf(c.item) : QPoint(5, view->viewport()->height() - 5));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view->contextMenu()));
+        EXPECT_EQ(entries[0]->isEnabled(), c.newOn);
+        EXPECT_EQ(entries[1]->isEnabled(), c.modifyOn);
+        EXPECT_EQ(entries[2]->isEnabled(), c.deleteOn);
+        view->contextMenu()->hide();
+    }
+    // Delete, clicked on its text, removes the channel right-clicked.
+    const quint64 ch = channel(groupA, 1)->id();
+    rightClick(pointOf(channel(groupA, 1)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view->contextMenu()));
+    QLabel *text = qobject_cast<YdWidgetAction *>(entries[2])->row()->textLabel();
+    QTest::mouseClick(text, Qt::LeftButton, {}, text->rect().center());
+    EXPECT_FALSE(view->contextMenu()->isVisible());
+    EXPECT_EQ(tree->findChannelById(ch, 3), nullptr);
 }
 
 TEST_F(TreeViewTest, ClickReportsTheDeviceBranchChannelsUnderTheRow)

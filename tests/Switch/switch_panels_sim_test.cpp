@@ -651,6 +651,22 @@ TEST_F(SwitchPanels, OneOfThePollsRepliesFailingShowsAnErrorAndKeepsTheTables)
         EXPECT_TRUE(waitToast(c.toast));
         EXPECT_EQ(panel.powerLabel()->text(), shown);
     }
+    // A switch that stays silent is not told of at every poll: the polls
+    // after the first failure of a kind show nothing, until it answered.
+    for (int round = 0; round < 2; ++round) {
+        clearToast();
+        const int failed = panel.failedPolls();
+        panel.getDevicedetails();
+        ASSERT_TRUE(yd::test::waitUntil([&] { return panel.failedPolls() == failed + 1; }, 30000));
+        EXPECT_TRUE(toast().isEmpty()) << toast().toStdString();
+    }
+    mode(kStatusGet, "auto", {}, "small");
+    panel.getDevicedetails();
+    ASSERT_TRUE(yd::test::waitUntil([&] { return panel.powerLabel()->text() != shown; }, 30000));
+    mode(kStatusGet, "silence", {{"mode", "silence"}}, "small");
+    clearToast();
+    panel.getDevicedetails();
+    EXPECT_TRUE(waitToast(2405)) << "silent again after an answer";
     ydDevicedetails::setTopologyFinder(nullptr);
 }
 

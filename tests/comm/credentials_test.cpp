@@ -292,7 +292,10 @@ TEST_F(RuleTexts, CheckTable)
         QString message;
     };
     const Case cases[] = {
-        {"too short, max never reported", rule(8, 0, {}), "Abc1234", false, "short(8,16)"},
+        {"too short", rule(8, 0, {}), "Abc1234", false, "short(8,16)"},
+        // The device refuses what is past its maximum: the check says so first.
+        {"too long", rule(8, 0, {}), "Abcdefgh12345678x", false, "short(8,16)"},
+        {"at the maximum", rule(8, 0, {}), "Abcdefgh12345678", true, ""},
         {"equals the user name", rule(4, 0, {}, {}, {}, true), "admin", false, "same-as-user"},
         {"differs from user name in case", rule(4, 0, {}, {}, {}, true), "Admin", true, ""},
         {"denied, list joined", rule(4, 0, {}, {"12345678", "password"}), "password", false, "denied:12345678,password"},

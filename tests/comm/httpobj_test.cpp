@@ -62,7 +62,7 @@ TEST_F(HttpObjTest, RequestCarriesLocalTimeQuerySessionHeadersAndJsonBody)
     EXPECT_EQ(h.value("X-csrftoken").toString(), "csrf-1");
     EXPECT_EQ(h.value("Cookie").toString(), "session=abc");
     EXPECT_EQ(h.value("Content-Type").toString(), "application/json;charset=UTF-8");
-    EXPECT_EQ(h.value("Content-Encoding").toString(), "gzip");
+    EXPECT_FALSE(h.contains("Content-Encoding")) << "a plain body is not said to be compressed";
     EXPECT_EQ(h.value("Accept-Encoding").toString(), "gzip");
     EXPECT_EQ(req.value("body").toString(), R"({"version":"1.0"})");
     EXPECT_FALSE(req.value("raw_gzip").toBool());
@@ -186,7 +186,7 @@ TEST_F(HttpObjTest, SessionChangesReachTheNextRequest)
         const QJsonObject h = req.value("headers").toObject();
         EXPECT_EQ(h.value("X-csrftoken").toString(), step.csrf);
         EXPECT_EQ(h.value("Cookie").toString(), step.cookie);
-        EXPECT_EQ(h.value("Content-Encoding").toString(), "gzip");
+        EXPECT_FALSE(h.contains("Content-Encoding"));
         EXPECT_EQ(h.value("Accept-Encoding").toString(), "gzip");
         EXPECT_EQ(req.value("body").toString(), QString(R"({"step":"%1"})").arg(step.name));
     }
@@ -306,9 +306,11 @@ TEST_F(HttpObjTest, ReplyKindsGiveTheirResults)
             EXPECT_EQ(r.obj.value("echo").toObject().value("body").toObject().value("text").toString(),
                       QString::fromUtf8("设备"));
         }
-        if (c.deviceGzip) {
-            EXPECT_TRUE(lastRequest().value("raw_gzip").toBool()) << "request body compressed for a gzip device";
-        }
+        const QJsonObject sent = lastRequest();
+        EXPECT_EQ(sent.value("raw_gzip").toBool(), c.deviceGzip) << "request body compressed for a gzip device";
+        EXPECT_EQ(sent.value("headers").toObject().value("Content-Encoding").toString(),
+                  c.deviceGzip ? "gzip" : "")
+            << "said compressed exactly when it is";
     }
 }
 

@@ -3,6 +3,7 @@
 #include "model_settings.h"
 #include "settings_sandbox.h"
 
+#include <QTimeZone>
 #include <gtest/gtest.h>
 
 #include "test_support.h"
@@ -78,6 +79,16 @@ TEST(DateText, SubtractStaysOnTheSameDay)
     const QDateTime utc(QDate(2024, 3, 5), QTime(0, 0, 5), Qt::UTC);
     EXPECT_EQ(subtractSecondsSameDay(utc, 10), QDateTime(QDate(2024, 3, 5), QTime(0, 0), Qt::UTC));
     EXPECT_FALSE(subtractSecondsSameDay(QDateTime(), 5).isValid());
+    // Where summer time begins at midnight (Santiago, 2024-09-08: 00:00 is
+    // skipped to 01:00) the day begins at 01:00, a valid moment.
+    const QTimeZone santiago("America/Santiago");
+    ASSERT_TRUE(santiago.isValid());
+    const QDateTime early(QDate(2024, 9, 8), QTime(1, 0, 5), santiago);
+    const QDateTime start = subtractSecondsSameDay(early, 10);
+    ASSERT_TRUE(start.isValid());
+    EXPECT_EQ(start.date(), early.date());
+    EXPECT_EQ(start.time(), QTime(1, 0));
+    EXPECT_EQ(start.toSecsSinceEpoch(), early.toSecsSinceEpoch() - 5);
 }
 
 // A device's clock is read by its fields: none of the local zone's changes

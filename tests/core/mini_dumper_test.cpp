@@ -4,6 +4,7 @@
 #include "test_support.h"
 
 #include <QDateTime>
+#include <ctime>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -11,6 +12,45 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+// A dump written after the clocks moved is named by the clock then: the
+// table made at start-up holds the summer-time changes of the next years.
+TEST(CrashDumpName, TheOffsetFollowsTheSummerTimeChangesAfterStartUp)
+{
+    const QByteArray saved = qgetenv("TZ");
+    const bool had = qEnvironmentVariableIsSet("TZ");
+    const struct {
+        const char *zone;
+        long winter, summer;
+    } zones[] = {{"Europe/Berlin", 3600, 7200}, {"America/St_Johns", -12600, -9000}, {"Asia/Tehran", 12600, 12600}};
+    // 2027-01-07 12:00 UTC, then a moment of July.
+    const long long start = 1799323200, july = start + 180LL * 86400;
+    for (const auto &z : zones) {
+        SCOPED_TRACE(z.zone);
+        qputenv("TZ", z.zone);
+        tzset();
+        const MiniDumper::LocalOffsets table = MiniDumper::localOffsets(start, 3 * 366);
+        EXPECT_EQ(MiniDumper::offsetAt(table, start), z.winter);
+        EXPECT_EQ(MiniDumper::offsetAt(table, july), z.summer);
+        EXPECT_EQ(MiniDumper::offsetAt(table, july + 365LL * 86400), z.summer) << "a year later";
+        if (z.winter != z.summer) {
+            // Each change is found to the second.
+            ASSERT_GE(table.count, 2);
+            const long long change = table.from[1];
+            EXPECT_EQ(MiniDumper::offsetAt(table, change - 1), z.winter);
+            EXPECT_EQ(MiniDumper::offsetAt(table, change), z.summer);
+            const time_t before = time_t(change - 1), at = time_t(change);
+            struct tm a, b;
+            ASSERT_TRUE(localtime_r(&before, &a) && localtime_r(&at, &b));
+            EXPECT_NE(a.tm_gmtoff, b.tm_gmtoff);
+        }
+    }
+    if (had)
+        qputenv("TZ", saved);
+    else
+        qunsetenv("TZ");
+    tzset();
+}
 
 TEST(CrashDumpName, ProgramFolderBaseNameAndLocalTime)
 {

@@ -279,14 +279,28 @@ TEST(CustomerDefaults, ChangedDefaultsOnlyMatterWhileKeyIsAbsent)
     EXPECT_TRUE(readBoolSetting(record.genIgnoreAllHddAlarm));
 }
 
-TEST(CustomerDefaults, ForcedValuesAreWrittenAtEveryStart)
+TEST(CustomerDefaults, ProfileValuesOfOptionsAreWrittenOnceAndTheOperatorsChoiceThenHolds)
 {
     SettingsSandbox box;
-    for (int start = 0; start < 2; ++start) {
-        Model_Settings::qsettings()->setValue("gen/enablemultisound", false);   // the operator's choice
+    // A start under the profile writes its values over the earlier ones...
+    Model_Settings::qsettings()->setValue("gen/enablemultisound", false);
+    Model_Settings::qsettings()->setValue("gen/liveviewstatus", true);
+    {
         Model_Settings record(box.environment());
         record.applyCustomerDefaults("customer-029", "1", false);
-        EXPECT_TRUE(readBoolSetting(record.genEnableMultiSound)) << start;
+        EXPECT_TRUE(readBoolSetting(record.genEnableMultiSound));
+    }
+    {
+        Model_Settings record(box.environment());
+        record.applyCustomerDefaults("customer-030", "1", false);
+        EXPECT_FALSE(readBoolSetting(record.genLiveViewStatus));
+    }
+    // ... and what the operator then chooses and saves holds at the next starts.
+    Model_Settings::qsettings()->setValue("gen/liveviewstatus", true);
+    for (int start = 0; start < 2; ++start) {
+        Model_Settings record(box.environment());
+        record.applyCustomerDefaults("customer-030", "1", false);
+        EXPECT_TRUE(readBoolSetting(record.genLiveViewStatus)) << start;
     }
     Model_Settings record(box.environment());
     record.applyCustomerDefaults("customer-019", "1", false);   // Persian by default, written

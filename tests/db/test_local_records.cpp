@@ -253,8 +253,9 @@ TEST_F(LocalRecordsTest, MediaTimesFromTheFileAndShutdownOfAlarmRecordings)
     EXPECT_EQ(scalar("Local", "SELECT StartTime||'|'||EndTime||'|'||SaveTime FROM TLocalAlarmRecordFileInfo_20240310").toString(),
               QStringLiteral("20240310 07:00:00|20240310 07:10:00|20240310 08:10:00"));
 
-    // At shut-down every open recording goes into the day table of the
-    // highest channel's file, in one job; a missing end becomes now.
+    // At shut-down each open recording goes into the day table of its own
+    // file (one began before midnight, one after), in one job; a missing end
+    // becomes now.
     for (int ch : {4, 9}) {
         YdLocalRecordFileRecord *r = recording(ch, ch == 9 ? "20240309" : "20240310", QString("open%1.mp4").arg(ch));
         r->StartTime = t(9, 23);
@@ -263,7 +264,10 @@ TEST_F(LocalRecordsTest, MediaTimesFromTheFileAndShutdownOfAlarmRecordings)
     idx.addRecordingFile(nullptr);
     idx.saveOpenRecords();
     EXPECT_EQ(idx.openCount(), 0);
-    EXPECT_EQ(scalar("Local", "SELECT count(*) FROM TLocalAlarmRecordFileInfo_20240309 WHERE EndTime = '20240310 12:00:00'").toInt(), 2);
+    EXPECT_EQ(scalar("Local", "SELECT group_concat(ChannelId) FROM TLocalAlarmRecordFileInfo_20240309 WHERE EndTime = '20240310 12:00:00'").toString(),
+              QStringLiteral("9"));
+    EXPECT_EQ(scalar("Local", "SELECT group_concat(ChannelId) FROM TLocalAlarmRecordFileInfo_20240310 WHERE EndTime = '20240310 12:00:00'").toString(),
+              QStringLiteral("4"));
     EXPECT_EQ(registered.count(4) + registered.count(9), 2);
 }
 

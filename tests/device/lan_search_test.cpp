@@ -4,8 +4,16 @@
 #include "device_fixture.h"
 
 #include "lan_search.h"
+#include "ydnet_proof.h"
+#include "ydnet_wire.h"
 
 #include <QJsonArray>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cstring>
 
@@ -190,6 +198,96 @@ TEST_F(LanSearch, MalformedEditsAreRefusedBeforeSending)
     EXPECT_EQ(sdk_set_device_network_info(0, "not json"), -3);
     EXPECT_EQ(sdk_set_device_network_info(3, edit("").c_str()), -1);
     EXPECT_EQ(edits(), 0);
+}
+
+// A raw client of the simulated devices' edit port: the device takes an edit
+// at its own address only, after the proof of its password for the nonce it
+// sent; a password in clear, a wrong or replayed proof, and an edit sent to
+// another address are refused.
+TEST_F(LanSearch, TheDeviceTakesAnEditOnlyWithAFreshProofAtItsAddress)
+{
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0);
+    auto to = [&](const char *address) {
+        sockaddr_in sa{};
+        sa.sin_family = AF_INET;
+        sa.sin_port = htons(port);
+        ::inet_pton(AF_INET, address, &sa.sin_addr);
+        return sa;
+    };
+    auto send = [&](const char *address, uint16_t type, const std::string &body) {
+        const std::string d = ydnet::encodeMessage(type, 0, body);
+        const sockaddr_in sa = to(address);
+        ::sendto(fd, d.data(), d.size(), 0, reinterpret_cast<const sockaddr *>(&sa), sizeof sa);
+    };
+    // The next answer (type and body) within 2 s; type 0 when none came.
+    auto next = [&](Json::Value &v) -> int {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 2000) != 1)
+            return 0;
+        char buf[65536];
+        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        if (n < ssize_t(ydnet::kHeaderSize))
+            return 0;
+        v = parse(std::string(buf + ydnet::kHeaderSize, size_t(n) - ydnet::kHeaderSize));
+        return ydnet::decodeHeader(reinterpret_cast<const unsigned char *>(buf)).type;
+    };
+    auto edit = [&](const char *original, const char *change) {
+        return std::string(R"({"user":"admin","mac addr":"00:11:22:33:44:01","original ip":")") + original +
+               R"(","change ip":")" + change + R"(","network mode":"static","media port":6036,"web port":80})";
+    };
+    // Asks for an edit and answers the challenge with the proof `password`
+    // gives (or with `replay`); the device's answer's "result", -1 for none.
+    std::string lastProof;
+    auto attempt = [&](const char *address, const std::string &body, const std::string &password,
+                       const std::string &replay = {}) {
+        Json::Value v;
+        send(address, 21, body);
+        const int type = next(v);
+        if (type == 22)
+            return v["result"].asInt();
+        if (type != 25)
+            return -1;
+        ydnet::Challenge c;
+        EXPECT_TRUE(ydnet::readChallenge(ydnet::compactJson(v), c));
+        EXPECT_EQ(v["mac addr"].asString(), "00:11:22:33:44:01");
+        Json::Value proof = parse(ydnet::proofBody(c, password, 21, body));
+        if (!replay.empty())
+            proof["proof"] = replay;
+        lastProof = proof["proof"].asString();
+        proof["mac addr"] = "00:11:22:33:44:01";
+        proof["nonce"] = ydnet::hexText(c.nonce.data(), c.nonce.size());
+        send(address, 26, ydnet::compactJson(proof));
+        return next(v) == 22 ? v["result"].asInt() : -1;
+    };
+    auto lobbyAddress = [&] {
+        for (const QJsonValue &d : stats().value("devices").toArray())
+            if (d.toObject().value("mac addr").toString() == "00:11:22:33:44:01")
+                return d.toObject().value("ip").toString().toStdString();
+        return std::string();
+    };
+
+    // A password in clear is refused without a challenge, even the right one.
+    std::string clear = edit("127.0.0.1", "127.0.0.5");
+    clear.insert(1, R"("password":"lobby-secret",)");
+    EXPECT_EQ(attempt("127.0.0.1", clear, "lobby-secret"), 0);
+    EXPECT_EQ(attempt("127.0.0.1", edit("127.0.0.1", "127.0.0.5"), "guess"), 0) << "a wrong password";
+    EXPECT_EQ(lobbyAddress(), "127.0.0.1");
+    EXPECT_EQ(attempt("127.0.0.1", edit("127.0.0.1", "127.0.0.5"), "lobby-secret"), 1);
+    EXPECT_EQ(lobbyAddress(), "127.0.0.5");
+    const std::string taken = lastProof;
+    // The device is at 127.0.0.5 now: the same edit at its old address finds
+    // no such device, and at its new one the earlier proof is no use.
+    EXPECT_EQ(attempt("127.0.0.1", edit("127.0.0.5", "127.0.0.6"), "lobby-secret"), 0) << "not its address";
+    EXPECT_EQ(attempt("127.0.0.5", edit("127.0.0.5", "127.0.0.6"), "lobby-secret", taken), 0) << "a replayed proof";
+    EXPECT_EQ(lobbyAddress(), "127.0.0.5");
+    EXPECT_EQ(attempt("127.0.0.5", edit("127.0.0.5", "127.0.0.6"), "lobby-secret"), 1) << "a fresh proof";
+    EXPECT_EQ(lobbyAddress(), "127.0.0.6");
+    const QJsonObject s = stats();
+    EXPECT_EQ(s.value("clear_passwords").toInt(), 1);
+    EXPECT_EQ(s.value("proofs").toInt(), 2);
+    EXPECT_EQ(s.value("refused_proofs").toInt(), 2);
+    ::close(fd);
 }
 
 TEST(Ipv4Text, Table)

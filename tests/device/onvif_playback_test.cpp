@@ -5,6 +5,7 @@
 
 #include "onvif_fixture.h"
 
+#include "date_text.h"
 #include "onvif_device.h"
 #include "yddev.h"
 #include "yddevregistry.h"
@@ -309,6 +310,70 @@ TEST_F(OnvifRoadRecordings, DaySearchFindsTheRecordingTheDeviceReplays)
     // The camera's one recording is its first channel's: another channel
     // finds nothing rather than that channel's pictures.
     EXPECT_EQ(search(rangeJson(1)), std::vector<std::string>{""});
+}
+
+// The camera keeps its recording's times in UTC, as ONVIF's times are; the
+// operator picks and reads times on the computer's own clock. A search shows
+// the recording where that clock had it, and every replay asks the camera
+// for the very moment picked: the camera refuses a replay that does not
+// start inside its recording, and tells which range it was asked for.
+TEST_F(OnvifRoadRecordings, ReplaysAskTheCameraForTheMomentTheOperatorPicked)
+{
+    // One hour recorded from 08:00 UTC of 5 March 2024.
+    const qint64 recorded = QDateTime(QDate(2024, 3, 5), QTime(8, 0), Qt::UTC).toSecsSinceEpoch();
+    rtsp_test::rtsp_server camera(
+        {"--recording-begin", QString::number(recorded), "--recording-end", QString::number(recorded + 3600)});
+    ASSERT_TRUE(camera.start());
+    const QString replay =
+        QString("rtsp://127.0.0.1:%1/recording?a=1&starttime=2024-01-01T00:00:00Z&endtime=2024-01-01T23:59:59Z")
+            .arg(camera.port());
+    ASSERT_TRUE(startSim({{"recordings", QJsonArray{QJsonObject{{"token", "Rec1"},
+                                                                {"replay_uri", replay},
+                                                                {"earliest", recorded},
+                                                                {"latest", recorded + 3600}}}}}));
+    ASSERT_EQ(login(), 0);
+    ASSERT_TRUE(loggedIn());
+    // A moment as the operator's clock reads it.
+    const auto operatorTime = [](qint64 utc) {
+        return formatDateTime(QDateTime::fromSecsSinceEpoch(utc), "yyyy-MM-dd hh:mm:ss").toStdString();
+    };
+    const std::string begin = operatorTime(recorded), end = operatorTime(recorded + 3600);
+
+    // A search before it finds nothing; one around it, the hour the camera holds.
+    EXPECT_EQ(search(rangeJson(0, operatorTime(recorded - 7200).c_str(), operatorTime(recorded - 3600).c_str())),
+              std::vector<std::string>{""});
+    const auto found = search(rangeJson(0, operatorTime(recorded - 6 * 3600).c_str(),
+                                        operatorTime(recorded + 6 * 3600).c_str()));
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(parse(found[0])["time"].asString(), begin + " - " + end);
+
+    // A download of the recording's first second has its pictures.
+    const QString file = dir.filePath("picked.ts");
+    const std::string json = "{\"channel\": 0, \"begin time\": \"" + begin + "\", \"end time\": \"" +
+                             operatorTime(recorded + 1) + "\", \"file name\": \"" + file.toStdString() + "\"}";
+    DownloadProgress progress;
+    ASSERT_NO_FATAL_FAILURE(awaitFinishedDownload(
+        sdk_download_record_by_time(kOnvif, context, json.c_str(), &DownloadProgress::onStatus, &progress), progress,
+        file));
+    EXPECT_EQ(camera.replays().join(" | ").toStdString(), "2024-3-5T8:0:0Z 2024-3-5T8:0:1Z");
+
+    // The found record plays from its start, shown on the operator's clock;
+    // a seek asks for the moment sought.
+    Viewer viewer;
+    void *p = play(viewer, "{\"record name\": \"Rec1\", \"index\": " + std::to_string(parse(found[0])["index"].asUInt()) +
+                               "}");
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return viewer.pics.count >= 3; }, 15000)) << "pictures of the recording";
+    char played[64] = {};
+    ASSERT_EQ(sdk_get_played_time_text(kOnvif, p, played, sizeof played), 0);
+    EXPECT_EQ(std::string(played), begin);
+    EXPECT_EQ(sdk_play_seek(kOnvif, p, ("{\"curDateTime\": \"" + operatorTime(recorded + 1800) + "\"}").c_str()), 0);
+    ASSERT_TRUE(waitUntil([&] { return camera.replays().size() == 3; }, 15000));
+    EXPECT_EQ(camera.replays().mid(1).join(" | ").toStdString(),
+              "2024-3-5T8:0:0Z 2024-3-5T9:0:0Z | 2024-3-5T8:30:0Z 2024-3-5T9:0:0Z");
+    EXPECT_EQ(sdk_stop_playback(kOnvif, p), 0);
+    viewer.stopped = true;
+    EXPECT_FALSE(viewer.rec.sawStatus("open stream failed"));
 }
 
 TEST_F(OnvifRoadRecordings, CameraWithoutRecordingsFindsNothing)

@@ -268,6 +268,9 @@ TEST_F(AttendanceBoard, TotalsTalliesAndCardsCountEachPersonOnce)
     EXPECT_EQ(tallies().last(), (QList<int>{3, 1, 1, 0}));
     ASSERT_TRUE(cardOf(30));
     EXPECT_EQ(board->cards().first()->faceId, 30);
+    // That rebuild keeps the time the earlier push gave person 20.
+    EXPECT_EQ(cardOf(20)->info.checkOutTime, QTime(12, 0));
+    EXPECT_EQ(cardOf(10)->info.checkOutTime, QTime(11, 0));
     server.bodies.removeLast();
 
     // The requests: one face-id request per group, the search of the day

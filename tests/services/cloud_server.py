@@ -7,10 +7,12 @@ the token endpoint verifies the RS256 assertion against its public key and
 the claims, and hands out "tok-N". Prints "READY <port>". GET /_stats gives
 counts and the raw paths seen. GET /_fault?path=P&kind=fail&status=N makes
 every request whose path starts with P answer status N; kind=stall makes it
-never answer; kind=none takes the fault away. Ends when stdin closes.
+never answer; kind=cut answers 200 and drops the link before the promised body;
+kind=none takes the fault away. Ends when stdin closes.
 """
 import base64
 import json
+import socket
 import ssl
 import sys
 import threading
@@ -75,6 +77,16 @@ class Handler(BaseHTTPRequestHandler):
             if self.path.startswith(prefix):
                 if kind == 'stall':
                     stopping.wait(120)
+                elif kind == 'cut':
+                    # The headers promise more than comes: the link drops.
+                    self.send_response(200)
+                    self.send_header('Content-Type', 'application/octet-stream')
+                    self.send_header('Content-Length', '100000')
+                    self.end_headers()
+                    self.wfile.write(b'SQLite format 3\0' + b'\0' * 100)
+                    self.wfile.flush()
+                    self.close_connection = True
+                    self.connection.shutdown(socket.SHUT_RDWR)
                 else:
                     self.reply(status, b'{"error": "backend error"}')
                 return True

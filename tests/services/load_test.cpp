@@ -214,6 +214,18 @@ TEST(Monitor, SamplesFromTheKernelFilesAndPublishes)
     tick();
     EXPECT_EQ(status.count(), 1);
 
+    // The busiest interface changes (a second one with more traffic so far):
+    // no rate is made of the two interfaces' counters for that sample.
+    root.write("net/wlan0/operstate", "up\n");
+    root.write("proc/net/dev", "h\nh\n  eth0: 1250 0 0 0 0 0 0 0 2250 0 0 0 0 0 0 0\n"
+                               "  wlan0: 900000000 0 0 0 0 0 0 0 900000000 0 0 0 0 0 0 0\n");
+    tick();
+    EXPECT_EQ(m.label_Net->text(), QString::fromUtf8("↓0.00 bps ↑0.00 bps"));
+    root.write("proc/net/dev", "h\nh\n  eth0: 1250 0 0 0 0 0 0 0 2250 0 0 0 0 0 0 0\n"
+                               "  wlan0: 900000125 0 0 0 0 0 0 0 900000000 0 0 0 0 0 0 0\n");
+    tick();
+    EXPECT_EQ(m.label_Net->text(), QString::fromUtf8("↓1000.00 bps ↑0.00 bps")) << "then its own rate";
+
     MonitorManage second(nullptr, root.file("proc"), root.file("net"));
     second.timer()->stop();
     second.get_CpuUsage();

@@ -46,6 +46,10 @@ TEST(ScreenScale, SmallScreensShrink)
     const auto cmd = relaunchCommand("/opt/zez", "vmsclient", 0.5);
     EXPECT_EQ(cmd.first, "/opt/zez/vmsclient");
     EXPECT_EQ(cmd.second, QStringList{"scale:0.5"});
+    // A program that is not there does not start, and says so (start-up
+    // then goes on at the current scale rather than ending).
+    EXPECT_FALSE(startRelaunch(relaunchCommand("/nonexistent/zez", "vmsclient", 0.5)));
+    EXPECT_TRUE(startRelaunch({"/bin/true", {"scale:0.5"}}));
 }
 
 TEST(ScreenScale, LargeGpu)

@@ -52,6 +52,27 @@ TEST_F(Toast, NewNoticeReplacesTheOneOnScreen)
     EXPECT_EQ(helper.popup(), w) << "the window is kept for the next notice";
 }
 
+// The toast sits in the bottom right corner of the primary screen's free
+// area, also where that screen is not the desktop's first (a screen to the
+// right of another, a panel above).
+TEST(ToastPlace, BottomRightOfTheFreeAreaWhereverTheScreenLies)
+{
+    const struct {
+        QRect available;
+        QPoint expected;
+    } cases[] = {
+        {{0, 0, 1920, 1040}, {1920 - 221, 1040 - 165}},
+        {{1920, 0, 1280, 1024}, {1920 + 1280 - 221, 1024 - 165}},
+        {{0, 32, 1920, 1048}, {1920 - 221, 32 + 1048 - 165}},
+        {{-1280, 0, 1280, 800}, {-221, 800 - 165}},
+    };
+    for (const auto &c : cases) {
+        const QPoint p = Model_MsgHelper::toastPosition(c.available, QSize(220, 165));
+        EXPECT_EQ(p, c.expected) << c.available.x() << "," << c.available.y();
+        EXPECT_TRUE(c.available.contains(QRect(p, QSize(220, 165))));
+    }
+}
+
 TEST_F(Toast, SavedFileNoticesCheckTheSuffix)
 {
     struct Case {

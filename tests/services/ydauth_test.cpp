@@ -301,7 +301,7 @@ TEST_F(CloudCopy, AFailingOrStalledServerIsReportedAndChangesNothing)
     struct Case {
         const char *what;
         const char *path;   // where the fault is
-        const char *kind;   // "fail" (status 500) or "stall"
+        const char *kind;   // "fail" (status 500), "stall" or "cut" (200, then the link drops)
         bool upload;        // else a download
         int text;
     } cases[] = {
@@ -311,6 +311,7 @@ TEST_F(CloudCopy, AFailingOrStalledServerIsReportedAndChangesNothing)
         {"object store stalls the upload", "/upload/", "stall", true, 2037},
         {"object store fails the download", "/download/", "fail", false, 2038},
         {"object store stalls the download", "/download/", "stall", false, 2038},
+        {"object store cuts the download short", "/download/", "cut", false, 2038},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

@@ -45,6 +45,7 @@ import datetime
 import ipaddress
 import json
 import os
+import time
 
 DAYS = 3
 RECORDER_CHANNELS = (4, 8)
@@ -169,14 +170,17 @@ def recorder(n, port, now):
 
 def camera(port, rtsp_port, now):
     first_day = datetime.datetime(now.year, now.month, now.day) - datetime.timedelta(days=DAYS - 1)
-    iso = lambda t: t.strftime('%Y-%m-%dT%H:%M:%SZ')
+    # `now` reads the computer's clock; a camera tells its times in UTC.
+    instant = lambda t: int(time.mktime(t.timetuple()))
+    iso = lambda t: time.strftime('%Y-%m-%dT%H:%M:%SZ', time.gmtime(instant(t)))
     return {'onvif': {
         'port': port,
         'mac': CAMERA_MAC,
         'profiles': [{'token': 'Profile_1', 'source': 'VideoSource_1', 'ptz': 'Node1'}],
         'stream_uris': {'Profile_1': 'rtsp://127.0.0.1:%d/h264' % rtsp_port},
         'presets': [['1', 'Gate'], ['2', 'Parking'], ['3', 'Door']],
-        'recordings': ['Rec1'],
+        # Its recording holds the same days as the recorders'.
+        'recordings': [{'token': 'Rec1', 'earliest': instant(first_day), 'latest': instant(now)}],
         # The replay is the RTSP simulator's stream; the program puts the
         # range it wants in place of the "&starttime=...&endtime=..." part.
         'replay_uri': 'rtsp://127.0.0.1:%d/h264?source=replay&starttime=%s&endtime=%s'

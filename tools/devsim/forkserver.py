@@ -66,7 +66,7 @@ START_KEYS = ('LC_ALL', 'LC_CTYPE', 'LANG')
 
 # What the faces import only when a feature needs it (to keep a fresh
 # interpreter's start short): here it costs once, not at every start.
-PRELOAD = ('calendar', 'ctypes', 'datetime', 'hashlib', 'http.client', 'http.server', 'shutil', 'sqlite3',
+PRELOAD = ('calendar', 'ctypes', 'datetime', 'hashlib', 'hmac', 'http.client', 'http.server', 'shutil', 'sqlite3',
            'ssl', 'subprocess', 'tempfile', 'uuid',
            'cryptography.hazmat.primitives.asymmetric.x25519', 'cryptography.hazmat.primitives.ciphers.aead',
            'cryptography.hazmat.primitives.hashes', 'cryptography.hazmat.primitives.kdf.hkdf',

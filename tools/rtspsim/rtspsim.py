@@ -11,15 +11,28 @@ Serves live test streams on 127.0.0.1:
   /h264-wrap                      H.264 whose 32-bit RTP clock passes 2^32 about
                                   --wrap-after seconds into the stream, as every
                                   camera's does once in 13 hours (one pipeline per client)
+  /recording                      a camera's recording from --recording-begin to
+                                  --recording-end (seconds since 1970, UTC): its
+                                  replay address names the range asked,
+                                  "?starttime=...&endtime=..." in UTC as ONVIF
+                                  writes them ("2024-3-5T8:0:0Z"; an offset such
+                                  as "+03:30" instead of "Z" reads too); a range
+                                  that does not start inside the recording is
+                                  refused with 404, one inside replays as /clip.
+                                  Each replay asked prints "REPLAY <starttime>
+                                  <endtime>" as the address gave them.
 The RTSP-over-HTTP tunnel is served on the same port (GStreamer detects it).
 Prints "PORT <n>" once listening; runs until stdin closes or it is killed.
 """
 import argparse
 import atexit
+import calendar
 import os
+import re
 import sys
 import tempfile
 import threading
+import urllib.parse
 
 import gi
 
@@ -58,6 +71,47 @@ def audio_src(codec):
     return 'audiotestsrc is-live=true wave=sine ! ' + AUDIO[codec]
 
 
+_WIRE_TIME = re.compile(r'^(\d{4})-(\d{1,2})-(\d{1,2})T(\d{1,2}):(\d{1,2}):(\d{1,2})(?:\.\d+)?'
+                        r'(Z|([+-])(\d{2}):(\d{2}))$')
+
+
+def wire_time(text):
+    """Seconds since 1970 of an ONVIF time text (UTC "Z", or an offset from
+    it); None when it is not one."""
+    m = _WIRE_TIME.match(text or '')
+    if not m:
+        return None
+    fields = [int(v) for v in m.groups()[:6]]
+    try:
+        seconds = calendar.timegm(tuple(fields) + (0, 0, 0))
+    except (OverflowError, ValueError):
+        return None
+    if m.group(7) != 'Z':
+        offset = int(m.group(9)) * 3600 + int(m.group(10)) * 60
+        seconds -= offset if m.group(8) == '+' else -offset
+    return seconds
+
+
+def query_value(query, key):
+    for part in (query or '').split('&'):
+        name, _, value = part.partition('=')
+        if name == key:
+            return urllib.parse.unquote(value)
+    return None
+
+
+def replay_answer(args, query):
+    """The status of a replay of /recording asked with `query`."""
+    start_text, end_text = query_value(query, 'starttime'), query_value(query, 'endtime')
+    print('REPLAY %s %s' % (start_text, end_text), flush=True)
+    start, end = wire_time(start_text), wire_time(end_text)
+    if start is None or end is None or end <= start:
+        return GstRtsp.RTSPStatusCode.BAD_REQUEST
+    if not args.recording_begin <= start < args.recording_end:
+        return GstRtsp.RTSPStatusCode.NOT_FOUND
+    return GstRtsp.RTSPStatusCode.OK
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument('--port', type=int, default=0)
@@ -72,6 +126,8 @@ def main():
     ap.add_argument('--pattern', default='ball')
     ap.add_argument('--clip-frames', type=int, default=25)
     ap.add_argument('--wrap-after', type=float, default=2.0)
+    ap.add_argument('--recording-begin', type=int, default=0)
+    ap.add_argument('--recording-end', type=int, default=0)
     ap.add_argument('--talk-file', default='')
     ap.add_argument('--tls-cert', default='', help='PEM certificate and key: serve RTSPS-style TLS')
     args = ap.parse_args()
@@ -133,6 +189,14 @@ def main():
     # The payloader's first timestamp is its offset: the clock passes 2^32
     # --wrap-after seconds of the stream's time later.
     add('/h264-wrap', video_src(args, 'h264', rtp_offset=(1 << 32) - int(args.wrap_after * 90000))).set_shared(False)
+    add('/recording', video_src(args, 'h264', args.clip_frames)).set_shared(False)
+
+    def check_replay(client, ctx):
+        if ctx.uri is None or ctx.uri.abspath != '/recording':
+            return GstRtsp.RTSPStatusCode.OK
+        return replay_answer(args, ctx.uri.query)
+
+    server.connect('client-connected', lambda srv, client: client.connect('pre-describe-request', check_replay))
 
     # Talk audio arriving through the back channel is written to a file; its
     # size is what "TALK <bytes>" reports.

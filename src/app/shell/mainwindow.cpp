@@ -329,9 +329,14 @@ bool MainWindow::bringForward(QWidget *page)
     YdWindBase *win = windowOf(page);
     if (!win)
         return false;
-    if (win == this && !isHidden()) {
-        raise();
-        show();
+    // The window that holds the page comes to the front, whichever it is: a
+    // tile or hot key for a page in a window behind would otherwise seem to
+    // do nothing.
+    if (!win->isHidden()) {
+        if (win->isMinimized())
+            win->showNormal();
+        win->raise();
+        win->activateWindow();
     }
     selectPageIn(win, page);
     return true;

@@ -650,9 +650,12 @@ int runProgram(int argc, char **argv)
     if (argc == 1) {
         const double s = hiddenScaleWidget()->computeScreenScale();
         qDebug() << "set scale factor 1:" << s;
+        // A relaunch that did not start would leave the operator with no
+        // program at all: it goes on at the current scale instead.
         if (s >= 0.1 && s < 1) {
-            hiddenScaleWidget()->relaunchWithScale(s);
-            return 0;
+            if (hiddenScaleWidget()->relaunchWithScale(s))
+                return 0;
+            qWarning() << "the program could not be started again at scale" << s << "- it goes on at this scale";
         }
     }
 
@@ -777,8 +780,15 @@ int runProgram(int argc, char **argv)
             return 0;
         }
         if (!ok) {
-            if (Model_MsgHelper *m = Model_MsgHelper::instance())
-                m->showTitledMessage(QString(), languageText(1036), 3);
+            // The program ends right after: a toast would be gone with it
+            // before it could be read, so the operator confirms the notice.
+            splash->hide();
+            {
+                auto *box = new Widget_ConfirmBox(languageText(1036));
+                box->showOkPrompt();
+                Dialog_Base notice(box, languageText(45), nullptr);
+                notice.exec();
+            }
             logoutAfterUnfinishedLoad();
             splash->finish(window.get());
             releaseDatabases();

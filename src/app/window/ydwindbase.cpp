@@ -300,22 +300,22 @@ void YdWindBase::closeWindBase()
         closeSecondaryWindow();
         return;
     }
-    int question = 203;
+    // A batch firmware upgrade running on the device page, in whichever
+    // window that page is, turns the question into a warning: quitting cuts
+    // the uploads. The operator still answers it both ways.
     bool upgrading = false;
-    for (int i = 0; i < m_pageStack->count(); ++i) {
-        QWidget *p = m_pageStack->widget(i);
-        if (p->objectName() == QLatin1String("Device_Management")) {
-            auto *hooks = dynamic_cast<YdWindowPage *>(p);
-            upgrading = hooks && hooks->batchUpgradeRunning();
-            break;
+    QList<YdWindBase *> windows = secondaryWindows();
+    windows.prepend(this);
+    for (YdWindBase *w : windows) {
+        for (int i = 0; i < w->pageStack()->count() && !upgrading; ++i) {
+            QWidget *p = w->pageStack()->widget(i);
+            if (p->objectName() == QLatin1String("Device_Management")) {
+                auto *hooks = dynamic_cast<YdWindowPage *>(p);
+                upgrading = hooks && hooks->batchUpgradeRunning();
+            }
         }
     }
-    if (upgrading)
-        question = 2395;
-    // During an upgrade the box has one button, and that button confirms:
-    // the operator can still quit.
-    auto *box = upgrading ? new Widget_ConfirmBox(languageText(question), nullptr, 0)
-                          : new Widget_ConfirmBox(languageText(question));
+    auto *box = new Widget_ConfirmBox(languageText(upgrading ? 2395 : 203));
     Dialog_Base dialog(box, languageText(107), this);
     dialog.setWindowModality(Qt::WindowModal);
     dialog.activateWindow();

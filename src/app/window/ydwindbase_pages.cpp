@@ -269,6 +269,12 @@ void YdWindBase::setWidget(int index)
     if (index < 0)
         return;
     QWidget *leaving = currentPage();
+    auto *target = static_cast<QWidget *>(m_titleBar->tabData(index).value<void *>());
+    // The tab row selects its current tab again after another tab closed or
+    // moved, and a hot key may ask for the page shown: nothing is left then,
+    // and telling the page so would stop its playback or reopen its streams.
+    if (target && target == leaving)
+        return;
     if (YdWindowPage *h = leaving ? hooksOf(leaving) : nullptr) {
         const QString name = leaving->objectName();
         if (name == ydwin::liveViewName() || name == kRemotePlayback || name == kLocalPlayback)
@@ -276,7 +282,6 @@ void YdWindBase::setWidget(int index)
         if (name == ydwin::liveViewName() || name == kRemoteSetting)
             h->suspendOrResume(true);
     }
-    auto *target = static_cast<QWidget *>(m_titleBar->tabData(index).value<void *>());
     bool smartPlaybackShown = false;
     for (int i = 0; i < m_pageStack->count(); ++i) {
         QWidget *p = m_pageStack->widget(i);

@@ -5,9 +5,13 @@
 // the adapter builds the record search, the remote playback and the
 // download that the playback pages use for every device.
 //
-// The library does not tell when the recordings were made. So a search
-// finds, on a channel, one record spanning the asked range when the device
-// has a recording of that channel to replay.
+// A search finds, on a channel, one record: the asked range when the device
+// has a recording of that channel to replay, cut to the first and last
+// moments of that recording when the device tells them.
+//
+// The pages give and show the operator's own time, the computer's local wall
+// clock; ONVIF's times are UTC. wire_time turns the first into the second
+// for every request, operator_seconds the device's times back.
 
 #include "media_frame.h"
 #include "onvif_player.h"
@@ -17,6 +21,7 @@
 #include "vendor_record_index.h"
 #include "ydjson.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -34,8 +39,9 @@ constexpr int kReplayRefused = 300;
 constexpr int kReplayLinkLost = 305;
 constexpr int64_t kMicro = 1000000;
 
-// A time range of the device's clock, in seconds since 1970 read as UTC (the
-// library sends the times to the device as they are, without a time zone).
+// A time range of the operator's clock (the computer's local wall clock), in
+// seconds since 1970 of its fields read as UTC: the clock of the texts of
+// the requests and of the times shown.
 struct replay_range {
     int64_t begin = 0;
     int64_t end = 0;
@@ -74,11 +80,19 @@ std::string time_text(int64_t seconds)
     return ydw::played_time_text(uint64_t(seconds) * kMicro);
 }
 
-onvif_record_time record_time(int64_t seconds)
+// The moment the operator's wall clock reads `seconds` (as replay_range),
+// in UTC as the device reads it: the library writes these fields on the
+// wire as they are, marked as UTC. A time that a summer-time change skips
+// or repeats is read as mktime reads it (glibc: in standard time).
+onvif_record_time wire_time(int64_t seconds)
 {
-    const std::time_t s = std::time_t(seconds);
+    const std::time_t fields = std::time_t(seconds);
+    std::tm local{};
+    gmtime_r(&fields, &local);
+    local.tm_isdst = -1;
+    const std::time_t at = mktime(&local);
     std::tm t{};
-    gmtime_r(&s, &t);
+    gmtime_r(&at, &t);
     onvif_record_time r{};
     r.year = uint16_t(t.tm_year + 1900);
     r.month = uint8_t(t.tm_mon + 1);
@@ -87,6 +101,16 @@ onvif_record_time record_time(int64_t seconds)
     r.minute = uint8_t(t.tm_min);
     r.second = uint8_t(t.tm_sec);
     return r;
+}
+
+// A moment the device tells (seconds since 1970, UTC) as the operator's wall
+// clock reads it, in the seconds of replay_range.
+int64_t operator_seconds(int64_t utc)
+{
+    const std::time_t at = std::time_t(utc);
+    std::tm local{};
+    localtime_r(&at, &local);
+    return int64_t(timegm(&local));
 }
 
 // "begin time" and "end time" of a request: both valid, the end after the begin.
@@ -153,8 +177,8 @@ public:
         ended = false;
         onvif_playback_param p;
         std::memset(&p, 0, sizeof p);
-        p.start = record_time(from);
-        p.end = record_time(r.end);
+        p.start = wire_time(from);
+        p.end = wire_time(r.end);
         p.on_frame = &onvif_replay::frame;
         p.on_status = &onvif_replay::state;
         p.user_value = this;
@@ -277,24 +301,20 @@ private:
     onvif_device *dev;
 };
 
-void ignore_frame(const void *, unsigned, void *) {}
-void ignore_state(int, void *) {}
-
-// Whether the device has a recording of the range's channel it replays over
-// the range: the library answers a replay only when the device found one and
-// gave its address.
-bool device_replays(session_handle *handle, const replay_range &r)
+// The record a search finds of the range's channel, into `found`: the range
+// itself, cut to the channel's recording when the device tells when that
+// holds; false when the channel has no recording the device replays, or
+// none in the range.
+bool recorded_range(session_handle *handle, const replay_range &r, replay_range &found)
 {
-    onvif_playback_param p;
-    std::memset(&p, 0, sizeof p);
-    p.start = record_time(r.begin);
-    p.end = record_time(r.end);
-    p.on_frame = &ignore_frame;
-    p.on_status = &ignore_state;
-    const int id = YdOnvifPlayChannelRecordByTime(&handle, &p, r.channel);
-    if (id != 0)
-        YdOnvifStopPlayRecord(&handle, id);
-    return id != 0;
+    int64_t earliest = 0, latest = 0;
+    const int known = YdOnvifGetChannelRecording(&handle, r.channel, &earliest, &latest);
+    found = r;
+    if (known == 2) {
+        found.begin = std::max(r.begin, operator_seconds(earliest));
+        found.end = std::min(r.end, operator_seconds(latest));
+    }
+    return known != 0 && found.end > found.begin;
 }
 
 class onvif_remote_playback : public onvif_player_session {
@@ -592,16 +612,17 @@ void *onvif_api_search_record_by_day(void *context, const char *json, sdk_search
         std::lock_guard<std::mutex> g(d->lock);
         d->records.clear();
     }
-    if (device_replays(d->connection.handle, range)) {
+    replay_range found;
+    if (recorded_range(d->connection.handle, range, found)) {
         const uint32_t index = next_vendor_record_index();
         {
             std::lock_guard<std::mutex> g(d->lock);
-            d->records[index] = onvif_found_record{range.channel, range.begin, range.end};
+            d->records[index] = onvif_found_record{found.channel, found.begin, found.end};
         }
         if (callback) {
             Json::Value r(Json::objectValue);
             r["index"] = index;
-            r["time"] = time_text(range.begin) + " - " + time_text(range.end);
+            r["time"] = time_text(found.begin) + " - " + time_text(found.end);
             r["size"] = 0; // the device does not tell
             r["type"] = 0;
             callback(write_styled(r).c_str(), user);

@@ -29,23 +29,29 @@ const char *const kDetailHeaders[] = {"Channel",  "Start Time", "End Time", "Sna
                                       "Occupation", "Phone", "Residence", "Remark"};
 constexpr int kDetailColumns = int(sizeof(kDetailHeaders) / sizeof(kDetailHeaders[0]));
 
-QString localStart(quint32 seconds)
+// A snapshot's seconds count the device's own wall clock, as the plate pages
+// show them: read in UTC, never moved by the computer's time zone, so every
+// list of the export gives the time the screen gave.
+QDateTime deviceClock(quint32 seconds)
 {
-    return formatDateTimeForLanguage(QDateTime::fromSecsSinceEpoch(qint64(seconds)),
-                                     QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+    return QDateTime::fromSecsSinceEpoch(qint64(seconds), Qt::UTC);
 }
 
-QString utcTime(quint32 seconds)
+QString shortListTime(quint32 seconds)
 {
-    return formatDateTime(QDateTime::fromSecsSinceEpoch(qint64(seconds), Qt::UTC),
-                          QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    return formatDateTimeForLanguage(deviceClock(seconds), QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+}
+
+QString detailTime(quint32 seconds)
+{
+    return formatDateTime(deviceClock(seconds), QStringLiteral("yyyy-MM-dd hh:mm:ss"));
 }
 
 // The 18 detailed values of a snapshot; the picture column stays empty.
 QStringList detailValues(const PlateSnapshotRecord &s, const faceexport::PlateListInput &in)
 {
     QStringList v;
-    v << s.channelName << utcTime(s.startTime) << utcTime(s.endTime) << s.plate << s.matchedPlate << QString()
+    v << s.channelName << detailTime(s.startTime) << detailTime(s.endTime) << s.plate << s.matchedPlate << QString()
       << in.groups.value(s.groupId);
     const bool known = !s.matchedPlate.isEmpty() && in.infos.contains(s.matchedPlate);
     const LPInfo info = known ? in.infos.value(s.matchedPlate) : LPInfo();
@@ -232,7 +238,7 @@ ListResult writePlateCsv(const PlateListInput &in, const QString &path)
     QList<QStringList> lines{{languageText(kTextNumber), languageText(kTextTime), languageText(kTextPlate)}};
     int n = 0;
     for (const PlateSnapshotRecord &s : in.snapshots)
-        lines << QStringList{QString::number(++n), localStart(s.startTime), s.plate};
+        lines << QStringList{QString::number(++n), shortListTime(s.startTime), s.plate};
     return writeCsv(path, lines);
 }
 
@@ -249,7 +255,7 @@ ListResult writePlateXlsx(const PlateListInput &in, const QString &path)
         ++n;
         // Texts throughout, the number included, as the list is read.
         doc.write(n + 1, 1, QString::number(n));
-        doc.write(n + 1, 2, localStart(s.startTime));
+        doc.write(n + 1, 2, shortListTime(s.startTime));
         doc.write(n + 1, 3, s.plate);
     }
     return doc.saveAs(path) ? ListResult::Written : ListResult::Failed;

@@ -75,8 +75,9 @@ struct PlateListInput {
 
 enum class ListResult { Written, Failed, Stopped };
 
-// The short lists (number, start time in local time, plate) and the
-// detailed ones (18 columns, UTC times, the snapshot picture in the xlsx).
+// The short lists (number, start time, plate) and the detailed ones (18
+// columns, the snapshot picture in the xlsx); both give the device's own
+// wall-clock times, as the plate pages show them.
 // `path` is the file written, truncated when it exists.
 ListResult writePlateCsv(const PlateListInput &in, const QString &path);
 ListResult writePlateXlsx(const PlateListInput &in, const QString &path);

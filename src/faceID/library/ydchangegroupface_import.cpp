@@ -165,18 +165,22 @@ void ydChangeGroupFace::importFacesFromCsv(const QList<QStringList> &rows, const
 {
     if (rows.size() < 2 || !writeAllowed())
         return;
-    // A picture is read only from the list's own folder, and only when it
-    // decodes: a list cannot make the program send any other file.
+    // A row names its picture by a path relative to the list's folder, or by
+    // an absolute one. It is read only when it lies inside that folder's tree
+    // and decodes, so a list cannot make the program send any other file; and
+    // the row's folders are kept, so that two persons' "photo.jpg" in folders
+    // of their own are not both given the one beside the list.
     const QString folder = QFileInfo(csvPath).canonicalPath();
+    const QString inside = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
     QStringList refused;
     QStringList tooLarge;
     for (int i = 1; i < rows.size(); ++i) {
         const QStringList &f = rows.at(i);
         if (f.size() != 13)
             continue;
-        const QFileInfo picture(QDir(folder).filePath(QFileInfo(f.at(3)).fileName()));
+        const QFileInfo picture(QDir(folder).filePath(QDir::fromNativeSeparators(f.at(3))));
         QByteArray bytes;
-        if (picture.exists() && picture.canonicalPath() == folder &&
+        if (picture.exists() && picture.isFile() && picture.canonicalFilePath().startsWith(inside) &&
             readBounded(picture.canonicalFilePath(), kMaxPictureBytes, bytes) == ReadResult::TooLarge) {
             tooLarge << f.at(3);
             continue;

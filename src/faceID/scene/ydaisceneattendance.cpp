@@ -1182,23 +1182,26 @@ void ydAISceneAttendance::curDeviceattendanceChange(QJsonObject obj)
     // no board of today; the midnight reload brings the new day.
     if (start.date() != m_day)
         return;
+    // The snap is filed with the person's others in either case: the cards
+    // are rebuilt from those (after the next new person's details, say), and
+    // a time shown only on the card would jump back then.
+    AttendancePersonRecord *&p = m_persons[faceId];
+    if (!p) {
+        p = new AttendancePersonRecord;
+        p->faceId = faceId;
+    }
+    AttendanceSnapEntry e;
+    e.start = start;
+    e.startTime = start.time();
+    e.end = deviceTime(obj.value(QStringLiteral("EndTime")));
+    e.endTime = e.end.time();
+    e.channel = obj.value(QStringLiteral("Chn")).toInt();
+    e.snapId = obj.value(QStringLiteral("SnapId")).toVariant();
+    p->file(e);
     AttendanceCard *card = m_cardByFace.value(faceId);
     if (!card) {
         if (!m_fetchTimer->isActive())
             m_fetchTimer->start();
-        AttendancePersonRecord *&p = m_persons[faceId];
-        if (!p) {
-            p = new AttendancePersonRecord;
-            p->faceId = faceId;
-        }
-        AttendanceSnapEntry e;
-        e.start = start;
-        e.startTime = start.time();
-        e.end = deviceTime(obj.value(QStringLiteral("EndTime")));
-        e.endTime = e.end.time();
-        e.channel = obj.value(QStringLiteral("Chn")).toInt();
-        e.snapId = obj.value(QStringLiteral("SnapId")).toVariant();
-        p->file(e);
         // A person who joined the group after the load is one more member.
         if (!m_members.contains(faceId)) {
             m_members.insert(faceId, group);

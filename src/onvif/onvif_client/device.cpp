@@ -1075,9 +1075,9 @@ int recording_of_channel(int channel, const char *token, const char (*sources)[6
     return -1;
 }
 
-int32_t device::play_by_time(const onvif_playback_param &param, int channel) {
-    std::string uri;
-    const bool found = with_context(
+bool device::find_recording(int channel, std::string &uri, int64_t span[2]) {
+    span[0] = span[1] = 0;
+    return with_context(
         [&](nvc_dev *dev) {
             // The search replaces the context's recording and replay lists:
             // one search at a time, and its URI is copied before the next
@@ -1112,10 +1112,33 @@ int32_t device::play_by_time(const onvif_playback_param &param, int channel) {
             if (std::strlen(rs->replay_uris[index]) <= 2)
                 return false;
             uri = rs->replay_uris[index];
+            if (rs->recording_spans) {
+                span[0] = rs->recording_spans[index][0];
+                span[1] = rs->recording_spans[index][1];
+            }
             return true;
         },
         false);
-    if (!found)
+}
+
+int device::channel_recording(int channel, int64_t &earliest, int64_t &latest) {
+    std::string uri;
+    int64_t span[2];
+    const bool found = find_recording(channel, uri, span);
+    earliest = latest = 0;
+    if (!found || rewrite_replay_uri(uri, playback_time{}, playback_time{}).empty())
+        return 0;
+    if (span[0] <= 0 || span[1] < span[0])
+        return 1;
+    earliest = span[0];
+    latest = span[1];
+    return 2;
+}
+
+int32_t device::play_by_time(const onvif_playback_param &param, int channel) {
+    std::string uri;
+    int64_t span[2];
+    if (!find_recording(channel, uri, span))
         return 0;
     const std::string replay = rewrite_replay_uri(uri, param.start, param.end);
     if (replay.empty())

@@ -58,8 +58,13 @@ public:
     // RTSP-live session holds its one stream under id 1.
     int32_t start_preview(const onvif_preview_param &param);
     // `channel` from 0 plays the channel's recording (below); a negative
-    // one the device's first recording.
+    // one the device's first recording. The record's times go to the device
+    // as they are: ONVIF reads them as UTC.
     int32_t play_by_time(const onvif_playback_param &param, int channel = -1);
+    // Whether `channel` (from 0) has a recording the device replays: 0 none,
+    // 1 one whose times the device did not tell, 2 one from `earliest` to
+    // `latest` (seconds since 1970, UTC).
+    int channel_recording(int channel, int64_t &earliest, int64_t &latest);
     bool start_rtsp_live(const onvif_rtsp_live_param &param);
     // Stops the stream with that id and forgets it; ids below 1 do nothing.
     void stop_stream(int32_t id);
@@ -90,6 +95,12 @@ public:
     int channel_count_locked() const;
 
 private:
+    // The replay address of the recording of `channel` (a negative one: the
+    // device's first recording) and the first and last moments the device
+    // tells for it (UTC seconds, 0 where it did not tell); false when the
+    // device has none to replay.
+    bool find_recording(int channel, std::string &uri, int64_t span[2]);
+
     // What the stream bridges ask of the session (address, credentials,
     // stream URIs); reached through an aliasing reference to the session.
     class stream_owner : public rtsp_owner {
@@ -193,8 +204,8 @@ using playback_time = onvif_record_time;
 static_assert(sizeof(playback_time) == 8, "playback time");
 
 // The device's replay URI with its start and end times replaced by the
-// caller's (written without leading zeros); empty when the URI lacks the
-// markers or its times do not read.
+// caller's (UTC, marked "Z" as ONVIF reads them, written without leading
+// zeros); empty when the URI lacks the markers or its times do not read.
 std::string rewrite_replay_uri(const std::string &uri, const playback_time &start, const playback_time &end);
 
 // The recording of `channel` among `count` recordings whose sources are

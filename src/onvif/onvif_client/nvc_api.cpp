@@ -21,6 +21,7 @@ void free_capabilities(nvc_capabilities *caps) {
         std::free(caps->recording_search->recording_tokens);
         std::free(caps->recording_search->replay_uris);
         std::free(caps->recording_search->recording_sources);
+        std::free(caps->recording_search->recording_spans);
     }
     std::free(caps->analytics);
     std::free(caps->device);

@@ -275,11 +275,23 @@ bool search_done_order(const nvc_discovery_record &a, const nvc_discovery_record
     return false;
 }
 
+std::string search_device_key(const nvc_discovery_record &r) {
+    // Only a whole MAC text (six pairs) names a device: the shorter texts made
+    // from a reference such as "urn:camera-1" are shared by unrelated devices.
+    const std::string mac(r.mac, strnlen(r.mac, sizeof r.mac));
+    if (mac.size() == 17)
+        return "mac " + mac;
+    return "at " + std::string(r.address, strnlen(r.address, sizeof r.address)) + " [" +
+           std::string(r.ipv6_address, strnlen(r.ipv6_address, sizeof r.ipv6_address)) + "]:" +
+           std::to_string(r.port);
+}
+
 std::vector<nvc_discovery_record> search_unique(std::vector<nvc_discovery_record> records) {
     std::stable_sort(records.begin(), records.end(), search_done_order);
     std::vector<nvc_discovery_record> out;
+    std::unordered_set<std::string> kept;
     for (const auto &r : records)
-        if (out.empty() || std::strcmp(out.back().mac, r.mac) != 0)
+        if (kept.insert(search_device_key(r)).second)
             out.push_back(r);
     return out;
 }
@@ -299,17 +311,17 @@ int search_done::add_result(const nvc_discovery_record *record, void *data) {
     auto *self = static_cast<std::shared_ptr<search_done> *>(data)->get();
     if (self->deliver.load()) {
         std::lock_guard<std::mutex> g(self->m_lock);
-        const std::string mac(record->mac, strnlen(record->mac, sizeof record->mac));
-        if (self->m_macs.count(mac))
+        std::string key = search_device_key(*record);
+        if (self->m_devices.count(key))
             return 0;
-        if (self->m_macs.size() >= k_max_search_devices) {
+        if (self->m_devices.size() >= k_max_search_devices) {
             if (!self->m_full_logged)
                 std::printf("[onvif_client] discovery: more than %zu devices answered one search; the rest are "
                             "passed over\n", k_max_search_devices);
             self->m_full_logged = true;
             return 0;
         }
-        self->m_macs.insert(mac);
+        self->m_devices.insert(std::move(key));
         self->m_results.push_back(*record);
     }
     return 0;

@@ -68,15 +68,20 @@ private:
     void *m_user;
     std::mutex m_lock;
     std::vector<nvc_discovery_record> m_results;
-    // MAC texts already kept: a repeated answer adds nothing (the first
-    // answer of a MAC is the one delivered).
-    std::unordered_set<std::string> m_macs;
+    // Devices already kept (search_device_key): a repeated answer adds
+    // nothing (the first answer of a device is the one delivered).
+    std::unordered_set<std::string> m_devices;
     bool m_full_logged = false;
 };
 
+// What tells one answering device from another: its MAC text, or, for a
+// device whose endpoint reference gives no whole one (no "-" in it, or a
+// short last part), the address and port it answered with, so that such
+// devices are not merged into one.
+std::string search_device_key(const nvc_discovery_record &r);
 // Sorts records for delivery: longer MAC text first, then greater bytes first.
 bool search_done_order(const nvc_discovery_record &a, const nvc_discovery_record &b);
-// The records a search delivers, in order, one per MAC text.
+// The records a search delivers, in order, one per device (search_device_key).
 std::vector<nvc_discovery_record> search_unique(std::vector<nvc_discovery_record> records);
 void fill_search_result(const nvc_discovery_record &r, search_result *out);
 

@@ -134,9 +134,11 @@ int NVC_GetRecordResults(nvc_dev *dev) {
             const size_t n = resp.ResultList->RecordingInformation.size();
             auto *tokens = static_cast<char(*)[64]>(std::calloc(n ? n : 1, 64));
             auto *sources = static_cast<char(*)[64]>(std::calloc(n ? n : 1, 64));
-            if (!tokens || !sources) {
+            auto *spans = static_cast<int64_t(*)[2]>(std::calloc(n ? n : 1, sizeof(int64_t[2])));
+            if (!tokens || !sources || !spans) {
                 std::free(tokens);
                 std::free(sources);
+                std::free(spans);
                 return -1;
             }
             for (size_t i = 0; i < n; ++i)
@@ -144,11 +146,17 @@ int NVC_GetRecordResults(nvc_dev *dev) {
                     nvc_copy(tokens[i], ri->RecordingToken);
                     if (ri->Source && ri->Source->SourceId)
                         nvc_copy(sources[i], ri->Source->SourceId);
+                    if (ri->EarliestRecording)
+                        spans[i][0] = int64_t(*ri->EarliestRecording);
+                    if (ri->LatestRecording)
+                        spans[i][1] = int64_t(*ri->LatestRecording);
                 }
             std::free(rs->recording_tokens);
             std::free(rs->recording_sources);
+            std::free(rs->recording_spans);
             rs->recording_tokens = tokens;
             rs->recording_sources = sources;
+            rs->recording_spans = spans;
             rs->recording_count = static_cast<int32_t>(n);
             return 0;
         });

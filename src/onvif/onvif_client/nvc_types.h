@@ -80,6 +80,10 @@ struct nvc_cap_recording_search {
     // The source each recording token records ("" when the device names
     // none), one per token; owned.
     char (*recording_sources)[64];
+    // The first and last moment each recording holds, in seconds since 1970
+    // (UTC, as the device tells them); 0 where it did not tell. One pair per
+    // token; owned.
+    int64_t (*recording_spans)[2];
 };
 
 struct nvc_capabilities {

@@ -22,6 +22,8 @@ YD_ONVIF_API void YdOnvifConnectionStop(session_handle **handle_var);
 YD_ONVIF_API void YdOnvifReconnect(session_handle **handle_var);
 YD_ONVIF_API int YdOnvifStartPreview(session_handle **handle_var, const onvif_preview_param *param);
 YD_ONVIF_API void YdOnvifStopPreview(session_handle **handle_var, int id);
+// Replays the device's first recording from the record's start to its end,
+// UTC times sent as they are.
 YD_ONVIF_API int YdOnvifPlayRecordByTime(session_handle **handle_var, const onvif_playback_param *param);
 // As YdOnvifPlayRecordByTime, for the recording of `channel` (from 0, the
 // position of its video source in the channel table): the recording whose
@@ -30,6 +32,12 @@ YD_ONVIF_API int YdOnvifPlayRecordByTime(session_handle **handle_var, const onvi
 // the channel has none.
 YD_ONVIF_API int YdOnvifPlayChannelRecordByTime(session_handle **handle_var, const onvif_playback_param *param,
                                                 int channel);
+// Whether `channel` (from 0, as above) has a recording the device replays:
+// 0 none (or no session), 1 one whose times the device did not tell, 2 one
+// that holds `earliest` to `latest` (seconds since 1970, UTC, as the device's
+// recording search tells them; both 0 unless 2).
+YD_ONVIF_API int YdOnvifGetChannelRecording(session_handle **handle_var, int channel, int64_t *earliest,
+                                            int64_t *latest);
 YD_ONVIF_API bool YdOnvifStopPlayRecord(session_handle **handle_var, int id);
 YD_ONVIF_API session_handle *YdOnvifStartRtspLive(const onvif_rtsp_live_param *param);
 YD_ONVIF_API void YdOnvifStopRtspLive(session_handle **handle_var);

@@ -101,7 +101,8 @@ struct onvif_preview_param {
     stream_status_callback on_status;
 };
 
-// Year, month (1-12), day, hour, minute, second, as the device reads them.
+// Year, month (1-12), day, hour, minute, second, as the device reads them:
+// in UTC, as every time on ONVIF's wire. The library does not convert them.
 struct onvif_record_time {
     uint16_t year;
     uint8_t month, day, hour, minute, second, spare;

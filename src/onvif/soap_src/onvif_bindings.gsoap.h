@@ -583,7 +583,14 @@ struct tt__SearchScope { };
 enum tt__SearchState { tt__SearchState__Queued, tt__SearchState__Searching, tt__SearchState__Completed, tt__SearchState__Unknown };
 // Only the source's identifier is read: the channel a recording is of.
 struct tt__RecordingSourceInformation { char *SourceId 0; };
-struct tt__RecordingInformation { char *RecordingToken 1; struct tt__RecordingSourceInformation *Source 0; };
+// The first and last recorded moments are xsd:dateTime, read into UTC
+// seconds whatever offset the device writes them with.
+struct tt__RecordingInformation {
+    char *RecordingToken 1;
+    struct tt__RecordingSourceInformation *Source 0;
+    time_t *EarliestRecording 0;
+    time_t *LatestRecording 0;
+};
 struct tt__FindRecordingResultList {
     enum tt__SearchState SearchState 1;
     std::vector<struct tt__RecordingInformation *> RecordingInformation 0;

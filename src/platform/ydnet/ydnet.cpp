@@ -315,16 +315,14 @@ private:
                     break;
                 m_link = link;
             }
-            bool ok = makeAddress(m_ip, m_port, sa, false) && link->connectTo(sa, 3000);
-            if (ok) {
-                Json::Value login;
-                login["user"] = m_user;
-                login["password"] = m_password;
-                ok = link->send(uint16_t(MsgType::Login), 0, compactJson(login));
-            }
+            // The login names the user and proves the password; the
+            // password itself never goes on the link.
             Message msg;
+            const bool ok = makeAddress(m_ip, m_port, sa, false) && link->connectTo(sa, 3000) &&
+                            openProved(*link, uint16_t(MsgType::Login), Json::Value(Json::objectValue),
+                                       Endpoint{m_ip, m_port, m_user, m_password}, msg);
             int code = 2;
-            if (ok && link->receive(msg) && msg.type == uint16_t(MsgType::LoginReply)) {
+            if (ok && msg.type == uint16_t(MsgType::LoginReply)) {
                 Json::Value reply;
                 code = readLoginReplyCode(msg.body, reply);
                 if (code == 154) {
@@ -417,97 +415,22 @@ private:
             m_report(kind, data.data(), unsigned(data.size()), m_userData);
     }
 
-    bool longStatusLayout()
+    // The device's own record tells how its reports are laid out.
+    ReportLayout reportLayout()
     {
         std::lock_guard<std::mutex> g(m_mu);
-        return (m_devInfo[247] & 0x04) != 0;
-    }
-    int channelCount()
-    {
-        std::lock_guard<std::mutex> g(m_mu);
-        return m_devInfo[166] == 255 ? 256 : m_devInfo[166];
-    }
-
-    static int hexDigit(char c)
-    {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
+        ReportLayout layout;
+        layout.longStatus = (m_devInfo[247] & 0x04) != 0;
+        layout.channels = m_devInfo[166] == 255 ? 256 : m_devInfo[166];
+        return layout;
     }
 
     void onReport(const std::string &body)
     {
-        Json::Value v;
-        if (!parseJsonObject(body, v))
-            return;
-        const int kind = ydjson::int_or<int>(ydjson::at(v, "kind"), 0);
+        int kind = 0;
         std::string data;
-        if (v.isMember("hex")) {
-            // Binary reports (alarm messages) pass through byte for byte; a
-            // malformed hex text is dropped whole.
-            const std::string hex = ydjson::text_or(ydjson::at(v, "hex"));
-            if (hex.size() % 2)
-                return;
-            data.reserve(hex.size() / 2);
-            for (size_t i = 0; i < hex.size(); i += 2) {
-                const int hi = hexDigit(hex[i]), lo = hexDigit(hex[i + 1]);
-                if (hi < 0 || lo < 0)
-                    return;
-                data.push_back(char(hi * 16 + lo));
-            }
-        } else if (kind == 189) {
-            std::vector<unsigned char> rec(616, 0);
-            auto setBit = [&](int word0, int wordHigh, int ch) {
-                if (ch < 0 || ch > 255)
-                    return;
-                int word = ch < 32 ? word0 : wordHigh + (ch - 32) / 32;
-                int bit = ch < 32 ? ch : (ch - 32) % 32;
-                uint32_t w;
-                std::memcpy(&w, &rec[size_t(word) * 4], 4);
-                w |= 1u << bit;
-                std::memcpy(&rec[size_t(word) * 4], &w, 4);
-            };
-            for (const auto &c : v["mask"])
-                setBit(0, 7, ydjson::int_or<int>(c, 0));
-            for (const auto &c : v["loss"])
-                setBit(1, 15, ydjson::int_or<int>(c, 0));
-            data.assign(rec.begin(), rec.end());
-        } else if (kind == 190) {
-            std::vector<unsigned char> rec(longStatusLayout() ? 616 : 36, 0);
-            putU32(rec.data(), rec.size(), 0, ydjson::int_or<unsigned>(ydjson::at(v, "channel"), 0u));
-            putU32(rec.data(), rec.size(), 4, uint32_t(ydjson::int_or<int>(ydjson::at(v, "status"), 0)));
-            data.assign(rec.begin(), rec.end());
-        } else if (kind == 611) {
-            const int n = channelCount();
-            const uint32_t element = 312;
-            std::vector<unsigned char> rec(size_t(n) * element, 0);
-            const Json::Value &chs = v["channels"];
-            for (int i = 0; i < n && i < int(ydjson::items(chs)); ++i) {
-                unsigned char *e = rec.data() + size_t(i) * element;
-                const Json::Value &c = ydjson::at(chs, i);
-                putU32(e, element, 0, element);
-                unsigned char *r = e + 8;
-                putText(r, 304, 8, 20, ydjson::text_or(ydjson::at(c, "name")));
-                putU8(r, 304, 28, uint64_t(ydjson::int_or<int>(ydjson::at(c, "state"), 0)));
-                putU8(r, 304, 29, uint64_t(ydjson::int_or<int>(ydjson::at(c, "rec"), 0)));
-                putU8(r, 304, 33, uint64_t(ydjson::int_or<int>(ydjson::at(c, "vloss"), 0)));
-                putU8(r, 304, 37, uint64_t(i + 1));
-                putU32(r, 304, 44, ydjson::int_or<unsigned>(ydjson::at(c, "abilities"), 0u));
-                putText(r, 304, 48, 128, ydjson::text_or(ydjson::at(c, "name")));
-            }
-            if (n > 0 && rec.empty())
-                rec.assign(4, 0);
-            data.assign(rec.begin(), rec.end());
-        } else if (v.isMember("text")) {
-            data = ydjson::text_or(ydjson::at(v, "text"));
-        } else {
-            return;
-        }
-        report(kind, data);
+        if (readReport(body, reportLayout(), kind, data))
+            report(kind, data);
     }
 
     void deliver(uint32_t id, const std::function<void(const PendingAsync &)> &fn)
@@ -625,14 +548,12 @@ private:
         while (!stopping()) {
             status(YDNET_STREAM_OPENING);
             Json::Value open;
-            open["user"] = m_ep.user;
-            open["password"] = m_ep.password;
             open["channel"] = m_rec.channel;
             open["stream"] = m_rec.stream;
-            std::shared_ptr<SocketLink> link = openLink(m_ep, uint16_t(MsgType::StreamOpen), open);
             Message msg;
+            std::shared_ptr<SocketLink> link = openLink(m_ep, uint16_t(MsgType::StreamOpen), open, msg);
             int code = YDNET_STREAM_OPEN_FAILED;
-            if (link && link->receive(msg) && msg.type == uint16_t(MsgType::StreamReply)) {
+            if (link && msg.type == uint16_t(MsgType::StreamReply)) {
                 Json::Value v;
                 if (parseJsonObject(msg.body, v))
                     code = ydjson::int_or<int>(ydjson::at(v, "code"), YDNET_STREAM_OPEN_FAILED);

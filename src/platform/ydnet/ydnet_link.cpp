@@ -1,6 +1,7 @@
 #include "ydnet_link.h"
 
 #include "handle_table.h"
+#include "ydnet_proof.h"
 
 #include <fcntl.h>
 #include <netinet/tcp.h>
@@ -196,7 +197,24 @@ bool LinkSession::stopping()
     return m_stopping;
 }
 
-std::shared_ptr<SocketLink> LinkSession::openLink(const Endpoint &ep, uint16_t type, const Json::Value &open)
+bool openProved(SocketLink &link, uint16_t type, Json::Value open, const Endpoint &ep, Message &reply)
+{
+    open["user"] = ep.user;
+    const std::string body = compactJson(open);
+    if (!link.send(type, 0, body) || !link.receive(reply))
+        return false;
+    if (reply.type != kChallenge)
+        return true;
+    Challenge challenge;
+    if (!readChallenge(reply.body, challenge)) {
+        logUnsoundChallenge(ep.ip + ":" + std::to_string(ep.port));
+        return false;
+    }
+    return link.send(kProof, 0, proofBody(challenge, ep.password, type, body)) && link.receive(reply);
+}
+
+std::shared_ptr<SocketLink> LinkSession::openLink(const Endpoint &ep, uint16_t type, const Json::Value &open,
+                                                  Message &reply)
 {
     // Only closed, not shut down, when the last holder lets it go.
     auto link = std::make_shared<SocketLink>(false);
@@ -208,8 +226,7 @@ std::shared_ptr<SocketLink> LinkSession::openLink(const Endpoint &ep, uint16_t t
     }
     // A malformed address is refused, never sent to 0.0.0.0.
     sockaddr_in sa;
-    if (!makeAddress(ep.ip, ep.port, sa, false) || !link->connectTo(sa, 3000) ||
-        !link->send(type, 0, compactJson(open)))
+    if (!makeAddress(ep.ip, ep.port, sa, false) || !link->connectTo(sa, 3000) || !openProved(*link, type, open, ep, reply))
         return nullptr;
     return link;
 }

@@ -7,6 +7,8 @@
 #include "connection_endpoint.h"
 #include "ydnet_wire.h"
 
+#include <json/json.h>
+
 #include <netinet/in.h>
 
 #include <condition_variable>
@@ -64,6 +66,14 @@ private:
     const bool m_shutDownOnDestroy;
 };
 
+// Sends the opening message `type` of a link with `open` and the user of
+// `ep` (never the password), answers the device's challenge with the proof
+// of the password (ydnet_proof.h), and reads the device's answer to the
+// opening into `reply`. A device may refuse before it challenges: that
+// refusal is then the answer. False when the link failed or the challenge
+// was unsound (nothing was proved then).
+bool openProved(SocketLink &link, uint16_t type, Json::Value open, const Endpoint &ep, Message &reply);
+
 // A session thread on a link of its own to the device (control link, live
 // stream, recordings): stop() cuts the current link, wakes any wait on m_cv
 // and joins (or, from the session's own callback, lets the thread end after
@@ -76,9 +86,10 @@ public:
 
 protected:
     bool stopping();
-    // Opens a link to the device and sends the open message; null when
+    // Opens a link to the device, proves the password with the open message
+    // (openProved) and reads the device's answer into `reply`; null when
     // stopped or failed. The link is the session's current one either way.
-    std::shared_ptr<SocketLink> openLink(const Endpoint &ep, uint16_t type, const Json::Value &open);
+    std::shared_ptr<SocketLink> openLink(const Endpoint &ep, uint16_t type, const Json::Value &open, Message &reply);
 
     std::mutex m_mu;
     std::condition_variable m_cv;

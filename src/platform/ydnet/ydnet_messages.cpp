@@ -149,6 +149,73 @@ bool readLanSearchReply(const Json::Value &reply, YdNetLanSearchRecord &out)
     return true;
 }
 
+bool readReport(const std::string &body, const ReportLayout &layout, int &kind, std::string &data)
+{
+    Json::Value v;
+    if (!parseJsonObject(body, v))
+        return false;
+    kind = ydjson::int_or<int>(ydjson::at(v, "kind"), 0);
+    data.clear();
+    if (v.isMember("hex")) {
+        // Binary reports (alarm messages) pass through byte for byte; a
+        // malformed hex text is dropped whole.
+        return hexBytes(ydjson::text_or(ydjson::at(v, "hex")), data);
+    }
+    if (kind == 189) {
+        std::vector<unsigned char> rec(616, 0);
+        auto setBit = [&](int word0, int wordHigh, int ch) {
+            if (ch < 0 || ch > 255)
+                return;
+            const int word = ch < 32 ? word0 : wordHigh + (ch - 32) / 32;
+            const int bit = ch < 32 ? ch : (ch - 32) % 32;
+            uint32_t w;
+            std::memcpy(&w, &rec[size_t(word) * 4], 4);
+            w |= 1u << bit;
+            std::memcpy(&rec[size_t(word) * 4], &w, 4);
+        };
+        const Json::Value &mask = ydjson::at(v, "mask"), &loss = ydjson::at(v, "loss");
+        for (Json::ArrayIndex i = 0; i < ydjson::items(mask); ++i)
+            setBit(0, 7, ydjson::int_or<int>(ydjson::at(mask, i), -1));
+        for (Json::ArrayIndex i = 0; i < ydjson::items(loss); ++i)
+            setBit(1, 15, ydjson::int_or<int>(ydjson::at(loss, i), -1));
+        data.assign(rec.begin(), rec.end());
+        return true;
+    }
+    if (kind == 190) {
+        std::vector<unsigned char> rec(layout.longStatus ? 616 : 36, 0);
+        putU32(rec.data(), rec.size(), 0, ydjson::int_or<unsigned>(ydjson::at(v, "channel"), 0u));
+        putU32(rec.data(), rec.size(), 4, uint32_t(ydjson::int_or<int>(ydjson::at(v, "status"), 0)));
+        data.assign(rec.begin(), rec.end());
+        return true;
+    }
+    if (kind == 611) {
+        const int n = std::max(0, std::min(layout.channels, 256));
+        const uint32_t element = 312;
+        std::vector<unsigned char> rec(size_t(n) * element, 0);
+        const Json::Value &chs = ydjson::at(v, "channels");
+        for (int i = 0; i < n && i < int(ydjson::items(chs)); ++i) {
+            unsigned char *e = rec.data() + size_t(i) * element;
+            const Json::Value &c = ydjson::at(chs, i);
+            putU32(e, element, 0, element);
+            unsigned char *r = e + 8;
+            putText(r, 304, 8, 20, ydjson::text_or(ydjson::at(c, "name")));
+            putU8(r, 304, 28, uint64_t(ydjson::int_or<int>(ydjson::at(c, "state"), 0)));
+            putU8(r, 304, 29, uint64_t(ydjson::int_or<int>(ydjson::at(c, "rec"), 0)));
+            putU8(r, 304, 33, uint64_t(ydjson::int_or<int>(ydjson::at(c, "vloss"), 0)));
+            putU8(r, 304, 37, uint64_t(i + 1));
+            putU32(r, 304, 44, ydjson::int_or<unsigned>(ydjson::at(c, "abilities"), 0u));
+            putText(r, 304, 48, 128, ydjson::text_or(ydjson::at(c, "name")));
+        }
+        data.assign(rec.begin(), rec.end());
+        return true;
+    }
+    if (v.isMember("text")) {
+        data = ydjson::text_or(ydjson::at(v, "text"));
+        return true;
+    }
+    return false;
+}
+
 int readNetEditReply(const Json::Value &reply, const std::string &mac)
 {
     std::string from;

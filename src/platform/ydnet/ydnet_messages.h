@@ -1,7 +1,7 @@
 #pragma once
 // Readers of the JSON bodies that devices and LAN hosts send to the network
-// SDK stand-in: login replies, status messages, LAN search and network-edit
-// replies. Pure functions; a member of the wrong type or range is refused
+// SDK stand-in: login replies, status messages, reports, LAN search and
+// network-edit replies. Pure functions; a member of the wrong type or range is refused
 // with a logged reason, never converted or thrown on.
 
 #include <cstdint>
@@ -32,6 +32,20 @@ struct StatusMessage {
 // type or range (a vid of -1, a code that is not a number): the message is
 // dropped.
 bool readStatusMessage(const std::string &body, StatusMessage &out);
+
+// How a device lays out its reports, from its information record: the long
+// channel status record (byte 247, bit 0x04) and its channel count.
+struct ReportLayout {
+    bool longStatus = false;
+    int channels = 0; // 0 to 256
+};
+// The kind and the bytes of the SDK's report a device's Report body gives
+// (see PROTOCOL.md, "Reports"): a "hex" text byte for byte, the video loss
+// (189), channel status (190) and remote channel status (611) records laid
+// out for `layout`, or any other kind's "text". False (nothing reported)
+// when the body is not an object, its hex text is malformed, or it carries
+// nothing of its kind.
+bool readReport(const std::string &body, const ReportLayout &layout, int &kind, std::string &data);
 
 // A found-device record from a LAN search reply; false (logged) when any
 // member has the wrong type or range, and the reply is then not reported.

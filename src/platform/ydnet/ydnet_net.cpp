@@ -12,6 +12,7 @@
 #include "ydnet_link.h"
 #include "ydnet_wire.h"
 #include "ydnet_messages.h"
+#include "ydnet_proof.h"
 
 #include <json/json.h>
 
@@ -83,19 +84,17 @@ std::string fieldText(const char *field, size_t width)
 }
 
 // Opens a link to the device of a connection and asks for one of its
-// services; the reply's "code", or -1 when the device could not be reached.
-int openDeviceLink(SocketLink &link, const ConnectionLogin &login, uint16_t open, uint16_t reply, Json::Value request)
+// services, proving the password (openProved); the reply's "code", or -1
+// when the device could not be reached.
+int openDeviceLink(SocketLink &link, const ConnectionLogin &login, uint16_t open, uint16_t reply, const Json::Value &request)
 {
     sockaddr_in sa;
-    if (!makeAddress(login.ip, login.port, sa, true) || !link.connectTo(sa, 3000))
-        return -1;
-    request["user"] = login.user;
-    request["password"] = login.password;
-    if (!link.sendMessage(open, compactJson(request)))
-        return -1;
     Message msg;
+    if (!makeAddress(login.ip, login.port, sa, true) || !link.connectTo(sa, 3000) ||
+        !openProved(link, open, request, login, msg))
+        return -1;
     Json::Value v;
-    if (!link.receive(msg) || msg.type != reply || !parseJsonObject(msg.body, v))
+    if (msg.type != reply || !parseJsonObject(msg.body, v))
         return -1;
     return ydjson::int_or<int>(ydjson::at(v, "code"), -1);
 }
@@ -561,11 +560,12 @@ private:
 
 // ---- LAN search and network edit ------------------------------------------------------------
 
-// Reads the JSON answers of type `type` that arrive on the UDP socket `fd`
-// within `windowMs`, each to `take`, until `take` returns true. Datagrams of
-// another type, cut short or not JSON are passed over.
+// Reads the JSON answers of the types `types` that arrive on the UDP socket
+// `fd` within `windowMs` (only those sent from `from`, when given), each to
+// `take` (type, body, parsed body), until `take` returns true. Datagrams of
+// another type or sender, cut short or not JSON are passed over.
 template <class Take>
-void receiveReplies(int fd, int windowMs, uint16_t type, Take take)
+void receiveReplies(int fd, int windowMs, std::initializer_list<uint16_t> types, const sockaddr_in *from, Take take)
 {
     using clock = std::chrono::steady_clock;
     const auto end = clock::now() + std::chrono::milliseconds(windowMs);
@@ -577,15 +577,22 @@ void receiveReplies(int fd, int windowMs, uint16_t type, Take take)
         pollfd p{fd, POLLIN, 0};
         if (::poll(&p, 1, int(left)) <= 0)
             continue;
-        const ssize_t n = ::recv(fd, buf.data(), buf.size(), 0);
+        sockaddr_in sender{};
+        socklen_t senderLen = sizeof sender;
+        const ssize_t n = ::recvfrom(fd, buf.data(), buf.size(), 0, reinterpret_cast<sockaddr *>(&sender), &senderLen);
         if (n < ssize_t(kHeaderSize))
             continue;
-        const HeaderInfo h = decodeHeader(reinterpret_cast<const unsigned char *>(buf.data()));
-        Json::Value v;
-        if (!h.ok || h.type != type || h.length != size_t(n) - kHeaderSize ||
-            !parseJsonObject(std::string(buf.data() + kHeaderSize, h.length), v))
+        if (from && (sender.sin_addr.s_addr != from->sin_addr.s_addr || sender.sin_port != from->sin_port))
             continue;
-        if (take(v))
+        const HeaderInfo h = decodeHeader(reinterpret_cast<const unsigned char *>(buf.data()));
+        if (!h.ok || std::find(types.begin(), types.end(), h.type) == types.end() ||
+            h.length != size_t(n) - kHeaderSize)
+            continue;
+        const std::string body(buf.data() + kHeaderSize, h.length);
+        Json::Value v;
+        if (!parseJsonObject(body, v))
+            continue;
+        if (take(h.type, body, v))
             return;
     }
 }
@@ -647,7 +654,8 @@ private:
     {
         std::set<std::string> seen;
         bool full = false;
-        receiveReplies(fd, g_searchWindowMs.load(), kLanSearchReply, [&](const Json::Value &device) {
+        receiveReplies(fd, g_searchWindowMs.load(), {kLanSearchReply}, nullptr,
+                       [&](uint16_t, const std::string &, const Json::Value &device) {
             // A device that answers twice (broadcast and probe) is reported once.
             YdNetLanSearchRecord record;
             if (!ydnet::readLanSearchReply(device, record))
@@ -682,6 +690,40 @@ int startSearch(YdNetSearchResultCallback cb, void *context, uint8_t oem, std::v
     // The maker's search cannot be stopped: it ends by itself after its window.
     std::thread([search] { search->run(); }).detach();
     return 1;
+}
+
+// One datagram to `to`.
+bool sendDatagram(int fd, const sockaddr_in &to, uint16_t type, const std::string &body)
+{
+    const std::string datagram = encodeMessage(type, 0, body);
+    return ::sendto(fd, datagram.data(), datagram.size(), 0, reinterpret_cast<const sockaddr *>(&to), sizeof to) ==
+           ssize_t(datagram.size());
+}
+
+// Answers a device's challenge to the network edit `edit` with the proof of
+// `password`; false (nothing sent) for a challenge that is not sound.
+bool proveEdit(int fd, const sockaddr_in &to, const std::string &challenge, const std::string &password,
+               const std::string &edit, const std::string &mac)
+{
+    Challenge c;
+    if (!readChallenge(challenge, c)) {
+        char where[INET_ADDRSTRLEN] = "";
+        ::inet_ntop(AF_INET, &to.sin_addr, where, sizeof where);
+        logUnsoundChallenge(where);
+        return false;
+    }
+    Json::Value proof;
+    proof["mac addr"] = mac;
+    proof["nonce"] = hexText(c.nonce.data(), c.nonce.size());
+    proof["proof"] = proofHex(c, password, kNetEdit, edit);
+    return sendDatagram(fd, to, kProof, compactJson(proof));
+}
+
+// An address of one host: not 0.0.0.0, not multicast, not the broadcast
+// address or the reserved range above it.
+bool unicastAddress(const uint8_t a[4])
+{
+    return (a[0] | a[1] | a[2] | a[3]) != 0 && a[0] < 224;
 }
 
 std::string dotted(const uint8_t a[4])
@@ -892,43 +934,57 @@ int YdNetSetNewDevInfoEx(const YdNetDeviceNetworkRecord *r)
 {
     if (!r)
         return 0;
-    static const uint8_t zero[4] = {0, 0, 0, 0};
-    if (std::memcmp(r->originalIp, zero, 4) == 0 || r->mediaPort < 1 || r->mediaPort > 65535 || r->webPort < 1 ||
+    if (!unicastAddress(r->originalIp) || r->mediaPort < 1 || r->mediaPort > 65535 || r->webPort < 1 ||
         r->webPort > 65535)
         return 0;
-    const SearchTarget t = searchTarget();
+    // The edit goes to the device's own address, never to the LAN's
+    // broadcast address, and proves the password (answering the device's
+    // challenge) instead of carrying it.
     sockaddr_in to;
-    if (!makeAddress(t.address, t.port, to, true))
+    if (!makeAddress(dotted(r->originalIp), searchTarget().port, to, true))
         return 0;
+    const std::string mac = fieldText(r->macAddr, sizeof r->macAddr);
     Json::Value edit;
     edit["user"] = fieldText(r->user, sizeof r->user);
-    edit["password"] = fieldText(r->password, sizeof r->password);
     edit["original ip"] = dotted(r->originalIp);
     edit["change ip"] = dotted(r->changeIp);
     edit["netmask"] = dotted(r->netmask);
     edit["gateway"] = dotted(r->gateway);
     edit["dns1"] = dotted(r->dns1);
     edit["dns2"] = dotted(r->dns2);
-    edit["mac addr"] = fieldText(r->macAddr, sizeof r->macAddr);
+    edit["mac addr"] = mac;
     edit["device type ull"] = Json::UInt64(r->deviceTypeUll);
     edit["media port"] = r->mediaPort;
     edit["web port"] = r->webPort;
     edit["network mode"] = r->mode == 1 ? "pppoe" : r->mode == 2 ? "static" : "dhcp";
     edit["point to point"] = r->pointToPoint != 0;
-    const int fd = udpSocket();
+    const std::string body = compactJson(edit);
+    // Without SO_BROADCAST: the kernel refuses to send to a broadcast address.
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return 0;
-    const std::string datagram = encodeMessage(kNetEdit, 0, compactJson(edit));
+    const int windowMs = std::max(1000, g_searchWindowMs.load());
     int result = 0;
-    if (::sendto(fd, datagram.data(), datagram.size(), 0, reinterpret_cast<const sockaddr *>(&to), sizeof to) ==
-        ssize_t(datagram.size())) {
-        receiveReplies(fd, std::max(1000, g_searchWindowMs.load()), kNetEditReply, [&](const Json::Value &v) {
-            const int answer = ydnet::readNetEditReply(v, fieldText(r->macAddr, sizeof r->macAddr));
-            if (answer < 0)
-                return false; // another device's answer, or refused; the right one may still answer
-            result = answer;
-            return true;
-        });
+    if (sendDatagram(fd, to, kNetEdit, body)) {
+        // The device answers with a challenge (or at once, a refusal), then
+        // with its answer to the proof.
+        const std::string password = fieldText(r->password, sizeof r->password);
+        bool proved = false;
+        receiveReplies(fd, windowMs, {kChallenge, kNetEditReply}, &to,
+                       [&](uint16_t type, const std::string &text, const Json::Value &v) {
+                           if (type == kNetEditReply) {
+                               const int answer = ydnet::readNetEditReply(v, mac);
+                               if (answer < 0)
+                                   return false; // another device's answer
+                               result = answer;
+                               return true;
+                           }
+                           // One challenge, of this device.
+                           if (proved || ydjson::string_or(ydjson::at(v, "mac addr")) != mac)
+                               return false;
+                           proved = proveEdit(fd, to, text, password, body, mac);
+                           return !proved;
+                       });
     }
     ::close(fd);
     return result;

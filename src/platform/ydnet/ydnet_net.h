@@ -237,16 +237,20 @@ static_assert(offsetof(YdNetDeviceNetworkRecord, mode) == 224, "network edit rec
 // the second, at most 1024 addresses apart.
 int YdNetSearchDev(const YdNetSearchRecord *record);
 int YdNetSearchDevPoint2Point(const YdNetSearchPointRecord *record);
-// Sends the new settings to the device named by its MAC address and present
-// address and waits (bounded) for its answer. Nonzero when the device took
-// them; 0 when it refused, did not answer, or the record carries a zero
-// present address or a port outside 1 to 65535.
+// Sends the new settings to the device named by its MAC address, at its
+// present address only (never to the LAN's broadcast address), proves the
+// password when the device challenges (the password is never sent) and waits
+// (bounded) for its answer. Nonzero when the device took them; 0 when it
+// refused, did not answer, or the record carries a present address that is
+// not one host's (0.0.0.0, multicast, broadcast) or a port outside 1 to
+// 65535.
 int YdNetSetNewDevInfoEx(const YdNetDeviceNetworkRecord *record);
 
 // ---- stand-in controls (not part of the maker's interface) -----------------
 
-// Where searches and network edits go (the LAN's broadcast address by
-// default; tests name the simulator's address) and on which UDP port.
+// Where searches go (the LAN's broadcast address by default; tests name the
+// simulator's address) and the UDP port of searches and network edits (an
+// edit goes to the device's own address).
 void YdNetStandInSetSearchTarget(const char *address, int port);
 // How long a search collects answers before it ends (default 3000 ms).
 void YdNetStandInSetSearchWindow(int milliseconds);

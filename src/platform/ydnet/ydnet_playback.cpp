@@ -105,8 +105,6 @@ private:
     {
         status(YDNET_PLAY_OPENING);
         Json::Value open;
-        open["user"] = m_ep.user;
-        open["password"] = m_ep.password;
         open["channel"] = m_rec.channel;
         open["stream"] = m_rec.stream;
         open["speed"] = m_rec.speed;
@@ -115,10 +113,10 @@ private:
         open["end"] = dateTimeText(m_rec.end);
         if (!m_recordTypeArr.empty())
             open["record type arr"] = m_recordTypeArr;
-        std::shared_ptr<SocketLink> link = openLink(m_ep, kPlaybackOpen, open);
         Message msg;
+        std::shared_ptr<SocketLink> link = openLink(m_ep, kPlaybackOpen, open, msg);
         int code = YDNET_PLAY_OPEN_FAILED;
-        if (link && link->receive(msg) && msg.type == uint16_t(MsgType::StreamReply)) {
+        if (link && msg.type == uint16_t(MsgType::StreamReply)) {
             Json::Value v;
             if (parseJsonObject(msg.body, v))
                 code = ydjson::int_or<int>(ydjson::at(v, "code"), YDNET_PLAY_OPEN_FAILED);
@@ -200,14 +198,10 @@ private:
 
     void run()
     {
-        Json::Value open = m_req.open;
-        open["user"] = m_ep.user;
-        open["password"] = m_ep.password;
-        std::shared_ptr<SocketLink> link = openLink(m_ep, kDownloadOpen, open);
         Message msg;
+        std::shared_ptr<SocketLink> link = openLink(m_ep, kDownloadOpen, m_req.open, msg);
         Json::Value reply;
-        const bool answered = link && link->receive(msg) && msg.type == uint16_t(MsgType::StreamReply) &&
-                              parseJsonObject(msg.body, reply);
+        const bool answered = link && msg.type == uint16_t(MsgType::StreamReply) && parseJsonObject(msg.body, reply);
         if (stopping())
             return;
         if (!answered)

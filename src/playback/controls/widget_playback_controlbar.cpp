@@ -226,6 +226,9 @@ void Widget_Playback_Controlbar::removeTagButtons()
 {
     if (m_bar)
         m_bar->removeButtons({m_defaultTag, m_customTag});
+    // They stay children of the bar: every later state update must leave them
+    // hidden, or they would show outside the bar's layout and still add tags.
+    m_tagButtonsRemoved = true;
     m_defaultTag->hide();
     m_customTag->hide();
 }
@@ -283,7 +286,7 @@ void Widget_Playback_Controlbar::setPlayPauseLook(bool offerPause)
 
 void Widget_Playback_Controlbar::updateTagButtons(PlaybackBarWindow *window)
 {
-    const bool hide = playbackDeviceLoginMode() ||
+    const bool hide = m_tagButtonsRemoved || playbackDeviceLoginMode() ||
                       !PlaybackBarEnv::instance()->supportsRecordTag(window->barChannel());
     m_defaultTag->setVisible(!hide);
     m_customTag->setVisible(!hide);

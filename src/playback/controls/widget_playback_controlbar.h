@@ -154,6 +154,7 @@ private:
     YdClientSvgPushBtn *m_regionCapture;
     YdClientSvgPushBtn *m_defaultTag;
     YdClientSvgPushBtn *m_customTag;
+    bool m_tagButtonsRemoved = false;
     YdClientSvgPushBtn *m_sound;
     YdClientSvgPushBtn *m_record;
     YdClientSvgPushBtn *m_fisheye;

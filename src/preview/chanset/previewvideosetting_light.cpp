@@ -44,6 +44,11 @@ void setBlocked(QSlider *s, QLabel *label, int value)
 }
 
 // Level list of recorders: which of three levels a light value stands for.
+// The value each light level sends, one inside each third that levelIndex
+// reads back, so that the level chosen is the level shown again (the older
+// 40 for Low read back as Middle, and Low could never be set).
+constexpr int kLevelValues[] = {30, 60, 90};
+
 int levelIndex(int value)
 {
     if (value < 34 || value > 100)
@@ -492,22 +497,24 @@ void PreviewVideoSetting::SetLightComboxParams(int)
     if (!lightChangeAllowed())
         return;
     if (m_road == Road::OnvifLight) {
-        if (onvifKoral) {
-            if (modeChanged) {
-                const int mode = ui.combox_lightMode->currentIndex();
+        // Every ONVIF camera is sent the mode and frequency chosen: sending
+        // the values it reported would answer with a success toast for a
+        // change never made. Only the customer build hides the frequency row.
+        if (modeChanged) {
+            const int mode = ui.combox_lightMode->currentIndex();
+            if (onvifKoral) {
                 ui.label_lightFrequency->setVisible(mode == 1);
                 ui.combox_StrobeFrequency->setVisible(mode == 1);
-                m_onvifLights[QStringLiteral("flood_light_mode")] = mode;
-            } else if (sender == ui.combox_StrobeFrequency) {
-                m_onvifLights[QStringLiteral("strobe_frequency")] = ui.combox_StrobeFrequency->currentIndex();
             }
+            m_onvifLights[QStringLiteral("flood_light_mode")] = mode;
+        } else if (sender == ui.combox_StrobeFrequency) {
+            m_onvifLights[QStringLiteral("strobe_frequency")] = ui.combox_StrobeFrequency->currentIndex();
         }
     } else {
         m_lightValues.flashLight = quint8(ui.combox_lightMode->currentIndex());
         m_lightValues.strobeFrequency = quint8(ui.combox_StrobeFrequency->currentIndex());
-        static const int levels[] = {40, 70, 90};
         const int level = ui.combox_Lightlevel->currentIndex();
-        m_lightValues.floodLightValue = quint8(level >= 0 && level < 3 ? levels[level] : 10);
+        m_lightValues.floodLightValue = quint8(level >= 0 && level < 3 ? kLevelValues[level] : 10);
     }
     setLightInfo(QStringLiteral("All"));
 }

@@ -43,6 +43,15 @@ int adts_frequency_index(uint32_t rate) {
   return 11;
 }
 
+int adts_profile_of_stream(int ffmpeg_profile) {
+  switch (ffmpeg_profile) {
+    case FF_PROFILE_AAC_MAIN: return 0;
+    case FF_PROFILE_AAC_SSR: return 2;
+    case FF_PROFILE_AAC_LTP: return 3;
+    default: return 1;  // LC, HE-AAC, HE-AAC v2 and whatever FFmpeg did not name
+  }
+}
+
 void make_adts_header(uint8_t out[7], int profile, uint32_t rate, int channels, size_t frame_length) {
   uint32_t freq = static_cast<uint32_t>(adts_frequency_index(rate));
   uint32_t prof = static_cast<uint32_t>(profile) & 3;
@@ -124,7 +133,7 @@ int mp4_reader::open_input(const char *path) {
       }
       if (st->time_base.num <= 0 || st->time_base.den <= 0) return -1;
       audio_index_ = static_cast<int>(i);
-      if (codec == frame_codec::aac) aac_profile_ = par->profile >= 0 ? par->profile : 1;
+      if (codec == frame_codec::aac) aac_profile_ = adts_profile_of_stream(par->profile);
       audio_template_.set_codec(codec);
       audio_template_.set_sample_rate(static_cast<uint32_t>(par->sample_rate));
       audio_template_.set_channels(static_cast<uint8_t>(par->ch_layout.nb_channels));

@@ -21,6 +21,11 @@ int64_t usec_to_stream_ticks(int64_t usec, int num, int den);
 // Sampling frequency index of an ADTS header for a rate; 11 when the rate
 // has none.
 int adts_frequency_index(uint32_t rate);
+// The ADTS profile field (object type - 1) for a stream's FFmpeg AAC profile.
+// HE-AAC and HE-AAC v2 are carried as their AAC LC core (SBR and PS are
+// found by the decoder), as ADTS cannot name them: their profile numbers
+// (4, 28) cut to two bits would read as Main. Unknown profiles are LC.
+int adts_profile_of_stream(int ffmpeg_profile);
 // The 7-byte ADTS header (MPEG-4, no CRC, one raw data block).
 void make_adts_header(uint8_t out[7], int profile, uint32_t rate, int channels, size_t frame_length);
 

@@ -330,6 +330,38 @@ TEST_F(MainWindowTest, AUserChangeBringsTheAlarmBarOfAnotherWindowHome)
     LoginContext::instance().setAccountModel(nullptr);
 }
 
+// A page that lives in another window, asked for again (a tile, a hot
+// key): that window comes to the front with the page shown.
+TEST_F(MainWindowTest, AskingForAPageInAnotherWindowBringsThatWindowForward)
+{
+    YdWindBase::setDragRunner([](QDrag *) { return Qt::IgnoreAction; }); // dropped nowhere
+    open();
+    window->openSubWindow(9);
+    QWidget *accounts = window->findPage("Account_Management");
+    ASSERT_NE(accounts, nullptr);
+    int index = -1;
+    for (int i = 0; i < window->titleBar()->count(); ++i)
+        if (window->titleBar()->tabData(i).value<void *>() == static_cast<void *>(accounts))
+            index = i;
+    ASSERT_GE(index, 0);
+    window->dragWidget(index);
+    YdWindBase::setDragRunner({});
+    ASSERT_EQ(window->secondaryWindows().size(), 1);
+    QPointer<YdWindBase> other = window->secondaryWindows().first();
+    ASSERT_EQ(accounts->window(), other.data());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(other.data()));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+
+    window->openSubWindow(9);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(other.data()));
+    EXPECT_EQ(other->currentPage(), accounts);
+    if (other) {
+        QTest::mouseClick(other->titleBar()->closeButton(), Qt::LeftButton);
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 TEST_F(MainWindowTest, TheAlarmDockHoldsTheEventPageWhichF6Maximises)
 {
     ASSERT_NE(alarm_tablemodel::instance(), nullptr);

@@ -388,7 +388,7 @@ TEST_F(StartedProfile, ABundleRestoredOnAnotherInstallationKeepsTheDevicePasswor
     ASSERT_EQ(r.exitCode, 0) << r.errors.toStdString();
     EXPECT_EQ(starting(r.lines, "DEVICE "),
               QStringList{"DEVICE Moved recorder online 1 tree 1 channels 4 offline 0 maker Private"})
-        << r.errors.right(3000).toStdString();
+        << r.lines.join("|").toStdString();
     EXPECT_EQ(fileOf(to + "/password.key"), fileOf(from + "/password.key"));
 }
 
@@ -454,7 +454,7 @@ TEST_F(StartedProfile, ListedDevicesLoadIntoListAndTreeAndComeOnline)
 
     Profile::Run r = profile.run("devices");
     ASSERT_EQ(r.exitCode, 0) << r.errors.toStdString();
-    EXPECT_EQ(starting(r.lines, "DEVICES"), QStringList{"DEVICES 2 rows 2"}) << r.errors.right(3000).toStdString();
+    EXPECT_EQ(starting(r.lines, "DEVICES"), QStringList{"DEVICES 2 rows 2"}) << r.lines.join("|").toStdString();
     QStringList devices = starting(r.lines, "DEVICE ");
     devices.sort();
     // Each device online, its own group under the default group with one
@@ -462,7 +462,7 @@ TEST_F(StartedProfile, ListedDevicesLoadIntoListAndTreeAndComeOnline)
     // the maker's own protocol as their manufacturer.
     EXPECT_EQ(devices, (QStringList{"DEVICE Front recorder online 1 tree 1 channels 4 offline 0 maker Private",
                                     "DEVICE Yard recorder online 1 tree 1 channels 8 offline 0 maker Private"}))
-        << devices.join(" | ").toStdString() << "\n" << r.errors.right(3000).toStdString();
+        << devices.join(" | ").toStdString() << "\n" << r.lines.join("|").toStdString();
     EXPECT_TRUE(r.errors.contains("device models loaded: 2 devices, 12 channels"));
     // The simulators saw the logins (once each: the start-up logs in once).
     for (const auto &sim : sims)
@@ -519,9 +519,9 @@ TEST_F(StartedProfile, ChannelsTheDeviceAccountMayNotWatchAreRefused)
         Profile::Run r = fresh.run("live-open");
         ASSERT_EQ(r.exitCode, 0) << r.errors.toStdString();
         EXPECT_EQ(starting(r.lines, "NOTICE"), QStringList{"NOTICE Some channels were not opened: No permission"})
-            << r.errors.right(3000).toStdString();
+            << r.lines.join("|").toStdString();
         const QStringList live = starting(r.lines, "LIVE ");
-        ASSERT_EQ(live.size(), 1) << r.errors.right(3000).toStdString();
+        ASSERT_EQ(live.size(), 1) << r.lines.join("|").toStdString();
         const int cells = live.first().section(" cells ", 1).split(' ', Qt::SkipEmptyParts).size();
         EXPECT_EQ(cells, c.opened) << live.first().toStdString();
         EXPECT_TRUE(live.first().contains(QString(" playing %1 ").arg(c.opened))) << live.first().toStdString();

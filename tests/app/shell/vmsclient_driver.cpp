@@ -503,8 +503,13 @@ private:
             walkCheck(dlg, g_walkContext + " dialog");
             closeChecked(dlg, g_walkContext + " dialog");
         } else {
-            // The quit question of the title bar: Return answers yes.
-            report("SHOWN question");
+            // A notice the operator confirms (one OK button), or the quit
+            // question of the title bar: Return answers it.
+            auto *box = qobject_cast<Widget_ConfirmBox *>(content);
+            if (box && box->yesButton()->isHidden())
+                report("NOTICE " + box->messageLabel()->text());
+            else
+                report("SHOWN question");
             if (walking())
                 walkCheck(dlg, "exit confirmation");
             QTest::keyClick(content, Qt::Key_Return);
@@ -1447,16 +1452,8 @@ int main(int argc, char **argv)
             static NeverEndingLoad never(Model_ServiceLocator::deviceModels());
             Model_ServiceLocator::installDeviceModels(&never);
             MainWindow::setLoadWaitBounds(0, 500);
-            // The notice the program leaves when it gives up.
-            auto *watch = new QTimer(&w);
-            QObject::connect(watch, &QTimer::timeout, watch, [watch] {
-                Model_MsgHelper *m = Model_MsgHelper::instance();
-                if (m && m->popup() && m->popup()->isVisible()) {
-                    watch->stop();
-                    report("NOTICE " + m->popup()->messageText());
-                }
-            });
-            watch->start(20);
+            // The notice the program leaves when it gives up is a box the
+            // operator confirms: the dialog watch reports it.
             return;
         }
         if (scenario() == "close-early") {

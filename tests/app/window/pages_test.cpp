@@ -87,6 +87,8 @@ TEST_F(PagesTest, SwitchingTellsTheLeftAndTheShownPage)
         {web, {"AI_Scene inactive", "playback stopSmart", "Remote_Setting resume"}},
         {live, {"Remote_Setting suspend", "AI_Scene inactive", "playback stopSmart", "Mainview resume",
                 "Mainview shown"}},
+        // The page shown, asked for again (its hot key): nothing is left.
+        {live, {}},
     };
     for (const Step &s : steps) {
         journal.clear();
@@ -94,6 +96,12 @@ TEST_F(PagesTest, SwitchingTellsTheLeftAndTheShownPage)
         EXPECT_EQ(journal, s.expected) << s.to->objectName().toStdString();
         EXPECT_EQ(main->currentPage(), s.to);
     }
+    // Closing another page's tab leaves the live view shown and untold.
+    journal.clear();
+    main->removeTab(tabOf(main, scene));
+    EXPECT_EQ(main->currentPage(), live);
+    EXPECT_FALSE(journal.contains("Mainview leave")) << journal.join(", ").toStdString();
+    EXPECT_FALSE(journal.contains("Mainview suspend")) << journal.join(", ").toStdString();
 }
 
 TEST_F(PagesTest, ClosedPagesAreReleasedAndTheAlarmPageDocksAgain)
@@ -138,8 +146,11 @@ TEST_F(PagesTest, BatchUpgradeKeepsTheDevicePageAndChangesTheExitQuestion)
     devices->upgrading = true;
     main->addPage(devices, QString(), QString(), "text 843");
     static QString seen;
-    auto watch = [] {
-        QTimer::singleShot(0, [] {
+    static int buttons = 0;
+    // Answers the box shown next with the button of `answer` ("yes", "no",
+    // or the one button shown).
+    auto watch = [](const char *answer) {
+        QTimer::singleShot(0, [answer] {
             QWidget *modal = QApplication::activeModalWidget();
             auto *box = modal ? modal->findChild<Widget_ConfirmBox *>() : nullptr;
             ASSERT_NE(box, nullptr);
@@ -148,22 +159,52 @@ TEST_F(PagesTest, BatchUpgradeKeepsTheDevicePageAndChangesTheExitQuestion)
             for (QPushButton *b : {box->yesButton(), box->okButton(), box->cancelButton()})
                 if (b->isVisible())
                     shown << b;
-            ASSERT_EQ(shown.size(), 1) << "single-button form";
-            QTest::mouseClick(shown.first(), Qt::LeftButton);
+            buttons = shown.size();
+            QPushButton *press = QString(answer) == "yes" ? box->yesButton()
+                                 : QString(answer) == "no" ? box->cancelButton()
+                                                           : shown.value(0);
+            ASSERT_NE(press, nullptr);
+            QTest::mouseClick(press, Qt::LeftButton);
         });
     };
-    watch();
+    watch("the one");
     main->removeTab(tabOf(main, devices));
     EXPECT_EQ(seen, "text 2395");
+    EXPECT_EQ(buttons, 1) << "a notice: the tab stays";
     EXPECT_GE(tabOf(main, devices), 0) << "the tab stays";
 
-    // Quitting asks with the upgrade text; confirming still closes.
+    // Quitting asks "Exit anyway?" with both answers: no keeps everything
+    // open, yes closes.
     QSignalSpy closeReq(main, &YdWindBase::closeWindowRequest);
     seen.clear();
-    watch();
+    watch("no");
     main->closeWindBase();
     EXPECT_EQ(seen, "text 2395");
+    EXPECT_EQ(buttons, 2);
+    EXPECT_EQ(closeReq.count(), 0);
+    watch("yes");
+    main->closeWindBase();
     EXPECT_EQ(closeReq.count(), 1);
+
+    // The device page in another window is asked too.
+    auto *second = new YdWindBase(nullptr, 1);
+    second->setupSecondaryWindow();
+    main->secondaryWindows().append(second);
+    devices->upgrading = false;
+    main->removeTab(tabOf(main, devices), false);
+    ASSERT_EQ(tabOf(main, devices), -1);
+    ASSERT_TRUE(second->addPage(devices, QString(), QString(), "text 843"));
+    devices->upgrading = true;
+    seen.clear();
+    watch("no");
+    main->closeWindBase();
+    EXPECT_EQ(seen, "text 2395");
+    devices->upgrading = false;
+    watch("no");
+    main->closeWindBase();
+    EXPECT_EQ(seen, "text 203");
+    main->secondaryWindows().removeAll(second);
+    delete second;
 }
 
 TEST_F(PagesTest, DeviceManagementRefusesToCloseWhileBusy)

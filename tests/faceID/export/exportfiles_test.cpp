@@ -241,12 +241,15 @@ TEST(PlateLists, CsvFieldsAreQuotedAndFormulasNeutralised)
         EXPECT_EQ(csvField(QString::fromUtf8(c.value)), QString::fromUtf8(c.field)) << c.value;
 }
 
-TEST(PlateLists, ShortListsAsCsvAndXlsx)
+TEST(PlateLists, ShortListsAsCsvAndXlsxInTheDevicesTime)
 {
     loadTexts();
     QTemporaryDir dir;
     PlateListInput in;
-    const quint32 start = 1714999510;
+    // The device's wall clock, as the plate pages show it, in any zone of
+    // the computer.
+    const quint32 start = 1714999510; // 2024-05-06 12:45:10 on the device
+    const QString onDevice = "2024-05-06T12:45:10";
     in.snapshots << snapshot("AB,123", "", 1, start, 40) << snapshot("=cmd|' /C calc'!A0", "", 2, start + 60, 40);
     const QString csv = dir.filePath("list.csv");
     {
@@ -256,11 +259,10 @@ TEST(PlateLists, ShortListsAsCsvAndXlsx)
         old.write(QByteArray(5000, 'Z'));
     }
     ASSERT_EQ(writePlateCsv(in, csv), ListResult::Written);
-    const QString local = formatDateTime(QDateTime::fromSecsSinceEpoch(start), "yyyy-MM-ddTHH:mm:ss");
     const QList<QStringList> rows = readCsv(csv);
     ASSERT_EQ(rows.size(), 3);
     EXPECT_EQ(rows[0], (QStringList{languageText(154), languageText(1375), languageText(2020), ""}));
-    EXPECT_EQ(rows[1], (QStringList{"1", local, "AB,123", ""}));
+    EXPECT_EQ(rows[1], (QStringList{"1", onDevice, "AB,123", ""}));
     EXPECT_EQ(rows[2][2], "'=cmd|' /C calc'!A0");
     QFile raw(csv);
     ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
@@ -273,7 +275,7 @@ TEST(PlateLists, ShortListsAsCsvAndXlsx)
     ASSERT_EQ(bookRows.size(), 3) << QJsonDocument(book).toJson().toStdString();
     EXPECT_EQ(bookRows[0].toArray()[2].toString(), languageText(2020));
     EXPECT_EQ(bookRows[1].toArray()[0].toString(), "1");
-    EXPECT_EQ(bookRows[1].toArray()[1].toString(), local);
+    EXPECT_EQ(bookRows[1].toArray()[1].toString(), onDevice);
     EXPECT_EQ(bookRows[2].toArray()[2].toString(), "=cmd|' /C calc'!A0") << "a text cell, not a formula";
 
     EXPECT_EQ(writePlateCsv(in, dir.filePath("no/folder/list.csv")), ListResult::Failed);

@@ -702,7 +702,8 @@ TEST(FacePicture, IsDecodedOnceAndOnePastTheBoundIsNotShown)
 }
 
 // A face list written in GB2312 (by iconv): each valid row a face, pictures
-// only from the list's own folder and only when they decode, 28 a request.
+// only from the list's own folder tree (relative or absolute paths) and only
+// when they decode, 28 a request.
 TEST_F(MemberEditorTest, AFaceListImportsItsValidRows)
 {
     SimRecorder *a = recorder("Recorder A", kGroups);
@@ -719,13 +720,24 @@ TEST_F(MemberEditorTest, AFaceListImportsItsValidRows)
     huge.write(craftedpng::completePng(16385, 2, craftedpng::Grey, char(0xff)));
     huge.close();
     ASSERT_TRUE(QFile::link(outside, folder + "/linked.png")) << "a link out of the folder";
+    // Two rows name their picture in other forms: by its absolute path, and
+    // in a folder below the list's.
+    ASSERT_TRUE(QDir(folder).mkdir("sub"));
+    ASSERT_TRUE(QFile::rename(folder + "/f02.png", folder + "/sub/f02.png"));
+    const auto pathOf = [&](int i) {
+        const QString name = QString("f%1.png").arg(i, 2, 10, QChar('0'));
+        return i == 1 ? folder + "/" + name : i == 2 ? "sub/" + name : name;
+    };
     QStringList lines{"name,sex,age,picture,country,nation,native,id,job,phone,mail,domicile,remark"};
     for (int i = 0; i < 30; ++i)
-        lines << QString::fromUtf8("张%1,%2,%3,f%4.png,中国,汉,北京,ID%1,工程师,555,a@b.c,上海,\"late, shift\"")
+        lines << QString::fromUtf8("张%1,%2,%3,%4,中国,汉,北京,ID%1,工程师,555,a@b.c,上海,\"late, shift\"")
                      .arg(i)
                      .arg(i == 0 ? "male" : "Male")
                      .arg(20 + i)
-                     .arg(i, 2, 10, QChar('0'));
+                     .arg(pathOf(i));
+    // A picture in a folder that holds none: the one of that name beside the
+    // list is another person's.
+    lines << "other,male,1,nobody/f03.png,,,,,,,,,";
     lines << "short,male,1,f00.png";                                       // 4 fields
     lines << QString("far,male,1,%1,,,,,,,,,").arg(outside);                // outside the folder
     lines << "bad,male,1,broken.png,,,,,,,,,";                               // does not decode
@@ -762,10 +774,17 @@ TEST_F(MemberEditorTest, AFaceListImportsItsValidRows)
     EXPECT_EQ(a->bodies("/API/AI/Faces/Add").value(0).value("FaceInfo").toArray().at(1).toObject().value("Sex"),
               QJsonValue(1))
         << "only \"male\" is 0";
+    QStringList sent;
+    for (const QJsonObject &body : a->bodies("/API/AI/Faces/Add"))
+        for (const QJsonValue &v : body.value("FaceInfo").toArray())
+            sent << v.toObject().value("Name").toString();
+    EXPECT_TRUE(sent.contains(QString::fromUtf8("张1")) && sent.contains(QString::fromUtf8("张2")));
+    EXPECT_FALSE(sent.contains("other")) << "given the picture of another person's row";
     bool named = false;
     for (const Toast &t : toasts)
         named = named || (t.text.contains("broken.png") && t.text.contains("missing.png") && t.text.contains("x00.png") &&
-                          t.text.contains("linked.png") && t.text.contains("huge.png"));
+                          t.text.contains("linked.png") && t.text.contains("huge.png") &&
+                          t.text.contains("nobody/f03.png"));
     EXPECT_TRUE(named) << "the refused pictures are named";
 }
 

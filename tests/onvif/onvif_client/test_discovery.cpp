@@ -121,14 +121,21 @@ TEST(Discovery, AnswerBecomesRecord) {
     EXPECT_TRUE(nvc_parse_probe_matches(garbage.data(), garbage.size()).empty());
 }
 
-TEST(Discovery, OneResultPerMacInDeliveryOrder) {
-    auto out = yd_onvifs::search_unique({record("00-11"), record(""), record("00-22"), record("00-11", "10.0.0.9"),
-                                         record(""), record("00-11-22")});
-    ASSERT_EQ(out.size(), 4u);
-    EXPECT_STREQ(out[0].mac, "00-11-22");
-    EXPECT_STREQ(out[1].mac, "00-22");
-    EXPECT_STREQ(out[2].mac, "00-11");
-    EXPECT_STREQ(out[3].mac, "");
+TEST(Discovery, OneResultPerDeviceInDeliveryOrder) {
+    const char *a = "00-11-22-33-44-55", *b = "00-11-22-33-44-66";
+    auto out = yd_onvifs::search_unique({record(a), record(""), record(b), record(a, "10.0.0.9"), record(""),
+                                         record("", "10.0.0.7"), record("44-55", "10.0.0.5"),
+                                         record("44-55", "10.0.0.6")});
+    // A whole MAC is one device wherever it answered from; without one the
+    // address tells devices apart, and one address answering twice is one.
+    ASSERT_EQ(out.size(), 6u);
+    EXPECT_STREQ(out[0].mac, b);
+    EXPECT_STREQ(out[1].mac, a);
+    EXPECT_STREQ(out[1].address, "10.0.0.1");
+    EXPECT_STREQ(out[2].address, "10.0.0.5");
+    EXPECT_STREQ(out[3].address, "10.0.0.6");
+    EXPECT_STREQ(out[4].address, "10.0.0.1");
+    EXPECT_STREQ(out[5].address, "10.0.0.7");
 
     nvc_discovery_record r = record("00-11-22-33-44-55");
     nvc_copy(r.name, std::string(30, 'n').c_str());
@@ -278,6 +285,35 @@ TEST(Discovery, SearchInANetworkNamespaceFindsEachDeviceOnce) {
     }
     sim.closeWriteChannel();
     sim.waitForFinished(5000);
+}
+
+// Cameras whose endpoint reference has no "-" (a uuid written without
+// dashes, another address form) give no MAC; each is still one result.
+TEST(Discovery, DevicesWithoutAMacInTheirReferenceAreEachOneResult) {
+    std::vector<std::string> delivered;
+    auto take = [](const search_result *r, void *user) {
+        if (r)
+            static_cast<std::vector<std::string> *>(user)->push_back(r->address);
+    };
+    {
+        auto search = std::make_shared<yd_onvifs::search_done>(take, &delivered);
+        const struct {
+            const char *epr, *xaddrs;
+        } answers[] = {
+            {"urn:uuid:4d454930000010008000001122334455", "http://192.168.1.64/onvif/device_service"},
+            {"urn:uuid:4d454930000010008000001122334466", "http://192.168.1.65/onvif/device_service"},
+            {"uuid:camera7", "http://192.168.1.66:8000/onvif/device_service"},
+            // The first camera answering again (a second interface).
+            {"urn:uuid:4d454930000010008000001122334455", "http://192.168.1.64/onvif/device_service"},
+        };
+        for (const auto &a : answers) {
+            const std::string msg = matches(a.epr, "onvif://www.onvif.org/name/cam", a.xaddrs);
+            for (const auto &r : nvc_parse_probe_matches(msg.data(), msg.size()))
+                yd_onvifs::search_done::add_result(&r, &search);
+        }
+    }
+    std::sort(delivered.begin(), delivered.end());
+    EXPECT_EQ(delivered, (std::vector<std::string>{"192.168.1.64", "192.168.1.65", "192.168.1.66"}));
 }
 
 // A flood of answers within the search window: one result per MAC, and no

@@ -9,6 +9,7 @@
 #include "test_support.h"
 #include "yd_onvifs.h"
 
+#include <QDateTime>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -129,6 +130,21 @@ struct Camera {
         if (more)
             more(cfg, server.port());
         if (!sim.start(cfg))
+            return false;
+        h = loggedIn(sim, rec, cp);
+        return h != nullptr;
+    }
+};
+
+// A simulated camera whose live stream no test plays, and a session logged
+// in on it. The test stops the session itself.
+struct SessionOnSim {
+    OnvifSim sim;
+    Recorder rec;
+    onvif_connect_param cp;
+    session_handle *h = nullptr;
+    bool start() {
+        if (!sim.start(oneChannelCamera("rtsp://127.0.0.1:1/unused")))
             return false;
         h = loggedIn(sim, rec, cp);
         return h != nullptr;
@@ -344,12 +360,10 @@ TEST(Streams, PlaybackRewritesTheReplayTimes) {
         {base + "?a=1&starttime=2024-01-01T00:00:00Z&endtime=2024-01-01T23:59:59Z", "GetRecordingSearchResults", ""},
         {base + "?a=1&starttime=2024-01-01T00:00:00Z&endtime=2024-01-01T23:59:59Z", "GetReplayUri", ""},
     };
-    OnvifSim sim;
-    ASSERT_TRUE(sim.start(oneChannelCamera("rtsp://127.0.0.1:1/unused")));
-    Recorder rec;
-    onvif_connect_param cp;
-    session_handle *h = loggedIn(sim, rec, cp);
-    ASSERT_NE(h, nullptr);
+    SessionOnSim cam;
+    ASSERT_TRUE(cam.start());
+    OnvifSim &sim = cam.sim;
+    session_handle *&h = cam.h;
     int next_id = 2;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.replay_uri);
@@ -477,5 +491,57 @@ TEST(Streams, PlaybackWhenOnlySomeReplayAddressesArrive) {
         while (QTcpSocket *sock = peer.nextPendingConnection())
             delete sock;
     }
+    YdOnvifConnectionStop(&h);
+}
+
+// What a channel's recording holds, as the device's recording search tells
+// it: the first and last moments as instants, whatever offset the device
+// writes them with; nothing for a channel whose recording cannot be replayed.
+TEST(Streams, ChannelRecordingTellsTheMomentsItHoldsAsInstants) {
+    Library lib;
+    const qint64 first = QDateTime(QDate(2024, 3, 5), QTime(8, 0), Qt::UTC).toSecsSinceEpoch();
+    const qint64 last = first + 3600;
+    const QString replay = "rtsp://127.0.0.1:1/r?a=1&starttime=2024-01-01T00:00:00Z&endtime=2024-01-01T23:59:59Z";
+    SessionOnSim cam;
+    ASSERT_TRUE(cam.start());
+    OnvifSim &sim = cam.sim;
+    session_handle *&h = cam.h;
+    const auto recording = [&](QJsonObject more) {
+        more.insert("token", "Rec1");
+        more.insert("source", "VS1");
+        if (!more.contains("replay_uri"))
+            more.insert("replay_uri", replay);
+        return QJsonArray{more};
+    };
+    struct Case {
+        const char *name;
+        QJsonArray recordings;
+        int channel;
+        int result;
+        qint64 earliest, latest;
+    } cases[] = {
+        {"in UTC", recording({{"earliest", first}, {"latest", last}}), 0, 2, first, last},
+        {"east of UTC", recording({{"earliest", first}, {"latest", last}, {"time_offset", 12600}}), 0, 2, first, last},
+        {"west of UTC", recording({{"earliest", first}, {"latest", last}, {"time_offset", -9000}}), 0, 2, first, last},
+        {"no times", recording({}), 0, 1, 0, 0},
+        {"only the first", recording({{"earliest", first}}), 0, 1, 0, 0},
+        {"not the channel's", recording({{"earliest", first}, {"latest", last}}), 1, 0, 0, 0},
+        {"a replay address without times", recording({{"replay_uri", "rtsp://127.0.0.1:1/r"}}), 0, 0, 0, 0},
+        {"no recordings", QJsonArray{}, 0, 0, 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        sim.set({{"recordings", c.recordings}});
+        int64_t earliest = -1, latest = -1;
+        EXPECT_EQ(YdOnvifGetChannelRecording(&h, c.channel, &earliest, &latest), c.result);
+        EXPECT_EQ(earliest, c.earliest);
+        EXPECT_EQ(latest, c.latest);
+    }
+    session_handle *none = nullptr;
+    int64_t earliest = -1, latest = -1;
+    EXPECT_EQ(YdOnvifGetChannelRecording(&none, 0, &earliest, &latest), 0);
+    EXPECT_EQ(earliest, 0);
+    EXPECT_EQ(latest, 0);
+    EXPECT_EQ(YdOnvifGetChannelRecording(&h, -1, nullptr, nullptr), 0);
     YdOnvifConnectionStop(&h);
 }

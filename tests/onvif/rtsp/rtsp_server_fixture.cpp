@@ -31,19 +31,40 @@ bool rtsp_server::start(int port)
     if (!up)
         return false;
     const int at = out.indexOf("PORT ") + 5;
-    port_ = out.mid(at, out.indexOf('\n', at) - at).trimmed().toInt();
+    const int lineEnd = out.indexOf('\n', at);
+    port_ = out.mid(at, lineEnd - at).trimmed().toInt();
+    partial_ = out.mid(lineEnd + 1); // what followed the port is read as usual
+    replays_.clear();
     return port_ > 0;
+}
+
+void rtsp_server::read_output()
+{
+    if (!proc_)
+        return;
+    partial_ += proc_->readAllStandardOutput();
+    const int end = partial_.lastIndexOf('\n');
+    if (end < 0)
+        return;
+    for (const QByteArray &line : partial_.left(end).split('\n')) {
+        if (line.startsWith("TALK "))
+            talk_ = line.mid(5).trimmed().toLong();
+        else if (line.startsWith("REPLAY "))
+            replays_ << QString::fromUtf8(line.mid(7).trimmed());
+    }
+    partial_.remove(0, end + 1);
 }
 
 long rtsp_server::talk_bytes()
 {
-    if (!proc_)
-        return talk_;
-    const QByteArray out = proc_->readAllStandardOutput();
-    for (const QByteArray &line : out.split('\n'))
-        if (line.startsWith("TALK "))
-            talk_ = line.mid(5).trimmed().toLong();
+    read_output();
     return talk_;
+}
+
+QStringList rtsp_server::replays()
+{
+    read_output();
+    return replays_;
 }
 
 void rtsp_server::kill()

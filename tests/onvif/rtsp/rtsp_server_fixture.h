@@ -19,12 +19,20 @@ public:
     int port() const { return port_; }
     // Bytes of talk audio the back channel has received so far.
     long talk_bytes();
+    // The ranges the recording's replays were asked for so far, in order:
+    // "<starttime> <endtime>" as the replay addresses gave them.
+    QStringList replays();
 
 private:
+    // Takes the whole lines the server printed since the last call.
+    void read_output();
+
     QStringList args_;
     std::unique_ptr<QProcess> proc_;
     int port_ = 0;
     long talk_ = 0;
+    QByteArray partial_; // a line the server has not ended yet
+    QStringList replays_;
 };
 
 } // namespace rtsp_test

@@ -9,6 +9,8 @@
 #include "ydnet_wire.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -302,6 +304,93 @@ TEST_F(YdNetSim, RequestsNeedALoggedInConnection)
     std::memset(&d, 0, sizeof d);
     d.resultRequest = 9;
     EXPECT_EQ(YdNetAsyncQueryRecordFileByDayV1(h, &d), 0u) << "unknown result format";
+    YdNetConnectionStop(&h);
+}
+
+// A device's reports as the SDK's report callback gets them: the records laid
+// out from their JSON, the bytes of a hex text, a text as it is; a
+// malformed report and one that carries nothing are not reported. A channel
+// list item that is not a channel number marks no channel, and a list that is
+// no list marks none.
+struct Reports {
+    std::mutex mu;
+    std::vector<std::pair<int, std::string>> got;
+    static int report(int kind, const char *data, unsigned length, void *user)
+    {
+        auto *r = static_cast<Reports *>(user);
+        std::lock_guard<std::mutex> g(r->mu);
+        r->got.emplace_back(kind, std::string(data, length));
+        return 0;
+    }
+    size_t count()
+    {
+        std::lock_guard<std::mutex> g(mu);
+        return got.size();
+    }
+};
+
+TEST_F(YdNetSim, DeviceReportsReachTheCallbackLaidOut)
+{
+    Sink sink;
+    Reports reports;
+    YdNetLoginRecord r = loginRecord("127.0.0.1", port, &sink);
+    r.report = &Reports::report;
+    r.userData = &reports;
+    // Sink::status reads its user data: the report's user is the same one.
+    r.status = nullptr;
+    uint64_t h = YdNetConnectionStartV1(&r);
+    unsigned char info[YDNET_DEVICE_INFO_SIZE];
+    ASSERT_TRUE(waitUntil([&] { return YdNetGetDevInfo(h, info, sizeof info) != 0; }));
+    const int channels = info[166];
+    ASSERT_GT(channels, 0);
+    auto words = [](const std::vector<std::pair<int, uint32_t>> &set, size_t size) {
+        std::string rec(size, '\0');
+        for (const auto &w : set)
+            std::memcpy(&rec[size_t(w.first) * 4], &w.second, 4);
+        return rec;
+    };
+    std::string status611(size_t(channels) * 312, '\0');
+    const uint32_t element = 312;
+    std::memcpy(&status611[0], &element, 4);
+    std::memcpy(&status611[16], "Gate", 4);
+    status611[8 + 28] = 2;
+    status611[8 + 37] = 1;
+    std::memcpy(&status611[8 + 48], "Gate", 4); // the channels the report does not list stay empty
+    struct Case {
+        const char *name;
+        const char *report;
+        bool reported;
+        int kind;
+        std::string bytes;
+    } const cases[] = {
+        {"video loss", R"({"kind":189,"mask":[0,33,255],"loss":[1]})", true, 189,
+         words({{0, 1u}, {7, 1u << 1}, {13, 1u << 31}, {1, 1u << 1}}, 616)},
+        {"video loss of no channel", R"({"kind":189,"mask":["x",null,1.5,-1,256],"loss":{"a":3}})", true, 189,
+         std::string(616, '\0')},
+        {"channel status", R"({"kind":190,"channel":3,"status":1})", true, 190, words({{0, 3u}, {1, 1u}}, 36)},
+        {"remote channel status", R"({"kind":611,"channels":[{"name":"Gate","state":2}]})", true, 611, status611},
+        {"a text", R"({"kind":287,"text":"hello"})", true, 287, "hello"},
+        {"hex bytes", R"({"kind":65500,"hex":"00ff10"})", true, 65500, std::string("\x00\xff\x10", 3)},
+        {"malformed hex", R"({"kind":65500,"hex":"0g"})", false, 0, ""},
+        {"odd hex", R"({"kind":65500,"hex":"abc"})", false, 0, ""},
+        {"nothing to report", R"({"kind":5})", false, 0, ""},
+    };
+    size_t expected = 0;
+    for (const Case &c : cases) {
+        const QJsonObject report = QJsonDocument::fromJson(c.report).object();
+        sim.command("sdk", "report", QJsonObject{{"report", report}});
+        // A marker after each case tells that the device's report was read.
+        sim.command("sdk", "report", QJsonObject{{"report", QJsonObject{{"kind", 1}, {"text", c.name}}}});
+        expected += c.reported ? 2 : 1;
+        ASSERT_TRUE(waitUntil([&] { return reports.count() >= expected; })) << c.name;
+        std::lock_guard<std::mutex> g(reports.mu);
+        ASSERT_EQ(reports.got.size(), expected) << c.name;
+        EXPECT_EQ(reports.got.back(), std::make_pair(1, std::string(c.name))) << c.name;
+        if (c.reported) {
+            EXPECT_EQ(reports.got[expected - 2].first, c.kind) << c.name;
+            EXPECT_EQ(reports.got[expected - 2].second, c.bytes) << c.name;
+        }
+    }
     YdNetConnectionStop(&h);
 }
 

@@ -190,8 +190,23 @@ TEST_F(ControlBarTest, RebuiltHoverBarKeepsTheButtons)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(barButtonNames(), before);
     QTest::mouseClick(bar->snapshotButton(), Qt::LeftButton); // still alive
+}
+
+// The one-window tag playback takes the two tag buttons off the bar: neither
+// a state update nor the mouse coming back shows them again.
+TEST_F(ControlBarTest, RemovedTagButtonsStayHiddenWhenTheBarIsShownAgain)
+{
     bar->removeTagButtons();
     EXPECT_FALSE(barButtonNames().contains("default tag"));
+    a->playing = true;
+    bar->applyWindowState(a);
+    enter(a);
+    enter(b);
+    enter(a);
+    bar->applyWindowState(a);
+    ASSERT_TRUE(bar->hoverBar()->isVisible());
+    EXPECT_TRUE(bar->defaultTagButton()->isHidden());
+    EXPECT_TRUE(bar->customTagButton()->isHidden());
 }
 
 struct StateCase {

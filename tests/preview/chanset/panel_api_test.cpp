@@ -495,12 +495,17 @@ TEST_F(PanelOnvif, KeepsOnlyTheLightsAndSetsThemThroughTheDeterrenceApi)
     EXPECT_TRUE(deterrence().value("siren_alarm_switch").toBool());
     EXPECT_EQ(deterrence().value("siren_value").toInt(), 3) << "the rest as the camera reported it";
 
-    // The standard build sends the mode list's change as the unchanged values.
+    // The mode and the frequency chosen are what the camera is sent.
     p->showInfoText(QString());
     f.combox_lightMode->setCurrentIndex(1);
     ASSERT_TRUE(waitInfo(p, 18));
-    EXPECT_EQ(deterrence().value("flood_light_mode").toInt(), 0);
+    EXPECT_EQ(deterrence().value("flood_light_mode").toInt(), 1);
     EXPECT_TRUE(deterrence().value("siren_alarm_switch").toBool());
+    p->showInfoText(QString());
+    f.combox_StrobeFrequency->setCurrentIndex(2);
+    ASSERT_TRUE(waitInfo(p, 18));
+    EXPECT_EQ(deterrence().value("strobe_frequency").toInt(), 2);
+    EXPECT_EQ(deterrence().value("flood_light_mode").toInt(), 1);
 }
 
 TEST_F(PanelOnvif, AnswersForAClosedPanelAreDropped)

@@ -199,21 +199,29 @@ TEST_F(PanelParam, DefaultSendsKeySixAndReadsTheColourAgain)
     EXPECT_EQ(doneTrue, 2) << "loading, then the set";
 }
 
-TEST_F(PanelParam, RecorderLightLevelsMapToValues)
+TEST_F(PanelParam, EachRecorderLightLevelIsSentAsAValueThatReadsBackAsThatLevel)
 {
     ASSERT_TRUE(startDevice(2, {"Color", "Floodlight"}, 3));
     defaultPages();
     PreviewVideoSetting *p = openPanel();
     ASSERT_EQ(p->road(), PreviewVideoSetting::Road::Param);
-    const auto &f = p->form();
-    EXPECT_FALSE(f.combox_Lightlevel->isHidden());
-    EXPECT_EQ(f.combox_Lightlevel->currentIndex(), 1) << "50 is the middle level";
-    f.combox_Lightlevel->setCurrentIndex(0);
-    pump(p);
-    const QList<QJsonObject> sets = waitSets(PreviewVideoSetting::kPageLight, 1);
-    EXPECT_EQ(sets.at(0).value("FloodLightValue").toInt(), 40);
-    EXPECT_EQ(sets.at(0).value("LineOutVolume").toInt(), 3) << "the rest as the device reported it";
-    EXPECT_EQ(sets.at(0).size(), 14);
+    EXPECT_FALSE(p->form().combox_Lightlevel->isHidden());
+    EXPECT_EQ(p->form().combox_Lightlevel->currentIndex(), 1) << "50 is the middle level";
+    // Low, High, then Middle: each set, then the panel opened again reads
+    // what the device kept.
+    int sent = 0;
+    for (int level : {0, 2, 1}) {
+        SCOPED_TRACE(level);
+        p->form().combox_Lightlevel->setCurrentIndex(level);
+        pump(p);
+        const QList<QJsonObject> sets = waitSets(PreviewVideoSetting::kPageLight, ++sent);
+        ASSERT_EQ(sets.size(), sent);
+        EXPECT_EQ(sets.last().value("LineOutVolume").toInt(), 3) << "the rest as the device reported it";
+        EXPECT_EQ(sets.last().size(), 14);
+        p = openPanel();
+        EXPECT_EQ(p->form().combox_Lightlevel->currentIndex(), level)
+            << "sent " << sets.last().value("FloodLightValue").toInt();
+    }
 }
 
 TEST_F(PanelParam, FailedSetIsShownAndTheDevicesColourComesBack)

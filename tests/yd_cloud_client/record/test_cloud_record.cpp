@@ -11,6 +11,10 @@
 #include <fstream>
 #include <functional>
 
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
+
 #include "audio_codec.h"
 #include "config_record.h"
 #include "g726_decoder.h"
@@ -348,6 +352,23 @@ TEST(Mp4Boxes, AudioSpecificConfigFromAdts) {
       EXPECT_EQ(r.b0, asc[0]);
       EXPECT_EQ(r.b1, asc[1]);
     }
+  }
+}
+
+// The profile an MP4's AAC stream gives its ADTS headers: HE-AAC (v1 and
+// v2) keeps its LC core, and no profile number is cut into another.
+TEST(Mp4Boxes, AdtsProfileOfTheStreamsAacProfile) {
+  struct row {
+    const char *name;
+    int ffmpeg_profile, adts;
+  };
+  const row rows[] = {{"main", FF_PROFILE_AAC_MAIN, 0}, {"LC", FF_PROFILE_AAC_LOW, 1},
+                      {"SSR", FF_PROFILE_AAC_SSR, 2},   {"LTP", FF_PROFILE_AAC_LTP, 3},
+                      {"HE", FF_PROFILE_AAC_HE, 1},     {"HE v2", FF_PROFILE_AAC_HE_V2, 1},
+                      {"LD", FF_PROFILE_AAC_LD, 1},     {"unknown", FF_PROFILE_UNKNOWN, 1}};
+  for (const row &r : rows) {
+    SCOPED_TRACE(r.name);
+    EXPECT_EQ(r.adts, adts_profile_of_stream(r.ffmpeg_profile));
   }
 }
 

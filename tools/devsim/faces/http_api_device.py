@@ -16,7 +16,6 @@ it at run time, {"cmd": "device"} returns it. Requests that change state
 (arming, OSD set, mobile device set, push subscription set) change it.
 """
 import copy
-import datetime
 
 from . import http_api_chanset
 from . import http_api_preview
@@ -26,6 +25,7 @@ from . import http_api_voiceprompts
 from . import http_api_pictures
 from . import http_api_recordlock
 from . import http_api_ai
+from . import switch_clock
 
 DEFAULT_STATE = {
     'base': {'device_name': 'SimNVR', 'software_version': 'V1.0.0', 'p2p_id': 'SIMP2P0001',
@@ -56,10 +56,6 @@ DEFAULT_STATE = {
     'mobile_dev': {'MobileDevEnable': '1'},
     'osd': {'CH1': {'name': {'text': 'Door'}}, 'CH2': {'name': {'text': 'Yard'}}, 'CH3': {'name': {}}},
     'osd_range': {'CH1': {'channel_name': {'max_len': 8}}, 'CH2': {'name': {'items': {'text': {'max_len': 1}}}}},
-    'switch_date': None,   # "YYYY-MM-DD" etc.; None: the simulator's own clock
-    'switch_time': None,
-    'switch_date_format': 'YYYY-MM-DD',
-    'switch_offset_s': 0,  # device clock minus real clock when no date/time is set
     'custom': 7,
     'onvif_abilities': ['FloodLight', 'Ptz'],
     'deterrence': {'channel': 'CH1', 'light_enable': False, 'light_duration': 10},
@@ -69,6 +65,8 @@ DEFAULT_STATE = {
     'light_durations': {'CH1': {'bright_time': 30, 'velmor_bright_time': 60},
                         'CH2': {'bright_time': 45, 'velmor_bright_time': 90}},
 }
+
+DEFAULT_STATE.update(switch_clock.DEFAULTS)  # the PoE switch's clock (faces/switch_clock.py)
 
 PATHS = set()
 
@@ -192,9 +190,10 @@ class DeviceApi:
         if path == '/API/switch/SystemConfig/General/Get':
             return ok({'device_type': 'POE-SW', 'firmware_version': 'SW2.0'})
         if path == '/API/switch/SystemConfig/DateTime/Get':
-            return ok(self.switch_clock())
+            return ok(switch_clock.get(s))
         if path == '/API/switch/SystemConfig/DateTime/Set':
-            return ok()
+            refused = switch_clock.set_clock(s, data)
+            return {'result': 'error', 'reason': refused} if refused else ok()
         if path == '/API/ChannelConfig/AbilitySetting/Get':
             return {'result': 'success', 'channel_info': [{'channel': 'CH1', 'ability': s['onvif_abilities']}]}
         if path == '/API/AlarmConfig/Deterrence/Get':
@@ -217,12 +216,3 @@ class DeviceApi:
             s['deterrence'].update(info[0])
             return ok()
         return http_api_chanset.answer(s, path, req)
-
-    def switch_clock(self):
-        s = self.state
-        fmt = s['switch_date_format']
-        if s['switch_date'] is not None:
-            return {'date_format': fmt, 'date': s['switch_date'], 'time': s['switch_time']}
-        now = datetime.datetime.now() + datetime.timedelta(seconds=int(s['switch_offset_s']))
-        py = {'YYYY-MM-DD': '%Y-%m-%d', 'DD/MM/YYYY': '%d/%m/%Y'}.get(fmt, '%m/%d/%Y')
-        return {'date_format': fmt, 'date': now.strftime(py), 'time': now.strftime('%H:%M:%S')}

@@ -36,9 +36,14 @@ Configuration keys (all optional):
   presets                   [[token, name], ...] of the PTZ service
   ptz_default_speed         [pan, tilt, zoom] of the PTZ configuration, or null
   recordings, search_state  recording tokens the search finds, and its state;
-                            a recording may be {"token", "source", "replay_uri"}:
-                            the video source token its Source names, and its
-                            own replay URI (else replay_uri)
+                            a recording may be {"token", "source", "replay_uri",
+                            "earliest", "latest", "time_offset"}: the video
+                            source token its Source names, its own replay URI
+                            (else replay_uri), and the first and last moments
+                            it holds (seconds since 1970), answered in UTC
+                            ("Z") as ONVIF's times are, or with the offset of
+                            time_offset (seconds east of UTC) as some cameras
+                            write them
   tours                     [{"token", "name", "state", "spots", "profile"}...]
   tours_per_profile         each tour belongs to its "profile": the tour requests
                             see and touch only the tours of the profile named
@@ -159,6 +164,13 @@ DEFAULTS = {
     'osds': [],   # [{"token", "text_type", "x", "y", "plain", "date_format", "time_format"}]
     'split_notify': False,
 }
+
+
+def wire_time(seconds, offset=0):
+    """An xsd:dateTime of the moment `seconds` (since 1970): in UTC ("Z"), or
+    as the wall clock `offset` seconds east of UTC reads it, with that offset."""
+    zone = '%s%02d:%02d' % ('+' if offset > 0 else '-', abs(offset) // 3600, abs(offset) % 3600 // 60) if offset else 'Z'
+    return time.strftime('%Y-%m-%dT%H:%M:%S', time.gmtime(seconds + offset)) + zone
 
 
 def esc(text):
@@ -906,8 +918,12 @@ class Face:
                 source = ('<tt:Source><tt:SourceId>%s</tt:SourceId><tt:Name>%s</tt:Name><tt:Location/>'
                           '<tt:Description/><tt:Address>%s</tt:Address></tt:Source>'
                           % (esc(r['source']), esc(r['source']), esc(self.base())))
-            return ('<tt:RecordingInformation><tt:RecordingToken>%s</tt:RecordingToken>%s'
-                    '</tt:RecordingInformation>' % (esc(r['token']), source))
+            offset = int(r.get('time_offset', 0))
+            span = ''.join('<tt:%s>%s</tt:%s>' % (tag, wire_time(r[key], offset), tag)
+                           for key, tag in (('earliest', 'EarliestRecording'), ('latest', 'LatestRecording'))
+                           if r.get(key) is not None)
+            return ('<tt:RecordingInformation><tt:RecordingToken>%s</tt:RecordingToken>%s%s'
+                    '</tt:RecordingInformation>' % (esc(r['token']), source, span))
         infos = ''.join(info(r) for r in self.cfg['recordings'])
         return ('<tse:GetRecordingSearchResultsResponse xmlns:tse="http://www.onvif.org/ver10/search/wsdl"><tse:ResultList>'
                 '<tt:SearchState>%s</tt:SearchState>%s</tse:ResultList></tse:GetRecordingSearchResultsResponse>'

@@ -35,7 +35,10 @@ Config (all optional):
   picture, as a recorder's on-screen text; one clip per channel, made once
   and kept in the media cache; "stats" names them in "osd_names"),
   ai_state ({...}: the AI data the face parameter link's AI requests are
-  answered from, merged over the defaults, see sdk_aitunnel).
+  answered from, merged over the defaults, see sdk_aitunnel),
+  proof_salt, proof_rounds (the proof of the password every link gives,
+  see sdk_proof; "stats" counts "proofs", "refused_proofs" and
+  "clear_passwords").
 """
 import json
 import os
@@ -54,6 +57,7 @@ from . import sdk_devlog
 from . import sdk_params
 from . import sdk_jsonparams
 from . import sdk_playback
+from . import sdk_proof
 from . import sdk_remotetest
 from . import sdk_searchfaults
 from . import sdk_rights
@@ -70,6 +74,7 @@ from .wire import encode, read_message
 
 LOGIN, LOGIN_REPLY, REPORT, REQUEST, REPLY = 1, 2, 3, 4, 5
 STREAM_OPEN, STREAM_REPLY, MEDIA, STREAM_STATUS, STATUS = 6, 7, 8, 9, 10
+PROVED_OPENINGS = (LOGIN, STREAM_OPEN) + sdk_playback.TYPES + sdk_talk.OPENINGS
 KIND_BITS = {'nvr': 3, 'ipc': 4, 'dvr': 6, 'switch': 7}
 
 
@@ -153,6 +158,7 @@ class Face:
         self.media_error = ''
         self.stop_event = threading.Event()
         self.gates = gates.Gates(self.stop_event)
+        self.prover = sdk_proof.Prover(self.config)
 
     # ---- life cycle -------------------------------------------------------
     def start(self):
@@ -260,7 +266,12 @@ class Face:
         conn.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
         try:
             mtype, _, body = read_message(conn)
-            msg = json.loads(body or b'{}')
+            if mtype not in PROVED_OPENINGS:
+                return
+            # Every link proves the password before it is served; an
+            # opening with the password in clear is refused.
+            msg = sdk_proof.prove_link(self.prover, conn, mtype, body, self.config.get('user', 'admin'),
+                                       self.config.get('password', 'admin'), encode, read_message)
             if mtype == LOGIN:
                 self._control(conn, msg)
             elif mtype == STREAM_OPEN:
@@ -282,9 +293,9 @@ class Face:
             except OSError:
                 pass
 
-    def _credentials_ok(self, msg):
-        return msg.get('user') == self.config.get('user', 'admin') and \
-            msg.get('password') == self.config.get('password', 'admin')
+    @staticmethod
+    def _credentials_ok(msg):
+        return getattr(msg, 'proven', False)
 
     # ---- device description ----------------------------------------------
     def _channels(self):
@@ -597,6 +608,8 @@ class Face:
             out['media_ready'] = self.media_ready.is_set()
             out['media_error'] = self.media_error
             out['osd_names'] = self._osd_names() or []
+            with self.prover.lock:
+                out.update(self.prover.stats)
             return out
         if cmd == 'jsonparams':
             return sdk_jsonparams.snapshot(self)

@@ -11,6 +11,8 @@ Ready: {"port": first port, "ports": [one per device]}.
 Commands: "stats" (summed "logins", "failed_logins", "controls"),
 "kick" (drop every link of every device), "set" {"config": {...}} (all devices).
 """
+import os
+
 from faces import sdk
 
 
@@ -31,6 +33,9 @@ class Face:
     def start(self):
         count = int(self.config.get('count', 10))
         base = dict(self.config.get('device', {}))
+        # One salt for the fleet, as for one device: each password is then
+        # derived once, not once per device (sdk_proof).
+        base.setdefault('proof_salt', os.urandom(16).hex())
         ports = []
         for i in range(count):
             cfg = dict(base)

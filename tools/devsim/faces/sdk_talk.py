@@ -29,8 +29,11 @@ COMMANDS = ('talk', 'talk_text', 'talk_status', 'talk_close', 'face', 'face_repo
 MAX_KEPT_SAMPLES = 8000 * 20
 
 
+OPENINGS = (TALK_OPEN, ALARM_OPEN)
+
+
 def serves(mtype):
-    return mtype in (TALK_OPEN, ALARM_OPEN)
+    return mtype in OPENINGS
 
 
 def _encode(mtype, body):
