@@ -93,6 +93,24 @@ bool writeDeviceStampedRecording(const QString &path, const QList<QDateTime> &cl
     }
     return writer.close();
 }
+
+// StartTime, EndTime, SaveStartTime and SaveTime of the channel's row in the
+// alarm recordings' table of `day` (yyyyMMdd); empty without a row.
+QStringList alarmRecordingRow(const QString &day, const ydChannelData &channel)
+{
+    QStringList row;
+    yddb::localDb()->sendSql([&](ydDataBase *db) {
+        QSqlQuery q(db->database());
+        q.prepare(QStringLiteral("SELECT StartTime, EndTime, SaveStartTime, SaveTime FROM "
+                                 "TLocalAlarmRecordFileInfo_%1 WHERE ChannelId = :id")
+                      .arg(day));
+        q.bindValue(":id", qint64(channel.id()));
+        if (q.exec() && q.next())
+            for (int i = 0; i < 4; ++i)
+                row << q.value(i).toString();
+    });
+    return row;
+}
 } // namespace
 
 // An ended alarm recording of the program's own format is indexed with the
@@ -120,16 +138,7 @@ TEST_F(ServiceLocator, AnEndedAlarmRecordingIsIndexedWithItsFilesMediaTimes)
     const QDateTime start(QDate(2026, 3, 7), QTime(9, 30, 0));
     list->hooks().beginAlarmRecord(&channel, nullptr, path, 3, start);
     list->hooks().endAlarmRecord(&channel);
-    QStringList row;
-    yddb::localDb()->sendSql([&](ydDataBase *db) {
-        QSqlQuery q(db->database());
-        q.prepare(QStringLiteral("SELECT StartTime, EndTime, SaveStartTime, SaveTime FROM "
-                                 "TLocalAlarmRecordFileInfo_20260307 WHERE ChannelId = :id"));
-        q.bindValue(":id", qint64(channel.id()));
-        if (q.exec() && q.next())
-            for (int i = 0; i < 4; ++i)
-                row << q.value(i).toString();
-    });
+    const QStringList row = alarmRecordingRow(QStringLiteral("20260307"), channel);
     ASSERT_EQ(row.size(), 4) << "the recording has its row";
     const QString format = QStringLiteral("yyyyMMdd hh:mm:ss");
     const QDateTime begin = parseDateTime(row[0], format), end = parseDateTime(row[1], format);
@@ -192,21 +201,11 @@ TEST_F(ServiceLocator, AlarmRecordingsAcrossSummerTimeChangesKeepTheDeviceClocks
         const QDateTime saveStart(c.day, QTime(12, 0));
         list->hooks().beginAlarmRecord(&channel, nullptr, path, 3, saveStart);
         list->hooks().endAlarmRecord(&channel);
-        QStringList row;
-        yddb::localDb()->sendSql([&](ydDataBase *db) {
-            QSqlQuery q(db->database());
-            q.prepare(QStringLiteral("SELECT StartTime, EndTime, SaveTime FROM TLocalAlarmRecordFileInfo_%1 "
-                                     "WHERE ChannelId = :id")
-                          .arg(day));
-            q.bindValue(":id", qint64(channel.id()));
-            if (q.exec() && q.next())
-                for (int i = 0; i < 3; ++i)
-                    row << q.value(i).toString();
-        });
-        ASSERT_EQ(row.size(), 3) << "the recording has its row";
+        const QStringList row = alarmRecordingRow(day, channel);
+        ASSERT_EQ(row.size(), 4) << "the recording has its row";
         EXPECT_EQ(row[0].toStdString(), formatDateTime(QDateTime(c.day, c.indexedBegin), format).toStdString());
         EXPECT_EQ(row[1].toStdString(), formatDateTime(QDateTime(c.day, c.indexedEnd), format).toStdString());
-        EXPECT_EQ(row[2].toStdString(), formatDateTime(saveStart.addSecs(length), format).toStdString())
+        EXPECT_EQ(row[3].toStdString(), formatDateTime(saveStart.addSecs(length), format).toStdString())
             << "save start plus the media length";
     }
     DataBaseWrap::release("Local");
