@@ -111,11 +111,12 @@ public:
 // The rows' view of the program: each channel's own ids in its log row.
 class BenchAlarmEnv : public AlarmEnv {
 public:
-    AlarmLogStatement alarmLogStatement(int kind, const ydChannelData *channel, const QDateTime &time) override
+    AlarmLogStatement alarmLogStatement(int kind, const ydChannelData *channel, const QDateTime &time,
+                                        int state) override
     {
         if (!channel)
             return {};
-        const LogStatement s = YdLog::instance()->buildAlarmLog(kind, logChannelOf(*channel), time);
+        const LogStatement s = YdLog::instance()->buildAlarmLog(kind, logChannelOf(*channel), time, state);
         return {s.sql, s.values};
     }
 };

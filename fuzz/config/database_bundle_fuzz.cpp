@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         QFile f(path);
         if (!f.open(QIODevice::WriteOnly))
             std::abort();
-        f.write(dbbundle::headerLine(header, QStringLiteral("pw")) + '\n' + body);
+        f.write(dbbundle::headerLine(header, QStringLiteral("pw"), 10000) + '\n' + body);
     }
     dbbundle::importBundle(path, QStringLiteral("pw"), folder, key);
     dbbundle::applyPendingImport(folder, key);

@@ -3,7 +3,9 @@
 // a live channel and to resumed playback and download channels (all with a
 // stream key, so encrypted frames are decrypted), business errors have
 // their text read, and each media body is also framed for sending. Every
-// frame a stream receives must be a whole "YDFm" frame in clear.
+// frame a stream receives must be a whole "YDFm" frame in clear, and none
+// may come of a key frame or a sound sent in clear (the channels' streams
+// are encrypted).
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -20,11 +22,13 @@ namespace {
 class checking_stream : public channel_stream {
 public:
     io_context ctx;
+    size_t media = 0;
     io_context &stream_ctx() override { return ctx; }
     void push_frame(const yd_frame &f) override
     {
         if (f.type != frame_event_kind::media)
             return;
+        ++media;
         if (f.empty() || f.size < yd_frame_header::size || !yd_frame_header::has_magic(f.data()))
             __builtin_trap();
         const yd_frame_header h = yd_frame_header::from(f.data());
@@ -70,8 +74,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (const auto &m : msgs) {
         const uint8_t *body = m.body.empty() ? nullptr : m.body.data();
         if (m.type >= 7 && m.type <= 9) {
-            for (auto &c : channels)
+            const uint8_t mark = m.body.size() > 4 ? m.body[4] : 0;
+            for (auto &c : channels) {
+                const size_t before = stream->media;
                 c.handle_frame(body, m.body.size());
+                if ((mark == 'I' || mark == 'A') && stream->media != before)
+                    __builtin_trap();
+            }
             buffer out;
             if (out.reserve(5 + m.body.size()) == 0) {
                 out.read_pos = out.write_pos = 5;

@@ -2,7 +2,8 @@
 // and strangers: the first byte of each record picks the sender and its
 // length, the rest is the datagram. The session runs on a loop of its own
 // with a bound socket and settings naming two punch servers; whatever it
-// reads must keep its candidate maps within their bounds.
+// reads must keep its candidate maps within their bounds, and no datagram,
+// whoever sent it, may stop the session.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -49,7 +50,7 @@ void feed(io_context &ctx, const uint8_t *data, size_t size)
             const int32_t r = s->unpacker_udp_msg(data + i, n, senders[pick & 3], arrived);
             i += n;
             if (r != 0)
-                break; // the client would stop here
+                __builtin_trap(); // the client would stop the session here
             if (s->candidates().size() > session_stun::k_max_candidates ||
                 s->batch_candidates().size() > session_stun::k_max_batch_candidates)
                 __builtin_trap();

@@ -36,7 +36,7 @@ const StatusTexts kStatusTexts[] = {
     {4, 298, 0},   {5, 302, 302},   {6, 313, 313},    {7, 64, 64},      {8, 287, 287},
     {9, 301, 301}, {10, 95, 95},    {11, 125, 125},   {12, 1192, 1192}, {13, 169, 0},
     {14, 171, 0},  {15, 1693, 1693}, {16, 1745, 1745}, {17, 1749, 1749}, {18, 1750, 0},
-    {19, 2031, 2031},
+    {19, 2031, 2031}, {20, 3507, 3507},
 };
 
 const StatusTexts *statusTextsOf(int code)
@@ -292,6 +292,7 @@ void DeviceIteminfo::loadFromRecord(const YdDeviceRecord &row)
     m_webPort = quint16(row.WebPort);
     m_mediaPort = quint16(row.MediaPort);
     m_enableHttpCheck = row.EnableHttpCheck;
+    m_basicAuthAllowed = row.AllowBasicAuth;
     m_devType = row.DevType;
     m_loginPortType = row.LoginPortType;
     m_portType = m_loginPortType == 3 ? 2 : m_loginPortType;
@@ -339,6 +340,10 @@ bool DeviceIteminfo::abilityPageFlag() const
 
 int DeviceIteminfo::channelState(int i) const
 {
+    // A channel the device no longer reports (its last login counted fewer)
+    // is absent, whatever an earlier login left in the capability model.
+    if (m_channelNum > 0 && i >= 0 && uint(i) >= m_channelNum)
+        return -1;
     if (m_devType != 4)
         return m_paramWrap ? m_paramWrap->channelState(i) : -1;
     return m_loggedIn ? 2 : -1;

@@ -63,6 +63,7 @@ enum : int {
     IllegalParam = 17,
     LanMode = 18,
     MediaDisabledInAuto = 19,
+    ApiVersionRefused = 20,
 };
 }
 
@@ -455,6 +456,9 @@ public:
     int m_loginPortType = 3;
     int m_customerId = -1;
     bool m_enableHttpCheck = true;
+    // The operator let this device answer a Basic challenge (the password in
+    // clear) on links without TLS; off unless set for the device.
+    bool m_basicAuthAllowed = false;
     QString m_mac;
     bool m_offlineAlarmArmed = false;
     int m_passwordEnc = 0;
@@ -569,11 +573,15 @@ public:
     void analysisArmInfo(int index, QJsonObject obj, int res);
     void diskInfoReply(int index, QJsonObject obj, int res);
     QString hddStatusText(int status) const;
-    bool throttleDiskLog(const QString &text);
+    bool throttleDiskLog(const QString &text, int logType);
     void onDeviceError(const QJsonObject &json);
 
     // Firmware upgrade check and progress.
     bool requestUpgradeCheck(bool automatic, int index);
+    // The operator's check (device list, title bar, the device's web page):
+    // takes over the record's own check under way, or asks the device anew.
+    // True when an answer is awaited; it opens the prompt or tells the failure.
+    bool startOperatorUpgradeCheck();
     void upgradeReply(int index, QJsonObject obj, int res);
     void showCheckVersionError(const QString &reason);
     void showUpgradeInfo(const QJsonObject &summary, bool popup, int index, bool fromPreview);
@@ -709,6 +717,7 @@ public:
     QTimer *m_diskLogTimer = nullptr;
     QDateTime m_diskLogPendingTime;
     QString m_diskLogPendingText;
+    int m_diskLogPendingType = 0;
     // Upgrade.
     int m_upgradeInfoKind = 0;           // 0 SDK "getFtpUpgradeInfo" reply, 1 version summary
     bool m_autoUpgradeCheck = false;

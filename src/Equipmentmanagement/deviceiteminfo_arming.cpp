@@ -153,20 +153,23 @@ QString DeviceIteminfo::hddStatusText(int status) const
     return languageText(m_devType == 4 ? r.ipcText : r.text);
 }
 
-bool DeviceIteminfo::throttleDiskLog(const QString &text)
+bool DeviceIteminfo::throttleDiskLog(const QString &text, int logType)
 {
     if (!m_diskLogTimer) {
         m_diskLogTimer = new QTimer(this);
         m_diskLogTimer->setSingleShot(true);
         m_diskLogTimer->setInterval(kDiskLogThrottleMs);
         connect(m_diskLogTimer, &QTimer::timeout, this, [this] {
-            DeviceApiEnv::instance()->writeAlarmLog(this, kDiskChangedLogType, m_diskLogPendingTime,
+            // The row of the delayed message keeps that message's own log
+            // type (a camera's disk type), as the row written at once did.
+            DeviceApiEnv::instance()->writeAlarmLog(this, m_diskLogPendingType, m_diskLogPendingTime,
                                                     m_diskLogPendingText);
         });
         return true;
     }
     m_diskLogPendingTime = yd::Clock::instance().now();
     m_diskLogPendingText = text;
+    m_diskLogPendingType = logType;
     if (!m_diskLogTimer->isActive())
         m_diskLogTimer->start();
     return false;
@@ -181,7 +184,7 @@ void DeviceIteminfo::raiseDiskAlarm(int status, const QString &serial)
     // texts, which may be missing or shared in a language file.
     bool logNow = true;
     if (m_devType == 4 && hddRow(status).ipcText == kTextThrottled)
-        logNow = throttleDiskLog(text);
+        logNow = throttleDiskLog(text, getHddStatus(status));
     DeviceApiEnv *env = DeviceApiEnv::instance();
     if (!env->hasAlarmPopup())
         return;

@@ -100,6 +100,7 @@ QByteArray DeviceIteminfo::buildLoginJson(const QString &id)
                  << "login real ip:" << m_address;
     }
     json[QStringLiteral("register_uid")] = registerUid();
+    json[QStringLiteral("basic_auth_allowed")] = m_basicAuthAllowed;
     json[QStringLiteral("event_check_ext_data")] = eventCheckExtData();
     qDebug() << "ddns id server addr:" << json.value(QStringLiteral("ddns id server addr")).toString()
              << "p2p type:" << json.value(QStringLiteral("p2p type")).toString() << "id:" << ipOrId;

@@ -14,6 +14,9 @@
 #include <QDebug>
 #include <QJsonDocument>
 
+#include <algorithm>
+#include <limits>
+
 namespace {
 constexpr int kOsdTransportSdk = 2;
 constexpr int kOsdPage = 573;
@@ -22,6 +25,28 @@ constexpr int kDefaultMaxNameLength = 31;
 constexpr int kMaxWirelessEntries = 64;
 
 QString chName(uint n) { return QStringLiteral("CH%1").arg(n); }
+
+// The keys of a channel configuration ("CH1", "CH2", ... "CH10") in the
+// order of their channel numbers: the entries stand for the channels one by
+// one, and as text CH10 would come before CH2. A key without a number comes
+// after the numbered ones, in text order.
+QStringList keysByChannelNumber(const QJsonObject &info)
+{
+    const auto numberOf = [](const QString &key) {
+        int start = key.size();
+        while (start > 0 && key.at(start - 1).isDigit())
+            --start;
+        bool ok = false;
+        const qint64 n = key.midRef(start).toLongLong(&ok);
+        return ok ? n : std::numeric_limits<qint64>::max();
+    };
+    QStringList keys = info.keys();
+    std::stable_sort(keys.begin(), keys.end(), [&numberOf](const QString &a, const QString &b) {
+        const qint64 na = numberOf(a), nb = numberOf(b);
+        return na != nb ? na < nb : a < b;
+    });
+    return keys;
+}
 
 // Key of every channel_info entry -> its OSD name. `keepEmptyText`: a
 // non-empty "name" object gives its text even when that text is empty.
@@ -122,11 +147,10 @@ void DeviceIteminfo::channelConfigSlot(int, QJsonObject obj, int res)
     m_digitalCount = 0;
     m_channelConfigNames.clear();
     const QJsonObject info = obj.value(QLatin1String("data")).toObject().value(QLatin1String("channel_info")).toObject();
-    // QJsonObject keeps its keys sorted as text: the walk is in key order.
     int n = 0;
     QList<bool> wireless;
-    for (auto it = info.begin(); it != info.end(); ++it, ++n) {
-        const QString type = it.value().toObject().value(QLatin1String("camera_type")).toString();
+    for (const QString &key : keysByChannelNumber(info)) {
+        const QString type = info.value(key).toObject().value(QLatin1String("camera_type")).toString();
         const bool isWireless = type == QLatin1String("Wireless") && n < kMaxWirelessEntries;
         if (isWireless) {
             m_wirelessMask |= quint64(1) << n;
@@ -135,6 +159,7 @@ void DeviceIteminfo::channelConfigSlot(int, QJsonObject obj, int res)
             ++m_digitalCount;
         }
         wireless << isWireless;
+        ++n;
     }
     int wirelessBefore = 0, otherBefore = 0;
     for (bool w : wireless) {

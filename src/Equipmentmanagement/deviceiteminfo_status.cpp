@@ -59,6 +59,10 @@ const StatusCode kStatusCodes[] = {
     {"connecting", 0},
     {"illegal_param", 17},
     {"lan mode", 18},
+    // The device speaks a web interface version this client cannot use:
+    // no attempt of the SDK will succeed, so the login ends with a reason
+    // instead of showing "connecting" for ever.
+    {"http api version error", 20},
 };
 
 int statusCodeOf(const QString &text)
@@ -72,7 +76,8 @@ int statusCodeOf(const QString &text)
 // Codes that end a login: the device stays in them until someone logs it in again.
 bool endsLogin(int code)
 {
-    return code == 5 || code == 6 || code == 9 || code == 11 || code == 12 || code == 16 || code == 19;
+    return code == 5 || code == 6 || code == 9 || code == 11 || code == 12 || code == 16 || code == 19
+           || code == 20;
 }
 
 // Toast texts of device-login mode by status code.
@@ -87,6 +92,7 @@ int deviceLoginToast(int code)
     case 12: return 488;
     case 16: return 1698;
     case 19: return 2031;
+    case 20: return 3507;
     default: return 0;
     }
 }

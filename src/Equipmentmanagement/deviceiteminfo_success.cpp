@@ -340,13 +340,20 @@ bool DeviceIteminfo::updateChannels(int channelNum, int analogNum)
     qDeleteAll(m_newChannels);
     m_newChannels.clear();
     // No channel count at all is a device whose information could not be
-    // read, not one without channels: asking the tree with 0 would drop
-    // every channel record (rows, names, rights, alarm settings) for it.
+    // read, not one without channels: its count stays, and with it every
+    // channel shown as reported.
     if (channelNum <= 0 && m_channelNum > 0) {
         qDebug() << "DeviceIteminfo::updateChannels" << "no channel count reported, channels kept";
         return true;
     }
     const QSet<int> existing = env->existingChannelIndexes(m_id, qMax(channelNum, 0));
+    // Fewer channels than before removes none of them: one low report (a
+    // partial read, a licence change, a recorder answering with fewer
+    // sources) must not take the channels' names, rights, alarm settings,
+    // recording plans and map spots with it. The channels above the count
+    // stay, shown as not reported (channelState), and are the same channels
+    // when the device reports them again; the operator removes channels
+    // that are really gone.
     if (channelNum < int(m_channelNum)) {
         m_channelNum = uint(qMax(channelNum, 0));
         return true;

@@ -18,6 +18,8 @@
 
 namespace {
 constexpr int kUpgradeTransportSdk = 2;
+// Request index of a check the operator started.
+constexpr int kOperatorUpgradeCheck = 235;
 
 enum UpgradeCode {
     CodeUpgraded = 1,
@@ -68,12 +70,24 @@ bool DeviceIteminfo::requestUpgradeCheck(bool automatic, int index)
     if (!automatic && answered && m_upgrade.userCheckPending)
         return false;
     m_upgrade.setMode(automatic);
+    // Whose check the answer belongs to decides whether a failure is told:
+    // the record's own check after a login fails silently, the operator's
+    // is told. An automatic check sent while the operator still waits for
+    // an answer leaves the failure to be told.
+    m_autoUpgradeCheck = automatic && !m_upgrade.userCheckPending;
     if (automatic)
         m_upgrade.checkPending = true;
     else if (answered)
         m_upgrade.userCheckPending = true;
     postHttpRequest(path, QJsonObject(), index, 20);
     return true;
+}
+
+bool DeviceIteminfo::startOperatorUpgradeCheck()
+{
+    // Its answer must come back as a check answer (the routes of 171 and
+    // 235): under any other index it would be read as something else.
+    return checkFirmwareUpgrade(false) == 1 || requestUpgradeCheck(false, kOperatorUpgradeCheck);
 }
 
 void DeviceIteminfo::upgradeReply(int index, QJsonObject obj, int res)

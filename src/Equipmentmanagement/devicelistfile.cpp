@@ -262,27 +262,35 @@ QJsonObject plainDocument(const YdDeviceList &list, bool oemBuild)
 }
 
 namespace {
-QByteArray derivedKey(const QByteArray &salt, const QString &pin)
+// Where a file names the rounds of its key ("auth"."iterations").
+const QString kAuth = QStringLiteral("auth"), kIterations = QStringLiteral("iterations");
+
+QByteArray derivedKey(const QByteArray &salt, const QString &passPhrase, int iterations)
 {
     DevAuthContext ctx;
-    ctx.setSalt(salt, 1, kPbkdfIterations, false);
-    return ctx.enc_salt(pin.toUtf8(), false);
+    ctx.setSalt(salt, 1, iterations, false);
+    return ctx.enc_salt(passPhrase.toUtf8(), false);
 }
 } // namespace
 
-QByteArray sealDocument(const QJsonObject &plain, const QString &pin)
+int passPhraseChars(const QString &passPhrase) { return passPhrase.toUcs4().size(); }
+
+QByteArray sealDocument(const QJsonObject &plain, const QString &passPhrase)
 {
-    if (plain.isEmpty())
+    if (plain.isEmpty() || passPhraseChars(passPhrase) < kMinPassPhraseChars)
         return {};
     const QByteArray salt = randomAlphanumeric(kSaltChars).toLatin1();
     const QByteArray nonce = randomAlphanumeric(kNonceChars).toLatin1();
-    return sealText(QJsonDocument(plain).toJson(QJsonDocument::Indented), salt, nonce, derivedKey(salt, pin));
+    return sealText(QJsonDocument(plain).toJson(QJsonDocument::Indented), salt, nonce,
+                    derivedKey(salt, passPhrase, kPbkdfIterations), kPbkdfIterations);
 }
 
-QByteArray sealText(const QByteArray &text, const QByteArray &salt, const QByteArray &nonce, const QByteArray &key)
+QByteArray sealText(const QByteArray &text, const QByteArray &salt, const QByteArray &nonce, const QByteArray &key,
+                    int iterations)
 {
     std::unique_ptr<X25519Context, X25519Free> ctx(createX25519());
-    if (salt.size() != kSaltChars || nonce.size() != kNonceChars || key.size() != 32 || !ctx)
+    if (salt.size() != kSaltChars || nonce.size() != kNonceChars || key.size() != 32 || !ctx
+        || iterations < kEarlierPbkdfIterations || iterations > kMaxPbkdfIterations)
         return {};
     std::string sealed;
     if (!encrypt256(ctx.get(), key.toStdString(), nonce.toStdString(), text.toStdString(), sealed, false)
@@ -290,7 +298,8 @@ QByteArray sealText(const QByteArray &text, const QByteArray &salt, const QByteA
         return {};
     std::string b64;
     base64_encode(ctx.get(), salt.toStdString() + sealed.substr(1), b64);
-    const QJsonObject file{{QStringLiteral("auth"), QJsonObject{{QStringLiteral("version"), QStringLiteral("v1.0")}}},
+    const QJsonObject file{{kAuth, QJsonObject{{QStringLiteral("version"), QStringLiteral("v2.0")},
+                                               {kIterations, iterations}}},
                            {QStringLiteral("data"), QString::fromStdString(b64)}};
     return QJsonDocument(file).toJson(QJsonDocument::Indented);
 }
@@ -305,10 +314,21 @@ OpenResult readEnvelope(const QByteArray &fileText, Envelope &out)
     std::string envelope;
     if (!ctx || !base64_decode(ctx.get(), file.value(QStringLiteral("data")).toString().toStdString(), envelope))
         return OpenResult::Unreadable;
+    // A file that names no rounds is one of the earlier PIN files; one that
+    // names them within the bounds is read with them, any other is refused.
+    int iterations = kEarlierPbkdfIterations;
+    const QJsonValue named = file.value(kAuth).toObject().value(kIterations);
+    if (!named.isUndefined()) {
+        const qint64 n = jsonWhole(named, -1);
+        if (n < kEarlierPbkdfIterations || n > kMaxPbkdfIterations)
+            return OpenResult::Unreadable;
+        iterations = int(n);
+    }
     if (envelope.size() < size_t(kSaltChars))
         return OpenResult::TooShort;
     out.salt = QByteArray::fromStdString(envelope.substr(0, kSaltChars));
     out.sealed = QByteArray::fromStdString(envelope.substr(kSaltChars));
+    out.iterations = iterations;
     return OpenResult::Ok;
 }
 
@@ -324,13 +344,13 @@ OpenResult openEnvelope(const Envelope &envelope, const QByteArray &key, QJsonOb
     return ok ? OpenResult::Ok : OpenResult::NotJson;
 }
 
-OpenResult openDocument(const QByteArray &fileText, const QString &pin, QJsonObject &plain)
+OpenResult openDocument(const QByteArray &fileText, const QString &passPhrase, QJsonObject &plain)
 {
     Envelope envelope;
     const OpenResult read = readEnvelope(fileText, envelope);
     if (read != OpenResult::Ok)
         return read;
-    return openEnvelope(envelope, derivedKey(envelope.salt, pin), plain);
+    return openEnvelope(envelope, derivedKey(envelope.salt, passPhrase, envelope.iterations), plain);
 }
 
 bool exceedsImportLimits(const YdDeviceList &list)

@@ -1,7 +1,8 @@
 #pragma once
 // Device-list files: the configured devices with the groups and channels of
 // the device branch, in three forms that move between installations.
-//  - an encrypted JSON document protected by a numeric PIN;
+//  - an encrypted JSON document protected by a pass phrase (older files by a
+//    numeric PIN);
 //  - an XML document whose credentials are encoded with the file credential key;
 //  - an Office Open XML workbook with the same credential encoding.
 // Everything here works on plain records and bytes: the page turns device
@@ -87,34 +88,53 @@ QString decodeCredential(const QString &stored, const QByteArray &key = credenti
 QString randomAlphanumeric(int n);
 
 // ---- JSON ----
-constexpr int kPbkdfIterations = 10096;
+// Rounds of the pass phrase's stretching (PBKDF2-HMAC-SHA256) in new files,
+// which name them ("auth"."iterations"); a file that names none was written
+// with the earlier rounds under a PIN of 5 to 8 digits.
+constexpr int kPbkdfIterations = 200000;
+constexpr int kEarlierPbkdfIterations = 10096;
+// The most rounds a file may name: beyond, an import would stall on it.
+constexpr int kMaxPbkdfIterations = 1000000;
+// The shortest pass phrase a new file is sealed under (characters), and the
+// longest the entry takes. Eight digits took all their guesses in hours.
+constexpr int kMinPassPhraseChars = 12;
+constexpr int kMaxPassPhraseChars = 128;
 constexpr int kSaltChars = 32;
 constexpr int kNonceChars = 12;
 // {"data": {"Devices": [...], "Groups": [...], "Channels": [...]}}; `oemBuild`
 // adds "OemType" to devices of login type 6 or 7.
 QJsonObject plainDocument(const YdDeviceList &list, bool oemBuild);
-// The file text of the encrypted document; empty when encryption failed.
-QByteArray sealDocument(const QJsonObject &plain, const QString &pin);
+// The length of a pass phrase as the floor counts it (characters, not bytes).
+int passPhraseChars(const QString &passPhrase);
+// The file text of the encrypted document; empty when encryption failed or
+// the pass phrase is shorter than kMinPassPhraseChars.
+QByteArray sealDocument(const QJsonObject &plain, const QString &passPhrase);
 enum class OpenResult { Ok, Unreadable, TooShort, WrongPin, NotJson };
-// Decrypts a file's text with the PIN into its plain document.
-OpenResult openDocument(const QByteArray &fileText, const QString &pin, QJsonObject &plain);
+// Decrypts a file's text with its pass phrase (or an older file's PIN) into
+// its plain document.
+OpenResult openDocument(const QByteArray &fileText, const QString &passPhrase, QJsonObject &plain);
 
-// The steps of the two above once the PIN has become a key (the slow step):
-// what a file holds, read without the key, and the sealing and opening under
-// a 32-byte key. The file keeps the salt of the key beside the sealed text.
+// The steps of the two above once the pass phrase has become a key (the slow
+// step): what a file holds, read without the key, and the sealing and
+// opening under a 32-byte key. The file keeps the salt of the key and its
+// rounds beside the sealed text.
 struct Envelope {
     QByteArray salt;   // kSaltChars bytes
     QByteArray sealed; // the sealed text without its leading byte
+    int iterations = kEarlierPbkdfIterations;
 };
-// Unreadable: not a JSON object with a base64 "data" text; TooShort: no room
-// for the salt.
+// Unreadable: not a JSON object with a base64 "data" text, or rounds that are
+// not a whole number from kEarlierPbkdfIterations to kMaxPbkdfIterations;
+// TooShort: no room for the salt.
 OpenResult readEnvelope(const QByteArray &fileText, Envelope &out);
 // WrongPin when the sealed text does not open under `key`; NotJson when what
 // it holds is not a JSON object.
 OpenResult openEnvelope(const Envelope &envelope, const QByteArray &key, QJsonObject &plain);
 // The file text holding `text` sealed under `key` with `nonce` (kNonceChars
-// bytes), the salt kept beside it; empty when a size is wrong.
-QByteArray sealText(const QByteArray &text, const QByteArray &salt, const QByteArray &nonce, const QByteArray &key);
+// bytes), the salt and the rounds that made the key kept beside it; empty
+// when a size is wrong.
+QByteArray sealText(const QByteArray &text, const QByteArray &salt, const QByteArray &nonce, const QByteArray &key,
+                    int iterations = kPbkdfIterations);
 // TooLarge: more rows than one import accepts (see the limits below);
 // Refused: XML that declares entities, which these files never hold.
 enum class ReadResult { Ok, Nothing, NoDevices, BadFile, TooLarge, Refused };

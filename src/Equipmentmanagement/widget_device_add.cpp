@@ -28,13 +28,16 @@
 
 namespace {
 
-// Login-status text of each connection status (index = status 0-19; 12 is
+// Login-status text of each connection status (index = status 0-20; 12 is
 // the lock count-down).
 constexpr int kAddDialogStatusTexts[] = {66,  68,  67, 63,  298, 302, 313,  64,   287,  301,
-                                95,  125, -1, 169, 171, 1693, 1745, 1749, 1750, 2031};
+                                95,  125, -1, 169, 171, 1693, 1745, 1749, 1750, 2031, 3507};
 
 // Login types 6 and 7 are the maker's SDK in OEM dress.
 int familyOf(int loginType) { return loginType == 6 || loginType == 7 ? 0 : loginType; }
+
+constexpr int kOnvifFamily = 3;
+constexpr int kBasicAuthText = 3477;
 
 // Default ports by port type (HTTP, HTTPS, media), with the customer builds'
 // alternatives.
@@ -179,6 +182,12 @@ void Widget_Device_Add::buildForm()
     }
     gridLayout->addLayout(portTypeRow, 4, 2);
     gridLayout->setRowStretch(8, 1);
+    // ONVIF cameras only: Basic would send the password in clear over the
+    // camera's plain links, so it is answered only when asked for here.
+    m_CheBasicAuth = new QCheckBox(languageText(kBasicAuthText), page);
+    m_CheBasicAuth->setObjectName(QStringLiteral("m_CheBasicAuth"));
+    m_CheBasicAuth->setVisible(false);
+    gridLayout->addWidget(m_CheBasicAuth, 9, 0, 1, 3);
 
     m_labtime = new QLabel(page);
     m_labtime->setObjectName(QStringLiteral("m_labtime"));
@@ -231,6 +240,8 @@ void Widget_Device_Add::fillForEdit()
                                             : 0);
     }
     m_ChePortType->setChecked(d->m_checkSelPortType);
+    m_CheBasicAuth->setChecked(d->m_basicAuthAllowed);
+    m_CheBasicAuth->setVisible(familyOf(d->m_loginType) == kOnvifFamily);
     m_pDeviceName->setText(d->m_name);
     {
         const QSignalBlocker a(m_pLoginType), b(m_pAgreementType);
@@ -377,6 +388,7 @@ void Widget_Device_Add::ModifyAgreementType(int)
     else
         labPort->setText(languageText(m_ChePortType->isChecked() ? portLabelText(m_pComPortType->currentData().toInt())
                                                                  : 2030));
+    m_CheBasicAuth->setVisible(family == kOnvifFamily);
     const bool portTypes = m_editMode && family == 0;
     m_ChePortType->setVisible(portTypes);
     m_LabPortType->setVisible(portTypes);
@@ -494,6 +506,7 @@ bool Widget_Device_Add::checkAndStore()
     m_nameChanged = name != d->m_name;
     d->m_loginType = m_pAgreementType->currentData().toInt();
     d->m_agreementText = m_pAgreementType->currentText();
+    d->m_basicAuthAllowed = familyOf(d->m_loginType) == kOnvifFamily && m_CheBasicAuth->isChecked();
     if (m_editMode && familyOf(d->m_loginType) == 0) {
         const int portType = m_pComPortType->currentData().toInt();
         if (m_ChePortType->isChecked()) {

@@ -49,6 +49,7 @@ public:
     YdXPComboBox *m_pAgreementType = nullptr;
     QCheckBox *m_ChePortType = nullptr;
     YdXPComboBox *m_pComPortType = nullptr;
+    QCheckBox *m_CheBasicAuth = nullptr; // Basic on the camera's plain links (ONVIF only)
     ydBaseLineEdit *m_pPort = nullptr;
     ydBaseLineEdit *m_pUserName = nullptr;
     ydLineEdit *m_plinepassword = nullptr;

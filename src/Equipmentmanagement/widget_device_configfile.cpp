@@ -1,5 +1,6 @@
 #include "widget_device_configfile.h"
 
+#include "bounded_file.h"
 #include "devauthcontext.h"
 #include "devicesecurity.h"
 #include "deviceiteminfo.h"
@@ -28,6 +29,7 @@ using namespace ydsec;
 namespace {
 constexpr int kIndexImportSalt = 259;
 constexpr int kIndexImportWrite = 260;
+constexpr int kTextFileTooLarge = 3486, kTextNotReadWhole = 3487;
 
 widget_device_configfile::FileChooser &chooser()
 {
@@ -110,16 +112,20 @@ void ydDeviceConfigModel::sendParameters(DeviceIteminfo *dev, const QJsonObject 
         setStateOf(dev, NoKey);
         return;
     }
-    QFile f(m_path);
-    // A file gone or unreadable since it was chosen: nothing goes, and the
-    // row says so instead of showing "sent" for ever.
-    if (!f.open(QIODevice::ReadOnly)) {
-        qWarning() << "parameter import: cannot read" << m_path << f.errorString();
+    // A file gone, unreadable, cut while read or larger than any parameter
+    // file since it was chosen: nothing goes, the row says so instead of
+    // showing "sent" for ever, and the toast says why.
+    const boundedfile::Result file = boundedfile::readFile(m_path, YdParamFile::kMaxFileBytes);
+    if (!file.ok()) {
+        qWarning().noquote() << "parameter import:" << m_path << "not sent:" << file.reason();
         setStateOf(dev, Failed);
+        YdTreeEnv::instance()->showToast(file.refusal == boundedfile::Refusal::TooLarge
+                                             ? languageText(kTextFileTooLarge).arg(YdParamFile::kMaxFileBytes >> 20)
+                                             : languageText(kTextNotReadWhole),
+                                         false);
         return;
     }
-    const QByteArray bytes = f.readAll();
-    const QJsonObject data = YdParamFile::importData(bytes, auth);
+    const QJsonObject data = YdParamFile::importData(file.bytes, auth);
     httpObj *client = dev->httpClient();
     if (!client
         || !client->postJson(QStringLiteral("/API/Maintenance/ParamManagement/Set"),

@@ -222,6 +222,7 @@ void widget_device_table::ModifyInfo(int Row)
         d->m_webPort = quint16(before.WebPort);
         d->m_mediaPort = quint16(before.MediaPort);
         d->m_checkSelPortType = before.CheckSelPortType;
+        d->m_basicAuthAllowed = before.AllowBasicAuth;
         d->m_loginPortType = before.LoginPortType;
         d->m_equipmentType = before.EquipmentType;
         d->m_name = before.Name;

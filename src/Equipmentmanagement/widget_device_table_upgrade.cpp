@@ -26,9 +26,6 @@ widget_device_table::FileChooser &fileChooser()
     return chooser;
 }
 
-// Request index of an upgrade check the operator started from the list.
-constexpr int kOperatorUpgradeCheck = 235;
-
 // The last folder a file dialog of the page was in (empty at start).
 QString &lastFolder()
 {
@@ -121,6 +118,6 @@ void widget_device_table::upgradeDevSlot(int row)
     // A check already under way is taken over by the operator; its answer
     // opens the prompt. Otherwise a new check asks the device. Either way
     // the spinner shows until the answer (at most its time).
-    if (d->checkFirmwareUpgrade(false) == 1 || d->requestUpgradeCheck(false, kOperatorUpgradeCheck))
+    if (d->startOperatorUpgradeCheck())
         showSpinner();
 }

@@ -1,6 +1,6 @@
 #pragma once
 // Device-list import and export of the device list page: the file dialogs,
-// the PIN, the checks of every imported row, duplicate skipping and renaming,
+// the pass phrase, the checks of every imported row, duplicate skipping and renaming,
 // and the hand-over to the database (one new group per device, or the
 // file's own groups and channels through the tree's import job). The page
 // owns one; it never owns devices.
@@ -75,7 +75,8 @@ protected:
 
 private:
     enum class Form { Json, Xml, Workbook };
-    QString askDeviceListPassword();
+    // The pass phrase of a file to write (`forNewFile`) or to open.
+    QString askDeviceListPassword(bool forNewFile);
     YdDeviceList collect(bool checkedOnly) const;
     void importList(YdDeviceList &list, Form form);
     // Empty when the row may be imported, else the reason.

@@ -25,7 +25,8 @@
 #include <functional>
 
 namespace {
-constexpr int kTextNoneChecked = 1847, kTextNotWritten = 1854, kTextPasswordTitle = 1664, kTextObscuredOnly = 3382;
+constexpr int kTextNoneChecked = 1847, kTextNotWritten = 1854, kTextObscuredOnly = 3382;
+constexpr int kTextNewPhraseTitle = 3481, kTextOpenPhraseTitle = 3484;
 
 YdListDevice listDeviceOf(const DeviceIteminfo *device)
 {
@@ -201,11 +202,11 @@ bool YdDeviceListFiles::exportByJson(const QString &fileName)
         failure(kTextNoneChecked);
         return false;
     }
-    const QString pin = askDeviceListPassword();
-    if (pin.isEmpty() || fileName.isEmpty())
+    const QString passPhrase = askDeviceListPassword(true);
+    if (passPhrase.isEmpty() || fileName.isEmpty())
         return false;
     const QJsonObject plain = YdDeviceListFile::plainDocument(collect(true), YdTreeEnv::switches().oemVariants);
-    const QByteArray text = YdDeviceListFile::sealDocument(plain, pin);
+    const QByteArray text = YdDeviceListFile::sealDocument(plain, passPhrase);
     // A failed encryption leaves no file rather than a file without its devices.
     if (text.isEmpty())
         return false;
@@ -217,11 +218,14 @@ bool YdDeviceListFiles::exportByJson(const QString &fileName)
     return true;
 }
 
-QString YdDeviceListFiles::askDeviceListPassword()
+QString YdDeviceListFiles::askDeviceListPassword(bool forNewFile)
 {
     auto *content = new ydVerifyPassWord(nullptr, 0);
-    content->setNumericMode();
-    Dialog_Base dlg(content, languageText(kTextPasswordTitle), m_page);
+    // A new file takes a pass phrase from the floor up; a file to open may be
+    // an older one, sealed under a PIN of digits.
+    content->setPassPhrase(forNewFile ? YdDeviceListFile::kMinPassPhraseChars : 0,
+                           YdDeviceListFile::kMaxPassPhraseChars);
+    Dialog_Base dlg(content, languageText(forNewFile ? kTextNewPhraseTitle : kTextOpenPhraseTitle), m_page);
     dlg.activateWindow();
     dlg.raise();
     return dlg.exec() == 1 && content->confirmed() ? content->text() : QString();

@@ -5,6 +5,7 @@
 // window says how many were added, skipped and refused, and why.
 #include "yddevicelistfiles.h"
 
+#include "bounded_file.h"
 #include "databasewrap.h"
 #include "dbevents.h"
 #include "deviceiteminfo.h"
@@ -45,7 +46,7 @@ constexpr int kTextImportFinished = 3402, kTextRow = 3403, kTextBadName = 3404, 
               kTextBadPort = 3406, kTextBadLoginType = 3407, kTextImportRefused = 3408, kTextResultTitle = 3409,
               kTextBadId = 3410, kTextLongCredential = 3411, kTextNoGroup = 3412, kTextSameId = 3413,
               kTextPrivateName = 567, kTextFileHoldsTooMany = 3380, kTextEntities = 3381, kTextReading = 3383,
-              kTextDevicesRefused = 3472;
+              kTextDevicesRefused = 3472, kTextCannotBeRead = 1120;
 // The tree's top device group; a file's group with this id is never created.
 constexpr quint64 kFileTopGroup = 1;
 constexpr int kMaxP2pKind = 12;
@@ -164,21 +165,24 @@ void YdDeviceListFiles::importFile(const QString &path)
         readWorkbookAside(path);
         return;
     }
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return;
-    if (f.size() > YdDeviceListFile::kMaxImportFileBytes) {
-        qWarning() << "device list file refused:" << f.size() << "bytes";
-        refusedFile(ReadResult::TooLarge);
+    // Bounded before it is read, and read whole or not at all: a cut read
+    // would import the head of the list as if it were all of it.
+    const boundedfile::Result file = boundedfile::readFile(path, YdDeviceListFile::kMaxImportFileBytes);
+    if (!file.ok()) {
+        qWarning().noquote() << "device list file" << path << "refused:" << file.reason();
+        if (file.refusal == boundedfile::Refusal::TooLarge)
+            refusedFile(ReadResult::TooLarge);
+        else if (file.refusal != boundedfile::Refusal::Missing)
+            YdTreeEnv::instance()->showToast(languageText(kTextCannotBeRead), false);
         return;
     }
-    const QByteArray text = f.readAll();
+    const QByteArray text = file.bytes;
     if (suffix == QLatin1String("json")) {
-        const QString pin = askDeviceListPassword();
-        if (pin.isEmpty())
+        const QString passPhrase = askDeviceListPassword(false);
+        if (passPhrase.isEmpty())
             return;
         QJsonObject plain;
-        switch (YdDeviceListFile::openDocument(text, pin, plain)) {
+        switch (YdDeviceListFile::openDocument(text, passPhrase, plain)) {
         case YdDeviceListFile::OpenResult::Ok: break;
         case YdDeviceListFile::OpenResult::WrongPin:
             YdTreeEnv::instance()->showToast(languageText(kTextWrongPin), false);

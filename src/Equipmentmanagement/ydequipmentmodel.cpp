@@ -128,6 +128,7 @@ YdDeviceRecord YdEquipmentModel::recordOf(const DeviceIteminfo *d)
     r.WebPort = d->m_webPort;
     r.MediaPort = d->m_mediaPort;
     r.EnableHttpCheck = d->m_enableHttpCheck;
+    r.AllowBasicAuth = d->m_basicAuthAllowed;
     r.DevType = d->m_devType;
     r.LoginPortType = d->m_loginPortType;
     r.CheckSelPortType = d->m_checkSelPortType;

@@ -64,7 +64,7 @@ void YdModelRecordEnv::reopenDeviceVideos(DeviceIteminfo *record)
 QSet<int> YdModelRecordEnv::existingChannelIndexes(qint64 deviceId, int count)
 {
     ydTreeModel *tree = ydTreeModel::instance();
-    return tree ? tree->pruneDeviceChannels(quint64(deviceId), count) : QSet<int>();
+    return tree ? tree->existingChannelIndexes(quint64(deviceId), count) : QSet<int>();
 }
 
 QList<ydChannelData *> YdModelRecordEnv::channelsOfDevice(qint64 deviceId)

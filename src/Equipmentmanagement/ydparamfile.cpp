@@ -2,8 +2,12 @@
 
 #include "devauthcontext.h"
 #include "devicesecurity.h"
+#include "httpobj.h"
 
 #include <QString>
+
+// Three bytes a file takes four characters of the reply.
+static_assert(YdParamFile::kMaxFileBytes == httpObj::kDefaultMaxReplyBytes / 4 * 3, "the bound of the replies");
 
 YdParamFile::Salt YdParamFile::saltOf(const QJsonObject &keyReply)
 {

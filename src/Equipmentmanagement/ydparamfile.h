@@ -10,6 +10,11 @@
 
 class YdParamFile {
 public:
+    // The largest parameter file: what an export writes is the base64 of a
+    // device's reply, which the HTTP client takes up to 64 MiB. A larger
+    // file is not one of a device's; it is refused before it is read.
+    static constexpr qint64 kMaxFileBytes = qint64(48) << 20;
+
     // The salt entry of a key reply: the first element of data."Key_lists"
     // (salt as base64 text, its sequence number and PBKDF2 iteration count).
     struct Salt {

@@ -355,6 +355,35 @@ void ydTreeModel::setHoverMarker(const QModelIndex &index, bool a, bool b, int v
     m_hoverValue = value;
 }
 
+void ydTreeModel::setHoverIndex(const QModelIndex &sourceIndex)
+{
+    // The live page's row buttons belong to its own tree: a row under the
+    // mouse of another page's tree shows none of them.
+    setHoverMarker(sourceIndex, false, false, -1);
+}
+
+int ydTreeModel::groupIdOf(const QModelIndex &sourceIndex) const
+{
+    ydItemData *item = itemOf(sourceIndex);
+    if (!item || item->itemType() != YdItemType::Group)
+        return -1;
+    return int(item->id());
+}
+
+int ydTreeModel::groupKindOf(const QModelIndex &sourceIndex) const
+{
+    auto *group = qobject_cast<ydGroupData *>(itemOf(sourceIndex));
+    if (!group || group->itemType() != YdItemType::Group)
+        return -1;
+    return group->groupType;
+}
+
+quint64 ydTreeModel::itemIdOf(const QModelIndex &sourceIndex) const
+{
+    ydItemData *item = itemOf(sourceIndex);
+    return item ? item->id() : 0;
+}
+
 void ydTreeModel::setLiveDropMarker(const QModelIndex &index, bool on)
 {
     m_liveDropIndex = index;

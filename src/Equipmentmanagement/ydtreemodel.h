@@ -8,6 +8,7 @@
 
 #include "ydchanneldata.h"
 #include "ydgroupdata.h"
+#include "ydtreehovermodel.h"
 
 #include <QAbstractItemModel>
 #include <QList>
@@ -29,7 +30,7 @@ struct YdRecordPlan {
     bool start = false;
 };
 
-class ydTreeModel : public QAbstractItemModel {
+class ydTreeModel : public QAbstractItemModel, public YdTreeHoverModel {
     Q_OBJECT
 public:
     using GroupIndex = QMap<quint64, ydGroupData *>;
@@ -92,6 +93,19 @@ public:
     QModelIndex dropTarget() const { return m_dropTarget; }
     void setHoverMarker(const QModelIndex &index, bool a, bool b, int value);
     void setLiveDropMarker(const QModelIndex &index, bool on);
+    QModelIndex hoverIndex() const { return m_hoverIndex; }
+    int hoverGroupId() const { return m_hoverGroupId; }
+
+    // What the pages' tree views (YdTreeView) tell and ask: the row under
+    // the mouse, and the ids their drags carry (a channel's or a group's
+    // own id, which findChannelById and findGroup take back).
+    void setHoverIndex(const QModelIndex &sourceIndex) override;
+    void setHoverGroupId(int id) override { m_hoverGroupId = id; }
+    int hoverOffset() const override { return 0; }
+    int treeItemType(const QModelIndex &sourceIndex) const override { return itemTypeOf(sourceIndex); }
+    int groupIdOf(const QModelIndex &sourceIndex) const override;
+    int groupKindOf(const QModelIndex &sourceIndex) const override;
+    quint64 itemIdOf(const QModelIndex &sourceIndex) const override;
 
     // ---- lookups (channel filter: 0 both branches, 1 custom groups,
     // 2 device branch, 3 both and also switches and devices of unknown kind) ----
@@ -215,7 +229,10 @@ public:
     void updateDeviceChannelState(DeviceIteminfo *device, int channelNo, bool perChannel, bool quiet);
     void updateDeviceOffline(DeviceIteminfo *, int, bool) {}
     void updateDeviceChannels(DeviceIteminfo *device);
-    QSet<int> pruneDeviceChannels(quint64 deviceId, int count);
+    // The device's channel numbers below `count` that have channel items. A
+    // question only: channels at or above the count stay (see
+    // DeviceIteminfo::updateChannels).
+    QSet<int> existingChannelIndexes(quint64 deviceId, int count);
     void refreshItem(ydItemData *item);
     void refreshChannel(ydItemData *item);
     // Asks for one sendrefreshmodelsig() 2000 ms from the first request.
@@ -316,6 +333,7 @@ private:
     QModelIndex m_hoverIndex;
     bool m_hoverA = false, m_hoverB = false;
     int m_hoverValue = -1;
+    int m_hoverGroupId = -1;
     ydGroupData *m_root = nullptr;
     ydGroupData *m_customRoot = nullptr;
     GroupIndex m_groups;

@@ -343,16 +343,13 @@ void ydTreeModel::updateDeviceChannels(DeviceIteminfo *device)
     }
 }
 
-QSet<int> ydTreeModel::pruneDeviceChannels(quint64 deviceId, int count)
+QSet<int> ydTreeModel::existingChannelIndexes(quint64 deviceId, int count)
 {
-    QSet<int> kept;
+    QSet<int> found;
     QList<ydChannelData *> list;
     channelsOfDevice(deviceId, list, -1, 3);
-    for (ydChannelData *c : list) {
+    for (ydChannelData *c : list)
         if (c->channelIndex() < count)
-            kept << c->channelIndex();
-        else
-            removeChannel(c->id());
-    }
-    return kept;
+            found << c->channelIndex();
+    return found;
 }

@@ -17,6 +17,7 @@ namespace {
 constexpr int kPinMinDigits = 5;
 constexpr int kPinMaxDigits = 8;
 constexpr int kTextEmpty = 1671, kTextEnterDigits = 2716, kTextWrong = 853, kTextOk = 715;
+constexpr int kTextAtLeast = 3482, kTextPhraseTooShort = 3483;
 } // namespace
 
 ydVerifyPassWord::ydVerifyPassWord(QWidget *parent, int)
@@ -61,6 +62,16 @@ void ydVerifyPassWord::setDigitsOnly()
     m_pLinePassword->limitOn = true;
     m_pLinePassword->setMaxLength(kPinMaxDigits);
     m_pLinePassword->setToolTip(languageText(kTextEnterDigits));
+}
+
+void ydVerifyPassWord::setPassPhrase(int minChars, int maxChars)
+{
+    m_minChars = minChars;
+    m_pLinePassword->setMaxLength(maxChars);
+    if (minChars > 0) {
+        m_pLinePassword->setPlaceholderText(languageText(kTextAtLeast).arg(minChars));
+        m_pLinePassword->setToolTip(languageText(kTextAtLeast).arg(minChars));
+    }
 }
 
 void ydVerifyPassWord::setPassword(const QString &expected)
@@ -113,13 +124,18 @@ void ydVerifyPassWord::onOKClicked()
         refusal = kTextEmpty;
     else if (m_digitsOnly && t.size() < kPinMinDigits)
         refusal = kTextEnterDigits;
+    else if (t.toUcs4().size() < m_minChars)
+        refusal = kTextPhraseTooShort;
     // A check without a stored password to compare with refuses: an empty
     // stored password must not let any entry through.
     else if (m_checking && (m_expected.isEmpty() || t != m_expected))
         refusal = kTextWrong;
     if (refusal) {
-        m_hint->setText(languageText(refusal));
-        YdTreeEnv::instance()->showToast(languageText(refusal), false);
+        // Only the floor's text has an argument; the others have none to fill.
+        const QString message =
+            refusal == kTextPhraseTooShort ? languageText(kTextPhraseTooShort).arg(m_minChars) : languageText(refusal);
+        m_hint->setText(message);
+        YdTreeEnv::instance()->showToast(message, false);
         if (refusal == kTextWrong && ++m_misses >= kMaxMisses)
             emit doneRequest(0, nullptr);
         return;

@@ -1,8 +1,9 @@
 #pragma once
 // Password re-entry content: one masked entry and OK. With an expected
 // password (the device's stored one) the entry must match it; without one
-// the dialog only collects a password. In digits-only mode (the PIN of
-// device-list files) the entry takes 5 to 8 digits.
+// the dialog only collects a password. In digits-only mode the entry takes 5
+// to 8 digits; in pass phrase mode (device-list files) any text from a given
+// length up.
 
 #include "widget_dialogbase.h"
 
@@ -22,6 +23,10 @@ public:
 
     void setDigitsOnly();
     void setNumericMode() { setDigitsOnly(); }
+    // An entry shorter than `minChars` characters is refused with a message
+    // that names the floor (0: any length); the entry takes `maxChars` at
+    // most.
+    void setPassPhrase(int minChars, int maxChars);
     // The password the entry must match; an empty text keeps the earlier
     // one. Once called the dialog checks: with nothing to compare with it
     // refuses every entry instead of accepting any.
@@ -55,6 +60,7 @@ private:
     QString m_expected;
     bool m_checking = false;
     bool m_digitsOnly = false;
+    int m_minChars = 0;
     bool m_verified = false;
     int m_misses = 0;
 };

@@ -18,13 +18,17 @@ bool present(const QJsonObject &o, const char *key)
     return !v.isUndefined() && !v.isNull();
 }
 
-// A number field read through a variant, so that a numeric string gives the
-// same value as the number; anything that does not convert reads 0.
-qint64 number(const QJsonObject &o, const char *key)
+// A port field: a whole number within 32 bits, or a numeric string of one;
+// anything else reads 0 (a number past 32 bits was cut to its low bits).
+qint32 port(const QJsonObject &o, const char *key)
 {
-    bool ok = false;
-    const qint64 n = o.value(QLatin1String(key)).toVariant().toLongLong(&ok);
-    return ok ? n : 0;
+    const QJsonValue v = o.value(QLatin1String(key));
+    if (v.isString()) {
+        bool ok = false;
+        const qint32 n = v.toString().toInt(&ok);
+        return ok ? n : 0;
+    }
+    return yd::json::wholeOr<qint32>(o, key, 0, "switch topology");
 }
 
 quint64 typeCode(const QJsonObject &o)
@@ -88,9 +92,9 @@ YdTopoOtherDevice topoOtherDevice(const QJsonObject &o)
     d.kind = topoKindOfType(typeCode(o));
     // Without a port in the reply the media port counts, then the web port.
     if (present(o, "media_port"))
-        d.port = qint32(number(o, "media_port"));
+        d.port = port(o, "media_port");
     else if (present(o, "web_port"))
-        d.port = qint32(number(o, "web_port"));
+        d.port = port(o, "web_port");
     d.activation = activation(o);
     return d;
 }
@@ -109,9 +113,9 @@ YdTopoPortDevice topoPortDevice(const QJsonObject &o)
     d.kind = topoKindOfType(typeCode(o));
     // Here the web port wins when both are given.
     if (present(o, "media_port"))
-        d.port = qint32(number(o, "media_port"));
+        d.port = port(o, "media_port");
     if (present(o, "web_port"))
-        d.port = qint32(number(o, "web_port"));
+        d.port = port(o, "web_port");
     d.activation = activation(o);
     return d;
 }

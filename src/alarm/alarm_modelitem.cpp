@@ -144,7 +144,7 @@ void alarm_modelitem::setAlarmInfo(DeviceIteminfo *device, const AlarmCacheEntry
         if (kind == yd_alarm::KindConnectionLost)
             env->writeDeviceAlarmLog(device, 44, time, QString());
         else
-            logStatement = env->alarmLogStatement(kind, channel, time);
+            logStatement = env->alarmLogStatement(kind, channel, time, state);
     }
 
     if (kind == yd_alarm::KindDisk)

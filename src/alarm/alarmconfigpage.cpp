@@ -49,6 +49,10 @@
 
 namespace {
 
+// "A linkage's Pop-up opens a window only while the alarm bar's Pop-up
+// switch ... is set to Open or Full screen."
+constexpr int kPopupNoteText = 3499;
+
 QPushButton *tableButton(int text, const char *name, QWidget *parent, QSize min = QSize(70, 30))
 {
     auto *b = new QPushButton(languageText(text), parent);
@@ -253,6 +257,12 @@ void AlarmConfigPage::buildLinkageTab(QWidget *tab)
     buttons->addStretch();
     buttons->addWidget(m_linkSearch);
     right->addLayout(buttons);
+    // The Pop-up column's window opens only while the alarm bar's pop-up
+    // switch is on; the page says so where Pop-up is set.
+    m_popupNote = new QLabel(languageText(kPopupNoteText), tab);
+    m_popupNote->setObjectName(QStringLiteral("m_pLabPopupNote"));
+    m_popupNote->setWordWrap(true);
+    right->addWidget(m_popupNote);
     m_linkTable = new QTableView(tab);
     m_linkTable->setObjectName(QStringLiteral("m_pLinkTableView"));
     right->addWidget(m_linkTable);

@@ -115,6 +115,9 @@ public:
     QLineEdit *kindSearch() const { return m_kindSearch; }
     QListWidget *kindList() const { return m_kindView; }
     QTableView *linkTable() const { return m_linkTable; }
+    // The line over the linkage table that names the alarm bar's pop-up
+    // switch the Pop-up column depends on.
+    QLabel *popupNote() const { return m_popupNote; }
     ydAlarmLinkModel *linkModel() const { return m_linkModel; }
     ydBaseLineEdit *linkSearch() const { return m_linkSearch; }
     ydDevTreeView *deviceTree() const { return m_devTree; }
@@ -190,6 +193,7 @@ private:
     ydTreeModelProxy *m_treeProxy = nullptr;
     ydBaseLineEdit *m_linkSearch = nullptr;
     QTableView *m_linkTable = nullptr;
+    QLabel *m_popupNote = nullptr;
     ydAlarmLinkModel *m_linkModel = nullptr;
     YdAlarmLinkDelegate *m_linkDelegate = nullptr;
     YdAlarmHeadView *m_linkHeader = nullptr;

@@ -32,8 +32,12 @@ public:
     virtual QString channelDisplayName(const ydChannelData *) const { return QString(); }
     // Writes one alarm-log row of the device at once.
     virtual void writeDeviceAlarmLog(DeviceIteminfo *, int, const QDateTime &, const QString &) {}
-    // The alarm-log insert of a channel alarm; empty for a kind without a log type.
-    virtual AlarmLogStatement alarmLogStatement(int, const ydChannelData *, const QDateTime &) { return {}; }
+    // The alarm-log insert of a channel alarm; empty for a kind without a log
+    // type. `state`: 1 the alarm began, 0 it ended, else neither is told.
+    virtual AlarmLogStatement alarmLogStatement(int, const ydChannelData *, const QDateTime &, int /*state*/)
+    {
+        return {};
+    }
     // The text of a device-log operation code; empty beyond the list.
     virtual QString deviceLogOperationText(int) const { return QString(); }
     // Customer flag: kinds 34 and 35 pop up with their details and are not AI kinds.

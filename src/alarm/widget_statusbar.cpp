@@ -25,6 +25,10 @@
 namespace {
 
 constexpr int kAlarmFlashMs = 500;
+// The pop-up modes' names (Close, Open, Full screen), as the menu lists them.
+constexpr int kPopupModeTexts[] = {42, 1857, 99};
+// "Pop-up: %1" with the mode's name, and what the modes do.
+constexpr int kPopupLabelText = 3497, kPopupTipText = 3498;
 
 template <typename F, typename... A>
 auto barHook(const F &f, A &&...a) -> decltype(f(std::forward<A>(a)...))
@@ -75,9 +79,12 @@ Widget_StatusBar::Widget_StatusBar(bool autoHide, bool listHidden, QWidget *pare
     m_popupButton = new QToolButton(this);
     m_popupButton->setObjectName(QStringLiteral("toolbutton"));
     m_popupButton->setIconSize(QSize(20, 20));
+    // An arrow alone said neither what it switches nor how it stands: the
+    // linkages' pop-ups open only while it is on, so it names its mode.
+    m_popupButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     setIcon(m_popupButton, m_popupOn ? QStringLiteral("AlarmPopupOn") : QStringLiteral("AlarmPopupOff"));
     if (!loginMode)
-        m_popupButton->setToolTip(languageText(902));
+        m_popupButton->setToolTip(languageText(kPopupTipText));
     m_popupButton->hide();
 
     m_urgentButton = toolButton(QStringLiteral("AlarmGraphicsOff"), 60);
@@ -92,14 +99,14 @@ Widget_StatusBar::Widget_StatusBar(bool autoHide, bool listHidden, QWidget *pare
     m_hideButton = toolButton(m_listHidden ? QStringLiteral("AlarmOpen") : QStringLiteral("AlarmClose"), 243);
 
     m_popupMenu = new ydPopMenuWidget(this);
-    // texts: 42 1857 99
-    for (int text : {42, 1857, 99}) {
+    for (int text : kPopupModeTexts) {
         QAction *a = m_popupMenu->addAction(languageText(text));
         a->setCheckable(true);
         m_modeActions.append(a);
         connect(a, &QAction::triggered, this, &Widget_StatusBar::SwitchPopMode);
     }
     m_modeActions.value(mode >= 0 && mode <= 2 ? mode : 0)->setChecked(true);
+    labelPopupButton(mode >= 0 && mode <= 2 ? mode : 0);
 
     m_flashTimer.setInterval(1000);
     connect(&m_flashTimer, &QTimer::timeout, this, [this] { setUrgentIcon(!m_urgentFlashOn); });
@@ -328,10 +335,16 @@ void Widget_StatusBar::SwitchPopMode()
         barHook(m_hooks.runFullScreenSettings, this);
     barHook(m_hooks.storePopupMode, mode);
     setIcon(m_popupButton, mode != 0 ? QStringLiteral("AlarmPopupOn") : QStringLiteral("AlarmPopupOff"));
+    labelPopupButton(mode);
     for (int i = 0; i < m_modeActions.size(); ++i) {
         const QSignalBlocker block(m_modeActions[i]);
         m_modeActions[i]->setChecked(i == mode);
     }
+}
+
+void Widget_StatusBar::labelPopupButton(int mode)
+{
+    m_popupButton->setText(languageText(kPopupLabelText).arg(languageText(kPopupModeTexts[mode])));
 }
 
 void Widget_StatusBar::PopMenu()

@@ -119,6 +119,8 @@ private:
     QToolButton *toolButton(const QString &icon, int tipText);
     void setIcon(QAbstractButton *button, const QString &name);
     void setUrgentIcon(bool lit);
+    // The pop-up button names the mode the menu chose (0 to 2).
+    void labelPopupButton(int mode);
     void smartSearchToast();
     void setAlarmLit(bool lit);
     void resetUnseenAlarms();

@@ -7,6 +7,9 @@
 
 namespace {
 
+// The arming switch's column ("Disarmed") and what its two states mean.
+constexpr int kDisarmedHeaderText = 3500, kArmedTipText = 3501, kDisarmedTipText = 3502;
+
 template <class F, class... A> auto linkHook(const F &f, A &&...a) -> decltype(f(std::forward<A>(a)...))
 {
     using R = decltype(f(std::forward<A>(a)...));
@@ -391,8 +394,10 @@ ydArmingModel::ydArmingModel(const ArmingHooks &hooks, QObject *parent)
     , m_hooks(hooks)
 {
     // The row number's column is headed "No." (text 563 is the P2P id's
-    // wording of the device list).
-    for (int t : {154, 480, 1919, 760})
+    // wording of the device list). The switch is on while the device is
+    // disarmed: headed "Operation", an armed device's switch read as alarms
+    // switched off, so its column says what "on" means.
+    for (int t : {154, 480, 1919, kDisarmedHeaderText})
         m_headers << languageText(t);
 }
 
@@ -424,8 +429,14 @@ QVariant ydArmingModel::data(const QModelIndex &index, int role) const
         default: return {};
         }
     }
+    const int state = m_hooks.disarmingState ? m_hooks.disarmingState(d) : d->m_armState;
     if (role == Qt::UserRole + 1 && index.column() == 3)
-        return m_hooks.disarmingState ? m_hooks.disarmingState(d) : d->m_armState;
+        return state;
+    // What the switch's state means: the cell's tool tip, which the view
+    // shows over the switch too (a tool tip of the switch's own would take
+    // its grey track's style and be unreadable).
+    if (role == Qt::ToolTipRole && index.column() == 3 && (state == 0 || state == 1))
+        return languageText(state == 0 ? kArmedTipText : kDisarmedTipText);
     return {};
 }
 

@@ -184,7 +184,7 @@ void DevAuthContext::clearRecoverInfo()
     m_mac.clear();
 }
 
-void DevAuthContext::setAccountRules(const QJsonObject &rule) { m_rule.readJson(rule, false); }
+void DevAuthContext::setAccountRules(const QJsonObject &rule) { m_rule.readJson(rule); }
 QString DevAuthContext::ruleHintText() const { return m_rule.hint(false); }
 bool DevAuthContext::checkPassword(QString &message) const
 {

@@ -11,7 +11,7 @@ constexpr int kNoKindCountProfileFlag = 5;
 void PasswordRule::fromJson(const QJsonObject &rule)
 {
     m_received = true;
-    m_rule.readJson(rule, true);
+    m_rule.readJson(rule);
 }
 
 void PasswordRule::fromRecord(const DiscoveredPasswordRule &r)

@@ -1,8 +1,11 @@
 #include "passwordrule.h"
 
 #include "comm_texts.h"
+#include "json_fields.h"
 
 #include <QJsonArray>
+
+#include <limits>
 
 namespace {
 QStringList stringList(const QJsonValue &v)
@@ -26,19 +29,18 @@ bool isUpper(unsigned char c) { return c >= 'A' && c <= 'Z'; }
 bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 } // namespace
 
-void PasswordRuleData::readJson(const QJsonObject &rule, bool unsignedLengths)
+void PasswordRuleData::readJson(const QJsonObject &rule)
 {
-    auto num = [&](const char *key) {
-        const double v = rule.value(QLatin1String(key)).toDouble();
-        if (unsignedLengths)
-            return int(static_cast<unsigned>(v < 0 ? 0 : v));
-        return int(v);
-    };
-    minLength = num("min_length");
-    maxLength = num("max_length");
+    // Lengths and the kind count are counts: a device's number that is none
+    // (negative, a fraction, past an int) reads as missing, which is 0,
+    // instead of wrapping into a rule nobody can meet or one that asks for
+    // nothing.
+    constexpr char kContext[] = "password rule";
+    const int most = std::numeric_limits<int>::max();
+    minLength = yd::json::wholeOr(rule, "min_length", 0, kContext, 0, most);
+    maxLength = yd::json::wholeOr(rule, "max_length", 0, kContext, 0, most);
     not_same_username = rule.value("not_same_username").toBool();
-    const double cn = rule.value("character_combinations_num").toDouble();
-    combinationNum = cn < 0 ? 0 : unsigned(cn);
+    combinationNum = yd::json::wholeOr(rule, "character_combinations_num", 0u, kContext);
     combinations = stringList(rule.value("character_combinations"));
     denyPasswords = stringList(rule.value("deny_password"));
     specialChars = rule.value("special").toString();

@@ -22,8 +22,9 @@ struct PasswordRuleData {
     QString specialChars;
 
     // Reads the "data" object of an account-rule reply. Kind flags are only
-    // ever set here, never cleared.
-    void readJson(const QJsonObject &rule, bool unsignedLengths);
+    // ever set here, never cleared. A number that is no count reads as 0,
+    // as a missing one does, and is logged.
+    void readJson(const QJsonObject &rule);
     // The check of a password against this rule. `customerException` lets a
     // customer profile skip the kind count.
     bool check(const QString &password, const QString &user, QString &message, bool customerException) const;

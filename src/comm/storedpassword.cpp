@@ -1,13 +1,21 @@
 #include "storedpassword.h"
 
+#include "x25519.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <openssl/core_names.h>
+#include <openssl/evp.h>
+#include <openssl/kdf.h>
+#include <openssl/params.h>
 #include <openssl/rand.h>
 
 #include <atomic>
 #include <cstring>
+#include <memory>
+#include <mutex>
 
 namespace {
 
@@ -19,6 +27,61 @@ struct Schedule {
 
 Schedule g_schedule;
 std::atomic<bool> g_ready{false};
+// The key itself, for the sealed form; setAppKey may run again when restored
+// data bring their own key.
+std::mutex g_keyLock;
+QByteArray g_key;
+
+QByteArray currentKey()
+{
+    std::lock_guard<std::mutex> lock(g_keyLock);
+    return g_key;
+}
+
+constexpr int kNonceBytes = 12, kTagBytes = 16, kBlockBytes = 32;
+// The sealed layout of the GCM helper puts one byte in front; the stored text
+// leaves it out.
+constexpr char kSealLead = char(0xB0);
+// What the sealing key is derived for: the application key seals nothing
+// else with this label.
+const char kSealLabel[] = "stored secrets";
+
+// The 32-byte AES-256 key of a 16-byte application key (HKDF-SHA256, no
+// salt). The last key asked for is kept: every row of a device table asks
+// with the same one.
+QByteArray sealingKey(const QByteArray &appKey)
+{
+    static std::mutex lock;
+    static QByteArray lastApp, lastKey;
+    std::lock_guard<std::mutex> guard(lock);
+    if (!lastApp.isEmpty() && lastApp == appKey)
+        return lastKey;
+    std::unique_ptr<EVP_KDF, decltype(&EVP_KDF_free)> kdf(EVP_KDF_fetch(nullptr, "HKDF", nullptr), EVP_KDF_free);
+    std::unique_ptr<EVP_KDF_CTX, decltype(&EVP_KDF_CTX_free)> ctx(kdf ? EVP_KDF_CTX_new(kdf.get()) : nullptr,
+                                                                  EVP_KDF_CTX_free);
+    if (!ctx)
+        return {};
+    char digest[] = "SHA256";
+    QByteArray ikm = appKey, info(kSealLabel);
+    const OSSL_PARAM params[] = {
+        OSSL_PARAM_construct_utf8_string(OSSL_KDF_PARAM_DIGEST, digest, 0),
+        OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_KEY, ikm.data(), size_t(ikm.size())),
+        OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_INFO, info.data(), size_t(info.size())),
+        OSSL_PARAM_construct_end(),
+    };
+    QByteArray key(32, '\0');
+    if (EVP_KDF_derive(ctx.get(), reinterpret_cast<unsigned char *>(key.data()), size_t(key.size()), params) != 1)
+        return {};
+    lastApp = appKey;
+    lastKey = key;
+    return key;
+}
+
+QString textBeforeZero(const QByteArray &bytes)
+{
+    const int zero = bytes.indexOf('\0');
+    return QString::fromUtf8(zero < 0 ? bytes : bytes.left(zero));
+}
 
 unsigned char xtime(unsigned char x) { return static_cast<unsigned char>((x << 1) ^ ((x & 0x80) ? 0x1b : 0)); }
 
@@ -148,6 +211,10 @@ bool setAppKey(const QByteArray &key)
     buildSboxes(s);
     expandKey(s.sbox, reinterpret_cast<const unsigned char *>(key.constData()), s.roundKeys);
     g_schedule = s;
+    {
+        std::lock_guard<std::mutex> lock(g_keyLock);
+        g_key = key;
+    }
     g_ready = true;
     return true;
 }
@@ -182,29 +249,76 @@ QByteArray loadOrCreateAppKeyFile(const QString &path)
     return key;
 }
 
+bool isSealedForm(const QString &stored) { return stored.startsWith(QLatin1String(kSealedPrefix)); }
+
+QString sealSecret(const QByteArray &appKey, const QString &secret)
+{
+    QByteArray plain = secret.toUtf8();
+    if (plain.isEmpty() || plain.size() > kMaxSecretBytes || appKey.size() != kKeyBytes)
+        return QString();
+    // Whole blocks: the text tells no secret's length below a block.
+    plain.append(QByteArray((kBlockBytes - plain.size() % kBlockBytes) % kBlockBytes, '\0'));
+    const QByteArray key = sealingKey(appKey);
+    QByteArray nonce(kNonceBytes, '\0');
+    if (key.isEmpty() || RAND_bytes(reinterpret_cast<unsigned char *>(nonce.data()), kNonceBytes) != 1)
+        return QString();
+    std::string sealed;
+    if (!seal256(key.toStdString(), nonce.toStdString(), plain.toStdString(), sealed) || sealed.empty())
+        return QString();
+    return QLatin1String(kSealedPrefix) + QString::fromLatin1(QByteArray::fromStdString(sealed.substr(1)).toBase64());
+}
+
+QString openSecret(const QByteArray &appKey, const QString &stored)
+{
+    if (!isSealedForm(stored) || appKey.size() != kKeyBytes)
+        return QString();
+    const auto decoded = QByteArray::fromBase64Encoding(stored.mid(int(sizeof kSealedPrefix) - 1).toLatin1(),
+                                                        QByteArray::AbortOnBase64DecodingErrors);
+    const int textBytes = decoded.decoded.size() - kNonceBytes - kTagBytes;
+    if (!decoded || textBytes <= 0 || textBytes % kBlockBytes != 0 || textBytes > kMaxSecretBytes + kBlockBytes)
+        return QString();
+    const QByteArray key = sealingKey(appKey);
+    std::string plain;
+    if (key.isEmpty() || !open256(key.toStdString(), kSealLead + decoded.decoded.toStdString(), plain))
+        return QString();
+    const QString secret = textBeforeZero(QByteArray::fromStdString(plain));
+    return secret.isEmpty() ? QString() : secret;
+}
+
+QString openEarlierForm(const QByteArray &appKey, const QString &stored)
+{
+    const QByteArray text = stored.toLatin1();
+    if (text.size() != 44 || appKey.size() != kKeyBytes)
+        return QString();
+    const auto decoded = QByteArray::fromBase64Encoding(text, QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded || decoded.decoded.size() != kStoredBytes)
+        return QString();
+    std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> c(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
+    QByteArray out(kStoredBytes + 16, '\0');
+    int n1 = 0, n2 = 0;
+    if (!c
+        || EVP_DecryptInit_ex(c.get(), EVP_aes_128_ecb(), nullptr,
+                              reinterpret_cast<const unsigned char *>(appKey.constData()), nullptr) != 1
+        || EVP_CIPHER_CTX_set_padding(c.get(), 0) != 1
+        || EVP_DecryptUpdate(c.get(), reinterpret_cast<unsigned char *>(out.data()), &n1,
+                             reinterpret_cast<const unsigned char *>(decoded.decoded.constData()), kStoredBytes) != 1
+        || EVP_DecryptFinal_ex(c.get(), reinterpret_cast<unsigned char *>(out.data()) + n1, &n2) != 1)
+        return QString();
+    out.truncate(n1 + n2);
+    return textBeforeZero(out);
+}
+
 QString encodeStoredPassword(const QString &password)
 {
-    const QByteArray utf8 = password.toUtf8();
-    if (utf8.isEmpty() || utf8.size() > kStoredBytes || !g_ready)
-        return QString();
-    unsigned char buf[kStoredBytes] = {};
-    std::memcpy(buf, utf8.constData(), size_t(utf8.size()));
-    aesEncryptWithAppKey(buf, kStoredBytes);
-    char text[4 * ((kStoredBytes + 2) / 3) + 1];
-    base64EncodeRaw(text, buf, kStoredBytes);
-    return QString::fromLatin1(text);
+    return g_ready ? sealSecret(currentKey(), password) : QString();
 }
 
 QString decodeStoredPassword(const QString &stored)
 {
-    const QByteArray text = stored.toLatin1();
-    if (text.size() != 44 || !g_ready)
+    if (!g_ready)
         return QString();
-    unsigned char buf[33] = {};
-    if (base64DecodeRaw(buf, text.constData()) != kStoredBytes)
-        return QString();
-    aesDecryptWithAppKey(buf, kStoredBytes);
-    return QString::fromUtf8(reinterpret_cast<const char *>(buf), int(strnlen(reinterpret_cast<char *>(buf), kStoredBytes)));
+    const QByteArray key = currentKey();
+    return isSealedForm(stored) ? openSecret(key, stored) : openEarlierForm(key, stored);
 }
 
 QString takeSealedSetting(QSettings &settings, const QString &plainKey, const QString &sealedKey)
@@ -221,7 +335,17 @@ QString takeSealedSetting(QSettings &settings, const QString &plainKey, const QS
     }
     if (!clear.isEmpty())
         return clear;
-    return decodeStoredPassword(settings.value(sealedKey).toString());
+    const QString stored = settings.value(sealedKey).toString();
+    const QString secret = decodeStoredPassword(stored);
+    // A value of the earlier form is sealed anew once it has been read.
+    if (!secret.isEmpty() && !isSealedForm(stored)) {
+        const QString sealed = encodeStoredPassword(secret);
+        if (!sealed.isNull()) {
+            settings.setValue(sealedKey, sealed);
+            settings.sync();
+        }
+    }
+    return secret;
 }
 
 } // namespace yd::storedpw

@@ -1,7 +1,14 @@
 #pragma once
-// Cipher of the passwords the program keeps (user table, device table,
-// exported device lists): AES-128, block by block, under one application key,
-// written as base64.
+// Cipher of the passwords the program keeps (device table, mail settings,
+// sealed settings) under the installation's application key.
+//
+// What is written now is the sealed form: kSealedPrefix, then the base64 of
+// the secret's UTF-8 bytes zero-filled to a whole number of 32-byte blocks,
+// sealed with AES-256-GCM under a key derived from the application key
+// (HKDF-SHA256), followed by its random 12-byte nonce and its 16-byte tag.
+// Equal secrets give different texts, and a changed text does not open.
+// The earlier form (AES-128 block by block over 32 zero-filled bytes, no
+// nonce, base64) is still read, so that older rows open; it is never written.
 //
 // The application key is configuration, not code: setAppKey() builds the
 // process-wide key schedule once at start-up from the installation's key
@@ -24,16 +31,33 @@ bool hasAppKey();
 // Returns an empty array when the file exists but does not hold a key.
 QByteArray loadOrCreateAppKeyFile(const QString &path);
 
-// The stored form: UTF-8 bytes zero-filled to 32, two AES blocks, base64 (44
-// characters). Empty (null) for an empty password or one over 32 bytes.
+// Marks the sealed form; the earlier forms are base64 alone, which has no ':'.
+constexpr char kSealedPrefix[] = "v2:";
+// Longest secret sealed (UTF-8 bytes).
+constexpr int kMaxSecretBytes = 1024;
+bool isSealedForm(const QString &stored);
+// `secret` sealed under the 16-byte `appKey`. Null for an empty secret, one
+// over kMaxSecretBytes, a key of another size or a failing crypto library.
+QString sealSecret(const QByteArray &appKey, const QString &secret);
+// What sealSecret sealed: the bytes before the first zero byte. Null when
+// `stored` is not the sealed form, was sealed under another key or was
+// changed since: never a garbage secret.
+QString openSecret(const QByteArray &appKey, const QString &stored);
+
+// The earlier form under `appKey`: 32 bytes, two AES-128 blocks, base64 (44
+// characters); the bytes before the first zero byte, null for another text.
+QString openEarlierForm(const QByteArray &appKey, const QString &stored);
+
+// sealSecret under the application key set with setAppKey (null without one).
 QString encodeStoredPassword(const QString &password);
-// Reverses encodeStoredPassword: the bytes before the first zero byte. A text
-// that is not 44 characters of base64 gives a null string.
+// Reads either form under the application key: openSecret for the sealed
+// form, else the earlier form (null for a text that is neither).
 QString decodeStoredPassword(const QString &stored);
 
 // A secret of the settings file, kept in the stored form under `sealedKey`.
 // A value an administrator wrote in clear under `plainKey` is sealed on
-// this first read (when the key is loaded) and its clear text removed.
+// this first read (when the key is loaded) and its clear text removed; a
+// value sealed in the earlier form is sealed anew at its read.
 // Returns the secret in clear, empty when there is none.
 QString takeSealedSetting(QSettings &settings, const QString &plainKey, const QString &sealedKey);
 

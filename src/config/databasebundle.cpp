@@ -1,7 +1,6 @@
 #include "databasebundle.h"
 
 #include "bounded_picture.h"
-#include "devauthcontext.h"
 #include "pbkdf.h"
 #include "restoredmaps.h"
 #include "sqlcipherdriver.h"
@@ -68,7 +67,13 @@ constexpr int kPasswordKeyBytes = 16;
 // device and mail passwords of base.db read back only under it.
 const char kPasswordKeyFile[] = "password.key";
 constexpr int kKeysSaltLength = 16;
+// The bounds of the rounds a bundle names, for its keys and its header: so
+// that a crafted file can neither weaken the seal nor stall the import.
 constexpr quint32 kMinKeysIterations = 10000, kMaxKeysIterations = 10000000;
+// The tag of a header line that names its rounds. Its first byte is none of
+// the salt characters an earlier header line starts with.
+const char kHeaderFormat[] = "#ZH2";
+constexpr int kHeaderTagLength = int(sizeof kHeaderFormat - 1);
 const char kStagingFolder[] = "import.staging";
 const char kPendingFolder[] = "import.pending";
 const char kRejectedFolder[] = "import.rejected";
@@ -120,11 +125,12 @@ QString makeRandomString(int n)
     return out;
 }
 
-QByteArray deriveKey(const QString &password, const QByteArray &salt)
+QByteArray deriveKey(const QString &password, const QByteArray &salt, int iterations)
 {
-    DevAuthContext ctx;
-    ctx.setSalt(salt, 1, kKeyIterations, false);
-    return ctx.enc_salt(password.toUtf8(), false);
+    if (iterations != kEarlierHeaderIterations
+        && (quint32(iterations) < kMinKeysIterations || quint32(iterations) > kMaxKeysIterations))
+        return {};
+    return stretchPassword(password, salt, iterations);
 }
 
 QByteArray seal(const QByteArray &key, const QByteArray &nonce, const QByteArray &plain)
@@ -178,13 +184,59 @@ bool open(const QByteArray &key, const QByteArray &sealed, QByteArray *plain)
     return true;
 }
 
-QByteArray headerLine(const QByteArray &header, const QString &password)
+namespace {
+void appendRounds(QByteArray &out, quint32 rounds)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out += char((rounds >> shift) & 0xff);
+}
+
+quint32 roundsAt(const QByteArray &bytes, int at)
+{
+    quint32 rounds = 0;
+    for (int i = 0; i < 4; ++i)
+        rounds = rounds << 8 | quint8(bytes.at(at + i));
+    return rounds;
+}
+} // namespace
+
+QByteArray headerLine(const QByteArray &header, const QString &password, int iterations)
 {
     const QByteArray salt = makeRandomString(kSaltLength).toLatin1();
-    const QByteArray sealed = seal(deriveKey(password, salt), makeRandomString(kNonceLength).toLatin1(), header);
+    const QByteArray key = deriveKey(password, salt, iterations);
+    const QByteArray sealed = key.isEmpty() ? QByteArray() : seal(key, makeRandomString(kNonceLength).toLatin1(), header);
     if (sealed.isEmpty())
         return {};
-    return (salt + sealed.mid(1)).toBase64();
+    QByteArray line(kHeaderFormat);
+    appendRounds(line, quint32(iterations));
+    return (line + salt + sealed.mid(1)).toBase64();
+}
+
+bool readHeaderLine(const QByteArray &line, SealedHeader *out)
+{
+    const auto decoded = QByteArray::fromBase64Encoding(line, QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded || line.isEmpty())
+        return false;
+    const QByteArray &bytes = decoded.decoded;
+    SealedHeader h;
+    int at = 0;
+    if (bytes.startsWith(kHeaderFormat)) {
+        if (bytes.size() < kHeaderTagLength + 4)
+            return false;
+        const quint32 rounds = roundsAt(bytes, kHeaderTagLength);
+        if (rounds < kMinKeysIterations || rounds > kMaxKeysIterations)
+            return false;
+        h.iterations = int(rounds);
+        at = kHeaderTagLength + 4;
+    } else {
+        h.iterations = kEarlierHeaderIterations;
+    }
+    if (bytes.size() - at <= kSaltLength)
+        return false;
+    h.salt = bytes.mid(at, kSaltLength);
+    h.sealed = char(kSealMark) + bytes.mid(at + kSaltLength);
+    *out = h;
+    return true;
 }
 
 Parts parseHeader(const QString &header)
@@ -353,31 +405,31 @@ QByteArray sealKeys(const QByteArray &databaseKey, const QString &password, int 
     if (key.isEmpty() || sealed.isEmpty())
         return {};
     QByteArray blob(kKeysFormat);
-    for (int shift = 24; shift >= 0; shift -= 8)
-        blob += char((quint32(iterations) >> shift) & 0xff);
+    appendRounds(blob, quint32(iterations));
     return blob + salt + sealed.mid(1);
 }
 
-bool openKeys(const QByteArray &blob, const QString &password, QByteArray *databaseKey, QByteArray *passwordKey)
+bool readSealedKeys(const QByteArray &blob, SealedKeys *out)
 {
     const int fixed = int(sizeof kKeysFormat - 1) + 4 + kKeysSaltLength;
     const bool both = blob.startsWith(kKeysFormat);
     if (!(both || blob.startsWith(kKeysFormatDatabaseOnly)) || blob.size() < fixed + kNonceLength + kTagLength + 1)
         return false;
-    quint32 iterations = 0;
-    for (int i = 0; i < 4; ++i)
-        iterations = iterations << 8 | quint8(blob.at(int(sizeof kKeysFormat - 1) + i));
-    // The bundle names its own work factor: within sane bounds only, so that
-    // a crafted file can neither weaken the seal nor stall the import.
+    // The bundle names its own work factor: within the bounds only.
+    const quint32 iterations = roundsAt(blob, int(sizeof kKeysFormat - 1));
     if (iterations < kMinKeysIterations || iterations > kMaxKeysIterations)
         return false;
-    const QByteArray salt = blob.mid(fixed - kKeysSaltLength, kKeysSaltLength);
-    const QByteArray key = stretchPassword(password, salt, int(iterations));
-    QByteArray plain;
-    if (key.isEmpty() || !open(key, char(kSealMark) + blob.mid(fixed), &plain))
-        return false;
+    out->withPasswordKey = both;
+    out->iterations = int(iterations);
+    out->salt = blob.mid(fixed - kKeysSaltLength, kKeysSaltLength);
+    out->sealed = char(kSealMark) + blob.mid(fixed);
+    return true;
+}
+
+bool splitKeys(const QByteArray &plain, bool withPasswordKey, QByteArray *databaseKey, QByteArray *passwordKey)
+{
     QByteArray dbKey, pwKey;
-    if (!both) {
+    if (!withPasswordKey) {
         dbKey = plain;
     } else {
         const int dbLen = plain.size() >= 2 ? (quint8(plain.at(0)) << 8 | quint8(plain.at(1))) : -1;
@@ -395,6 +447,17 @@ bool openKeys(const QByteArray &blob, const QString &password, QByteArray *datab
     return true;
 }
 
+bool openKeys(const QByteArray &blob, const QString &password, QByteArray *databaseKey, QByteArray *passwordKey)
+{
+    SealedKeys keys;
+    if (!readSealedKeys(blob, &keys))
+        return false;
+    const QByteArray key = stretchPassword(password, keys.salt, keys.iterations);
+    QByteArray plain;
+    return !key.isEmpty() && open(key, keys.sealed, &plain)
+           && splitKeys(plain, keys.withPasswordKey, databaseKey, passwordKey);
+}
+
 ImportResult importBundle(const QString &path, const QString &password, const QString &dataFolder,
                           const QByteArray &databaseKey, QString *why)
 {
@@ -410,12 +473,11 @@ ImportResult importBundle(const QString &path, const QString &password, const QS
     QByteArray line = f.readLine(kMaxHeaderLine);
     if (line.endsWith('\n'))
         line.chop(1);
-    const QByteArray decoded = QByteArray::fromBase64(line, QByteArray::AbortOnBase64DecodingErrors);
-    if (line.isEmpty() || decoded.size() <= kSaltLength)
+    SealedHeader sealedHeader;
+    if (!readHeaderLine(line, &sealedHeader))
         return fail(ImportResult::NotABundle, QStringLiteral("no header line"));
     QByteArray header;
-    const QByteArray sealed = char(kSealMark) + decoded.mid(kSaltLength);
-    if (!open(deriveKey(password, decoded.left(kSaltLength)), sealed, &header))
+    if (!open(deriveKey(password, sealedHeader.salt, sealedHeader.iterations), sealedHeader.sealed, &header))
         return fail(ImportResult::WrongPassword, QStringLiteral("the header does not open with this password"));
     const Parts parts = parseHeader(QString::fromUtf8(header));
     // A bundle restores a whole installation: without its sealed keys and its

@@ -1,9 +1,12 @@
 #pragma once
 // The bundle of the client's local data ("base.bin"): the base, alarm and
 // local databases, the custom screen layouts and the e-map pictures behind
-// one header line. The line is the base64 of a 32-character salt and the
-// table of contents sealed with AES-256-GCM under a key derived from the
-// operator's password (PBKDF2, 10096 rounds). An import reads every part
+// one header line. The line is the base64 of a format tag, the rounds of the
+// password stretching, a 32-character salt and the table of contents sealed
+// with AES-256-GCM under a key derived from the operator's password
+// (PBKDF2-HMAC-SHA256, the rounds the keys take). Bundles of earlier versions
+// have neither tag nor rounds: their header took 10096 rounds, and they still
+// open. An import reads every part
 // into a staging folder and checks it before anything is replaced: the base
 // database then waits as "newbase.db" for the restart's checked swap, the
 // other parts are renamed into place.
@@ -25,22 +28,40 @@
 namespace dbbundle {
 
 constexpr int kSaltLength = 32;
-constexpr int kKeyIterations = 10096;
+// Rounds of the header of a bundle that names none (earlier versions).
+constexpr int kEarlierHeaderIterations = 10096;
 // The first byte of a sealed header (the importer puts it back in front).
 constexpr unsigned char kSealMark = 0xB0;
 
 // The random text of `n` characters from [a-zA-Z0-9].
 QString makeRandomString(int n);
-// The 32-byte key of `password` and `salt`.
-QByteArray deriveKey(const QString &password, const QByteArray &salt);
+// The 32-byte key of `password` and `salt` (PBKDF2-HMAC-SHA256); empty for
+// rounds out of the bounds a bundle may name.
+QByteArray deriveKey(const QString &password, const QByteArray &salt, int iterations = kEarlierHeaderIterations);
 // Seals `plain` under `key`: 0xB0, the ciphertext, the 12-byte nonce and the
 // 16-byte tag. Empty on failure.
 QByteArray seal(const QByteArray &key, const QByteArray &nonce, const QByteArray &plain);
 // Opens sealed data; false when the key does not fit or the data is damaged.
 bool open(const QByteArray &key, const QByteArray &sealed, QByteArray *plain);
 
-// The header line's text (without "\n") for `header` and `password`.
-QByteArray headerLine(const QByteArray &header, const QString &password);
+// Rounds of the password stretching that seals the keys and the header of
+// new bundles.
+constexpr int kKeysIterations = 200000;
+
+// The header line's text (without "\n") for `header` and `password`, the
+// header sealed with `iterations` rounds, which the line names.
+QByteArray headerLine(const QByteArray &header, const QString &password, int iterations = kKeysIterations);
+
+// What a header line holds before the password opens it.
+struct SealedHeader {
+    int iterations = 0;
+    QByteArray salt;    // kSaltLength bytes
+    QByteArray sealed;  // kSealMark, the ciphertext, its nonce and tag
+};
+// Reads a header line (without "\n"): the form that names its rounds, or
+// the earlier one. False for text that is not base64, too short to hold a
+// salt and a sealed text, or naming rounds out of bounds.
+bool readHeaderLine(const QByteArray &line, SealedHeader *out);
 
 struct Parts {
     qint64 base = 0, alarm = 0, local = 0, screen = 0;
@@ -48,8 +69,6 @@ struct Parts {
     QString keys;       // base64 of the sealed keys
 };
 
-// Rounds of the password stretching that seals the keys in new bundles.
-constexpr int kKeysIterations = 200000;
 // `databaseKey` and the 16-byte `passwordKey` (may be empty) sealed under
 // `password`: format tag, rounds, salt, sealed keys.
 QByteArray sealKeys(const QByteArray &databaseKey, const QString &password, int iterations = kKeysIterations,
@@ -59,6 +78,18 @@ QByteArray sealKeys(const QByteArray &databaseKey, const QString &password, int 
 // or a damaged blob.
 bool openKeys(const QByteArray &blob, const QString &password, QByteArray *databaseKey,
               QByteArray *passwordKey = nullptr);
+// The steps of openKeys around the password stretching: what the blob holds
+// before the password opens it (false for another tag, a blob too short or
+// rounds out of bounds), and the keys in what it opened to (false when the
+// lengths do not add up).
+struct SealedKeys {
+    bool withPasswordKey = false;
+    int iterations = 0;
+    QByteArray salt;
+    QByteArray sealed; // kSealMark, the ciphertext, its nonce and tag
+};
+bool readSealedKeys(const QByteArray &blob, SealedKeys *out);
+bool splitKeys(const QByteArray &plain, bool withPasswordKey, QByteArray *databaseKey, QByteArray *passwordKey);
 // Reads the header text; missing items are 0 and an empty picture list.
 Parts parseHeader(const QString &header);
 

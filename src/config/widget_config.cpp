@@ -176,7 +176,12 @@ void Widget_Config::SaveSet()
         put(s->genAutoLive, g->autoLivecheckBox->isChecked());
         put(s->genAutoSwitch, g->streamcheckBox->isChecked());
         put(s->genSubStream, g->substreamCheckBox->isChecked());
-        put(s->genLiveDefaultStream, g->liveDefaultStream());
+        if (g->liveDefaultStreamChanged()) {
+            // The live view keeps this key as the wall's stream switches;
+            // only a choice made on this page replaces it.
+            put(s->genLiveDefaultStream, g->liveDefaultStream());
+            m_general->liveDefaultStreamSaved();
+        }
         put(s->genAutoStart, g->AutostartcheckBox->isChecked());
         put(s->genShowSavePath, g->savePathCheckBox->isChecked());
         put(s->genCheckCpuThreshold, g->thresholdBox->isChecked());
@@ -232,18 +237,18 @@ void Widget_Config::SaveSet()
 
 void Widget_Config::DefaultSet()
 {
-    if (DeviceLoginMode != 0) {
+    // The defaults of the tab shown, and of no other: the hot keys the
+    // operator set are put back only from their own tab (device-login mode
+    // hides it, so there they stay).
+    QWidget *current = m_tabs->currentWidget();
+    if (current == m_general)
+        m_general->restoreDefaults();
+    else if (current == m_file)
         m_file->restoreDefaults();
-    } else {
-        QWidget *current = m_tabs->currentWidget();
-        if (current == m_general)
-            m_general->restoreDefaults();
-        else if (current == m_file)
-            m_file->restoreDefaults();
-        else if (m_email && current == m_email)
-            m_email->restoreDefaults();
-    }
-    m_hotkey->restoreDefaults();
+    else if (current == m_hotkey)
+        m_hotkey->restoreDefaults();
+    else if (m_email && current == m_email)
+        m_email->restoreDefaults();
 }
 
 QString Widget_Config::autostartEntryPath()

@@ -253,6 +253,7 @@ void Widget_Config_General::loadSettings()
             m_pRadioBtnSub->setChecked(true);
         else
             m_pRadioBtnMain->setChecked(true);
+        m_shownStream = liveDefaultStream();
     }
 
     // 14. tool tips and the database buttons
@@ -306,6 +307,17 @@ int Widget_Config_General::sideBarDelay() const
 }
 
 int Widget_Config_General::liveDefaultStream() const { return m_pRadioBtnMain->isChecked() ? 0 : 1; }
+
+bool Widget_Config_General::liveDefaultStreamChanged() const
+{
+    return m_shownStream >= 0 && liveDefaultStream() != m_shownStream;
+}
+
+void Widget_Config_General::liveDefaultStreamSaved()
+{
+    if (m_shownStream >= 0)
+        m_shownStream = liveDefaultStream();
+}
 int Widget_Config_General::gpuNumber() const { return spinBox_GPUNumber->value(); }
 
 int Widget_Config_General::cpuThreshold() const

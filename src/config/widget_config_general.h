@@ -25,6 +25,14 @@ public:
     int logKeepingIndex() const;
     int sideBarDelay() const;
     int liveDefaultStream() const;
+    // Whether the operator chose another default stream on this page since
+    // it was loaded or last saved: the live view writes the same key each
+    // time the wall's stream is switched, and a save must not put the
+    // page's older value back over it. Never outside the build that shows
+    // the row.
+    bool liveDefaultStreamChanged() const;
+    // The choice shown is the one stored now.
+    void liveDefaultStreamSaved();
     int gpuNumber() const;
     int cpuThreshold() const;
     QString cloudFolder() const;
@@ -72,4 +80,7 @@ private:
     // opens with it when it arrives.
     QString m_cloudPassword;
     bool m_gpuRowShown = false;
+    // The default stream the radio buttons showed when loaded or last saved;
+    // -1 where the row is hidden.
+    int m_shownStream = -1;
 };

@@ -95,7 +95,9 @@ int recordFileVendor(const QString &path)
 {
     if (!QFileInfo::exists(path))
         return 4;
-    const QString last = path.split('_').last();
+    // The file's own name decides: its folders (a record folder such as
+    // "/media/backup_dhcp" or a temporary folder) say nothing of the file.
+    const QString last = QFileInfo(path).fileName().split('_').last();
     if (last.contains(QLatin1String("hik")))
         return 1;
     if (last.contains(QLatin1String("dh")))

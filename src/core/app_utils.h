@@ -34,8 +34,8 @@ quint64 dateTimeTextToDevTime(const QString &text);
 // Size limit of one local record file in MiB, from the "file/MaxSize" choice.
 int maxRecordFileSizeMb();
 
-// 1 Hikvision, 2 Dahua, 0 our own, by the last "_" piece of the path; 4 when
-// the file does not exist.
+// 1 Hikvision, 2 Dahua, 0 our own, by the last "_" piece of the file's name;
+// 4 when the file does not exist.
 int recordFileVendor(const QString &path);
 
 // Disk-full flags of the picture and video folders, set and cleared by the

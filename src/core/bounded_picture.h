@@ -20,6 +20,10 @@ constexpr int kMaxPictureSide = 16384;
 // The most pixels decoded: 8192 x 8192, 256 MiB as 32-bit pixels, which is
 // the most one outside picture may cost.
 constexpr qint64 kMaxPicturePixels = qint64(8192) * 8192;
+// The largest file a picture within the bound comes in: its pixels
+// uncompressed at 32 bits (a BMP), with room for headers and chunks. A
+// picture file the operator picks is refused past it before it is read.
+constexpr qint64 kMaxPictureFileBytes = kMaxPicturePixels * 4 + (qint64(1) << 20);
 
 enum class Refusal {
     None,        // decoded

@@ -38,3 +38,8 @@ QString languageText(int n);
 
 // The loaded table, or null before the first load.
 const LanguageTextTable *languageTextTable();
+
+// Texts several subsystems show for the same thing: the record entry of a
+// video cell's menu (live, e-map, playback) and the local recording page's
+// buttons. "Stop" alone read like the menu's other Stop, which ends the video.
+constexpr int kStartRecordingText = 260, kStopRecordingText = 3503;

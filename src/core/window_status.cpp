@@ -5,7 +5,9 @@
 #include "model_settings.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
 #include <QPoint>
 #include <QSettings>
@@ -23,6 +25,15 @@ QString statusFilePath()
     return QSettings(QSettings::IniFormat, QSettings::UserScope, Model_Settings::organizationName(),
                      Model_Settings::statusSettingsPath())
         .fileName();
+}
+
+// The accounts' own files: "<window-state file name>-user<id>.ini" beside it.
+const QString kUserFileMark = QStringLiteral("-user");
+
+QString userStatusFilePath(qint64 userId)
+{
+    const QFileInfo state(statusFilePath());
+    return state.dir().filePath(state.completeBaseName() + kUserFileMark + QString::number(userId) + ".ini");
 }
 
 // The file is read here rather than by Qt's settings layer: that layer turns
@@ -471,6 +482,47 @@ WindowStatusList readWindowStatusFile(const QString &path)
     return readStatusFile(path);
 }
 
+namespace {
+
+void writeStatusFile(const QString &path, const WindowStatusList &windows)
+{
+    // Nothing of an earlier, longer arrangement may remain. The old file goes
+    // before Qt's settings layer opens it: clearing it there would first turn
+    // each of its values back into objects, serialised ones too.
+    QFile::remove(path);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSettings file(path, QSettings::IniFormat);
+    writeList(file, windows);
+    file.sync();
+}
+
+} // namespace
+
+WindowStatusList loadUserWindowStatus(qint64 userId)
+{
+    return readStatusFile(userStatusFilePath(userId));
+}
+
+void saveUserWindowStatus(qint64 userId, const WindowStatusList &windows)
+{
+    writeStatusFile(userStatusFilePath(userId), windows);
+}
+
+void forgetUserWindowStatus(qint64 userId)
+{
+    QFile::remove(userStatusFilePath(userId));
+}
+
+bool userWindowStatusKept(qint64 userId)
+{
+    if (userId >= 0)
+        return QFileInfo::exists(userStatusFilePath(userId));
+    const QFileInfo state(statusFilePath());
+    return !state.dir()
+                .entryList({state.completeBaseName() + kUserFileMark + QStringLiteral("*.ini")}, QDir::Files)
+                .isEmpty();
+}
+
 void saveWindowStatus(WindowStatusList &windows)
 {
     if (DeviceLoginMode == 1) {
@@ -492,12 +544,5 @@ void saveWindowStatus(WindowStatusList &windows)
         }
         windows = std::move(stored);
     }
-    // Nothing of an earlier, longer arrangement may remain. The old file goes
-    // before Qt's settings layer opens it: clearing it there would first turn
-    // each of its values back into objects, serialised ones too.
-    const QString path = statusFilePath();
-    QFile::remove(path);
-    QSettings file(path, QSettings::IniFormat);
-    writeList(file, windows);
-    file.sync();
+    writeStatusFile(statusFilePath(), windows);
 }

@@ -66,3 +66,16 @@ WindowStatusList readWindowStatusFile(const QString &path);
 // main windows' own fields follow this run: the stored arrangement is kept,
 // and `windows` afterwards holds what was written.
 void saveWindowStatus(WindowStatusList &windows);
+
+// Each account's own arrangement, kept beside the window-state file in a
+// file of the same form per account id: what that account left when another
+// account took over or when the program closed, so that the next account
+// does not inherit it and the account finds it again at its next login.
+WindowStatusList loadUserWindowStatus(qint64 userId);
+void saveUserWindowStatus(qint64 userId, const WindowStatusList &windows);
+// Whether the arrangement of `userId` was kept; with a negative id, whether
+// any account's was (a profile from before accounts kept their own has none).
+bool userWindowStatusKept(qint64 userId);
+// A deleted account's arrangement goes with it: a later account given the
+// same id must not inherit it.
+void forgetUserWindowStatus(qint64 userId);

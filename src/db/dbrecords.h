@@ -37,6 +37,7 @@ struct YdDeviceRecord {
     bool CheckSelPortType = false;
     QString Version;
     bool AutoLogin = false;
+    bool AllowBasicAuth = false; // Basic (the password in clear) on links without TLS
     bool isP2P = false; // set when P2PID is not empty
 };
 

@@ -4,13 +4,13 @@
 #include "dbevents.h"
 #include "dbhooks.h"
 #include "dbupgrade.h"
+#include "storedpassword.h"
 #include "ydgroupchtable.h"
 #include "ydgrouptable.h"
 
 #include <QDateTime>
 #include <QDebug>
 #include <QSqlError>
-#include <openssl/evp.h>
 #include <stdexcept>
 
 namespace {
@@ -21,31 +21,10 @@ QByteArray &appKey()
     return key;
 }
 
-// AES-128-ECB over whole 16-byte blocks, each block on its own.
-bool aesEcb(bool encrypt, const QByteArray &in, QByteArray *out)
-{
-    if (appKey().size() != 16 || in.size() % 16 != 0)
-        return false;
-    EVP_CIPHER_CTX *ctx = EVP_CIPHER_CTX_new();
-    if (!ctx)
-        return false;
-    out->resize(in.size() + 16);
-    int n1 = 0, n2 = 0;
-    bool ok = EVP_CipherInit_ex(ctx, EVP_aes_128_ecb(), nullptr, reinterpret_cast<const unsigned char *>(appKey().constData()),
-                                nullptr, encrypt ? 1 : 0) == 1
-              && EVP_CIPHER_CTX_set_padding(ctx, 0) == 1
-              && EVP_CipherUpdate(ctx, reinterpret_cast<unsigned char *>(out->data()), &n1,
-                                  reinterpret_cast<const unsigned char *>(in.constData()), in.size()) == 1
-              && EVP_CipherFinal_ex(ctx, reinterpret_cast<unsigned char *>(out->data()) + n1, &n2) == 1;
-    EVP_CIPHER_CTX_free(ctx);
-    out->resize(n1 + n2);
-    return ok;
-}
-
 const char *const kSelectFull =
     "SELECT ID, Address, DeviceID, IDType, Port, User, Password, ChannelNum, Name, IsVirtualDevice, FactoryType, encode, "
     "AgreementType, EquipmentType, LoginType, P2PID, GroupID, SupportFaceOP,AnalogNum,WebPort,MediaPort,EnableHttpCheck,"
-    "DevType,LoginPortType,CheckSelPortType,Version,AutoLogin FROM TDevice";
+    "DevType,LoginPortType,CheckSelPortType,Version,AutoLogin,AllowBasicAuth FROM TDevice";
 const char *const kSelectLegacy =
     "SELECT ID, Address, DeviceID, IDType, Port, User, Password, ChannelNum, Name, IsVirtualDevice, FactoryType, encode, "
     "AgreementType, EquipmentType, LoginType, P2PID, GroupID, SupportFaceOP,AnalogNum FROM TDevice";
@@ -80,6 +59,7 @@ YdDeviceRecord *readRow(const QSqlQuery &q, bool full)
         d->CheckSelPortType = q.value(24).toInt() != 0;
         d->Version = q.value(25).toString();
         d->AutoLogin = q.value(26).toInt() != 0;
+        d->AllowBasicAuth = q.value(27).toInt() != 0;
     } else {
         d->WebPort = 80;
         d->MediaPort = 9000;
@@ -113,6 +93,32 @@ bool encodeCredentials(const YdDeviceRecord *d, QVariant *user, QVariant *passwo
     return true;
 }
 
+// Rows whose credentials are still in the earlier form (read, never written
+// now) get the sealed form as soon as they have been read: a device nobody
+// edits would keep the weaker form for ever otherwise. A row that cannot be
+// written keeps what it had; its credentials still read.
+void resealCredentials(ydDataBase *db, const QList<const YdDeviceRecord *> &rows)
+{
+    if (rows.isEmpty())
+        return;
+    SqlTransaction t(db);
+    for (const YdDeviceRecord *d : rows) {
+        QVariant user, password;
+        if (!encodeCredentials(d, &user, &password))
+            continue;
+        QSqlQuery q(db->database());
+        q.prepare(QStringLiteral("UPDATE TDevice SET User = :User, Password = :Password WHERE ID = :ID"));
+        q.bindValue(QStringLiteral(":User"), user);
+        q.bindValue(QStringLiteral(":Password"), password);
+        q.bindValue(QStringLiteral(":ID"), d->ID);
+        if (!q.exec())
+            qDebug() << "sql errno:" << "credentials of device" << d->ID << "stay in the earlier form:"
+                     << q.lastError().text();
+    }
+    if (t.began() && !t.commit())
+        qDebug() << "sql errno:" << "credentials stay in the earlier form:" << db->database().lastError().text();
+}
+
 // The columns every form of a device row binds.
 void bindIdentity(QSqlQuery &q, const YdDeviceRecord *d, const QVariant &user, const QVariant &password)
 {
@@ -144,6 +150,7 @@ void bindCommon(QSqlQuery &q, const YdDeviceRecord *d, const QVariant &user, con
     q.bindValue(QStringLiteral(":CheckSelPortType"), d->CheckSelPortType ? 1 : 0);
     q.bindValue(QStringLiteral(":Version"), d->Version);
     q.bindValue(QStringLiteral(":AutoLogin"), d->AutoLogin ? 1 : 0);
+    q.bindValue(QStringLiteral(":AllowBasicAuth"), d->AllowBasicAuth ? 1 : 0);
 }
 
 bool deleteDeviceRow(ydDataBase *db, qint64 id)
@@ -184,30 +191,20 @@ void YdEquipmentTable::setApplicationKey(const QByteArray &key16) { appKey() = k
 
 QString YdEquipmentTable::encryptCredential(const QString &plain)
 {
-    const QByteArray bytes = plain.toUtf8();
-    if (bytes.isEmpty() || bytes.size() > kMaxCredentialBytes)
+    if (plain.toUtf8().size() > kMaxCredentialBytes)
         return QString();
-    QByteArray buf(32, '\0');
-    memcpy(buf.data(), bytes.constData(), size_t(bytes.size()));
-    QByteArray out;
-    if (!aesEcb(true, buf, &out))
-        return QString();
-    return QString::fromLatin1(out.toBase64());
+    return yd::storedpw::sealSecret(appKey(), plain);
 }
 
 QString YdEquipmentTable::decryptCredential(const QString &stored)
 {
-    const QByteArray bytes = stored.toUtf8();
-    if (bytes.isEmpty() || bytes.size() > 64)
-        return QString();
-    QByteArray raw = QByteArray::fromBase64(bytes);
-    if (raw.size() < 32)
-        raw.append(QByteArray(32 - raw.size(), '\0'));
-    QByteArray out;
-    if (!aesEcb(false, raw.left(32), &out))
-        return QString();
-    const int zero = out.indexOf('\0');
-    return QString::fromUtf8(zero < 0 ? out : out.left(zero));
+    return yd::storedpw::isSealedForm(stored) ? yd::storedpw::openSecret(appKey(), stored)
+                                              : yd::storedpw::openEarlierForm(appKey(), stored);
+}
+
+bool YdEquipmentTable::isEarlierCredentialForm(const QString &stored)
+{
+    return !stored.isEmpty() && !yd::storedpw::isSealedForm(stored);
 }
 
 QString YdEquipmentTable::manufacturerText(int factoryType)
@@ -241,10 +238,11 @@ bool YdEquipmentTable::insertDeviceRow(YdDeviceRecord *d, ydDataBase *db)
     QString sql = QStringLiteral(
         "INSERT INTO TDevice(Name, Address, IDType, Port, User, Password, ChannelNum, IsVirtualDevice, FactoryType, encode, "
         "AgreementType, EquipmentType, LoginType, %1GroupID, SupportFaceOP,AnalogNum, WebPort, MediaPort,EnableHttpCheck,"
-        "DevType,LoginPortType,CheckSelPortType,Version,AutoLogin) values(:Name, :Address, :IDType, :Port, :User, :Password, "
+        "DevType,LoginPortType,CheckSelPortType,Version,AutoLogin,AllowBasicAuth) values(:Name, :Address, :IDType, :Port, "
+        ":User, :Password, "
         ":ChannelNum, :IsVirtualDevice, :FactoryType,:encode, :AgreementType, :EquipmentType, :LoginType, %2:GroupID, "
         ":SupportFaceOP, :AnalogNum, :WebPort, :MediaPort, :EnableHttpCheck,:DevType,:LoginPortType,:CheckSelPortType,"
-        ":Version,:AutoLogin)")
+        ":Version,:AutoLogin,:AllowBasicAuth)")
                       .arg(p2p ? QStringLiteral("P2PID, ") : QString(), p2p ? QStringLiteral(":P2PID,") : QString());
     QSqlQuery q(db->database());
     q.prepare(sql);
@@ -282,7 +280,8 @@ bool YdEquipmentTable::updateDeviceRow(YdDeviceRecord *d, ydDataBase *db)
             ":FactoryType, encode = :encode, AgreementType = :AgreementType, EquipmentType = :EquipmentType, LoginType = "
             ":LoginType, P2PID = :P2PID, SupportFaceOP = :SupportFaceOP,AnalogNum = :AnalogNum ,WebPort = :WebPort, "
             "MediaPort = :MediaPort, EnableHttpCheck = :EnableHttpCheck, DevType = :DevType,LoginPortType = :LoginPortType,"
-            "CheckSelPortType = :CheckSelPortType,Version = :Version, AutoLogin = :AutoLogin WHERE ID = :ID "));
+            "CheckSelPortType = :CheckSelPortType,Version = :Version, AutoLogin = :AutoLogin, "
+            "AllowBasicAuth = :AllowBasicAuth WHERE ID = :ID "));
         bindCommon(q, d, user, password);
         q.bindValue(QStringLiteral(":DeviceID"), d->DeviceID);
         q.bindValue(QStringLiteral(":P2PID"), d->P2PID.isEmpty() ? QVariant(QVariant::String) : QVariant(d->P2PID));
@@ -293,7 +292,8 @@ bool YdEquipmentTable::updateDeviceRow(YdDeviceRecord *d, ydDataBase *db)
             ":encode, AgreementType = :AgreementType, EquipmentType = :EquipmentType, LoginType = :LoginType,P2PID = NULL, "
             "GroupID = :GroupID, SupportFaceOP = :SupportFaceOP,AnalogNum = :AnalogNum, WebPort = :WebPort, MediaPort = "
             ":MediaPort, EnableHttpCheck = :EnableHttpCheck,DevType = :DevType,LoginPortType = :LoginPortType,"
-            "CheckSelPortType = :CheckSelPortType,Version = :Version,AutoLogin = :AutoLogin WHERE ID = :ID "));
+            "CheckSelPortType = :CheckSelPortType,Version = :Version,AutoLogin = :AutoLogin,"
+            "AllowBasicAuth = :AllowBasicAuth WHERE ID = :ID "));
         bindCommon(q, d, user, password);
         q.bindValue(QStringLiteral(":GroupID"), d->GroupID);
     }
@@ -317,8 +317,14 @@ void YdEquipmentTable::loadDevices(QList<YdDeviceRecord *> *list, QObject *recei
         const bool ok = q.exec(QString::fromLatin1(kSelectFull));
         if (!ok)
             qDebug() << "sql errno:" << q.lastError().text();
-        while (ok && q.next())
+        QList<const YdDeviceRecord *> earlier;
+        while (ok && q.next()) {
             list->append(readRow(q, true));
+            if (isEarlierCredentialForm(q.value(5).toString()) || isEarlierCredentialForm(q.value(6).toString()))
+                earlier << list->last();
+        }
+        q.finish();
+        resealCredentials(db, earlier);
         postDataBaseEvent(1030, 3, ok, receiver);
     });
 }
@@ -498,6 +504,8 @@ void YdEquipmentTable::upgradeSchema(QSqlQuery &q)
          "UPDATE TDevice SET CheckSelPortType = 0"},
         {"TDevice", "Version", "ALTER TABLE TDevice ADD Version TEXT", nullptr},
         {"TDevice", "AutoLogin", "ALTER TABLE TDevice ADD AutoLogin BOOLEAN", "UPDATE TDevice SET AutoLogin = 0"},
+        {"TDevice", "AllowBasicAuth", "ALTER TABLE TDevice ADD AllowBasicAuth BOOLEAN DEFAULT 0",
+         "UPDATE TDevice SET AllowBasicAuth = 0"},
     };
     for (const Step &s : steps) {
         if (yddb::hasColumn(q, QString::fromLatin1(s.table), QString::fromLatin1(s.column)))

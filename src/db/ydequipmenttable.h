@@ -27,8 +27,13 @@ public:
 
     // The 16-byte application key of the credential codec (a setting).
     static void setApplicationKey(const QByteArray &key16);
+    // The sealed stored form (storedpassword.h); null for an empty
+    // credential, one over kMaxCredentialBytes or without the key.
     static QString encryptCredential(const QString &plain);
+    // Either stored form; null for a text that does not open under the key.
     static QString decryptCredential(const QString &stored);
+    // A column of the earlier form, which loadDevices writes anew.
+    static bool isEarlierCredentialForm(const QString &stored);
     // Longest credential (UTF-8 bytes) the table can store.
     static constexpr int kMaxCredentialBytes = 32;
 

@@ -131,9 +131,13 @@ void ydgroupTable::addOldGroups(QList<YdGroupRecord *> list, quint64 nextFreeId)
             for (YdGroupRecord *g : qAsConst(list)) {
                 if (g->ID == 1)
                     continue;
+                // Group 2 is this installation's custom-group root: the old
+                // group 2 moves to a free id, and its sub-groups go with it
+                // rather than under that root.
                 const quint64 id = g->ID == 2 ? nextFreeId : g->ID;
+                const quint64 parent = g->parentID == 2 ? nextFreeId : g->parentID;
                 q.bindValue(QStringLiteral(":Name"), g->Name);
-                q.bindValue(QStringLiteral(":parentID"), g->parentID);
+                q.bindValue(QStringLiteral(":parentID"), parent);
                 q.bindValue(QStringLiteral(":ID"), id);
                 if (!q.exec()) {
                     qDebug() << "sql errno:" << q.lastError().text();

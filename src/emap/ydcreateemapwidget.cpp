@@ -11,6 +11,7 @@
 #include "widgets_env.h"
 #include "ydcombobox.h"
 #include "ydemap.h"
+#include "ydemappicture.h"
 #include "ydemaptreemodel.h"
 #include "ydlineedit.h"
 
@@ -360,6 +361,14 @@ void YdCreateEmapWidget::onbtnOKRespond()
             map->setView(x, y, zoom);
             self->finish(map);
         });
+        return;
+    }
+    // A file past what any picture within the bound comes in is not copied:
+    // every view would refuse it, and the copy would fill the map folder.
+    if (QFileInfo(m_imagePath).size() > boundedpicture::kMaxPictureFileBytes) {
+        if (Model_MsgHelper *h = Model_MsgHelper::instance())
+            h->showMessage(languageText(emappicture::kTooLargeText).arg(boundedpicture::kMaxPictureFileBytes >> 20), false,
+                           0, false, 3000);
         return;
     }
     QFile source(m_imagePath);

@@ -1,8 +1,10 @@
 #include "ydemappicture.h"
 
+#include "bounded_file.h"
 #include "bounded_picture.h"
 #include "model_settings.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -34,9 +36,17 @@ QString importPicture(const QString &source, const QString &folder, int *error)
     };
     if (error)
         *error = 0;
-    QFile in(source);
-    if (!QFileInfo(source).isFile() || !in.open(QIODevice::ReadOnly))
-        return fail(1088);
+    // Bounded before a byte is read, and read whole or not at all: what is
+    // checked below is what is written.
+    boundedfile::Result file = boundedfile::readFile(source, boundedpicture::kMaxPictureFileBytes);
+    if (!file.ok()) {
+        qWarning().noquote() << QStringLiteral("e-map picture %1 not imported: %2").arg(source, file.reason());
+        return fail(file.refusal == boundedfile::Refusal::TooLarge ? kTooLargeText : 1088);
+    }
+    const QByteArray bytes = file.bytes;
+    QBuffer in;
+    in.setData(bytes);
+    in.open(QIODevice::ReadOnly);
     QImageReader reader(&in);
     const QByteArray format = reader.format().toLower();
     static const QList<QByteArray> kinds = {"png", "jpg", "jpeg", "bmp", "gif"};
@@ -52,8 +62,6 @@ QString importPicture(const QString &source, const QString &folder, int *error)
                                     .arg(size.height());
         return fail(1088);
     }
-    in.seek(0);
-    const QByteArray bytes = in.readAll();
     if (!QDir().mkpath(folder))
         return fail(1089);
     const QString suffix = QString::fromLatin1(format == "jpeg" ? QByteArray("jpg") : format);

@@ -677,14 +677,14 @@ void YdFacePlaybackWidget::setSoundImage(const QString &name)
     m_btnSound->setImage(imagePath(name), QString(), 4, 2);
 }
 
-void YdFacePlaybackWidget::toggleSound()
+void YdFacePlaybackWidget::setSound(bool on)
 {
     ydDev *dev = deviceObject();
-    if (!m_channel || !m_playID || !dev)
+    if (!m_channel || !m_playID || !dev || m_soundOn == on)
         return;
-    m_soundOn = !m_soundOn;
-    if (PreviewAlarmSound::instance()->switchSound(dev, m_playID, m_soundOn ? 1 : 0) == -1)
-        m_soundOn = !m_soundOn;
+    // A refused switch (no sound device, say) leaves the sound as it was.
+    if (PreviewAlarmSound::instance()->switchSound(dev, m_playID, on ? 1 : 0) >= 0)
+        m_soundOn = on;
 }
 
 void YdFacePlaybackWidget::OnSoundBtnClick()
@@ -704,8 +704,14 @@ void YdFacePlaybackWidget::OnSoundBtnClick()
 
 void YdFacePlaybackWidget::setSoundResp(bool bOpen)
 {
-    toggleSound();
-    if (bOpen) {
+    // The control asks for a state, not for a switch: after a refusal the
+    // next request must not turn the sound the other way.
+    setSound(bOpen);
+    const bool on = m_playID ? m_soundOn : bOpen;
+    // What the player refused, the control takes back: it shows what plays.
+    if (on != bOpen)
+        m_volume->setSoundOn(on);
+    if (on) {
         if (ydDev *dev = deviceObject(); dev && m_playID)
             dev->setVolume(m_playID, unsigned(qMax(0, m_volume->value())));
         setSoundImage(kFaceImageVolume);

@@ -161,7 +161,7 @@ private:
     void stopSearches();
     void playbackStatus(const QByteArray &payload);
     void sendPlayMode(const QString &mode);
-    void toggleSound();
+    void setSound(bool on);
     void streamLimitReached();
     void setSoundImage(const QString &name);
     DeviceIteminfo *deviceRecord() const;

@@ -50,6 +50,11 @@ void YdPlaybackEnv::showMessage(const QString &text, bool success)
     YdPreviewEnv::instance()->showMessage(text, success);
 }
 
+void YdPlaybackEnv::showSavedFile(const QString &path, bool success, int titleKind)
+{
+    YdPreviewEnv::instance()->showSavedFile(path, success, titleKind);
+}
+
 void YdPlaybackEnv::showLongMessage(const QString &text) { YdPreviewEnv::instance()->showLongMessage(text); }
 
 bool YdPlaybackEnv::buildOption(PlaybackBuildOption option)

@@ -48,6 +48,9 @@ public:
     virtual bool may(PlaybackRight right, const ydChannelData *channel);
     // Toasts: 3000 ms, and the long one 6000 ms.
     virtual void showMessage(const QString &text, bool success);
+    // A snapshot's, a clip's or a download's path (`titleKind` 1 picture,
+    // 2 video), linked to its folder.
+    virtual void showSavedFile(const QString &path, bool success, int titleKind);
     virtual void showLongMessage(const QString &text);
     // Operation log: remote (event) playback or local playback, start or stop.
     virtual void logPlayback(const ydChannelData *channel, bool remote, bool start) {}

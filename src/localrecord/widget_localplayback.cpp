@@ -404,10 +404,13 @@ void Widget_LocalPlayback::buildForm()
     m_recordTypes->installEventFilter(this);
     connect(m_recordTypes, &ydRecordTYpeWidget::pageClose, this, [this] { m_recordTypes->popupShown = false; });
     connect(others, &QPushButton::clicked, this, &Widget_LocalPlayback::toggleRecordTypePage);
+    // Return in the pop-up ends it as a close does, so that its choice
+    // reaches the drop-down.
     connect(m_recordTypes, &Widget_DialogBase::doneRequest, m_recordTypes, [this](int, QObject *) {
-        m_recordTypes->hide();
+        m_recordTypes->close();
         m_recordTypes->popupShown = false;
     });
+    m_recordCombo = combo;
 
     m_timeLine = new Widget_LocalPlayback_TimeCtrl(right);
     auto *lineBox = new QVBoxLayout;
@@ -443,6 +446,19 @@ void Widget_LocalPlayback::buildForm()
     connect(m_search, &LocalPlaybackRecordSearch::searchFinished, this,
             [this](bool) { updateControlButtons(m_curWnd && m_curWnd->fileCount() > 0); });
     connect(m_search, &LocalPlaybackRecordSearch::dragSearchDone, this, &Widget_LocalPlayback::playDragVideo);
+
+    // The drop-down and the record type pop-up show one choice of record
+    // types: a change in either is applied to the other, and the day and
+    // drag searches look for the types chosen.
+    connect(m_recordCombo, &CheckComboBox::chkChange, this, [this](uint mask) {
+        m_recordTypes->setRecordTypeMask(mask, false);
+        m_search->setRecordTypes(m_recordTypes->checkedRecordTypes());
+    });
+    connect(m_recordTypes, &ydRecordTYpeWidget::chkChange, this, [this](uint mask, bool alternative) {
+        m_recordCombo->setCheckedMask(int(mask), alternative);
+        m_search->setRecordTypes(m_recordTypes->checkedRecordTypes());
+    });
+    m_search->setRecordTypes(m_recordTypes->checkedRecordTypes());
 }
 
 void Widget_LocalPlayback::toggleRecordTypePage()
@@ -586,9 +602,9 @@ void Widget_LocalPlayback::onBtnSearchClicked()
 {
     m_search->setDayTimes(parseTime(m_dataTimeEdit->startTimeText(), QStringLiteral("hh:mm:ss")),
                           parseTime(m_dataTimeEdit->endTimeText(), QStringLiteral("hh:mm:ss")));
-    const QList<int> types = m_recordTypes->checkedRecordTypes();
-    if (!types.isEmpty())
-        m_search->setRecordTypes(types);
+    // No type chosen searches for none: the cells stay empty, as the
+    // operator asked, rather than showing the types chosen before.
+    m_search->setRecordTypes(m_recordTypes->checkedRecordTypes());
     m_search->searchDay();
 }
 

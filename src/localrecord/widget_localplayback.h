@@ -39,6 +39,7 @@ class ydBaseLineEdit;
 class ydChannelData;
 class ydGroupData;
 class ydRecordTYpeWidget;
+class CheckComboBox;
 class ydTreeModelProxy;
 
 class Widget_LocalPlayback : public QFrame, public YdLocalIndexObject, public YdWindowPage {
@@ -105,6 +106,7 @@ public:
     YdTreeView *treeView() const { return m_tree; }
     ydRecordTYpeWidget *recordTypePage() const { return m_recordTypes; }
     QPushButton *othersButton() const { return m_othersButton; }
+    CheckComboBox *recordTypeCombo() const { return m_recordCombo; }
     int layoutId() const { return m_layoutId; }
     bool syncMode() const { return m_syncMode; }
     void *syncGroup() const { return m_group; }
@@ -226,6 +228,7 @@ private:
     QList<Widget_LocalPlayback_Video *> m_cells;
     LocalPlaybackRecordSearch *m_search = nullptr;
     ydRecordTYpeWidget *m_recordTypes = nullptr;
+    CheckComboBox *m_recordCombo = nullptr;
     QPointer<QPushButton> m_othersButton;
     YdVolumeWidget *m_volume = nullptr;
     bool m_volumeSoundOn = false;

@@ -1,5 +1,6 @@
 #include "widget_localplayback_video.h"
 
+#include "widget_popup.h"
 #include "sessionstatusrelay.h"
 #include "date_text.h"
 #include "devevents.h"
@@ -690,7 +691,7 @@ void Widget_LocalPlayback_Video::capturePicture()
     if (m_channel)
         env->snapshotSaved(m_channel, time.date());
     if (env->showSavePath())
-        env->showMessage(path, true);
+        env->showSavedFile(path, true, ToastPictureSaved);
 }
 
 void Widget_LocalPlayback_Video::toggleClipRecord()
@@ -716,7 +717,7 @@ void Widget_LocalPlayback_Video::toggleClipRecord()
             if (env->showSavePath())
                 env->showMessage(languageText(RecordStopFailedText), false);
         } else if (env->showSavePath()) {
-            env->showMessage(m_clipVideo, true);
+            env->showSavedFile(m_clipVideo, true, ToastVideoSaved);
         }
         m_recording = false;
         emit updateVideoRecord(false);

@@ -26,7 +26,9 @@
 
 namespace recmanger_impl {
 
-constexpr int kRecordingInfoText = 2018, kOverwriteText = 994, kSaveText = 221, kStartText = 260, kStopText = 269;
+constexpr int kRecordingInfoText = 2018, kOverwriteText = 994, kSaveText = 221;
+// The start and stop entries read as every recording's start and stop.
+constexpr int kStartText = kStartRecordingText, kStopText = kStopRecordingText;
 constexpr int kNoDiskText = 1021, kNothingTickedText = 2237, kCannotStartText = 1361;
 constexpr int kLocalRecordingTabText = 840, kScheduleTabText = 1040;
 
@@ -92,9 +94,11 @@ ydLocalRecManger::ydLocalRecManger(QWidget *parent, LocalRecOperatModel *records
     bottom->setObjectName(QStringLiteral("horizontalLayout_2"));
     bottom->setSpacing(20);
     bottom->addItem(new QSpacerItem(448, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    // texts: 260
     m_start = new QPushButton(languageText(kStartText), this);
     m_start->setObjectName(QStringLiteral("tablebtn"));
     m_start->setMinimumSize(90, 35);
+    // texts: 3503
     m_stop = new QPushButton(languageText(kStopText), this);
     m_stop->setObjectName(QStringLiteral("tablebtn"));
     m_stop->setMinimumHeight(35);

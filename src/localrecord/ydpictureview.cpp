@@ -2,6 +2,8 @@
 
 #include "thread_handover.h"
 
+#include "bounded_picture.h"
+
 #include "language_text.h"
 #include "localfilenames.h"
 #include "widgets_env.h"
@@ -35,10 +37,12 @@ std::function<void(const QString &)> &fileShower()
 }
 
 // Decoded and scaled off the GUI thread; a file that does not load gives a
-// null image.
+// null image. The captures folder holds whatever was copied into it: a
+// picture whose header claims more than the bound is not decoded, and a
+// large one is decoded at the tile's size, not whole.
 QImage loadThumbnail(const QString &path, QSize size)
 {
-    QImage img(path);
+    const QImage img = boundedpicture::readFile(path, "capture thumbnail", nullptr, size);
     return img.isNull() ? img : img.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
 }
 

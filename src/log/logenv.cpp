@@ -2,6 +2,7 @@
 
 #include "logincontext.h"
 #include "model_msghelper.h"
+#include "widget_dialogbase.h"
 #include "ydaccounttablemodel.h"
 #include "ydchanneldata.h"
 #include "ydusertable.h"
@@ -44,4 +45,9 @@ void LogEnv::showMessage(const QString &text, bool success, int titleKind, int t
 {
     if (Model_MsgHelper *h = Model_MsgHelper::instance())
         h->showMessage(text, success, titleKind, false, timeoutMs, true);
+}
+
+bool LogEnv::confirm(QWidget *parent, const QString &text, const QString &title)
+{
+    return askConfirm(text, title, parent);
 }

@@ -62,6 +62,8 @@ public:
 
     // Failure (3000 ms) and success toasts.
     virtual void showMessage(const QString &text, bool success, int titleKind, int timeoutMs);
+    // A yes/no question over `parent`; true for yes.
+    virtual bool confirm(QWidget *parent, const QString &text, const QString &title);
     // The shared busy indicator over `anchor` for at most `seconds`.
     virtual void showWaiting(QWidget *anchor, int seconds) {}
     virtual void hideWaiting() {}

@@ -24,11 +24,17 @@ QString logTime(const QDateTime &t) { return formatDateTime(t, QStringLiteral("y
 
 LogStatement userCondition(const LogUser *given)
 {
+    LogUser cur;
+    if (LogEnv::instance()->currentUser(&cur) && cur.type != 0) {
+        // A normal user reads his own entries only, whichever account he
+        // picks: the page lists every account to every user, and another's
+        // pick finds nothing rather than that account's entries.
+        if (given && given->id != cur.id)
+            return {QStringLiteral("UserID = ? AND UserID = ?"), {cur.id, given->id}};
+        return {QStringLiteral("UserID = ?"), {cur.id}};
+    }
     if (given)
         return {QStringLiteral("UserID = ?"), {given->id}};
-    LogUser cur;
-    if (LogEnv::instance()->currentUser(&cur) && cur.type != 0)
-        return {QStringLiteral("UserID = ?"), {cur.id}};
     return {};
 }
 

@@ -34,8 +34,9 @@ DataBaseWrap *alarmConnection();
 // "yyyy-MM-dd hh:mm:ss" in the fixed English (United States) locale.
 QString logTime(const QDateTime &t);
 
-// The user condition of a search: the given account, else the current user
-// when it is a normal user; empty for the super user searching all users.
+// The user condition of a search: a normal user's own entries, and of them
+// only the given account's (none when he gives another); for the super user
+// the given account's, or nothing when he searches all users.
 LogStatement userCondition(const LogUser *given);
 
 // "column IN (?, ?, ...)" over `ids`, one placeholder per identifier.

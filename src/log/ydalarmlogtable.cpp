@@ -15,6 +15,12 @@
 namespace {
 
 const QString kAlarmTable = QStringLiteral("TAlarmLog");
+// Marks of a channel alarm's row in its content: the alarm began or ended.
+// Two rows alike but for their times could not tell the operator which was
+// which.
+constexpr quint32 kAlarmBeganMark = 0x10000, kAlarmEndedMark = 0x20000;
+// "%1 started", "%1 ended".
+constexpr int kStartedText = 3504, kEndedText = 3505;
 const QString kAlarmColumns =
     QStringLiteral("ID, UserID, GroupID, GroupChannelID, HappenTime, LogType, Content, Comment");
 
@@ -175,10 +181,12 @@ LogStatement YdAlarmLogTable::searchStatement(const LogUser *user, const QList<L
         channelCond = channelFilter(channels, type);
     LogStatement typeCond;
     if (type != AlarmLogAllTypes) {
-        // The super user searching by channels takes the whole family.
-        if (userCond.isEmpty() && !channels.isEmpty() && type == 23)
+        // "Disk exception" (23) and "Device message" (40) are the names of
+        // families: no disk, disk error, disk full... and connection lost,
+        // restored, network error... Whoever searches gets them all.
+        if (type == 23)
             typeCond = {QStringLiteral("LogType >= ? AND LogType <= ?"), {23, 36}};
-        else if (userCond.isEmpty() && !channels.isEmpty() && type == 40)
+        else if (type == 40)
             typeCond = {QStringLiteral("LogType >= ? AND LogType <= ?"), {40, 43}};
         else
             typeCond = {QStringLiteral("LogType = ?"), {type}};
@@ -243,12 +251,26 @@ QString YdAlarmLogTable::logTypeText(int code)
     return languageText(t->type) + (t->withSuffix ? suffix(false) : QString());
 }
 
-QString YdAlarmLogTable::contentText(quint32 code)
+quint32 YdAlarmLogTable::contentWithState(quint32 code, int state)
 {
-    const Texts *t = textsOf(code);
+    if (state == 1)
+        return code | kAlarmBeganMark;
+    if (state == 0)
+        return code | kAlarmEndedMark;
+    return code;
+}
+
+QString YdAlarmLogTable::contentText(quint32 content)
+{
+    const Texts *t = textsOf(content & ~(kAlarmBeganMark | kAlarmEndedMark));
     if (!t || !t->content)
         return {};
-    return languageText(t->content) + (t->withSuffix ? suffix(true) : QString());
+    const QString text = languageText(t->content) + (t->withSuffix ? suffix(true) : QString());
+    if (content & kAlarmBeganMark)
+        return languageText(kStartedText).arg(text);
+    if (content & kAlarmEndedMark)
+        return languageText(kEndedText).arg(text);
+    return text;
 }
 
 void YdAlarmLogTable::deleteBefore(const QDateTime &time) { ydlogsql::postDeleteBefore(kAlarmTable, time); }

@@ -29,7 +29,14 @@ public:
     static LogStatement channelFilter(const QList<LogChannel> &channels, int type);
 
     static QString logTypeText(int code);
-    static QString contentText(quint32 code);
+    // The description of a row's content: its code's text, with "started"
+    // or "ended" when the row marks the alarm's beginning or end.
+    static QString contentText(quint32 content);
+    // The content of a channel alarm's row: its code, marked as the alarm's
+    // beginning (`state` 1) or end (0); other states leave it unmarked. The
+    // marks lie above every content code, so a search by type and the rows
+    // written before are unchanged.
+    static quint32 contentWithState(quint32 code, int state);
 
     void deleteBefore(const QDateTime &time);
     void deleteByUser(qint64 userId);

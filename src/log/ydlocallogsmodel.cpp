@@ -80,7 +80,7 @@ QVariant YdLocalLogsModel::headerData(int section, Qt::Orientation orientation, 
     return {};
 }
 
-void YdLocalLogsModel::setMode(int kind, bool local)
+void YdLocalLogsModel::applyMode(int kind, bool local)
 {
     m_localMode = local;
     if (!local) {
@@ -89,6 +89,15 @@ void YdLocalLogsModel::setMode(int kind, bool local)
     }
     m_logKind = kind;
     m_headers = kind == 2 ? texts({154, 481, 482, 483}) : texts({154, 478, 479, 481, 482, 483});
+}
+
+void YdLocalLogsModel::setMode(int kind, bool local)
+{
+    // The rows shown are read in the new columns from now on: the view is
+    // told at once, never left drawing them in the old set.
+    beginResetModel();
+    applyMode(kind, local);
+    endResetModel();
 }
 
 int YdLocalLogsModel::showPage(int page, const QString &key, bool storeKey)
@@ -113,13 +122,26 @@ int YdLocalLogsModel::showPage(int page, const QString &key, bool storeKey)
     return pages;
 }
 
+void YdLocalLogsModel::setLogs(const QList<YdLogBaseClass *> &logs, int kind, bool local)
+{
+    beginResetModel();
+    applyMode(kind, local);
+    takeLogs(logs);
+    endResetModel();
+}
+
 void YdLocalLogsModel::setLogs(const QList<YdLogBaseClass *> &logs)
 {
     beginResetModel();
+    takeLogs(logs);
+    endResetModel();
+}
+
+void YdLocalLogsModel::takeLogs(const QList<YdLogBaseClass *> &logs)
+{
     qDeleteAll(m_allLogs);
     m_allLogs.clear();
     m_filteredLogs.clear();
     m_pageLogs.clear();
     m_allLogs = logs;
-    endResetModel();
 }

@@ -131,7 +131,7 @@ int YdLog::alarmLogCode(int kind)
     return codes.value(kind, 0);
 }
 
-LogStatement YdLog::buildAlarmLog(int alarmKind, const LogChannel &channel, const QDateTime &time)
+LogStatement YdLog::buildAlarmLog(int alarmKind, const LogChannel &channel, const QDateTime &time, int state)
 {
     constexpr int kVideoLoss = 2;
     const int code = alarmLogCode(alarmKind);
@@ -145,7 +145,7 @@ LogStatement YdLog::buildAlarmLog(int alarmKind, const LogChannel &channel, cons
     log.happenTime = ydlogsql::logTime(time);
     log.logType = quint8(code);
     // Video loss and tamper share a type; the content tells them apart.
-    log.content = alarmKind == kVideoLoss ? 2u : quint32(code);
+    log.content = YdAlarmLogTable::contentWithState(alarmKind == kVideoLoss ? 2u : quint32(code), state);
     log.columnSet = 5;
     return YdAlarmLogTable::insertStatement(log);
 }

@@ -40,7 +40,9 @@ public:
     static void writeDeviceAlarmLog(qint64 groupId, int code, const QDateTime &time, const QString &text);
     // The insert of a channel alarm, for the caller to batch; empty for an
     // alarm kind that is not logged.
-    LogStatement buildAlarmLog(int alarmKind, const LogChannel &channel, const QDateTime &time);
+    // `state`: 1 the alarm began, 0 it ended (the row says which), else a
+    // momentary alarm's row.
+    LogStatement buildAlarmLog(int alarmKind, const LogChannel &channel, const QDateTime &time, int state = -1);
     // The alarm log code of an alarm kind, 0 when the kind is not logged.
     static int alarmLogCode(int alarmKind);
 

@@ -46,7 +46,7 @@ constexpr int kTooManyRows = 4000;
 // The tree filter of pages that pick channels whose logs are searched.
 constexpr int kLogTreeFilterMode = 1;
 enum PageText { TextAll = 14, TextBadPage = 192, TextItems = 472, TextStartNotEarlier = 473, TextNoDevice = 474,
-             TextNoChannel = 1115, TextTooMany = 1211, TextDeviceFailed = 3448 };
+             TextNoChannel = 1115, TextTickChannels = 3506, TextTooMany = 1211, TextDeviceFailed = 3448 };
 
 // The device log main types: text and type code.
 QList<QPair<int, int>> deviceTypes()
@@ -245,9 +245,18 @@ void YdLogPage::buildControls()
 
     m_pTableLog = new QTableView(this);
     m_pTableLog->setObjectName(QStringLiteral("m_pTableLog"));
+    // A search by channels with none ticked shows no rows: the page says
+    // why where the rows would be, not only in a toast.
+    m_pLabNoChannel = new QLabel(languageText(TextTickChannels), this);
+    m_pLabNoChannel->setObjectName(QStringLiteral("m_pLabNoChannel"));
+    m_pLabNoChannel->setWordWrap(true);
+    m_pLabNoChannel->hide();
+    auto *results = new QVBoxLayout;
+    results->addWidget(m_pLabNoChannel);
+    results->addWidget(m_pTableLog, 1);
     auto *middle = new QHBoxLayout;
     middle->addWidget(m_pTabWidget, 0);
-    middle->addWidget(m_pTableLog, 4);
+    middle->addLayout(results, 4);
 
     m_pLabItems = new QLabel(languageText(TextItems).arg(0), this);
     m_pLabPages = new QLabel(QStringLiteral("/1"), this);
@@ -306,6 +315,7 @@ void YdLogPage::tabClicked(int index)
     const bool local = index == 0;
     if (local)
         dropDeviceSearch();
+    m_pLabNoChannel->hide();
     for (QWidget *w : {static_cast<QWidget *>(m_pLabUser), static_cast<QWidget *>(m_pComUser),
                        static_cast<QWidget *>(m_pLabSubType), static_cast<QWidget *>(m_pComSubType)})
         w->setVisible(local);
@@ -319,13 +329,22 @@ void YdLogPage::searchBtnOnClicked()
 {
     const int tab = m_pTabWidget->currentIndex();
     const int mainPos = m_pComMainType->currentIndex();
-    m_logsModel->setMode(mainPos, tab == 0);
     YdLog *log = YdLog::instance();
     if (!log || !log->logLogSearch())
         return;
+    // The columns change with the answer's rows: the rows on screen keep
+    // theirs, also when this search is refused (no device, no channel).
+    const int kindBefore = m_answerKind;
+    const bool localBefore = m_answerLocal;
+    m_answerKind = mainPos;
+    m_answerLocal = tab == 0;
     const bool issued = tab == 0 ? localSearch(mainPos) : deviceSearch(mainPos);
-    if (issued)
+    if (issued) {
         startWaitForDialg();
+    } else {
+        m_answerKind = kindBefore;
+        m_answerLocal = localBefore;
+    }
     setPagerVisible(true);
 }
 
@@ -354,8 +373,13 @@ bool YdLogPage::localSearch(int mainPos)
     dropDeviceSearch();
     const QList<LogChannel> channels = env->logSearchChannels();
     const int subPos = m_pComSubType->currentIndex();
-    if (channels.isEmpty() && (mainPos == YdLogTypeInfo::Alarm || (mainPos == YdLogTypeInfo::Operation && subPos > 2))) {
+    const bool byChannels = mainPos == YdLogTypeInfo::Alarm || (mainPos == YdLogTypeInfo::Operation && subPos > 2);
+    m_pLabNoChannel->setVisible(byChannels && channels.isEmpty());
+    if (byChannels && channels.isEmpty()) {
         toast(TextNoChannel);
+        // The last search's rows do not answer this one.
+        m_logsModel->setLogs({});
+        FilterLogBykey();
         return false;
     }
     YdLogTypeInfo::instance()->searchLocalLogs(given, channels, subPos, start, end, mainPos, this);
@@ -370,8 +394,10 @@ bool YdLogPage::deviceSearch(int mainPos)
         return false;
     }
     const int type = m_pComMainType->currentData().toInt();
+    // The device the operator chose, shown selected: the list also makes
+    // its first device current, unselected, when it only takes the focus.
     QListWidgetItem *item = m_pListDev->currentItem();
-    if (!item) {
+    if (!item || !item->isSelected()) {
         toast(TextNoDevice);
         return false;
     }
@@ -413,7 +439,7 @@ void YdLogPage::customEvent(QEvent *e)
         else
             qInfo() << "ContentStr:" << r->description;
     }
-    m_logsModel->setLogs(logs);
+    m_logsModel->setLogs(logs, m_answerKind, m_answerLocal);
     FilterLogBykey();
     waitTimer->stop();
     if (m_logsModel->filteredCount() >= kTooManyRows)

@@ -43,7 +43,8 @@ public:
     // second field above 12 month first, and only an answer that tells
     // neither (or both) reads each text as parseLogTime does.
     static QList<QDateTime> parseLogTimes(const QStringList &texts);
-    // The export file of a chosen path: the name before its first dot, then ".xlsx".
+    // The export file of a chosen path: the path as chosen, with ".xlsx"
+    // added unless it ends so already.
     static QString exportFileName(const QString &chosen);
 
     YdLocalLogsModel *logsModel() const { return m_logsModel; }
@@ -96,6 +97,8 @@ public:
     YdTreeView *m_pTreeGrp;
     QListWidget *m_pListDev;
     QTableView *m_pTableLog;
+    // Over the results, while a search waits for ticked devices or channels.
+    QLabel *m_pLabNoChannel;
     QLabel *m_pLabItems, *m_pLabPages;
     YdClientSvgPushBtn *m_pBtnFrist, *m_pBtnPrev, *m_pBtnNext, *m_pBtnLast;
     QAction *filterAction, *keyAction;
@@ -111,4 +114,8 @@ private:
     QHash<QListWidgetItem *, DeviceIteminfo *> m_remoteDeviceItems;
     YdRemoteLogObj *m_remoteLog = nullptr;
     std::function<QString()> m_chooser;
+    // The column set of the answer awaited: the main type and tab of the
+    // search that asked for it.
+    int m_answerKind = 0;
+    bool m_answerLocal = true;
 };

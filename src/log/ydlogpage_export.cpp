@@ -11,18 +11,21 @@
 #include "ydviews.h"
 #include "ydxlsxdocument.h"
 
+#include <QDir>
 #include <QFileDialog>
-#include <QTabWidget>
+#include <QFileInfo>
+
+namespace {
+enum ExportText { kBackupTitle = 757, kReplaceText = 3496 };
+} // namespace
 
 QString YdLogPage::exportFileName(const QString &chosen)
 {
-    const int slash = qMax(chosen.lastIndexOf(QLatin1Char('/')), chosen.lastIndexOf(QLatin1Char('\\')));
-    const QString folder = chosen.left(slash + 1);
-    QString name = chosen.mid(slash + 1);
-    const int dot = name.indexOf(QLatin1Char('.'));
-    if (dot >= 0)
-        name.truncate(dot);
-    return folder + name + QStringLiteral(".xlsx");
+    // Every dot of the name stays ("Site.B.alarms"): cutting at the first
+    // one wrote "Site.xlsx", over another export of that name.
+    if (chosen.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive))
+        return chosen;
+    return chosen + QStringLiteral(".xlsx");
 }
 
 void YdLogPage::backupBtnOnClicked()
@@ -42,11 +45,19 @@ void YdLogPage::backupBtnOnClicked()
     if (chosen.isEmpty())
         return;
     const QString path = exportFileName(chosen);
-    const bool deviceTab = m_pTabWidget->currentIndex() == 1;
+    // The save dialog asked about the name typed; the file written is
+    // another one when ".xlsx" was added, and it is not overwritten unasked.
+    if (path != chosen && QFileInfo::exists(path)
+        && !LogEnv::instance()->confirm(this, languageText(kReplaceText).arg(QDir::toNativeSeparators(path)),
+                                        languageText(kBackupTitle)))
+        return;
+    // The columns of the rows shown, whichever tab is current: local rows
+    // carry no device name, device rows no group.
+    const bool deviceRows = !m_logsModel->localMode();
 
     YdXlsxDocument doc;
     QList<int> headers{478, 479, 481, 482, 483};
-    if (deviceTab)
+    if (deviceRows)
         headers << 2543 << 2544;
     for (int c = 0; c < headers.size(); ++c)
         doc.write(1, c + 1, languageText(headers[c]));
@@ -55,12 +66,12 @@ void YdLogPage::backupBtnOnClicked()
     for (int i = 0; i < m_logsModel->filteredCount(); ++i) {
         const YdLogBaseClass *r = m_logsModel->filteredLog(i);
         const int row = i + 2;
-        doc.write(row, 1, deviceTab ? r->deviceName : r->groupName);
+        doc.write(row, 1, deviceRows ? r->deviceName : r->groupName);
         doc.write(row, 2, r->channelName);
         doc.write(row, 3, r->typeText);
         doc.write(row, 4, localizedDateText(r->happenTime, format));
         doc.write(row, 5, r->description);
-        if (deviceTab) {
+        if (deviceRows) {
             if (r->recordFlag)
                 doc.write(row, 6, QStringLiteral("has record"));
             doc.write(row, 7, r->detailText);

@@ -25,8 +25,11 @@ private:
 
 // Cut-off of a purge at `now` with the keeping setting `keeping` (0: 7 days,
 // 1: 15 days, 2: 30 days, anything else 7 days): rows at or before it go.
+// It is the first moment of that day in the zone of `now`.
 QDateTime logPurgeCutoff(const QDateTime &now, int keeping);
-// Milliseconds from `now` to the next midnight, in whole seconds rounded up.
+// Milliseconds from `now` to the first moment of the next day (its midnight,
+// or the moment summer time starts it), in whole seconds rounded up, at
+// least one second.
 qint64 msUntilNextMidnight(const QDateTime &now);
 // Deletes the old rows of the three logs (without waiting) and arms the log
 // timer for the next midnight.

@@ -34,6 +34,10 @@ struct LoginHooks {
     // and stopping those live views for an account switch.
     std::function<int()> previewingChannelCount;
     std::function<void()> stopPreviewsForSwitch;
+    // An account switch, once it goes ahead: the leaving account keeps its
+    // live views as its own (the current user is still that account), and
+    // the arriving one gets its own back (after the pages closed).
+    std::function<void()> userLeaving, userArrived;
     // Asks the operator to confirm (text, title); true on OK.
     std::function<bool(const QString &text, const QString &title)> confirm;
     // The device tree re-applies its per-channel state for the new user.

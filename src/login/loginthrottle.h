@@ -13,6 +13,11 @@
 
 namespace ydlogin {
 
+// Texts that tell the operator, during a wait, how long it still runs
+// ("Too many wrong passwords / answers. Try again in %1 s.").
+constexpr int kTextWaitAfterWrongPasswords = 3490;
+constexpr int kTextWaitAfterWrongAnswers = 3491;
+
 class LoginThrottle {
 public:
     struct Policy {
@@ -35,6 +40,9 @@ public:
     void recordSuccess(const QString &key);
     int failures(const QString &key) const { return m_entries.value(key).failures; }
     int size() const { return m_entries.size(); }
+    // A wait as the operator is told it: whole seconds, rounded up, so that
+    // a try after the told time is accepted.
+    static int waitSeconds(qint64 ms) { return ms <= 0 ? 0 : int((ms + 999) / 1000); }
 
     // The program-wide throttles of account logins, unlocks and answers.
     static LoginThrottle &accounts();

@@ -93,13 +93,9 @@ void Widget_Account_Copy::OnBtnSave()
 
 void Widget_Account_Copy::OnBtnCancel() { emit doneRequest(-1, nullptr); }
 
-Widget_Account_Add::Widget_Account_Add(bool addMode, YdUser *user, int row, QWidget *parent)
-    : Widget_DialogBase(parent), m_addMode(addMode), m_row(row), m_user(user)
+Widget_Account_Add::Widget_Account_Add(bool addMode, YdUser *user, int, QWidget *parent)
+    : Widget_DialogBase(parent), m_addMode(addMode), m_user(user ? new YdUser(*user) : new YdUser)
 {
-    if (!m_user) {
-        m_user = new YdUser;
-        m_ownsUser = true;
-    }
     resize(560, 661);
     setMinimumWidth(560);
     auto *v = new QVBoxLayout(this);
@@ -317,19 +313,24 @@ QList<QTreeWidgetItem *> Widget_Account_Add::channelItems() const
     return out;
 }
 
-void Widget_Account_Add::setChannelChecked(qint64 id, bool on)
+QTreeWidgetItem *Widget_Account_Add::channelItem(qint64 id) const
 {
     for (QTreeWidgetItem *it : channelItems())
         if (it->data(0, kChannelIdRole).toLongLong() == id)
-            it->setCheckState(0, on ? Qt::Checked : Qt::Unchecked);
+            return it;
+    return nullptr;
+}
+
+void Widget_Account_Add::setChannelChecked(qint64 id, bool on)
+{
+    if (QTreeWidgetItem *it = channelItem(id))
+        it->setCheckState(0, on ? Qt::Checked : Qt::Unchecked);
 }
 
 bool Widget_Account_Add::isChannelChecked(qint64 id) const
 {
-    for (QTreeWidgetItem *it : channelItems())
-        if (it->data(0, kChannelIdRole).toLongLong() == id)
-            return it->checkState(0) == Qt::Checked;
-    return false;
+    const QTreeWidgetItem *it = channelItem(id);
+    return it && it->checkState(0) == Qt::Checked;
 }
 
 void Widget_Account_Add::showRights()
@@ -400,7 +401,7 @@ void Widget_Account_Add::OnBtnDefault()
         it->setCheckState(0, Qt::Checked);
 }
 
-bool Widget_Account_Add::validate()
+bool Widget_Account_Add::validate(YdUser *edited)
 {
     const QString name = m_pEdtUserName->text();
     const QString pwd = m_pEdtNewPwd->text(), confirm = m_pEdtConfirm->text();
@@ -436,31 +437,34 @@ bool Widget_Account_Add::validate()
             return fail(1212); // longer than a stored password may be
     }
     m_pLabTips->clear();
-    m_user->Name = name;
+    edited->Name = name;
     if (!keep) {
-        m_user->Password = stored;
-        m_user->PwdLength = pwd.size();
+        edited->Password = stored;
+        edited->PwdLength = pwd.size();
     }
     const QList<QCheckBox *> b = pageRightBoxes();
     const QList<bool YdUser::*> f = pageRightFlags();
     for (int i = 0; i < b.size(); ++i)
-        m_user->*f[i] = b[i]->isChecked();
+        edited->*f[i] = b[i]->isChecked();
     return true;
 }
 
 void Widget_Account_Add::OnBtnOk()
 {
-    if (!validate())
+    auto edited = std::make_unique<YdUser>(*m_user);
+    if (!validate(edited.get()))
         return;
     ydAccountTableModel *model = LoginContext::instance().accountModel();
     YdChannelRightTable t;
     // A write the database refused is told, and the dialog stays open with
     // the form as typed: no rights rows and no log entry for an account
-    // that was not stored.
+    // that was not stored, and the list still shows the account as stored.
     const auto refused = [] { LoginContext::instance().showMessage(languageText(kTextSaveFailed), false); };
     if (m_addMode) {
-        if (!model || !model->addUser(m_user))
+        if (!model || !model->addUser(edited.get()))
             return refused();
+        delete m_user;
+        m_user = edited.release();
         m_ownsUser = false; // the model keeps the record
         for (YdChannelRight *r : qAsConst(m_rights))
             r->UserID = m_user->ID;
@@ -470,8 +474,10 @@ void Widget_Account_Add::OnBtnOk()
             hooks().logAccountAdd(m_user->Name);
         model->resort();
     } else {
-        if (!model || !model->updateUser(m_row, m_user))
+        if (!model || !model->updateUser(*edited))
             return refused();
+        delete m_user;
+        m_user = edited.release();
         collectRights();
         t.updateRights(m_rights);
         if (hooks().logAccountCopy)
@@ -482,6 +488,9 @@ void Widget_Account_Add::OnBtnOk()
 
 void Widget_Account_Add::copyRightsTo(const QList<YdUser *> &targets)
 {
+    // The marks of the right shown in the tree are copied as they stand on
+    // the screen, not as they were when that right was last switched to.
+    collectRights();
     ydAccountTableModel *model = LoginContext::instance().accountModel();
     const QList<QCheckBox *> b = pageRightBoxes();
     const QList<bool YdUser::*> f = pageRightFlags();

@@ -40,6 +40,9 @@ private:
 class Widget_Account_Add : public Widget_DialogBase {
     Q_OBJECT
 public:
+    // `user`: the listed record of the account to change (copied; null to
+    // add one). `row` is the row the page showed it in: the account is
+    // found again by its ID when it is saved.
     Widget_Account_Add(bool addMode, YdUser *user, int row, QWidget *parent = nullptr);
     ~Widget_Account_Add() override;
 
@@ -51,6 +54,8 @@ public:
     bool isChannelChecked(qint64 groupChannelId) const;
     // The channel items of the rights tree (below their devices), in order.
     QList<QTreeWidgetItem *> channelItems() const;
+    // The item of a group-channel ID; null when the tree has none.
+    QTreeWidgetItem *channelItem(qint64 groupChannelId) const;
     YdUser *user() const { return m_user; }
     const YdChannelRightMap &rights() const { return m_rights; }
 
@@ -78,14 +83,17 @@ private:
     QList<bool YdUser::*> pageRightFlags() const;
     void showRights();
     void collectRights();
-    bool validate();
+    // Checks the form and writes it into `edited` (a copy of the edited
+    // record): nothing the list shows changes before the database took it.
+    bool validate(YdUser *edited);
     bool editsOwnAccount() const;
 
     bool m_addMode;
-    int m_row;
     int m_currentRightType = 0;
+    // The editor's own copy of the account: the list's row changes only
+    // through the model, once the account is stored.
     YdUser *m_user;
-    bool m_ownsUser = false;
+    bool m_ownsUser = true;
     YdChannelRightMap m_rights;
     bool m_keepPassword = false;
 };

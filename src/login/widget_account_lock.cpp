@@ -56,7 +56,8 @@ void Widget_Account_Lock::login()
     const QString text = m_pEdtPassword->text();
     bool ok = false;
     // While the delay after repeated failures runs, nothing is compared.
-    if (throttle.remainingMs(throttleKey()) == 0) {
+    const qint64 waitMs = throttle.remainingMs(throttleKey());
+    if (waitMs == 0) {
         if (DeviceLoginMode == 1) {
             // Compared unchanged: a device without password unlocks with an
             // empty field.
@@ -77,7 +78,10 @@ void Widget_Account_Lock::login()
             ctx.hooks().logUnlockScreen();
         return;
     }
-    m_lastTip = languageText(853);
+    // During the delay the operator is told to wait, and how long: "wrong
+    // password" would be untrue for the right one.
+    m_lastTip = waitMs > 0 ? languageText(ydlogin::kTextWaitAfterWrongPasswords).arg(ydlogin::LoginThrottle::waitSeconds(waitMs))
+                           : languageText(853);
     QToolTip::showText(m_pEdtPassword->mapToGlobal(QPoint(0, 0)), m_lastTip, m_pEdtPassword);
 }
 

@@ -127,8 +127,14 @@ void Widget_ResetPwd::onBtnNextClicked()
     ydlogin::LoginThrottle &throttle = ydlogin::LoginThrottle::securityAnswers();
     // While the delay after repeated wrong answers runs, answers are not
     // even compared.
-    if (throttle.remainingMs(throttleKey()) > 0 || !m_questionsUsable) {
+    if (!m_questionsUsable) {
         m_Labsta1->setText(languageText(877));
+        return;
+    }
+    // During the delay the operator is told to wait, and how long: "the
+    // answers are incorrect" would be untrue for the right ones.
+    if (const qint64 waitMs = throttle.remainingMs(throttleKey())) {
+        m_Labsta1->setText(languageText(ydlogin::kTextWaitAfterWrongAnswers).arg(ydlogin::LoginThrottle::waitSeconds(waitMs)));
         return;
     }
     const bool ok = ydlogin::verifyAccountPassword(m_pEdtAnswer1->text(), m_questions[0].Answer)

@@ -6,6 +6,7 @@
 #include "devicelogintarget.h"
 #include "language_text.h"
 #include "logincontext.h"
+#include "loginthrottle.h"
 #include "skin_paths.h"
 #include "widget_changepwd.h"
 #include "widget_resetpwd.h"
@@ -45,6 +46,22 @@ QString linkText(int text)
 } // namespace
 
 QString Widget_UserLogin::rememberedPlaceholder() { return QString(8, QChar(0x2022)); }
+
+QString Widget_UserLogin::typedOver(const QString &before, const QString &after)
+{
+    // What the edit put in: `after` less the longest part it shares with
+    // `before` at its start and at its end (the end not reaching into the
+    // start), so a character typed amid the old text or over a selection is
+    // found as well as one typed at the end.
+    const int shorter = qMin(before.size(), after.size());
+    int head = 0;
+    while (head < shorter && before.at(head) == after.at(head))
+        ++head;
+    int tail = 0;
+    while (tail < shorter - head && before.at(before.size() - 1 - tail) == after.at(after.size() - 1 - tail))
+        ++tail;
+    return after.mid(head, after.size() - head - tail);
+}
 
 QString Widget_UserLogin::wrapButtonText(const QString &text, const QFontMetrics &metrics, int width)
 {
@@ -386,9 +403,9 @@ void Widget_UserLogin::OnAccountPwdEdit(const QString &str)
         return;
     if (!m_accountPwdEdited && m_selectedUser->RememberPwd) {
         m_accountPwdEdited = true;
-        // The first keystroke starts a new password: a typed character stays
-        // alone, a deletion empties the field.
-        m_EdtAccountPwd->setText(str.size() > rememberedPlaceholder().size() ? str.right(1) : QString());
+        // The first edit starts a new password: what was typed or pasted
+        // stays alone, wherever the cursor stood; a deletion empties the field.
+        m_EdtAccountPwd->setText(typedOver(rememberedPlaceholder(), str));
     }
     m_accountEye->setVisible(true);
 }
@@ -510,9 +527,11 @@ void Widget_UserLogin::AccountloginResponse()
     case ydAccountTableModel::LoginOk: emit doneRequest(1, nullptr); break;
     case ydAccountTableModel::LoginWrong: showAccountTip(890); break;
     case ydAccountTableModel::LoginThrottled:
-        // Repeated failures: the wrong-password text again, the attempt is
-        // not even checked until the delay has passed.
-        showAccountTip(890);
+        // Repeated failures: the attempt is not even checked until the delay
+        // has passed. The operator is told to wait and for how long; "wrong
+        // password" here would send the rightful one to the password reset.
+        m_pLabTips->setText(
+            languageText(ydlogin::kTextWaitAfterWrongPasswords).arg(ydlogin::LoginThrottle::waitSeconds(model->loginWaitMs(name))));
         break;
     default: break; // the operator kept the live views: stay open
     }

@@ -82,6 +82,9 @@ public:
     // Text shown in place of a remembered password, which is never kept in
     // clear: it only stands for "use the remembered login".
     static QString rememberedPlaceholder();
+    // The text an edit of a password field put in, from the field's text
+    // before and after it (empty for a deletion).
+    static QString typedOver(const QString &before, const QString &after);
     // `text` with a line break near its middle when it is wider than
     // `width` in `metrics`: at the space closest to the middle, or at the
     // middle character of a text without spaces.
@@ -152,6 +155,9 @@ private:
     void requestDevice(const QString &path, const QJsonObject &body, int index);
     void onHttpReply(int index, QJsonObject obj, int res);
     void requestTransKey();
+    // Asks the device for its password rule; the answer opens the
+    // new-password page. A request that cannot be sent is told at once.
+    void requestPasswordRule();
     void sendEncryptedFirstPassword();
     void showPasswordPage();
     void backToDevicePage();

@@ -51,6 +51,8 @@ enum : int {
     kIndexRecoverAuthSet = 180,
 };
 constexpr int kUserListMessage = 505;
+// "The device's password rules are not known yet."
+constexpr int kTextRuleUnknown = 2412;
 
 const QJsonObject kVersion{{"version", "1.0"}};
 
@@ -124,9 +126,9 @@ void Widget_UserLogin::OnDevicePwdChange(const QString &pwd)
     m_devicePwdEdited = true;
     m_deviceEye->setVisible(true);
     if (!m_rememberedDevicePwd.isEmpty()) {
-        // The first keystroke starts a new password: a typed character stays
-        // alone, a deletion empties the field.
-        m_EdtDevicePwd->setText(m_rememberedDevicePwd.size() < pwd.size() ? pwd.right(1) : QString());
+        // The first edit starts a new password: what was typed or pasted
+        // stays alone, wherever the cursor stood; a deletion empties the field.
+        m_EdtDevicePwd->setText(typedOver(m_rememberedDevicePwd.left(m_EdtDevicePwd->maxLength()), pwd));
         m_rememberedDevicePwd.clear();
     }
 }
@@ -315,6 +317,7 @@ void Widget_UserLogin::recvDevConnectStatus(int status, bool secondLogin, int Lo
     case 16: text = 1745; break;
     case 17: text = 1749; break;
     case 19: text = 2031; break;
+    case 20: text = 3507; break;
     default: break;
     }
     if (text && !m_countdownTimer->isActive())
@@ -477,11 +480,11 @@ void Widget_UserLogin::encMivraInitPasswordApi(int passwordEnc)
 {
     if (!m_loginItem)
         return;
-    m_rule.setUserName(m_EdtDeviceName->text());
     if (passwordEnc != 0) {
-        requestDevice(QStringLiteral("/API/AccountRules/Get"), kVersion, kIndexPasswordRule);
+        requestPasswordRule();
         return;
     }
+    m_rule.setUserName(m_EdtDeviceName->text());
     // The device's own length limits stand for its rule here.
     if (m_loginItem->passwordMaxLen() > 0 && m_loginItem->passwordMinLen() > 0)
         m_changePwd->setLengthRange(m_loginItem->passwordMaxLen(), m_loginItem->passwordMinLen());
@@ -489,10 +492,21 @@ void Widget_UserLogin::encMivraInitPasswordApi(int passwordEnc)
     showPasswordPage();
 }
 
+void Widget_UserLogin::requestPasswordRule()
+{
+    m_rule.setUserName(m_EdtDeviceName->text());
+    requestDevice(QStringLiteral("/API/AccountRules/Get"), kVersion, kIndexPasswordRule);
+    if (!m_awaited.contains(kIndexPasswordRule))
+        m_pLabDevTips->setText(languageText(kTextRuleUnknown));
+}
+
 void Widget_UserLogin::recvGetPasswordResSlot(int index, QJsonObject obj, int res)
 {
     if (res != 0 || obj.isEmpty()) {
         qDebug() << "Widget_UserLogin::recvGetPasswordResSlot" << "index:" << index << "accept range or set password failed";
+        // No page for a password the device could not be sent: the operator
+        // is told, and a new login asks again.
+        m_pLabDevTips->setText(languageText(kTextRuleUnknown));
         return;
     }
     // Devices give the rule as the "password" object of "data", or as
@@ -705,6 +719,14 @@ void Widget_UserLogin::recvParamRead(int message, QByteArray data, int)
     // The user list itself, or a page answer that carries it as "data".
     const QJsonDocument doc = yd::json::parse(data);
     m_devUsers = doc.isArray() ? doc.array() : doc.object().value(QLatin1String("data")).toArray();
+    if (m_loginItem->portType() != 2 && m_loginItem->passwordEnc() != 0) {
+        // Reached over its web API, the device takes a new password only
+        // sealed with its key, as a first password is: its rule comes first
+        // and opens the new-password page, whose OK then asks for the key.
+        // Without them the page would take a password and send nothing.
+        requestPasswordRule();
+        return;
+    }
     if (m_loginItem->passwordMaxLen() > 0 && m_loginItem->passwordMinLen() > 0)
         m_changePwd->setLengthRange(m_loginItem->passwordMaxLen(), m_loginItem->passwordMinLen());
     m_changePwd->setPasswordRule(nullptr);

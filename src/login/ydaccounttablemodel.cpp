@@ -1,5 +1,7 @@
 #include "ydaccounttablemodel.h"
 
+#include "window_status.h"
+
 #include "accountpassword.h"
 #include "language_text.h"
 #include "logincontext.h"
@@ -199,6 +201,8 @@ void ydAccountTableModel::reloadForCurrentUser()
             delete u;
         }
     }
+    // In the order the header shows, as after any other change of the list.
+    sortRows();
     endResetModel();
     publishRows();
 }
@@ -223,16 +227,26 @@ bool ydAccountTableModel::addUser(YdUser *user)
     return true;
 }
 
-bool ydAccountTableModel::updateUser(int row, YdUser *user)
+bool ydAccountTableModel::updateUser(const YdUser &user)
 {
-    if (!user)
-        return false;
     YdUserTable t;
-    if (!t.updateUser(user))
+    YdUser written(user);
+    if (!t.updateUser(&written))
         return false;
+    // The account's row is found by its ID: its place may have changed
+    // since the editor opened (a rights copy re-sorts the list).
     beginResetModel();
-    if (row >= 0 && row < m_users.size())
-        m_users[row]->Name = user->Name;
+    for (int i = 0; i < m_users.size(); ++i) {
+        if (m_users[i]->ID != user.ID)
+            continue;
+        auto *saved = new YdUser(user);
+        saved->checkState = m_users[i]->checkState;
+        const int checkedAt = m_checkedUsers.indexOf(m_users[i]);
+        if (checkedAt >= 0)
+            m_checkedUsers[checkedAt] = saved;
+        delete m_users[i];
+        m_users[i] = saved;
+    }
     sortRows();
     endResetModel();
     emitHeaderState();
@@ -261,6 +275,7 @@ void ydAccountTableModel::deleteAccountData(qint64 userId, const QString &name)
 {
     YdChannelRightTable rt;
     rt.deleteRights(userId);
+    forgetUserWindowStatus(userId);
     // The account's log rows are kept: the logs are the record of what was
     // done, and they must outlive the account that did it.
     if (LoginContext::instance().hooks().logAccountChange)
@@ -372,11 +387,9 @@ int ydAccountTableModel::login(QString name, const QString &password, bool autoL
         return LoginWrong;
     }
     throttle.recordSuccess(name);
-    YdUser *fresh = t.recordLogin(name, stored->Password, autoLogin, rememberPassword);
+    const QString storedPassword = stored->Password;
     delete stored;
-    if (!fresh)
-        return LoginWrong;
-    return finishLogin(fresh, name, switching);
+    return enterAccount(name, storedPassword, autoLogin, rememberPassword, switching);
 }
 
 int ydAccountTableModel::loginRemembered(QString name, bool autoLogin, bool switching, bool rememberPassword)
@@ -396,30 +409,52 @@ int ydAccountTableModel::loginRemembered(QString name, bool autoLogin, bool swit
         return LoginWrong;
     }
     throttle.recordSuccess(name);
-    YdUser *fresh = t.recordLogin(name, stored->Password, autoLogin, rememberPassword);
+    const QString storedPassword = stored->Password;
     delete stored;
-    if (!fresh)
-        return LoginWrong;
-    return finishLogin(fresh, name, switching);
+    return enterAccount(name, storedPassword, autoLogin, rememberPassword, switching);
 }
 
-int ydAccountTableModel::finishLogin(YdUser *fresh, QString name, bool switching)
+int ydAccountTableModel::enterAccount(QString name, const QString &storedPassword, bool autoLogin,
+                                      bool rememberPassword, bool switching)
+{
+    // A switch away from the account in use is asked before anything is
+    // written: a switch the operator refuses leaves no login of the refused
+    // account in the user table, so neither its auto login nor its newest
+    // login time makes it the account of the next start.
+    LoginContext &ctx = LoginContext::instance();
+    LoginHooks &h = ctx.hooks();
+    const YdUser *cur = ctx.currentUser();
+    const QString oldName = cur ? cur->Name : QString();
+    const bool switchesUser = switching && !oldName.isEmpty() && oldName != name;
+    bool stopPreviews = false;
+    if (switchesUser) {
+        const int previewing = h.previewingChannelCount ? h.previewingChannelCount() : 0;
+        if (previewing > 0) {
+            const bool okPressed = h.confirm ? h.confirm(languageText(1026), languageText(274)) : false;
+            if (!okPressed)
+                return LoginRefusedSwitch;
+            stopPreviews = true;
+        }
+    }
+    YdUserTable t;
+    YdUser *fresh = t.recordLogin(name, storedPassword, autoLogin, rememberPassword);
+    if (!fresh)
+        return LoginWrong;
+    return finishLogin(fresh, name, switchesUser, stopPreviews);
+}
+
+int ydAccountTableModel::finishLogin(YdUser *fresh, QString name, bool switchesUser, bool stopPreviews)
 {
     LoginContext &ctx = LoginContext::instance();
     LoginHooks &h = ctx.hooks();
     const YdUser *cur = ctx.currentUser();
     const QString oldName = cur ? cur->Name : QString();
-    if (switching && !oldName.isEmpty() && oldName != name) {
-        const int previewing = h.previewingChannelCount ? h.previewingChannelCount() : 0;
-        if (previewing > 0) {
-            const bool okPressed = h.confirm ? h.confirm(languageText(1026), languageText(274)) : false;
-            if (!okPressed) {
-                delete fresh;
-                return LoginRefusedSwitch;
-            }
-            if (h.stopPreviewsForSwitch)
-                h.stopPreviewsForSwitch();
-        }
+    if (switchesUser) {
+        // The account leaving keeps its own views for its next login.
+        if (h.userLeaving)
+            h.userLeaving();
+        if (stopPreviews && h.stopPreviewsForSwitch)
+            h.stopPreviewsForSwitch();
         if (h.logLogout)
             h.logLogout(oldName);
         ctx.setCurrentUser(fresh);
@@ -427,6 +462,8 @@ int ydAccountTableModel::finishLogin(YdUser *fresh, QString name, bool switching
         if (h.logLogin)
             h.logLogin(name);
         emit curUserChangeSingal();
+        if (h.userArrived)
+            h.userArrived();
     } else {
         ctx.setCurrentUser(fresh);
         reloadForCurrentUser();

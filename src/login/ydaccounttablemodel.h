@@ -51,8 +51,10 @@ public:
     void reloadForCurrentUser();
     YdUser *findSuperUser();
     bool addUser(YdUser *user);
-    // False when the row could not be written (nothing changes then).
-    bool updateUser(int row, YdUser *user);
+    // Writes the account and then shows it in its row (the row of the same
+    // ID). False when the row could not be written: the list is left as it
+    // was, showing what is stored.
+    bool updateUser(const YdUser &user);
     void updateUserByName(YdUser *user);
     void deleteRow(int row);
     bool deleteCheckedUsers();
@@ -94,7 +96,11 @@ signals:
     void curUserChangeSingal();
 
 private:
-    int finishLogin(YdUser *fresh, QString name, bool switching);
+    // Records the login of an account whose password was checked and makes
+    // it current, asking first when it switches away from the current one.
+    int enterAccount(QString name, const QString &storedPassword, bool autoLogin, bool rememberPassword,
+                     bool switching);
+    int finishLogin(YdUser *fresh, QString name, bool switchesUser, bool stopPreviews);
     void clearRows();
     void publishRows();
     void sortRows();

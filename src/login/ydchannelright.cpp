@@ -181,8 +181,16 @@ void YdChannelRightTable::updateRights(const YdChannelRightMap &map)
                 q.addBindValue(int(f));
             q.addBindValue(v.user);
             q.addBindValue(v.channel);
-            if (!q.exec())
+            if (!q.exec()) {
                 qDebug() << "sql errno:" << q.lastError().text();
+                continue;
+            }
+            // The account has no row for the channel yet (channels added
+            // while another account was logged in get rows for that one
+            // only): the rights the editor showed and saved are written as
+            // a new row, or the account would never have them.
+            if (q.numRowsAffected() == 0)
+                insertRow(q, v.user, v.channel, v.f);
         }
     });
 }

@@ -42,6 +42,8 @@ public:
     YdChannelRightMap selectRights(const YdUser *user);
     // Posted; the records are copied when posted.
     void insertRights(const YdChannelRightMap &map);
+    // Sets the rights of each record's row; a record whose row is missing
+    // is inserted.
     void updateRights(const YdChannelRightMap &map);
     // Blocking.
     void deleteRights(qint64 userId);

@@ -38,9 +38,11 @@ QString YdDevForCMSLoginTable::readPassword(const QString &column)
     static const QRegularExpression encoded(QStringLiteral("^[A-Za-z0-9+/]{43}=$"));
     if (column.isEmpty())
         return QString();
-    if (!encoded.match(column).hasMatch())
-        return column; // written in clear by an older version
-    return YdEquipmentTable::decryptCredential(column);
+    // The sealed form, or the earlier cipher's 44 characters; the next save
+    // writes either in the sealed form.
+    if (!YdEquipmentTable::isEarlierCredentialForm(column) || encoded.match(column).hasMatch())
+        return YdEquipmentTable::decryptCredential(column);
+    return column; // written in clear by an older version
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #include "dialog_base.h"
 #include "language_text.h"
 #include "localsession.h"
+#include "widget_popup.h"
 #include "playbackenv.h"
 #include "playbacktimerows.h"
 #include "ydchanneldata.h"
@@ -617,7 +618,7 @@ void Widget_Playback_Video::captureRegion(const QRect &rect)
         return;
     }
     env->snapshotSaved(m_channel, QDate::currentDate());
-    env->showMessage(path, true);
+    env->showSavedFile(path, true, ToastPictureSaved);
 }
 
 // ---- snapshot and recording through the player -------------------------------------------
@@ -652,7 +653,7 @@ int Widget_Playback_Video::capturePicture()
     }
     env->snapshotSaved(m_channel, time.date());
     if (env->showSavePath())
-        env->showMessage(path, true);
+        env->showSavedFile(path, true, ToastPictureSaved);
     return r;
 }
 
@@ -692,7 +693,7 @@ void Widget_Playback_Video::toggleRecord()
             m_channel->row.HasRecord = true;
             ydgroupChTable().updateChannel(&m_channel->row);
             if (env->showSavePath())
-                env->showMessage(m_recordVideoPath, true);
+                env->showSavedFile(m_recordVideoPath, true, ToastVideoSaved);
         }
         m_recording = false;
         emit updateVideoRecord(false);

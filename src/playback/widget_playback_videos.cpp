@@ -27,7 +27,9 @@ const ActionLook kLooks[] = {{"preview/action_play", 769},   {"preview/action_st
                              {"preview/action_snap", 30},    {"preview/action_record", 260},
                              {"preview/action_fisheye", 88}, {"preview/action_fullscreen", 99}};
 constexpr int kTextNoRecordings = 152;
-constexpr int kTextStopRecording = 269, kTextNotRecording = 260, kTextFullScreen = 99, kTextLeaveFullScreen = 202;
+constexpr int kTextFullScreen = 99, kTextLeaveFullScreen = 202;
+// The record entry reads as every recording's start and stop.
+constexpr int kTextStopRecording = kStopRecordingText, kTextNotRecording = kStartRecordingText;
 
 } // namespace
 
@@ -93,6 +95,7 @@ Widget_Playback_Videos::Widget_Playback_Videos(QWidget *parent) : QWidget(parent
 
 void Widget_Playback_Videos::setRecordLook(bool recording)
 {
+    // texts: 260 3503
     m_actions[Record]->setText(languageText(recording ? kTextStopRecording : kTextNotRecording));
     m_actions[Record]->setIcon(skinIcon(recording ? QStringLiteral("preview/action_record_rec")
                                                   : QStringLiteral("preview/action_record")));

@@ -1,5 +1,6 @@
 #include "ydpbbackuprecordmodel.h"
 
+#include "widget_popup.h"
 #include "sdk_facade.h"
 
 #include "app_utils.h"
@@ -410,7 +411,7 @@ void ydPBBackupRecordModel::revCallbackRes(BackupRecordItem *task, int pos, int 
         if (state != DownloadState::Finished && task->state != DownloadState::Finished)
             playbackdownloads::discardPartialFiles(task->targetPath, task->kind == 2);
         if (state == DownloadState::Finished && !task->targetPath.isEmpty())
-            YdPlaybackEnv::instance()->showMessage(task->targetPath, true);
+            YdPlaybackEnv::instance()->showSavedFile(task->targetPath, true, ToastVideoSaved);
     } else {
         reschedule = false;
     }

@@ -181,6 +181,12 @@ void YdPreviewEnv::showMessage(const QString &text, bool success)
         m->showMessage(text, success, 0, false, 3000, true);
 }
 
+void YdPreviewEnv::showSavedFile(const QString &path, bool success, int titleKind)
+{
+    if (Model_MsgHelper *m = Model_MsgHelper::instance())
+        m->showSavedFile(path, success, titleKind);
+}
+
 void YdPreviewEnv::showLongMessage(const QString &text)
 {
     if (Model_MsgHelper *m = Model_MsgHelper::instance())

@@ -160,6 +160,9 @@ public:
 
     // Toasts (3000 ms) and long toasts (6000 ms).
     virtual void showMessage(const QString &text, bool success);
+    // A snapshot's or a recording's path (`titleKind` 1 picture, 2 video):
+    // the toast links it to its folder.
+    virtual void showSavedFile(const QString &path, bool success, int titleKind);
     virtual void showLongMessage(const QString &text);
 
     // The single device worker thread.

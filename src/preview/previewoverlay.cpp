@@ -102,7 +102,7 @@ QList<PreviewOverlayIcon> previewStandardIcons(int w, int h, quint32 flags, int 
         return state.bottomPlacement ? bottomRightIcon(m, h, r) : topRightIcon(m, w, r);
     };
     int r = w - m.s * n - kIconMargin;
-    if (state.recordState != 0 && state.hasDevice && count > PictureRecording) {
+    if ((state.recordState != 0 || state.manualRecording) && state.hasDevice && count > PictureRecording) {
         out.append({PictureRecording, place(r)});
         r -= m.s;
     }

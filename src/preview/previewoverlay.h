@@ -55,6 +55,9 @@ struct PreviewOverlayState {
     // The wall shows alarm pictures (a cell without a wall draws no icons).
     bool iconsShown = false;
     int recordState = 0;     // the channel's recording state, 0 not recording
+    // The cell records by hand (its menu's or bar's record button): the
+    // recording icon shows as for a scheduled recording.
+    bool manualRecording = false;
     int streamType = 0;      // 0 main stream, else a lower stream
     bool darkScheme = false; // the stream icon belongs to the dark colour scheme
     // Builds with the alternative wording put the recording and stream icons

@@ -1,5 +1,6 @@
 #include "previewvideo.h"
 
+#include "widget_popup.h"
 #include "deviceiteminfo.h"
 #include "devevents.h"
 #include "json_document.h"
@@ -933,7 +934,7 @@ bool PreviewVideo::capture()
     if (showPath) {
         // The day mark follows the saved-path setting, like the toast.
         env->snapshotSaved(m_channel, env->now().date());
-        env->showMessage(path, true);
+        env->showSavedFile(path, true, ToastPictureSaved);
     }
     return true;
 }
@@ -949,10 +950,12 @@ bool PreviewVideo::startOrStopManualRecord()
     if (m_manualRecordOn) {
         const int rc = dev ? dev->stopLocalRecord(m_session) : -1;
         m_manualRecordOn = false;
+        // The recording icon goes with the recording.
+        pushDrawState();
         if (rc < 0) {
             QFile::remove(m_recordPath);
             env->recordingFinished(m_channel, QDateTime());
-            env->showMessage(m_recordPath, false);
+            env->showSavedFile(m_recordPath, false, ToastVideoSaved);
             return false;
         }
         env->recordingFinished(m_channel, now);
@@ -960,7 +963,7 @@ bool PreviewVideo::startOrStopManualRecord()
         ydpreview::setHasLocalRecord(m_channel, true);
         env->storeChannelRow(m_channel);
         if (showPath)
-            env->showMessage(m_recordPath, true);
+            env->showSavedFile(m_recordPath, true, ToastVideoSaved);
         return true;
     }
     const QString path = env->recordFilePath(now, m_channel);
@@ -983,6 +986,8 @@ bool PreviewVideo::startOrStopManualRecord()
     }
     m_recordPath = path;
     m_manualRecordOn = true;
+    // The cell shows that it records, as a scheduled recording's does.
+    pushDrawState();
     env->recordingStarted(m_channel, path, now);
     if (showPath)
         env->showMessage(languageText(262), true);

@@ -76,6 +76,7 @@ PreviewOverlayState PreviewVideo::overlayState() const
     o.hasDevice = liveDevice() != nullptr;
     o.iconsShown = m_wall && !m_alarmImagesHidden;
     o.recordState = m_channel ? m_channel->recordingState : 0;
+    o.manualRecording = m_manualRecordOn;
     o.streamType = m_streamType;
     o.darkScheme = darkScheme();
     o.bottomPlacement = env->buildOption(PreviewBuildOption::AltTourWording);

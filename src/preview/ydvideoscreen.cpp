@@ -1204,7 +1204,7 @@ bool YdVideoScreen::prepareMenu()
             for (const char *n : {"talk", "ipspeaker", "fisheye", "color"})
                 act(n)->setEnabled(false);
         }
-        setCellMenuRow(act("record"), v->manualRecordOn() ? 269 : 260,
+        setCellMenuRow(act("record"), v->manualRecordOn() ? kStopRecordingText : kStartRecordingText,
                        v->manualRecordOn() ? "preview/action_record_rec" : "preview/action_record");
         const bool locked = ydpreview::lockedStream(ch) != -1;
         const char *streams[] = {"main", "sub", "mobile", "fourth"};

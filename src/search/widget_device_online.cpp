@@ -482,6 +482,14 @@ bool Widget_Device_Online::createDevInfoList(DEV_INFO_S *record, bool fromMultic
             }
         }
     }
+    // A listed device switched to DHCP shows with the address it took: its
+    // entry in the device list goes there.
+    const auto dhcp = m_dhcpMoves.find(record->macAddress);
+    if (dhcp != m_dhcpMoves.end()) {
+        if (deviceList() && !record->ipAddress.isEmpty())
+            deviceList()->moveDevice(record->macAddress, record->ipAddress, dhcp.value());
+        m_dhcpMoves.erase(dhcp);
+    }
     if (record->deviceName.isEmpty()) {
         record->deviceName = wText(587).arg(++g_unnamedCounter);
         if (!record->macAddress.isEmpty())

@@ -90,6 +90,7 @@ public:
     // starts (none installed: nothing to end).
     static void setStopOnlineCheck(std::function<void()> stop);
     static void setDeviceList(LanSearchDeviceList *list);
+    static LanSearchDeviceList *deviceList();
     // The busy indicator over the page during an SDK network change (none
     // installed: nothing shown).
     static void setBusyIndicator(std::function<void(QWidget *, int seconds)> show, std::function<void()> hide);
@@ -235,6 +236,10 @@ private:
     QList<DEV_INFO_S *> m_windowDevices;
     // MACs of the rows whose name was made up here (the device named none).
     QSet<QString> m_generatedNames;
+    // Listed devices switched to DHCP (MAC -> the password the list keeps):
+    // their new address is known only from the search that follows, which
+    // then moves their entry there.
+    QHash<QString, QString> m_dhcpMoves;
     // Sealed requests waiting for their answer: request id -> the key the
     // request was sealed for. Only that key's holder can answer it.
     QHash<QByteArray, QByteArray> m_pendingIds;

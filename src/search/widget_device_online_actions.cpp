@@ -59,6 +59,9 @@ void toastFailure(int text)
 // A device whose certificate is not the one first seen there (or not
 // acceptable at all) was sent nothing.
 constexpr int kTextCertificateRefused = 3455;
+// "The device did not answer in time."
+constexpr int kNoAnswerText = 2405;
+constexpr int kMovedOntoAnotherText = 3480;
 
 enum RecoverIndex {
     kLoginRange = 166,
@@ -73,6 +76,7 @@ enum RecoverIndex {
 } // namespace
 
 void Widget_Device_Online::setDeviceList(LanSearchDeviceList *list) { g_deviceList = list; }
+LanSearchDeviceList *Widget_Device_Online::deviceList() { return g_deviceList; }
 
 void Widget_Device_Online::setBusyIndicator(std::function<void(QWidget *, int)> show, std::function<void()> hide)
 {
@@ -378,9 +382,22 @@ void Widget_Device_Online::onActivationTimeout()
 {
     m_activationTimer->stop();
     M::instance()->busy = false;
+    // A device that never answered (its request or answer lost) is named on
+    // its row; those that did answer are activated and go to the device list
+    // as when every device answers, instead of being left out unsaid.
+    const QList<YdEquipment *> silent = m_pendingActivations;
+    m_pendingActivations.clear();
+    for (YdEquipment *row : silent)
+        if (row)
+            row->showStatusText(wText(kNoAnswerText));
+    if (!silent.isEmpty())
+        toastFailure(kNoAnswerText);
+    if (!m_changeNetAfterActivation && !m_devicesToAddList.isEmpty())
+        emit AddOnlineDeviceRequest();
     m_pBtnBatchActivate->setEnabled(true);
     m_pBtnActivate->setEnabled(true);
     enableOutsideBatchMode();
+    M::instance()->resort();
 }
 
 void Widget_Device_Online::enableOutsideBatchMode()
@@ -599,7 +616,15 @@ void Widget_Device_Online::hasUdpInfo(const multicast::DecReply_UpdateInfo &repl
                     }
                 } else if (!dhcp) {
                     g_deviceList->moveDevice(row->macAddress, row->ipAddress, m_userPassword);
+                } else {
+                    m_dhcpMoves.insert(row->macAddress, m_userPassword);
                 }
+            } else if (listed) {
+                // The device moved, but its entry cannot follow it onto
+                // another entry's address: the operator is told, or the
+                // device would just go offline in the list.
+                WidgetsEnv::instance().toast(wText(kMovedOntoAnotherText).arg(row->deviceName, row->ipAddress), false,
+                                             yd_lansearch::kToastMs);
             }
         }
         refresh(true);
@@ -784,7 +809,7 @@ void Widget_Device_Online::showRecoverQueryFailure(const QJsonObject &reply, int
         return;
     m_recoverFailureShown = true;
     if (result == Httparam::kResultNoReply) {
-        toastFailure(2405);
+        toastFailure(kNoAnswerText);
         return;
     }
     const int text = yd::comm::recoverErrorText(reply.value(QLatin1String("error_code")).toVariant().toString());
@@ -867,7 +892,7 @@ void Widget_Device_Online::recvRecoverSetResult(const QJsonObject &reply, int re
     // The new password did not take: that is always said, also when the
     // device gave no answer or a reason of its own.
     if (result == Httparam::kResultNoReply)
-        toastFailure(2405);
+        toastFailure(kNoAnswerText);
     else
         // texts: 2509 2513 2514 2959-2963, else 1648
         toastFailure(meaning.text != 0 ? meaning.text : 1648);

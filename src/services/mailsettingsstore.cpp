@@ -5,10 +5,13 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
+#include <QtDebug>
 
 namespace {
-// Marks an encrypted Password value; older rows hold the password in clear.
-const QString kEncryptedMarker = QStringLiteral("enc1:");
+// Marks a Password value of the earlier cipher (AES-128 block by block, no
+// nonce); still read, never written. Older rows than that hold the password
+// in clear.
+const QString kEarlierMarker = QStringLiteral("enc1:");
 } // namespace
 
 SqlMailSettingsStore::SqlMailSettingsStore(DatabaseJobRunner runner)
@@ -22,21 +25,19 @@ QString SqlMailSettingsStore::passwordToColumn(const QString &password)
         return QString("");
     if (!yd::storedpw::hasAppKey())
         return QString(); // no key: the password cannot be kept, the save is refused
-    // The password's bytes zero-filled to whole cipher blocks: at least the
-    // two of the common stored form, more for a longer SMTP password (app
-    // passwords and tokens easily pass 32 bytes).
-    QByteArray buf = password.toUtf8();
-    const int size = qMax(int(yd::storedpw::kStoredBytes), (buf.size() + 15) / 16 * 16);
-    buf.append(QByteArray(size - buf.size(), '\0'));
-    aesEncryptWithAppKey(reinterpret_cast<unsigned char *>(buf.data()), size);
-    return kEncryptedMarker + QString::fromLatin1(buf.toBase64());
+    // The sealed form takes SMTP app passwords and tokens past 32 bytes too.
+    return yd::storedpw::encodeStoredPassword(password);
 }
 
 QString SqlMailSettingsStore::passwordFromColumn(const QString &column)
 {
-    if (!column.startsWith(kEncryptedMarker))
+    // A sealed value that does not open (another key, a changed text) gives
+    // no password rather than garbage.
+    if (yd::storedpw::isSealedForm(column))
+        return yd::storedpw::decodeStoredPassword(column);
+    if (!column.startsWith(kEarlierMarker))
         return column; // written by an older installation: clear text
-    const auto decoded = QByteArray::fromBase64Encoding(column.mid(kEncryptedMarker.size()).toLatin1(),
+    const auto decoded = QByteArray::fromBase64Encoding(column.mid(kEarlierMarker.size()).toLatin1(),
                                                         QByteArray::AbortOnBase64DecodingErrors);
     QByteArray buf = decoded.decoded;
     if (!decoded || buf.isEmpty() || buf.size() % 16 != 0 || !yd::storedpw::hasAppKey())
@@ -64,10 +65,23 @@ bool SqlMailSettingsStore::loadFrom(QSqlDatabase &db, MailInfo &info)
     info.port = quint16(s.value(3).toUInt());
     info.server = s.value(4).toString();
     info.userName = s.value(5).toString();
-    info.password = passwordFromColumn(s.value(6).toString());
+    const QString column = s.value(6).toString();
+    info.password = passwordFromColumn(column);
     info.sender = s.value(7).toString();
     info.receivers = QStringList{s.value(8).toString(), s.value(9).toString(), s.value(10).toString()};
     info.interval = quint8(s.value(11).toUInt());
+    // A password of an earlier form (clear text, or the cipher without a
+    // nonce) is sealed anew as soon as it has been read, not only when the
+    // operator next saves the tab.
+    if (!info.password.isEmpty() && !yd::storedpw::isSealedForm(column)) {
+        const QString sealed = passwordToColumn(info.password);
+        QSqlQuery u(db);
+        u.prepare("UPDATE EMailTable SET Password=:pw WHERE Password=:old");
+        u.bindValue(":pw", sealed);
+        u.bindValue(":old", column);
+        if (sealed.isNull() || !u.exec())
+            qWarning() << "mail settings: the password stays in its earlier form:" << u.lastError().text();
+    }
     return true;
 }
 

@@ -31,10 +31,11 @@ public:
     static bool loadFrom(QSqlDatabase &db, MailInfo &info);
     static bool saveTo(QSqlDatabase &db, const MailInfo &info);
 
-    // The Password column: the password encrypted with the stored-password
-    // cipher over whole blocks, base64, behind a marker, so that a clear-text
-    // password of an older installation is told apart. A null column means
-    // the password cannot be stored (no application key).
+    // The Password column: the password in the sealed stored form, whose
+    // marker tells it from the earlier cipher's "enc1:" values and from the
+    // clear text of older installations (both still read; loadFrom seals
+    // them anew). A null column means the password cannot be stored (no
+    // application key).
     static QString passwordToColumn(const QString &password);
     static QString passwordFromColumn(const QString &column);
 

@@ -81,6 +81,11 @@ void Model_MsgHelper::showMessage(const QString &text, bool success, int kind, b
     place();
 }
 
+void Model_MsgHelper::showSavedFile(const QString &path, bool success, int kind, int timeoutMs)
+{
+    showMessage(path, success, Widget_Popup::accepts(path, kind) ? kind : ToastPlain, false, timeoutMs, true);
+}
+
 void Model_MsgHelper::showLongMessage(const QString &text, int kind)
 {
     if (text.isEmpty())

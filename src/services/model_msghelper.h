@@ -19,6 +19,11 @@ public:
     void showMessage(const QString &text, bool success, int kind, bool flag = false, int timeoutMs = 3000,
                      bool flag2 = true);
     void showLongMessage(const QString &text, int kind);
+    // A saved file's notice (`kind` 1 to 4): its path shortened to the
+    // toast's width and linked to its folder (the whole path as a plain
+    // notice runs over the toast's edge). A path of another suffix than the
+    // kind takes is told as a plain notice rather than not at all.
+    void showSavedFile(const QString &path, bool success, int kind, int timeoutMs = 3000);
     void showTitledMessage(const QString &title, const QString &text, int look, bool flag = false);
 
     Widget_Popup *popup() const { return m_popup; }

@@ -204,21 +204,28 @@ QString Widget_Popup::linkColour(int kind)
     return "rgb(15,76,178)";
 }
 
+bool Widget_Popup::accepts(const QString &text, int kind)
+{
+    if (kind == ToastPlain)
+        return true;
+    const int dot = text.lastIndexOf('.');
+    const QString suffix = (dot < 0 ? text : text.mid(dot + 1)).toLower();
+    return suffixesOf(kind).contains(suffix);
+}
+
 bool Widget_Popup::setMessage(const QString &text, int kind)
 {
     m_kind = kind;
     m_text = text;
     m_label->clear();
     m_label->hide();
-    const int dot = text.lastIndexOf('.');
-    const QString suffix = (dot < 0 ? text : text.mid(dot + 1)).toLower();
     if (kind == ToastPlain) {
         // Texts come from devices and files as well: never read as markup.
         m_label->setTextFormat(Qt::PlainText);
         m_label->setText(text);
         m_label->show();
     } else if (kind >= ToastPictureSaved && kind <= ToastPictureAsDocument) {
-        if (!suffixesOf(kind).contains(suffix))
+        if (!accepts(text, kind))
             return false;
         const QString elided = QFontMetrics(QApplication::font()).elidedText(text, Qt::ElideRight, 160);
         // The link is the only markup; the path is text inside it.

@@ -33,6 +33,8 @@ public:
     // Shows `text` as a message of `kind`; false (nothing shown) when the kind
     // is unknown or a file path does not have a suffix of that kind.
     bool setMessage(const QString &text, int kind);
+    // Whether a message of `kind` takes `text`, as setMessage judges it.
+    static bool accepts(const QString &text, int kind);
     // Applies the plain-text colour of the customer profile (kind 0).
     void applyPlainTextColour();
 

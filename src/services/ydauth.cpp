@@ -1,5 +1,6 @@
 #include "ydauth.h"
 
+#include "bounded_file.h"
 #include "databasewrap.h"
 #include "httpobj.h"
 #include "json_document.h"
@@ -145,9 +146,21 @@ void ydAuth::setLocalFile(const QString &path)
     m_localFile = path;
     // Stale bytes of an earlier file must never be uploaded under this name.
     m_uploadData.clear();
-    QFile f(path);
-    if (f.exists() && f.open(QIODevice::ReadOnly))
-        m_uploadData = f.readAll();
+    m_uploadRefusal = kTextNotUploaded;
+    if (!QFileInfo::exists(path))
+        return;
+    // Bounded before it is read and read whole or not at all: a file past
+    // 2 GiB read as nothing, one cut while read as part of a database.
+    const boundedfile::Result file = boundedfile::readFile(path, kMaxUploadBytes);
+    if (file.ok()) {
+        m_uploadData = file.bytes;
+        return;
+    }
+    qWarning().noquote() << "cloud copy:" << path << "not read:" << file.reason();
+    if (file.refusal == boundedfile::Refusal::TooLarge)
+        m_uploadRefusal = kTextUploadTooLarge;
+    else if (file.refusal != boundedfile::Refusal::Missing && file.refusal != boundedfile::Refusal::NotAFile)
+        m_uploadRefusal = kTextNotReadWhole;
 }
 
 void ydAuth::uploadDatabase(const QString &objectName)
@@ -155,13 +168,18 @@ void ydAuth::uploadDatabase(const QString &objectName)
     if (m_uploadData.isEmpty()) {
         // Nothing readable to upload: say so rather than store an empty copy.
         hideBusy();
-        toast(2037, false);
+        if (m_uploadRefusal == kTextUploadTooLarge) {
+            if (Model_MsgHelper *h = Model_MsgHelper::instance())
+                h->showMessage(languageText(kTextUploadTooLarge).arg(kMaxUploadBytes >> 20), false, 0, false, 3000, true);
+        } else {
+            toast(m_uploadRefusal, false);
+        }
         return;
     }
     if (objectName.isEmpty()) {
         // The store keeps nothing without a name: nothing is sent.
         hideBusy();
-        toast(2037, false);
+        toast(kTextNotUploaded, false);
         return;
     }
     if (!tokenFresh()) {
@@ -219,7 +237,7 @@ void ydAuth::httpReplySlot(int index, QJsonObject obj, int result)
         }
         if (index == IndexUpload) {
             hideBusy();
-            toast(2037, false);
+            toast(kTextNotUploaded, false);
             return;
         }
     }

@@ -49,6 +49,11 @@ public:
     // key and waits as the local file.
     void setDownloadTaker(std::function<int(const QString &file)> take) { m_takeDownload = std::move(take); }
 
+    // The largest database the upload takes: the base database holds the
+    // configuration, far below this; the whole file goes in one request
+    // held in memory. A larger file is refused before it is read.
+    static constexpr qint64 kMaxUploadBytes = qint64(256) << 20;
+
     void requestToken();
     void setLocalFile(const QString &path);
     void uploadDatabase(const QString &objectName);
@@ -86,6 +91,10 @@ private:
     int m_pendingOp = 209;
     httpObj *m_http = nullptr;
     QByteArray m_uploadData;
+    // Why the upload data are empty (a text number): no file, one past the
+    // bound, one that did not read whole.
+    static constexpr int kTextNotUploaded = 2037, kTextUploadTooLarge = 3488, kTextNotReadWhole = 3489;
+    int m_uploadRefusal = kTextNotUploaded;
     QString m_localFile;
     QTimer m_reboot;
     CloudStorageAccount m_account;

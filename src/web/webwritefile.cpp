@@ -1,6 +1,7 @@
 #include "webwritefile.h"
 
 #include "sdk_facade.h"
+#include "webwire.h"
 #include "yd_clock.h"
 #include "yddev.h"
 #include "yddevregistry.h"
@@ -261,32 +262,9 @@ void webWriteFile::exportJob(const Transfer &t)
 
 bool webWriteFile::writeChannelFile(const QString &path, const char *reply)
 {
-    Json::Value v;
-    if (!ydjson::parse_object(reply, std::strlen(reply), v))
-        return false;
-    const Json::Value &data = ydjson::at(v, "data");
-    if (ydjson::string_or(ydjson::at(data, "result")) != "success")
-        return false;
-    const Json::Value &info = ydjson::at(ydjson::at(ydjson::at(data, "Param"), 0), "Info");
     QByteArray bytes;
-    if (!data.isMember("InfoType")) {
-        if (!info.isArray() || info.size() > Json::ArrayIndex(kMaxBlob))
-            return false;
-        bytes.reserve(int(info.size()));
-        for (const Json::Value &b : info) {
-            int64_t x = 0;
-            if (!ydjson::to_int64(b, x))
-                return false;
-            bytes.append(char(x & 0xff));
-        }
-    } else if (ydjson::string_or(data["InfoType"]) == "base64") {
-        const std::string t = ydjson::string_or(info);
-        if (t.size() > size_t(kMaxBlob))
-            return false;
-        bytes = QByteArray::fromStdString(t);
-    } else {
+    if (!webwire::channelFileBlob(reply, std::strlen(reply), kMaxBlob, &bytes))
         return false;
-    }
     // The blob goes into a temporary file beside the target, which takes its
     // name only when the whole blob is written: a refused answer or a short
     // write leaves a file of an earlier export as it was.

@@ -1,6 +1,7 @@
 #include "ydremoteparametersetting.h"
 
 #include "deviceiteminfo.h"
+#include "dialog_base.h"
 #include "json_document.h"
 #include "language_text.h"
 #include "model_msghelper.h"
@@ -382,4 +383,14 @@ QWidget *makeOnvifParameterWindow(DeviceIteminfo *device)
     auto *w = new ydRemoteParameterSetting(nullptr);
     w->setDevice(device);
     return w;
+}
+
+QWidget *makeFramedOnvifParameterWindow(DeviceIteminfo *device, QWidget *over)
+{
+    QWidget *window = makeOnvifParameterWindow(device);
+    auto *frame = new Dialog_Base(window, window->windowTitle(), over);
+    frame->setWindowTitle(window->windowTitle());
+    frame->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(frame, &Dialog_Base::sendCloseReq, window, &QWidget::close);
+    return frame;
 }

@@ -71,5 +71,11 @@ private:
     bool m_supportOsd = false;
 };
 
-// The maker the configuration opener uses for ONVIF devices.
+// The parameter window of an ONVIF device, bare.
 QWidget *makeOnvifParameterWindow(DeviceIteminfo *device);
+// The same in the program's own frame over `over` (every window of the
+// program has its title bar: without one the window could be neither
+// moved nor closed), titled with the device: the maker the configuration
+// opener uses for ONVIF devices. Its close button closes the window, which
+// stops its live picture; the frame deletes itself once closed.
+QWidget *makeFramedOnvifParameterWindow(DeviceIteminfo *device, QWidget *over);

@@ -8,6 +8,7 @@
 
 #include "device_login_mode.h"
 #include "devevents.h"
+#include "deviceapienv.h"
 #include "dialog_base.h"
 #include "deviceiteminfo.h"
 #include "language_text.h"
@@ -51,6 +52,8 @@ constexpr int kAddressText = 565;
 constexpr int kEngineMissingText = 3467;
 constexpr int kPageProcessEndedText = 3468;
 constexpr int kLoginReplyBuffer = 0x200000;
+// The busy indicator of a firmware check waits at most this long for its answer.
+constexpr int kUpgradeCheckWaitS = 35;
 // The device backup page: its query writes the backup into the folder its
 // data names.
 constexpr int kBackupPage = 161121;
@@ -107,6 +110,9 @@ QWebEngineView *YdWebEngineView::createWindow(QWebEnginePage::WebWindowType type
     QWebEngineProfile *profile = this->page() ? this->page()->profile() : QWebEngineProfile::defaultProfile();
     auto *page = new YdWebEnginePageNoSslErr(profile, view);
     page->setObjectName(QStringLiteral("NewSubWebPage"));
+    // A window the device's page opens is held to the same origin.
+    if (auto *opener = qobject_cast<YdWebEnginePageNoSslErr *>(this->page()))
+        page->setDeviceOrigin(opener->deviceOrigin());
     view->setPage(page);
     return view;
 }
@@ -123,9 +129,10 @@ void YdWebEnginePageNoSslErr::init()
 {
     connect(this, &QWebEnginePage::linkHovered, this, [this](const QString &url) { m_hovered = url; });
     connect(this, &QWebEnginePage::authenticationRequired, this, [this](const QUrl &url, QAuthenticator *auth) {
-        // Credentials travel only to a verified HTTPS peer: an HTTP page
-        // asking for them gets no answer.
-        if (url.scheme() != QLatin1String("https") || m_user.isEmpty()) {
+        // Credentials travel only to a verified HTTPS peer, and only to the
+        // device's own host and port: an HTTP page, or any other server the
+        // page reaches (a frame, a fetch, a redirect), gets no answer.
+        if (url.scheme() != QLatin1String("https") || !isDeviceOrigin(url) || m_user.isEmpty()) {
             ++m_refusals;
             *auth = QAuthenticator();
             return;
@@ -148,10 +155,34 @@ bool YdWebEnginePageNoSslErr::certificateError(const QWebEngineCertificateError 
     return false;
 }
 
+bool YdWebEnginePageNoSslErr::isDeviceOrigin(const QUrl &url) const
+{
+    const auto port = [](const QUrl &u) { return u.port(u.scheme() == QLatin1String("https") ? 443 : 80); };
+    return m_origin.isValid() && !m_origin.host().isEmpty() && url.scheme() == m_origin.scheme() &&
+           url.host().compare(m_origin.host(), Qt::CaseInsensitive) == 0 && port(url) == port(m_origin);
+}
+
 bool YdWebEnginePageNoSslErr::acceptNavigationRequest(const QUrl &url, NavigationType type, bool)
 {
-    if (type != NavigationTypeLinkClicked)
-        return true;
+    const bool subWindow = objectName() == QLatin1String("NewSubWebPage");
+    // A window of the page's that ends up showing nothing goes.
+    const auto closeSubWindow = [&] {
+        if (auto *v = qobject_cast<QWidget *>(parent()))
+            v->deleteLater();
+    };
+    // The page stays on the device's origin, frames included: a script, a
+    // form or a redirect that leads elsewhere is refused (an empty frame
+    // holds nothing of the device's). A link the operator clicked opens in
+    // the desktop's browser, as below.
+    const bool own = isDeviceOrigin(url) || url.toString() == QLatin1String("about:blank");
+    if (type != NavigationTypeLinkClicked) {
+        if (own)
+            return true;
+        qDebug() << "web navigation outside the device refused:" << url.scheme() << url.host();
+        if (subWindow)
+            closeSubWindow();
+        return false;
+    }
     const auto open = [&] {
         if (webui::browsableUrl(url.toString())) {
             if (ydWebPage::hooks().openBrowser)
@@ -160,17 +191,17 @@ bool YdWebEnginePageNoSslErr::acceptNavigationRequest(const QUrl &url, Navigatio
                 QDesktopServices::openUrl(url);
         }
     };
-    if (objectName() == QLatin1String("NewSubWebPage")) {
+    if (subWindow) {
         open();
-        if (auto *v = qobject_cast<QWidget *>(parent()))
-            v->deleteLater();
+        closeSubWindow();
         return false;
     }
     if (url.toString() == m_hovered) {
         open();
         return false;
     }
-    return true;
+    // A click the operator did not make (a script's) on a link elsewhere.
+    return own;
 }
 
 int YdWebClientDef::getClientType(const QString &brand) { return webui::clientTypeOfBrand(brand); }
@@ -395,6 +426,7 @@ void ydWebPage::startDevicePage(int protocol, const QString &language)
         return;
     delete m_devicePage;
     m_devicePage = new YdWebEnginePageNoSslErr(ownProfile(), this);
+    m_devicePage->setDeviceOrigin(url);
     m_devicePage->setCredentials(m_device->m_user, m_device->m_password);
     watchRenderProcess(m_devicePage);
     QWebEngineProfile *profile = m_devicePage->profile();
@@ -566,8 +598,10 @@ void ydWebPage::reqOpenNewUrl(QString url)
 
 void ydWebPage::upgradeWebRsp()
 {
-    if (m_device)
-        m_device->requestUpgradeCheck(false, 0);
+    // The page's check is the operator's: its answer opens the upgrade
+    // prompt (or tells the failure), as a check from the device list does.
+    if (m_device && m_device->startOperatorUpgradeCheck())
+        DeviceApiEnv::instance()->showWaiting(kUpgradeCheckWaitS);
 }
 
 void ydWebPage::closeEvent(QCloseEvent *e)

@@ -17,6 +17,7 @@
 #include <QNetworkCookie>
 #include <QPointer>
 #include <QSet>
+#include <QUrl>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <QWidget>
@@ -56,8 +57,15 @@ public:
     explicit YdWebEnginePageNoSslErr(QObject *parent = nullptr);
     explicit YdWebEnginePageNoSslErr(QWebEngineProfile *profile, QObject *parent = nullptr);
     // Device credentials for an authentication challenge; answered only
-    // over HTTPS (whose certificate the engine verified).
+    // over HTTPS (whose certificate the engine verified) by the device's
+    // own origin.
     void setCredentials(const QString &user, const QString &password);
+    // The scheme, host and port of the device's page: the only place the
+    // page navigates to and the only one its credentials answer.
+    void setDeviceOrigin(const QUrl &url) { m_origin = url; }
+    QUrl deviceOrigin() const { return m_origin; }
+    // True when `url` has the device page's scheme, host and port.
+    bool isDeviceOrigin(const QUrl &url) const;
     int basicAnswers() const { return m_answers; }
     int basicRefusals() const { return m_refusals; }
 
@@ -68,6 +76,7 @@ protected:
 private:
     void init();
     QString m_hovered;
+    QUrl m_origin;
     QString m_user, m_password;
     int m_answers = 0;
     int m_refusals = 0;

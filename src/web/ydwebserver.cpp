@@ -1,6 +1,7 @@
 #include "ydwebserver.h"
 
 #include "bounded_picture.h"
+#include "webwire.h"
 
 #include <QBuffer>
 #include <QDebug>
@@ -109,23 +110,15 @@ void ydWebServer::getMessage()
         }
         return;
     }
-    const QByteArray line = s->readLine(kMaxRequestLine + 1);
-    if (!line.endsWith('\n') || !line.contains("action?") || !line.contains(",end")) {
+    const webwire::PictureRequest request = webwire::readPictureRequest(s->readLine(kMaxRequestLine + 1),
+                                                                        m_token.toLatin1());
+    if (!request.wellFormed) {
         m_pending.removeAll(s);
         dropCandidate(s);
         return;
     }
-    const QByteArray query = line.mid(line.indexOf("action?") + 7);
-    const QList<QByteArray> pieces = query.left(query.indexOf(",end")).split(',');
-    int values[4] = {0, 0, 0, 0};
-    bool tokenOk = false;
-    for (int i = 0; i < pieces.size(); ++i) {
-        const QList<QByteArray> kv = pieces.at(i).split('=');
-        if (i < 4)
-            values[i] = kv.size() > 1 ? kv.at(1).toInt() : 0;
-        if (kv.size() == 2 && kv.at(0) == "token" && kv.at(1) == m_token.toLatin1())
-            tokenOk = true;
-    }
+    const int *values = request.values;
+    const bool tokenOk = request.tokenOk;
     if (!tokenOk) {
         s->write("HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
         s->disconnectFromHost();

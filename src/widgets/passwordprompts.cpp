@@ -16,6 +16,10 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
+namespace {
+constexpr int kLongestDevicePassword = 32;
+}
+
 QSize scaledPromptSize(const QSize &size, const QSize &screen)
 {
     if (screen.height() > 1080 && screen.height() % 1080 == 0)
@@ -44,7 +48,12 @@ CheckCurrentPassword::CheckCurrentPassword(QWidget *parent, const QString &expec
     m_edit->setObjectName(QStringLiteral("lineEdit"));
     m_edit->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_edit->setMinimumSize(200, 25);
-    m_edit->setMaxLength(16);
+    // The field takes the whole of the password it is checked against: a
+    // device stores what its add page took, which has no limit of 16 (the
+    // devices' own rules allow 32), and a field cut shorter could never
+    // match. A shorter expected password keeps room for 32, so that a longer
+    // typed one is refused by the comparison, not cut to a match.
+    m_edit->setMaxLength(qMax(kLongestDevicePassword, expectedPassword.size()));
     m_edit->setEchoMode(QLineEdit::Password);
     h->addWidget(label);
     h->addWidget(m_edit);

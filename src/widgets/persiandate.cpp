@@ -3,6 +3,8 @@
 #include "date_text.h"
 
 #include <QDateTime>
+#include <QPair>
+#include <QRegularExpression>
 
 namespace {
 
@@ -159,13 +161,13 @@ int nthWeekdayOfPersianMonth(int year, int month, int weekday, int n)
     return -1;
 }
 
-QString toPersianDateText(const QString &text, const QString &format)
+namespace {
+
+// The text with the Persian day of `g` written over the Gregorian fields
+// of `format`, at the format's positions.
+QString spliceFromGregorian(const QString &text, const QString &format, const QDate &g)
 {
     QString result = text;
-    QDateTime dt = parseDateTime(text, format);
-    if (format.count(QLatin1Char('y')) == 2)
-        dt = dt.addYears(100);
-    const QDate g = dt.date();
     int jy = 0, jm = 0, jd = 0;
     gregorianToPersian(g.year(), g.month(), g.day(), jy, jm, jd);
 
@@ -202,6 +204,66 @@ QString toPersianDateText(const QString &text, const QString &format)
         result.replace(p, c, s);
     }
     return result;
+}
+
+// The Gregorian day a text of `format` holds, invalid when it holds none
+// (two-digit years are of this century).
+QDate dateOfText(const QString &text, const QString &format)
+{
+    static const QRegularExpression timeLetters(QStringLiteral("[hHmszaAt]"));
+    const bool hasTime = format.contains(timeLetters);
+    QDate d = hasTime ? parseDateTime(text, format).date() : parseDate(text, format);
+    if (d.isValid() && format.count(QLatin1Char('y')) == 2)
+        d = d.addYears(100);
+    return d;
+}
+
+// The date part of a format ("yyyy-MM-dd" of "yyyy-MM-dd hh:mm:ss"), from
+// its first date letter to its last, and where it begins; empty when its
+// fields are not all of fixed width (a date part of such a format has no
+// fixed place in a text that does not follow the whole format).
+QString fixedWidthDatePart(const QString &format, int &at)
+{
+    static const QRegularExpression dateLetters(QStringLiteral("[yMd]"));
+    at = format.indexOf(dateLetters);
+    const int last = format.lastIndexOf(dateLetters);
+    if (at < 0)
+        return QString();
+    const QString part = format.mid(at, last - at + 1);
+    static const QRegularExpression fixed(QStringLiteral("^(?:yyyy|yy|MM|dd|[^yMdhHmsapAPz'])+$"));
+    return fixed.match(part).hasMatch() ? part : QString();
+}
+
+// The form the program keeps and the devices send dates in.
+const QString kStoredDateForm = QStringLiteral("yyyy-MM-dd");
+
+} // namespace
+
+QString toPersianDateText(const QString &text, const QString &format)
+{
+    const QDate whole = dateOfText(text, format);
+    if (whole.isValid())
+        return spliceFromGregorian(text, format, whole);
+    // A text that is not one of the format (a time with a summer-time mark,
+    // a time a device wrote in another form) is never spliced with the
+    // numbers of no date: a date it holds where the format has its date
+    // part, in that part's form, or at its beginning in the stored form, is
+    // converted in place, and anything else is shown as it came.
+    int at = 0;
+    const QString part = fixedWidthDatePart(format, at);
+    QList<QPair<QString, int>> forms;
+    if (!part.isEmpty())
+        forms.append({part, at});
+    if (part != kStoredDateForm || at != 0)
+        forms.append({kStoredDateForm, 0});
+    for (const auto &form : qAsConst(forms)) {
+        const QString window = text.mid(form.second, form.first.size());
+        const QDate g = dateOfText(window, form.first);
+        if (g.isValid())
+            return text.left(form.second) + spliceFromGregorian(window, form.first, g)
+                   + text.mid(form.second + form.first.size());
+    }
+    return text;
 }
 
 QString toGregorianDateText(const QString &text, const QString &format)

@@ -1,5 +1,6 @@
 #include "presetcruisedelegate.h"
 
+#include "hovercursor.h"
 #include "rowbuttonpainter.h"
 #include "sspushbutton.h"
 #include "widgets_env.h"
@@ -118,8 +119,7 @@ bool presetCruiseDelegate::editorEvent(QEvent *event, QAbstractItemModel *model,
 {
     if (!index.isValid() || !model->flags(index).testFlag(Qt::ItemIsEnabled))
         return false;
-    if (QCursor *c = QGuiApplication::overrideCursor(); c && c->shape() != Qt::ArrowCursor)
-        QGuiApplication::restoreOverrideCursor();
+    hovercursor::hideHand();
     if (index.column() != ButtonColumn)
         return false;
     const QEvent::Type t = event->type();
@@ -147,7 +147,7 @@ bool presetCruiseDelegate::editorEvent(QEvent *event, QAbstractItemModel *model,
                 emit deletePoint(row, name, time);
         }
     } else if (button >= 0) {
-        QGuiApplication::setOverrideCursor(Qt::PointingHandCursor);
+        hovercursor::showHand(option.widget);
         m_hoverState = 0;
         QToolTip::showText(me->globalPos(), buttonTip(button), nullptr, QRect(), 5000);
     } else {
@@ -182,7 +182,13 @@ void presetCruiseDelegate::setModelData(QWidget *editor, QAbstractItemModel *mod
         model->setData(index, edit->text(), Qt::EditRole);
         emit self->renamePoint(row, edit->text(), presetTime(model, row));
     } else if (index.column() == TimeColumn) {
-        const int value = edit->text().toInt(nullptr, 10);
+        // A dwell time is a whole number of seconds, at least one: a text
+        // that is none ("abc", "-5") leaves the time as it was, rather than
+        // sending the camera a dwell of 0 or below.
+        bool ok = false;
+        const int value = edit->text().trimmed().toInt(&ok, 10);
+        if (!ok || value < 1)
+            return;
         model->setData(index, value, Qt::EditRole);
         emit self->changeCruiseTime(row, presetName(model, row), value);
     }

@@ -14,11 +14,50 @@ struct QBarcode::Symbol {
     ~Symbol() { QRcode_free(code); }
 };
 
+namespace {
+
+// Modules of light margin around the symbol, as the QR standard asks.
+constexpr int kQuietModules = 4;
+// The side of the symbol itself; the white square adds the margin to it.
+constexpr int kSymbolSide = 90;
+
+// The white square's side for a symbol of n modules (none: 0).
+int areaSide(int n)
+{
+    if (n <= 0)
+        return kSymbolSide;
+    return qRound(double(kSymbolSide) * (n + 2 * kQuietModules) / n);
+}
+
+// The drawing area paints the symbol itself. Painted on the parent under a
+// plain child widget, the symbol was covered: the skin's style sheet gives
+// every plain QWidget its dark background.
+class SymbolArea : public QWidget {
+public:
+    explicit SymbolArea(QBarcode *code)
+        : QWidget(code)
+        , m_code(code)
+    {
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        m_code->paintSymbol(p);
+    }
+
+private:
+    QBarcode *m_code;
+};
+
+} // namespace
+
 QBarcode::QBarcode(QWidget *parent)
     : QWidget(parent)
 {
-    m_area = new QWidget(this);
-    m_area->setFixedSize(90, 90);
+    m_area = new SymbolArea(this);
+    m_area->setFixedSize(areaSide(0), areaSide(0));
     auto *layout = new QHBoxLayout(this);
     layout->addStretch();
     layout->addWidget(m_area);
@@ -38,7 +77,10 @@ void QBarcode::setText(const QString &text)
     const QByteArray utf8 = text.toUtf8();
     if (QRcode *code = QRcode_encodeString(utf8.constData(), 2, QR_ECLEVEL_H, QR_MODE_8, 1))
         m_code = new Symbol{code};
-    update();
+    const int side = areaSide(symbolWidth());
+    m_area->setFixedSize(side, side);
+    updateGeometry();
+    m_area->update();
 }
 
 int QBarcode::symbolWidth() const
@@ -54,31 +96,42 @@ bool QBarcode::isDark(int i, int j) const
     return m_code->code->data[i * n + j] & 1;
 }
 
+// Four pixels a module (a module a pixel at the least), but never less
+// than the white square with its margin needs: a smaller hint cut the
+// square off in the dialog.
 QSize QBarcode::sizeHint() const
 {
     if (!m_code)
-        return QSize(50, 50);
+        return QSize(50, 50).expandedTo(QWidget::sizeHint());
     const int n = m_code->code->width > 0 ? m_code->code->width : 1;
-    return QSize(4 * n, 4 * n);
+    return QSize(4 * n, 4 * n).expandedTo(QWidget::sizeHint());
 }
 
 QSize QBarcode::minimumSizeHint() const
 {
     if (!m_code)
-        return QSize(50, 50);
-    return QSize(m_code->code->width, m_code->code->width);
+        return QSize(50, 50).expandedTo(QWidget::minimumSizeHint());
+    return QSize(m_code->code->width, m_code->code->width).expandedTo(QWidget::minimumSizeHint());
 }
 
-void QBarcode::paintEvent(QPaintEvent *)
+QRectF QBarcode::symbolRect() const
 {
-    QPainter p(this);
-    const QRectF target = m_area->geometry();
+    const QRectF area(QPointF(0, 0), QSizeF(m_area->size()));
+    const int n = symbolWidth() > 0 ? symbolWidth() : 1;
+    const double module = area.width() / (n + 2 * kQuietModules);
+    return area.adjusted(kQuietModules * module, kQuietModules * module, -kQuietModules * module,
+                         -kQuietModules * module);
+}
+
+void QBarcode::paintSymbol(QPainter &p) const
+{
     p.setPen(Qt::NoPen);
     p.setBrush(Qt::white);
-    p.drawRect(target);
+    p.drawRect(QRectF(QPointF(0, 0), QSizeF(m_area->size())));
     if (!m_code)
         return;
     const int n = m_code->code->width > 0 ? m_code->code->width : 1;
+    const QRectF target = symbolRect();
     const double mw = target.width() / n;
     const double mh = target.height() / n;
     p.setBrush(Qt::black);

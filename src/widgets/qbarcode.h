@@ -7,6 +7,7 @@
 #include <QWidget>
 
 class QLineEdit;
+class QPainter;
 
 class QBarcode : public QWidget {
     Q_OBJECT
@@ -21,12 +22,15 @@ public:
     // Whether the module at row i, column j is dark.
     bool isDark(int i, int j) const;
     QWidget *drawingArea() const { return m_area; }
+    // Where the modules lie inside the drawing area (its own coordinates):
+    // a square with a light margin of four modules on every side, which
+    // readers need to find the symbol (the skin's background is dark).
+    QRectF symbolRect() const;
+    // Paints the drawing area: the white square, then the dark modules.
+    void paintSymbol(QPainter &painter) const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent *e) override;
 
 private:
     QString m_text;

@@ -1,5 +1,6 @@
 #include "ydalarmeventdelegate.h"
 
+#include "hovercursor.h"
 #include "rowbuttonpainter.h"
 #include "settingreaders.h"
 #include "widgets_env.h"
@@ -235,7 +236,6 @@ bool AlarmListDialogDelegate::editorEvent(QEvent *event, QAbstractItemModel *mod
 {
     if (!index.isValid() || !model->flags(index).testFlag(Qt::ItemIsEnabled))
         return false;
-    if (QCursor *c = QGuiApplication::overrideCursor(); c && c->shape() != Qt::ArrowCursor)
-        QGuiApplication::restoreOverrideCursor();
+    hovercursor::hideHand();
     return toggleRowCheck(event, model, option, index, true);
 }

@@ -187,6 +187,7 @@ void YdAlarmScheduleBoard::mousePressEvent(QMouseEvent *e)
 {
     if (e->button() == Qt::LeftButton) {
         m_press = e->pos();
+        m_drag = QPoint(); // a drag is this press's own
         m_pressing = true;
     }
     QFrame::mousePressEvent(e);
@@ -205,10 +206,20 @@ void YdAlarmScheduleBoard::mouseMoveEvent(QMouseEvent *e)
 
 void YdAlarmScheduleBoard::mouseReleaseEvent(QMouseEvent *e)
 {
-    if ((m_press.x() < m_unit && m_drag.x() < m_unit) || m_press.isNull() || m_drag.isNull())
+    // Every release ends the press, also one that paints nothing: points
+    // kept from a drag inside the margin made a later plain click paint
+    // from that drag's end.
+    const QPoint press = m_press, drag = m_drag;
+    m_press = QPoint();
+    m_drag = QPoint();
+    m_pressing = false;
+    if ((press.x() < m_unit && drag.x() < m_unit) || press.isNull() || drag.isNull()) {
+        update();
+        QFrame::mouseReleaseEvent(e);
         return;
-    const double lo = qMin(m_press.x(), m_drag.x());
-    const double hi = qMax(m_press.x(), m_drag.x());
+    }
+    const double lo = qMin(press.x(), drag.x());
+    const double hi = qMax(press.x(), drag.x());
     int first = int((lo - m_unit) / m_half);
     int last = int((hi - m_unit) / m_half + 1.0);
     first = qMax(first, 0);
@@ -216,8 +227,6 @@ void YdAlarmScheduleBoard::mouseReleaseEvent(QMouseEvent *e)
     for (int k = first; k < last; ++k)
         m_schedule[k] = m_paintMode ? 1 : 0;
     redraw();
-    m_press = QPoint();
-    m_drag = QPoint();
     QFrame::mouseReleaseEvent(e);
 }
 

@@ -1,5 +1,6 @@
 #include "ydattendancedelegates.h"
 
+#include "hovercursor.h"
 #include "rowbuttonpainter.h"
 #include "sspushbutton.h"
 #include "widgets_env.h"
@@ -53,7 +54,7 @@ bool YdHolidaySetupDelegate::editorEvent(QEvent *event, QAbstractItemModel *mode
 {
     if (!index.isValid() || !model->flags(index).testFlag(Qt::ItemIsEnabled))
         return false;
-    QGuiApplication::restoreOverrideCursor();
+    hovercursor::hideHand();
     if (toggleRowCheck(event, model, option, index, true))
         return true;
     if (index.column() != EditColumn || !isMouseEvent(event))
@@ -69,7 +70,7 @@ bool YdHolidaySetupDelegate::editorEvent(QEvent *event, QAbstractItemModel *mode
         return false;
     case QEvent::MouseMove:
         if (inside) {
-            QGuiApplication::setOverrideCursor(Qt::PointingHandCursor);
+            hovercursor::showHand(option.widget);
             m_pressState = 0;
         }
         return true;
@@ -118,7 +119,7 @@ bool ydLeaveTypeDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, 
     if (isMouseEvent(event) && event->type() != QEvent::MouseMove
         && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton && m_editRow >= 0)
         emit closeTypeEditor(m_editRow, m_editColumn);
-    QGuiApplication::restoreOverrideCursor();
+    hovercursor::hideHand();
     if (toggleRowCheck(event, model, option, index, true))
         return true;
     if (index.column() != EditColumn || !isMouseEvent(event))
@@ -298,7 +299,7 @@ bool YdButtonColumnDelegate::editorEvent(QEvent *event, QAbstractItemModel *mode
 {
     if (!index.isValid() || !model->flags(index).testFlag(Qt::ItemIsEnabled))
         return false;
-    QGuiApplication::restoreOverrideCursor();
+    hovercursor::hideHand();
     if (toggleRowCheck(event, model, option, index, false))
         return true;
     if (!handlesColumn(index.column()) || !isMouseEvent(event))
@@ -333,9 +334,9 @@ bool YdButtonColumnDelegate::editorEvent(QEvent *event, QAbstractItemModel *mode
     return m_handled;
 }
 
-void YdButtonColumnDelegate::hovered(int, const QPoint &)
+void YdButtonColumnDelegate::hovered(int, const QPoint &globalPos)
 {
-    QGuiApplication::setOverrideCursor(Qt::PointingHandCursor);
+    hovercursor::showHand(QApplication::widgetAt(globalPos));
 }
 
 YdPersonnelManagementDelegate::YdPersonnelManagementDelegate(QObject *parent)

@@ -337,8 +337,13 @@ void YdBaseCalendar::selectIntoCell(YdCalendarButton *cell, const QDate &date)
 
 void YdBaseCalendar::beginDaysRefresh(int year, int month, bool clearMarks)
 {
-    if (clearMarks)
+    if (clearMarks) {
         clearRecordMarks();
+    } else {
+        // The cells take new days: the marks go back on at the end, by day.
+        for (YdCalendarButton *b : qAsConst(m_days))
+            b->setMarked(false);
+    }
     m_yearBtn->setText(QString::number(year));
     m_monthBtn->setText(m_monthNames.value(month - 1));
     for (YdCalendarButton *b : qAsConst(m_days))
@@ -361,6 +366,8 @@ void YdBaseCalendar::endDaysRefresh()
             b->setState(YdCalendarButton::NormalDay);
             b->assigned = true;
         }
+    for (const QDate &d : qAsConst(m_markedDates))
+        showMark(d);
 }
 
 void YdBaseCalendar::refreshDays(const QDate &m, bool clearMarks)
@@ -433,6 +440,14 @@ void YdBaseCalendar::setSelectedDates(QList<QDate> dates)
 
 void YdBaseCalendar::markRecordDay(const QDate &date)
 {
+    if (!date.isValid())
+        return;
+    m_markedDates.insert(date);
+    showMark(date);
+}
+
+void YdBaseCalendar::showMark(const QDate &date)
+{
     if (date < m_days.first()->date() || date > m_days.last()->date())
         return;
     for (YdCalendarButton *b : qAsConst(m_days))
@@ -444,6 +459,7 @@ void YdBaseCalendar::markRecordDay(const QDate &date)
 
 void YdBaseCalendar::unmarkRecordDay(const QDate &date)
 {
+    m_markedDates.remove(date);
     if (date < m_days.first()->date() || date > m_days.last()->date())
         return;
     for (YdCalendarButton *b : qAsConst(m_days))
@@ -455,6 +471,7 @@ void YdBaseCalendar::unmarkRecordDay(const QDate &date)
 
 void YdBaseCalendar::clearRecordMarks()
 {
+    m_markedDates.clear();
     for (YdCalendarButton *b : qAsConst(m_days))
         b->setMarked(false);
 }
@@ -534,8 +551,15 @@ void YdBaseCalendar::currentDateChanged()
         return;
     const QDate day = cell->date();
     m_selected = {day};
-    if (cell->state() == YdCalendarButton::OtherMonth) {
-        m_shown = m_shown.addMonths(cell->index >= 21 ? 1 : -1);
+    // A day of a neighbouring month, greyed or selected, moves the shown
+    // month there: a selected one redrawn without moving it left the title,
+    // the month range and the pages' record marks on the month before.
+    QDate first, last;
+    monthRange(first, last);
+    const bool otherMonth = cell->state() == YdCalendarButton::OtherMonth || day < first || day > last;
+    if (otherMonth) {
+        const bool forward = cell->state() == YdCalendarButton::OtherMonth ? cell->index >= 21 : day > last;
+        m_shown = m_shown.addMonths(forward ? 1 : -1);
         refreshDays(day, true);
         emit monthChanged(m_shown);
     } else {

@@ -1,7 +1,7 @@
 #pragma once
 // The small month calendar: month and year title, a 6 x 7 grid of day cells
-// and pages to pick a month or a year. It keeps the selected days and one
-// record mark per day cell. YdNormalCalendar shows Gregorian months;
+// and pages to pick a month or a year. It keeps the selected days and the
+// days marked as holding records; each day cell shows the mark of its day. YdNormalCalendar shows Gregorian months;
 // YdPersianCalendar (ydpersiancalendar.h) Persian ones.
 
 #include "ydcalendarbutton.h"
@@ -10,6 +10,7 @@
 #include <QDate>
 #include <QFrame>
 #include <QList>
+#include <QSet>
 #include <QVector>
 
 class QGridLayout;
@@ -93,6 +94,10 @@ protected:
     void beginDaysRefresh(int year, int month, bool clearMarks);
     void showOtherMonthDay(YdCalendarButton *cell, const QDate &date);
     void endDaysRefresh();
+    // Shows the mark of a marked day on its cell, when the grid shows the
+    // day where marks are drawn; the Gregorian calendar draws them on every
+    // cell, its leading and trailing ones too.
+    virtual void showMark(const QDate &date);
     // Moves the shown month (the 1st of a Gregorian month) to where the
     // calendar shows the selection; nothing for the Gregorian calendar.
     virtual void alignShownDate() {}
@@ -105,6 +110,10 @@ protected:
     QStringList m_monthNames;
     QDate m_shown;
     QList<QDate> m_selected;
+    // The days marked as holding records, shown or not: a mark belongs to
+    // its day, so that a grid redrawn for another month shows the marks of
+    // the days it shows, never those of the days the cells held before.
+    QSet<QDate> m_markedDates;
     QVector<YdCalendarButton *> m_days;
     QVector<YdCalendarButton *> m_months;
     QVector<YdCalendarButton *> m_years;

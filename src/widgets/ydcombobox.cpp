@@ -246,6 +246,15 @@ void CheckComboBox::recvChkOne(bool b)
             m_mask &= ~groupMask(*g);
     }
     updateAllRow();
+    // With no group left the box means no type, with every group every
+    // type, as its all row says: the bits of no group (the record type
+    // page's network and ANR boxes) follow that row, so that the page that
+    // takes the mask shows what the box shows.
+    const Qt::CheckState all = m_rows[AllRow]->checkState();
+    if (all == Qt::Unchecked)
+        m_mask = 0;
+    else if (all == Qt::Checked)
+        m_mask = -1;
 }
 
 void CheckComboBox::setCheckedMask(int mask, bool alternativeLayout)

@@ -153,8 +153,10 @@ void YdFaceDevBtn::mouseReleaseEvent(QMouseEvent *event)
     setProperty("pressed", false);
     repolish();
     QFrame::mouseReleaseEvent(event);
-    if (m_clicked) {
-        m_clicked = false;
+    // A press dragged off the tab and let go elsewhere is taken back: only
+    // a release on the tab is a click.
+    const bool click = m_clicked && rect().contains(event->pos());
+    m_clicked = false;
+    if (click)
         emit btnClicked();
-    }
 }

@@ -113,6 +113,16 @@ void YdLightWidget::setLightOn(bool on)
 
 void YdLightWidget::detach()
 {
+    // A duration moved but not yet sent is the channel's being left: it goes
+    // there now, not to the next channel with this one's settings.
+    if (m_sendTimer->isActive()) {
+        m_sendTimer->stop();
+        sendLightTime();
+    }
+    // The device switches its light off after the duration it was given; the
+    // pop-up's own count only mirrors that on its button, and would switch
+    // off whichever channel is current when it runs out.
+    m_offTimer->stop();
     if (m_device)
         disconnect(m_device, SIGNAL(SendHttpLightInfo(int,QJsonObject,int)), this, SLOT(sendLightObjInfo(int,QJsonObject,int)));
     m_device = nullptr;
@@ -124,8 +134,13 @@ void YdLightWidget::attachChannel(QObject *device, int channel)
 {
     if (!device)
         return;
-    m_channel = channel;
     detach();
+    m_channel = channel;
+    // Until this channel's own settings arrive there is nothing to edit: the
+    // last channel's would be written over this device's whole set.
+    m_config = QJsonObject();
+    m_confirmed = QJsonObject();
+    m_slider->setEnabled(false);
     m_device = device;
     connect(device, SIGNAL(SendHttpLightInfo(int,QJsonObject,int)), this, SLOT(sendLightObjInfo(int,QJsonObject,int)),
             Qt::UniqueConnection);

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QRegExp>
 
@@ -169,6 +170,16 @@ void ydLineEdit::mouseDoubleClickEvent(QMouseEvent *e)
 {
     if (ordinaryEditing)
         QLineEdit::mouseDoubleClickEvent(e);
+    else
+        e->accept();
+}
+
+void ydLineEdit::contextMenuEvent(QContextMenuEvent *e)
+{
+    // The line edit's own menu offers Select All, Paste and (once the eye
+    // shows the text) Copy: the restricted field has no menu.
+    if (ordinaryEditing)
+        QLineEdit::contextMenuEvent(e);
     else
         e->accept();
 }

@@ -142,7 +142,7 @@ void YdPersianCalendar::monthRange(QDate &first, QDate &last)
     last = fromPersianDate(P.year(), P.month(), P.daysInMonth());
 }
 
-void YdPersianCalendar::markRecordDay(const QDate &date)
+void YdPersianCalendar::showMark(const QDate &date)
 {
     if (date < m_days.first()->date() || date > m_days.last()->date())
         return;

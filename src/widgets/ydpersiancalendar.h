@@ -12,7 +12,6 @@ public:
     explicit YdPersianCalendar(QWidget *parent = nullptr);
 
     void monthRange(QDate &first, QDate &last) override;
-    void markRecordDay(const QDate &date) override;
     void refreshDays(const QDate &month, bool clearMarks) override;
     void onMonthBtnClicked() override;
 
@@ -20,6 +19,9 @@ protected:
     void setWeekLabels() override;
     void connectSignals() override;
     void alignShownDate() override;
+    // Marks only days of the shown Persian month (and a selected cell only
+    // within that month's range).
+    void showMark(const QDate &date) override;
 
 private:
     void init();

@@ -1,5 +1,6 @@
 #include "ydplatedelegates.h"
 
+#include "hovercursor.h"
 #include "rowbuttonpainter.h"
 #include "sspushbutton.h"
 #include "widgets_env.h"
@@ -133,7 +134,7 @@ bool ydLPDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, const Q
 {
     if (!index.isValid() || !model->flags(index).testFlag(Qt::ItemIsEnabled))
         return false;
-    QGuiApplication::restoreOverrideCursor();
+    hovercursor::hideHand();
     // The plate list's check box toggles whatever flags the cell has.
     if (toggleRowCheck(event, model, option, index, true, false))
         return true;
@@ -155,7 +156,7 @@ bool ydLPDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, const Q
         } else if (t == QEvent::MouseButtonRelease && me->button() == Qt::LeftButton && inside) {
             emit EditLPinfo(index.row());
         } else if (t == QEvent::MouseMove && inside) {
-            QGuiApplication::setOverrideCursor(Qt::PointingHandCursor);
+            hovercursor::showHand(option.widget);
             m_pressState = 0;
         }
     }

@@ -294,16 +294,21 @@ void ydRemoteVlanPortDelegate::setEditorData(QWidget *editor, const QModelIndex 
     combo->clear();
     for (int v : m_values)
         combo->addItem(QIcon(), QString::number(v), QVariant());
-    // Only a listed value becomes current; another text leaves the first.
-    const int i = combo->findText(index.data(ValueRole).toString(), Qt::MatchExactly);
-    if (i >= 0)
-        combo->setCurrentIndex(i);
+    // Only a listed value becomes current. A port whose value is no longer
+    // listed (its VLAN just deleted, the list not read yet) shows it as a
+    // hint with nothing chosen: leaving the editor then keeps it, instead of
+    // writing the first entry (or an empty text, port 0) the operator never
+    // chose.
+    const QString value = index.data(ValueRole).toString();
+    const int i = combo->findText(value, Qt::MatchExactly);
+    combo->setPlaceholderText(value);
+    combo->setCurrentIndex(i);
 }
 
 void ydRemoteVlanPortDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
 {
     auto *combo = qobject_cast<QComboBox *>(editor);
-    if (combo && index.isValid() && index.column() == 1)
+    if (combo && index.isValid() && index.column() == 1 && combo->currentIndex() >= 0)
         model->setData(index, combo->currentText(), ValueRole);
 }
 

@@ -153,6 +153,25 @@ void YdEmapTreeProxy::updateCompare()
     invalidateFilter();
 }
 
+void YdEmapTreeProxy::setSourceModel(QAbstractItemModel *source)
+{
+    if (sourceModel())
+        disconnect(sourceModel(), nullptr, this, nullptr);
+    QSortFilterProxyModel::setSourceModel(source);
+    if (!source)
+        return;
+    // After the proxy's own handling of the change: the answers are made
+    // again over the tree as it is now (a removed map's pointer may come
+    // back as a new map's, so nothing of the old answers is kept).
+    const auto again = [this] { updateCompare(); };
+    connect(source, &QAbstractItemModel::rowsInserted, this, again);
+    connect(source, &QAbstractItemModel::rowsRemoved, this, again);
+    connect(source, &QAbstractItemModel::rowsMoved, this, again);
+    connect(source, &QAbstractItemModel::dataChanged, this, again);
+    connect(source, &QAbstractItemModel::modelReset, this, again);
+    connect(source, &QAbstractItemModel::layoutChanged, this, again);
+}
+
 bool YdEmapTreeProxy::compareNode(YdEmapNode *map)
 {
     bool anyChild = false;

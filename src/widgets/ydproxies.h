@@ -57,6 +57,9 @@ public:
     void setSearchExp(const QRegExp &exp) { m_exp = exp; }
     void setFilterMode(int mode) { m_mode = mode; }
     void updateCompare();
+    // The search's answers are made again whenever the maps change, so that
+    // a map added, renamed or removed shows as the search says.
+    void setSourceModel(QAbstractItemModel *source) override;
 
 protected:
     bool filterAcceptsRow(int row, const QModelIndex &parent) const override;

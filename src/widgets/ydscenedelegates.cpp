@@ -1,5 +1,6 @@
 #include "ydscenedelegates.h"
 
+#include "hovercursor.h"
 #include "rowbuttonpainter.h"
 #include "skin_paths.h"
 #include <QIcon>
@@ -143,7 +144,7 @@ bool ydSceneDelegateBase::handleButton(QEvent *event, const QRect &cell, bool ac
     case QEvent::MouseMove:
         if (inside) {
             if (active)
-                QGuiApplication::setOverrideCursor(Qt::PointingHandCursor);
+                hovercursor::showHand(QApplication::widgetAt(me->globalPos()));
             m_pressState = me->buttons().testFlag(Qt::LeftButton) ? 1 : 0;
         }
         return false;
@@ -192,7 +193,7 @@ void ydSceneChannelDelegate::paint(QPainter *painter, const QStyleOptionViewItem
 bool ydSceneChannelDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
                                          const QModelIndex &index)
 {
-    QGuiApplication::restoreOverrideCursor();
+    hovercursor::hideHand();
     if (isMouseEvent(event))
         m_lastPos = static_cast<QMouseEvent *>(event)->pos();
     const bool active = index.data(ActiveRole).toBool();
@@ -281,7 +282,7 @@ void ydSceneGroupDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
 bool ydSceneGroupDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
                                        const QModelIndex &index)
 {
-    QGuiApplication::restoreOverrideCursor();
+    hovercursor::hideHand();
     if (isMouseEvent(event))
         m_lastPos = static_cast<QMouseEvent *>(event)->pos();
     switch (index.column()) {
@@ -289,7 +290,7 @@ bool ydSceneGroupDelegate::editorEvent(QEvent *event, QAbstractItemModel *model,
         if (isMouseEvent(event) && pictureRect(option.rect).contains(m_lastPos)) {
             auto *me = static_cast<QMouseEvent *>(event);
             if (event->type() == QEvent::MouseMove)
-                QGuiApplication::setOverrideCursor(Qt::PointingHandCursor);
+                hovercursor::showHand(option.widget);
             else if (event->type() == QEvent::MouseButtonPress && me->button() == Qt::LeftButton)
                 emit groupAddCamera(index.row(), m_lastPos);
         }

@@ -1,5 +1,6 @@
 #include "ydscheduledelegate.h"
 
+#include "hovercursor.h"
 #include "rowbuttonpainter.h"
 #include "sspushbutton.h"
 #include "widgets_env.h"
@@ -58,7 +59,7 @@ bool YdScheduleDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, c
 {
     if (!index.isValid())
         return false;
-    QGuiApplication::restoreOverrideCursor();
+    hovercursor::hideHand();
     if (!model->flags(index).testFlag(Qt::ItemIsEnabled))
         return false;
     const QEvent::Type t = event->type();
@@ -82,7 +83,7 @@ bool YdScheduleDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, c
         } else if (t == QEvent::MouseMove) {
             if (inside) {
                 setState(1);
-                QGuiApplication::setOverrideCursor(Qt::PointingHandCursor);
+                hovercursor::showHand(option.widget);
             } else if (index == m_lastPainted) {
                 setState(0);
             } else if (states) {

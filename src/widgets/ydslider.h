@@ -13,7 +13,7 @@ public:
     bool wheelDisabled() const { return m_wheelDisabled; }
 
     // Percentage of `width` at position x, rounded half up; positions beyond
-    // the right edge give more than 100 (the caller clamps).
+    // the right edge give more than 100 (the release clamps).
     static int clickPercent(int x, int width);
 
 signals:

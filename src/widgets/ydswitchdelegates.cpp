@@ -1,5 +1,6 @@
 #include "ydswitchdelegates.h"
 
+#include "hovercursor.h"
 #include "rowbuttonpainter.h"
 #include "sspushbutton.h"
 #include "widgets_env.h"
@@ -267,7 +268,7 @@ bool YdFaceGroupsDelegate::editorEvent(QEvent *event, QAbstractItemModel *model,
 {
     if (!index.isValid() || !model->flags(index).testFlag(Qt::ItemIsEnabled))
         return false;
-    QGuiApplication::restoreOverrideCursor();
+    hovercursor::hideHand();
     const QEvent::Type t = event->type();
     const bool mouse = t == QEvent::MouseButtonPress || t == QEvent::MouseButtonRelease || t == QEvent::MouseMove
                        || t == QEvent::MouseButtonDblClick;
@@ -306,7 +307,7 @@ bool YdFaceGroupsDelegate::editorEvent(QEvent *event, QAbstractItemModel *model,
             else
                 emit EditFGroupFace(id, index.data(Qt::EditRole).toString());
         } else if (t == QEvent::MouseMove && inside) {
-            QGuiApplication::setOverrideCursor(Qt::PointingHandCursor);
+            hovercursor::showHand(option.widget);
             m_hoverState = 0;
         }
         return m_eventResult;

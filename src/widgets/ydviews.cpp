@@ -140,7 +140,7 @@ void YdTreeView::mouseMoveEvent(QMouseEvent *e)
         e->accept();
         tree->setHoverIndex(source);
         tree->setHoverGroupId(-1);
-        if (tree->itemTypeOf(source) == 3 && tree->groupKindOf(source) != 2)
+        if (tree->treeItemType(source) == 3 && tree->groupKindOf(source) != 2)
             tree->setHoverGroupId(tree->groupIdOf(source));
     }
 }

@@ -3,6 +3,8 @@
 // highlight, the table that tracks the row under the mouse, and the item
 // delegate without focus frame whose icon may come from a data role.
 
+#include "ydtreehovermodel.h"
+
 #include <QAbstractTableModel>
 #include <QPointer>
 #include <QSortFilterProxyModel>
@@ -14,23 +16,6 @@ class QActionGroup;
 class QDrag;
 class QMimeData;
 class ydPopMenuWidget;
-
-// What the tree view asks of the shared device/channel tree model. The model
-// gives every item a stable id, so that a drag carries the id and a drop finds
-// the item again, or learns that it is gone.
-class YdTreeHoverModel {
-public:
-    virtual ~YdTreeHoverModel() = default;
-    virtual void setHoverIndex(const QModelIndex &sourceIndex) = 0;
-    virtual void setHoverGroupId(int id) = 0;
-    virtual int hoverOffset() const = 0;
-    // 3 group, 4 channel, 9 none.
-    virtual int itemTypeOf(const QModelIndex &sourceIndex) const = 0;
-    // A group's id and kind (-1 for other items).
-    virtual int groupIdOf(const QModelIndex &sourceIndex) const = 0;
-    virtual int groupKindOf(const QModelIndex &sourceIndex) const = 0;
-    virtual quint64 itemIdOf(const QModelIndex &sourceIndex) const = 0;
-};
 
 // The "DragedIndex" payload of tree drags: a data stream (big-endian) of a
 // 32-bit level (2 device, 3 channel) and the 64-bit id of the tree item.

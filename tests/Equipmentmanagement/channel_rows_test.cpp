@@ -23,15 +23,14 @@ public:
     QList<int> inserted;
     // Counted on the Alarm connection's thread, read by the test's.
     std::atomic<int> alarmJobs{0};
-    // As the tree does: the channels at or above the count are removed
-    // (with their rows), the others are reported.
+    // As the tree does: the channels below the count are reported; the
+    // others stay.
     QSet<int> existingChannelIndexes(qint64, int count) override
     {
         QSet<int> s;
         for (int i : existing)
             if (i < count)
                 s << i;
-        existing = s;
         return s;
     }
     void insertChannel(ydChannelData *c) override { inserted << c->channelIndex(); }
@@ -128,10 +127,14 @@ TEST_F(ChannelRowsTest, NoChannelCountKeepsTheChannels)
     EXPECT_EQ(cenv.existing, (QSet<int>{0, 1, 2, 3}));
     EXPECT_EQ(d.m_channelNum, 4u);
     EXPECT_TRUE(d.m_newChannels.isEmpty());
-    // A real, lower count still lowers it.
+    // A real, lower count lowers the count; the channels stay, and come
+    // back as they were.
     EXPECT_TRUE(d.updateChannels(2, 0));
-    EXPECT_EQ(cenv.existing, (QSet<int>{0, 1}));
+    EXPECT_EQ(cenv.existing, (QSet<int>{0, 1, 2, 3}));
     EXPECT_EQ(d.m_channelNum, 2u);
+    EXPECT_TRUE(d.updateChannels(4, 0));
+    EXPECT_TRUE(d.m_newChannels.isEmpty());
+    EXPECT_EQ(d.m_channelNum, 4u);
 }
 
 } // namespace

@@ -283,6 +283,66 @@ TEST_F(AddDevice, AcceptedEntriesAreWrittenIntoTheRecord)
     }
 }
 
+// The leave for Basic (the password in clear on the camera's plain links) is
+// asked of ONVIF cameras only, off unless ticked, and kept with the device.
+TEST_F(AddDevice, TheLeaveForBasicIsAskedOfOnvifCamerasOnlyAndStored)
+{
+    // A listed camera that has the leave, for the edit below.
+    const qint64 id = addDeviceRows("Gate", addGroupRow("Site", 1), 1);
+    exec("UPDATE TDevice SET FactoryType=3, AllowBasicAuth=1, User=? WHERE ID=?",
+         {YdEquipmentTable::encryptCredential("admin"), id});
+    openPage();
+    const struct {
+        const char *name;
+        int protocol;
+        bool ticked;
+        bool offered, allowed;
+    } cases[] = {
+        {"onvif, left off", 3, false, true, false},
+        {"onvif, ticked", 3, true, true, true},
+        {"maker's device, ticked while it was offered", 0, true, false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto w = dialog();
+        QSignalSpy done(w.get(), &Widget_DialogBase::doneRequest);
+        ASSERT_GE(w->m_pAgreementType->findData(3), 0);
+        w->m_pAgreementType->setCurrentIndex(w->m_pAgreementType->findData(3));
+        EXPECT_TRUE(w->m_CheBasicAuth->isVisible());
+        EXPECT_FALSE(w->m_CheBasicAuth->isChecked());
+        if (c.ticked)
+            QTest::mouseClick(w->m_CheBasicAuth, Qt::LeftButton, {}, QPoint(5, w->m_CheBasicAuth->height() / 2));
+        EXPECT_EQ(w->m_CheBasicAuth->isChecked(), c.ticked);
+        w->m_pAgreementType->setCurrentIndex(w->m_pAgreementType->findData(c.protocol));
+        EXPECT_EQ(w->m_CheBasicAuth->isVisible(), c.offered);
+        fill(w.get(), {"Cam", "10.1.1.9", "80", "admin", "pw"});
+        QTest::mouseClick(w->m_pAddDevice, Qt::LeftButton);
+        ASSERT_EQ(done.size(), 1) << QToolTip::text().toStdString();
+        auto *d = qobject_cast<DeviceIteminfo *>(done[0][1].value<QObject *>());
+        ASSERT_EQ(d, w->record());
+        EXPECT_EQ(d->m_basicAuthAllowed, c.allowed);
+        delete d;
+    }
+    // The edit of a listed camera shows what is stored and stores the change.
+    DeviceIteminfo *listed = list->findDevice(quint64(id));
+    ASSERT_NE(listed, nullptr);
+    EXPECT_TRUE(listed->m_basicAuthAllowed);
+    whenDialogShows([&](Dialog_Base *dlg) {
+        auto *w = qobject_cast<Widget_Device_Add *>(dlg->content());
+        ASSERT_TRUE(w);
+        EXPECT_TRUE(w->m_CheBasicAuth->isVisible());
+        EXPECT_TRUE(w->m_CheBasicAuth->isChecked());
+        QTest::mouseClick(w->m_CheBasicAuth, Qt::LeftButton, {}, QPoint(5, w->m_CheBasicAuth->height() / 2));
+        QTest::mouseClick(w->m_pAddDevice, Qt::LeftButton);
+        EXPECT_FALSE(dlg->isVisible()) << QToolTip::text().toStdString();
+    });
+    clickAt(buttonCentre(listed, YdEquipmentDelegate::Edit));
+    ASSERT_EQ(dialogsSeen.size(), 1);
+    flushDatabase();
+    EXPECT_FALSE(list->findDevice(quint64(id))->m_basicAuthAllowed);
+    EXPECT_EQ(exec("SELECT AllowBasicAuth FROM TDevice WHERE ID=?", {id}).toInt(), 0);
+}
+
 TEST_F(AddDevice, EditingAListedDeviceStoresItAndRenamesItsGroup)
 {
     const qint64 id = addDeviceRows("Gate", addGroupRow("Site", 1), 1);
@@ -433,8 +493,15 @@ TEST_F(AddDevice, ALockedDeviceCountsDownInTheEditDialog)
                                   languageText(1192).arg("5", "0")}));
     EXPECT_FALSE(w->lockTimer()->isActive());
     // Other states show their text.
-    record.m_connStatus = DevConnStatus::LoginFailedOrBlocked;
-    EXPECT_EQ(dialog(&record)->m_pDevLoginStatus->text(), languageText(1745));
+    const struct {
+        int status, text;
+    } cases[] = {{DevConnStatus::LoginFailedOrBlocked, 1745},
+                 {DevConnStatus::ApiVersionRefused, 3507},
+                 {21, 1006}}; // no such status
+    for (const auto &c : cases) {
+        record.m_connStatus = c.status;
+        EXPECT_EQ(dialog(&record)->m_pDevLoginStatus->text(), languageText(c.text)) << c.status;
+    }
 }
 
 // Found devices of the LAN search get names no listed device has; a found

@@ -145,8 +145,8 @@ TEST_F(RowButtons, StatusIconTellsTheStateAndStartsReconnectOrFirstPassword)
         int status;
         int text;
     };
-    for (const Case &c : {Case{0, 66}, Case{1, 68}, Case{5, 302}, Case{16, 1698}, Case{19, 2031}, Case{-1, 1006},
-                          Case{20, 1006}}) {
+    for (const Case &c : {Case{0, 66}, Case{1, 68}, Case{5, 302}, Case{16, 1698}, Case{19, 2031}, Case{20, 3507},
+                          Case{-1, 1006}, Case{21, 1006}}) {
         d->m_connStatus = c.status;
         EXPECT_EQ(Btn::statusTip(cellOf(d, 7)), languageText(c.text)) << c.status;
     }

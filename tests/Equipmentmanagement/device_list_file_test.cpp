@@ -6,6 +6,7 @@
 #include "test_support.h"
 #include "ydxlsxdocument.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
@@ -147,12 +148,12 @@ TEST(DeviceListJson, SealedFileOpensWithThePinInAnIndependentReader)
     oemWord(7) = QStringLiteral("acme");
     const QJsonObject plain = plainDocument(sampleList(), true);
     oemWord(7).clear();
-    const QByteArray file = sealDocument(plain, QStringLiteral("24680"));
+    const QByteArray file = sealDocument(plain, QStringLiteral("24680 east gate"));
     ASSERT_FALSE(file.isEmpty());
     const QString path = dir.write(QStringLiteral("list.json"), file);
 
     const ProcessRun r = run(QStringLiteral("/usr/bin/python3"), {dataFile(QStringLiteral("open_device_list.py")), path,
-                                                           QStringLiteral("24680")});
+                                                           QStringLiteral("24680 east gate")});
     ASSERT_EQ(r.code, 0) << r.err.constData();
     const QJsonObject opened = QJsonDocument::fromJson(r.out).object();
     EXPECT_EQ(opened, plain);
@@ -169,7 +170,7 @@ TEST(DeviceListJson, SealedFileOpensWithThePinInAnIndependentReader)
 
     // The wrong PIN fails the tag check there too.
     EXPECT_NE(run(QStringLiteral("/usr/bin/python3"),
-                  {dataFile(QStringLiteral("open_device_list.py")), path, QStringLiteral("24681")})
+                  {dataFile(QStringLiteral("open_device_list.py")), path, QStringLiteral("24681 east gate")})
                   .code,
               0);
 }
@@ -177,25 +178,120 @@ TEST(DeviceListJson, SealedFileOpensWithThePinInAnIndependentReader)
 TEST(DeviceListJson, OpeningChecksPinEnvelopeAndContent)
 {
     const QJsonObject plain = plainDocument(sampleList(), false);
-    const QByteArray file = sealDocument(plain, QStringLiteral("13579"));
+    const QByteArray file = sealDocument(plain, QStringLiteral("13579 north gate"));
     // Two seals of the same list differ: fresh salt and nonce.
-    EXPECT_NE(file, sealDocument(plain, QStringLiteral("13579")));
+    EXPECT_NE(file, sealDocument(plain, QStringLiteral("13579 north gate")));
 
     QJsonObject out;
-    EXPECT_EQ(openDocument(file, QStringLiteral("13579"), out), OpenResult::Ok);
+    EXPECT_EQ(openDocument(file, QStringLiteral("13579 north gate"), out), OpenResult::Ok);
     EXPECT_EQ(out, plain);
-    EXPECT_EQ(openDocument(file, QStringLiteral("13578"), out), OpenResult::WrongPin);
+    EXPECT_EQ(openDocument(file, QStringLiteral("13578 north gate"), out), OpenResult::WrongPin);
 
-    // "auth" is never read.
+    // "auth" names the rounds that made the key: without it the file reads
+    // as an earlier one, whose rounds make another key.
     QJsonObject noAuth = QJsonDocument::fromJson(file).object();
     noAuth.remove(QStringLiteral("auth"));
-    EXPECT_EQ(openDocument(QJsonDocument(noAuth).toJson(), QStringLiteral("13579"), out), OpenResult::Ok);
+    EXPECT_EQ(openDocument(QJsonDocument(noAuth).toJson(), QStringLiteral("13579 north gate"), out),
+              OpenResult::WrongPin);
 
     const QByteArray tooShort = QJsonDocument(QJsonObject{{"data", QString::fromLatin1(QByteArray(31, 'a').toBase64())}}).toJson();
-    EXPECT_EQ(openDocument(tooShort, QStringLiteral("13579"), out), OpenResult::TooShort);
-    EXPECT_EQ(openDocument("{}", QStringLiteral("13579"), out), OpenResult::Unreadable);
-    EXPECT_EQ(openDocument("not json", QStringLiteral("13579"), out), OpenResult::Unreadable);
-    EXPECT_EQ(openDocument(R"({"data":"%%%"})", QStringLiteral("13579"), out), OpenResult::Unreadable);
+    EXPECT_EQ(openDocument(tooShort, QStringLiteral("13579 north gate"), out), OpenResult::TooShort);
+    EXPECT_EQ(openDocument("{}", QStringLiteral("13579 north gate"), out), OpenResult::Unreadable);
+    EXPECT_EQ(openDocument("not json", QStringLiteral("13579 north gate"), out), OpenResult::Unreadable);
+    EXPECT_EQ(openDocument(R"({"data":"%%%"})", QStringLiteral("13579 north gate"), out), OpenResult::Unreadable);
+}
+
+// A file of the earlier export (kept as it wrote it: PIN "13579", 10096
+// rounds, no rounds named) still opens with its digits.
+TEST(DeviceListJson, AnEarlierPinFileStillOpens)
+{
+    QFile f(dataFile(QStringLiteral("earlier_pin_list.json")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray file = f.readAll();
+    Envelope envelope;
+    ASSERT_EQ(readEnvelope(file, envelope), OpenResult::Ok);
+    EXPECT_EQ(envelope.iterations, kEarlierPbkdfIterations);
+    QJsonObject plain;
+    EXPECT_EQ(openDocument(file, QStringLiteral("13578"), plain), OpenResult::WrongPin);
+    ASSERT_EQ(openDocument(file, QStringLiteral("13579"), plain), OpenResult::Ok);
+    YdDeviceList list;
+    ASSERT_EQ(readPlainDocument(plain, false, list), ReadResult::Ok);
+    ASSERT_EQ(list.devices.size(), 1);
+    EXPECT_EQ(list.devices[0].name, QStringLiteral("Gate north"));
+    EXPECT_EQ(list.devices[0].address, QStringLiteral("192.168.1.20"));
+    EXPECT_EQ(list.devices[0].password, QStringLiteral("Cam-pw-77"));
+}
+
+// The export sealed the devices' passwords under 5 to 8 digits at 10096
+// rounds: every PIN was guessed in hours. A new file takes a pass phrase of
+// kMinPassPhraseChars characters at least and 200000 rounds, and names them.
+TEST(DeviceListJson, ANewFileTakesAPassPhraseAndNamesItsRounds)
+{
+    const QJsonObject plain = plainDocument(sampleList(), false);
+    const struct {
+        const char *what;
+        QString phrase;
+        bool sealed;
+    } cases[] = {
+        {"a PIN of five digits", "13579", false},
+        {"eight digits", "13579246", false},
+        {"one character short", QString(kMinPassPhraseChars - 1, QLatin1Char('p')), false},
+        {"at the floor", QString(kMinPassPhraseChars, QLatin1Char('p')), true},
+        {"digits at the floor", "135792468024", true},
+        {"characters, not bytes, count", QString::fromUtf8("пароль-ключ"), false}, // 11 characters, 21 bytes
+        {"multibyte at the floor", QString::fromUtf8("пароль-ключи"), true},
+    };
+    yd::test::TempDir dir;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray file = sealDocument(plain, c.phrase);
+        EXPECT_EQ(!file.isEmpty(), c.sealed);
+        if (file.isEmpty())
+            continue;
+        EXPECT_GE(QJsonDocument::fromJson(file)["auth"]["iterations"].toInt(), 200000);
+        // The independent reader takes the rounds the file names.
+        const ProcessRun r = run(QStringLiteral("/usr/bin/python3"),
+                                 {dataFile(QStringLiteral("open_device_list.py")), dir.write("list.json", file), c.phrase});
+        ASSERT_EQ(r.code, 0) << r.err.constData();
+        EXPECT_EQ(QJsonDocument::fromJson(r.out).object(), plain);
+    }
+}
+
+// The rounds a file names decide the cost of opening it: only whole numbers
+// from the earlier rounds up to the bound are read.
+TEST(DeviceListJson, RoundsAFileNamesAreRead)
+{
+    const QByteArray file = sealDocument(plainDocument(sampleList(), false), QStringLiteral("13579 north gate"));
+    ASSERT_FALSE(file.isEmpty());
+    const struct {
+        const char *what;
+        QJsonValue rounds; // undefined: the member is taken away
+        OpenResult result;
+        int iterations;
+    } cases[] = {
+        {"as written", kPbkdfIterations, OpenResult::Ok, kPbkdfIterations},
+        {"none named: an earlier file", QJsonValue(QJsonValue::Undefined), OpenResult::Ok, kEarlierPbkdfIterations},
+        {"the earlier rounds", kEarlierPbkdfIterations, OpenResult::Ok, kEarlierPbkdfIterations},
+        {"below the earlier rounds", kEarlierPbkdfIterations - 1, OpenResult::Unreadable, 0},
+        {"past the bound", kMaxPbkdfIterations + 1, OpenResult::Unreadable, 0},
+        {"a fraction", 200000.5, OpenResult::Unreadable, 0},
+        {"a text", QStringLiteral("200000"), OpenResult::Unreadable, 0},
+        {"null", QJsonValue(QJsonValue::Null), OpenResult::Unreadable, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QJsonObject doc = QJsonDocument::fromJson(file).object();
+        QJsonObject auth = doc["auth"].toObject();
+        if (c.rounds.isUndefined())
+            auth.remove(QStringLiteral("iterations"));
+        else
+            auth[QStringLiteral("iterations")] = c.rounds;
+        doc[QStringLiteral("auth")] = auth;
+        Envelope envelope;
+        EXPECT_EQ(readEnvelope(QJsonDocument(doc).toJson(), envelope), c.result);
+        if (c.result == OpenResult::Ok)
+            EXPECT_EQ(envelope.iterations, c.iterations);
+    }
 }
 
 TEST(DeviceListJson, ReadingTakesTheWayTheDocumentAsksFor)

@@ -1,5 +1,5 @@
 // Device-list export and import from the device list page, driven through its
-// buttons, file dialogs and PIN dialog, over a real encrypted database: what
+// buttons, file dialogs and pass phrase dialog, over a real encrypted database: what
 // the files hold, what an import adds, skips and refuses, and that a refused
 // store leaves nothing behind.
 #include "device_page_fixture.h"
@@ -119,7 +119,7 @@ protected:
     void importFromWrongPin(const QString &path)
     {
         whenFileDialogShows(path);
-        whenPinShows("99999");
+        whenPinShows("99999 wrong gate");
         clickButton("m_pbtnImportDevice");
         EXPECT_EQ(penv.toasts.value(penv.toasts.size() - 1), languageText(853));
     }
@@ -175,12 +175,12 @@ TEST_F(DeviceListFlow, ExportFormFollowsTheChosenSuffix)
     EXPECT_EQ(penv.toasts.last(), files_.file("all.xls"));
     EXPECT_EQ(penv.savedToasts, QStringList{files_.file("all.xls")});
 
-    whenPinShows("24680");
+    whenPinShows("24680 east gate");
     exportTo(files_.file("checked.json"));
     QFile f(files_.file("checked.json"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     QJsonObject plain;
-    ASSERT_EQ(YdDeviceListFile::openDocument(f.readAll(), "24680", plain), YdDeviceListFile::OpenResult::Ok);
+    ASSERT_EQ(YdDeviceListFile::openDocument(f.readAll(), "24680 east gate", plain), YdDeviceListFile::OpenResult::Ok);
     const QJsonArray devices = plain["data"].toObject()["Devices"].toArray();
     ASSERT_EQ(devices.size(), 1); // the checked one only
     EXPECT_EQ(devices[0].toObject()["Devicename"].toString(), list->deviceAt(0)->m_name);
@@ -189,6 +189,66 @@ TEST_F(DeviceListFlow, ExportFormFollowsTheChosenSuffix)
     exportTo(files_.file("devices.backup.txt"));
     EXPECT_TRUE(QFile::exists(files_.file("devices.xml")));
     EXPECT_EQ(lastUsedFolder(), files_.path());
+}
+
+// The export asked for 5 to 8 digits. It now takes a pass phrase from the
+// floor up and says what a shorter one lacks; the import still takes the
+// digits of a file the earlier export wrote.
+TEST_F(DeviceListFlow, TheExportTakesAPassPhraseFromTheFloorUpAndAnEarlierPinFileStillImports)
+{
+    const quint64 folder = addGroupRow("Site", 1);
+    addDeviceRows("Gate", folder, 1);
+    openPage();
+    checkRow(0);
+    const QString shortPhrase = QString(YdDeviceListFile::kMinPassPhraseChars - 1, QLatin1Char('x'));
+    const QString phrase = shortPhrase + "y";
+    QString title, placeholder;
+    QStringList refusals;
+    bool stayedOpen = false;
+    whenModal(
+        [](QWidget *w) {
+            auto *dlg = qobject_cast<Dialog_Base *>(w);
+            return dlg && qobject_cast<ydVerifyPassWord *>(dlg->content());
+        },
+        [&](QWidget *w) {
+            auto *frame = static_cast<Dialog_Base *>(w);
+            auto *content = qobject_cast<ydVerifyPassWord *>(frame->content());
+            title = frame->windowTitle();
+            placeholder = content->entry()->placeholderText();
+            for (const QString &typed : {QStringLiteral("13579"), shortPhrase}) {
+                content->entry()->clear();
+                QTest::keyClicks(content->entry(), typed);
+                QTest::mouseClick(content->okButton(), Qt::LeftButton);
+                refusals << content->refusal();
+            }
+            stayedOpen = frame->isVisible();
+            content->entry()->clear();
+            QTest::keyClicks(content->entry(), phrase);
+            QTest::mouseClick(content->okButton(), Qt::LeftButton);
+        });
+    exportTo(files_.file("checked.json"));
+    const QString tooShort = languageText(3483).arg(YdDeviceListFile::kMinPassPhraseChars);
+    EXPECT_FALSE(tooShort.isEmpty());
+    EXPECT_TRUE(tooShort.contains(QString::number(YdDeviceListFile::kMinPassPhraseChars))) << tooShort.toStdString();
+    EXPECT_EQ(refusals, QStringList({tooShort, tooShort}));
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(title, languageText(3481));
+    EXPECT_EQ(placeholder, languageText(3482).arg(YdDeviceListFile::kMinPassPhraseChars));
+    QFile f(files_.file("checked.json"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QJsonObject plain;
+    EXPECT_EQ(YdDeviceListFile::openDocument(f.readAll(), phrase, plain), YdDeviceListFile::OpenResult::Ok);
+
+    // A file of the earlier export, opened with its five digits.
+    const QString earlier = files_.write(
+        "earlier.json",
+        [] {
+            QFile e(yd::test::sourceDir() + "/tests/Equipmentmanagement/data/earlier_pin_list.json");
+            return e.open(QIODevice::ReadOnly) ? e.readAll() : QByteArray();
+        }());
+    importFrom(earlier, "13579");
+    EXPECT_EQ(files()->lastReport().added, 1);
+    EXPECT_TRUE(deviceNamesInDatabase().contains("Gate north")) << deviceNamesInDatabase().join(',').toStdString();
 }
 
 TEST_F(DeviceListFlow, JsonImportAddsNewDevicesSkipsConfiguredOnesAndRefusesBadRowsWithReasons)
@@ -208,7 +268,7 @@ TEST_F(DeviceListFlow, JsonImportAddsNewDevicesSkipsConfiguredOnesAndRefusesBadR
                  << fileDevice(6, "Yard", "127.0.0.1", 3, 10)
                  << fileDevice(7, QString(1025, 'm'), "127.0.0.1", 4, 11);
     const QString path = files_.write("list.json",
-                                      YdDeviceListFile::sealDocument(YdDeviceListFile::plainDocument(file, false), "13579"));
+                                      YdDeviceListFile::sealDocument(YdDeviceListFile::plainDocument(file, false), "13579 north gate"));
     // An unknown protocol word makes a private device.
     QJsonObject plain = YdDeviceListFile::plainDocument(file, false);
     QJsonObject data = plain["data"].toObject();
@@ -218,13 +278,13 @@ TEST_F(DeviceListFlow, JsonImportAddsNewDevicesSkipsConfiguredOnesAndRefusesBadR
     devs[5] = yard;
     data["Devices"] = devs;
     plain["data"] = data;
-    files_.write("list.json", YdDeviceListFile::sealDocument(plain, "13579"));
+    files_.write("list.json", YdDeviceListFile::sealDocument(plain, "13579 north gate"));
 
     // The wrong PIN first: refused, nothing added.
     importFromWrongPin(path);
     EXPECT_EQ(deviceRows(), 1);
 
-    importFrom(path, "13579");
+    importFrom(path, "13579 north gate");
     const auto &report = files()->lastReport();
     EXPECT_EQ(report.added, 3);
     EXPECT_EQ(report.duplicates, 1);
@@ -529,8 +589,8 @@ TEST_F(DeviceListFlow, DeviceTheDatabaseRefusesLeavesNoGroupOrChannelsBehindInTh
     YdDeviceList file;
     file.devices << fileDevice(1, "fine", "127.0.0.1", 51, 80) << fileDevice(2, "boom", "127.0.0.1", 52, 81);
     const QString path = files_.write("boom.json",
-                                      YdDeviceListFile::sealDocument(YdDeviceListFile::plainDocument(file, false), "13579"));
-    importFrom(path, "13579");
+                                      YdDeviceListFile::sealDocument(YdDeviceListFile::plainDocument(file, false), "13579 north gate"));
+    importFrom(path, "13579 north gate");
     exec("DROP TRIGGER refuse_boom");
 
     EXPECT_EQ(files()->lastReport().added, 1);
@@ -594,6 +654,38 @@ TEST_F(DeviceListFlow, DeviceListDeclaringEntitiesIsRefusedWithAMessage)
     EXPECT_EQ(count("TDevice"), 0);
 }
 
+// The file was opened and read as it came: a pipe picked as a list held the
+// page in its open for as long as no one wrote to it, and a file larger
+// than any list is refused before it is read.
+TEST_F(DeviceListFlow, AListThatIsNoRegularFileOrTooLargeIsRefusedUnread)
+{
+    openPage();
+    const QString pipe = files_.file("pipe.xml");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString big = files_.write("big.xml", "<tree>");
+    ASSERT_TRUE(QFile::resize(big, YdDeviceListFile::kMaxImportFileBytes + 1)); // a hole, as truncate -s
+    const struct {
+        const char *what;
+        QString path;
+        QString toast;
+    } cases[] = {
+        {"a pipe", pipe, languageText(1120)},
+        {"past the bound", big,
+         languageText(3380)
+             .arg(YdDeviceListFile::kMaxImportDevices)
+             .arg(YdDeviceListFile::kMaxImportGroups)
+             .arg(YdDeviceListFile::kMaxImportChannels)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        penv.toasts.clear();
+        whenFileDialogShows(c.path);
+        clickButton("m_pbtnImportDevice");
+        EXPECT_EQ(penv.toasts, QStringList{c.toast});
+        EXPECT_EQ(count("TDevice"), 0);
+    }
+}
+
 TEST_F(DeviceListFlow, WorkbookIsReadOffTheGuiThreadWhileAWindowShowsHowFarItIs)
 {
     openPage();
@@ -648,7 +740,7 @@ TEST_F(DeviceListFlow, ExportedListsAreTheOwnersAloneAndTheDialogSaysCredentials
 
     for (const char *name : {"list.xls", "list.xml", "list.json"}) {
         if (QString(name).endsWith(".json"))
-            whenPinShows("24680");
+            whenPinShows("24680 east gate");
         exportTo(files_.file(name));
         ASSERT_TRUE(QFile::exists(files_.file(name))) << name;
         EXPECT_EQ(QFile::permissions(files_.file(name)), ownerOnly) << name;
@@ -701,7 +793,7 @@ TEST_F(DeviceListFlow, ExportOverAnotherAccountsFileReplacesItWholeOrKeepsItAndS
         penv.savedToasts.clear();
         const bool json = QString(c.name).endsWith(".json");
         if (json)
-            whenPinShows("24680");
+            whenPinShows("24680 east gate");
         bool ok = false;
         {
             // This thread's file access as the operator's account.
@@ -720,7 +812,7 @@ TEST_F(DeviceListFlow, ExportOverAnotherAccountsFileReplacesItWholeOrKeepsItAndS
             YdDeviceList back;
             if (json) {
                 QJsonObject plain;
-                EXPECT_EQ(YdDeviceListFile::openDocument(now, "24680", plain), YdDeviceListFile::OpenResult::Ok);
+                EXPECT_EQ(YdDeviceListFile::openDocument(now, "24680 east gate", plain), YdDeviceListFile::OpenResult::Ok);
             } else if (QString(c.name).endsWith(".xls")) {
                 EXPECT_EQ(YdDeviceListFile::readWorkbook(path, back), YdDeviceListFile::ReadResult::Ok);
                 EXPECT_EQ(back.devices.size(), 1);
@@ -796,10 +888,10 @@ TEST_F(DeviceListFlow, KilledDuringImportsKeepsEveryImportReportedDone)
         for (int round = 1;; ++round) {
             const QString path = files_.write(
                 QString("list%1.json").arg(round),
-                YdDeviceListFile::sealDocument(YdDeviceListFile::plainDocument(listOf(round), false), "13579"));
+                YdDeviceListFile::sealDocument(YdDeviceListFile::plainDocument(listOf(round), false), "13579 north gate"));
             std::printf("at importing %d\n", round);
             std::fflush(stdout);
-            importFrom(path, "13579");
+            importFrom(path, "13579 north gate");
             if (files()->lastReport().added != kDevices)
                 FAIL() << "round " << round << " added " << files()->lastReport().added;
             std::printf("saved %d\n", round);

@@ -8,6 +8,7 @@
 #include "devsim_process.h"
 #include "httpobj.h"
 #include "widget_device_configfile.h"
+#include "ydparamfile.h"
 #include "widget_device_setuser.h"
 #include "yd_clock.h"
 #include "ydverifypassword.h"
@@ -20,6 +21,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
+#include <unistd.h>
 #include "ydlineedit.h"
 
 namespace {
@@ -60,6 +62,27 @@ protected:
             click(file->pathButton());
             click(file->okButton());
         });
+    }
+    // Imports the chosen file into the checked devices with the stored
+    // password, through the import button, until the first row leaves
+    // "sent"; returns that row's state.
+    int importChosenIntoFirstRow()
+    {
+        int state = ydDeviceConfigModel::NotStarted;
+        onDialog([&](Dialog_Base *dlg) {
+            auto *w = contentOf<widget_device_configfile>(dlg);
+            ASSERT_TRUE(w);
+            click(w->pathButton());
+            confirmPassword("Admin123!");
+            click(w->okButton());
+            EXPECT_TRUE(yd::test::waitUntil([&] { return w->model()->state(0) != ydDeviceConfigModel::Sent; }));
+            state = w->model()->state(0);
+            dlg->done(-1);
+        });
+        clickButton("m_pbtnImportConfig");
+        EXPECT_TRUE(allDriven());
+        EXPECT_TRUE(settle());
+        return state;
     }
     void exportFrom(DeviceIteminfo *d)
     {
@@ -519,6 +542,35 @@ TEST_F(ParamFiles, NoPathOrAnUnreadableFileSendsNoConfiguration)
     clickButton("m_pbtnImportConfig");
     ASSERT_TRUE(allDriven());
     EXPECT_EQ(count("/API/Maintenance/ParamManagement/Set"), 0);
+}
+
+// The file was read whole when a device's salt came: one past 2 GiB read as
+// nothing and went to the device as an empty parameter file, with the row
+// saying "sent". A file larger than any parameter file is refused unread.
+TEST_F(ParamFiles, AFileLargerThanAnyParameterFileIsRefusedUnread)
+{
+    openWithDevices({"Gate"});
+    DeviceIteminfo *gate = loggedIn(0);
+    gate->m_checked = true;
+    const struct {
+        const char *what;
+        qint64 size;
+    } cases[] = {
+        {"past 2 GiB", qint64(2200) << 20},
+        {"one byte past the bound", YdParamFile::kMaxFileBytes + 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        chosen = dir.write("big.bin", "device parameters");
+        // The rest a hole, as truncate -s makes it.
+        ASSERT_EQ(::truncate(QFile::encodeName(chosen).constData(), off_t(c.size)), 0);
+        sim.command("http_api", "clear");
+        penv.toasts.clear();
+        EXPECT_EQ(importChosenIntoFirstRow(), ydDeviceConfigModel::Failed);
+        EXPECT_EQ(count("/API/Maintenance/ParamManagement/Set"), 0);
+        EXPECT_EQ(penv.toasts, QStringList{languageText(3486).arg(48)});
+        QFile::remove(chosen);
+    }
 }
 
 // The import sends the file the operator opened, whatever its name: not a

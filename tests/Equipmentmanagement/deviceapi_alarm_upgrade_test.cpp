@@ -178,25 +178,38 @@ TEST_F(DeviceApiTest, DiskAlarmTextsAndLogTypes)
     EXPECT_EQ(apiEnv.of("log").size(), 1);
 }
 
+// The delayed row is the camera's disk row as the first one was: a search of
+// the log by the camera's disk type finds every row of the messages.
 TEST_F(DeviceApiTest, RepeatedCameraDiskMessagesAreLoggedOncePerQuarterHour)
 {
-    yd::ManualClock clock(QDateTime(QDate(2026, 5, 1), QTime(12, 0)));
-    yd::ScopedClock guard(clock);
-    dev->m_devType = 4;
-    for (int i = 0; i < 3; ++i) {
-        dev->addHddAlarm(QJsonObject{{"HddStatus", 0}, {"HddSN", QString("SN%1").arg(i)}});
-        clock.advance(20000);
+    const struct {
+        int status, logType;
+    } cases[] = {{0, 30}, {3, 32}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.status);
+        apiEnv.calls.clear();
+        delete dev;
+        dev = new DeviceIteminfo(true);
+        wire(dev);
+        yd::ManualClock clock(QDateTime(QDate(2026, 5, 1), QTime(12, 0)));
+        yd::ScopedClock guard(clock);
+        dev->m_devType = 4;
+        for (int i = 0; i < 3; ++i) {
+            dev->addHddAlarm(QJsonObject{{"HddStatus", c.status}, {"HddSN", QString("SN%1").arg(i)}});
+            clock.advance(20000);
+        }
+        EXPECT_EQ(apiEnv.of("popup").size(), 3);
+        ASSERT_EQ(apiEnv.of("log").size(), 1); // the first at once
+        EXPECT_EQ(apiEnv.of("log")[0].a, c.logType);
+        ASSERT_TRUE(dev->m_diskLogTimer->isActive());
+        EXPECT_EQ(dev->m_diskLogTimer->interval(), 900000);
+        QMetaObject::invokeMethod(dev->m_diskLogTimer, "timeout");
+        ASSERT_EQ(apiEnv.of("log").size(), 2);
+        const Call late = apiEnv.of("log")[1];
+        EXPECT_EQ(late.a, c.logType);
+        EXPECT_TRUE(late.obj.value("text").toString().contains("SN2")); // the newest message
+        EXPECT_EQ(late.obj.value("time").toString(), QDateTime(QDate(2026, 5, 1), QTime(12, 0, 40)).toString(Qt::ISODate));
     }
-    EXPECT_EQ(apiEnv.of("popup").size(), 3);
-    ASSERT_EQ(apiEnv.of("log").size(), 1); // the first at once
-    ASSERT_TRUE(dev->m_diskLogTimer->isActive());
-    EXPECT_EQ(dev->m_diskLogTimer->interval(), 900000);
-    QMetaObject::invokeMethod(dev->m_diskLogTimer, "timeout");
-    ASSERT_EQ(apiEnv.of("log").size(), 2);
-    const Call late = apiEnv.of("log")[1];
-    EXPECT_EQ(late.a, 23);
-    EXPECT_TRUE(late.obj.value("text").toString().contains("SN2")); // the newest message
-    EXPECT_EQ(late.obj.value("time").toString(), QDateTime(QDate(2026, 5, 1), QTime(12, 0, 40)).toString(Qt::ISODate));
 }
 
 TEST_F(DeviceApiTest, DiskChangedErrorMessages)
@@ -254,7 +267,6 @@ TEST_F(UpgradeTest, CheckAnswersRaiseTheNoticeOrOpenTheDialog)
         dev->m_ftpUpgradeState = 0;
         setDevice({{"upgrade", c.upgrade}});
         ASSERT_TRUE(dev->requestUpgradeCheck(c.automatic, c.index)) << c.what;
-        dev->m_autoUpgradeCheck = c.automatic;
         EXPECT_EQ(dev->m_upgrade.mode, c.automatic ? 1 : 2);
         ASSERT_TRUE(settle());
         EXPECT_EQ(dev->m_ftpUpgradeState, c.notice) << c.what;
@@ -272,7 +284,6 @@ TEST_F(UpgradeTest, CheckAnswersRaiseTheNoticeOrOpenTheDialog)
     apiEnv.dialogResult = -1;
     setDevice({{"upgrade", newer}});
     dev->requestUpgradeCheck(false, 171);
-    dev->m_autoUpgradeCheck = false;
     ASSERT_TRUE(settle());
     EXPECT_EQ(dev->m_ftpUpgradeState, 1);
 }
@@ -281,13 +292,11 @@ TEST_F(UpgradeTest, CheckFailuresAreShownOnlyForUserChecks)
 {
     setDevice({{"upgrade_result", "fail"}, {"upgrade_reason", "CHK_VER_RES_TIMEOUT"}});
     dev->m_upgrade.setUpgradeInfo(QJsonObject{{"x", 1}}, true);
-    dev->m_autoUpgradeCheck = true;
     dev->requestUpgradeCheck(true, 235);
     ASSERT_TRUE(settle());
     EXPECT_EQ(recEnv.count("toast"), 0);
     EXPECT_TRUE(dev->m_upgrade.upgradeInfo.isEmpty());
 
-    dev->m_autoUpgradeCheck = false;
     dev->requestUpgradeCheck(false, 171);
     ASSERT_TRUE(settle());
     ASSERT_EQ(recEnv.count("toast"), 1);
@@ -316,7 +325,6 @@ TEST_F(UpgradeTest, AUsersCheckIsSentOnceUntilItsAnswerCame)
     setDevice({{"upgrade", newer}});
     // The device answers late: the second click meanwhile sends nothing.
     mode(check, "auto", QJsonObject{{"delay", 0.5}});
-    dev->m_autoUpgradeCheck = false;
     EXPECT_TRUE(dev->requestUpgradeCheck(false, 171));
     EXPECT_FALSE(dev->requestUpgradeCheck(false, 171)) << "second click";
     ASSERT_TRUE(settle());
@@ -353,6 +361,56 @@ TEST_F(UpgradeTest, AUsersCheckIsSentOnceUntilItsAnswerCame)
     }
 }
 
+// After a login the record checks for firmware by itself, silently; a check
+// the operator starts later is the operator's: its failure is told, however
+// the device fails. And a later automatic check is silent again.
+TEST_F(UpgradeTest, AUsersCheckAfterTheLoginsOwnCheckTellsItsFailure)
+{
+    const QString check = QStringLiteral("/API/Maintenance/FtpUpgrade/Check");
+    const struct {
+        const char *what;
+        QJsonObject device; // what the device holds for the operator's check
+        const char *mode;   // how the check's path answers it (nullptr: as the device holds)
+        int text;
+    } cases[] = {
+        {"refused with a reason", {{"upgrade_result", "fail"}, {"upgrade_reason", "CHK_VER_RES_NETWORKERROR"}}, nullptr,
+         373},
+        {"HTTP error", {}, "error", 2343},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        sim.command("http_api", "clear");
+        setDevice({{"upgrade_result", "success"}, {"upgrade_reason", ""}});
+        recEnv.calls.clear();
+        apiEnv.calls.clear();
+        dev->logout(false, false, false, true);
+        dev->m_ftpUpgradeState = 0;
+        // The information query of the login starts the automatic check.
+        DeviceIteminfo::firmwareCheckSlot() = QDateTime();
+        dev->m_needQueryInfo = true;
+        bool update = false;
+        dev->queryDevInfo(update);
+        ASSERT_TRUE(settle());
+        ASSERT_EQ(paths().count(check), 1);
+        EXPECT_EQ(dev->m_ftpUpgradeState, 1); // newer firmware announced
+        EXPECT_EQ(recEnv.count("toast"), 0);
+
+        setDevice(c.device);
+        if (c.mode)
+            mode(check, c.mode, {{"status", 500}, {"body", QJsonObject{}}});
+        ASSERT_TRUE(dev->requestUpgradeCheck(false, 235));
+        ASSERT_TRUE(settle());
+        ASSERT_EQ(recEnv.count("toast"), 1);
+        EXPECT_EQ(recEnv.calls.last().obj.value("text").toString(), languageText(c.text));
+        EXPECT_EQ(apiEnv.of("hideWaiting").size(), 1);
+
+        // An automatic check failing afterwards says nothing.
+        ASSERT_TRUE(dev->requestUpgradeCheck(true, 235));
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(recEnv.count("toast"), 1);
+    }
+}
+
 // The device answers the user's check only after the record logged out (the
 // operator moved on): the answer opens nothing and stores nothing.
 TEST_F(UpgradeTest, ACheckAnswerAfterTheLogoutLandsNowhere)
@@ -364,7 +422,6 @@ TEST_F(UpgradeTest, ACheckAnswerAfterTheLogoutLandsNowhere)
         apiEnv.dialogs.clear();
         dev->m_ftpUpgradeState = 0;
         mode(check, "auto", QJsonObject{{"delay", 0.5}});
-        dev->m_autoUpgradeCheck = automatic;
         ASSERT_TRUE(dev->requestUpgradeCheck(automatic, automatic ? 235 : 171));
         ASSERT_TRUE(yd::test::waitUntil([&] { return paths().contains(check); }));
         dev->logout(false, false, false, true);
@@ -381,7 +438,7 @@ TEST_F(UpgradeTest, PendingAutomaticCheckBecomesTheUsersCheck)
     mode("/API/Maintenance/FtpUpgrade/Check", "silence");
     EXPECT_EQ(dev->checkFirmwareUpgrade(false), 0);
     dev->requestUpgradeCheck(true, 235);
-    dev->m_autoUpgradeCheck = true;
+    EXPECT_TRUE(dev->m_autoUpgradeCheck); // set by the automatic check itself
     EXPECT_EQ(dev->checkFirmwareUpgrade(false), 1);
     EXPECT_EQ(dev->m_upgrade.mode, 2);
     EXPECT_FALSE(dev->m_autoUpgradeCheck);

@@ -9,6 +9,23 @@ using namespace apitest;
 
 namespace {
 
+// Channel records 0 .. count-1 of the test's device, owned by `owner`, ids
+// from `firstId`, named by `name` with the channel's number.
+QList<ydChannelData *> channelRecords(QObject *owner, const DeviceIteminfo *device, int count, quint64 firstId,
+                                      const char *name)
+{
+    QList<ydChannelData *> out;
+    for (int i = 0; i < count; ++i) {
+        auto *c = new ydChannelData(owner);
+        c->row.ID = firstId + quint64(i);
+        c->row.NO = quint64(i);
+        c->row.DeviceID = quint64(device->m_id);
+        c->row.Name = QString::fromLatin1(name).arg(i + 1);
+        out << c;
+    }
+    return out;
+}
+
 TEST_F(DeviceApiTest, PushedMessagesReachTheirHandlers)
 {
     dev->m_paramWrap->init(3, QJsonObject{{"ChannelNum", 2}}, 0, false);
@@ -121,20 +138,68 @@ TEST_F(DeviceApiTest, DefaultChannelNamesFollowTheDeviceKind)
     EXPECT_EQ(dev->channelName(0), "CH1");
 }
 
+// A recorder of ten channels, four wireless then six digital: the channel
+// configuration's keys CH1 ... CH10 sort as text with CH10 second, yet each
+// entry is its channel. Default names, the wireless marks, the OSD names
+// read in and a rename written back all land on the channel they belong to.
+TEST_F(DeviceApiTest, ChannelEntriesOfTenChannelsGoToTheirChannelNumbers)
+{
+    QJsonObject config, osd;
+    QStringList wanted;
+    for (int i = 1; i <= 10; ++i) {
+        const bool wireless = i <= 4;
+        config.insert(QString("CH%1").arg(i), QJsonObject{{"camera_type", wireless ? "Wireless" : "Digital"}});
+        const QString key = wireless ? QString("WIFI_CH%1").arg(i) : QString("IP_CH%1").arg(i - 4);
+        osd.insert(key, QJsonObject{{"name", QJsonObject{{"text", QString("Camera %1").arg(i)}}}});
+        wanted << QString("Camera %1").arg(i);
+    }
+    setDevice({{"channel_config", config}, {"osd", osd}});
+    dev->postHttpRequest("/API/ChannelConfig/ChannelConfig/Get", QJsonObject{{"version", "1.0"}}, 188, 20);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(dev->m_channelConfigNames,
+              (QStringList{"WIFI_CH1", "WIFI_CH2", "WIFI_CH3", "WIFI_CH4", "IP_CH1", "IP_CH2", "IP_CH3", "IP_CH4",
+                           "IP_CH5", "IP_CH6"}));
+    EXPECT_EQ(dev->m_wirelessMask, 0xfu);
+    EXPECT_EQ(dev->m_wirelessCount, 4);
+    EXPECT_EQ(dev->m_digitalCount, 6);
+
+    dev->m_devType = 3;
+    dev->m_channelConfigPage = true;
+    QObject owner;
+    recEnv.channels = channelRecords(&owner, dev, 10, 200, "local %1");
+    const auto names = [&] {
+        QStringList out;
+        for (ydChannelData *c : recEnv.channels)
+            out << c->row.Name;
+        return out;
+    };
+    dev->queryChannelOsd(true);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(names(), wanted);
+
+    // The second channel renamed: the device's entry of that channel changes.
+    recEnv.channels[1]->row.Name = "Gate";
+    dev->setRenameList({recEnv.channels[1]});
+    dev->queryChannelOsd(false);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return paths().contains("/API/ChannelConfig/OSD/Set"); }));
+    ASSERT_TRUE(settle());
+    const QJsonObject stored = sim.command("http_api", "device").value("device").toObject().value("osd").toObject();
+    const auto text = [&](const char *key) {
+        return stored.value(key).toObject().value("name").toObject().value("text").toString();
+    };
+    EXPECT_EQ(text("WIFI_CH2"), "Gate");
+    EXPECT_EQ(text("IP_CH1"), "Camera 5");
+    EXPECT_EQ(text("IP_CH6"), "Camera 10");
+    recEnv.channels.clear();
+}
+
 class ChannelNameTest : public DeviceApiTest {
 protected:
     void SetUp() override
     {
         DeviceApiTest::SetUp();
         dev->m_devType = 0; // defaults CH1, CH2, ...
-        for (int i = 0; i < 4; ++i) {
-            auto *c = new ydChannelData(&owner);
-            c->row.ID = quint64(100 + i);
-            c->row.NO = quint64(i);
-            c->row.DeviceID = quint64(dev->m_id);
-            c->row.Name = QString("CH%1").arg(i + 1);
-            recEnv.channels << c;
-        }
+        recEnv.channels = channelRecords(&owner, dev, 4, 100, "CH%1");
     }
     QStringList names() const
     {

@@ -199,13 +199,15 @@ TEST_F(GroupPage, ACameraShapeThatCannotBeSavedIsNeitherShownNorReportedAsSaved)
     EXPECT_EQ(penv.toasts, QStringList({languageText(17)}));
     exec("DROP TRIGGER refuse");
 
-    // The channel goes while the dialog is open (its device came back with
-    // fewer channels): Save touches nothing and says so.
+    // The channel goes while the dialog is open (removed from the device
+    // tree meanwhile): Save touches nothing and says so.
     penv.toasts.clear();
     whenDialogShows([&](Dialog_Base *dlg) {
         auto *w = qobject_cast<widget_channel_modify *>(dlg->content());
         ASSERT_TRUE(w);
-        ydTreeModel::instance()->pruneDeviceChannels(quint64(gateId), 1);
+        for (ydChannelData *c : ydTreeModel::instance()->channelsOfDeviceAll(quint64(gateId)))
+            if (c->channelIndex() >= 1)
+                ydTreeModel::instance()->removeChannel(c->id());
         ASSERT_TRUE(ch.isNull());
         QTest::mouseClick(w->m_radioball, Qt::LeftButton);
         QTest::mouseClick(w->m_btnSave, Qt::LeftButton);

@@ -1,6 +1,8 @@
 // The login JSON a record hands to the device SDK.
 #include "record_fixture.h"
 
+#include "ydequipmentmodel.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -110,6 +112,28 @@ TEST_F(RecordTest, CustomerSwitchesOfTheLoginJson)
     d.m_webPort = 80;
     EXPECT_EQ(loginJson(d)["real_protocol"].toString(), "http");
     cfg = saved;
+}
+
+// The ONVIF road answers Basic on plain links only with the device's leave.
+TEST_F(RecordTest, LoginJsonCarriesTheLeaveForBasic)
+{
+    for (const bool allowed : {false, true}) {
+        DeviceIteminfo d(false);
+        d.m_address = "10.0.0.1";
+        d.m_loginType = 3;
+        d.m_basicAuthAllowed = allowed;
+        const QJsonObject j = loginJson(d);
+        ASSERT_TRUE(j.contains("basic_auth_allowed"));
+        EXPECT_EQ(j["basic_auth_allowed"].toBool(), allowed);
+    }
+    // Stored and read back with the device's row.
+    DeviceIteminfo d(false);
+    d.m_basicAuthAllowed = true;
+    const YdDeviceRecord row = YdEquipmentModel::recordOf(&d);
+    EXPECT_TRUE(row.AllowBasicAuth);
+    DeviceIteminfo back(false);
+    back.loadFromRecord(row);
+    EXPECT_TRUE(back.m_basicAuthAllowed);
 }
 
 TEST_F(RecordTest, LoginJsonCarriesTheCredentialsOnlyThere)

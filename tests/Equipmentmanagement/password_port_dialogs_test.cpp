@@ -57,6 +57,7 @@ protected:
 TEST_F(EntryDialogs, ThePasswordEntryAcceptsOnlyWhatItMayAndSaysWhy)
 {
     const QString empty = languageText(1671), wrong = languageText(853), shortPin = languageText(2716);
+    const QString phraseShort = languageText(3483).arg(13);
     const struct {
         const char *what;
         bool check;          // setPassword was called
@@ -66,6 +67,7 @@ TEST_F(EntryDialogs, ThePasswordEntryAcceptsOnlyWhatItMayAndSaysWhy)
         int result;
         QStringList refusals;
         QString accepted;    // the password handed back
+        int phraseFloor = 0; // pass phrase mode with this floor
     } cases[] = {
         {"no expected password takes any entry", false, "", false, {"any thing"}, 1, {}, "any thing"},
         {"the stored password", true, "Dev#2026", false, {"Dev#2026"}, 1, {}, "Dev#2026"},
@@ -77,6 +79,10 @@ TEST_F(EntryDialogs, ThePasswordEntryAcceptsOnlyWhatItMayAndSaysWhy)
         {"four digits are too few, five pass", false, "", true, {"1234", "12345"}, 1, {shortPin}, "12345"},
         {"digits only: letters and a ninth digit are not taken", false, "", true, {"12ab3456789"}, 1, {},
          "12345678"},
+        {"a pass phrase below its floor is refused with the floor named", false, "", false,
+         {"13579", "short phrase", "long enough phrase"}, 1, {phraseShort, phraseShort}, "long enough phrase", 13},
+        {"without a floor any entry of a file to open passes, digits too", false, "", false, {"13579"}, 1, {}, "13579",
+         0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -86,6 +92,8 @@ TEST_F(EntryDialogs, ThePasswordEntryAcceptsOnlyWhatItMayAndSaysWhy)
             entry->setPassword(c.expected);
         if (c.digits)
             entry->setDigitsOnly();
+        if (c.phraseFloor)
+            entry->setPassPhrase(c.phraseFloor, 128);
         const int r = run(entry, "Login", [&](Dialog_Base *frame) {
             for (QString t : c.typed) {
                 const bool enter = t.startsWith('\n');

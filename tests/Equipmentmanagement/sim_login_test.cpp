@@ -3,6 +3,7 @@
 #include "record_fixture.h"
 
 #include "devevents.h"
+#include "language_text.h"
 #include "deviceeventrelay.h"
 #include "ydchanneldata.h"
 #include "yddev.h"
@@ -133,13 +134,20 @@ TEST_F(SimRecordTest, WrongPasswordEndsTheLoginWithStatus5)
 
 TEST_F(SimRecordTest, RefusalsByCode)
 {
-    // Login answer codes of the simulated device and the status they end in.
-    const struct { int loginCode; int status; bool endsLogin; } cases[] = {
-        {113, 12, true},  // address locked
-        {153, 16, true},  // login failed or blocked
-        {110, 9, true},   // user disabled
-        {106, 6, true},   // no right
-        {107, 7, false},  // address filtered: the SDK keeps trying
+    // The program's texts, which the refusals name.
+    if (!languageTextTable() || languageTextTable()->count <= 2800)
+        loadLanguageTable(yd::test::binDir() + "/Language/ENU.xml");
+    // Login answer codes of the simulated device, the status they end in
+    // and the reason the operator reads (0: not looked at here).
+    const struct { int loginCode; int status; bool endsLogin; int reason; } cases[] = {
+        {113, 12, true, 0},     // address locked (a count-down text)
+        {153, 16, true, 1745},  // login failed or blocked
+        {110, 9, true, 301},    // user disabled
+        {106, 6, true, 313},    // no right
+        {107, 7, false, 0},     // address filtered: the SDK keeps trying
+        // A web interface version the client cannot use: it used to be no
+        // status at all, the device showed "connecting" for ever.
+        {158, 20, true, 3507},
     };
     for (const auto &c : cases) {
         ASSERT_TRUE(startSim(QJsonObject{{"login_code", c.loginCode}}));
@@ -154,6 +162,10 @@ TEST_F(SimRecordTest, RefusalsByCode)
         EXPECT_EQ(d.connection() == nullptr, c.endsLogin) << c.loginCode;
         if (c.endsLogin) {
             EXPECT_EQ(d.m_connStatus, c.status) << c.loginCode;
+        }
+        if (c.reason) {
+            EXPECT_FALSE(languageText(c.reason).isEmpty()) << c.reason;
+            EXPECT_EQ(d.failureText(), languageText(c.reason)) << c.loginCode;
         }
         d.logout(false, false, true, true);
         sim.stop();

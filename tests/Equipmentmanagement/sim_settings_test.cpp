@@ -208,7 +208,6 @@ TEST_F(ProfileTest, UpgradeDialogTextsFollowTheProfileAndTheLanguage)
         dev->m_ftpUpgradeState = 0;
         setDevice({{"upgrade", c.upgrade}});
         ASSERT_TRUE(dev->requestUpgradeCheck(false, 171)) << c.what;
-        dev->m_autoUpgradeCheck = false;
         ASSERT_TRUE(settle());
         ASSERT_EQ(apiEnv.dialogs.size(), 1) << c.what;
         if (!c.progress.isEmpty()) {

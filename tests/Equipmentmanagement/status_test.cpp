@@ -76,6 +76,9 @@ TEST_F(RecordTest, FailureCodesEndTheLoginAndKeepTheirCode)
         {"ip filter", 7, false},             {"force change password", 10, false},
         // Hikvision's refusals used to be ignored, leaving the device logged in.
         {"password error", 5, true},         {"login no right", 6, true},
+        // A web interface version the client cannot use used to be ignored:
+        // "connecting" for ever, no reason.
+        {"http api version error", 20, true},
     };
     for (const auto &c : cases) {
         DeviceIteminfo d(false);
@@ -137,8 +140,9 @@ TEST_F(RecordTest, DeviceLoginModeToastsByCode)
     d.m_secondLogin = true;
     d.updateInfoByOthers(QStringLiteral("user or password error"), &d);
     d.updateInfoByOthers(QStringLiteral("unknown error"), &d);
-    // One toast for code 5 (text 484); none for code 3.
-    EXPECT_EQ(env.toasts.size(), 1);
+    d.updateInfoByOthers(QStringLiteral("http api version error"), &d);
+    // One toast for code 5 (text 484), one for code 20 (its reason); none for code 3.
+    EXPECT_EQ(env.toasts.size(), 2);
 }
 
 // A language table whose text n is "T<n>", and text 1192 the lock text.

@@ -319,10 +319,55 @@ TEST_F(TreeEditTest, StatusStormReachesItemsAndRefreshesOnce)
         EXPECT_EQ(c->online, 1);
         EXPECT_EQ(c->previewStatus(), 1);
     }
-    // A device that reports fewer channels loses the others everywhere.
-    EXPECT_EQ(tree->pruneDeviceChannels(quint64(camA), 2), (QSet<int>{0, 1}));
-    EXPECT_EQ(tree->channelsOfDeviceAll(quint64(camA)).size(), 2);
-    EXPECT_EQ(tree->findGroup(groupA)->childCount(), 2);
+}
+
+// A device that logs in once reporting fewer channels (a partial read, a
+// licence change, a recorder that answered with fewer sources) keeps the
+// others with everything stored for them: the channels above the count stay
+// in the tree and the database, marked as not reported, and are the same
+// channels, with their names, when the device reports them again. Only the
+// operator removes channels.
+TEST_F(TreeEditTest, AFewerChannelsLoginKeepsTheOtherChannelsMarkedAbsent)
+{
+    YdModelRecordEnv records;
+    DeviceRecordEnv::install(&records);
+    struct Uninstall {
+        ~Uninstall() { DeviceRecordEnv::install(nullptr); }
+    } uninstall;
+    DeviceIteminfo *da = list->findDevice(quint64(camA));
+    ASSERT_TRUE(da);
+    ASSERT_EQ(da->m_channelNum, 4u);
+    da->m_loggedIn = true;
+    da->m_connStatus = 1;
+    const QList<quint64> ids = channelIdsOf(groupA);
+    const auto stored = [&] {
+        flushDatabase();
+        return column("SELECT COUNT(*) FROM TGroupChannel WHERE DeviceID = ?", {camA}).toInt();
+    };
+    const auto reported = [&] {
+        QList<int> out;
+        for (ydChannelData *c : tree->channelsOfDeviceAll(quint64(camA)))
+            out << c->online;
+        return out;
+    };
+    const struct {
+        int count;
+        QList<int> online;
+    } logins[] = {{2, {1, 1, 0, 0}}, {4, {1, 1, 1, 1}}, {1, {1, 0, 0, 0}}, {4, {1, 1, 1, 1}}};
+    for (const auto &l : logins) {
+        SCOPED_TRACE(l.count);
+        EXPECT_TRUE(da->updateChannels(l.count, da->m_analogNum)); // no rows to add
+        EXPECT_EQ(da->m_channelNum, uint(l.count));
+        EXPECT_TRUE(da->m_newChannels.isEmpty());
+        EXPECT_EQ(channelIdsOf(groupA), ids);
+        EXPECT_EQ(stored(), 4);
+        tree->updateDeviceChannelState(da, -1, true, false);
+        EXPECT_EQ(reported(), l.online);
+    }
+    EXPECT_EQ(childNames(tree->findGroup(groupA)), (QStringList{"CamA ch1", "CamA ch2", "CamA ch3", "CamA ch4"}));
+    // The operator's removal still removes.
+    tree->removeChannel(ids[3]);
+    EXPECT_EQ(stored(), 3);
 }
 
 // A device's state reaching its channels is one change notice over their

@@ -653,13 +653,12 @@ TEST_F(SwitchPanels, OneOfThePollsRepliesFailingShowsAnErrorAndKeepsTheTables)
     }
     // A switch that stays silent is not told of at every poll: the polls
     // after the first failure of a kind show nothing, until it answered.
-    // The panel's own five-second poll may fail in between too (a loaded
-    // machine took that long for a round): at least this poll has failed.
     for (int round = 0; round < 2; ++round) {
         clearToast();
         const int failed = panel.failedPolls();
         panel.getDevicedetails();
-        ASSERT_TRUE(yd::test::waitUntil([&] { return panel.failedPolls() > failed; }, 30000));
+        // The panel's own poll timer may fail a poll meanwhile too.
+        ASSERT_TRUE(yd::test::waitUntil([&] { return panel.failedPolls() >= failed + 1; }, 30000));
         EXPECT_TRUE(toast().isEmpty()) << toast().toStdString();
     }
     mode(kStatusGet, "auto", {}, "small");

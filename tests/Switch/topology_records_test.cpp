@@ -80,6 +80,30 @@ TEST(TopologyRecords, MissingAndMistypedFieldsTakeDefaults)
     }
 }
 
+// A port past 32 bits, a fraction or a flag is no port (one past 32 bits was
+// cut to its low bits: 4294967297 read as port 1).
+TEST(TopologyRecords, PortsThatAreNoneReadZero)
+{
+    const struct {
+        const char *json;
+        int port;
+    } cases[] = {
+        {R"({"media_port":4294967297})", 0},
+        {R"({"media_port":-4294967295})", 0},
+        {R"({"web_port":1e30})", 0},
+        {R"({"web_port":2.5})", 0},
+        {R"({"web_port":true})", 0},
+        {R"({"web_port":"4294967297"})", 0},
+        {R"({"web_port":"8080"})", 8080},
+        {R"({"media_port":2147483647})", 2147483647},
+        {R"({"media_port":554})", 554},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(topoPortDevice(el(c.json)).port, c.port) << c.json;
+        EXPECT_EQ(topoOtherDevice(el(c.json)).port, c.port) << c.json;
+    }
+}
+
 TEST(TopologyRecords, BrokenRepliesGiveNoDevices)
 {
     const struct {

@@ -4,6 +4,8 @@
 // and a refresh reads the device's state.
 
 #include "deviceapi_test_support.h"
+#include "english_texts.h"
+#include "text_contrast.h"
 
 #include "alarmconfigpage.h"
 #include "localrecord_fixture.h"
@@ -13,6 +15,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTableView>
+#include <QToolTip>
 
 #include <memory>
 
@@ -77,6 +80,25 @@ protected:
         }
         return out;
     }
+    // The tool tip the operator sees with the pointer resting on the switch.
+    QString tipOverSwitch()
+    {
+        QToolTip::hideText();
+        const QPoint at(10, 8);
+        QHelpEvent help(QEvent::ToolTip, at, sw()->mapToGlobal(at));
+        QApplication::sendEvent(sw(), &help);
+        return QToolTip::text();
+    }
+    // How the shown tool tip reads, in the program's skin.
+    yd::test::MeasuredText tipContrast()
+    {
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (top->inherits("QTipLabel") && top->isVisible()) {
+                const QImage shot = top->grab().toImage().convertToFormat(QImage::Format_RGB32);
+                return yd::test::measureText(shot, shot.rect());
+            }
+        return {};
+    }
     bool deviceDisarmed() { return sim.command("http_api", "device").value("device").toObject().value("disarming").toBool(); }
 
     yd::test::TempDir dir;
@@ -132,6 +154,35 @@ TEST_F(ArmingSimTest, TheDeviceSeesEachSetAndARefusedOneTakesTheSwitchBack)
     EXPECT_EQ(dev->m_armState, 1);
     ASSERT_NE(sw(), nullptr);
     EXPECT_TRUE(sw()->getStatus());
+}
+
+// An armed recorder (as the demo's AI recorder is) shows its switch off in
+// the column headed "Disarmed", and the switch says which state it shows;
+// disarmed by the operator, it says so too.
+TEST_F(ArmingSimTest, TheSwitchSaysWhetherTheDeviceIsArmedOrDisarmed)
+{
+    yd::test::EnglishTexts english;
+    yd::test::SkinStyleSheetScope skin;
+    setDevice({{"disarming", false}});
+    makePage();
+    lrtest::clearLastToast();
+    page->metaObject()->invokeMethod(page.get(), "refreshArmInfo");
+    ASSERT_TRUE(yd::test::waitUntil([&] { return lrtest::lastToastText() == languageText(209); }, 10000));
+    EXPECT_EQ(dev->m_armState, 0);
+    EXPECT_EQ(page->armingModel()->headerData(3, Qt::Horizontal, Qt::DisplayRole).toString(), "Disarmed");
+    ASSERT_NE(sw(), nullptr);
+    EXPECT_FALSE(sw()->getStatus());
+    EXPECT_TRUE(tipOverSwitch().startsWith("Armed:")) << tipOverSwitch().toStdString();
+    const yd::test::MeasuredText tip = tipContrast();
+    EXPECT_GE(tip.ratio, 4.5) << tip.describe("the tool tip over the switch");
+
+    flip();
+    ASSERT_TRUE(yd::test::waitUntil([&] { return sets().size() == 1; }, 10000));
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(deviceDisarmed());
+    ASSERT_NE(sw(), nullptr);
+    EXPECT_TRUE(sw()->getStatus());
+    EXPECT_TRUE(tipOverSwitch().startsWith("Disarmed:")) << tipOverSwitch().toStdString();
 }
 
 // The operator flips the switch twice before the device answered the first:

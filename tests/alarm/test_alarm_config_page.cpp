@@ -8,6 +8,7 @@
 #include "alarmconfigpage.h"
 
 #include "databasewrap.h"
+#include "english_texts.h"
 #include "deviceiteminfo.h"
 #include "localrecord_fixture.h"
 #include "model_settings.h"
@@ -27,6 +28,7 @@
 #include <QCursor>
 #include <QMouseEvent>
 #include <QDir>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -193,6 +195,19 @@ protected:
 };
 
 } // namespace
+
+// Where the operator sets Pop-up, the page says that its window opens only
+// while the alarm bar's pop-up switch is on.
+TEST_F(ConfigPageTest, TheLinkageTabNamesTheAlarmBarsPopupSwitch)
+{
+    yd::test::EnglishTexts english;
+    makePage();
+    QLabel *note = page->popupNote();
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_TRUE(note->text().contains("alarm bar's Pop-up switch")) << note->text().toStdString();
+    EXPECT_LT(note->mapTo(page.get(), QPoint()).y(), page->linkTable()->mapTo(page.get(), QPoint()).y());
+}
 
 TEST_F(ConfigPageTest, TheOfferedKindsFollowTheBuildsProfile)
 {

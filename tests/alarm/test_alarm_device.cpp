@@ -283,13 +283,13 @@ TEST_F(AlarmFromDevice, ABurstOfMessagesLosesNoStartOrEnd)
 // statements built by the log writer.
 class LogRowEnv : public AlarmEnv {
 public:
-    AlarmLogStatement alarmLogStatement(int kind, const ydChannelData *, const QDateTime &time) override
+    AlarmLogStatement alarmLogStatement(int kind, const ydChannelData *, const QDateTime &time, int state) override
     {
         LogChannel channel;
         channel.id = 500;
         channel.groupId = 50;
         channel.deviceId = 5;
-        const LogStatement s = YdLog::instance()->buildAlarmLog(kind, channel, time);
+        const LogStatement s = YdLog::instance()->buildAlarmLog(kind, channel, time, state);
         return {s.sql, s.values};
     }
 };

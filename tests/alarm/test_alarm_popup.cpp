@@ -87,7 +87,7 @@ protected:
     void SetUp() override
     {
         QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<resources>\n";
-        for (int i = 0; i < 3000; ++i)
+        for (int i = 0; i < 4000; ++i) // past the last text number
             xml += "<string>t" + QByteArray::number(i) + "</string>\n";
         xml += "</resources>\n";
         loadLanguageTable(dir.write(QStringLiteral("lang.xml"), xml));

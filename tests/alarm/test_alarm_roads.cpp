@@ -21,6 +21,7 @@
 #include "databasewrap.h"
 #include "logenv.h"
 #include "ydalarmlogtable.h"
+#include "english_texts.h"
 #include "ydlog.h"
 
 #include "devevents.h"
@@ -87,13 +88,13 @@ public:
 // The alarm log as the program writes it, every row named channel 500.
 class RoadLogEnv : public AlarmEnv {
 public:
-    AlarmLogStatement alarmLogStatement(int kind, const ydChannelData *, const QDateTime &time) override
+    AlarmLogStatement alarmLogStatement(int kind, const ydChannelData *, const QDateTime &time, int state) override
     {
         LogChannel channel;
         channel.id = 500;
         channel.groupId = 50;
         channel.deviceId = 5;
-        const LogStatement s = YdLog::instance()->buildAlarmLog(kind, channel, time);
+        const LogStatement s = YdLog::instance()->buildAlarmLog(kind, channel, time, state);
         return {s.sql, s.values};
     }
 };
@@ -281,6 +282,20 @@ protected:
         return rows;
     }
 
+    // What the log page says of each motion row of the channel, oldest first.
+    QStringList motionDescriptions()
+    {
+        QStringList out;
+        alarmDb->sendSql({});
+        alarmDb->sendSql([&](ydDataBase *d) {
+            QSqlQuery q(d->database());
+            if (q.exec("SELECT Content FROM TAlarmLog WHERE GroupChannelID = 500 AND LogType = 3 ORDER BY ID"))
+                while (q.next())
+                    out << YdAlarmLogTable::contentText(quint32(q.value(0).toUInt()));
+        });
+        return out;
+    }
+
     yd::test::TempDir dir;
     DataBaseWrap *alarmDb = nullptr;
     RoadLogEnv logEnv;
@@ -342,6 +357,22 @@ TEST_P(AlarmOnRoad, AMotionAlarmIsListedAndLoggedWithinTwoSeconds)
     const qint64 ms = std::max(listedMs, loggedMs);
     if (kRoadTimeChecked) {
         EXPECT_LE(ms, 2000) << c.name << ": listed after " << listedMs << " ms, logged after " << loggedMs << " ms";
+    }
+    // The log tells the alarm's beginning from its end: the maker's
+    // recorder ends its alarm too.
+    {
+        yd::test::EnglishTexts english;
+        // (The camera's event service may tell the beginning twice.)
+        const QStringList began = motionDescriptions();
+        ASSERT_FALSE(began.isEmpty());
+        for (const QString &row : began)
+            EXPECT_EQ(row, "Motion detection started");
+        if (c.loginType == 0) {
+            ASSERT_EQ(
+                sim.command("sdk", "alarm", {{"code", 191}, {"channel", 1}, {"state", 0}}).value("sent").toInt(), 1);
+            ASSERT_TRUE(waitUntil([&] { return motionLogRows() >= 2; }, 10000)) << "the end's log row";
+            EXPECT_EQ(motionDescriptions(), (QStringList{"Motion detection started", "Motion detection ended"}));
+        }
     }
     ASSERT_FALSE(speakerCalls.empty()) << "the speaker seam hears the start";
     EXPECT_EQ(speakerCalls.front().first, &channel);

@@ -33,7 +33,7 @@ public:
     {
         deviceLogs.push_back({d, type, t, text});
     }
-    AlarmLogStatement alarmLogStatement(int kind, const ydChannelData *c, const QDateTime &t) override
+    AlarmLogStatement alarmLogStatement(int kind, const ydChannelData *c, const QDateTime &t, int) override
     {
         statements.push_back(kind);
         return {QStringLiteral("insert %1").arg(kind), {kind, QVariant::fromValue<quintptr>(quintptr(c)), t}};

@@ -23,6 +23,11 @@
 #include <QSpinBox>
 #include <QTest>
 #include <QToolButton>
+#include "english_texts.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -35,7 +40,8 @@ protected:
     void SetUp() override
     {
         QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<resources>\n";
-        for (int i = 0; i < 3000; ++i)
+        // Every text the bar shows, the newest too.
+        for (int i = 0; i < 4000; ++i)
             xml += "<string>t" + QByteArray::number(i) + "</string>\n";
         xml += "</resources>\n";
         loadLanguageTable(dir.write(QStringLiteral("lang.xml"), xml));
@@ -263,6 +269,37 @@ TEST_F(AlarmBar, PopupModeMenuStoresTheModeAndChecksOneAction)
     EXPECT_EQ(bar->popupOn(), popupBefore); // the list reads the mode per alarm
     bar->SwitchPopMode();                   // not from a menu action: nothing
     EXPECT_EQ(storedMode, 1);
+}
+
+// The pop-up switch names its mode beside its arrow and says in its tool tip
+// what the modes do; a mode chosen in its menu renames it.
+TEST_F(AlarmBar, ThePopupSwitchNamesItsModeAndWhatTheModesDo)
+{
+    yd::test::EnglishTexts english;
+    const struct {
+        int mode;
+        const char *shown;
+    } cases[] = {{0, "Pop-up: Close"}, {1, "Pop-up: Open"}, {2, "Pop-up: Full screen"}};
+    for (const auto &c : cases) {
+        storedMode = c.mode;
+        auto bar = makeBar();
+        bar->setPopupButtonVisible(true);
+        EXPECT_EQ(bar->popupButton()->text(), c.shown);
+        EXPECT_EQ(bar->popupButton()->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+        for (const char *mode : {"Close", "Open", "Full screen"})
+            EXPECT_TRUE(bar->popupButton()->toolTip().contains(mode)) << mode;
+    }
+    storedMode = 0;
+    auto bar = makeBar();
+    bar->setPopupButtonVisible(true);
+    QTimer::singleShot(0, [&bar] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(bar->popupActions()[1]).center());
+    });
+    QTest::mouseClick(bar->popupButton(), Qt::LeftButton);
+    EXPECT_EQ(storedMode, 1);
+    EXPECT_EQ(bar->popupButton()->text(), "Pop-up: Open");
 }
 
 TEST_F(AlarmBar, FullScreenPageTilesAndSizes)

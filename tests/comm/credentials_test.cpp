@@ -5,6 +5,7 @@
 #include "recoverpswcontext.h"
 
 #include <QNetworkAccessManager>
+#include <QtNumeric>
 #include <gtest/gtest.h>
 
 using namespace commtest;
@@ -349,6 +350,36 @@ TEST_F(RuleTexts, LaterRuleKeepsEarlierKindFlagsAndResetClearsThem)
     cipher.reset();
     EXPECT_FALSE(cipher.data().special || cipher.data().digit || cipher.ruleReceived());
     EXPECT_TRUE(cipher.devicePublicKey().isEmpty());
+}
+
+// A device's lengths and kind count that are no count read as missing (0)
+// in both owners of a rule, instead of wrapping into another number: 1e10
+// once gave a minimum of 1,410,065,408 and 4294967297 one of 1.
+TEST(PasswordRuleNumbers, NumbersThatAreNoCountReadAsMissing)
+{
+    const QJsonValue bad[] = {1e10, 4294967297.0, -1, 2.5, qQNaN(), qInf(), -qInf(), "8", true};
+    for (const char *key : {"min_length", "max_length", "character_combinations_num"}) {
+        for (const QJsonValue &v : bad) {
+            SCOPED_TRACE(std::string(key) + " " + QString::number(v.toDouble(), 'g', 17).toStdString());
+            QJsonObject r{{"min_length", 6}, {"max_length", 16}, {"character_combinations_num", 2}};
+            r[key] = v;
+            PasswordCipher cipher;
+            cipher.fromJson(r);
+            DevAuthContext ctx;
+            ctx.setAccountRules(r);
+            for (const PasswordRuleData &d : {cipher.data(), ctx.rule()}) {
+                EXPECT_EQ(d.minLength, key == std::string("min_length") ? 0 : 6);
+                EXPECT_EQ(d.maxLength, key == std::string("max_length") ? 0 : 16);
+                EXPECT_EQ(d.combinationNum, key == std::string("character_combinations_num") ? 0u : 2u);
+            }
+        }
+    }
+    // The largest counts still read as they are.
+    PasswordRuleData d;
+    d.readJson(QJsonObject{{"min_length", 2147483647.0}, {"max_length", 0}, {"character_combinations_num", 4294967295.0}});
+    EXPECT_EQ(d.minLength, 2147483647);
+    EXPECT_EQ(d.maxLength, 0);
+    EXPECT_EQ(d.combinationNum, 4294967295u);
 }
 
 TEST_F(RuleTexts, HintDropsKindsNotAskedAndWrapsEveryFortyCharacters)

@@ -44,10 +44,13 @@ TEST(StoredPassword, StoredFormTable)
         {"one character", "a", true},
         {"exactly 32 bytes, no zero byte", QString(32, 'p'), true},
         {"multibyte", QString::fromUtf8("пароль密码"), true},
-        {"33 bytes", QString(33, 'p'), false},
+        {"33 bytes", QString(33, 'p'), true},
+        {"an SMTP token of 1024 bytes", QString(1024, 't'), true},
+        {"1025 bytes", QString(1025, 't'), false},
         {"empty", QString(), false},
         {"quotes", "it's \"x\"", true},
     };
+    const int shortLength = encodeStoredPassword("a").size();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const QString s = encodeStoredPassword(c.password);
@@ -55,8 +58,14 @@ TEST(StoredPassword, StoredFormTable)
             EXPECT_TRUE(s.isNull());
             continue;
         }
-        EXPECT_EQ(s.size(), 44);
-        EXPECT_TRUE(s.endsWith('='));
+        EXPECT_TRUE(isSealedForm(s)) << s.toStdString();
+        if (c.password.size() >= 8) // a shorter one may be in any base64 text by chance
+            EXPECT_FALSE(s.contains(c.password));
+        // The text does not tell a password's length within a block.
+        if (c.password.toUtf8().size() <= 32)
+            EXPECT_EQ(s.size(), shortLength);
+        else
+            EXPECT_GT(s.size(), shortLength);
         EXPECT_EQ(decodeStoredPassword(s), c.password);
     }
     EXPECT_TRUE(decodeStoredPassword("short").isNull());
@@ -65,6 +74,80 @@ TEST(StoredPassword, StoredFormTable)
     ASSERT_TRUE(setAppKey(kTestKey));
     EXPECT_NE(decodeStoredPassword(underOther), "secret") << "a stored password reads back only under its key";
     EXPECT_FALSE(setAppKey("short key"));
+}
+
+// The earlier cipher gave every password one text under a key, and every
+// password of 16 bytes or less the same second half; a changed text opened
+// to garbage. The sealed form takes a nonce per value and a tag.
+TEST(StoredPassword, EqualPasswordsGiveDifferentTextsAndAChangedTextDoesNotOpen)
+{
+    ASSERT_TRUE(setAppKey(kTestKey));
+    const QString first = encodeStoredPassword("secret"), second = encodeStoredPassword("secret");
+    const QString other = encodeStoredPassword("password");
+    EXPECT_NE(first, second);
+    EXPECT_NE(first.right(22), other.right(22)) << "no shared tail between two short passwords";
+    EXPECT_EQ(decodeStoredPassword(first), "secret");
+    EXPECT_EQ(decodeStoredPassword(second), "secret");
+
+    const int body = int(sizeof kSealedPrefix) - 1;
+    auto flipped = [&](int at) {
+        QString t = first;
+        t[at] = t[at] == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A');
+        return t;
+    };
+    const struct {
+        const char *what;
+        QString text;
+    } changed[] = {
+        {"a ciphertext character", flipped(body + 3)},
+        {"a character of the nonce", flipped(first.size() - 30)},
+        {"a character of the tag", flipped(first.size() - 6)},
+        {"cut by four characters", first.left(first.size() - 4)},
+        {"four characters more", first + "AAAA"},
+        {"only the marker", QString::fromLatin1(kSealedPrefix)},
+        {"not base64 after the marker", QString::fromLatin1(kSealedPrefix) + "%%%%"},
+        {"the marker taken away", first.mid(body)},
+    };
+    for (const auto &c : changed) {
+        SCOPED_TRACE(c.what);
+        EXPECT_TRUE(decodeStoredPassword(c.text).isNull()) << decodeStoredPassword(c.text).toStdString();
+    }
+    // Under another installation's key the text does not open either.
+    EXPECT_TRUE(openSecret(QByteArray(16, '\x7f'), first).isNull());
+    EXPECT_EQ(openSecret(kTestKey, first), "secret");
+    EXPECT_TRUE(sealSecret(QByteArray(15, 'k'), "secret").isNull());
+}
+
+// Texts the earlier cipher wrote (kept as it wrote them) still read, under
+// their key only.
+TEST(StoredPassword, TheEarlierFormStillReads)
+{
+    const QByteArray key = kTestKey;
+    const struct {
+        const char *stored;
+        const char *password;
+    } cases[] = {
+        {"Ci7r26N4Xwsdxda1K6I1/sahOzeHj1uCb0+BYqHI2Hk=", "secret"},
+        {"RB2Vu4Cyv/VEAAPldISZrcahOzeHj1uCb0+BYqHI2Hk=", "p@ss word"},
+    };
+    ASSERT_TRUE(setAppKey(key));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.stored);
+        EXPECT_FALSE(isSealedForm(c.stored));
+        EXPECT_EQ(openEarlierForm(key, c.stored), c.password);
+        EXPECT_EQ(decodeStoredPassword(c.stored), c.password);
+        EXPECT_NE(openEarlierForm(QByteArray(16, '\x7f'), c.stored), c.password);
+    }
+    EXPECT_TRUE(openEarlierForm(key, "Ci7r26N4Xwsdxda1K6I1/sahOzeHj1uCb0+BYqHI2H").isNull());
+
+    // A setting kept in the earlier form reads, and is sealed anew.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QSettings s(dir.filePath("client.ini"), QSettings::IniFormat);
+    s.setValue("relay/sealed", cases[1].stored);
+    EXPECT_EQ(takeSealedSetting(s, "relay/password", "relay/sealed"), cases[1].password);
+    EXPECT_TRUE(isSealedForm(s.value("relay/sealed").toString())) << s.value("relay/sealed").toString().toStdString();
+    EXPECT_EQ(takeSealedSetting(s, "relay/password", "relay/sealed"), cases[1].password);
 }
 
 // A secret an administrator wrote in clear into the settings file is sealed

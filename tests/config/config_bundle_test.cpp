@@ -11,6 +11,7 @@
 #include "sqlcipherdriver.h"
 #include "restoredmaps.h"
 #include "widget_config_general.h"
+#include "ydequipmenttable.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -166,7 +167,7 @@ protected:
     QByteArray sealedHeader(const QByteArray &header, const QString &password, const QByteArray &key = kKey)
     {
         return dbbundle::headerLine("keys:" + dbbundle::sealKeys(key, password, 10000).toBase64() + ' ' + header,
-                                    password);
+                                    password, 10000);
     }
     QByteArray baseBytes() const { return contentOf(data + "/base.db"); }
     QString data, out;
@@ -717,4 +718,92 @@ TEST_F(Bundle, TheSealedKeysAreThoseOfOpenSslsPasswordDerivation)
         EXPECT_EQ(gotPw, pwKey);
         EXPECT_FALSE(dbbundle::openKeys(earlier, c.password + "x", &gotDb, &gotPw));
     }
+}
+
+// A bundle the earlier export wrote (kept as it wrote it: its header sealed
+// with 10096 rounds and naming none; password "123456", database key
+// "TestKey0123456789abc", stored-password key 00112233445566778899aabbccddeeff,
+// a device row whose credentials are in the earlier stored form) still
+// restores whole on another installation.
+TEST_F(Bundle, ABundleOfAnEarlierVersionStillRestores)
+{
+    const QString earlier = yd::test::sourceDir() + "/tests/config/data/earlier_bundle.bin";
+    QFile f(earlier);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    dbbundle::SealedHeader sealed;
+    ASSERT_TRUE(dbbundle::readHeaderLine(f.readLine().trimmed(), &sealed));
+    EXPECT_EQ(sealed.iterations, dbbundle::kEarlierHeaderIterations);
+    const QString other = dir.file("other");
+    QDir().mkpath(other);
+    QString why;
+    EXPECT_EQ(dbbundle::importBundle(earlier, "654321", other, kOtherKey), dbbundle::ImportResult::WrongPassword);
+    ASSERT_EQ(dbbundle::importBundle(earlier, "123456", other, kOtherKey, &why), dbbundle::ImportResult::Staged)
+        << why.toStdString();
+    ASSERT_EQ(dbbundle::applyPendingImport(other, kOtherKey, &why), dbbundle::ApplyResult::Applied) << why.toStdString();
+    EXPECT_EQ(contentOf(other + "/screen.xml"), kLayouts);
+    EXPECT_EQ(QImage(other + "/E-Map/floor1.png").size(), QSize(2, 2));
+    EXPECT_EQ(contentOf(other + "/password.key"), "00112233445566778899aabbccddeeff\n");
+    QStringList device;
+    for (const QString &row : rowsOfEncrypted(other + "/base.db", kOtherKey))
+        if (row.startsWith("TDevice|"))
+            device = row.split('|');
+    ASSERT_EQ(device.size(), 5) << device.join('|').toStdString();
+    EXPECT_EQ(device[2], "Gate north");
+    YdEquipmentTable::setApplicationKey(QByteArray::fromHex("00112233445566778899aabbccddeeff"));
+    EXPECT_EQ(YdEquipmentTable::decryptCredential(device[3]), "admin");
+    EXPECT_EQ(YdEquipmentTable::decryptCredential(device[4]), "Cam-pw-77");
+}
+
+// The header was sealed with 10096 rounds while the keys took 200000: a
+// guess at the export password cost the header's rounds alone. It now takes
+// the keys' rounds and names them, within the bounds an import accepts.
+TEST_F(Bundle, TheHeaderTakesTheRoundsOfTheKeysAndNamesThem)
+{
+    const QString path = dbbundle::exportBundle(data, out, "123456", 7, kKey);
+    ASSERT_FALSE(path.isEmpty());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray line = f.readLine().trimmed();
+    dbbundle::SealedHeader sealed;
+    ASSERT_TRUE(dbbundle::readHeaderLine(line, &sealed));
+    EXPECT_EQ(sealed.iterations, dbbundle::kKeysIterations);
+    // What the rounds say is what sealed it: OpenSSL's derivation opens it.
+    const QByteArray pw = "123456";
+    QByteArray key(32, '\0');
+    PKCS5_PBKDF2_HMAC(pw.constData(), pw.size(), reinterpret_cast<const unsigned char *>(sealed.salt.constData()),
+                      sealed.salt.size(), dbbundle::kKeysIterations, EVP_sha256(), key.size(),
+                      reinterpret_cast<unsigned char *>(key.data()));
+    QByteArray header;
+    ASSERT_TRUE(dbbundle::open(key, sealed.sealed, &header));
+    EXPECT_TRUE(header.startsWith("keys:"));
+
+    // The rounds a line names, changed by hand.
+    const QByteArray decoded = QByteArray::fromBase64(line);
+    auto withRounds = [&](quint32 rounds) {
+        QByteArray b = decoded;
+        for (int i = 0; i < 4; ++i)
+            b[4 + i] = char((rounds >> (24 - 8 * i)) & 0xff);
+        return b.toBase64();
+    };
+    const struct {
+        quint32 rounds;
+        bool read;
+        dbbundle::ImportResult result;
+    } cases[] = {
+        {0, false, dbbundle::ImportResult::NotABundle},
+        {9999, false, dbbundle::ImportResult::NotABundle},
+        {10000001, false, dbbundle::ImportResult::NotABundle},
+        {0xffffffffu, false, dbbundle::ImportResult::NotABundle},
+        {10000, true, dbbundle::ImportResult::WrongPassword}, // fewer rounds make another key
+    };
+    const QByteArray body = contentOf(path).mid(line.size());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.rounds);
+        const QByteArray changed = withRounds(c.rounds);
+        EXPECT_EQ(dbbundle::readHeaderLine(changed, &sealed), c.read);
+        const QString bad = dir.write("rounds.bin", changed + body);
+        EXPECT_EQ(dbbundle::importBundle(bad, "123456", data, kKey), c.result);
+    }
+    EXPECT_FALSE(dbbundle::readHeaderLine(QByteArray("#ZH2").toBase64(), &sealed)) << "a tag without its rounds";
+    EXPECT_FALSE(dbbundle::readHeaderLine(QByteArray(32, 'a').toBase64(), &sealed)) << "a salt and nothing sealed";
 }

@@ -22,7 +22,7 @@ void loadTexts()
     loaded = true;
     static yd::test::TempDir textDir;
     QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<resources>\n";
-    for (int i = 0; i < 3500; ++i)
+    for (int i = 0; i < 4000; ++i) // past the last text number
         xml += "<string>t" + QByteArray::number(i) + "</string>\n";
     xml += "</resources>\n";
     loadLanguageTable(textDir.write("lang.xml", xml));

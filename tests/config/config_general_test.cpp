@@ -64,7 +64,7 @@ TEST_F(GeneralPage, CustomerBuildsShowTheirRows)
         EXPECT_FALSE(plain.m_pSideBar->isVisible());
         EXPECT_FALSE(plain.m_pRadioBtnMain->isVisible());
         EXPECT_FALSE(plain.m_pRadioBtnMain->isChecked());
-        EXPECT_EQ(plain.liveDefaultStream(), 1) << "outside the stream build a save writes 1";
+        EXPECT_FALSE(plain.liveDefaultStreamChanged()) << "outside the stream build a save leaves the key alone";
         EXPECT_FALSE(plain.spinBox_GPUNumber->isVisible());
         EXPECT_FALSE(plain.AutostartcheckBox->isVisible());
         EXPECT_FALSE(plain.m_pLineRandStr->isVisible());

@@ -1,7 +1,7 @@
 // The configuration page: Save writes every tab's values (read back after a
 // restart of the store), a too small reserve saves nothing, a language change
 // asks for a restart, the autostart entry follows its box, Default resets the
-// shown tab and the hot keys; a screenshot of each tab.
+// shown tab alone; a screenshot of each tab.
 #include "config_fixture.h"
 
 #include "device_login_mode.h"
@@ -65,7 +65,7 @@ TEST_F(ConfigPage, SaveWritesEveryTabAndARestartReadsItBack)
     const QString expected[][2] = {
         {"gen/logkeepingtime", "1"},  {"gen/IgnoreAllHddAlarm", "true"}, {"gen/synchronize", "true"},
         {"file/DiskFree", "4200"},    {"file/RecordType", "1"},          {"file/MaxSize", "0"},
-        {"gen/liveDefaultStream", "1"}, {"gen/cpuThreshold", "85"},      {"gen/sidebarautohide", "-1"},
+        {"gen/cpuThreshold", "85"},      {"gen/sidebarautohide", "-1"},
         {"file/VideoStorageTime", "365"}, {"function-customize/LanguageCurrent", "1"},
     };
     for (const auto &e : expected)
@@ -75,6 +75,7 @@ TEST_F(ConfigPage, SaveWritesEveryTabAndARestartReadsItBack)
     EXPECT_EQ(storedAfterRestart("file/picture").toString(), Model_Settings::instance()->defaultPicturePath());
     EXPECT_FALSE(storedAtAll("sound/deviceexception")) << "no row edits it";
     EXPECT_FALSE(storedAtAll("gen/gpunumber")) << "the GPU row is hidden without a large GPU";
+    EXPECT_FALSE(storedAtAll("gen/liveDefaultStream")) << "the default stream row is hidden outside its build";
     EXPECT_EQ(storedAfterRestart("hotkey/LocalRecord").toInt(), 29);
     EXPECT_EQ(env.folders.size(), 1);
 
@@ -303,6 +304,60 @@ TEST_F(ConfigPage, TheGpuNumberIsWrittenOnlyWhenShownAndChanged)
     EXPECT_EQ(lastToast(), "t225t900");
 }
 
+// The live view writes the default stream whenever the operator switches
+// the wall's stream; a save of the page writes it only when the operator
+// chose another one on the page. Any save wrote 1 (or, in the build that
+// shows the row, the choice loaded with the page): new cells and the next
+// start opened the sub stream after an unrelated change.
+TEST_F(ConfigPage, TheDefaultStreamIsWrittenOnlyWhenChosenOnThePage)
+{
+    struct Case {
+        const char *name;
+        bool rowShown;
+        int stored;   // at the page's load
+        int liveView; // written by the live view while the page is open; -1 none
+        const char *radio; // clicked on the page: "main", "sub", "default" or none
+        int saved;    // stored after the save
+    } cases[] = {
+        {"row hidden, main stream chosen on the live view", false, 0, -1, nullptr, 0},
+        {"row hidden, the live view switches after the load", false, 1, 0, nullptr, 0},
+        {"row shown, unchanged", true, 0, -1, nullptr, 0},
+        {"row shown, the live view switches after the load", true, 0, 1, nullptr, 1},
+        {"row shown, sub clicked", true, 0, 1, "sub", 1},
+        {"row shown, main clicked", true, 1, -1, "main", 0},
+        {"row shown, Default puts sub back", true, 0, -1, "default", 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        setProfile(10, c.rowShown);
+        Model_Settings::qsettings()->setValue("gen/liveDefaultStream", c.stored);
+        {
+            Widget_Config page;
+            page.show();
+            Widget_Config_General *g = page.generalPage();
+            ASSERT_EQ(g->m_pRadioBtnMain->isVisible(), c.rowShown);
+            if (c.liveView >= 0)
+                Model_Settings::qsettings()->setValue("gen/liveDefaultStream", c.liveView);
+            if (c.radio && QByteArray(c.radio) == "default")
+                QTest::mouseClick(page.defaultButton(), Qt::LeftButton);
+            else if (c.radio)
+                QTest::mouseClick(QByteArray(c.radio) == "main" ? g->m_pRadioBtnMain : g->m_pRadioBtnSub,
+                                  Qt::LeftButton, {}, QPoint(5, 5));
+            // An unrelated change, then Save.
+            g->logKTimecomboBox->setFocus();
+            QTest::keyClick(g->logKTimecomboBox, Qt::Key_Down);
+            save(page);
+            EXPECT_EQ(lastToast(), "t225");
+            EXPECT_EQ(storedAfterRestart("gen/liveDefaultStream").toInt(), c.saved);
+            // A second save of the same page, after the live view switched
+            // again, keeps the live view's choice.
+            Model_Settings::qsettings()->setValue("gen/liveDefaultStream", 1 - c.saved);
+            save(page);
+            EXPECT_EQ(storedAfterRestart("gen/liveDefaultStream").toInt(), 1 - c.saved);
+        }
+    }
+}
+
 TEST_F(ConfigPage, DuplicateHotKeysSuppressTheToastButTheRestIsSaved)
 {
     Model_Settings::qsettings()->setValue("hotkey/OpenEvent", 2);
@@ -313,19 +368,50 @@ TEST_F(ConfigPage, DuplicateHotKeysSuppressTheToastButTheRestIsSaved)
     EXPECT_TRUE(storedAtAll("file/DiskFree"));
 }
 
-TEST_F(ConfigPage, DefaultResetsTheShownTabAndTheHotKeys)
+// Default puts back the defaults of the tab shown and of no other: Default
+// on the General tab then Save replaced every custom hot key, on a tab the
+// operator never opened (in device-login mode too, where it is hidden).
+TEST_F(ConfigPage, DefaultResetsOnlyTheShownTab)
 {
-    Model_Settings::qsettings()->setValue("gen/logkeepingtime", 2);
-    Model_Settings::qsettings()->setValue("file/DiskFree", 900);
-    Model_Settings::qsettings()->setValue("hotkey/OpenEvent", 30);
-    Widget_Config page;
-    page.show();
-    QTest::mouseClick(page.defaultButton(), Qt::LeftButton);
-    EXPECT_EQ(page.generalPage()->logKeepingIndex(), 0);
-    EXPECT_EQ(page.filePage()->diskFreeReserve(), 900) << "the file tab was not shown";
-    EXPECT_EQ(page.hotkeyPage()->model()->index(4, 1).data().toString(), "F6");
-    save(page);
-    EXPECT_EQ(storedAfterRestart("hotkey/OpenEvent").toInt(), 5);
+    struct Case {
+        const char *name;
+        bool deviceLogin;
+        int tab; // the tab shown when Default is clicked
+        int logKeeping;
+        bool fileReset;
+        int openEventKey;
+    } cases[] = {
+        {"general tab", false, 0, 0, false, 30},
+        {"file tab", false, 1, 2, true, 30},
+        {"hot-key tab", false, 2, 2, false, 5},
+        {"file tab in device-login mode", true, 0, 2, true, 30},
+    };
+    const int defaultDiskFree = Model_Settings::instance()->fileDiskFree.defaultValue.toInt();
+    ASSERT_NE(defaultDiskFree, 900);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DeviceLoginMode = c.deviceLogin ? 1 : 0;
+        Model_Settings::qsettings()->setValue("gen/logkeepingtime", 2);
+        Model_Settings::qsettings()->setValue("file/DiskFree", 900);
+        Model_Settings::qsettings()->setValue("hotkey/OpenEvent", 30);
+        Widget_Config page;
+        page.show();
+        const QString customKey = page.hotkeyPage()->model()->index(4, 1).data().toString();
+        tab(page, c.tab);
+        QTest::mouseClick(page.defaultButton(), Qt::LeftButton);
+        if (!c.deviceLogin)
+            EXPECT_EQ(page.generalPage()->logKeepingIndex(), c.logKeeping);
+        const int diskFree = c.fileReset ? defaultDiskFree : 900;
+        EXPECT_EQ(page.filePage()->diskFreeReserve(), diskFree);
+        EXPECT_EQ(page.hotkeyPage()->model()->index(4, 1).data().toString(),
+                  c.openEventKey == 30 ? customKey : QStringLiteral("F6"));
+        save(page);
+        EXPECT_EQ(storedAfterRestart("hotkey/OpenEvent").toInt(), c.openEventKey);
+        EXPECT_EQ(storedAfterRestart("file/DiskFree").toInt(), diskFree);
+        if (!c.deviceLogin)
+            EXPECT_EQ(storedAfterRestart("gen/logkeepingtime").toInt(), c.logKeeping);
+    }
+    DeviceLoginMode = 0;
 }
 
 TEST_F(ConfigPage, DeviceLoginModeShowsTheFileTabAndSavesItsFolders)

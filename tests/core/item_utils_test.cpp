@@ -125,6 +125,10 @@ TEST(AppUtils, RecordFileVendorByLastPiece)
     for (const auto &c : cases)
         EXPECT_EQ(recordFileVendor(dir.write(c.name, "x")), c.vendor) << c.name;
     EXPECT_EQ(recordFileVendor(dir.file("missing_hik.mp4")), 4);
+    // The folders say nothing of the file: a name without "_" in a folder
+    // whose name holds "_dh" or "_hik" is still our own.
+    for (const char *folder : {"backup_dhcp", "cams_hikvision"})
+        EXPECT_EQ(recordFileVendor(dir.write(QString("%1/20240311/half.rf").arg(folder), "x")), 0) << folder;
 }
 
 TEST(AppUtils, DiskFullFlagsFollowLoginMode)

@@ -123,7 +123,10 @@ TEST(LanguageText, ShippedEnglishFileKeepsNumbersInPlace)
     const struct {
         int number;
         const char *word;
-    } meant[] = {{1872, "read"}, {1873, "trigger"}};
+    } meant[] = {{1872, "read"}, {1873, "trigger"},
+                 // The alarm levels in the order of their values and colours
+                 // (grey, blue, orange, red): the highest is no "Low".
+                 {648, "Unknown"}, {156, "Normal"}, {2781, "Medium"}, {2780, "High"}};
     for (const auto &m : meant)
         EXPECT_TRUE(languageText(m.number).contains(QLatin1String(m.word))) << m.number;
 }

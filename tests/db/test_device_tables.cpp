@@ -68,12 +68,47 @@ TEST(CredentialCodecTest, RoundTripAndLimits)
         const QString enc = YdEquipmentTable::encryptCredential(c.plain);
         EXPECT_EQ(!enc.isNull(), c.storable) << c.plain.toStdString();
         if (c.storable) {
-            EXPECT_EQ(enc.size(), 44);
+            EXPECT_FALSE(YdEquipmentTable::isEarlierCredentialForm(enc)) << enc.toStdString();
             EXPECT_NE(enc, c.plain);
+            EXPECT_NE(enc, YdEquipmentTable::encryptCredential(c.plain)) << "a nonce per value";
             EXPECT_EQ(YdEquipmentTable::decryptCredential(enc), c.plain);
         }
     }
     EXPECT_TRUE(YdEquipmentTable::decryptCredential(QString(65, 'A')).isEmpty());
+    // Columns the earlier cipher wrote under this key (kept as it wrote them).
+    EXPECT_EQ(YdEquipmentTable::decryptCredential("BBMK1+fEXSJUE6EtWgzthgubFdpLRKD1FR3PxMAfNdU="), "admin");
+    EXPECT_EQ(YdEquipmentTable::decryptCredential("hT7F2kiUDIa2Wb8xgZr4DgubFdpLRKD1FR3PxMAfNdU="), "Cam-pw-77");
+    // A changed sealed column gives no credential, not garbage.
+    QString changed = YdEquipmentTable::encryptCredential("Cam-pw-77");
+    changed[10] = changed[10] == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A');
+    EXPECT_TRUE(YdEquipmentTable::decryptCredential(changed).isNull());
+}
+
+// Rows of the earlier cipher read as before and are written in the sealed
+// form by the load that read them, without waiting for an edit.
+TEST_F(DeviceTablesTest, CredentialsOfTheEarlierFormAreSealedAnewWhenLoaded)
+{
+    addOne("old");
+    addOne("new");
+    ASSERT_TRUE(execOn("base", "UPDATE TDevice SET User = 'BBMK1+fEXSJUE6EtWgzthgubFdpLRKD1FR3PxMAfNdU=', "
+                               "Password = 'hT7F2kiUDIa2Wb8xgZr4DgubFdpLRKD1FR3PxMAfNdU=' WHERE Name = 'old'"));
+    const QString newColumn = scalar("base", "SELECT Password FROM TDevice WHERE Name = 'new'").toString();
+    QMap<QString, QString> passwords;
+    for (const YdDeviceRecord *d : load())
+        passwords[d->Name] = d->User + "/" + d->Password;
+    EXPECT_EQ(passwords["old"], "admin/Cam-pw-77");
+    EXPECT_EQ(passwords["new"], "admin/secret");
+    for (const char *column : {"User", "Password"}) {
+        const QString stored =
+            scalar("base", QStringLiteral("SELECT %1 FROM TDevice WHERE Name = 'old'").arg(column)).toString();
+        EXPECT_FALSE(YdEquipmentTable::isEarlierCredentialForm(stored)) << column << ": " << stored.toStdString();
+    }
+    EXPECT_EQ(scalar("base", "SELECT Password FROM TDevice WHERE Name = 'new'").toString(), newColumn)
+        << "a sealed row is left as it is";
+    passwords.clear();
+    for (const YdDeviceRecord *d : load())
+        passwords[d->Name] = d->User + "/" + d->Password;
+    EXPECT_EQ(passwords["old"], "admin/Cam-pw-77");
 }
 
 TEST_F(DeviceTablesTest, CredentialsAreStoredEncodedAndTooLongOnesAreRefused)
@@ -143,6 +178,44 @@ TEST_F(DeviceTablesTest, UpdateFormsFollowTheP2pIdAndManufacturerFollowsFactoryT
     YdEquipmentTable().updateDeviceAsync(&ghost, &sink);
     ASSERT_TRUE(waitEvents(sink, 1));
     EXPECT_FALSE(sink.got[0].ok);
+}
+
+// The operator's leave for Basic on a device's plain links is kept per
+// device, off unless given, in both update forms.
+TEST_F(DeviceTablesTest, TheLeaveForBasicIsKeptPerDevice)
+{
+    YdDeviceRecord *off = addOne("off");
+    YdDeviceRecord *plain = addOne("plain");
+    YdDeviceRecord *p2p = addOne("p2p", "P2P-9");
+    const auto stored = [&](const YdDeviceRecord *d) {
+        for (YdDeviceRecord *r : load())
+            if (r->ID == d->ID)
+                return r->AllowBasicAuth;
+        ADD_FAILURE() << "no row " << d->ID;
+        return false;
+    };
+    EXPECT_FALSE(stored(off));
+    EXPECT_EQ(scalar("base", QString("SELECT AllowBasicAuth FROM TDevice WHERE ID=%1").arg(off->ID)).toInt(), 0);
+    for (YdDeviceRecord *d : {plain, p2p}) {
+        SCOPED_TRACE(d->Name.toStdString());
+        d->AllowBasicAuth = true;
+        ASSERT_TRUE(YdEquipmentTable().updateDevice(d));
+        EXPECT_TRUE(stored(d));
+        d->AllowBasicAuth = false;
+        ASSERT_TRUE(YdEquipmentTable().updateDevice(d));
+        EXPECT_FALSE(stored(d));
+    }
+    auto *given = new YdDeviceRecord;
+    given->Name = "given";
+    given->Address = "10.0.0.2";
+    given->User = "admin";
+    given->AllowBasicAuth = true;
+    owned << given;
+    bool ok = false;
+    DataBaseWrap::instance("base")->sendSql([&](ydDataBase *db) { ok = YdEquipmentTable::insertDeviceRow(given, db); });
+    ASSERT_TRUE(ok);
+    EXPECT_TRUE(stored(given));
+    EXPECT_FALSE(stored(off));
 }
 
 TEST_F(DeviceTablesTest, UpdateWithoutReceiverStillWritesTheRow)

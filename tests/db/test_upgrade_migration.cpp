@@ -45,6 +45,7 @@ TEST_F(UpgradeTest, OldMainDatabaseGetsEveryLaterColumnWithItsDefault)
         {"SELECT group_concat(LoginPortType) FROM TDevice", "3,3"},
         {"SELECT group_concat(CheckSelPortType) FROM TDevice", "0,0"},
         {"SELECT group_concat(AutoLogin) FROM TDevice", "0,0"},
+        {"SELECT group_concat(AllowBasicAuth) FROM TDevice", "0,0"},
         {"SELECT count(Version) FROM TDevice", "0"},
         {"SELECT HasRecord FROM TGroupChannel", "1"},
         {"SELECT PreviewFishEyeMode||PlayBackEyeMode||LocalPlayBackEyeMode FROM TGroupChannel", "414141"},
@@ -119,7 +120,8 @@ TEST_F(UpgradeTest, OlderBrandDatabaseIsTakenOverWithItsIds)
     const QString old = dir.file("koral security.db");
     buildFixture(fixtureSql("koral_security.sql"), old);
     openFile("koral security", old);
-    const QString user = YdEquipmentTable::encryptCredential("olduser"), pass = YdEquipmentTable::encryptCredential("oldpass");
+    // Credentials as the older installation's cipher wrote them under this key.
+    const QString user = "BBMK1+fEXSJUE6EtWgzthgubFdpLRKD1FR3PxMAfNdU=", pass = "hT7F2kiUDIa2Wb8xgZr4DgubFdpLRKD1FR3PxMAfNdU=";
     ASSERT_TRUE(execOn("koral security", QString("UPDATE TDevice SET User='%1', Password='%2' WHERE ID=11").arg(user, pass)));
     // The new installation already holds a user with ID 7: that old user is dropped.
     ASSERT_TRUE(execOn("base", "INSERT INTO TUser(ID, Name, Password, Type) VALUES(7, 'taken', 'p', 1)"));
@@ -130,12 +132,17 @@ TEST_F(UpgradeTest, OlderBrandDatabaseIsTakenOverWithItsIds)
     EXPECT_TRUE(r.users[0]->UploadCloudOP);
     EXPECT_EQ(r.groupIdForOld2, 6u);
     EXPECT_EQ(scalar("base", "SELECT Name FROM TGroup WHERE ID = 6").toString(), QStringLiteral("custom"));
-    EXPECT_EQ(scalar("base", "SELECT parentID FROM TGroup WHERE ID = 5").toInt(), 2);
+    EXPECT_EQ(scalar("base", "SELECT parentID FROM TGroup WHERE ID = 5").toInt(), 6) << "with its old parent group";
     EXPECT_EQ(scalar("base", "SELECT Name FROM TGroup WHERE ID = 1").toString(), QStringLiteral("root")); // never migrated
     EXPECT_EQ(scalar("base", "SELECT GroupID FROM TDevice WHERE ID = 11").toInt(), 6);
     EXPECT_EQ(scalar("base", "SELECT GroupID FROM TDevice WHERE ID = 12").toInt(), 5);
     EXPECT_EQ(scalar("base", "SELECT P2PID FROM TDevice WHERE ID = 12").toString(), QStringLiteral("CLOUD123"));
-    EXPECT_EQ(scalar("base", "SELECT Password FROM TDevice WHERE ID = 11").toString(), pass);
+    // Taken over whole, and kept in the sealed form from then on.
+    const QString migrated = scalar("base", "SELECT Password FROM TDevice WHERE ID = 11").toString();
+    EXPECT_FALSE(YdEquipmentTable::isEarlierCredentialForm(migrated)) << migrated.toStdString();
+    EXPECT_EQ(YdEquipmentTable::decryptCredential(migrated), "Cam-pw-77");
+    EXPECT_EQ(YdEquipmentTable::decryptCredential(scalar("base", "SELECT User FROM TDevice WHERE ID = 11").toString()),
+              "admin");
     ASSERT_EQ(r.channels.size(), 2);
     EXPECT_EQ(scalar("base", "SELECT GroupID FROM TGroupChannel WHERE ID = 21").toInt(), 6);
     EXPECT_EQ(scalar("base", "SELECT GroupID FROM TGroupChannel WHERE ID = 22").toInt(), 5);

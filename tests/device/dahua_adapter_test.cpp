@@ -615,6 +615,58 @@ TEST_F(DahuaRoad, RecordSearchReportsDaysAndRecords)
     EXPECT_EQ(sdk_stop_record_search(kDahua, nullptr), -5);
 }
 
+// The caller's search request as the search reads it: a channel or month
+// past an int is none (converting 1e10 was undefined, and a text's ten
+// digits ran past an int in its conversion too).
+TEST(DahuaSearchRequest, ChannelsAndMonthsPastAnIntAreNone)
+{
+    struct Case {
+        const char *json;
+        int result;
+        bool streamOk;
+        int stream;
+        int channel;
+        bool monthOk;
+        int year, month;
+        bool rangeOk;
+    } cases[] = {
+        {R"({"channel": 3, "time": "2026-12", "stream type": "sub stream"})", 0, true, 2, 3, true, 2026, 12, false},
+        {R"({"channel": "7", "time": " 2026-1"})", 0, true, 0, 7, true, 2026, 1, false},
+        {R"({"channel": 2.9, "stream type": "main stream"})", 0, true, 1, 2, false, 0, 0, false},
+        {R"({"channel": 1e10})", 0, true, 0, 0, false, 0, 0, false},
+        {R"({"channel": -1e10})", 0, true, 0, 0, false, 0, 0, false},
+        {R"({"channel": 1e400})", -3, true, 0, 0, false, 0, 0, false},
+        {R"({"channel": 4294967297})", 0, true, 0, 0, false, 0, 0, false},
+        {R"({"channel": "99999999999"})", 0, true, 0, 0, false, 0, 0, false},
+        {R"({"channel": "12x"})", 0, true, 0, 12, false, 0, 0, false},
+        {R"({"time": "99999999999-12"})", 0, true, 0, 0, false, 0, 0, false},
+        {R"({"time": "2026-99999999999"})", 0, true, 0, 0, false, 0, 0, false},
+        {R"({"time": "2026"})", 0, true, 0, 0, false, 0, 0, false},
+        {R"({"stream type": "mobile stream"})", 0, false, 0, 0, false, 0, 0, false},
+        {R"({"begin time": "2026-12-01 10:00:00", "end time": "2026-12-01 11:00:00"})", 0, true, 0, 0, false, 0, 0,
+         true},
+        {R"({"begin time": "2026-12-01 10:00:00", "end time": "today"})", 0, true, 0, 0, false, 0, 0, false},
+        {"[1]", -3, true, 0, 0, false, 0, 0, false},
+        {"not json", -3, true, 0, 0, false, 0, 0, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.json);
+        ydh::dh_search_request r;
+        ASSERT_EQ(ydh::read_search_request(c.json, r), c.result);
+        if (c.result != 0)
+            continue;
+        EXPECT_EQ(r.stream_ok, c.streamOk);
+        EXPECT_EQ(r.stream_mode, c.stream);
+        EXPECT_EQ(r.channel, c.channel);
+        EXPECT_EQ(r.month_ok, c.monthOk);
+        if (c.monthOk) {
+            EXPECT_EQ(r.year, c.year);
+            EXPECT_EQ(r.month, c.month);
+        }
+        EXPECT_EQ(r.range_ok, c.rangeOk);
+    }
+}
+
 struct PlaybackCaller : StatusCaller<PlaybackCaller> {};
 
 // What a stopped search keeps: a month search or a day search that found

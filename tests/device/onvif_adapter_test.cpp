@@ -628,13 +628,7 @@ TEST_F(OnvifRoad, LivePreviewIsDecodedByThePlayer)
     ASSERT_TRUE(loggedIn());
 
     Viewer viewer;
-    preview_request r{};
-    r.context = context;
-    r.json = "{\"channel\": 0, \"stream type\": \"main stream\", \"auto connect\": true}";
-    r.status = &Viewer::onStatus;
-    r.user = &viewer;
-    r.picture = reinterpret_cast<void *>(&Viewer::onPicture);
-    void *p = sdk_start_preview(kOnvif, &r);
+    void *p = startPreview(viewer);
     ASSERT_NE(p, nullptr);
     ASSERT_TRUE(waitUntil([&] { return viewer.pics.count >= 5; }, 15000)) << "decoded pictures";
     EXPECT_EQ(viewer.pics.width.load(), 320);
@@ -661,6 +655,76 @@ TEST_F(OnvifRoad, LivePreviewIsDecodedByThePlayer)
     EXPECT_EQ(viewer.late.load(), 0);
 }
 
+// The sub stream of a camera with one media profile, or the mobile stream
+// of one with two, has no address: the cell was given a preview that never
+// opened and never said so. The caller is told the stream failed to open.
+TEST_F(OnvifRoad, AStreamTheCameraHasNoProfileForReportsAFailedOpen)
+{
+    rtsp_test::rtsp_server server;
+    ASSERT_TRUE(server.start());
+    const QString uri = QString("rtsp://127.0.0.1:%1/h264").arg(server.port());
+    struct Case {
+        const char *name;
+        int profiles;
+        const char *stream;
+    } cases[] = {
+        {"sub stream of a one-profile camera", 1, "sub stream"},
+        {"mobile stream of a two-profile camera", 2, "mobile stream"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QJsonArray list;
+        QJsonObject uris;
+        for (int i = 0; i < c.profiles; ++i) {
+            const QString token = QString("P%1").arg(i);
+            list.append(QJsonObject{{"token", token}, {"source", "VS1"}});
+            uris.insert(token, uri);
+        }
+        ASSERT_TRUE(startSim({{"profiles", list}, {"stream_uris", uris}}));
+        ASSERT_EQ(login(), 0);
+        ASSERT_TRUE(loggedIn());
+        Viewer viewer;
+        const std::string json = std::string("{\"channel\": 0, \"stream type\": \"") + c.stream + "\"}";
+        void *p = startPreview(viewer, json.c_str());
+        ASSERT_NE(p, nullptr);
+        EXPECT_TRUE(waitUntil([&] { return viewer.rec.sawStatus("open stream failed"); }, 8000));
+        EXPECT_EQ(viewer.pics.count, 0);
+        EXPECT_FALSE(viewer.rec.sawStatus("open stream success"));
+        endPreviewCase(viewer, p);
+    }
+}
+
+// A camera whose RTSP server asks for Basic gets the password (in clear on
+// this link) only when the device's login says the operator allowed it.
+TEST_F(OnvifRoad, ABasicOnlyStreamPlaysOnlyWhereTheLoginAllowsBasic)
+{
+    rtsp_test::rtsp_server server({"--auth", "basic", "--user", "admin", "--password", "admin"});
+    ASSERT_TRUE(server.start());
+    const QString uri = QString("rtsp://127.0.0.1:%1/h264").arg(server.port());
+    struct Case {
+        const char *name;
+        std::string extra;
+        bool plays;
+    } cases[] = {
+        {"not allowed (the default)", "", false},
+        {"not allowed", ", \"basic_auth_allowed\": false", false},
+        {"allowed", ", \"basic_auth_allowed\": true", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(startSim({{"stream_uris", QJsonObject{{"Profile_1", uri}}}}));
+        ASSERT_EQ(login("admin", c.extra), 0);
+        ASSERT_TRUE(loggedIn());
+        Viewer viewer;
+        void *p = startPreview(viewer);
+        ASSERT_NE(p, nullptr);
+        // A refused stream ends at its first challenge: a few seconds show it.
+        EXPECT_EQ(waitUntil([&] { return viewer.pics.count >= 3; }, c.plays ? 15000 : 4000), c.plays);
+        EXPECT_EQ(viewer.rec.sawStatus("open stream success"), c.plays);
+        endPreviewCase(viewer, p);
+    }
+}
+
 TEST_F(OnvifRoad, SwitchingTheStreamKeepsThePlayer)
 {
     rtsp_test::rtsp_server server;
@@ -671,13 +735,7 @@ TEST_F(OnvifRoad, SwitchingTheStreamKeepsThePlayer)
     ASSERT_EQ(login(), 0);
     ASSERT_TRUE(loggedIn());
     Viewer viewer;
-    preview_request r{};
-    r.context = context;
-    r.json = "{\"channel\": 0, \"stream type\": \"Sub Stream\"}"; // letter case differs: main
-    r.status = &Viewer::onStatus;
-    r.user = &viewer;
-    r.picture = reinterpret_cast<void *>(&Viewer::onPicture);
-    void *p = sdk_start_preview(kOnvif, &r);
+    void *p = startPreview(viewer, "{\"channel\": 0, \"stream type\": \"Sub Stream\"}"); // letter case differs: main
     ASSERT_NE(p, nullptr);
     ASSERT_TRUE(waitUntil([&] { return viewer.pics.count >= 2; }, 15000));
     onvifCmd("clear");

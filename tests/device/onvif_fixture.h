@@ -99,14 +99,39 @@ protected:
         return body;
     }
 
-    int login(const char *password = "admin")
+    // `extra`: more members of the login text, each after a comma.
+    int login(const char *password = "admin", const std::string &extra = "")
     {
         context = sdk_create_device_context(kOnvif);
         const std::string json = "{\"ip or id\": \"127.0.0.1\", \"media port\": " + std::to_string(sim.port("onvif")) +
-                                 ", \"user\": \"admin\", \"password\": \"" + password + "\"}";
+                                 ", \"user\": \"admin\", \"password\": \"" + password + "\"" + extra + "}";
         return sdk_start_connection(kOnvif, context, json.c_str(), &Recorder::onStatus, &Recorder::onMessage, nullptr, &rec);
     }
     bool loggedIn() { return waitUntil([&] { return rec.sawStatus("success"); }, 10000); }
+    // A preview of the logged-in device for `viewer`, as `json` asks for it.
+    void *startPreview(Viewer &viewer,
+                       const char *json = "{\"channel\": 0, \"stream type\": \"main stream\", \"auto connect\": true}")
+    {
+        preview_request r{};
+        r.context = context;
+        r.json = json;
+        r.status = &Viewer::onStatus;
+        r.user = &viewer;
+        r.picture = reinterpret_cast<void *>(&Viewer::onPicture);
+        return sdk_start_preview(kOnvif, &r);
+    }
+
+    // Ends one case of a table of previews: the preview stops, nothing
+    // reaches the viewer after, and the next case gets a new camera and login.
+    void endPreviewCase(Viewer &viewer, void *preview)
+    {
+        EXPECT_EQ(sdk_stop_preview(kOnvif, preview), 0);
+        viewer.stopped = true;
+        EXPECT_EQ(sdk_destroy_device_context(kOnvif, context), 0);
+        context = nullptr;
+        sim.stop();
+        rec.clear();
+    }
 
     std::string query(const std::string &request, int size = 65536, int *result = nullptr)
     {

@@ -16,6 +16,7 @@
 #include "ydclientsvgpushbtn.h"
 #include "ydcombobox.h"
 #include "ydeditemapwidget.h"
+#include "bounded_picture.h"
 #include "ydemappicture.h"
 #include "ydemaptreemodel.h"
 
@@ -24,6 +25,7 @@
 #include "ydpopupdialog.h"
 #include "ydwidgetaction.h"
 
+#include <QBuffer>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFileInfo>
@@ -46,6 +48,8 @@
 #include <QTimer>
 
 #include <functional>
+
+#include <unistd.h>
 
 namespace {
 
@@ -830,6 +834,46 @@ TEST_F(EmapCanvas, AMapMadeFromAPictureCopiedInUnderANameOfOurOwn)
     c->showEmap(m, 700, 480);
     EXPECT_EQ(c->picture().size(), QSize(640, 480));
     EXPECT_EQ(c->targetRect(), QRectF(30, 0, 640, 480));
+}
+
+// The import bounded the header but read the file whole: a picture file of
+// 1.8 GB cost as much memory, and one past 2 GB read as nothing and came in
+// as an empty copy, with success. A file larger than any picture within the
+// bound is refused before it is read, whatever its header says.
+TEST_F(EmapCanvas, APictureFileLargerThanAnyPictureIsRefusedBeforeItIsRead)
+{
+    const QString folder = dir.file(QStringLiteral("E-Map"));
+    QImage small(40, 30, QImage::Format_RGB32);
+    small.fill(Qt::green);
+    QByteArray png;
+    QBuffer buffer(&png);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && small.save(&buffer, "PNG"));
+    const struct {
+        const char *what;
+        qint64 size;
+    } cases[] = {
+        {"past the bound of a picture's file", boundedpicture::kMaxPictureFileBytes + 1},
+        {"past 2 GiB", qint64(2200) * 1024 * 1024},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        // A small picture at its head, the rest a hole (truncate -s).
+        const QString picked = dir.write(QStringLiteral("plan.png"), png);
+        ASSERT_EQ(::truncate(QFile::encodeName(picked).constData(), off_t(c.size)), 0);
+        int error = -1;
+        EXPECT_TRUE(emappicture::importPicture(picked, folder, &error).isEmpty());
+        EXPECT_EQ(error, emappicture::kTooLargeText);
+        EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty());
+    }
+    EXPECT_FALSE(languageText(emappicture::kTooLargeText).isEmpty());
+    // The same picture whole comes in, its bytes as they were.
+    const QString picked = dir.write(QStringLiteral("plan.png"), png);
+    int error = -1;
+    const QString copied = emappicture::importPicture(picked, folder, &error);
+    ASSERT_FALSE(copied.isEmpty());
+    QFile f(copied);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), png);
 }
 
 // A map picture is read by every map view: one whose header claims a size

@@ -7,6 +7,7 @@
 
 #include "emap_fixture.h"
 
+#include "bounded_picture.h"
 #include "dialog_base.h"
 #include "model_msghelper.h"
 #include "model_settings.h"
@@ -40,6 +41,8 @@
 #include <QTimer>
 
 #include <functional>
+
+#include <unistd.h>
 
 namespace {
 
@@ -425,6 +428,26 @@ TEST_F(EmapPage, CreateThroughTheDialogStoresShowsAndSelectsTheMap)
     EXPECT_EQ(current(), map(made));
     EXPECT_EQ(p->canvas()->currentEmap(), map(made));
     QFile::remove(copied);
+
+    // A picked file larger than any picture within the bound is not copied:
+    // the toast says what a map picture may be.
+    const QString huge = QFileInfo(source).absolutePath() + "/huge.png";
+    ASSERT_TRUE(QFile::copy(source, huge));
+    ASSERT_EQ(::truncate(QFile::encodeName(huge).constData(), off_t(qint64(2200) * 1024 * 1024)), 0);
+    const QStringList before = QDir(YdCreateEmapWidget::mapFolder()).entryList(QDir::Files);
+    drivePageDialog([&](Dialog_Base *dlg) {
+        auto *content = qobject_cast<YdCreateEmapWidget *>(dlg->content());
+        ASSERT_NE(content, nullptr);
+        content->nameEdit()->setText("Too big");
+        content->setImageFile(huge);
+        QTest::mouseClick(content->okButton(), Qt::LeftButton);
+        EXPECT_EQ(lastToast(), languageText(3485).arg(boundedpicture::kMaxPictureFileBytes >> 20));
+        dlg->done(-1);
+    });
+    click(p->createButton());
+    QFile::remove(huge);
+    EXPECT_EQ(rows("TEmap"), 2);
+    EXPECT_EQ(QDir(YdCreateEmapWidget::mapFolder()).entryList(QDir::Files), before);
 }
 
 TEST_F(EmapPage, EditRenamesAndMovesTheMapThroughTheTree)

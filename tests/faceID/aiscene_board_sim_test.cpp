@@ -14,6 +14,8 @@
 #include "ydalarmhandling.h"
 #include "ydequipmentmodel.h"
 #include "ydscenepreview.h"
+#include "ydattentdancescenetable.h"
+#include "yd_clock.h"
 
 #include <QTest>
 
@@ -21,6 +23,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSet>
+
+#include <tuple>
 
 using namespace boardtest;
 using yd::test::waitUntil;
@@ -249,6 +253,51 @@ TEST_F(BoardSim, ALateCountAnswerAfterTheBoardMovedOnLandsNowhere)
         EXPECT_EQ(countRequests(), before + 1) << "the chain of the first recorder goes no further";
         EXPECT_EQ(board->form().m_pLabStatus->text(), languageText(1006));
         EXPECT_TRUE(toastText().isEmpty());
+        board.reset();
+    }
+}
+
+// "1 day" chosen at 09:00 and the board restarted (or the recorder back
+// on line) at 14:00: the faces the recorder logged from 09:00 on count as
+// well, and "2 days" takes in the day before.
+TEST_F(BoardSim, ARestoredSpanCountsTheChosenSpanUpToNow)
+{
+    ASSERT_TRUE(start());
+    const QDate day(2026, 3, 10);
+    yd::ShiftedClock clock(QDateTime(day, QTime(14, 0)));
+    yd::ScopedClock clockScope(clock);
+    auto deviceAt = [](const QDate &d, int h) { return QDateTime(d, QTime(h, 0), Qt::UTC).toSecsSinceEpoch(); };
+    QJsonArray logs;
+    for (const auto &[d, h, n] : {std::make_tuple(day, 8, 2), std::make_tuple(day, 12, 3),
+                                  std::make_tuple(day.addDays(-1), 8, 1), std::make_tuple(day, 15, 4)})
+        for (int i = 0; i < n; ++i)
+            logs.append(QJsonObject{{"Type", 0}, {"Chn", i % 2}, {"Time", deviceAt(d, h)}});
+    setState({{"vhd_logs", logs}});
+    const struct {
+        const char *what;
+        int index;
+        const char *start;
+        const char *faces;
+    } cases[] = {{"1 day", 0, "2026-03-10 00:00:00", "5"}, {"2 days", 1, "2026-03-09 00:00:00", "6"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(execBase("DELETE FROM TAttendanceScene"));
+        YdAttendanceScene row;
+        row.deviceId = device->m_id;
+        row.themeName = device->m_name;
+        row.channelIdList = "0-1";
+        row.type = 2;
+        row.startTime = formatDate(day.addDays(-c.index), "yyyy-MM-dd") + " 00:00:00";
+        row.endTime = "2026-03-10 09:00:00";
+        row.indexTime = c.index;
+        ASSERT_TRUE(ydAttentdanceSceneTable::instance()->insertScene(&row));
+        setState({{"vhd_counts", QJsonArray()}});
+        chooseDevice();
+        ASSERT_TRUE(waitUntil([&] { return counts().size() == 4 && board->category() == 0; }, 15000));
+        const QJsonObject first = counts().first().toObject();
+        EXPECT_EQ(first.value("StartTime").toString(), c.start);
+        EXPECT_TRUE(first.value("EndTime").toString().startsWith("2026-03-10 14:0"));
+        EXPECT_EQ(counters(*board)[0], QString::fromLatin1(c.faces));
         board.reset();
     }
 }

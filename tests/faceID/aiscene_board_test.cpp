@@ -4,6 +4,7 @@
 // the local table, the time span dialog, the show switches and the looks.
 #include "aiscene_board_support.h"
 #include "date_text.h"
+#include "yd_clock.h"
 
 #include "dialog_base.h"
 #include "faceoperateobj.h"
@@ -389,17 +390,32 @@ TEST_F(BoardTest, ADeletedDeviceLeavesNothingOnShow)
     EXPECT_EQ(board->form().m_pLabCustomName->currentText(), languageText(1694));
 }
 
+// The stored span is a choice ("1 day", "3 days", "this month"), not the
+// two times of the moment it was made: a restore (a reconnect, another
+// device and back, a restart) counts that choice up to now. Rows of older
+// installations carry the same choice beside their times.
 TEST_F(BoardTest, SceneComesBackFromTheTableAndIsSavedPerDevice)
 {
+    const QDateTime now(QDate(2026, 12, 18), QTime(14, 0));
+    yd::ShiftedClock clock(now);
+    yd::ScopedClock clockScope(clock);
     struct Case {
         const char *what;
         QString stored; // ChannelIDList of the stored row; null: no row
+        int index;      // IndexTime of the stored row
         QList<int> channels;
+        QDate start;
+        int spanIndex;
     };
     const Case cases[] = {
-        {"stored order", "3-1", {3, 1}},
-        {"a number the device lacks adds nothing", "9-0", {0}},
-        {"no stored scene: all channels", QString(), {0, 1, 2, 3}},
+        {"stored order, five days", "3-1", 4, {3, 1}, QDate(2026, 12, 14), 4},
+        {"a number the device lacks adds nothing", "9-0", 4, {0}, QDate(2026, 12, 14), 4},
+        {"one day chosen in the morning", "0", 0, {0}, QDate(2026, 12, 18), 0},
+        {"this month", "2", 7, {2}, QDate(2026, 12, 1), 7},
+        {"this year", "2", 8, {2}, QDate(2026, 1, 1), 8},
+        {"no channel chosen keeps the span choice", "", 1, {0, 1, 2, 3}, QDate(2026, 12, 17), 1},
+        {"no choice stored counts as today", "1", -1, {1}, QDate(2026, 12, 18), -1},
+        {"no stored scene: all channels, today", QString(), 0, {0, 1, 2, 3}, QDate(2026, 12, 18), 0},
     };
     ydAttentdanceSceneTable *table = ydAttentdanceSceneTable::instance();
     for (const Case &c : cases) {
@@ -411,26 +427,21 @@ TEST_F(BoardTest, SceneComesBackFromTheTableAndIsSavedPerDevice)
             row.themeName = "lobby";
             row.channelIdList = c.stored;
             row.type = 2;
+            // The times of the moment the span was chosen, days ago.
             row.startTime = "2026-12-01 00:00:00";
-            row.endTime = "2026-12-18 12:30:00";
-            row.indexTime = 4;
+            row.endTime = "2026-12-01 09:00:00";
+            row.indexTime = c.index;
             ASSERT_TRUE(table->insertScene(&row));
         }
-        const QDateTime before = QDateTime::currentDateTime();
         chooseDevice();
         QList<int> numbers;
         for (ydChannelData *ch : board->channelList())
             numbers << ch->channelIndex();
         EXPECT_EQ(numbers, c.channels);
-        if (!c.stored.isNull()) {
-            EXPECT_EQ(board->startTime(), QDateTime(QDate(2026, 12, 1), QTime(0, 0)));
-            EXPECT_EQ(board->endTime(), QDateTime(QDate(2026, 12, 18), QTime(12, 30)));
-            EXPECT_EQ(board->spanIndex(), 4);
-        } else {
-            EXPECT_EQ(board->startTime(), QDateTime(before.date(), QTime(0, 0)));
-            EXPECT_GE(board->endTime(), before.addSecs(-1));
-            EXPECT_EQ(board->spanIndex(), 0);
-        }
+        EXPECT_EQ(board->startTime(), QDateTime(c.start, QTime(0, 0)));
+        EXPECT_GE(board->endTime(), now);
+        EXPECT_LT(board->endTime(), now.addSecs(60));
+        EXPECT_EQ(board->spanIndex(), c.spanIndex);
         // The video widget gets the channels a second later.
         EXPECT_TRUE(board->form().widget->selectedChannels().isEmpty());
         ASSERT_TRUE(yd::test::waitUntil([&] { return board->form().widget->selectedChannels() == board->channelList(); }));
@@ -534,8 +545,14 @@ TEST_F(BoardTest, SpanDialogRunsModallyInTheLooksFrameAndItsOkTakesTheSpan)
     }
 }
 
-TEST_F(BoardTest, StartAfterEndSendsNothingAndSaysSo)
+// Stored times that cross (a clock set back since they were stored) are no
+// span of the board's: the stored choice counts up to now, and the counts
+// are asked.
+TEST_F(BoardTest, StoredTimesThatCrossStillCountTheStoredChoice)
 {
+    const QDateTime now(QDate(2026, 12, 18), QTime(14, 0));
+    yd::ShiftedClock clock(now);
+    yd::ScopedClock clockScope(clock);
     YdAttendanceScene row;
     row.deviceId = 7;
     row.themeName = "lobby";
@@ -543,9 +560,66 @@ TEST_F(BoardTest, StartAfterEndSendsNothingAndSaysSo)
     row.type = 2;
     row.startTime = "2026-12-18 00:00:00";
     row.endTime = "2026-12-17 00:00:00";
+    row.indexTime = 2;
     ASSERT_TRUE(ydAttentdanceSceneTable::instance()->insertScene(&row));
     chooseDevice();
-    EXPECT_EQ(toastText(), languageText(1237));
+    EXPECT_NE(toastText(), languageText(1237));
+    EXPECT_EQ(board->startTime(), QDateTime(QDate(2026, 12, 16), QTime(0, 0)));
+    EXPECT_GE(board->endTime(), now);
+    reply(countReply(QJsonArray{4}));
+    EXPECT_EQ(counters(*board)[0], "4");
+    EXPECT_EQ(board->category(), 1);
+}
+
+// "Today" and the other spans end at midnight: the board counts the chosen
+// span of the new day from zero, and what the recorder pushes afterwards
+// adds to that.
+TEST_F(BoardTest, TheSpanMovesOnAtMidnightWithANewCountChain)
+{
+    struct Case {
+        const char *what;
+        int index;
+        QDate day;   // that ends
+        QDate start; // of the new day's span
+    };
+    const Case cases[] = {
+        {"today", 0, QDate(2026, 12, 18), QDate(2026, 12, 19)},
+        {"the last three days", 2, QDate(2026, 12, 18), QDate(2026, 12, 17)},
+        {"this month", 7, QDate(2026, 12, 18), QDate(2026, 12, 1)},
+        {"this month, on its last day", 7, QDate(2026, 12, 31), QDate(2027, 1, 1)},
+        {"this year, into the next", 8, QDate(2026, 12, 31), QDate(2027, 1, 1)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QDate day = c.day;
+        yd::ShiftedClock clock(QDateTime(day, QTime(23, 59, 0)));
+        yd::ScopedClock clockScope(clock);
+        ASSERT_TRUE(execBase("DELETE FROM TAttendanceScene"));
+        YdAttendanceScene row;
+        row.deviceId = 7;
+        row.themeName = "lobby";
+        row.channelIdList = "0";
+        row.type = 2;
+        row.indexTime = c.index;
+        ASSERT_TRUE(ydAttentdanceSceneTable::instance()->insertScene(&row));
+        chooseDevice();
+        for (int n : {3, 1, 2, 5})
+            reply(countReply(QJsonArray{n}));
+        board->appealAIScenePic(0, QJsonObject{{"SnapedObjInfo", QJsonArray{QJsonObject{{"Type", 2}}}}});
+        ASSERT_EQ(counters(*board), QStringList({"3", "1", "3", "5"}));
+        const QDateTime before = board->startTime();
+        QTest::qWait(1200);
+        EXPECT_EQ(board->startTime(), before) << "no new chain within the day";
+        clock.advance(61 * 1000);
+        const QDate next = day.addDays(1);
+        ASSERT_TRUE(yd::test::waitUntil([&] { return board->endTime().date() == next; }, 3000));
+        EXPECT_EQ(board->startTime(), QDateTime(c.start, QTime(0, 0)));
+        EXPECT_EQ(counters(*board), QStringList({"0", "0", "0", "0"}));
+        EXPECT_EQ(board->category(), 0);
+        reply(countReply(QJsonArray{1}));
+        EXPECT_EQ(counters(*board)[0], "1");
+        board.reset();
+    }
 }
 
 TEST_F(BoardTest, TunnelCountRepliesReachTheBoardThroughTheHubByTheirOwnId)

@@ -268,6 +268,15 @@ TEST_F(AISceneCardListTest, DutyTimesOutliveTheRefillsAndRemarkTheCards)
     show.setDutyTimes(QTime(7, 50), QTime(17, 0));
     show.setRecordCards(day.recordPointers());
     EXPECT_EQ(lateAndEarly(), (std::vector<std::pair<bool, bool>>{{true, false}, {true, false}, {false, true}}));
+
+    // Before the off-duty time nobody has left early, on the cards there
+    // are and on those of the next refill, until the time has passed.
+    show.setDutyTimes(QTime(7, 50), QTime(17, 0), false);
+    EXPECT_EQ(lateAndEarly(), (std::vector<std::pair<bool, bool>>{{true, false}, {true, false}, {false, false}}));
+    show.setRecordCards(day.recordPointers());
+    EXPECT_EQ(lateAndEarly(), (std::vector<std::pair<bool, bool>>{{true, false}, {true, false}, {false, false}}));
+    show.setDutyTimes(QTime(7, 50), QTime(17, 0), true);
+    EXPECT_EQ(lateAndEarly(), (std::vector<std::pair<bool, bool>>{{true, false}, {true, false}, {false, true}}));
 }
 
 TEST_F(AISceneCardListTest, ScreenshotOfTheAttendanceTotalsAndCards)

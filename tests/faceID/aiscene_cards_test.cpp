@@ -221,6 +221,11 @@ TEST_F(AISceneCardsTest, DutyMarksColourLateCheckInAndEarlyCheckOut)
         card.markDutyTimes(QTime(23, 59, 59), QTime(0, 0));
         EXPECT_EQ(card.form().m_pLabInfo2->styleSheet(), normal);
         EXPECT_EQ(card.form().m_pLabInfo3->styleSheet(), normal);
+        // Before the off-duty time has passed nobody has left early yet;
+        // late is late all the same.
+        card.markDutyTimes(c.onDuty, c.offDuty, false);
+        EXPECT_EQ(card.form().m_pLabInfo2->styleSheet(), c.late ? red : normal);
+        EXPECT_EQ(card.form().m_pLabInfo3->styleSheet(), normal);
     }
 }
 

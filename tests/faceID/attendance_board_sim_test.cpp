@@ -8,6 +8,7 @@
 #include "aiscene_board_support.h"
 
 #include "aiscenepicture.h"
+#include "devevents.h"
 #include "deviceapienv.h"
 #include "faceoperateobj.h"
 #include "httpobj.h"
@@ -70,6 +71,15 @@ public:
         if (kind == 1)
             globalHub->intakeAlarmObjects(FaceOperateObj::FaceAlarms, items, d);
     }
+    // The SDK tunnel's answers go to the asking device's hub, as the
+    // program routes them.
+    void faceHttpClientReply(DeviceIteminfo *d, QDevDataEvent *event) override
+    {
+        if (d && d->m_faceOperate)
+            d->m_faceOperate->routeTunnelReply(event->payload(), d);
+        else if (!d)
+            globalHub->routeTunnelReply(event->payload(), nullptr);
+    }
 };
 
 class ApiEnv : public DeviceApiEnv {
@@ -110,22 +120,32 @@ protected:
         installAlarmHandling(false);
         DeviceApiEnv::install(nullptr);
     }
-    bool start(int channels = 2)
+    // Logged in over the SDK with the web API beside, or (`webApi` false)
+    // reachable only through the SDK session.
+    bool start(int channels = 2, bool webApi = true)
     {
-        if (!startDevice(channels))
+        if (!webApi) {
+            otherFaces = QJsonObject{};
+            loginOverWebApi = false;
+        }
+        if (!startDevice(channels, webApi ? QJsonObject{} : QJsonObject{{"device_info", QJsonObject{{"ControlBitArray0", 1 << 11}}}}))
+            return false;
+        if (!webApi && !waitUntil([&] { return device->m_httpClientSession != nullptr; }, 20000))
             return false;
         recordEnv.channels = recEnv.channels;
         buildTree();
         // Listed, so that the board's selector offers and keeps it.
         deviceList = std::make_unique<YdEquipmentModel>();
         deviceList->addDevice(device.get(), false);
-        return device->m_faceOperate && device->m_httpObj && device->m_loggedIn;
+        return device->m_faceOperate && (device->m_httpObj || !webApi) && device->m_loggedIn;
     }
     void setState(const QJsonObject &set) { sim.command("http_api", "device", {{"set", set}}); }
+    // The AI state of the SDK session's tunnel.
+    void setTunnelState(const QJsonObject &set) { sim.command("sdk", "ai_state", {{"set", set}}); }
     // The day's recorder: groups 1 "Staff" (persons 101-155), 2 "Guests"
     // (201-203), 3 "Empty" and the stranger group 4; recognitions of the
     // day, of the day before and of faces that matched nobody.
-    void setUpRecorder()
+    void setUpRecorder(bool tunnel = false)
     {
         // Pictures are made by ffmpeg one per picture number: persons 101
         // and 202 have their own (the pushed picture of person p is number
@@ -158,12 +178,16 @@ protected:
         snap(155, at(kDay, 8, 0), 9);
         // The next day.
         snap(154, at(kDay.addDays(1), 7, 0));
-        setState({{"ai_face_groups", QJsonArray{QJsonObject{{"Id", 1}, {"Name", "Staff"}},
-                                                QJsonObject{{"Id", 2}, {"Name", "Guests"}},
-                                                QJsonObject{{"Id", 3}, {"Name", "Empty"}},
-                                                QJsonObject{{"Id", 4}, {"Name", "Stranger"}}}},
-                  {"ai_persons", persons},
-                  {"ai_recognitions", snaps}});
+        const QJsonObject state{{"ai_face_groups", QJsonArray{QJsonObject{{"Id", 1}, {"Name", "Staff"}},
+                                                              QJsonObject{{"Id", 2}, {"Name", "Guests"}},
+                                                              QJsonObject{{"Id", 3}, {"Name", "Empty"}},
+                                                              QJsonObject{{"Id", 4}, {"Name", "Stranger"}}}},
+                                {"ai_persons", persons},
+                                {"ai_recognitions", snaps}};
+        if (tunnel)
+            setTunnelState(state);
+        else
+            setState(state);
     }
     void makeBoard(const QDate &day = kDay)
     {
@@ -396,6 +420,47 @@ TEST_F(AttendanceSim, PushedRecognitionsMoveCardsAndBringNewPersonsAndMidnightSt
     EXPECT_EQ(requestsOf("/API/AI/SnapedFaces/Search").last().toObject().value("StartTime").toString(),
               "2026-03-15 00:00:00");
     EXPECT_FALSE(board->fetchTimerActive());
+}
+
+// A recorder reached only through the SDK answers the board's face-group
+// question on its own hub: the board hears it there and loads the day as
+// over the web API, every request through the tunnel.
+TEST_F(AttendanceSim, ARecorderReachedOnlyThroughTheSdkFillsTheBoard)
+{
+    ASSERT_TRUE(start(2, false));
+    ASSERT_EQ(device->apiProtocol(), 2) << "the login names no web API";
+    setUpRecorder(true);
+    makeBoard();
+    ASSERT_TRUE(loaded(20000)) << int(board->awaitedStep()) << " " << board->cards().size();
+    EXPECT_EQ(board->form().m_pLabStatus->text(), languageText(1688));
+    EXPECT_EQ(board->selectedGroups(), (QList<int>{1, 2, 3}));
+    EXPECT_EQ(totals(), (QList<int>{58, 55, 3}));
+    ASSERT_EQ(board->cards().size(), 55);
+    EXPECT_EQ(cardOf(101)->info.checkInTime, QTime(8, 5));
+    EXPECT_EQ(cardOf(101)->info.checkOutTime, QTime(17, 30));
+    EXPECT_EQ(tallyOf(1)->present, 53);
+    // The board's own questions (the login asked the groups once more).
+    QStringList asked;
+    for (const QJsonValue &v : sim.command("sdk", "ai_state").value("asked").toArray()) {
+        const QJsonObject q = v.toObject();
+        const QString msgId = q.value("data").toObject().value("MsgId").toString();
+        if (msgId == "FDGroup_getGroupConfig_ZEZ" || msgId.startsWith("Attendance_"))
+            asked << q.value("msgType").toString();
+    }
+    // The groups once per refresh (the device choice and the board's own),
+    // the rest once: the answer of the first groups started the cycle.
+    EXPECT_EQ(asked.count("AI_getGroupConfig"), 2);
+    EXPECT_EQ(asked.count("AI_getAddedFacesId"), 3);
+    EXPECT_EQ(asked.count("AI_searchSnapedFaces"), 1);
+    EXPECT_EQ(asked.count("AI_getSnapedFaces"), 2);
+    EXPECT_EQ(asked.count("AI_getAddedFacesById"), 2);
+    // Midnight reloads through the tunnel too.
+    today = kDay.addDays(1);
+    board->onRefreshClicked();
+    ASSERT_TRUE(waitUntil([&] { return board->cards().size() == 1 && board->awaitedStep() == ydAISceneAttendance::Step::Idle; },
+                          60000))
+        << board->cards().size() << " " << int(board->awaitedStep());
+    EXPECT_TRUE(cardOf(154));
 }
 
 TEST_F(AttendanceSim, OnlyTheNewestLoadCycleFillsTheBoard)
@@ -668,9 +733,9 @@ TEST_F(AttendanceSim, PickedGroupsAndChannelsAreStoredAndComeBack)
     // A push of a chosen group's person follows it: once that card has
     // its new time, the push before it has been taken.
     push(QJsonArray{QJsonObject{{"Id", 154}, {"GrpId", 1}, {"Name", "x"}, {"StartTime", at(kDay, 22, 0)}}});
-    push(QJsonArray{QJsonObject{{"Id", 202}, {"GrpId", 2}, {"Name", "Person 202"}, {"StartTime", at(kDay, 22, 30)},
-                                {"EndTime", at(kDay, 22, 30) + 2}, {"Chn", 0}}});
-    ASSERT_TRUE(waitUntil([&] { return cardOf(202) && cardOf(202)->info.checkOutTime == QTime(22, 30); }, 10000));
+    push(QJsonArray{QJsonObject{{"Id", 202}, {"GrpId", 2}, {"Name", "Person 202"}, {"StartTime", at(kDay, 23, 45)},
+                                {"EndTime", at(kDay, 23, 45) + 2}, {"Chn", 0}}});
+    ASSERT_TRUE(waitUntil([&] { return cardOf(202) && cardOf(202)->info.checkOutTime == QTime(23, 45); }, 10000));
     EXPECT_TRUE(board->pendingFaceIds().isEmpty());
 
     // The channel picker keeps the checked channels, in the device's order.

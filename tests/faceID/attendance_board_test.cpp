@@ -16,6 +16,7 @@
 #include "model_settings.h"
 #include "ydaisceneattendance.h"
 #include "ydaisceneattendancedata.h"
+#include "ydaisceneattendancewid.h"
 #include "ydaiscenescreen.h"
 #include "ydalarmoutwidget.h"
 #include "ydclientsvgpushbtn.h"
@@ -328,6 +329,54 @@ TEST_F(AttendanceBoard, EdgesOfTheLoadCycle)
     }
 }
 
+// Recorders list the day's snaps in an order of their own (newest first,
+// say): a card runs from the person's earliest sighting to the latest all
+// the same, and a push of a sighting that came late moves neither back.
+TEST_F(AttendanceBoard, ACardSpansTheEarliestToTheLatestSightingInAnyListingOrder)
+{
+    struct Case {
+        const char *order;
+        QList<int> hours; // of person 1's snaps, as the recorder lists them
+    };
+    const Case cases[] = {
+        {"oldest first", {7, 8, 9, 10, 11}},
+        {"newest first", {11, 10, 9, 8, 7}},
+        {"mixed", {9, 11, 7, 10, 8}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.order);
+        board.reset();
+        Recorder r;
+        r.groups = {{1, "A"}};
+        r.members = {{1, QJsonArray{1}}};
+        for (int h : c.hours)
+            r.snaps.append(snapOf(1, at(h, 0)));
+        r.persons = {{1, personOf(1, 1, "one")}};
+        load(r);
+        ASSERT_TRUE(cardOf(1));
+        EXPECT_EQ(cardOf(1)->info.checkInTime, QTime(7, 0));
+        EXPECT_EQ(cardOf(1)->info.checkOutTime, QTime(11, 0));
+
+        const struct {
+            int hour, minute;
+            QTime in, out;
+        } pushes[] = {{9, 30, QTime(7, 0), QTime(11, 0)},  // pushed late: changes nothing
+                      {12, 15, QTime(7, 0), QTime(12, 15)}, // the newest sighting
+                      {6, 40, QTime(6, 40), QTime(12, 15)}}; // earlier than all
+        for (const auto &p : pushes) {
+            emit dev->m_faceOperate->UpdataAttendancePic(QJsonObject{{"Id", 1}, {"GrpId", 1}, {"Name", "one"},
+                                                                     {"StartTime", at(p.hour, p.minute)},
+                                                                     {"EndTime", at(p.hour, p.minute)}});
+            EXPECT_EQ(cardOf(1)->info.checkInTime, p.in) << p.hour;
+            EXPECT_EQ(cardOf(1)->info.checkOutTime, p.out) << p.hour;
+        }
+        // A rebuild (new persons' details) reads the same from the snaps.
+        reply("Attendance_NewGetAddedFacesById_ZEZ", {{"FaceInfo", QJsonArray{}}});
+        EXPECT_EQ(cardOf(1)->info.checkInTime, QTime(6, 40));
+        EXPECT_EQ(cardOf(1)->info.checkOutTime, QTime(12, 15));
+    }
+}
+
 TEST_F(AttendanceBoard, ARebuildOfManyPersonsTakesLinearTime)
 {
     // 20000 persons seen once each, with their details: looking up each
@@ -398,8 +447,12 @@ TEST_F(AttendanceBoard, SdkOnlyRecordersAreAskedThroughTheTunnel)
     };
     makeBoard();
     board->onRefreshClicked();
-    dev->m_faceGroups = {{1, QJsonObject{{"Id", 1}, {"Name", "A"}}}};
-    board->updateGroup(7);
+    // The face groups come through the session too, to the device's hub.
+    const QJsonObject groups{{"MsgId", "FDGroup_getGroupConfig_ZEZ"},
+                             {"Result", 0},
+                             {"Group", QJsonArray{QJsonObject{{"Id", 1}, {"Name", "A"}}}}};
+    dev->m_faceOperate->routeTunnelReply(QJsonDocument(QJsonObject{{"data", groups}}).toJson(), dev.get());
+    ASSERT_EQ(board->awaitedStep(), ydAISceneAttendance::Step::FaceIds);
     tunnelReply("Attendance_GetAddedFacesId_ZEZ", {{"FaceIds", QJsonArray{5, 6}}});
     tunnelReply("Attendance_SearchSnapedFaces_ZEZ", {{"Count", 1}});
     tunnelReply("Attendance_GetSnapedFaces_ZEZ", {{"Count", 1}, {"SnapedFaceInfo", QJsonArray{snapOf(6, at(8, 0))}}});
@@ -551,6 +604,71 @@ TEST_F(AttendanceBoard, TheClockLoadsTheNewDay)
     board->setTodaySource([] { return kDay.addDays(1); });
     ASSERT_TRUE(waitUntil([&] { return board->awaitedStep() == ydAISceneAttendance::Step::Groups; }, 3000));
     EXPECT_EQ(board->cycleDay(), kDay.addDays(1));
+}
+
+// With off duty at 17:30, someone last seen at 09:40 is still at work at
+// 10:00: the card marks the late arrival at once, but the early leave only
+// once the off-duty time has come (the board's clock re-marks the cards),
+// or once the board's day is over.
+TEST_F(AttendanceBoard, EarlyLeavesShowOnlyOnceTheOffDutyTimeHasPassed)
+{
+    struct CommuteScope {
+        ~CommuteScope() { ydAISceneAttendance::setCommuteTimeSource({}); }
+    } commute;
+    ydAISceneAttendance::setCommuteTimeSource([] { return qMakePair(QTime(8, 0), QTime(17, 30)); });
+    QTime now(10, 0);
+    QDate today = kDay;
+    makeBoard();
+    board->setTimeOfDaySource([&] { return now; });
+    board->setTodaySource([&] { return today; });
+    Recorder r;
+    r.groups = {{1, "A"}};
+    r.members = {{1, QJsonArray{1, 2, 3}}};
+    r.snaps = {snapOf(1, at(8, 5)), snapOf(1, at(9, 40)), snapOf(2, at(7, 50)), snapOf(2, at(17, 45)),
+               snapOf(3, at(7, 55))};
+    r.persons = {{1, personOf(1, 1, "early")}, {2, personOf(2, 1, "whole day")}, {3, personOf(3, 1, "once")}};
+    load(r);
+    ASSERT_EQ(board->cards().size(), 3);
+    const QString red = "color:#e43333;";
+    auto lineStyles = [&](const QString &name) {
+        for (const ydAISceneAttendanceWid *card : board->form().m_pWidFaceShow->recordCards())
+            if (card->form().m_pLabName->text() == name)
+                return QStringList{card->form().m_pLabInfo2->styleSheet(), card->form().m_pLabInfo3->styleSheet()};
+        return QStringList();
+    };
+    ASSERT_EQ(lineStyles("early").size(), 2);
+    EXPECT_EQ(lineStyles("early").first(), red) << "08:05 is late at once";
+
+    const struct {
+        const char *when;
+        QTime now;
+        int dayAfter;
+        bool early;
+    } steps[] = {
+        {"10:00, still at work", QTime(10, 0), 0, false},
+        {"a second before off duty", QTime(17, 29, 59), 0, false},
+        {"off duty", QTime(17, 30), 0, true},
+        {"the evening", QTime(21, 0), 0, true},
+        {"the next morning, before the new day is loaded", QTime(0, 0, 5), 1, true},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.when);
+        now = step.now;
+        today = kDay.addDays(step.dayAfter);
+        if (step.early)
+            ASSERT_TRUE(waitUntil([&] { return lineStyles("early").value(1) == red; }, 3000));
+        else
+            QTest::qWait(1200); // a tick of the board's clock
+        EXPECT_EQ(lineStyles("early").value(1) == red, step.early);
+        EXPECT_NE(lineStyles("whole day").value(1), red);
+        EXPECT_NE(lineStyles("whole day").value(0), red);
+        EXPECT_NE(lineStyles("once").value(1), red);
+    }
+    // The new day's reload keeps the day before's cards on show, marked as
+    // that day's, until its rebuild.
+    ASSERT_TRUE(waitUntil([&] { return board->cycleDay() == kDay.addDays(1); }, 3000));
+    QTest::qWait(1200);
+    EXPECT_EQ(lineStyles("early").value(1), red);
 }
 
 TEST_F(AttendanceBoard, LayoutsTallyPagesAndPageSizes)

@@ -20,6 +20,8 @@
 #include "ydfaceplaybackwidget.h"
 #include "ydvolumewidget.h"
 
+#include "audio_sink.h"
+
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -539,6 +541,42 @@ TEST_F(EventPane, SoundAndItsVolumeControl)
     // Without a session the button opens nothing.
     QTest::mouseClick(pane->soundButton(), Qt::LeftButton);
     EXPECT_FALSE(pane->isVolumeOpen());
+}
+
+// The computer without a sound device refuses to open the clip's sound:
+// the control goes back to off and the button stays mute, so that the
+// control's next switch asks for sound again instead of opening it while
+// saying "off".
+TEST_F(EventPane, ARefusedSoundLeavesTheControlShowingWhatThePlayerDoes)
+{
+    struct SinkScope {
+        ~SinkScope() { ydplay::setAudioSinkFactory({}); }
+    } sinks;
+    ydplay::setAudioSinkFactory([]() -> std::unique_ptr<ydplay::AudioSink> { return nullptr; });
+    ASSERT_TRUE(play("2026-12-01 10:05:00", "2026-12-01 10:05:30"));
+    YdVolumeWidget *volume = pane->volumeControl();
+    QTest::mouseClick(pane->soundButton(), Qt::LeftButton);
+    ASSERT_TRUE(volume->isVisible());
+    const struct {
+        const char *step;
+        bool soundDevice;
+        bool on;
+        const char *image;
+    } steps[] = {
+        {"switched on without a sound device", false, false, "playback/Controlbar_mute"},
+        {"switched on again once there is one", true, true, "playback/Controlbar_volume"},
+        {"switched off", true, false, "playback/Controlbar_mute"},
+        {"on again", true, true, "playback/Controlbar_volume"},
+    };
+    for (const auto &s : steps) {
+        SCOPED_TRACE(s.step);
+        if (s.soundDevice)
+            ydplay::setAudioSinkFactory([] { return std::make_unique<ydplay::NullAudioSink>(); });
+        QTest::mouseClick(volume->soundButton(), Qt::LeftButton);
+        EXPECT_EQ(pane->isSoundOn(), s.on);
+        EXPECT_EQ(volume->isOn(), s.on);
+        EXPECT_EQ(pane->soundImage(), QString::fromLatin1(s.image));
+    }
 }
 
 TEST_F(EventPane, TheSnapshotAndTheButtonAskForFullScreen)

@@ -210,22 +210,34 @@ TEST_F(ApplyToDeviceTest, TheChoiceOutlivesAReloadWhileTheDeviceStaysEligible)
     EXPECT_TRUE(model.index(1, 3).data().toString().isEmpty()) << "results go with the old rows";
 }
 
+// The dialog's own device is chosen on every reload, by its identity: a
+// second recorder of the same name (two factory names "NVR") is chosen only
+// when the operator chose it, or a save or delete would reach it unasked.
 TEST_F(ApplyToDeviceTest, TheCurrentDeviceIsChosenOnEveryReload)
 {
-    add({1, "Gate", 0, true, true, true});
+    DeviceIteminfo *gate = add({1, "Gate", 0, true, true, true});
     add({2, "Hall", 0, true, true, true});
     add({3, "Gate", 0, true, false, true});
-    model.m_currentDevName = "Gate";
+    model.setCurrentDevice(gate);
     QSignalSpy header(&model, &YdApplyToDeviceModel::checkStateToHeaderView);
     model.reloadDevices();
-    EXPECT_EQ(selectedIds(), (QList<qint64>{1, 3})) << "both devices of that name";
+    EXPECT_EQ(selectedIds(), QList<qint64>{1}) << "not the other device of that name";
     ASSERT_EQ(header.size(), 1);
     EXPECT_EQ(header.last()[0].toInt(), 1);
     ASSERT_TRUE(choose(0, 0));
-    EXPECT_EQ(selectedIds(), QList<qint64>{3});
+    EXPECT_TRUE(selectedIds().isEmpty());
     model.reloadDevices();
-    EXPECT_EQ(selectedIds(), (QList<qint64>{1, 3})) << "unchecked by the user, chosen again";
-    EXPECT_EQ(model.chosenIds(), (QList<qint64>{3, 1})) << "kept ids first, no id twice";
+    EXPECT_EQ(selectedIds(), QList<qint64>{1}) << "unchecked by the user, chosen again";
+    // Chosen by the operator, the other one stays chosen.
+    ASSERT_TRUE(choose(2, 2));
+    model.reloadDevices();
+    EXPECT_EQ(selectedIds(), (QList<qint64>{1, 3}));
+    EXPECT_EQ(model.chosenIds(), (QList<qint64>{1, 3})) << "kept ids first, no id twice";
+    // No current device: nothing is chosen for it.
+    model.setCurrentDevice(nullptr);
+    model.clearSelection();
+    model.reloadDevices();
+    EXPECT_TRUE(selectedIds().isEmpty());
 }
 
 TEST_F(ApplyToDeviceTest, ChecksAndTheHeaderAgreeOnNoneSomeAndAll)
@@ -594,6 +606,37 @@ TEST_F(DeviceTabTest, PointerAndPressStatesFollowTheirProperties)
     EXPECT_FALSE(button.property("pressed").toBool());
     QTest::mouseRelease(&button, Qt::RightButton);
     EXPECT_EQ(clicked.size(), 1);
+}
+
+// A press taken back by dragging off the tab switches nothing: only a
+// release on the tab is a click, and either way the tab is no longer pressed.
+TEST_F(DeviceTabTest, AReleaseOffTheTabIsNoClick)
+{
+    const QRect r = button.rect();
+    const struct {
+        const char *where;
+        QPoint at;
+        bool clicks;
+    } cases[] = {
+        {"in the middle", r.center(), true},
+        {"on the last pixel", r.bottomRight(), true},
+        {"right of the tab", QPoint(r.right() + 1, r.center().y()), false},
+        {"above the tab", QPoint(r.center().x(), -1), false},
+        {"far away", QPoint(r.right() + 300, r.bottom() + 200), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.where);
+        QSignalSpy clicked(&button, &YdFaceDevBtn::btnClicked);
+        QTest::mousePress(&button, Qt::LeftButton, {}, r.center());
+        QTest::mouseMove(&button, c.at);
+        QTest::mouseRelease(&button, Qt::LeftButton, {}, c.at);
+        EXPECT_EQ(clicked.size(), c.clicks ? 1 : 0);
+        EXPECT_FALSE(button.property("pressed").toBool());
+    }
+    // A taken-back press leaves nothing pending for the next release.
+    QSignalSpy clicked(&button, &YdFaceDevBtn::btnClicked);
+    QTest::mouseRelease(&button, Qt::LeftButton, {}, r.center());
+    EXPECT_EQ(clicked.size(), 0);
 }
 
 // The count after the name, the re-colouring on selection and the close

@@ -669,7 +669,7 @@ TEST_F(FaceDatabaseTest, AChangedFileImportsBackAndAMismatchIsRefused)
     worker->OnDBOperatRespondProcess(
         QJsonObject{{"data", QJsonObject{{"MsgId", "DataBase_StopImport_ZEZ"}, {"Result", 0}}}}, 0);
     EXPECT_EQ(worker->m_status, DataBase::Failed);
-    EXPECT_TRUE(toasted(2264, false));
+    EXPECT_TRUE(toasted(3494, false)) << "the device refused the file, which is not unreadable";
 }
 
 // A device's name is the device's text: in a backup's file name it stays
@@ -824,7 +824,7 @@ TEST_F(FaceDatabaseTest, AnAnswerWithoutItsMessageIdEndsTheRun)
         {"error object, backup", 0, QJsonObject{{"result", "error"}, {"reason", "token"}}, 2263},
         {"data without MsgId, backup", 0, QJsonObject{{"result", "success"}, {"data", QJsonObject{{"Result", -1}}}},
          2263},
-        {"error object, import", 1, QJsonObject{{"result", "error"}, {"reason", "token"}}, 2264},
+        {"error object, import", 1, QJsonObject{{"result", "error"}, {"reason", "token"}}, 3494},
     };
     QTemporaryDir folder;
     const QString file = folder.filePath("import.db");

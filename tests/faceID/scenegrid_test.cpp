@@ -325,6 +325,54 @@ TEST_F(SceneGrid, ClearingDetachesEveryTileAndClearsTheSelection)
     EXPECT_TRUE(kept.isNull());
 }
 
+// The board hands the panel a new channel set at every device change and
+// re-login: the grid shows it in the layout the operator chose, so that the
+// layout buttons keep saying what the grid shows, and a second click on the
+// active one still pages. The same set keeps the page too.
+TEST_F(SceneGrid, TheBoardVideoKeepsTheChosenLayoutThroughANewChannelSet)
+{
+    if (!languageTextTable() || languageTextTable()->count == 0)
+        loadLanguageTable(yd::test::binDir() + "/Language/ENU.xml");
+    const QList<ydChannelData *> first = makeChannels(6), second = makeChannels(5, 10);
+    struct Case {
+        const char *name;
+        bool oneWindow;
+        QList<ydChannelData *> next;
+        int layout;
+        int pageStart;
+    };
+    const Case cases[] = {
+        {"one window, another set", true, second, 0, 0},
+        {"one window, no channels (the board clears)", true, {}, 0, 0},
+        {"one window, the same set keeps its page", true, first, 0, 1},
+        {"four windows, another set", false, second, 1, 0},
+        {"four windows, the same set keeps its page", false, first, 1, 4},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        VHDVideoWidget board;
+        board.resize(640, 480);
+        board.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&board));
+        board.setChannels(first);
+        if (c.oneWindow)
+            QTest::mouseClick(board.layout1Button(), Qt::LeftButton);
+        // One page on from the first.
+        QTest::mouseClick(c.oneWindow ? board.layout1Button() : board.layout4Button(), Qt::LeftButton);
+        ASSERT_EQ(board.grid()->pageStart(), c.oneWindow ? 1 : 4);
+
+        board.setChannels(c.next);
+        EXPECT_EQ(board.fourWindowMode(), !c.oneWindow);
+        EXPECT_EQ(board.grid()->screenLayout(), gridLayoutAt(c.layout));
+        EXPECT_EQ(board.grid()->pageStart(), c.pageStart);
+        EXPECT_EQ(board.layout1Icon(), c.oneWindow ? "faceID/layout_1-on" : "faceID/layout_1");
+        // The active button pages on from there and never changes the layout.
+        QTest::mouseClick(c.oneWindow ? board.layout1Button() : board.layout4Button(), Qt::LeftButton);
+        EXPECT_EQ(board.grid()->screenLayout(), gridLayoutAt(c.layout));
+        EXPECT_EQ(board.fourWindowMode(), !c.oneWindow);
+    }
+}
+
 // The board's video panel as it starts: four windows, nothing selected, the
 // button texts and the customer look, the first set flag of its own order
 // winning (the buttons and the chooser test different orders).

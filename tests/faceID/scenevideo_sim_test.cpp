@@ -495,14 +495,21 @@ TEST_F(SceneVideoSim, BoardVideoPagesWithItsLayoutButtonsAndSwitchesTheAiMark)
     QTest::mouseClick(board->layout1Button(), Qt::LeftButton);
     ASSERT_TRUE(simStreams({1}));
 
-    // A new channel set from the board keeps the 2 x 2 grid even now; the
-    // same set keeps tiles and layout.
+    // A new channel set from the board (a device change, a re-login) stays
+    // in one window: only its first channel streams, and the one-window
+    // button pages on; the same set keeps tiles, layout and page.
     board->setChannels(channels().mid(0, 3));
-    EXPECT_EQ(g->screenLayout(), YdVideoScreenLayoutManager::instance()->layoutAt(1));
-    ASSERT_TRUE(simStreams({0, 1, 2}));
+    EXPECT_EQ(g->screenLayout(), YdVideoScreenLayoutManager::instance()->layoutAt(0));
+    EXPECT_EQ(board->layout1Icon(), QStringLiteral("faceID/layout_1-on"));
+    ASSERT_TRUE(simStreams({0}));
+    QTest::mouseClick(board->layout1Button(), Qt::LeftButton);
+    EXPECT_FALSE(board->fourWindowMode());
+    ASSERT_TRUE(simStreams({1}));
     const QVector<ydScenePreview *> tiles = g->tiles();
     board->setChannels(channels().mid(0, 3));
     EXPECT_EQ(g->tiles(), tiles);
+    EXPECT_EQ(g->pageStart(), 1);
+    ASSERT_TRUE(simStreams({1}));
 }
 
 // Drives the modal channel chooser: `pick` ticks or unticks its boxes, then

@@ -262,28 +262,39 @@ TEST_F(SelectDeviceLabelTest, APickedDeviceStaysChosenThroughOtherDevicesChanges
     }
 }
 
-TEST_F(SelectDeviceLabelTest, PickingAnEntryChoosesEveryDeviceOfThatNameAndHidesThePopup)
+// Recorders keep their factory name ("NVR"): an entry chooses its own
+// device alone, never another of that name, listed or off line.
+TEST_F(SelectDeviceLabelTest, PickingAnEntryChoosesThatDeviceAloneAndHidesThePopup)
 {
-    addAll({{10, "Gate", true, 4, 1, 10}, {12, "Yard", true, 4, 1, 10}, {30, "Gate", true, 2, 1, 10}});
+    addAll({{10, "NVR", true, 4, 1, 10},
+            {12, "Yard", true, 4, 1, 10},
+            {20, "NVR", true, 4, 0, 10},
+            {30, "NVR", true, 2, 1, 10}});
     ydSelectDeviceLabel selector;
     selector.resize(200, 30);
     selector.show();
-    QTest::mouseClick(&selector, Qt::LeftButton);
-    ASSERT_TRUE(selector.popup()->isVisible());
-    QSignalSpy chosen(&selector, &ydSelectDeviceLabel::setCurDevice);
     QListWidget *list = selector.deviceList();
     ASSERT_EQ(list->count(), 3);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+    const struct {
+        int row;
+        qint64 chosen;
+    } picks[] = {{1, 12}, {0, 10}, {2, 30}, {0, 10}};
+    for (const auto &p : picks) {
+        SCOPED_TRACE(p.row);
+        QTest::mouseClick(&selector, Qt::LeftButton);
+        ASSERT_TRUE(selector.popup()->isVisible());
+        QSignalSpy chosen(&selector, &ydSelectDeviceLabel::setCurDevice);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(p.row)).center());
+        ASSERT_EQ(chosen.count(), 1);
+        EXPECT_EQ(idOf(chosen[0][0]), p.chosen);
+        EXPECT_EQ(selector.currentDevice()->m_id, p.chosen);
+        EXPECT_FALSE(selector.popup()->isVisible());
+    }
+    // A rebuild keeps the pick of the first of the three of that name.
+    QSignalSpy chosen(&selector, &ydSelectDeviceLabel::setCurDevice);
+    m_list->emitDevConnectStatusChange(12);
     ASSERT_EQ(chosen.count(), 1);
-    EXPECT_EQ(idOf(chosen[0][0]), 12);
-    EXPECT_FALSE(selector.popup()->isVisible());
-
-    chosen.clear();
-    selector.selectCurDev(list->item(0));
-    ASSERT_EQ(chosen.count(), 2);
     EXPECT_EQ(idOf(chosen[0][0]), 10);
-    EXPECT_EQ(idOf(chosen[1][0]), 30);
-    EXPECT_EQ(selector.currentDevice()->m_id, 30);
 }
 
 TEST_F(SelectDeviceLabelTest, DeletedCurrentDeviceLeavesNoDanglingChoice)

@@ -29,6 +29,7 @@ public:
     struct Toast {
         QString text;
         bool success;
+        int titleKind = 0;   // 1 a saved picture's path, 2 a saved video's
     };
     QList<Toast> toasts;
     QStringList logs;       // "start <channel id>", "stop <channel id>"
@@ -42,6 +43,7 @@ public:
     DeviceIteminfo *deviceOfChannel(const ydChannelData *ch) override { return devices.value(ch); }
     bool may(PlaybackRight right, const ydChannelData *ch) override { return ch && !denied.contains(right); }
     void showMessage(const QString &text, bool success) override { toasts.append({text, success}); }
+    void showSavedFile(const QString &path, bool success, int kind) override { toasts.append({path, success, kind}); }
     void showLongMessage(const QString &text) override { toasts.append({text, false}); }
     void logPlayback(const ydChannelData *ch, bool remote, bool start) override;
     bool buildOption(PlaybackBuildOption o) override { return options.value(int(o), false); }

@@ -7,26 +7,33 @@
 #include "tree_fixture.h"
 
 #include "databasewrap.h"
+#include "date_text.h"
 #include "widget_localplayback.h"
 #include "widget_localplayback_timectrl.h"
 #include "widget_localplayback_video.h"
 #include "ydbasecalendar.h"
 #include "ydchanneldata.h"
 #include "ydclientsvgpushbtn.h"
+#include "ydcombobox.h"
 #include "yddatetimeedit.h"
 #include "ydlocalrecordfileinfo.h"
 #include "ydlocaltreemodel.h"
 #include "ydrecordfileindex.h"
+#include "ydrecordtypewidget.h"
+#include "ydswitchcontrol.h"
 #include "ydviews.h"
 
 #include <QAbstractItemModelTester>
 #include <QAbstractProxyModel>
 #include <QApplication>
 #include <QDir>
+#include <QDrag>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QFile>
 #include <QTest>
+
+#include <functional>
 
 using yd::test::waitUntil;
 
@@ -57,6 +64,43 @@ protected:
         YdLocalRecordFileInfoTable::forgetLastCreatedTable();
         lrtest::leaveLocalEnvironment();
         treetest::TreeTest::TearDown();
+    }
+
+    // One ten-second scheduled recording of `channel` from 10:00 of `day` in
+    // the index; false when ffmpeg is missing to make its file.
+    bool addOneRecording(ydChannelData *channel, const QDate &day)
+    {
+        const QString one = lptest::makeRecording(
+            localDir.file(QStringLiteral("rec/%1/one.rf").arg(formatDate(day, QStringLiteral("yyyyMMdd")))),
+            QDateTime(day, QTime(10, 0)), 10);
+        if (one.isEmpty())
+            return false;
+        YdLocalRecordFileInfoTable table;
+        YdLocalRecordFileInfo r;
+        r.channelId = channel->id();
+        r.filePath = one;
+        r.saveStartTime = r.startTime = QDateTime(day, QTime(10, 0));
+        r.endTime = r.saveTime = QDateTime(day, QTime(10, 0, 10));
+        r.complete = true;
+        EXPECT_TRUE(table.insertFileRecord(&r));
+        return true;
+    }
+
+    // The tree's first channel, with one recording on `day`; null when
+    // ffmpeg is missing.
+    ydChannelData *firstChannelRecordedOn(const QDate &day)
+    {
+        const QList<ydChannelData *> chans = tree->allChannels(0);
+        EXPECT_FALSE(chans.isEmpty());
+        if (chans.isEmpty() || !addOneRecording(chans.first(), day))
+            return nullptr;
+        return chans.first();
+    }
+    static void showOn(Widget_LocalPlayback &page, const QDate &day)
+    {
+        page.resize(1400, 900);
+        page.show();
+        page.calendar()->setSelectedDate(day);
     }
 
     yd::test::TempDir localDir;
@@ -282,25 +326,11 @@ TEST_F(LocalPlaybackPageSearch, ADroppedChannelThatIsTickedAlreadyIsListedOnceFo
 TEST_F(LocalPlaybackPageSearch, AChannelDroppedFromTheTreeOnAnIdleCellIsSearchedAndPlays)
 {
     const QDate day(2024, 3, 15);
-    const QString one = lptest::makeRecording(localDir.file("rec/20240315/one.rf"), QDateTime(day, QTime(10, 0)), 10);
-    if (one.isEmpty())
+    ydChannelData *channel = firstChannelRecordedOn(day);
+    if (!channel)
         GTEST_SKIP() << "ffmpeg is not installed";
-    QList<ydChannelData *> chans = tree->allChannels(0);
-    ASSERT_FALSE(chans.isEmpty());
-    ydChannelData *channel = chans.first();
-    YdLocalRecordFileInfoTable table;
-    YdLocalRecordFileInfo r;
-    r.channelId = channel->id();
-    r.filePath = one;
-    r.saveStartTime = r.startTime = QDateTime(day, QTime(10, 0));
-    r.endTime = r.saveTime = QDateTime(day, QTime(10, 0, 10));
-    r.complete = true;
-    ASSERT_TRUE(table.insertFileRecord(&r));
-
     Widget_LocalPlayback page;
-    page.resize(1400, 900);
-    page.show();
-    page.calendar()->setSelectedDate(day);
+    showOn(page, day);
     Widget_LocalPlayback_Video *target = page.cellByIndex(2);
     TreeDragPayload payload;
     payload.level = TreeDragPayload::ChannelLevel;
@@ -322,6 +352,8 @@ TEST_F(LocalPlaybackPageSearch, AChannelDroppedFromTheTreeOnAnIdleCellIsSearched
     EXPECT_EQ(other->channel(), nullptr);
     EXPECT_FALSE(other->isPlaying());
     // A playing cell takes no drop.
+    const QList<ydChannelData *> chans = tree->allChannels(0);
+    ASSERT_GE(chans.size(), 2);
     ydChannelData *second = chans.at(1);
     payload.itemId = second->id();
     std::unique_ptr<QMimeData> mime2(payload.toMimeData());
@@ -331,4 +363,98 @@ TEST_F(LocalPlaybackPageSearch, AChannelDroppedFromTheTreeOnAnIdleCellIsSearched
     QApplication::sendEvent(target, &drop);
     EXPECT_EQ(target->channel(), channel);
     page.stopOnLeave(true);
+}
+
+// The drag the page's own tree starts (its tree model names the channel by
+// id) is one that a cell takes: the channel is searched into the cell and
+// plays. The tree made no drag at all while its model could not name items.
+TEST_F(LocalPlaybackPageSearch, AChannelDraggedOutOfThePagesOwnTreeIsSearchedIntoTheCell)
+{
+    const QDate day(2024, 3, 15);
+    ydChannelData *channel = firstChannelRecordedOn(day);
+    if (!channel)
+        GTEST_SKIP() << "ffmpeg is not installed";
+    Widget_LocalPlayback page;
+    showOn(page, day);
+    YdTreeView *view = page.treeView();
+    view->expandAll();
+    auto *proxy = qobject_cast<QAbstractProxyModel *>(view->model());
+    ASSERT_NE(proxy, nullptr);
+    const QModelIndex row = proxy->mapFromSource(tree->indexOfItem(channel));
+    ASSERT_TRUE(row.isValid());
+    std::unique_ptr<QDrag> drag(view->makeDrag(row));
+    ASSERT_NE(drag, nullptr) << "the page's tree drags its channels";
+    Widget_LocalPlayback_Video *target = page.cellByIndex(1);
+    target->dropFromTree(view, drag->mimeData());
+    ASSERT_TRUE(waitUntil([&] { return target->isPlaying(); }, 20000));
+    EXPECT_EQ(target->channel(), channel);
+    page.stopOnLeave(true);
+}
+
+// The drop-down and the pop-up beside it are one choice of record types,
+// and the day search looks for the chosen types only: the drop-down was
+// connected to nothing, and an empty choice searched the types of before.
+TEST_F(LocalPlaybackPageSearch, TheRecordTypesChosenInTheDropDownOrItsPopUpFilterTheDaySearch)
+{
+    const QDate day(2024, 3, 15);
+    // A scheduled recording: the drop-down's group A, the pop-up's normal box.
+    ydChannelData *channel = firstChannelRecordedOn(day);
+    if (!channel)
+        GTEST_SKIP() << "ffmpeg is not installed";
+    Widget_LocalPlayback page;
+    showOn(page, day);
+    YdCalendar *calendar = page.calendar();
+    ASSERT_TRUE(tree->setData(tree->indexOfItem(channel), 2, 366));
+    ASSERT_TRUE(waitUntil([&] { return calendar->hasMarkedDays(); }, 10000));
+
+    CheckComboBox *combo = page.recordTypeCombo();
+    ydRecordTYpeWidget *types = page.recordTypePage();
+    ASSERT_TRUE(combo && types);
+    QWidget *searchButton = page.button(QStringLiteral("m_pBtnSearch"));
+    auto searchFinds = [&] {
+        searchButton->setFocus();
+        QTest::mouseClick(searchButton, Qt::LeftButton);
+        EXPECT_TRUE(waitUntil([&] { return searchButton->isEnabled(); }, 20000));
+        return page.cellByIndex(0)->hasFiles();
+    };
+    auto pickInDropDown = [&](CheckComboBox::Row row) {
+        combo->showPopup();
+        QTest::mouseClick(combo->row(row)->label(), Qt::LeftButton);
+        combo->hidePopup();
+    };
+    using RT = ydRecordTYpeWidget;
+    struct Step {
+        const char *what;
+        std::function<void()> act;
+        bool normalShown, manualShown, motionShown;
+        Qt::CheckState groupA;
+        bool found;
+    };
+    const Step steps[] = {
+        {"every type", [] {}, true, true, true, Qt::Checked, true},
+        {"the drop-down leaves out scheduled and manual recordings", [&] { pickInDropDown(CheckComboBox::ARow); },
+         false, false, true, Qt::Unchecked, false},
+        {"and takes them again", [&] { pickInDropDown(CheckComboBox::ARow); }, true, true, true, Qt::Checked, true},
+        {"the pop-up leaves out normal recording",
+         [&] {
+             page.othersButton()->click();
+             ASSERT_TRUE(types->isVisible());
+             QTest::mouseClick(types->box(RT::Normal)->label(), Qt::LeftButton);
+             page.othersButton()->click();
+             ASSERT_FALSE(types->isVisible());
+         },
+         false, true, true, Qt::PartiallyChecked, false},
+        {"the drop-down's all row chooses every type", [&] { pickInDropDown(CheckComboBox::AllRow); }, true, true,
+         true, Qt::Checked, true},
+        {"and then none", [&] { pickInDropDown(CheckComboBox::AllRow); }, false, false, false, Qt::Unchecked, false},
+    };
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.what);
+        s.act();
+        EXPECT_EQ(types->isSelected(RT::Normal), s.normalShown);
+        EXPECT_EQ(types->isSelected(RT::Manual), s.manualShown);
+        EXPECT_EQ(types->isSelected(RT::Motion), s.motionShown);
+        EXPECT_EQ(combo->row(CheckComboBox::ARow)->checkState(), s.groupA);
+        EXPECT_EQ(searchFinds(), s.found);
+    }
 }

@@ -55,7 +55,7 @@ protected:
         lrtest::installLocalEnvironment(localDir, &pictureRoot, &videoRoot);
         // Numbered texts, the strategy name's with its "%1" as the real one.
         QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<resources>\n";
-        for (int i = 0; i < 3500; ++i)
+        for (int i = 0; i < 4000; ++i) // past the last text number
             xml += "<string>t" + QByteArray::number(i) + (i == 491 ? "%1" : "") + "</string>\n";
         loadLanguageTable(localDir.write("lang.xml", xml + "</resources>\n"));
         const QString db = localDir.file("Local.db");

@@ -1,6 +1,7 @@
 // The result grid and its page control, driven by real mouse events over
 // real picture files.
 
+#include "crafted_png.h"
 #include "localfilenames.h"
 #include "localrecord_fixture.h"
 #include "widget_filesearch_paging.h"
@@ -59,6 +60,34 @@ protected:
 };
 
 } // namespace
+
+// The thumbnails were decoded whole with no bound: a picture of the
+// captures folder past the bound of what is decoded (here wider than
+// 16384 pixels) was decoded and drawn. It now stays blank, and the pictures
+// beside it load.
+TEST_F(PictureViewTest, APicturePastTheBoundStaysBlankAndTheOthersLoad)
+{
+    QStringList files = makePictures(3);
+    QFile wide(files[1]);
+    ASSERT_TRUE(wide.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    wide.write(craftedpng::completePng(16385, 2, craftedpng::Grey, char(0x80)));
+    wide.close();
+    YdPictureView view;
+    view.resize(600, 310);
+    view.show();
+    view.appendPictures(files);
+    ASSERT_TRUE(yd::test::waitUntil([&] {
+        view.repaint();
+        return view.cachedThumbnails() == 2 && view.thumbnailLoads() >= 4;
+    }));
+    const QImage shot = view.grab().toImage();
+    const QRect blank = view.tileRect(1);
+    EXPECT_NE(qGray(shot.pixel(blank.center())), 0x80) << "the picture past the bound is not drawn";
+    for (int g : {0, 2}) {
+        const QRect r = view.tileRect(g);
+        EXPECT_NEAR(qGray(shot.pixel(r.center())), 10 + g * 15, 3) << g;
+    }
+}
 
 TEST_F(PictureViewTest, TheSizeDecidesTilesPerPageAndThePageCount)
 {

@@ -235,7 +235,7 @@ TEST_F(ScheduleFrame, ScreenshotWithBothModesPainted)
     const QImage normal = frame.grab().toImage();
     static yd::test::TempDir texts;
     QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<resources>\n";
-    for (int i = 0; i < 3500; ++i)
+    for (int i = 0; i < 4000; ++i) // past the last text number
         xml += "<string>t" + QByteArray::number(i) + "</string>\n";
     loadLanguageTable(texts.write("lang.xml", xml + "</resources>\n"));
     QImage both(alarm.width(), alarm.height() * 2, QImage::Format_ARGB32);

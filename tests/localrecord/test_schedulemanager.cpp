@@ -33,7 +33,7 @@ protected:
         static yd::test::TempDir texts;
         static const QString path = [] {
             QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<resources>\n";
-            for (int i = 0; i < 3500; ++i)
+            for (int i = 0; i < 4000; ++i) // past the last text number
                 xml += "<string>t" + QByteArray::number(i) + (i == 491 ? "%1" : "") + "</string>\n";
             return texts.write("lang.xml", xml + "</resources>\n");
         }();

@@ -55,6 +55,13 @@ public:
     QHash<qint64, QString> groups;
     QList<LogChannel> checked;
     int clears = 0;
+    bool confirm(QWidget *, const QString &text, const QString &) override
+    {
+        questions << text;
+        return answer;
+    }
+    QStringList questions;
+    bool answer = false;
     void showWaiting(QWidget *, int seconds) override { waitingSeconds = seconds; ++waits; }
     void hideWaiting() override { --waits; }
 

@@ -5,6 +5,7 @@
 #include "log_fixture.h"
 #include "tree_fixture.h"
 
+#include "language_text.h"
 #include "yddevparamwrap.h"
 #include "ydviews.h"
 
@@ -22,6 +23,9 @@
 #include "ydxlsxdocument.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHeaderView>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
@@ -108,6 +112,29 @@ protected:
         ASSERT_TRUE(yd::test::waitUntil([&] { return answered > before || page->logsModel()->rowCount() > 0; }));
         QCoreApplication::sendPostedEvents();
     }
+    // A motion alarm of NVR one on each of `channels`, channel 11 ("Door")
+    // checked in the tree; searched for on the local tab.
+    void searchMotionOfTheDoor(const QList<qint64> &channels)
+    {
+        env.groups = {{1, QStringLiteral("NVR one")}};
+        env.checked = {{11, 1, 901, QStringLiteral("Door")}};
+        YdAlarmLog log;
+        log.userId = 2;
+        log.groupId = 1;
+        log.groupDeviceId = 901;
+        log.happenTime = QStringLiteral("2024-03-02 08:00:00");
+        log.logType = 3;
+        log.content = 3;
+        log.columnSet = 5;
+        for (qint64 channel : channels) {
+            log.groupChannelId = channel;
+            YdAlarmLogTable().insertLog(log);
+        }
+        flush();
+        chooseMain(0);
+        page->m_pComSubType->setCurrentIndex(1); // motion
+        search();
+    }
     // Read with value(): a search that found nothing fails the case rather
     // than crashing the whole program on an empty list.
     QStringList column(int c) const
@@ -187,10 +214,11 @@ TEST_F(LogPage, ChecksBeforeASearch)
         bool equalTimes;
         QString toast;
         bool searches;
+        bool tickHint = false;   // the page says to tick channels
     } cases[] = {
         {"equal start and end", 2, 0, true, "t473", false},
-        {"alarm search without channels", 0, 0, false, "t1115", false},
-        {"operation position 3 without channels", 1, 3, false, "t1115", false},
+        {"alarm search without channels", 0, 0, false, "t1115", false, true},
+        {"operation position 3 without channels", 1, 3, false, "t1115", false, true},
         {"operation position 2 runs without channels", 1, 2, false, "", true},
         {"system search runs without channels", 2, 0, false, "", true},
     };
@@ -199,10 +227,18 @@ TEST_F(LogPage, ChecksBeforeASearch)
         chooseMain(c.main);
         page->m_pComSubType->setCurrentIndex(c.sub);
         page->m_pDateEnd->setDateTime(c.equalTimes ? kFrom : kTo);
-        page->logsModel()->setLogs({});
+        // A row of an earlier search is on the page.
+        auto *earlier = new YdSystemLog;
+        earlier->happenTime = QStringLiteral("2026-01-01 00:00:00");
+        page->logsModel()->setLogs({earlier});
         page->logsModel()->showPage(1, QString(), true);
         QTest::mouseClick(page->m_pBtnSearch, Qt::LeftButton);
         EXPECT_EQ(env.toasts, c.toast.isEmpty() ? QStringList{} : QStringList{c.toast}) << c.name;
+        EXPECT_EQ(page->m_pLabNoChannel->isVisible(), c.tickHint) << c.name;
+        if (c.tickHint) {
+            EXPECT_EQ(page->m_pLabNoChannel->text(), "t3506");
+            EXPECT_EQ(page->logsModel()->filteredCount(), 0) << c.name << ": the earlier search's rows stay";
+        }
         EXPECT_EQ(page->waitTimer->isActive(), c.searches) << c.name;
         page->waitTimer->stop();
         EXPECT_TRUE(page->m_pBtnFrist->isVisible()) << c.name; // the pager shows in every case
@@ -234,10 +270,10 @@ TEST_F(LogPage, ExportWritesTheFilteredRowsOfAllPages)
     QTest::keyClicks(page->m_LineChannelName, QStringLiteral("entry 1"));
     ASSERT_EQ(page->logsModel()->filteredCount(), 10);
     ASSERT_TRUE(QDir().mkpath(dir.file(QStringLiteral("my.logs"))));
-    page->setExportPathChooser([&] { return dir.file(QStringLiteral("my.logs/week.one.txt")); });
+    page->setExportPathChooser([&] { return dir.file(QStringLiteral("my.logs/week.one")); });
     env.toasts.clear();
     QTest::mouseClick(page->m_pBtnBackup, Qt::LeftButton);
-    const QString saved = dir.file(QStringLiteral("my.logs/week.xlsx"));
+    const QString saved = dir.file(QStringLiteral("my.logs/week.one.xlsx"));
     ASSERT_EQ(env.toasts, QStringList{saved});
     EXPECT_TRUE(env.lastSuccess);
     const QJsonArray rows = readWorkbook(saved);
@@ -338,24 +374,8 @@ TEST_F(LogPage, ClosingThePageClearsTheLogSearchChecks)
 
 TEST_F(LogPage, AlarmSearchOfCheckedChannelsShowsTheirNames)
 {
-    env.groups = {{1, QStringLiteral("NVR one")}};
-    env.checked = {{11, 1, 901, QStringLiteral("Door")}};
-    YdAlarmLog log;
-    log.userId = 2;
-    log.groupId = 1;
-    log.groupDeviceId = 901;
-    log.groupChannelId = 11;
-    log.happenTime = QStringLiteral("2024-03-02 08:00:00");
-    log.logType = 3;
-    log.content = 3;
-    log.columnSet = 5;
-    YdAlarmLogTable().insertLog(log);
-    log.groupChannelId = 12; // another channel: not listed
-    YdAlarmLogTable().insertLog(log);
-    flush();
-    chooseMain(0);
-    page->m_pComSubType->setCurrentIndex(1); // motion
-    search();
+    searchMotionOfTheDoor({11, 12}); // channel 12 is not listed
+
     ASSERT_EQ(page->logsModel()->rowCount(), 1);
     QStringList row;
     for (int c = 0; c < page->logsModel()->columnCount(); ++c)
@@ -367,6 +387,87 @@ TEST_F(LogPage, AlarmSearchOfCheckedChannelsShowsTheirNames)
     page->m_pComSubType->setCurrentIndex(1);
     emit page->m_pComSubType->activated(1);
     EXPECT_TRUE(env.checked.isEmpty());
+}
+
+// Local alarm rows on screen, then Search on the device tab with no device
+// chosen: the search is refused with a hint, and the rows keep their columns
+// and their device names (they were drawn in the device set, with its empty
+// device column). Backup then writes the rows' own columns, not the tab's.
+TEST_F(LogPage, ARefusedDeviceSearchLeavesTheRowsShownAsTheyWere)
+{
+    searchMotionOfTheDoor({11});
+    const QStringList shown{"1", "NVR one", "Door", "t660", "2024-03-02 08:00:00", "t660"};
+    const auto row = [&] {
+        QStringList out;
+        for (int c = 0; c < page->logsModel()->columnCount(); ++c)
+            out << page->logsModel()->index(0, c).data().toString();
+        return out;
+    };
+    ASSERT_EQ(row(), shown);
+    QTabBar *bar = page->m_pTabWidget->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(1).center());
+    env.toasts.clear();
+    QTest::mouseClick(page->m_pBtnSearch, Qt::LeftButton);
+    EXPECT_EQ(env.toasts, QStringList{"t474"});
+    EXPECT_FALSE(page->waitTimer->isActive());
+    EXPECT_EQ(row(), shown);
+    EXPECT_EQ(page->m_pTableLog->horizontalHeader()->count(), 6);
+
+    page->setExportPathChooser([&] { return dir.file(QStringLiteral("alarms.xlsx")); });
+    env.toasts.clear();
+    QTest::mouseClick(page->m_pBtnBackup, Qt::LeftButton);
+    ASSERT_EQ(env.toasts, QStringList{dir.file(QStringLiteral("alarms.xlsx"))});
+    const QJsonArray rows = readWorkbook(dir.file(QStringLiteral("alarms.xlsx")));
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0].toArray().toVariantList(), (QVariantList{"t478", "t479", "t481", "t482", "t483"}));
+    EXPECT_EQ(rows[1].toArray().toVariantList(),
+              (QVariantList{"NVR one", "Door", "t660", "2024-03-02 08:00:00", "t660"}));
+}
+
+// The name chosen is the file written, dots and all, with ".xlsx" added
+// when it lacks it; a file that the added ".xlsx" makes another one than
+// the dialog asked about is replaced only when the operator says so.
+TEST_F(LogPage, ExportKeepsTheChosenNameAndAsksBeforeReplacingAnotherFile)
+{
+    chooseMain(2);
+    search();
+    ASSERT_TRUE(page->m_pBtnBackup->isEnabled());
+    const QByteArray earlier("an earlier export of site A");
+    struct Case {
+        const char *chosen;
+        const char *written;
+        bool exists;      // the file written is there before
+        bool answer;      // the operator's answer, when asked
+        bool asked, replaced;
+    } cases[] = {
+        {"Site.B.alarms.xlsx", "Site.B.alarms.xlsx", false, false, false, true},
+        {"Site.B", "Site.B.xlsx", false, false, false, true},
+        {"report", "report.xlsx", true, false, true, false},
+        {"report", "report.xlsx", true, true, true, true},
+        // Chosen as it is written: the dialog asked already.
+        {"week.XLSX", "week.XLSX", true, false, false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.chosen);
+        const QString written = dir.file(QLatin1String(c.written));
+        QFile::remove(written);
+        QFile::remove(dir.file(QStringLiteral("Site.xlsx")));
+        if (c.exists)
+            dir.write(QLatin1String(c.written), earlier);
+        env.questions.clear();
+        env.answer = c.answer;
+        env.toasts.clear();
+        page->setExportPathChooser([&] { return dir.file(QLatin1String(c.chosen)); });
+        QTest::mouseClick(page->m_pBtnBackup, Qt::LeftButton);
+        EXPECT_EQ(env.questions.size(), c.asked ? 1 : 0);
+        if (c.asked)
+            EXPECT_TRUE(env.questions.value(0).startsWith(QStringLiteral("t3496")));
+        QFile f(written);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll() != earlier, c.replaced);
+        EXPECT_EQ(env.toasts, c.replaced ? QStringList{written} : QStringList{});
+        EXPECT_FALSE(QFileInfo::exists(dir.file(QStringLiteral("Site.xlsx"))));
+    }
 }
 
 // A device's answer arrives newest first or oldest first, its slashed dates
@@ -411,7 +512,10 @@ TEST_F(LogPage, DeviceRowsRunOldestFirstWhicheverWayTheDeviceWritesItsDates)
 
 TEST(LogPageStatic, ExportFileNameAndLogTimes)
 {
-    EXPECT_EQ(YdLogPage::exportFileName(QStringLiteral("/a/b.c/name.v2.txt")), QStringLiteral("/a/b.c/name.xlsx"));
+    EXPECT_EQ(YdLogPage::exportFileName(QStringLiteral("/a/b.c/name.v2.txt")),
+              QStringLiteral("/a/b.c/name.v2.txt.xlsx"));
+    EXPECT_EQ(YdLogPage::exportFileName(QStringLiteral("/a/b.c/Site.B.alarms.xlsx")),
+              QStringLiteral("/a/b.c/Site.B.alarms.xlsx"));
     EXPECT_EQ(YdLogPage::exportFileName(QStringLiteral("/a/name")), QStringLiteral("/a/name.xlsx"));
     EXPECT_EQ(YdLogPage::exportFileName(QStringLiteral("/a/name.xlsx")), QStringLiteral("/a/name.xlsx"));
     struct Case {
@@ -493,6 +597,43 @@ TEST_F(LogPageTree, TheDeviceListShowsEachDevicesGroupIcon)
         ASSERT_NE(group, nullptr);
         ASSERT_FALSE(item->icon().isNull());
         EXPECT_EQ(item->icon().pixmap(16).toImage(), group->icon(Qt::DecorationRole).pixmap(16).toImage());
+    }
+    LogEnv::install(nullptr);
+}
+
+// Tabbing into the device list makes its first device current without
+// selecting it: nothing is shown chosen, and Search asked that device (and
+// said it failed). A search goes to the device shown selected, else the
+// operator is told to choose one.
+TEST_F(LogPageTree, ASearchGoesOnlyToTheDeviceShownSelected)
+{
+    const quint64 site = addGroupRow(QStringLiteral("Site"), 1);
+    addDeviceRows(QStringLiteral("Recorder"), site, 2);
+    addDeviceRows(QStringLiteral("Camera"), site, 1);
+    loadAll();
+    struct Devices : logtest::TestLogEnv {
+        QList<LogDevice> remoteLogDevices() const override { return devices; }
+        QList<LogDevice> devices;
+    } env;
+    for (DeviceIteminfo *d : list->allDevices())
+        env.devices << LogEnv::LogDevice{d, d->m_name};
+    LogEnv::install(&env);
+    {
+        YdLogPage page(nullptr, tree.get());
+        page.show();
+        page.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+        page.InitRemoteLogDevList();
+        ASSERT_EQ(page.m_pListDev->count(), 2);
+        QTabBar *bar = page.m_pTabWidget->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(1).center());
+        page.m_pListDev->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(page.m_pListDev->hasFocus());
+        ASSERT_NE(page.m_pListDev->currentItem(), nullptr) << "the list made a device current";
+        EXPECT_TRUE(page.m_pListDev->selectedItems().isEmpty());
+        QTest::mouseClick(page.m_pBtnSearch, Qt::LeftButton);
+        EXPECT_EQ(env.toasts, QStringList{languageText(474)});
+        EXPECT_FALSE(page.waitTimer->isActive());
     }
     LogEnv::install(nullptr);
 }

@@ -8,6 +8,7 @@
 #include "ydlogtimer.h"
 
 #include <QSettings>
+#include <QTimeZone>
 #include <QTimer>
 
 using namespace logtest;
@@ -35,6 +36,44 @@ TEST(LogPurgeCutoff, ByKeepingSetting)
         EXPECT_EQ(msUntilNextMidnight(at), w.ms) << formatTime(w.at, "hh:mm:ss.zzz").toStdString();
         EXPECT_GE(at.addMSecs(msUntilNextMidnight(at)), QDateTime(QDate(2024, 3, 21), QTime(0, 0)));
     }
+}
+
+// Where summer time starts at midnight, the next midnight does not exist:
+// the wait runs to the day's real first moment (01:00), never 0 ms, which
+// would purge on every pass of the event loop for a whole day. The clocks are
+// those of each zone, whatever zone the test runs in.
+TEST(LogPurgeCutoff, AMidnightSummerTimeSkipsWaitsForTheDaysFirstMoment)
+{
+    struct Case {
+        const char *zone;
+        QDate day;      // the purge runs at 10:00 of this day
+        qint64 hours;   // real hours until the next day begins
+        QString nextAt; // that moment on the zone's clock
+    } cases[] = {
+        {"Africa/Cairo", {2023, 4, 27}, 14, "2023-04-28 01:00:00"},
+        {"America/Havana", {2023, 3, 11}, 14, "2023-03-12 01:00:00"},
+        {"Asia/Beirut", {2024, 3, 30}, 14, "2024-03-31 01:00:00"},
+        // A day the zone skips whole (Samoa, 30 December 2011): the next
+        // day that has a first moment.
+        {"Pacific/Apia", {2011, 12, 29}, 14, "2011-12-31 00:00:00"},
+        // An ordinary day of the same zone.
+        {"Africa/Cairo", {2023, 4, 20}, 14, "2023-04-21 00:00:00"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.zone);
+        const QTimeZone zone(c.zone);
+        ASSERT_TRUE(zone.isValid());
+        const QDateTime now(c.day, QTime(10, 0), zone);
+        const qint64 ms = msUntilNextMidnight(now);
+        EXPECT_EQ(ms, c.hours * 3600 * 1000) << c.day.toString(Qt::ISODate).toStdString();
+        EXPECT_EQ(formatDateTime(now.addMSecs(ms), "yyyy-MM-dd hh:mm:ss"), c.nextAt);
+    }
+    // The purge a week later cuts at that day's first moment, not at an
+    // invalid time that would delete nothing.
+    const QDateTime weekLater(QDate(2023, 5, 4), QTime(10, 0), QTimeZone("Africa/Cairo"));
+    const QDateTime cut = logPurgeCutoff(weekLater, 0);
+    ASSERT_TRUE(cut.isValid());
+    EXPECT_EQ(formatDateTime(cut, "yyyy-MM-dd hh:mm:ss"), QStringLiteral("2023-04-28 01:00:00"));
 }
 
 class LogPurge : public LogTest {
@@ -126,4 +165,24 @@ TEST_F(LogPurge, StartUpWithinASecondRunsTheMidnightPurgeAfterMidnight)
     QMetaObject::invokeMethod(timer.timer(), "timeout");
     EXPECT_EQ(left("TAlarmLog"), QStringLiteral("2024-03-20 09:00:00"));
     EXPECT_GT(timer.timer()->interval(), 23 * 3600 * 1000);
+}
+
+// The purge on the eve of a midnight summer time skips arms the timer for
+// the day's first moment, and that run arms it for the following midnight:
+// never 0 ms.
+TEST_F(LogPurge, TheEveOfASkippedMidnightArmsTheTimerForTheDaysFirstMoment)
+{
+    yd::ManualClock cairo{QDateTime(QDate(2023, 4, 27), QTime(10, 0), QTimeZone("Africa/Cairo"))};
+    yd::ScopedClock installed{cairo};
+    YdLogTimer timer;
+    exec(QStringLiteral("INSERT INTO TAlarmLog(UserID, HappenTime, LogType, Content) VALUES(1, ?, 1, 1)"),
+         {QStringLiteral("2023-04-22 09:00:00")});
+    purgeOldLogs();
+    ASSERT_TRUE(timer.timer()->isActive());
+    EXPECT_EQ(timer.timer()->interval(), 14 * 3600 * 1000);
+    cairo.advance(qint64(timer.timer()->interval()));
+    QMetaObject::invokeMethod(timer.timer(), "timeout");
+    EXPECT_EQ(timer.timer()->interval(), 23 * 3600 * 1000) << "01:00 to the next midnight";
+    // That run cut at 2023-04-22 00:00: the row of that day stays.
+    EXPECT_EQ(left("TAlarmLog"), QStringLiteral("2023-04-22 09:00:00"));
 }

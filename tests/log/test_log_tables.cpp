@@ -141,10 +141,19 @@ TEST_F(LogTables, TimeBoundsAreInclusiveToTheSecond)
     EXPECT_EQ(times(sink.next()), (QStringList{"2024-03-10 18:00:00", "2024-03-10 08:00:00"}));
 }
 
+// A normal user reads only his own entries, in every log and whichever
+// account he picks in the page's list (which lists every account): picking
+// another one finds nothing of it. The super user reads whom he picks.
 TEST_F(LogTables, UserConditionFollowsGivenUserElseTheCurrentUsersKind)
 {
-    for (qint64 u : {1, 2, 3})
+    for (qint64 u : {1, 2, 3}) {
         addAlarm(this, u, 1, 11, 3, at(int(u)));
+        exec(QStringLiteral("INSERT INTO TSystemLog(UserID, HappenTime, LogType, Content) VALUES(?, ?, 5, 5)"),
+             {u, at(int(u))});
+        exec(QStringLiteral("INSERT INTO TOperationLog(UserID, GroupID, GroupChannelID, HappenTime, LogType, Content) "
+                            "VALUES(?, 1, 11, ?, 1, 1)"),
+             {u, at(int(u))});
+    }
     flush();
     struct Case {
         const char *name;
@@ -156,16 +165,29 @@ TEST_F(LogTables, UserConditionFollowsGivenUserElseTheCurrentUsersKind)
         {"super user sees all", {1, "admin", 0}, false, {}, {3, 2, 1}},
         {"normal user sees own", {2, "o'neil", 1}, false, {}, {2}},
         {"given user by super user", {1, "admin", 0}, true, {3, "x", 1}, {3}},
-        {"given user by normal user", {2, "o'neil", 1}, true, {3, "x", 1}, {3}},
+        {"super user picked by super user", {1, "admin", 0}, true, {1, "admin", 0}, {1}},
+        {"another user picked by a normal user", {2, "o'neil", 1}, true, {3, "x", 1}, {}},
+        {"the super user picked by a normal user", {2, "o'neil", 1}, true, {1, "admin", 0}, {}},
+        {"himself picked by a normal user", {2, "o'neil", 1}, true, {2, "o'neil", 1}, {2}},
     };
     for (const Case &c : cases) {
         env.user_ = c.current;
-        LogSink sink;
-        YdAlarmLogTable().searchLogs(c.given ? &c.givenUser : nullptr, {}, AlarmLogAllTypes, kStart, kEnd, &sink);
-        QList<qint64> got;
-        for (auto *r : sink.next())
-            got << static_cast<YdAlarmLog *>(r)->userId;
-        EXPECT_EQ(got, c.users) << c.name;
+        const LogUser *given = c.given ? &c.givenUser : nullptr;
+        // One search at a time: a sink waits for the answer after its call.
+        LogSink alarms, system, operations;
+        QList<qint64> gotAlarms, gotSystem, gotOperations;
+        YdAlarmLogTable().searchLogs(given, {}, AlarmLogAllTypes, kStart, kEnd, &alarms);
+        for (auto *r : alarms.next())
+            gotAlarms << static_cast<YdAlarmLog *>(r)->userId;
+        YdSystemLogTable().searchLogs(given, SystemLogAllTypes, kStart, kEnd, &system);
+        for (auto *r : system.next())
+            gotSystem << static_cast<YdSystemLog *>(r)->userId;
+        YdOperationLogTable().searchLogs(given, {}, OperationLogAllTypes, kStart, kEnd, &operations);
+        for (auto *r : operations.next())
+            gotOperations << static_cast<YdOperationLog *>(r)->userId;
+        EXPECT_EQ(gotAlarms, c.users) << c.name << " (alarm log)";
+        EXPECT_EQ(gotSystem, c.users) << c.name << " (system log)";
+        EXPECT_EQ(gotOperations, c.users) << c.name << " (operation log)";
     }
 }
 
@@ -184,28 +206,36 @@ TEST_F(LogTables, AlarmSearchByTypeAndChannels)
     flush();
     const LogChannel ch11{11, 1, 901, QStringLiteral("Door")};
     const LogUser normal{2, "o'neil", 1};
+    // "Disk exception" (23) and "Device message" (40) find their whole
+    // family whoever searches: a normal user, or the super user picking one
+    // user, found only the one code, and disk full or connection restored
+    // stayed hidden.
     struct Case {
         const char *name;
         bool asNormalUser;
+        qint64 picked; // the user picked in the list, 0 for all
         QList<LogChannel> channels;
         int type;
         QList<int> types;
     } cases[] = {
-        {"all types: listed channel, and 23..44 of its device", false, {ch11}, 74, {41, 25, 37, 23, 30, 5}},
-        {"23 by super user with channels takes 23..36", false, {ch11}, 23, {25, 23, 30}},
-        {"23 by a normal user is 23 alone", true, {ch11}, 23, {}},
-        {"23 without channels is 23 alone", false, {}, 23, {23}},
-        {"40 by super user with channels takes 40..43", false, {ch11}, 40, {41}},
-        {"37 selects by device", false, {ch11}, 37, {37}},
-        {"5 selects by channel", false, {ch11}, 5, {5}},
+        {"all types: listed channel, and 23..44 of its device", false, 0, {ch11}, 74, {41, 25, 37, 23, 30, 5}},
+        {"23 by super user with channels takes 23..36", false, 0, {ch11}, 23, {25, 23, 30}},
+        {"23 by a normal user takes 23..36 of his own", true, 0, {ch11}, 23, {25}},
+        {"23 by super user picking a user takes 23..36 of that user", false, 1, {ch11}, 23, {23, 30}},
+        {"23 without channels takes 23..36", false, 0, {}, 23, {25, 23, 30, 30}},
+        {"40 by super user with channels takes 40..43", false, 0, {ch11}, 40, {41}},
+        {"40 by super user picking a user takes 40..43", false, 1, {ch11}, 40, {41}},
+        {"37 selects by device", false, 0, {ch11}, 37, {37}},
+        {"5 selects by channel", false, 0, {ch11}, 5, {5}},
     };
     for (const Case &c : cases) {
         if (c.asNormalUser)
             env.user_ = normal;
         else
             env.user_ = {1, "admin", 0};
+        const LogUser picked{c.picked, QStringLiteral("picked"), 0};
         LogSink sink;
-        YdAlarmLogTable().searchLogs(nullptr, c.channels, c.type, kStart, kEnd, &sink);
+        YdAlarmLogTable().searchLogs(c.picked ? &picked : nullptr, c.channels, c.type, kStart, kEnd, &sink);
         EXPECT_EQ(alarmTypes(sink.next()), c.types) << c.name;
     }
 }

@@ -8,6 +8,9 @@
 #include "ydusertable.h"
 
 #include <QFile>
+#include <QLineEdit>
+#include <QTest>
+#include <QSet>
 #include <QSqlQuery>
 
 namespace logintest {
@@ -20,9 +23,13 @@ void loadNumberedTexts(const QString &path)
         return;
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    // Texts that the login pages fill with a number read "text n %1", so a
+    // test sees the number they were given.
+    const QSet<int> withNumber{3490, 3491};
     QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Language>\n";
-    for (int n = 0; n < 3400; ++n)
-        xml += "<string n=\"" + QByteArray::number(n) + "\">text " + QByteArray::number(n) + "</string>\n";
+    for (int n = 0; n < 3600; ++n)
+        xml += "<string n=\"" + QByteArray::number(n) + "\">text " + QByteArray::number(n)
+               + (withNumber.contains(n) ? " %1" : "") + "</string>\n";
     xml += "</Language>\n";
     f.write(xml);
     f.close();
@@ -63,6 +70,33 @@ bool exec(const QString &sql)
         ok = q.exec(sql);
     });
     return ok;
+}
+
+QList<FirstEdit> firstEditsAnywhere()
+{
+    const auto keys = [](QList<Qt::Key> k) {
+        return [k](QLineEdit *field) {
+            for (Qt::Key key : k)
+                QTest::keyClick(field, key);
+        };
+    };
+    return {
+        {"typed at the end", keys({Qt::Key_End})},
+        {"typed at the start", keys({Qt::Key_Home})},
+        {"typed amid the text", keys({Qt::Key_Home, Qt::Key_Right, Qt::Key_Right, Qt::Key_Right})},
+        {"typed where a click put the cursor",
+         [](QLineEdit *field) {
+             // A point that puts the cursor after the third character.
+             QPoint at(0, field->height() / 2);
+             while (at.x() < field->width() && field->cursorPositionAt(at) != 3)
+                 at.rx() += 1;
+             field->end(false);
+             QTest::mouseClick(field, Qt::LeftButton, Qt::NoModifier, at);
+             ASSERT_EQ(field->cursorPosition(), 3);
+         }},
+        {"typed after a deletion amid the text", keys({Qt::Key_Home, Qt::Key_Right, Qt::Key_Backspace})},
+        {"typed after a forward deletion amid the text", keys({Qt::Key_Home, Qt::Key_Right, Qt::Key_Delete})},
+    };
 }
 
 void LoginTest::SetUp()

@@ -9,6 +9,9 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 
+#include <functional>
+
+class QLineEdit;
 class YdUser;
 
 namespace logintest {
@@ -18,6 +21,15 @@ qint64 addAccount(const QString &name, const QString &password, int type);
 // One value of a query on the "base" thread.
 QVariant scalar(const QString &sql);
 bool exec(const QString &sql);
+
+// Where an operator may start editing a field that holds a remembered
+// password: real key presses and clicks that place the cursor, or delete,
+// before the new password is typed.
+struct FirstEdit {
+    const char *name;
+    std::function<void(QLineEdit *)> before;
+};
+QList<FirstEdit> firstEditsAnywhere();
 
 class LoginTest : public ::testing::Test {
 protected:

@@ -1,6 +1,7 @@
 // Adding and changing accounts, and copying rights to other accounts.
 
 #include "accountpassword.h"
+#include "dialog_base.h"
 #include "language_text.h"
 #include "login_fixture.h"
 #include "logincontext.h"
@@ -10,6 +11,7 @@
 #include "ydlineedit.h"
 #include "ydusertable.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QListWidget>
@@ -18,6 +20,7 @@
 #include <QSqlQuery>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 using namespace logintest;
@@ -61,6 +64,32 @@ protected:
             if (model->rows()[r]->Name == name)
                 return r;
         return -1;
+    }
+
+    // The operator scrolls to a channel in the rights tree, clicks it and
+    // presses Space: its mark for the right shown toggles.
+    static void toggleMark(Widget_Account_Add &w, qint64 groupChannelId)
+    {
+        QTreeWidgetItem *item = w.channelItem(groupChannelId);
+        ASSERT_NE(item, nullptr);
+        QTreeWidget *tree = w.m_pTreeGroup;
+        tree->scrollToItem(item); // the tree shows a few channels at a time
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(item).center());
+        ASSERT_EQ(tree->currentItem(), item);
+        QTest::keyClick(tree, Qt::Key_Space);
+    }
+    // The operator picks the right shown in the tree.
+    static void showRight(Widget_Account_Add &w, int right)
+    {
+        QListWidget *list = w.m_pListRights;
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(right)).center());
+        ASSERT_EQ(list->currentRow(), right);
+    }
+    QStringList listedNames() const
+    {
+        QStringList names;
+        model->userNames(&names);
+        return names;
     }
 
     Channels channels;
@@ -290,6 +319,141 @@ TEST_F(EditorTest, AnAccountTheDatabaseRefusesIsNotReportedAsSaved)
     EXPECT_TRUE(logged.isEmpty());
     EXPECT_FALSE(model->nameExists(QStringLiteral("dave")));
     EXPECT_EQ(model->rowCount(), 3);
+}
+
+// Channels added while another account was logged in have rights rows for
+// that account only. Opened for bob, they show granted, as for a new
+// account; OK saves what is shown, so bob then has those rights (rows are
+// written where bob had none).
+TEST_F(EditorTest, ChannelsAnAccountHasNoRowsForGetTheRightsShownWhenSaved)
+{
+    for (int gc : {11, 12})
+        ASSERT_TRUE(exec(QStringLiteral("INSERT INTO TChannelRight(UserID, GroupChannelID) VALUES(%1,%2)").arg(bob).arg(gc)));
+    ASSERT_TRUE(exec(QStringLiteral("INSERT INTO TChannelRight(UserID, GroupChannelID) VALUES(%1,13)").arg(carl)));
+    loginAs(QStringLiteral("admin"), QStringLiteral("Admin123"));
+    const int row = rowOf(QStringLiteral("bob"));
+    Widget_Account_Add w(false, model->rows()[row], row);
+    w.show();
+    EXPECT_TRUE(w.isChannelChecked(13));
+    // No snapshots on 13.
+    showRight(w, YdChannelRight::CaptureIdx);
+    toggleMark(w, 13);
+    EXPECT_FALSE(w.isChannelChecked(13));
+    QSignalSpy done(&w, &Widget_DialogBase::doneRequest);
+    QTest::mouseClick(w.m_pBtnOk, Qt::LeftButton);
+    ASSERT_EQ(done.count(), 1) << w.m_pLabTips->text().toStdString();
+    yddb::baseDb()->sendSql([](ydDataBase *) {});
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM TChannelRight WHERE UserID = %1 AND GroupChannelID = 13").arg(bob)).toInt(), 1);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM TChannelRight WHERE UserID = %1").arg(bob)).toInt(), 3);
+
+    // Bob now has the rights the editor showed on 13.
+    loginAs(QStringLiteral("bob"), QStringLiteral("Bobby123"));
+    const ydlogin::RightsChannel ch13{13, 2, 0, false, {}, {}};
+    const YdCurUserRight *rights = LoginContext::instance().curUserRight();
+    ASSERT_NE(rights, nullptr);
+    EXPECT_TRUE(rights->canLiveView(&ch13));
+    EXPECT_TRUE(rights->canPlayback(&ch13));
+    EXPECT_FALSE(rights->canCapture(&ch13));
+}
+
+// The rights copy takes the marks as they stand on the screen: a mark just
+// changed, without switching the right shown, is copied too; and a target
+// that lacked a channel's row gets one.
+TEST_F(EditorTest, ACopyTakesTheMarksAsTheyStandOnTheScreen)
+{
+    LoginContext::instance().settings().cloud = true; // the builds that offer the copy
+    for (qint64 u : {bob, carl})
+        for (int gc : {11, 12, 13})
+            if (!(u == carl && gc == 12))
+                ASSERT_TRUE(exec(QStringLiteral("INSERT INTO TChannelRight(UserID, GroupChannelID) VALUES(%1,%2)").arg(u).arg(gc)));
+    loginAs(QStringLiteral("admin"), QStringLiteral("Admin123"));
+    const int row = rowOf(QStringLiteral("bob"));
+    Widget_Account_Add w(false, model->rows()[row], row);
+    w.show();
+    toggleMark(w, 13); // no live view on 13
+    ASSERT_FALSE(w.isChannelChecked(13));
+    bool copied = false;
+    QTimer::singleShot(0, [&] {
+        auto *dlg = qobject_cast<Dialog_Base *>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr) << "the copy dialog is not shown";
+        auto *copy = qobject_cast<Widget_Account_Copy *>(dlg->content());
+        ASSERT_NE(copy, nullptr);
+        ASSERT_EQ(copy->tableWidget->rowCount(), 1);
+        ASSERT_EQ(copy->tableWidget->item(0, 1)->text(), QStringLiteral("carl"));
+        copy->tableWidget->item(0, 0)->setCheckState(Qt::Checked);
+        for (QPushButton *b : copy->findChildren<QPushButton *>())
+            if (b->text() == languageText(221))
+                QTest::mouseClick(b, Qt::LeftButton);
+        copied = true;
+    });
+    QTest::mouseClick(w.m_pBtnCopy, Qt::LeftButton);
+    ASSERT_TRUE(copied);
+    yddb::baseDb()->sendSql([](ydDataBase *) {});
+    EXPECT_EQ(scalar(QStringLiteral("SELECT LiveView FROM TChannelRight WHERE UserID = %1 AND GroupChannelID = 13").arg(carl)).toInt(), 0);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT LiveView FROM TChannelRight WHERE UserID = %1 AND GroupChannelID = 11").arg(carl)).toInt(), 1);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM TChannelRight WHERE UserID = %1 AND GroupChannelID = 12").arg(carl)).toInt(), 1);
+    EXPECT_TRUE(toasts.contains(languageText(690)));
+    // The source itself is saved only by its own OK.
+    EXPECT_EQ(scalar(QStringLiteral("SELECT LiveView FROM TChannelRight WHERE UserID = %1 AND GroupChannelID = 13").arg(bob)).toInt(), 1);
+}
+
+// After an account switch the list is in the order its header shows, and an
+// account saved in the editor changes its own row, whatever the rows did
+// while the editor was open (a rights copy re-sorts them).
+TEST_F(EditorTest, AnAccountSavedAfterASwitchAndACopyChangesOnlyItsOwnRow)
+{
+    const qint64 abe = addAccount(QStringLiteral("abe"), QStringLiteral("Abe12345"), 1); // stored after carl
+    loginAs(QStringLiteral("bob"), QStringLiteral("Bobby123"));
+    ASSERT_EQ(model->login(QStringLiteral("admin"), QStringLiteral("Admin123"), false, false, true), 0);
+    EXPECT_EQ(listedNames(), (QStringList{"abe", "admin", "bob", "carl"})) << "name ascending, as the header says";
+
+    const int row = rowOf(QStringLiteral("abe"));
+    Widget_Account_Add w(false, model->rows()[row], row);
+    QList<YdUser *> candidates = model->normalUsersFromTable();
+    QList<YdUser *> toBob;
+    for (YdUser *u : candidates)
+        if (u->Name == QLatin1String("bob"))
+            toBob << u;
+    w.copyRightsTo(toBob);
+    qDeleteAll(candidates);
+    QSignalSpy done(&w, &Widget_DialogBase::doneRequest);
+    w.OnBtnOk();
+    ASSERT_EQ(done.count(), 1) << w.m_pLabTips->text().toStdString();
+    EXPECT_EQ(listedNames(), (QStringList{"abe", "admin", "bob", "carl"}));
+    for (const auto &[name, id] : {std::pair<QString, qint64>{"abe", abe}, {"bob", bob}, {"carl", carl}}) {
+        ASSERT_NE(model->userById(id), nullptr) << name.toStdString();
+        EXPECT_EQ(model->userById(id)->Name, name);
+        EXPECT_EQ(scalar(QStringLiteral("SELECT Name FROM TUser WHERE ID = %1").arg(id)).toString(), name);
+    }
+}
+
+// The database refuses a change: the list keeps showing the account as it
+// is stored (name and rights), so what the operator does next with that row
+// (deleting it) reaches the stored account.
+TEST_F(EditorTest, ARefusedChangeLeavesTheListShowingTheStoredAccount)
+{
+    loginAs(QStringLiteral("admin"), QStringLiteral("Admin123"));
+    ASSERT_TRUE(exec(QStringLiteral("CREATE TRIGGER refuse_change BEFORE UPDATE ON TUser BEGIN SELECT RAISE(ABORT, 'full'); END")));
+    const int row = rowOf(QStringLiteral("bob"));
+    {
+        Widget_Account_Add w(false, model->rows()[row], row);
+        w.show();
+        w.m_pEdtUserName->clear();
+        QTest::keyClicks(w.m_pEdtUserName, QStringLiteral("bobby"));
+        ASSERT_TRUE(w.m_pChkLogOP->isChecked());
+        QTest::mouseClick(w.m_pChkLogOP, Qt::LeftButton);
+        ASSERT_FALSE(w.m_pChkLogOP->isChecked());
+        QSignalSpy done(&w, &Widget_DialogBase::doneRequest);
+        QTest::mouseClick(w.m_pBtnOk, Qt::LeftButton);
+        EXPECT_EQ(done.count(), 0);
+        EXPECT_TRUE(toasts.contains(languageText(691)));
+    }
+    EXPECT_EQ(model->index(row, 1).data().toString(), QStringLiteral("bob"));
+    EXPECT_FALSE(model->nameExists(QStringLiteral("bobby")));
+    EXPECT_TRUE(model->rows()[row]->LogOP);
+    model->deleteRow(rowOf(QStringLiteral("bob")));
+    yddb::baseDb()->sendSql([](ydDataBase *) {});
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM TUser WHERE ID = %1").arg(bob)).toInt(), 0);
 }
 
 namespace {

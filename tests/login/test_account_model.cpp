@@ -10,6 +10,7 @@
 #include "ydcuruserright.h"
 #include "ydusertable.h"
 #include "storedpassword.h"
+#include "window_status.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -193,7 +194,7 @@ TEST_F(AccountModelTest, RememberedPasswordAndAutoLoginLastOnlyWhileThePasswordS
     EXPECT_FALSE(ydAccountTableModel::isAutoLoginValid(nullptr));
 }
 
-TEST_F(AccountModelTest, SwitchingAsksOnlyWhenLiveViewsAreOpen)
+TEST_F(AccountModelTest, SwitchingAsksOnlyWhenLiveViewsAreOpenAndARefusedSwitchWritesNoLogin)
 {
     addAccount(QStringLiteral("admin"), QStringLiteral("Password1"), 0);
     addAccount(QStringLiteral("bob"), QStringLiteral("Password1"), 1);
@@ -216,13 +217,24 @@ TEST_F(AccountModelTest, SwitchingAsksOnlyWhenLiveViewsAreOpen)
     previewing = 3;
     EXPECT_EQ(model->login(QStringLiteral("admin"), QStringLiteral("Password1"), false, false, true), 0);
     EXPECT_EQ(asked, 0);
-    // Cancelled switch: current user and rows stay, the login is recorded.
-    EXPECT_EQ(model->login(QStringLiteral("bob"), QStringLiteral("Password1"), false, false, true), 1);
+    // Cancelled switch, bob having ticked auto login: current user and rows
+    // stay, and nothing of bob's login is written, so the next start is
+    // not bob's.
+    EXPECT_EQ(model->login(QStringLiteral("bob"), QStringLiteral("Password1"), true, true, true), 1);
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(stopped, 0);
     EXPECT_EQ(LoginContext::instance().currentUser()->Name, QStringLiteral("admin"));
     EXPECT_EQ(model->rowCount(), 2);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT LoginTimes FROM TUser WHERE Name = 'bob'")).toInt(), 1);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT LoginTimes FROM TUser WHERE Name = 'bob'")).toInt(), 0);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT AutoLogin FROM TUser WHERE Name = 'bob'")).toInt(), 0);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT RememberPwd FROM TUser WHERE Name = 'bob'")).toInt(), 0);
+    EXPECT_EQ(model->loginRemembered(QStringLiteral("bob"), true, true), ydAccountTableModel::LoginWrong)
+        << "no remembered password of bob's";
+    {
+        ydAccountTableModel nextStart;
+        nextStart.reload();
+        EXPECT_EQ(LoginContext::instance().currentUser()->Name, QStringLiteral("admin"));
+    }
     // Accepted switch: live views stop, logout then login are logged.
     answer = true;
     logLines.clear();
@@ -291,6 +303,10 @@ TEST_F(AccountModelTest, DeletingAccountsKeepsTheSuperUserTheCurrentUserAndTheLo
     model->reload();
     ASSERT_EQ(model->login(QStringLiteral("admin"), QStringLiteral("Password1"), false, false, false), 0);
 
+    // The accounts kept window arrangements of their own.
+    for (qint64 id : {bob, carl})
+        saveUserWindowStatus(id, WindowStatusList());
+
     model->deleteRow(0); // the super user's row: refused
     EXPECT_EQ(model->rowCount(), 3);
     check(QStringLiteral("admin"), true);
@@ -305,11 +321,14 @@ TEST_F(AccountModelTest, DeletingAccountsKeepsTheSuperUserTheCurrentUserAndTheLo
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM TChannelRight WHERE UserID = %1").arg(bob)).toInt(), 0);
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM TChannelRight WHERE UserID = %1").arg(carl)).toInt(), 1);
     EXPECT_EQ(logLines, QStringList{"change bob"});
+    EXPECT_FALSE(userWindowStatusKept(bob)) << "a later account with bob's id would find it";
+    EXPECT_TRUE(userWindowStatusKept(carl));
     EXPECT_FALSE(model->deleteCheckedUsers()) << "nothing left to delete";
 
     model->deleteRow(1);
     yddb::baseDb()->sendSql([](ydDataBase *) {});
     EXPECT_EQ(model->rowCount(), 1);
+    EXPECT_FALSE(userWindowStatusKept(carl));
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM TUser")).toInt(), 1);
 }
 
@@ -377,8 +396,8 @@ TEST_F(AccountModelTest, AnOlderStoredPasswordLogsInOnceAndIsConvertedToADigest)
     ASSERT_TRUE(yd::storedpw::setAppKey(QByteArray(16, '\x42')));
     addAccount(QStringLiteral("admin"), QStringLiteral("Password1"), 0);
     addAccount(QStringLiteral("olduser"), QStringLiteral("unused12"), 1);
-    const QString older = yd::storedpw::encodeStoredPassword(QStringLiteral("abcdefgh"));
-    ASSERT_EQ(older.size(), 44);
+    // "abcdefgh" as the earlier stored-password cipher wrote it under this key.
+    const QString older = QStringLiteral("cn7i3XlT23/i9Hoog1LjmXNEa7pKWmDJQQzz2IBbkQo=");
     ASSERT_TRUE(exec(QStringLiteral("UPDATE TUser SET Password = '%1', LastLoginPwd = '%1' WHERE Name = 'olduser'")
                          .arg(older)));
     model->reload();

@@ -45,6 +45,21 @@ namespace {
 
 QString text(int n) { return languageText(n); }
 
+// A device's answer with its password rule: 8 to 16 characters.
+QJsonObject ruleReply()
+{
+    return {{"result", "success"},
+            {"data", QJsonObject{{"password", QJsonObject{{"min_length", 8}, {"max_length", 16}}}}}};
+}
+
+// A device's answer with its public key (sequence number 7).
+QJsonObject keyReply(const PasswordCipher &device)
+{
+    return {{"result", "success"},
+            {"data", QJsonObject{{"Key_lists", QJsonArray{QJsonObject{{"key", QString::fromLatin1(device.publicKey())},
+                                                                     {"seq", 7}}}}}}};
+}
+
 // Collects the program's diagnostic lines while it lives.
 class LogCapture {
 public:
@@ -171,6 +186,19 @@ protected:
         window->m_changePwd->m_pBtnOK->click();
     }
     QString tip() const { return window->m_pLabDevTips->text(); }
+    // A recent login of "second" at 10.0.0.2:8000 with its password
+    // "Remembered1" remembered, the last one made.
+    void addRememberedLogin()
+    {
+        auto *r = new YdDevForCMSLogin;
+        r->m_ip = "10.0.0.2";
+        r->m_port = 8000;
+        r->m_user = "second";
+        r->m_password = "Remembered1";
+        r->m_rememberPwd = true;
+        r->m_lastLogin = true;
+        ASSERT_TRUE(recent->addLogin(r));
+    }
     // The operator asks for recovery, the device answers both queries and the
     // recover dialog is accepted with the new password "Recovered1".
     void askForRecovery(RecordingItems *it)
@@ -585,7 +613,7 @@ TEST_F(DeviceLoginTest, StatusReportsGiveTheirTexts)
 {
     const struct { int status; int text; } cases[] = {
         {2, 895}, {3, 291}, {4, 299}, {5, 302}, {6, 297}, {7, 116}, {8, 133}, {9, 296}, {10, 93},
-        {11, 125}, {15, 1799}, {16, 1745}, {17, 1749}, {19, 2031}, {42, 66},
+        {11, 125}, {15, 1799}, {16, 1745}, {17, 1749}, {19, 2031}, {20, 3507}, {42, 66},
     };
     auto *it = makeItems<RecordingItems>();
     openWindow();
@@ -654,14 +682,7 @@ TEST_F(DeviceLoginTest, RememberedDeviceFillsThePasswordUntilTheFirstKeystroke)
     a->m_port = 80;
     a->m_user = "first";
     ASSERT_TRUE(recent->addLogin(a));
-    auto *b = new YdDevForCMSLogin;
-    b->m_ip = "10.0.0.2";
-    b->m_port = 8000;
-    b->m_user = "second";
-    b->m_password = "Remembered1";
-    b->m_rememberPwd = true;
-    b->m_lastLogin = true;
-    ASSERT_TRUE(recent->addLogin(b));
+    addRememberedLogin();
     makeItems<RecordingItems>();
     openWindow();
     // The last login is preselected with its password, the eye hidden.
@@ -684,6 +705,33 @@ TEST_F(DeviceLoginTest, RememberedDeviceFillsThePasswordUntilTheFirstKeystroke)
     EXPECT_EQ(window->m_EdtDeviceName->text(), "first");
     EXPECT_TRUE(window->m_EdtDevicePwd->text().isEmpty());
     EXPECT_FALSE(window->m_pChkRemeber->isChecked());
+}
+
+// The remembered device password stands in its field until the first edit.
+// Wherever that edit happens (either end, amid the text, after a click or a
+// deletion),
+// the field then holds only what was typed: no character of the remembered
+// password is left in the new one.
+TEST_F(DeviceLoginTest, TypingIntoARememberedDevicePasswordAnywhereStartsANewOne)
+{
+    for (const FirstEdit &c : firstEditsAnywhere()) {
+        SCOPED_TRACE(c.name);
+        recent = std::make_unique<YdDevForCMSLogins>();
+        LoginContext::instance().setRecentDeviceLogins(recent.get());
+        addRememberedLogin();
+        auto *it = makeItems<RecordingItems>();
+        openWindow();
+        window->show();
+        ASSERT_EQ(window->m_EdtDevicePwd->text(), "Remembered1");
+        window->m_EdtDevicePwd->setFocus();
+        c.before(window->m_EdtDevicePwd);
+        QTest::keyClicks(window->m_EdtDevicePwd, "NewPass12");
+        EXPECT_EQ(window->m_EdtDevicePwd->text(), "NewPass12");
+        // The login goes out with the typed password.
+        press();
+        EXPECT_EQ(it->deviceLoginItem()->m_password, "NewPass12");
+        press(); // cancel
+    }
 }
 
 TEST_F(DeviceLoginTest, TypingAnAddressHidesTheRecoveryLink)
@@ -737,6 +785,75 @@ TEST_F(DeviceLoginTest, FactoryPasswordAsksForANewOneThroughTheUserList)
         EXPECT_EQ(window->loginStackedWidget->currentIndex(), 2);
         emit it->paramWritten(505, 0);
         EXPECT_EQ(window->loginStackedWidget->currentIndex(), 1);
+    }
+}
+
+// An administrator logs in with the factory password to a device reached
+// over its web API. The new password goes as a first password does: plain
+// to a device that takes it so, sealed with the device's key (after its rule
+// and key were read) to one that encrypts passwords. A rule that cannot be
+// read is told, and no password page opens that could send nothing.
+TEST_F(DeviceLoginTest, FactoryPasswordOfAWebApiDeviceIsReplacedPlainOrSealed)
+{
+    PasswordCipher device;
+    const QJsonObject rule = ruleReply(), key = keyReply(device);
+    const QJsonArray users{QJsonObject{{"UserName", "admin"}, {"Password", "old"}}};
+    const struct Case {
+        const char *name;
+        int passwordEnc;
+        int ruleRes; // the rule query's transport result (sealed only)
+        QStringList paths; // requests in order, once the new password is confirmed
+    } cases[] = {
+        {"plain", 0, 0, {"/API/FirstLogin/Password/Set"}},
+        {"sealed", 1, 0, {"/API/AccountRules/Get", "/API/Login/TransKey/Get", "/API/FirstLogin/Password/Set"}},
+        {"sealed, rule not read", 1, 2, {"/API/AccountRules/Get"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        toasts.clear();
+        auto *it = pressOnRecordingItems("");
+        DeviceIteminfo *d = it->deviceLoginItem();
+        d->m_portType = 1; // reached over its web API
+        d->m_passwordEnc = c.passwordEnc;
+        int token = 0;
+        emit it->loginCancelled(&token);
+        emit it->paramRead(505, QJsonDocument(users).toJson(), 0);
+        if (c.passwordEnc) {
+            ASSERT_FALSE(it->posts.isEmpty());
+            EXPECT_EQ(it->posts.last().first, "/API/AccountRules/Get");
+            EXPECT_EQ(window->loginStackedWidget->currentIndex(), 1) << "no page before the rule";
+            emit it->httpReply(169, c.ruleRes ? QJsonObject() : rule, c.ruleRes);
+        }
+        if (c.ruleRes) {
+            EXPECT_EQ(window->loginStackedWidget->currentIndex(), 1);
+            EXPECT_EQ(tip(), text(2412));
+            EXPECT_TRUE(window->m_LBtnDeviceLogin->isEnabled());
+        } else {
+            ASSERT_EQ(window->loginStackedWidget->currentIndex(), 2);
+            enterNewPassword("Zx9!qwerty");
+            if (c.passwordEnc)
+                emit it->httpReply(170, key, 0);
+        }
+        QStringList paths;
+        for (const auto &p : it->posts)
+            paths << p.first;
+        EXPECT_EQ(paths, c.paths);
+        if (c.ruleRes)
+            continue;
+        const QJsonObject data = it->posts.last().second["data"].toObject();
+        if (c.passwordEnc) {
+            const QJsonObject enc = data["base_enc_password"].toObject();
+            EXPECT_FALSE(enc["cipher"].toString().isEmpty());
+            EXPECT_EQ(enc["seq"].toInt(), 7);
+            EXPECT_FALSE(QJsonDocument(it->posts.last().second).toJson().contains("Zx9!qwerty"));
+        } else {
+            EXPECT_EQ(data["password"].toString(), "Zx9!qwerty");
+        }
+        emit it->httpReply(146, QJsonObject{{"result", "success"}}, 0);
+        EXPECT_TRUE(toasts.contains(text(273)));
+        EXPECT_EQ(d->m_password, "Zx9!qwerty");
+        EXPECT_EQ(window->loginStackedWidget->currentIndex(), 1);
+        EXPECT_TRUE(it->paramSets.isEmpty()) << "the user list is not written to a web-API device";
     }
 }
 
@@ -892,12 +1009,7 @@ TEST_F(DeviceLoginTest, FirstPasswordIsNotKeptOnceItsRequestEnded)
     ASSERT_NE(d, nullptr);
     d->m_portType = 1; // reached over its web API
     PasswordCipher device;
-    const QJsonObject rule{{"result", "success"},
-                           {"data", QJsonObject{{"password", QJsonObject{{"min_length", 8}, {"max_length", 16}}}}}};
-    const QJsonObject key{{"result", "success"},
-                          {"data", QJsonObject{{"Key_lists", QJsonArray{QJsonObject{
-                                                                {"key", QString::fromLatin1(device.publicKey())},
-                                                                {"seq", 7}}}}}}};
+    const QJsonObject rule = ruleReply(), key = keyReply(device);
     const QJsonObject refused{{"result", "failed"}, {"reason", "The password length error"}};
     const struct Case {
         const char *name;
@@ -1089,8 +1201,8 @@ TEST_F(DeviceLoginTest, TypedIdAsksForTheServiceItsFormNames)
 namespace {
 
 // The device without a password fails its rule query: the window stays on
-// the device page with nothing sent after the query, and the page buttons
-// stay usable.
+// the device page with nothing sent after the query, says why, and the page
+// buttons stay usable.
 TEST_F(DeviceLoginTest, AFailedPasswordRuleQueryOpensNoPasswordPage)
 {
     const struct {
@@ -1110,6 +1222,7 @@ TEST_F(DeviceLoginTest, AFailedPasswordRuleQueryOpensNoPasswordPage)
         EXPECT_EQ(it->posts[0].first, "/API/AccountRules/Get");
         emit it->httpReply(169, c.reply, c.res);
         EXPECT_EQ(window->loginStackedWidget->currentIndex(), 1);
+        EXPECT_EQ(tip(), text(2412)) << "the operator is told";
         EXPECT_EQ(it->posts.size(), 1);
         EXPECT_TRUE(window->m_LBtnAcountLogin->isEnabled());
         EXPECT_TRUE(window->m_LBtnDeviceLogin->isEnabled());

@@ -537,6 +537,30 @@ TEST_F(DialogTest, RememberedPasswordIsNeverShownAndFirstKeystrokeReplacesIt)
     EXPECT_EQ(w.m_pLabTips->text(), languageText(888));
 }
 
+// A remembered password stands in the field as bullets. Whatever the
+// operator does first (type at either end or amid the bullets, after a
+// click or after a deletion), the field then holds only what was typed, so
+// a password typed in full logs in.
+TEST_F(DialogTest, TypingIntoARememberedPasswordAnywhereStartsANewOne)
+{
+    addAccount(QStringLiteral("admin"), QStringLiteral("Admin123"), 0);
+    model->reload();
+    ASSERT_EQ(model->login(QStringLiteral("admin"), QStringLiteral("Admin123"), false, true, false), 0);
+    for (const FirstEdit &c : firstEditsAnywhere()) {
+        SCOPED_TRACE(c.name);
+        Widget_UserLogin w(nullptr, 0);
+        w.show();
+        QSignalSpy done(&w, &Widget_DialogBase::doneRequest);
+        ASSERT_EQ(w.m_EdtAccountPwd->text(), Widget_UserLogin::rememberedPlaceholder());
+        w.m_EdtAccountPwd->setFocus();
+        c.before(w.m_EdtAccountPwd);
+        QTest::keyClicks(w.m_EdtAccountPwd, QStringLiteral("Admin123"));
+        EXPECT_EQ(w.m_EdtAccountPwd->text(), QStringLiteral("Admin123"));
+        QTest::mouseClick(w.m_pBtnAccountLogin, Qt::LeftButton);
+        EXPECT_EQ(done.count(), 1) << w.m_pLabTips->text().toStdString();
+    }
+}
+
 TEST_F(DialogTest, AutoLoginTicksRememberAndSwitchingHidesPageButtons)
 {
     addAccount(QStringLiteral("admin"), QStringLiteral("Admin123"), 0);

@@ -9,7 +9,9 @@
 #include "widget_account_lock.h"
 #include "widget_changepwd.h"
 #include "widget_resetpwd.h"
+#include "widget_userlogin.h"
 #include "ydaccounttablemodel.h"
+#include "ydcombobox.h"
 #include "ydlineedit.h"
 #include "yduserpwdtable.h"
 #include "ydusertable.h"
@@ -87,6 +89,101 @@ TEST_F(ResetTest, RepeatedWrongAnswersAreSlowedDown)
     clock.advance(ydlogin::LoginThrottle::securityAnswers().remainingMs(Widget_ResetPwd::throttleKey()));
     w.onBtnNextClicked();
     EXPECT_EQ(w.pages()->currentIndex(), 1);
+}
+
+// After repeated failures every door waits before it checks again. The
+// rightful operator who comes during that wait is told to wait, and for how
+// long, never that the password (or the answers) are wrong: that would send
+// them to the password reset. With the default delay (three free failures,
+// then 1 s doubling) the fifth failure starts a wait of 2 s.
+TEST_F(ResetTest, ARightPasswordDuringTheDelayIsToldToWaitAndHowLong)
+{
+    YdUserTable users;
+    LoginContext::instance().setCurrentUser(users.getAdminUser());
+    ydAccountTableModel model;
+    LoginContext::instance().setAccountModel(&model);
+    model.reload();
+
+    struct Door {
+        std::shared_ptr<QWidget> widget;
+        std::function<void(const QString &)> attempt;
+        std::function<QString()> tip;
+        std::function<bool()> opened;
+    };
+    const auto typeInto = [](QLineEdit *field, const QString &text) {
+        field->clear();
+        QTest::keyClicks(field, text);
+    };
+    const struct Case {
+        const char *name;
+        std::function<Door()> make;
+        QString right;
+        int wrongText, waitText;
+    } cases[] = {
+        {"login window",
+         [&] {
+             auto w = std::make_shared<Widget_UserLogin>(nullptr, 0);
+             auto done = std::make_shared<QSignalSpy>(w.get(), &Widget_DialogBase::doneRequest);
+             w->m_EdtAccountName->setEditText(QStringLiteral("admin"));
+             w->OnAccountNameChange(QStringLiteral("admin"));
+             return Door{w,
+                         [w, typeInto](const QString &p) {
+                             typeInto(w->m_EdtAccountPwd, p);
+                             QTest::mouseClick(w->m_pBtnAccountLogin, Qt::LeftButton);
+                         },
+                         [w] { return w->m_pLabTips->text(); }, [done] { return done->count() == 1; }};
+         },
+         QStringLiteral("Admin123"), 890, 3490},
+        {"lock bar",
+         [&] {
+             auto w = std::make_shared<Widget_Account_Lock>();
+             auto unlocked = std::make_shared<QSignalSpy>(w.get(), &Widget_Account_Lock::UnlockApp);
+             return Door{w,
+                         [w, typeInto](const QString &p) {
+                             typeInto(w->m_pEdtPassword, p);
+                             QTest::mouseClick(w->m_pBtnLogin, Qt::LeftButton);
+                         },
+                         [w] { return w->lastTip(); }, [unlocked] { return unlocked->count() == 1; }};
+         },
+         QStringLiteral("Admin123"), 853, 3490},
+        {"reset answers",
+         [&] {
+             auto w = std::make_shared<Widget_ResetPwd>();
+             return Door{w,
+                         [w, typeInto](const QString &a) {
+                             typeInto(w->m_pEdtAnswer1, a);
+                             typeInto(w->m_pEdtAnswer2, QStringLiteral("Paris"));
+                             QTest::mouseClick(w->m_pBtnNext, Qt::LeftButton);
+                         },
+                         [w] { return w->m_Labsta1->text(); }, [w] { return w->pages()->currentIndex() == 1; }};
+         },
+         QStringLiteral("Rex"), 877, 3491},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Door door = c.make();
+        door.widget->show();
+        for (int i = 0; i < 4; ++i) {
+            door.attempt(QStringLiteral("guess") + QString::number(i));
+            EXPECT_EQ(door.tip(), languageText(c.wrongText)) << "try " << i;
+        }
+        clock.advance(1000); // the fourth failure's wait has passed
+        door.attempt(QStringLiteral("guess4"));
+        EXPECT_EQ(door.tip(), languageText(c.wrongText));
+        // The fifth failure asks for 2 s: the right password is told so.
+        door.attempt(c.right);
+        EXPECT_FALSE(door.opened());
+        EXPECT_EQ(door.tip(), languageText(c.waitText).arg(2));
+        // 0.5 s left is told as a whole second.
+        clock.advance(1500);
+        door.attempt(c.right);
+        EXPECT_FALSE(door.opened());
+        EXPECT_EQ(door.tip(), languageText(c.waitText).arg(1));
+        clock.advance(500);
+        door.attempt(c.right);
+        EXPECT_TRUE(door.opened());
+    }
+    LoginContext::instance().setAccountModel(nullptr);
 }
 
 TEST_F(ResetTest, MissingQuestionsAcceptNoAnswer)

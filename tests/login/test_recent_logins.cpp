@@ -107,3 +107,26 @@ TEST_F(RecentLoginsTest, OlderTableIsUpgradedOnceAndClearPasswordsAreRead)
     EXPECT_EQ(list.entries()[0]->m_password, QStringLiteral("clear-old"));
     EXPECT_EQ(list.entries()[0]->m_loginPortType, 0) << "added column reads 0 until written";
 }
+
+// A remembered password reads in each form it was kept in: the sealed one,
+// the earlier cipher's (kept as it wrote it under this key) and clear text
+// of older versions; a changed sealed one gives no password, not garbage.
+TEST_F(RecentLoginsTest, ARememberedPasswordReadsInEachFormItWasKeptIn)
+{
+    QString changed = YdEquipmentTable::encryptCredential("pw-sealed");
+    changed[5] = changed[5] == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A');
+    const struct {
+        const char *what;
+        QString column;
+        QString password;
+    } cases[] = {
+        {"sealed", YdEquipmentTable::encryptCredential("pw-sealed"), "pw-sealed"},
+        {"the earlier cipher", "hT7F2kiUDIa2Wb8xgZr4DgubFdpLRKD1FR3PxMAfNdU=", "Cam-pw-77"},
+        {"clear text", "clear-old", "clear-old"},
+        {"a changed sealed text", changed, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(YdDevForCMSLoginTable::readPassword(c.column), c.password);
+    }
+}

@@ -227,7 +227,7 @@ TEST_F(RightsTest, FailedInsertStopsHandOversButLaterRowsAreStillTried)
     EXPECT_FALSE(r->canLiveView(&i303)) << "handed over after the failure";
 }
 
-TEST_F(RightsTest, SelectUpdateAndDeleteRows)
+TEST_F(RightsTest, SelectUpdateAndDeleteRowsAndAnUpdateWritesAMissingRow)
 {
     YdChannelRightTable t;
     YdUser u;
@@ -239,8 +239,9 @@ TEST_F(RightsTest, SelectUpdateAndDeleteRows)
     EXPECT_FALSE(map.value(100)->LiveView);
     EXPECT_TRUE(map.value(100)->LocalPlayBack);
 
-    // Update: the flags of an existing row change; a record without a row
-    // adds nothing.
+    // Update: the flags of an existing row change (no second row is
+    // written); a record without a row is written as a new row, so that
+    // the rights saved are the rights the account has.
     map.value(101)->Playback = false;
     auto *stray = new YdChannelRight;
     stray->init(userId, 999);
@@ -252,7 +253,14 @@ TEST_F(RightsTest, SelectUpdateAndDeleteRows)
     YdChannelRightMap again = t.selectRights(&u);
     EXPECT_FALSE(again.value(101)->Playback);
     EXPECT_TRUE(again.value(101)->Record);
-    EXPECT_FALSE(again.contains(999));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM TChannelRight WHERE UserID = %1 AND GroupChannelID = 101")
+                         .arg(userId))
+                  .toInt(),
+              1);
+    ASSERT_TRUE(again.contains(999));
+    EXPECT_FALSE(again.value(999)->Capture);
+    EXPECT_TRUE(again.value(999)->LiveView);
+    EXPECT_EQ(again.value(999)->UserID, userId);
     deleteRightMap(&again);
 
     t.deleteRights(userId);

@@ -345,6 +345,7 @@ TEST_F(PlaybackCommandsSim, RegionCaptureShowsThePictureAndSavesItOnSave)
     EXPECT_TRUE(pbEnv.toasts.first().success);
     const QImage saved(pbEnv.toasts.first().text);
     ASSERT_FALSE(saved.isNull()) << pbEnv.toasts.first().text.toStdString();
+    EXPECT_EQ(pbEnv.toasts.first().titleKind, 1) << "a saved picture's path, linked to its folder";
     EXPECT_EQ(saved.size(), QSize(136, 96)) << "the red frame is left out";
     EXPECT_EQ(pbEnv.snapshots.size(), 1);
     // Exit keeps nothing; the saved path shows even with the paths hidden.
@@ -399,6 +400,7 @@ TEST_F(PlaybackCommandsSim, APersianInterfacesSnapshotKeepsThePlayedGregorianDay
     // The test's file names carry the time they were given.
     const QRegularExpressionMatch m = QRegularExpression("snap_\\d+_(\\d+)\\.jpg").match(pbEnv.toasts.last().text);
     ASSERT_TRUE(m.hasMatch()) << pbEnv.toasts.last().text.toStdString();
+    EXPECT_EQ(pbEnv.toasts.last().titleKind, 1);
     const QDateTime named = QDateTime::fromMSecsSinceEpoch(m.captured(1).toLongLong());
     EXPECT_EQ(named.date(), QDate(2026, 12, 1));
     EXPECT_EQ(named.time().hour(), 10);
@@ -420,6 +422,7 @@ TEST_F(PlaybackCommandsSim, ARecordingOfThePlayedVideoPlaysInFfprobe)
     EXPECT_FALSE(w->m_recording);
     EXPECT_EQ(pbEnv.recordingsFinished, 1);
     EXPECT_EQ(pbEnv.toasts.last().text, path);
+    EXPECT_EQ(pbEnv.toasts.last().titleKind, 2) << "a saved video's path, linked to its folder";
     EXPECT_TRUE(channel(0)->row.HasRecord);
     ASSERT_EQ(recording.count(), 2);
     EXPECT_FALSE(devtest::probeVideo(path).isEmpty()) << path.toStdString();

@@ -109,6 +109,7 @@ public:
         QString text;
         bool success;
         bool isLong;
+        int titleKind = 0;   // 1 a saved picture's path, 2 a saved video's
     };
     QList<Toast> toasts;
     QStringList logs;            // "remote start 1000", ...
@@ -134,6 +135,10 @@ public:
     }
     bool may(PlaybackRight right, const ydChannelData *ch) override { return ch && !denied.contains(right); }
     void showMessage(const QString &text, bool success) override { toasts.append({text, success, false}); }
+    void showSavedFile(const QString &path, bool success, int kind) override
+    {
+        toasts.append({path, success, false, kind});
+    }
     void showLongMessage(const QString &text) override { toasts.append({text, false, true}); }
     void logPlayback(const ydChannelData *ch, bool remote, bool start) override;
     void setTreePlaybackMark(const ydChannelData *ch, int role, int value) override;

@@ -325,6 +325,24 @@ TEST_F(CellPaint, IconsAndTheDraggedSelectionAreDrawnIntoTheRunningPicture)
     EXPECT_TRUE(waitUntil([&] { return !near(at(v, s->mapTo(v, QPoint(w - 67, 7))), kRedBox); }, 10000));
 }
 
+// A cell recording by hand shows the recording icon, as the cell of a
+// scheduled recording does, until its recording stops.
+TEST_F(CellPaint, ARecordingByHandShowsTheRecordingIconUntilItStops)
+{
+    ASSERT_TRUE(startDevice(1));
+    makeWall();
+    PreviewVideo *v = play(0, 0)->video();
+    ASSERT_EQ(channel(0)->recordingState, 0) << "no scheduled recording";
+    const QPoint corner = v->surface()->mapTo(v, QPoint(v->surface()->width() - 35, 7));
+    EXPECT_FALSE(near(at(v, corner), kRedBox));
+    ASSERT_TRUE(v->startOrStopManualRecord());
+    ASSERT_TRUE(v->manualRecordOn());
+    EXPECT_TRUE(shows(v, {{v->surface()->width() - 35, 7}}, kRedBox));
+    wall->grab().save(screenshotDir() + "/live_cell_recording_by_hand.png");
+    ASSERT_TRUE(v->startOrStopManualRecord());
+    EXPECT_TRUE(waitUntil([&] { return !near(at(v, corner), kRedBox); }, 10000));
+}
+
 TEST_F(CellPaint, WithoutIconsOrSelectionTheDrawCallbackStaysUnregistered)
 {
     ASSERT_TRUE(startDevice(1));

@@ -473,7 +473,9 @@ TEST_F(CellMenuRows, ClickingRowsRunsTheirEntries)
     EXPECT_FALSE(wall()->cellMenu()->isVisible());
     ASSERT_TRUE(cell->video()->manualRecordOn());
     rightClick(cell);
-    EXPECT_EQ(entry("record")->text(), languageText(269));
+    EXPECT_EQ(entry("record")->text(), languageText(kStopRecordingText));
+    // Not the menu's other Stop, which ends the video.
+    EXPECT_NE(entry("record")->text(), entry("stop")->text());
     clickCellMenuRow(entry("record"));
     EXPECT_FALSE(cell->video()->manualRecordOn());
 

@@ -36,6 +36,7 @@ public:
     struct Toast {
         QString text;
         bool success;
+        int titleKind = 0;   // 1 a saved picture's path, 2 a saved video's
     };
     QList<Toast> toasts;
     QMap<QString, QVariant> settings;
@@ -51,6 +52,7 @@ public:
 
     YdCurUserRight *rights() override { return userRights; }
     void showMessage(const QString &text, bool success) override { toasts.append({text, success}); }
+    void showSavedFile(const QString &path, bool success, int kind) override { toasts.append({path, success, kind}); }
     void showLongMessage(const QString &text) override { toasts.append({text, false}); }
     int settingInt(const QString &key, int d) override { return settings.value(key, d).toInt(); }
     void setSettingInt(const QString &key, int v) override { settings[key] = v; }

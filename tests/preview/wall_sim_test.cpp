@@ -361,6 +361,11 @@ TEST_F(LivePage, SnapshotWritesAnImageAndARefusedOneIsShown)
                               .arg(QDate::currentDate().toString(Qt::ISODate))});
     const QStringList shots = QDir(dir.path()).entryList({"snap_*"});
     ASSERT_EQ(shots.size(), 1);
+    // Its path is told as a saved picture's: linked to its folder, shortened
+    // to the toast's width.
+    ASSERT_FALSE(env.toasts.isEmpty());
+    EXPECT_EQ(env.toasts.last().text, dir.file(shots.first()));
+    EXPECT_EQ(env.toasts.last().titleKind, 1);
     QImageReader reader(dir.file(shots.first()));
     const QImage img = reader.read();
     ASSERT_FALSE(img.isNull()) << reader.errorString().toStdString();
@@ -405,6 +410,10 @@ TEST_F(LivePage, ManualRecordingPlaysBackAndARefusedOneLeavesNoRecord)
     ASSERT_TRUE(waitUntil([&] { return cell->video()->drawnFrames() > start + 30; }, 20000));
     ASSERT_TRUE(cell->toggleRecord());
     EXPECT_FALSE(cell->video()->manualRecordOn());
+    // The finished file is told as a saved video's.
+    ASSERT_FALSE(env.toasts.isEmpty());
+    EXPECT_EQ(env.toasts.last().text, path);
+    EXPECT_EQ(env.toasts.last().titleKind, 2);
     EXPECT_EQ(env.recordsStarted, QStringList{path});
     EXPECT_EQ(env.recordsFinished, 1);
     // The finished recording marks its channel as having local recordings.

@@ -19,8 +19,9 @@ TEST_F(FlowFixture, ActivateThenReaddressOverSealedRequests)
     REQUIRE_LAB(lab);
     yd::test::DevSimProcess sim;
     sim.setLauncher({"ip", "netns", "exec", lab.link(1).ns});
-    const QJsonArray devices{device("New-1", "aa:bb:cc:00:01:01", "10.213.1.31", false, "dev-new1"),
-                             device("New-2", "aa:bb:cc:00:01:02", "10.213.1.32", false, "dev-new2"),
+    QJsonObject second = device("New-2", "aa:bb:cc:00:01:02", "10.213.1.32", false, "dev-new2");
+    second.insert("dhcp_ip", "10.213.1.58"); // what its DHCP server hands it
+    const QJsonArray devices{device("New-1", "aa:bb:cc:00:01:01", "10.213.1.31", false, "dev-new1"), second,
                              device("Old", "aa:bb:cc:00:01:03", "10.213.1.33", true, "dev-old")};
     ASSERT_TRUE(sim.start({"discovery"}, {{"discovery", QJsonObject{{"iface_addr", lab.link(1).deviceAddr}, {"devices", devices}}}}))
         << sim.error().toStdString();
@@ -145,7 +146,8 @@ TEST_F(FlowFixture, ActivateThenReaddressOverSealedRequests)
     ASSERT_TRUE(yd::test::waitUntil([&] { return !page->searching(); }, 8000));
 
     // Another listed device already uses the new address and port: the
-    // device moves, but nothing is added or changed in the list.
+    // device moves, nothing is added or changed in the list, and the
+    // operator is told.
     list.listed << LanSearchDeviceList::Listed{"11-22-33-44-55-66", "10.213.1.55", "", 6036};
     whenShown<widget_Device_Initialize>([](widget_Device_Initialize *dialog) {
         QTest::keyClicks(dialog->passwordEdit(), "Passw0rd!");
@@ -153,15 +155,19 @@ TEST_F(FlowFixture, ActivateThenReaddressOverSealedRequests)
         QTest::mouseClick(dialog->okButton(), Qt::LeftButton);
     });
     confirmTargets();
+    list.listed << LanSearchDeviceList::Listed{"AA-BB-CC-00-01-01", "10.213.1.51", "", 6036};
+    env.toasts.clear();
     page->EidtedDevInfoRespone(rowOf("AA-BB-CC-00-01-01"));
     ASSERT_TRUE(yd::test::waitUntil([&] { return page->searching(); }, 5000));
     EXPECT_EQ(simDevice(sim, "dev-new1").value("wired_ip").toString(), "10.213.1.55");
     EXPECT_EQ(addRequests, 2);
     EXPECT_EQ(list.moves.size(), 1);
+    EXPECT_TRUE(env.toasts.contains("text#3480")) << env.toasts.join('|').toStdString();
     ASSERT_TRUE(yd::test::waitUntil([&] { return !page->searching(); }, 8000));
+    list.listed.removeLast();
 
-    // Switched to DHCP: its address is not known yet, so the listed device
-    // is not moved.
+    // Switched to DHCP: its address is known only from the search that
+    // follows, which moves the listed device's entry there.
     whenShown<widget_Device_Initialize>([](widget_Device_Initialize *dialog) {
         QTest::keyClicks(dialog->passwordEdit(), "Passw0rd!");
         QTest::mouseClick(dialog->dhcpBox(), Qt::LeftButton, {}, QPoint(6, dialog->dhcpBox()->height() / 2));
@@ -172,9 +178,11 @@ TEST_F(FlowFixture, ActivateThenReaddressOverSealedRequests)
     page->EidtedDevInfoRespone(rowOf("AA-BB-CC-00-01-02"));
     ASSERT_TRUE(yd::test::waitUntil([&] { return page->searching(); }, 5000));
     EXPECT_TRUE(simDevice(sim, "dev-new2").value("dhcp").toBool());
-    EXPECT_EQ(list.moves.size(), 1);
-    EXPECT_EQ(addRequests, 2);
+    EXPECT_EQ(simDevice(sim, "dev-new2").value("wired_ip").toString(), "10.213.1.58");
     ASSERT_TRUE(yd::test::waitUntil([&] { return !page->searching(); }, 8000));
+    EXPECT_EQ(list.moves, (QStringList{"AA-BB-CC-00-01-02 10.213.1.52 Passw0rd!",
+                                       "AA-BB-CC-00-01-02 10.213.1.58 Passw0rd!"}));
+    EXPECT_EQ(addRequests, 2);
 
     // A wrong password: the device refuses the digest and stays where it is.
     whenModal([] {
@@ -531,6 +539,52 @@ TEST_F(FlowFixture, RowsSentNothingDoNotHoldBackTheOthers)
     EXPECT_EQ(simDevice(sim, "dev-easy").value("password").toString(), "Passw0rd!");
     EXPECT_FALSE(page->activationTimer()->isActive()) << "the activation ended with the last reply";
     EXPECT_FALSE(M::instance()->busy);
+}
+
+// A batch where one device never answers (its request or its answer lost):
+// when the activation's time is up the device that answered is handed over
+// all the same, and the silent one is named on its row and in a toast.
+TEST_F(FlowFixture, ADeviceThatNeverAnswersDoesNotKeepTheOthersFromTheList)
+{
+    NetnsLab lab(1);
+    REQUIRE_LAB(lab);
+    yd::test::DevSimProcess sim;
+    sim.setLauncher({"ip", "netns", "exec", lab.link(1).ns});
+    const QJsonObject answers = device("Answers", "aa:bb:cc:00:06:01", "10.213.1.71", false, "dev-answers");
+    const QJsonObject silent = device("Silent", "aa:bb:cc:00:06:02", "10.213.1.72", false, "dev-silent");
+    ASSERT_TRUE(sim.start({"discovery"}, {{"discovery", QJsonObject{{"iface_addr", lab.link(1).deviceAddr},
+                                                                     {"devices", QJsonArray{answers, silent}}}}}))
+        << sim.error().toStdString();
+    sim.command("discovery", "mute", {{"multi_id", "dev-silent"}, {"on", true}});
+    Widget_Device_Online::Timing t = Widget_Device_Online::timing();
+    t.activationMs = 1500;
+    Widget_Device_Online::setTiming(t);
+    std::unique_ptr<Widget_Device_Online> page = searchedPage(lab);
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(M::instance()->rowCount(), 2);
+    QStringList handedOver;
+    QObject::connect(page.get(), &Widget_Device_Online::AddOnlineDeviceRequest, [&] {
+        for (YdEquipment *e : page->devicesToAdd())
+            handedOver << e->ipAddress + " " + e->password;
+    });
+    QTest::mouseClick(page->batchActivateButton(), Qt::LeftButton);
+    for (const char *mac : {"AA-BB-CC-00-06-01", "AA-BB-CC-00-06-02"})
+        M::instance()->setData(M::instance()->index(rowOf(mac), M::ColCheck), Qt::Checked, Qt::CheckStateRole);
+    retype(page->activationPassword(), "Passw0rd!");
+    retype(page->activationConfirm(), "Passw0rd!");
+    confirmTargets();
+    env.toasts.clear();
+    QTest::mouseClick(page->activateButton(), Qt::LeftButton);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return simDevice(sim, "dev-answers").value("password").toString() == "Passw0rd!"; },
+                                    5000));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !page->activationTimer()->isActive(); }, 5000));
+    EXPECT_EQ(handedOver, QStringList{"10.213.1.71 Passw0rd!"});
+    EXPECT_EQ(simDevice(sim, "dev-silent").value("set_password").toInt(), 1) << "its request did arrive";
+    EXPECT_EQ(rowByMac("AA-BB-CC-00-06-02")->statusText, "text#2405");
+    EXPECT_TRUE(env.toasts.contains("text#2405")) << env.toasts.join('|').toStdString();
+    EXPECT_TRUE(page->pendingActivations().isEmpty());
+    EXPECT_FALSE(M::instance()->busy);
+    EXPECT_TRUE(page->activateButton()->isEnabled());
 }
 
 // A batch where one device refuses its first password and the other takes

@@ -190,7 +190,7 @@ TEST_F(DbJobs, MailSettingsThroughTheConnectionThread)
                 column = q.value(0).toString();
         },
         true);
-    EXPECT_TRUE(column.startsWith("enc1:"));
+    EXPECT_TRUE(yd::storedpw::isSealedForm(column)) << column.toStdString();
     EXPECT_FALSE(column.contains("pa'ss"));
 
     // Read back after the connection was closed and opened again.

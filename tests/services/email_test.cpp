@@ -362,10 +362,20 @@ TEST(MailSettingsPassword, StoredEncryptedAndOlderClearTextStillRead)
         EXPECT_FALSE(column.contains(pw));
         EXPECT_EQ(SqlMailSettingsStore::passwordFromColumn(column), pw) << pw.toStdString();
     }
-    // A column written in the common 44-character stored form still reads.
-    EXPECT_EQ(SqlMailSettingsStore::passwordFromColumn("enc1:" + yd::storedpw::encodeStoredPassword("older")), "older");
+    // Columns the earlier cipher wrote under this key (kept as it wrote them)
+    // still read, the short and the longer form.
+    EXPECT_EQ(SqlMailSettingsStore::passwordFromColumn("enc1:VEfOJKJ4sNt/taltiP7+2f3k+65KCeAg7/cilp+Dgys="), "older");
+    EXPECT_EQ(SqlMailSettingsStore::passwordFromColumn(
+                  "enc1:gbvFepi9ua0ejx3MygzmrJiMeC8Za8ZYV3wBI0P7gAM8DPdXY7iV/1r3TzZPa3bV"),
+              "an-app-password-of-forty-bytes-for-smtp!");
     EXPECT_EQ(SqlMailSettingsStore::passwordFromColumn("clear-old"), "clear-old");
     EXPECT_EQ(SqlMailSettingsStore::passwordToColumn(""), "");
+    // Equal passwords give different columns; a changed column gives none.
+    const QString column = SqlMailSettingsStore::passwordToColumn("S3cret!");
+    EXPECT_NE(column, SqlMailSettingsStore::passwordToColumn("S3cret!"));
+    QString changed = column;
+    changed[changed.size() - 3] = changed[changed.size() - 3] == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A');
+    EXPECT_TRUE(SqlMailSettingsStore::passwordFromColumn(changed).isEmpty());
 }
 
 // A fresh base.db on the SQL driver of the program, with the stored-password key set.
@@ -412,6 +422,42 @@ TEST_F(MailSettingsSql, TableIsMadeAndValuesBound)
     // A long SMTP password survives the save (not stored as empty).
     q.password = QString(48, 'x') + "-app-password";
     EXPECT_EQ(roundTrip(q).password, q.password);
+}
+
+// A password of an earlier form is sealed anew by the load that read it;
+// the save writes the sealed form too.
+TEST_F(MailSettingsSql, AnEarlierPasswordFormIsSealedAnewWhenRead)
+{
+    MailInfo info;
+    ASSERT_TRUE(SqlMailSettingsStore::loadFrom(db, info)); // makes the table and its row
+    ASSERT_TRUE(yd::storedpw::setAppKey(QByteArray::fromHex("00112233445566778899aabbccddeeff")));
+    auto column = [&] {
+        QSqlQuery q(db);
+        return q.exec("SELECT Password FROM EMailTable") && q.next() ? q.value(0).toString() : QString("<none>");
+    };
+    const struct {
+        const char *stored;
+        const char *password;
+    } cases[] = {
+        {"enc1:VEfOJKJ4sNt/taltiP7+2f3k+65KCeAg7/cilp+Dgys=", "older"},
+        {"clear-old", "clear-old"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.stored);
+        QSqlQuery set(db);
+        set.prepare("UPDATE EMailTable SET Password=:pw");
+        set.bindValue(":pw", QString::fromLatin1(c.stored));
+        ASSERT_TRUE(set.exec());
+        ASSERT_TRUE(SqlMailSettingsStore::loadFrom(db, info));
+        EXPECT_EQ(info.password, c.password);
+        const QString now = column();
+        EXPECT_TRUE(yd::storedpw::isSealedForm(now)) << now.toStdString();
+        ASSERT_TRUE(SqlMailSettingsStore::loadFrom(db, info));
+        EXPECT_EQ(info.password, c.password);
+        EXPECT_EQ(column(), now) << "a sealed column is not written again";
+    }
+    ASSERT_TRUE(SqlMailSettingsStore::saveTo(db, settings(25, 0, "saved")));
+    EXPECT_TRUE(yd::storedpw::isSealedForm(column()));
 }
 
 // The table is made and its one row inserted by two statements; a start that

@@ -118,6 +118,39 @@ TEST_F(Toast, LongPathIsElidedButTheLinkOpensTheFullPath)
     EXPECT_TRUE(helper.popup()->isVisible());
 }
 
+// A saved file's notice fits its toast and the screen: the path, however
+// long, shortened to one line and linked to its folder; a suffix the kind
+// does not take is told as plain text rather than not at all.
+TEST_F(Toast, ASavedFilesNoticeFitsItsToastOrIsToldPlainly)
+{
+    const QString folder = "/home/operator/.config/customer-129/vmsclient/picture/Manual Capture/20270102/";
+    const struct {
+        QString path;
+        int kind;
+        bool linked;
+    } cases[] = {
+        {folder + "1_0_Demo recorder 1_CH1_b4366a95e5c48c29bb87a1d0_20270102144734.jpg", ToastPictureSaved, true},
+        {folder + "1_0_Demo recorder 1_CH1_b4366a95e5c48c29bb87a1d0_20270102144734.mp4", ToastVideoSaved, true},
+        {folder + "clip.h264", ToastVideoSaved, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        helper.showSavedFile(c.path, true, c.kind);
+        Widget_Popup *w = helper.popup();
+        ASSERT_NE(w, nullptr);
+        EXPECT_TRUE(w->isVisible());
+        QLabel *label = w->messageLabel();
+        EXPECT_EQ(label->text().startsWith("<a "), c.linked) << label->text().toStdString();
+        if (!c.linked) {
+            EXPECT_EQ(label->text(), c.path);
+            continue;
+        }
+        w->layout()->activate();
+        EXPECT_TRUE(w->rect().contains(label->geometry()));
+        EXPECT_LE(label->heightForWidth(label->width()), label->height()) << "the text runs over the toast";
+    }
+}
+
 // A notice's text may come from a device or a file name: markup in it is
 // shown as it is, never followed as a link.
 TEST_F(Toast, MarkupInANoticeIsText)

@@ -189,6 +189,34 @@ TEST_F(CloudCopy, EmptyOrUnreadableDatabaseIsNotUploaded)
     EXPECT_EQ(server.get("/_stats").value("tokens").toInt(), 0);
 }
 
+// The database was read whole when it was set: one past 2 GiB read as
+// nothing (the upload then refused with no reason), and a file past any
+// base database held its gigabytes in memory until the upload. Such a file
+// is refused before it is read, and the toast says why.
+TEST_F(CloudCopy, ADatabasePastTheBoundIsRefusedUnreadAndSaysSo)
+{
+    const struct {
+        const char *what;
+        qint64 size;
+    } cases[] = {
+        {"one byte past the bound", ydAuth::kMaxUploadBytes + 1},
+        {"past 2 GiB", qint64(2200) << 20},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = dir.write("big.db", "SQLite format 3");
+        // The rest a hole, as truncate -s makes it.
+        ASSERT_TRUE(QFile::resize(path, c.size));
+        auto auth = make();
+        auth->setLocalFile(path);
+        auth->uploadDatabase("site1/base.db");
+        EXPECT_EQ(auth->client()->pendingCount(), 0);
+        EXPECT_EQ(toastText(), languageText(3488).arg(256));
+    }
+    EXPECT_EQ(server.get("/_stats").value("uploads").toInt(), 0);
+    EXPECT_EQ(server.get("/_stats").value("tokens").toInt(), 0);
+}
+
 TEST_F(CloudCopy, RefusedTokenAndMissingObjectAreReported)
 {
     server.get("/_refuse");

@@ -8,6 +8,7 @@
 
 #include "deviceiteminfo.h"
 
+#include <QAuthenticator>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -46,7 +47,7 @@ protected:
     {
         LiveSim::SetUp();
         ASSERT_FALSE(webtest::certDir().isEmpty()) << "test CA not made";
-        freePorts({&httpPort, &httpsPort, &badPort});
+        freePorts({&httpPort, &httpsPort, &badPort, &otherPort, &portOfTheDevicesHost});
         const QString c = webtest::certDir();
         QFile::copy(c + "/htpasswd", dir.file("htpasswd"));
         const QString conf = QString(R"(user root;
@@ -66,16 +67,38 @@ http {
            location /backup/ { add_header Content-Disposition "attachment; filename=config.bin"; } }
   server { listen 127.0.0.1:%5 ssl; ssl_certificate %4/bad.pem; ssl_certificate_key %4/bad.key;
            access_log %1/bad.log dev; location / { return 200 "bad"; } }
+  server { listen 127.0.0.2:%6 ssl; ssl_certificate %4/server.pem; ssl_certificate_key %4/server.key;
+           access_log %1/other.log dev; auth_basic "elsewhere"; auth_basic_user_file %1/htpasswd;
+           location / { return 200 "elsewhere"; } }
+  server { listen 127.0.0.1:%7 ssl; ssl_certificate %4/server.pem; ssl_certificate_key %4/server.key;
+           access_log %1/port.log dev; auth_basic "elsewhere"; auth_basic_user_file %1/htpasswd;
+           location / { return 200 "elsewhere"; } }
 }
 )")
                                  .arg(dir.path())
                                  .arg(httpPort)
                                  .arg(httpsPort)
                                  .arg(c)
-                                 .arg(badPort);
+                                 .arg(badPort)
+                                 .arg(otherPort)
+                                 .arg(portOfTheDevicesHost);
         dir.write("nginx.conf", conf.toUtf8());
         dir.write("site/index.html", "<html><body>device page</body></html>");
         dir.write("site/backup/config.bin", QByteArray(5000, '\x33'));
+        // Pages of a device page that reach for other servers.
+        const QString other = QString("https://127.0.0.2:%1/").arg(otherPort);
+        const QString port = QString("https://127.0.0.1:%1/").arg(portOfTheDevicesHost);
+        const auto page = [&](const QString &name, const QString &body) {
+            dir.write("site/" + name, ("<html><body>" + body + "</body></html>").toUtf8());
+        };
+        page("away.html", "<script>location.href = '" + other + "away';</script>");
+        page("form.html", "<form id=f method=post action='" + other + "form'></form>"
+                          "<script>document.getElementById('f').submit();</script>");
+        page("frame.html", "<iframe src='" + other + "frame'></iframe>");
+        page("fetch.html", "<script>fetch('" + other + "fetch', {credentials: 'include'});</script>");
+        page("port.html", "<script>location.href = '" + port + "port';</script>");
+        page("portfetch.html", "<script>fetch('" + port + "fetch', {credentials: 'include'});</script>");
+        page("opened.html", "<script>window.open('" + other + "opened');</script>");
         nginx.start("nginx", {"-p", dir.path(), "-c", dir.file("nginx.conf")});
         ASSERT_TRUE(nginx.waitForStarted(yd::test::kProcessStartGuardMs));
         ASSERT_TRUE(yd::test::waitUntil([&] {
@@ -142,6 +165,8 @@ http {
 
     QProcess nginx;
     quint16 httpPort = 0, httpsPort = 0, badPort = 0;
+    // A server on another host, and one on another port of the device's host.
+    quint16 otherPort = 0, portOfTheDevicesHost = 0;
     std::unique_ptr<DeviceIteminfo> record;
     std::unique_ptr<ydWebPage> page;
     bool loaded = false, loadOk = false;
@@ -174,6 +199,46 @@ TEST_F(DevicePage, SessionCookiesOverHttpAndHttpsAndBasicOnlyOverHttps)
         page->grab().save(webtest::shotDir() + (c.protocol ? "/web_device_https.png" : "/web_device_http.png"));
         page.reset();
     }
+}
+
+// The device's page reaches for other servers (127.0.0.2 is loopback too,
+// and another port of the device's own host is another server), each asking
+// for Basic over HTTPS with a certificate the engine trusts: none of them
+// gets the device's credentials, and the page navigates to none of them.
+TEST_F(DevicePage, NoOtherServerGetsTheDevicesCredentialsOrThePage)
+{
+    struct Case {
+        const char *page;
+        const char *log;
+        bool navigation; // the page, or a frame or window of it, would go there
+    } cases[] = {
+        {"away.html", "other.log", true},   {"form.html", "other.log", true},     {"frame.html", "other.log", true},
+        {"opened.html", "other.log", true}, {"fetch.html", "other.log", false},   {"port.html", "port.log", true},
+        {"portfetch.html", "port.log", false},
+    };
+    open(1, httpsPort);
+    ASSERT_TRUE(loadOk);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.page);
+        const int before = logLines(c.log).size();
+        bool finished = false;
+        const QMetaObject::Connection watch =
+            QObject::connect(page->devicePage(), &QWebEnginePage::loadFinished, [&](bool) { finished = true; });
+        page->devicePage()->load(QUrl(QString("https://127.0.0.1:%1/%2").arg(httpsPort).arg(c.page)));
+        EXPECT_TRUE(yd::test::waitUntil([&] { return finished; }, 15000));
+        QObject::disconnect(watch);
+        // Time for the page's reach elsewhere, and for a challenge there to
+        // be answered (a few milliseconds on the loopback).
+        yd::test::waitUntil([] { return false; }, 1500);
+        const QStringList elsewhere = logLines(c.log).mid(before);
+        for (const QString &l : elsewhere)
+            EXPECT_FALSE(l.contains("|Basic ")) << l.toStdString();
+        if (c.navigation)
+            EXPECT_TRUE(elsewhere.isEmpty()) << elsewhere.join("\n").toStdString();
+        EXPECT_TRUE(page->devicePage()->url().toString().startsWith(QString("https://127.0.0.1:%1/").arg(httpsPort)))
+            << page->devicePage()->url().toString().toStdString();
+    }
+    EXPECT_GT(page->devicePage()->basicAnswers(), 0) << "the device itself was answered";
 }
 
 TEST_F(DevicePage, BadCertificateShowsTheEnginesError)
@@ -459,23 +524,38 @@ struct LinkProbe : YdWebEnginePageNoSslErr {
     using YdWebEnginePageNoSslErr::acceptNavigationRequest;
 };
 
-TEST(DevicePageLinks, AHoveredLinkClickedOpensInTheBrowser)
+TEST(DevicePageLinks, AHoveredLinkClickedOpensInTheBrowserAndThePageStaysOnTheDevice)
 {
     QList<QUrl> opened;
     ydWebPage::hooks().openBrowser = [&](const QUrl &u) { opened << u; };
     const QUrl help("https://device.example/help"), other("https://device.example/other");
+    const QUrl away("https://elsewhere.example/x"), otherPort("https://device.example:8443/x"),
+        plain("http://device.example/x"), blank("about:blank");
+    using N = QWebEnginePage::NavigationType;
     struct Case {
         const char *pageName;
         QUrl hovered, url;
-        QWebEnginePage::NavigationType type;
+        N type;
         bool accepted, opens;
     } cases[] = {
-        {"", help, help, QWebEnginePage::NavigationTypeLinkClicked, false, true},
-        {"", help, other, QWebEnginePage::NavigationTypeLinkClicked, true, false},
-        {"", help, help, QWebEnginePage::NavigationTypeTyped, true, false},
-        {"", help, help, QWebEnginePage::NavigationTypeFormSubmitted, true, false},
-        {"NewSubWebPage", QUrl(), other, QWebEnginePage::NavigationTypeLinkClicked, false, true},
-        {"NewSubWebPage", QUrl(), other, QWebEnginePage::NavigationTypeReload, true, false},
+        {"", help, help, N::NavigationTypeLinkClicked, false, true},
+        {"", help, other, N::NavigationTypeLinkClicked, true, false},
+        {"", help, help, N::NavigationTypeTyped, true, false},
+        {"", help, help, N::NavigationTypeFormSubmitted, true, false},
+        {"NewSubWebPage", QUrl(), other, N::NavigationTypeLinkClicked, false, true},
+        {"NewSubWebPage", QUrl(), other, N::NavigationTypeReload, true, false},
+        // Elsewhere: the operator's click opens in the browser, anything else is refused.
+        {"", away, away, N::NavigationTypeLinkClicked, false, true},
+        {"", help, away, N::NavigationTypeLinkClicked, false, false},
+        {"", help, away, N::NavigationTypeOther, false, false},
+        {"", help, away, N::NavigationTypeRedirect, false, false},
+        {"", help, away, N::NavigationTypeFormSubmitted, false, false},
+        {"", help, away, N::NavigationTypeTyped, false, false},
+        {"", help, otherPort, N::NavigationTypeOther, false, false},
+        {"", help, plain, N::NavigationTypeOther, false, false},
+        {"", help, blank, N::NavigationTypeOther, true, false},
+        {"NewSubWebPage", QUrl(), away, N::NavigationTypeOther, false, false},
+        {"NewSubWebPage", QUrl(), away, N::NavigationTypeLinkClicked, false, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(QString("%1 %2 %3").arg(c.pageName, c.url.toString()).arg(int(c.type)).toStdString());
@@ -483,16 +563,49 @@ TEST(DevicePageLinks, AHoveredLinkClickedOpensInTheBrowser)
         QPointer<QWebEngineView> view = new QWebEngineView;
         auto *probe = new LinkProbe(view.data());
         probe->setObjectName(c.pageName);
+        probe->setDeviceOrigin(QUrl("https://device.example/?zez=1"));
         emit probe->linkHovered(c.hovered.toString());
         EXPECT_EQ(probe->acceptNavigationRequest(c.url, c.type, true), c.accepted);
         EXPECT_EQ(opened, c.opens ? QList<QUrl>{c.url} : QList<QUrl>());
-        // A new window's page goes with its view once it handed the link on.
+        // A new window's page goes with its view once it handed the link on
+        // or was refused.
         const bool goes = QLatin1String(c.pageName) == QLatin1String("NewSubWebPage") && !c.accepted;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_EQ(view.isNull(), goes);
         delete view.data();
     }
     ydWebPage::hooks() = ydWebPage::Hooks();
+}
+
+// An authentication request is answered only over HTTPS and only for the
+// device page's own host and port.
+TEST(DevicePageLinks, OnlyTheDevicesOwnOriginGetsItsCredentials)
+{
+    struct Case {
+        const char *url;
+        bool answered;
+    } cases[] = {
+        {"https://10.0.0.9:8443/cgi", true},
+        {"https://10.0.0.9:8443/", true},
+        {"https://10.0.0.10:8443/cgi", false},
+        {"https://10.0.0.9:443/cgi", false},
+        {"https://10.0.0.9/cgi", false},
+        {"http://10.0.0.9:8443/cgi", false},
+    };
+    QWebEngineView view;
+    auto *page = new YdWebEnginePageNoSslErr(&view);
+    page->setDeviceOrigin(QUrl("https://10.0.0.9:8443/?zez=1"));
+    page->setCredentials("admin", "devpass");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.url);
+        QAuthenticator auth;
+        const int answers = page->basicAnswers();
+        emit page->authenticationRequired(QUrl(c.url), &auth);
+        EXPECT_EQ(auth.user() == "admin" && auth.password() == "devpass", c.answered);
+        EXPECT_EQ(page->basicAnswers() - answers, c.answered ? 1 : 0);
+        if (!c.answered)
+            EXPECT_TRUE(auth.password().isEmpty());
+    }
 }
 
 TEST_F(DevicePage, NoSessionCookieTextLoadsNothing)

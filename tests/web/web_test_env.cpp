@@ -105,7 +105,7 @@ std::string makeCertificates()
             "/ca.pem -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign,cRLSign") &&
         run(o + "req -newkey rsa:2048 -nodes -subj /CN=127.0.0.1 -keyout " + c + "/server.key -out " + c +
             "/server.csr") &&
-        writeFile(c + "/ext.cnf", "subjectAltName=IP:127.0.0.1\nextendedKeyUsage=serverAuth\n") &&
+        writeFile(c + "/ext.cnf", "subjectAltName=IP:127.0.0.1,IP:127.0.0.2\nextendedKeyUsage=serverAuth\n") &&
         run(o + "x509 -req -in " + c + "/server.csr -CA " + c + "/ca.pem -CAkey " + c + "/ca.key -CAcreateserial" +
             " -days 2 -extfile " + c + "/ext.cnf -out " + c + "/server.pem") &&
         run(o + "req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1" +

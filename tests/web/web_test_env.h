@@ -6,7 +6,7 @@
 #include <QString>
 
 namespace webtest {
-// The folder of ca.pem, server.pem/.key (127.0.0.1, signed by the CA),
+// The folder of ca.pem, server.pem/.key (127.0.0.1 and 127.0.0.2, signed by the CA),
 // bad.pem/.key (self-signed) and htpasswd; empty when they could not be made.
 QString certDir();
 QString shotDir();

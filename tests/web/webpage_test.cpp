@@ -14,6 +14,7 @@
 #include "date_text.h"
 #include "yd_clock.h"
 
+#include "deviceapienv.h"
 #include "deviceiteminfo.h"
 #include "devicerecordenv.h"
 #include "devevents.h"
@@ -971,6 +972,59 @@ TEST_F(WebPage, NothingReachesThePageAfterClose)
     emit device->webConnectstatus(2);
     yd::test::waitUntil([] { return false; }, 1500);
     EXPECT_FALSE(ydDevWrap::instance()->isReceiverRegistered(gone));
+}
+
+// The firmware check the page asks for is the operator's check: its answer
+// opens the upgrade prompt. It used to go out as request 0, whose answer is
+// read as the device's base information and wiped the firmware version the
+// device table shows. A device the page was opened on over the SDK port and
+// that later came back through its web port (auto port mode) is asked over
+// HTTP.
+TEST_F(WebPage, TheUpgradeCheckOfThePageOpensThePromptAndKeepsTheVersion)
+{
+    struct Dialogs : DeviceApiEnv {
+        QList<UpgradeDialogSpec> shown;
+        int waitedS = 0;
+        void showWaiting(int seconds) override { waitedS = seconds; }
+        int runUpgradeDialog(DeviceIteminfo *, const UpgradeDialogSpec &spec) override
+        {
+            shown << spec;
+            return 0;
+        }
+    } dialogs;
+    DeviceApiEnv::install(&dialogs);
+    struct Uninstall {
+        ~Uninstall() { DeviceApiEnv::install(nullptr); }
+    } uninstall; // also when an assertion ends the test early
+    otherFaces = QJsonObject{{"http_api", QJsonObject()}};
+    // An administrator's login on a device that upgrades from its server
+    // (byte 173: the administrator flag; byte 231, bit 6: server upgrades).
+    const QJsonObject raw{{"173", 1}, {"231", 0x40}};
+    ASSERT_TRUE(startDevice(2, QJsonObject{{"device_info", QJsonObject{{"u8", raw}}}}));
+    ASSERT_TRUE(openPage()) << js.join("\n").toStdString();
+    const QString check = QStringLiteral("/API/Maintenance/FtpUpgrade/Check");
+    const auto checks = [&] {
+        int n = 0;
+        for (const QJsonValue &v : sim.command("http_api", "requests").value("requests").toArray())
+            n += v.toObject().value("path").toString() == check;
+        return n;
+    };
+    previewtest::pointSdkAtHttpApi(sim);
+    device->ResetLoginCurDev();
+    // Logged in again over HTTP; the login's own check has been answered.
+    ASSERT_TRUE(yd::test::waitUntil([&] {
+        return device->m_connStatus == 1 && device->m_portType != 2 && device->m_version == "V1.0.0"
+               && checks() == 1 && device->m_ftpUpgradeState == 1;
+    }, 20000)) << device->m_portType << " " << device->m_version.toStdString();
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+
+    page->bridge()->context()->recvJsonData(R"({"msgID": 105})");
+    ASSERT_TRUE(yd::test::waitUntil([&] { return checks() == 2; }));
+    EXPECT_TRUE(yd::test::waitUntil([&] { return dialogs.shown.size() == 1; }));
+    EXPECT_EQ(device->m_version, "V1.0.0");
+    EXPECT_EQ(dialogs.waitedS, 35); // the busy indicator, until the answer
+    if (!dialogs.shown.isEmpty())
+        EXPECT_EQ(dialogs.shown[0].newVersion, languageText(556) + "V1.1.0");
 }
 
 // The parameter worker sends the certificate record after the window's call

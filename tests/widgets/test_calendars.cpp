@@ -132,22 +132,65 @@ TEST(GregorianCalendar, ClickingATrailingDayMovesToTheNextMonth)
     EXPECT_EQ(cal.currentDate(), QDate(2024, 9, 1));
 }
 
-TEST(GregorianCalendar, ClickingASelectedLeadingDayRedrawsWithoutMovingTheShownMonth)
+// A click on a selected day in a leading cell goes to that day's month, as
+// a click on a greyed one does: redrawn for that month while the shown month
+// stayed, the title and the pages' record marks went apart.
+TEST(GregorianCalendar, ClickingASelectedLeadingDayMovesToItsMonth)
 {
     TestWidgetsEnv env;
     YdNormalCalendar cal(QDate(2024, 8, 31), nullptr);
     cal.ToNextMonth(); // shows September; August 31 stays selected in cell 6
     ASSERT_EQ(cal.dayCells()[6]->state(), YdCalendarButton::Selected);
-    QSignalSpy months(&cal, &YdBaseCalendar::monthChanged);
-    QSignalSpy dates(&cal, &YdBaseCalendar::dateChanged);
+    cal.markRecordDay(QDate(2024, 9, 4));
+    QStringList order;
+    QDate monthArg;
+    QObject::connect(&cal, &YdBaseCalendar::monthChanged, [&](QDate d) { order << "month"; monthArg = d; });
+    QObject::connect(&cal, &YdBaseCalendar::dateChanged, [&](QDate) { order << "date"; });
     cal.dayCells()[6]->click();
-    EXPECT_EQ(months.count(), 0);
-    EXPECT_EQ(dates.count(), 1);
-    EXPECT_EQ(cal.currentDate(), QDate(2024, 9, 1));
+    EXPECT_EQ(order, QStringList({"month", "date"}));
+    EXPECT_EQ(monthArg, QDate(2024, 8, 1));
+    EXPECT_EQ(cal.currentDate(), QDate(2024, 8, 1));
     EXPECT_EQ(cal.yearButton()->text(), QStringLiteral("2024"));
     EXPECT_EQ(cal.monthButton()->text(), env.text(516)); // August's grid
+    EXPECT_FALSE(cal.hasMarkedDays()) << "September's marks are the page's to place again";
     cal.ToNextMonth();
-    EXPECT_EQ(cal.currentDate(), QDate(2024, 10, 1));
+    EXPECT_EQ(cal.currentDate(), QDate(2024, 9, 1));
+}
+
+// The days marked, collected from the cells that show them.
+QList<QDate> markedDays(const YdBaseCalendar &cal)
+{
+    QList<QDate> out;
+    for (const YdCalendarButton *b : cal.dayCells())
+        if (b->isMarked())
+            out << b->date();
+    return out;
+}
+
+// A mark belongs to its day: a grid redrawn for another month (a selection
+// set by the page) shows the marks of the days it shows. The backup page
+// marks the days of a search that spans two months, then selects the first.
+TEST(GregorianCalendar, RecordMarksFollowTheirDaysWhenTheSelectionMovesTheGrid)
+{
+    TestWidgetsEnv env;
+    YdNormalCalendar cal(QDate(2024, 6, 15), nullptr);
+    for (const QDate &d : {QDate(2024, 5, 10), QDate(2024, 5, 12), QDate(2024, 6, 3)})
+        cal.markRecordDay(d);
+    EXPECT_EQ(markedDays(cal), QList<QDate>({QDate(2024, 6, 3)}));
+    cal.setSelectedDate(QDate(2024, 5, 10));
+    // June 3 shows in May's trailing cells.
+    EXPECT_EQ(markedDays(cal), QList<QDate>({QDate(2024, 5, 10), QDate(2024, 5, 12), QDate(2024, 6, 3)}));
+    EXPECT_TRUE(cal.isSelectedDayMarked());
+    cal.unmarkRecordDay(QDate(2024, 5, 12));
+    cal.setSelectedDates({QDate(2024, 6, 20)});
+    EXPECT_EQ(markedDays(cal), QList<QDate>({QDate(2024, 6, 3)}));
+    cal.setSelectedDate(QDate(2024, 5, 2));
+    EXPECT_EQ(markedDays(cal), QList<QDate>({QDate(2024, 5, 10), QDate(2024, 6, 3)}));
+    // A month the operator turns to clears them.
+    cal.ToNextMonth();
+    EXPECT_TRUE(markedDays(cal).isEmpty());
+    cal.setSelectedDate(QDate(2024, 5, 10));
+    EXPECT_TRUE(markedDays(cal).isEmpty());
 }
 
 TEST(GregorianCalendar, ArrowsMoveOneMonthKeepingTheSelection)
@@ -177,9 +220,13 @@ TEST(GregorianCalendar, RecordMarksStayInsideTheShownCells)
     EXPECT_TRUE(cal.isSelectedDayMarked());
     cal.unmarkRecordDay(QDate(2024, 9, 10));
     EXPECT_FALSE(cal.isSelectedDayMarked());
-    // A new selection in another month keeps the marks on their cells.
+    // A new selection in another month shows none of these days, and a
+    // selection back in September shows August 25's mark again.
     cal.setSelectedDate(QDate(2024, 11, 5));
-    EXPECT_TRUE(cal.hasMarkedDays());
+    EXPECT_FALSE(cal.hasMarkedDays());
+    cal.setSelectedDate(QDate(2024, 9, 12));
+    EXPECT_TRUE(cal.dayCells()[0]->isMarked());
+    EXPECT_EQ(markedDays(cal).size(), 1);
     cal.clearRecordMarks();
     EXPECT_FALSE(cal.hasMarkedDays());
 }
@@ -314,6 +361,37 @@ TEST_F(PersianCalendarTest, MarksOnlyDaysOfTheShownMonth)
     cal.ToPrevMonth(); // Esfand
     cal.markRecordDay(leading);
     EXPECT_TRUE(cal.hasMarkedDays());
+}
+
+// The Persian grid redrawn by a selection in the next Persian month shows
+// the marks of its own days, by the Persian rule (days of the shown month
+// only); a click on a selected day of a neighbouring month goes there.
+TEST_F(PersianCalendarTest, MarksFollowTheirDaysAndASelectedNeighbourDayMovesTheMonth)
+{
+    YdPersianCalendar cal(QDate(2024, 3, 25), nullptr); // Farvardin 1403
+    const QDate farvardin10 = fromPersianDate(1403, 1, 10);
+    const QDate ordibehesht3 = fromPersianDate(1403, 2, 3);
+    cal.markRecordDay(farvardin10);
+    cal.markRecordDay(ordibehesht3); // a trailing cell: not drawn in Farvardin
+    EXPECT_EQ(markedDays(cal), QList<QDate>({farvardin10}));
+    cal.setSelectedDate(fromPersianDate(1403, 2, 30));
+    EXPECT_EQ(markedDays(cal), QList<QDate>({ordibehesht3}));
+
+    cal.ToNextMonth(); // the grid of Khordad; Ordibehesht 30 stays selected
+    cal.markRecordDay(fromPersianDate(1403, 3, 5));
+    YdCalendarButton *selected = nullptr;
+    for (YdCalendarButton *b : cal.dayCells())
+        if (b->state() == YdCalendarButton::Selected)
+            selected = b;
+    ASSERT_NE(selected, nullptr) << "Ordibehesht 30 sits in a leading cell of Khordad";
+    QSignalSpy months(&cal, &YdBaseCalendar::monthChanged);
+    selected->click();
+    EXPECT_EQ(months.count(), 1);
+    EXPECT_EQ(cal.monthButton()->text(), env.text(510));
+    QDate first, last;
+    cal.monthRange(first, last);
+    EXPECT_EQ(first, fromPersianDate(1403, 2, 1));
+    EXPECT_TRUE(markedDays(cal).isEmpty());
 }
 
 TEST_F(PersianCalendarTest, MonthRangeOfDey)

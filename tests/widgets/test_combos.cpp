@@ -116,6 +116,41 @@ TEST(CheckCombo, UncheckingAGroupClearsItsBits)
     EXPECT_EQ(spy.last().at(0).toUInt(), 4294967295u);
 }
 
+// The mask follows the all row once the groups leave it unchecked or
+// checked: the bits of no group (types of the record type pop-up that no
+// group holds) went on being sent for "nothing chosen", and stayed cleared
+// for "everything chosen" again.
+TEST(CheckCombo, NoGroupSendsNothingAndEveryGroupEverything)
+{
+    TestWidgetsEnv env;
+    const struct {
+        const char *what;
+        QList<CheckComboBox::Row> clicks;
+        uint mask;
+    } cases[] = {
+        {"every group unchecked", {CheckComboBox::ARow, CheckComboBox::BRow, CheckComboBox::CRow}, 0u},
+        {"and checked again",
+         {CheckComboBox::ARow, CheckComboBox::BRow, CheckComboBox::CRow, CheckComboBox::CRow, CheckComboBox::ARow,
+          CheckComboBox::BRow},
+         4294967295u},
+        {"the all row unchecked, then each group", {CheckComboBox::AllRow, CheckComboBox::BRow, CheckComboBox::ARow,
+                                                    CheckComboBox::CRow},
+         4294967295u},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        CheckComboBox box;
+        box.show();
+        box.showPopup();
+        for (CheckComboBox::Row r : c.clicks)
+            QTest::mouseClick(box.row(r)->label(), Qt::LeftButton);
+        QSignalSpy spy(&box, &CheckComboBox::chkChange);
+        box.hidePopup();
+        ASSERT_EQ(spy.count(), 1);
+        EXPECT_EQ(spy.at(0).at(0).toUInt(), c.mask);
+    }
+}
+
 struct MaskCase {
     int mask;
     bool alternative;

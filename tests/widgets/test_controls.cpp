@@ -19,6 +19,8 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -49,7 +51,60 @@ TEST_P(SliderRelease, ReportsTheReleasePlaceAsPercentOfTheWidth)
 
 INSTANTIATE_TEST_SUITE_P(Places, SliderRelease,
                          ::testing::Values(SliderClick{101, 51}, SliderClick{0, 0}, SliderClick{100, 50},
-                                           SliderClick{199, 100}, SliderClick{260, 130}));
+                                           SliderClick{199, 100},
+                                           // A drag that ends beyond an end reports that end.
+                                           SliderClick{260, 100}, SliderClick{-30, 0}));
+
+// The slider's press state, which only its own release handling ends.
+class ProbedSlider : public ydSlider {
+public:
+    using QAbstractSlider::repeatAction;
+    QRect handleRect() const
+    {
+        QStyleOptionSlider opt;
+        initStyleOption(&opt);
+        return style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, this);
+    }
+};
+
+// A click (press and release) on the handle or on the groove leaves the
+// slider as it was before the press: not held down, so that the page's next
+// setValue is no sliderMoved (which stops its position timer), and not
+// paging, so that the handle stays where the page puts it.
+TEST(Slider, ClickEndsThePressAsTheSliderItselfWould)
+{
+    TestWidgetsEnv env;
+    const struct {
+        const char *what;
+        bool onHandle;
+    } cases[] = {{"handle", true}, {"groove", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ProbedSlider s;
+        s.setOrientation(Qt::Horizontal);
+        s.setRange(0, 100);
+        s.setValue(20);
+        s.resize(200, 20);
+        s.show();
+        const QRect handle = s.handleRect();
+        ASSERT_TRUE(handle.isValid());
+        const QPoint at = c.onHandle ? handle.center() : QPoint(180, handle.center().y());
+        QSignalSpy clicks(&s, &ydSlider::sliderClickSig);
+        QSignalSpy moved(&s, &QSlider::sliderMoved);
+        QSignalSpy released(&s, &QSlider::sliderReleased);
+        QTest::mousePress(&s, Qt::LeftButton, {}, at);
+        QTest::mouseRelease(&s, Qt::LeftButton, {}, at);
+        ASSERT_EQ(clicks.count(), 1);
+        EXPECT_EQ(clicks.at(0).at(0).toInt(), ydSlider::clickPercent(at.x(), s.width()));
+        EXPECT_EQ(released.count(), 0) << "the click signal is the one report of a release";
+        EXPECT_FALSE(s.isSliderDown());
+        EXPECT_EQ(s.repeatAction(), QAbstractSlider::SliderNoAction);
+        const int before = moved.count();
+        s.setValue(60); // the page follows the playback
+        EXPECT_EQ(moved.count(), before) << "a value the page sets is no move of the user";
+        EXPECT_EQ(s.value(), 60);
+    }
+}
 
 TEST(Slider, DisabledWheelPassesTheEventOnAndKeepsTheValue)
 {

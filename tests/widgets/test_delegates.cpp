@@ -710,6 +710,18 @@ TEST_F(PresetTable, HoverShowsTheButtonTipAndTheHandCursor)
     move(view.visualRect(model.index(0, 3)).topLeft() + QPoint(2, 2));
     EXPECT_EQ(delegate.hoverState(), -1);
     EXPECT_FALSE(QGuiApplication::overrideCursor()); // restored by the next event, not set again
+    // Leaving the table straight from a button: the hand goes with the mouse,
+    // and a cursor someone else set stays.
+    move(button(0, 1).center());
+    ASSERT_TRUE(QGuiApplication::overrideCursor());
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(&view, &leave);
+    EXPECT_FALSE(QGuiApplication::overrideCursor());
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    move(view.visualRect(model.index(0, 3)).topLeft() + QPoint(2, 2));
+    ASSERT_TRUE(QGuiApplication::overrideCursor());
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    QGuiApplication::restoreOverrideCursor();
 }
 
 TEST_F(PresetTable, NameAndTimeEditsWriteTheModelAndReportTheRow)
@@ -721,7 +733,9 @@ TEST_F(PresetTable, NameAndTimeEditsWriteTheModelAndReportTheRow)
         QString typed;
         QVariant stored;
     };
-    const Case cases[] = {{1, QStringLiteral("gate"), QStringLiteral("gate")}, {2, QStringLiteral("abc"), 0},
+    // A dwell time that is no whole number of seconds keeps the one shown.
+    const Case cases[] = {{1, QStringLiteral("gate"), QStringLiteral("gate")}, {2, QStringLiteral("abc"), 11},
+                          {2, QStringLiteral("-5"), 11},  {2, QStringLiteral("0"), 11},
                           {2, QStringLiteral("25"), 25}};
     for (const Case &c : cases) {
         doubleClick(&view, view.visualRect(model.index(1, c.column)).center());
@@ -736,9 +750,8 @@ TEST_F(PresetTable, NameAndTimeEditsWriteTheModelAndReportTheRow)
     }
     ASSERT_EQ(renamed.count(), 1);
     EXPECT_EQ(renamed.at(0), (QList<QVariant>{1, QStringLiteral("gate"), 11}));
-    ASSERT_EQ(timed.count(), 2);
-    EXPECT_EQ(timed.at(0), (QList<QVariant>{1, QStringLiteral("gate"), 0}));
-    EXPECT_EQ(timed.at(1).at(2).toInt(), 25);
+    ASSERT_EQ(timed.count(), 1) << "only a dwell time is sent";
+    EXPECT_EQ(timed.at(0), (QList<QVariant>{1, QStringLiteral("gate"), 25}));
     EXPECT_EQ(delegate.createEditor(view.viewport(), QStyleOptionViewItem(), model.index(0, 3)), nullptr);
     EXPECT_EQ(presetCruiseDelegate::presetTime(&model, 9), 15);
     EXPECT_TRUE(presetCruiseDelegate::presetName(&model, -1).isEmpty());

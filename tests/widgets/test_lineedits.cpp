@@ -12,6 +12,9 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
+
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -45,6 +48,63 @@ TEST(LineEdit, CharacterPastTheLimitIsRefusedWhereverItIsTyped)
     e.setCursorPosition(16);
     QTest::keyClick(&e, Qt::Key_Y);
     EXPECT_EQ(e.text(), QStringLiteral("abcdefghijklmnop"));
+}
+
+// A right click opens the line edit's own menu (Select All, Paste, Copy)
+// only where ordinary editing is on: the restricted field must not give
+// those ways round its swallowed keys, whether its text is hidden or shown.
+TEST(LineEdit, RightClickMenuOnlyWithOrdinaryEditing)
+{
+    TestWidgetsEnv env;
+    const struct {
+        const char *what;
+        bool ordinaryEditing;
+        bool textShown;
+        bool menu;
+    } cases[] = {
+        {"restricted, hidden text", false, false, false},
+        {"restricted, text shown by the eye", false, true, false},
+        {"ordinary editing", true, true, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QWidget top;
+        top.resize(300, 60);
+        auto *e = new ydLineEdit(&top);
+        e->setGeometry(10, 10, 250, 35);
+        e->ordinaryEditing = c.ordinaryEditing;
+        e->setShowPasswordEnabled(true);
+        QTest::keyClicks(e, QStringLiteral("secret"));
+        if (c.textShown)
+            e->eyeAction()->trigger();
+        ASSERT_EQ(e->echoMode(), c.textShown ? QLineEdit::Normal : QLineEdit::Password);
+        top.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&top));
+        QApplication::clipboard()->clear();
+        QStringList offered;
+        bool menuSeen = false;
+        QTimer::singleShot(0, [&] {
+            if (QWidget *popup = QApplication::activePopupWidget()) {
+                menuSeen = true;
+                for (QAction *a : popup->actions())
+                    if (!a->isSeparator())
+                        offered << a->text();
+                popup->close();
+            }
+        });
+        // Through the window, as the window system delivers a right click:
+        // the press makes the context menu event.
+        QTest::mouseClick(top.windowHandle(), Qt::RightButton, {}, e->geometry().center());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(menuSeen, c.menu) << offered.join(QLatin1Char(',')).toStdString();
+        if (c.menu) {
+            EXPECT_TRUE(std::any_of(offered.begin(), offered.end(),
+                                    [](const QString &t) { return t.contains(QLatin1String("Select All")); }))
+                << offered.join(QLatin1Char(',')).toStdString();
+        }
+        EXPECT_TRUE(QApplication::clipboard()->text().isEmpty());
+        EXPECT_FALSE(e->hasSelectedText());
+    }
 }
 
 TEST(LineEdit, CharacterBreakingThePatternIsRefused)
@@ -218,7 +278,13 @@ TEST_P(CheckPassword, OnlyTheExpectedPasswordEndsWithOne)
 INSTANTIATE_TEST_SUITE_P(Inputs, CheckPassword,
                          ::testing::Values(CheckCase{"admin123", "admin123", 1}, CheckCase{"admin123", "admin124", 0},
                                            CheckCase{"admin123", "admin1234", 0}, CheckCase{"admin123", "Admin123", 0},
-                                           CheckCase{"", "", 1}, CheckCase{"", "anything", 1}));
+                                           CheckCase{"", "", 1}, CheckCase{"", "anything", 1},
+                                           // Devices keep passwords longer than 16 characters.
+                                           CheckCase{"Cam-Entrance-2024!", "Cam-Entrance-2024!", 1},
+                                           CheckCase{"Cam-Entrance-2024!", "Cam-Entrance-2024!x", 0},
+                                           CheckCase{"0123456789abcdefghijklmnopqrstuv", "0123456789abcdefghijklmnopqrstuv", 1},
+                                           CheckCase{"0123456789abcdefghijklmnopqrstuvwxyz-+", "0123456789abcdefghijklmnopqrstuvwxyz-+", 1},
+                                           CheckCase{"admin123", "admin123admin123admin123", 0}));
 
 TEST(PasswordPrompt, ScalesOnlyOnWholeMultiplesOfFullHd)
 {

@@ -151,6 +151,39 @@ TEST_F(LightPopup, SwitchTurnsTheLightOnAndTheDurationTurnsItOff)
     EXPECT_EQ(red.switchIcon(), QStringLiteral("preview/Light_off"));
 }
 
+// Moved to another device's channel, the pop-up edits nothing of the last
+// one's: its slider waits for this channel's own settings (a query that
+// fails leaves it so), a duration moved on the last channel goes to that
+// channel, and the last channel's count never switches the new one off.
+TEST_F(LightPopup, MovedToAnotherDeviceItKeepsNothingOfTheLastOne)
+{
+    FakeLightDevice other;
+    QSignalSpy light(&white, &YdLightWidget::openLight);
+    white.attachChannel(&device, 0);
+    emit device.SendHttpLightInfo(245, reply(40, 30), 0);
+    QTest::mouseClick(white.switchButton(), Qt::LeftButton);
+    ASSERT_TRUE(white.offTimer()->isActive());
+    white.slider()->setValue(50); // moved, not yet sent
+    requests.clear();
+
+    white.attachChannel(&other, 1);
+    ASSERT_EQ(requests.size(), 2);
+    EXPECT_EQ(requests[0].device, &device) << "the moved duration goes to its own device";
+    EXPECT_EQ(requests[0].path, QStringLiteral("/API/AlarmConfig/Deterrence/Set"));
+    EXPECT_EQ(requests[1].device, &other);
+    EXPECT_EQ(requests[1].path, QStringLiteral("/API/AlarmConfig/Deterrence/Get"));
+    EXPECT_FALSE(white.offTimer()->isActive());
+    EXPECT_FALSE(white.slider()->isEnabled());
+    EXPECT_TRUE(white.config().isEmpty());
+    emit other.SendHttpLightInfo(245, reply(40, 30, 500), 0); // its query fails
+    EXPECT_FALSE(white.slider()->isEnabled());
+    requests.clear();
+    white.slider()->setValue(70);
+    white.onTimeout();
+    EXPECT_TRUE(requests.isEmpty()) << "nothing of the first device is written to the second";
+    EXPECT_EQ(light.count(), 1) << "only the operator's switch";
+}
+
 // ---- occupancy strip ------------------------------------------------------
 
 TEST(OccupancyStrip, ShowsTheCountsAndReportsThemOnLeftOrRightClick)

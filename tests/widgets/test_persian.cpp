@@ -201,6 +201,25 @@ INSTANTIATE_TEST_SUITE_P(Formats, PersianText,
                                            TextCase{"MM/dd/yy", "12/25/24", "10/05/03"},
                                            TextCase{"dd/MM/yyyy", "20/03/2024", "01/01/1403"}));
 
+// A text that is not one of its format gets no numbers of an invalid date
+// spliced in ("-621-01--78"): the date it holds in the format's date form or
+// in the stored form is converted in place, anything else stays as it came.
+INSTANTIATE_TEST_SUITE_P(
+    NotOfTheFormat, PersianText,
+    ::testing::Values(
+        // A backup row whose begin time carries the summer-time mark.
+        TextCase{"yyyy-MM-dd hh:mm:ss", "2024-03-31 DST1-02:30:00", "1403-01-12 DST1-02:30:00"},
+        // A device log time read with another page's format.
+        TextCase{"MM/dd/yyyy hh:mm:ss", "2024-03-20 10:15:00", "1403-01-01 10:15:00"},
+        TextCase{"dd/MM/yyyy hh:mm", "20/03/2024 --:--", "01/01/1403 --:--"},
+        // An hour that the summer-time change skips in some zones.
+        TextCase{"yyyy-MM-dd hh:mm:ss", "2024-03-10 02:30:00", "1402-12-20 02:30:00"},
+        TextCase{"yyyy-MM-dd hh:mm:ss", "", ""},
+        TextCase{"yyyy-MM-dd", "not a date", "not a date"},
+        TextCase{"yyyy-MM-dd hh:mm:ss", "2024-02-30 10:00:00", "2024-02-30 10:00:00"},
+        TextCase{"MM/dd/yy", "13/45/24", "13/45/24"},
+        TextCase{"yyyy-M-d", "2024-3-5 DST", "2024-3-5 DST"}));
+
 TEST(PersianText, GregorianTextFromPersian)
 {
     EXPECT_EQ(toGregorianDateText(QStringLiteral("1403-01-01 10:15:00"), QStringLiteral("yyyy-MM-dd hh:mm:ss")),

@@ -164,7 +164,7 @@ TEST(VlanTable, ButtonsFromTheSecondRowReportTheirRow)
     EXPECT_EQ(del.at(0).at(0).toInt(), 1);
 }
 
-TEST(VlanPortTable, PvidComboOffersTheCurrentListAndKeepsUnknownValuesOut)
+TEST(VlanPortTable, PvidComboOffersTheCurrentListAndWritesOnlyAChoiceMade)
 {
     TestWidgetsEnv env;
     QStandardItemModel model(2, 2);
@@ -180,12 +180,20 @@ TEST(VlanPortTable, PvidComboOffersTheCurrentListAndKeepsUnknownValuesOut)
     auto *combo = qobject_cast<QComboBox *>(view.indexWidget(model.index(0, 1)));
     ASSERT_TRUE(combo);
     EXPECT_EQ(combo->count(), 0); // an empty list
+    // Left without a choice while the list is empty: the port keeps its value.
+    delegate.setModelData(combo, &model, model.index(0, 1));
+    EXPECT_EQ(model.index(0, 1).data(Qt::UserRole + 1).toString(), QStringLiteral("20"));
     delegate.setPortList({1, 10, 20});
     delegate.setEditorData(combo, model.index(0, 1));
     EXPECT_EQ(combo->count(), 3);
     EXPECT_EQ(combo->currentText(), QStringLiteral("20"));
+    // 99 is no choice: it shows as the hint, nothing is chosen, and leaving
+    // the editor keeps it; a choice made is written.
     delegate.setEditorData(combo, model.index(1, 1));
-    EXPECT_EQ(combo->currentText(), QStringLiteral("1")); // 99 is no choice: the first entry stays
+    EXPECT_EQ(combo->currentIndex(), -1);
+    EXPECT_EQ(combo->placeholderText(), QStringLiteral("99"));
+    delegate.setModelData(combo, &model, model.index(1, 1));
+    EXPECT_EQ(model.index(1, 1).data(Qt::UserRole + 1).toString(), QStringLiteral("99"));
     combo->setCurrentIndex(1);
     delegate.setModelData(combo, &model, model.index(1, 1));
     EXPECT_EQ(model.index(1, 1).data(Qt::UserRole + 1).toString(), QStringLiteral("10"));

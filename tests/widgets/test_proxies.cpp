@@ -217,6 +217,15 @@ public:
         return i.isValid() ? static_cast<MapNode *>(i.internalPointer()) : nullptr;
     }
     YdEmapNode *rootMap() const override { return const_cast<MapNode *>(&root); }
+    // A map added while the tree is shown, as the map pages add one.
+    MapNode *insert(MapNode *parent, const QString &name)
+    {
+        const QModelIndex at = parent == &root ? index(0, 0) : createIndex(parent->row(), 0, parent);
+        beginInsertRows(at, parent->childCount(), parent->childCount());
+        MapNode *made = parent->add(name);
+        endInsertRows();
+        return made;
+    }
 };
 
 TEST(EmapTreeProxy, KeepsAncestorsOfAMatchAndSortsZToA)
@@ -251,6 +260,32 @@ TEST(EmapTreeProxy, KeepsAncestorsOfAMatchAndSortsZToA)
     proxy.setFilterMode(1);
     proxy.updateCompare();
     EXPECT_EQ(proxy.rowCount(), 0);
+}
+
+// A search stays in force while maps are added: a map added that matches
+// shows, with the maps above it, without the text being typed again.
+TEST(EmapTreeProxy, AMatchingMapAddedWhileSearchingShows)
+{
+    MapModel model;
+    MapNode *alpha = model.root.add(QStringLiteral("Alpha"));
+    alpha->add(QStringLiteral("Floor 1"));
+    model.root.add(QStringLiteral("Gate 1"));
+    YdEmapTreeProxy proxy;
+    proxy.setSourceModel(&model);
+    QAbstractItemModelTester tester(&proxy, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    proxy.setSearchExp(QRegExp(QStringLiteral("gate"), Qt::CaseInsensitive, QRegExp::FixedString));
+    proxy.updateCompare();
+    const QModelIndex root = proxy.index(0, 0);
+    ASSERT_EQ(proxy.rowCount(root), 1) << "only Gate 1";
+    model.insert(alpha, QStringLiteral("Gate 3"));
+    ASSERT_EQ(proxy.rowCount(root), 2) << "Alpha holds a match now";
+    QStringList shown;
+    for (int r = 0; r < proxy.rowCount(root); ++r)
+        shown << proxy.index(r, 0, root).data().toString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("Alpha")));
+    const QModelIndex a = proxy.index(shown.indexOf(QStringLiteral("Alpha")), 0, root);
+    ASSERT_EQ(proxy.rowCount(a), 1);
+    EXPECT_EQ(proxy.index(0, 0, a).data().toString(), QStringLiteral("Gate 3"));
 }
 
 } // namespace

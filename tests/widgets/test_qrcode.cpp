@@ -2,9 +2,12 @@
 // area, and the picture decodes back to the text with zbarimg.
 #include "test_env.h"
 
+#include "dialog_base.h"
 #include "qbarcode.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QFile>
 #include <QImage>
 #include <QLineEdit>
 #include <QPainter>
@@ -14,11 +17,11 @@
 
 namespace {
 
-// The widget's picture with a white quiet zone around the symbol, enlarged so
-// that a reader sees whole pixels per module.
+// The widget's picture with more white around its square, enlarged so that
+// a reader sees whole pixels per module.
 QImage symbolPicture(QBarcode &code)
 {
-    code.resize(150, 110);
+    code.resize(170, 150);
     code.show();
     QCoreApplication::processEvents();
     const QImage shot = code.grab().toImage();
@@ -29,6 +32,20 @@ QImage symbolPicture(QBarcode &code)
     p.drawImage(20, 20, shot.copy(area));
     p.end();
     return out.scaled(out.size() * 4, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+}
+
+// At its size hint, and at its minimum size hint, the widget shows the
+// whole of its white square: a hint below it cut the square off in the
+// dialog.
+void expectHintsHoldTheSquare(QBarcode &code)
+{
+    for (const QSize &size : {code.sizeHint(), code.minimumSizeHint()}) {
+        code.resize(size);
+        code.show();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(code.rect().contains(code.drawingArea()->geometry()))
+            << size.width() << "x" << size.height() << " holds " << code.drawingArea()->width();
+    }
 }
 
 QString decodeWithZbar(const QImage &img, const QString &dir)
@@ -58,14 +75,15 @@ TEST(QrCode, SymbolIsPaintedModuleByModuleAndDecodesBack)
         code.setText(text);
         const int n = code.symbolWidth();
         ASSERT_GE(n, 25) << text.toStdString();
-        EXPECT_EQ(code.sizeHint(), QSize(4 * n, 4 * n));
-        EXPECT_EQ(code.minimumSizeHint(), QSize(n, n));
+        EXPECT_GE(code.sizeHint().width(), 4 * n);
+        EXPECT_GE(code.minimumSizeHint().width(), n);
+        expectHintsHoldTheSquare(code);
 
-        code.resize(150, 110);
+        code.resize(170, 150);
         code.show();
         QCoreApplication::processEvents();
         const QImage shot = code.grab().toImage();
-        const QRectF area = code.drawingArea()->geometry();
+        const QRectF area = code.symbolRect().translated(code.drawingArea()->pos());
         const double m = area.width() / n;
         int wrong = 0;
         for (int i = 0; i < n; ++i)
@@ -85,8 +103,16 @@ TEST(QrCode, SmallestSymbolIsVersionTwoWithFractionalModules)
     QBarcode code;
     code.setText(QStringLiteral("a"));
     EXPECT_EQ(code.symbolWidth(), 25);
-    EXPECT_EQ(code.sizeHint(), QSize(100, 100));
-    EXPECT_EQ(code.drawingArea()->size(), QSize(90, 90));
+    EXPECT_GE(code.sizeHint().width(), 100);
+    expectHintsHoldTheSquare(code);
+    // The modules keep about 3.6 pixels, with four of them of white margin
+    // on every side of the symbol.
+    const QRectF symbol = code.symbolRect();
+    EXPECT_NEAR(symbol.width() / 25, 3.6, 0.05);
+    EXPECT_DOUBLE_EQ(symbol.x(), 4 * symbol.width() / 25);
+    EXPECT_DOUBLE_EQ(symbol.y(), symbol.x());
+    EXPECT_DOUBLE_EQ(code.drawingArea()->width() - symbol.right(), symbol.x());
+    EXPECT_EQ(code.drawingArea()->width(), code.drawingArea()->height());
     // A second text replaces the first symbol.
     code.setText(QString(60, QLatin1Char('z')));
     EXPECT_GT(code.symbolWidth(), 25);
@@ -99,9 +125,9 @@ TEST(QrCode, TextTooLongForAnySymbolShowsAnEmptyWhiteSquare)
     code.setText(QStringLiteral("x"));
     code.setText(QString(4000, QLatin1Char('q'))); // beyond version 40 at level H
     EXPECT_EQ(code.symbolWidth(), 0);
-    EXPECT_EQ(code.sizeHint(), QSize(50, 50));
-    EXPECT_EQ(code.minimumSizeHint(), QSize(50, 50));
-    code.resize(150, 110);
+    EXPECT_GE(code.sizeHint().width(), 50);
+    expectHintsHoldTheSquare(code);
+    code.resize(170, 150);
     code.show();
     const QImage shot = code.grab().toImage().copy(code.drawingArea()->geometry());
     for (int y = 0; y < shot.height(); y += 3)
@@ -125,6 +151,39 @@ TEST(QrCode, DialogShowsTheIdAndEncodesTheTextOrElseTheId)
     EXPECT_EQ(w.idEdit()->text(), QStringLiteral("DEV-2"));
     EXPECT_EQ(w.barcode()->text(), QStringLiteral("https://example.invalid/bind?id=DEV-2"));
     EXPECT_EQ(decodeWithZbar(symbolPicture(*w.barcode()), dir.path()), QStringLiteral("https://example.invalid/bind?id=DEV-2"));
+}
+
+// The dialog as the operator sees it, on the program's dark skin: the
+// grab of the whole frame decodes as it is, without any margin or scaling
+// added here. The skin gives every plain widget its dark background, and
+// the symbol needs its own light margin against it.
+TEST(QrCode, DialogOnTheDarkSkinDecodesAsShown)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("zbarimg")).isEmpty())
+        GTEST_SKIP() << "zbarimg is not installed";
+    TestWidgetsEnv env;
+    yd::test::TempDir dir;
+    QFile qss(yd::test::sourceDir() + QStringLiteral("/src/core/res/darkgreen/Trelmark_gray1.qss"));
+    ASSERT_TRUE(qss.open(QIODevice::ReadOnly));
+    struct SheetBack {
+        QString sheet = qApp->styleSheet();
+        ~SheetBack() { qApp->setStyleSheet(sheet); }
+    } back;
+    qApp->setStyleSheet(QString::fromUtf8(qss.readAll()));
+    const QStringList ids = {QStringLiteral("YD1234567890ABCD"), QStringLiteral("https://example.invalid/bind?id=DEV-2")};
+    for (const QString &id : ids) {
+        auto *content = new Widget_QBarcode;
+        content->setCode(id, QString());
+        Dialog_Base frame(content, env.text(589));
+        frame.show();
+        QCoreApplication::processEvents();
+        const QImage shot = frame.grab().toImage();
+        EXPECT_EQ(decodeWithZbar(shot, dir.path()), id);
+        // The square is white where no module is: a module-sized corner of
+        // the margin, well inside it.
+        const QPoint corner = content->barcode()->drawingArea()->mapTo(&frame, QPoint(2, 2));
+        EXPECT_EQ(shot.pixel(corner), qRgb(255, 255, 255));
+    }
 }
 
 } // namespace

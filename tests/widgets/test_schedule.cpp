@@ -96,6 +96,16 @@ TEST_F(BoardTest, ClickWithoutMovementChangesNothing)
 {
     QTest::mouseClick(&board, Qt::LeftButton, {}, QPoint(cellX(8), 20));
     EXPECT_EQ(cells(board.schedule()), Cells(48, 0));
+    // Also after a drag that stayed in the left margin, in either mode: the
+    // click is no drag from where that one ended.
+    for (bool select : {true, false}) {
+        board.setPaintMode(select);
+        select ? board.clearAll() : board.selectAll();
+        const Cells before = cells(board.schedule());
+        drag(2, 20);
+        QTest::mouseClick(&board, Qt::LeftButton, {}, QPoint(cellX(20), 20));
+        EXPECT_EQ(cells(board.schedule()), before) << select;
+    }
 }
 
 TEST_F(BoardTest, DragPaintsTheBandThenTheCells)

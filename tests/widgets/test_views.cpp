@@ -68,7 +68,7 @@ public:
     void setHoverIndex(const QModelIndex &i) override { hover = i; }
     void setHoverGroupId(int id) override { hoverGroup = id; }
     int hoverOffset() const override { return 0; }
-    int itemTypeOf(const QModelIndex &i) const override { return i.isValid() ? i.data(TypeRole).toInt() : 9; }
+    int treeItemType(const QModelIndex &i) const override { return i.isValid() ? i.data(TypeRole).toInt() : 9; }
     int groupIdOf(const QModelIndex &i) const override { return i.data(GroupIdRole).isValid() ? i.data(GroupIdRole).toInt() : -1; }
     int groupKindOf(const QModelIndex &i) const override { return i.data(GroupKindRole).isValid() ? i.data(GroupKindRole).toInt() : -1; }
     quint64 itemIdOf(const QModelIndex &i) const override { return i.data(IdRole).toULongLong(); }

@@ -940,12 +940,14 @@ TEST(SharedLibraryProgram, PlaysALiveViewAndARecordingAndTalksOverAPunchedPathTo
     EXPECT_FALSE(prog.take_event(stream_status("remote", "file play end"), 20000).isEmpty());
     EXPECT_EQ(prog.command("stop_remote").value("ret"), 0);
 
-    // A full-duplex talk: the device's first sound opens it, and the
-    // microphone goes to the device as A-law frames of 1008 bytes, numbered
-    // from 2, encrypted (AES-128 marks them "B").
+    // A full-duplex talk: the device's first sound opens it (encrypted, as
+    // the device's stream is), and the microphone goes to the device as
+    // A-law frames of 1008 bytes, numbered from 2, encrypted (AES-128 marks
+    // them "B").
     QJsonArray device_sound;
     for (int i = 0; i < 10; ++i) {
-        const QJsonObject f{{"mark", "A"},
+        const QJsonObject f{{"mark", "B"},
+                            {"key_hex", QString::fromLatin1(QByteArray(40, 'k').toHex())},
                             {"codec", int(yd_cloud::frame_codec::alaw)},
                             {"no", i + 1},
                             {"stamp", base_us + i * 40000},

@@ -103,6 +103,19 @@ SITES = {}
 SITE_KINDS = {'punch_site': ('punchsim', 'PunchSite'), 'relay_site': ('relaysim', 'RelaySite')}
 
 
+def tell_device_of_attempt(body):
+    """The platform tells the device of the punch site the uuid of the
+    attempt whose settings it sends the client, as it tells a device of a
+    client that wants to reach it."""
+    try:
+        settings = json.loads(body or '{}')
+    except ValueError:
+        return
+    site = SITES.get('punch_site')
+    if site is not None and isinstance(settings, dict) and isinstance(settings.get('uuid'), str):
+        site.device.attempt_uuid = settings['uuid'].encode()
+
+
 def frame(head, body=b''):
     h = json.dumps(head).encode() if head is not None else b''
     return struct.pack('<HHI', 0, len(h), len(body)) + h + body
@@ -248,6 +261,7 @@ class IotConn:
                 STATE.last_punch = (self, req)
         if url == '/iot/p2p/punch' and punch is not None:
             for r in punch:
+                tell_device_of_attempt(r.get('body', ''))
                 self.reply(req, r.get('ret', 'ok'), r.get('body', '').encode())
             return
         if url in cloudsim_storage.PATHS:
@@ -405,6 +419,8 @@ def command(msg):
             last = STATE.last_punch if kind == 'punch' else STATE.last_relay
         if last is None:
             return {'error': 'no %s request' % kind}
+        if kind == 'punch':
+            tell_device_of_attempt(msg.get('body', ''))
         last[0].reply(last[1], msg.get('ret', 'ok'), msg.get('body', '').encode())
         return {'ok': True}
     if cmd in ('cs_records', 'cs_requests'):

@@ -9,9 +9,12 @@ client acknowledges the candidate message (204: mark 0x43, u64 random). The
 device peer answers a syn (152: u32 socket id, IPv4 in network order, u16
 port, the attempt's uuid) with a synack (153) echoing those fields (or, in
 its short form, the socket id, address and port alone: 10 bytes), and a
-heartbeat (150) with a heartbeat. The device has a second socket, which
-stands for another mapping of a NAT: it answers in the same way from
-there. Every datagram received is recorded.
+heartbeat (150) with a heartbeat. A syn without the uuid (the client sends
+those to addresses it only heard from) is answered with the attempt's uuid
+the platform gave the device, which proves the device. The device has a
+second socket, which stands for another mapping of a NAT: it answers in the
+same way from there, and on command sends the client a null probe (151)
+from either socket. Every datagram received is recorded.
 
 Once paired, the device carries pseudo-TCP conversations in type 154
 datagrams (prefix, then the segment). A segment starts with a 24-byte header,
@@ -125,11 +128,14 @@ class DevicePeer(UdpPeer):
         super().__init__(name, on_device=True)
         # "echo": a proper synack; "wrong_uuid": another attempt's uuid;
         # "other_sender": a proper synack sent from the second socket;
-        # "silent": no answer.
+        # "other_mapping": only the second socket answers (the listed
+        # address's mapping is closed to the client); "silent": no answer.
         self.mode = 'echo'
         # "uuid": the synack echoes the syn's uuid; "short": it ends at the
         # port.
         self.synack_form = 'uuid'
+        # The attempt's uuid as the platform told the device (bytes).
+        self.attempt_uuid = b''
         self.other = simnet.device_socket(socket.SOCK_DGRAM)
         self.other.bind((simnet.device_bind_address(), 0))
         self.other_port = self.other.getsockname()[1]
@@ -192,8 +198,10 @@ class DevicePeer(UdpPeer):
             return
         if t != 152 or len(data) < 15 or self.mode == 'silent':
             return
+        if self.mode == 'other_mapping' and sock is not self.other:
+            return
         sock_id, ip4, port = data[5:9], data[9:13], data[13:15]
-        uuid = data[15:]
+        uuid = data[15:] or self.attempt_uuid
         if self.mode == 'wrong_uuid':
             uuid = b'other-attempt'
         if self.synack_form == 'short':
@@ -366,10 +374,24 @@ class PunchSite:
     def command(self, msg):
         if msg.get('announce'):
             self.announce()
+        if 'attempt_uuid' in msg:
+            self.device.attempt_uuid = msg['attempt_uuid'].encode()
+        if 'null_probe' in msg:
+            # {"to": port, "from": "main" or "other"}: a null probe to the
+            # client's socket on this host.
+            order = msg['null_probe']
+            sock = self.device.other if order.get('from') == 'other' else self.device.sock
+            sock.sendto(prefix(151, b''), (simnet.BIND, int(order['to'])))
         if 'device_mode' in msg:
             self.device.mode = msg['device_mode']
         if 'synack_form' in msg:
             self.device.synack_form = msg['synack_form']
+        if 'server_device' in msg:
+            # Where each server reports the device: ["ip:port", ...] (two
+            # servers that see it alike start batch-socket punching).
+            for s, where in zip(self.servers, msg['server_device']):
+                ip, port = where.rsplit(':', 1)
+                s.device = (ip, int(port))
         if 'server_answer' in msg:
             # One flag for every server, or a list with one per server.
             flags = msg['server_answer']

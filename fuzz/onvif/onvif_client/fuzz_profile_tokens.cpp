@@ -4,8 +4,8 @@
 // device has, and the channel tables grow only by the profiles filed.
 // Byte 0 gives the video source count (0 to 255), the rest is one token per
 // line (at most 1023, as a profile reply). Every token is filed in the
-// current table first, then again in the fresh one, whose filing consults
-// the current table already filled.
+// current table first, then again in the fresh one; each filing groups by
+// the records of the table it fills.
 
 #include "nvc_api.h"
 #include "nvc_types.h"
@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     for (nvc_channel_entry *table : {device.current_channels, device.fresh_channels}) {
         int filed = 0;
         for (const std::string &t : tokens) {
-            const int channel = nvc_assign_channel(&dev, t.c_str());
+            const int channel = nvc_assign_channel(&dev, table, t.c_str());
             if (channel < -1 || channel >= count || (count > 0 && channel < 0 && count == 1))
                 std::abort(); // a channel of the device, or none
             filed += channel >= 0 && table ? 1 : 0;

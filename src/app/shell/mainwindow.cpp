@@ -19,6 +19,7 @@
 #include "devicerecordenv.h"
 #include "language_text.h"
 #include "live_view_state.h"
+#include "logincontext.h"
 #include "model_msghelper.h"
 #include "model_servicelocator.h"
 #include "ydcuruserright.h"
@@ -61,6 +62,7 @@
 #include "ydlog.h"
 #include "ydpreviewpage.h"
 #include "ydwindowarrangement.h"
+#include "ydusertable.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -255,6 +257,9 @@ void MainWindow::applyCurrentUser()
 {
     if (m_homePage)
         m_homePage->updateButtonVisibility();
+    const YdUser *user = LoginContext::instance().currentUser();
+    if (user && qint64(user->ID) != m_viewsUser)
+        showCurrentUsersViews();
 }
 
 MainWindow::~MainWindow()
@@ -653,25 +658,75 @@ void MainWindow::customEvent(QEvent *event)
 
 // ---- window arrangement ----
 
+namespace {
+
+qint64 currentUserId()
+{
+    const YdUser *user = LoginContext::instance().currentUser();
+    return user ? qint64(user->ID) : -1;
+}
+
+// The arrangement an account left: its own when it kept one; the last one
+// saved when no account kept its own yet (a profile from before accounts
+// did); else the last one's windows without their live views, which were
+// another account's.
+WindowStatusList arrangementOf(qint64 userId)
+{
+    if (userId >= 0 && userWindowStatusKept(userId))
+        return loadUserWindowStatus(userId);
+    WindowStatusList last = loadWindowStatus();
+    if (userWindowStatusKept(-1))
+        for (auto &window : last)
+            window->views.clear();
+    return last;
+}
+
+} // namespace
+
 void MainWindow::restoreWindows()
 {
     if (yd::services::customerFlag(5))
         return;
     // Saved live views come back in the windows they were in, each with its
     // video wall: the cells open again once the channels' devices are online.
-    const auto makeLiveView = [this](YdWindBase *window, const ViewStatus &view) {
-        QWidget *page = yd::shell::makeRestoredLiveView(window, view);
-        if (page)
-            connectPageRequests(this, page);
-        return page;
-    };
-    mainViewRestored = restoreWindowArrangement(this, loadWindowStatus(), makeLiveView);
+    m_viewsUser = DeviceLoginMode == 0 ? currentUserId() : -1;
+    mainViewRestored = restoreWindowArrangement(this, arrangementOf(m_viewsUser),
+                                                [this](YdWindBase *w, const ViewStatus &v) { return savedLiveView(w, v); });
+}
+
+QWidget *MainWindow::savedLiveView(YdWindBase *window, const ViewStatus &view)
+{
+    QWidget *page = yd::shell::makeRestoredLiveView(window, view);
+    if (page)
+        connectPageRequests(this, page);
+    return page;
+}
+
+void MainWindow::showCurrentUsersViews()
+{
+    if (DeviceLoginMode != 0 || yd::services::customerFlag(5))
+        return;
+    m_viewsUser = currentUserId();
+    closeLiveViews(this);
+    mainViewRestored = restoreLiveViews(this, arrangementOf(m_viewsUser),
+                                        [this](YdWindBase *w, const ViewStatus &v) { return savedLiveView(w, v); });
+}
+
+void MainWindow::keepCurrentUsersViews()
+{
+    const qint64 user = currentUserId();
+    if (DeviceLoginMode != 0 || user < 0 || yd::services::customerFlag(5))
+        return;
+    saveUserWindowStatus(user, captureWindowArrangement(this, &yd::shell::saveLiveViewState));
 }
 
 void MainWindow::saveWindowState()
 {
     WindowStatusList list = captureWindowArrangement(this, &yd::shell::saveLiveViewState);
     saveWindowStatus(list);
+    const qint64 user = currentUserId();
+    if (DeviceLoginMode == 0 && user >= 0 && !yd::services::customerFlag(5))
+        saveUserWindowStatus(user, list);
 }
 
 // ---- hot keys and lock ----
@@ -946,7 +1001,8 @@ void MainWindow::closeWindowRespone(bool rep)
     connect(m_closeFlash, &YdCloseFlash::threadsHung, this, [](const QStringList &names) {
         hungThreadsExit()(names);
     });
-    m_closeFlash->start();
+    // Where the program stood: the screen of the main window.
+    m_closeFlash->start(screen());
 }
 
 AlarmDock *MainWindow::alarmDock() const { return m_alarmDock; }

@@ -19,6 +19,7 @@ class YdCloseFlash;
 class Widget_StatusBar;
 class Dialog_Alarm;
 class YdHomepage;
+struct ViewStatus;
 
 // Set by the close sequence; never cleared.
 extern bool appQuitting;
@@ -44,8 +45,13 @@ public:
     explicit MainWindow(QWidget *parent = nullptr, Start start = Start::Now);
     ~MainWindow() override;
     void startServices();
-    // What the window shows follows the current account's rights.
+    // What the window shows follows the current account's rights, and its
+    // live views are that account's own (those it left at its last switch or
+    // close; none when it left none).
     void applyCurrentUser();
+    // Keeps the arrangement of the account now logged in as its own, before
+    // another account takes over.
+    void keepCurrentUsersViews();
 
     // ---- page table ----
     void openSubWindow(int index, bool btn = true) override;
@@ -143,12 +149,19 @@ private:
     void buildPages();
     void restoreWindows();
     void saveWindowState();
+    // The live views of the current account in place of those shown.
+    void showCurrentUsersViews();
+    // A live view page made for `view`, a record of the saved arrangement,
+    // in `window`.
+    QWidget *savedLiveView(YdWindBase *window, const ViewStatus &view);
     bool bringForward(QWidget *page);
     QWidget *createPage(int index, bool select = true);
     void runHotKeyAction(int action);
     void finalClose();
 
     YdHomepage *m_homePage = nullptr;
+    // The account whose live views the windows hold (-1: none logged in).
+    qint64 m_viewsUser = -1;
     bool m_servicesStarted = false;
     QPointer<QWidget> m_aiScene;
     QPointer<Widget_StatusBar> m_alarmBar;

@@ -79,12 +79,12 @@ public:
     {
         YdLog::writeDeviceAlarmLog(d, type, time, text);
     }
-    AlarmLogStatement alarmLogStatement(int kind, const ydChannelData *c, const QDateTime &time) override
+    AlarmLogStatement alarmLogStatement(int kind, const ydChannelData *c, const QDateTime &time, int state) override
     {
         YdLog *log = YdLog::instance();
         if (!log)
             return {};
-        const LogStatement s = log->buildAlarmLog(kind, c ? logChannelOf(*c) : LogChannel(), time);
+        const LogStatement s = log->buildAlarmLog(kind, c ? logChannelOf(*c) : LogChannel(), time, state);
         return {s.sql, s.values};
     }
     QString deviceLogOperationText(int operation) const override { return deviceLogText(operation); }

@@ -372,6 +372,16 @@ void installLoginHooks()
                 if (PreviewVideoFrame *frame = cell->frame())
                     frame->stopPreview(true);
     };
+    // Each account keeps its own live views across a switch: the leaving
+    // one's are kept for it, the arriving one finds its own again.
+    ctx.hooks().userLeaving = [] {
+        if (auto *main = qobject_cast<MainWindow *>(firstMainWindow))
+            main->keepCurrentUsersViews();
+    };
+    ctx.hooks().userArrived = [] {
+        if (auto *main = qobject_cast<MainWindow *>(firstMainWindow))
+            main->applyCurrentUser();
+    };
     ctx.hooks().confirm = [](const QString &text, const QString &title) {
         return askConfirm(text, title, nullptr, Qt::ApplicationModal);
     };
@@ -433,7 +443,8 @@ void installProgramServices()
     // Title bars of device-login mode offer the device's firmware.
     installTitleBarDevice();
     // ONVIF devices open their parameter window from the device list and the live view.
-    setOnvifParametersMaker(&makeOnvifParameterWindow);
+    setOnvifParametersMaker(
+        [](DeviceIteminfo *device) { return makeFramedOnvifParameterWindow(device, firstMainWindow); });
     yd::shell::registerPageMaker(8, [](QWidget *parent) { return new CruiseSetting(parent); });
     // Today's attendance live, as its own tab.
     yd::shell::registerPageMaker(16, [](QWidget *parent) { return new ydAISceneAttendance(parent); });

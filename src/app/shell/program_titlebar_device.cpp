@@ -9,8 +9,6 @@
 
 namespace {
 
-// Request index of an upgrade check the operator started.
-constexpr int kOperatorUpgradeCheck = 235;
 // The record's upgrade mode of a check the operator asked for.
 constexpr int kOperatorMode = 2;
 // The record's upgrade notice of known new firmware.
@@ -64,7 +62,7 @@ public:
             && m_device->checkFirmwareUpgrade(true) == 2)
             return;
         // A check under way, or one just sent, shows the operator it runs.
-        if (m_device->checkFirmwareUpgrade(false) == 1 || m_device->requestUpgradeCheck(false, kOperatorUpgradeCheck))
+        if (m_device->startOperatorUpgradeCheck())
             DeviceApiEnv::instance()->showWaiting(35);
     }
     int runPrompt(const TitleBarUpgradePrompt &prompt, QWidget *parent) override

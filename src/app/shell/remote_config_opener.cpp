@@ -24,6 +24,8 @@ namespace {
 RemoteConfigMakers g_makers;
 QPointer<QWidget> g_webPage;
 QPointer<QWidget> g_parameterWindow;
+// The device whose window of the two above is open.
+QPointer<DeviceIteminfo> g_openFor;
 
 // "%1 is not part of this build yet."
 constexpr int kNotInBuildText = 3400;
@@ -47,6 +49,13 @@ void setOnvifParametersMaker(std::function<QWidget *(DeviceIteminfo *)> maker)
     g_makers.onvifParameters = std::move(maker);
 }
 
+void setWebPageMakers(std::function<QWidget *(DeviceIteminfo *)> webPage,
+                      std::function<void(const QString &, QWidget *)> speakerPage)
+{
+    g_makers.webPage = std::move(webPage);
+    g_makers.speakerPage = std::move(speakerPage);
+}
+
 QWidget *openRemoteConfigWindow()
 {
     return g_webPage ? g_webPage.data() : g_parameterWindow.data();
@@ -58,7 +67,7 @@ namespace {
 constexpr int kSwitchKind = 7;
 constexpr int kSpeakerKind = 1000;
 constexpr int kOnvifSdk = 3;
-constexpr int kWrongPasswordText = 853;
+constexpr int kWrongPasswordText = 853, kNoSavedPasswordText = 3478, kOtherDeviceOpenText = 3479;
 
 void toast(const QString &text)
 {
@@ -73,9 +82,12 @@ bool passwordEntryAccepted(DeviceIteminfo *device)
     const YdUser *user = LoginContext::instance().currentUser();
     if (user && user->Name == QLatin1String("admin"))
         return true;
-    // No stored password to compare with: nothing opens, and nothing is said.
-    if (device->m_password.isEmpty())
+    // No stored password to compare with: nothing opens, and the operator is
+    // told why (a click that did nothing at all looked like a fault).
+    if (device->m_password.isEmpty()) {
+        toast(languageText(kNoSavedPasswordText).arg(device->m_name));
         return false;
+    }
     auto *entry = new ydVerifyPassWord(nullptr, 0);
     entry->setPassword(device->m_password);
     // The frame's title is the literal "Login", in every language.
@@ -151,7 +163,11 @@ void openRemoteConfig(DeviceIteminfo *device)
     if (YdLog *log = YdLog::instance())
         log->logRemoteConfig(device);
     if (QWidget *open = openRemoteConfigWindow()) {
+        // One configuration window at a time: another device's is brought
+        // forward, and the operator is told it is not this device's.
         bringForward(open);
+        if (g_openFor && g_openFor != device)
+            toast(languageText(kOtherDeviceOpenText).arg(g_openFor->m_name));
         return;
     }
     if (device->m_devType == kSwitchKind && device->sdkType() != kOnvifSdk) {
@@ -185,6 +201,7 @@ void openRemoteConfig(DeviceIteminfo *device)
     }
     w->setAttribute(Qt::WA_DeleteOnClose);
     (onvif ? g_parameterWindow : g_webPage) = w;
+    g_openFor = device;
     w->show();
 }
 

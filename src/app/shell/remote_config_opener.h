@@ -23,6 +23,11 @@ struct RemoteConfigMakers {
 void setRemoteConfigMakers(RemoteConfigMakers makers);
 // Installs the ONVIF window's maker alone, leaving the web page's as it is.
 void setOnvifParametersMaker(std::function<QWidget *(DeviceIteminfo *)> maker);
+// Installs the web page's and the IP speaker page's makers, leaving the
+// ONVIF window's as it is: the program installs that one first, with its
+// services, and the main window installs these when it is built.
+void setWebPageMakers(std::function<QWidget *(DeviceIteminfo *)> webPage,
+                      std::function<void(const QString &address, QWidget *parent)> speakerPage);
 
 void openRemoteConfig(DeviceIteminfo *device);
 // Runs the settings dialog of a switch (kind 7) modally over `parent`.

@@ -127,8 +127,9 @@ void installWebRemoteConfig()
     h.hideBusy = [] { Model_ServiceLocator::waitingDialog()->hideWaiting(); };
     // Kept until the module is opened by the first web window.
     yd::webpages::setHooks(h);
-    RemoteConfigMakers makers;
-    makers.webPage = [](DeviceIteminfo *device) -> QWidget * {
+    // The ONVIF parameter window's maker, installed with the program's
+    // services before any main window exists, stays.
+    auto webPage = [](DeviceIteminfo *device) -> QWidget * {
         QString problem;
         yd::webpages::Pages *pages = yd::webpages::pages(&problem);
         if (!pages)
@@ -140,14 +141,14 @@ void installWebRemoteConfig()
                 d->queryChannelOsd(true);
         });
     };
-    makers.speakerPage = [](const QString &address, QWidget *parent) {
+    auto speakerPage = [](const QString &address, QWidget *parent) {
         QString problem;
         if (yd::webpages::Pages *pages = yd::webpages::pages(&problem))
             pages->runSpeakerPage(address, parent);
         else if (Model_MsgHelper *m = Model_MsgHelper::instance())
             m->showMessage(languageText(kWebPagesMissingText).arg(problem), false, 0, false, 3000, true);
     };
-    setRemoteConfigMakers(makers);
+    setWebPageMakers(webPage, speakerPage);
 }
 
 QWidget *makeDeviceWebTab(QWidget *mainWindow)

@@ -11,10 +11,12 @@
 #include "ydsplashscreen.h"
 
 #include <QDebug>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMovie>
 #include <QPainter>
+#include <QScreen>
 #include <QSvgWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -89,8 +91,14 @@ QList<YdCloseFlash::ThreadProbe> YdCloseFlash::programThreadProbes()
     return probes;
 }
 
-void YdCloseFlash::start()
+void YdCloseFlash::start(QScreen *screen)
 {
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (screen) {
+        const QRect free = screen->availableGeometry();
+        move(free.x() + (free.width() - width()) / 2, free.y() + (free.height() - height()) / 2);
+    }
     show();
     m_timer->start();
 }

@@ -12,6 +12,7 @@
 #include <functional>
 
 class QLabel;
+class QScreen;
 class QTimer;
 
 class YdCloseFlash : public QFrame {
@@ -36,7 +37,10 @@ public:
     static QList<ThreadProbe> programThreadProbes();
     void setUpperBoundMs(qint64 ms) { m_upperBoundMs = ms; }
 
-    void start();
+    // Shows the window in the middle of `screen`'s free area (the primary
+    // screen's without one), where the splash screen stood, and starts
+    // waiting for the threads.
+    void start(QScreen *screen = nullptr);
     QLabel *textLabel() const { return m_labText; }
     QTimer *pollTimer() const { return m_timer; }
 

@@ -299,14 +299,18 @@ void YdHomepage::updateButtonVisibility()
     show("m_pBtnEmap", maps);
     show("m_pBtnEmapView", maps);
     show("m_pBtnDeviceManege", right(&YdCurUserRight::canManageDevices));
-    show("m_pBtnLocalPlayBack", false);
+    // Local playback and file management are the only roads to what this
+    // computer recorded and snapped (no hot key or menu leads there): their
+    // tiles show for everyone, as the local recording's does; the local
+    // playback page plays only the channels the account may play back.
+    show("m_pBtnLocalPlayBack", true);
+    show("m_pBtnFileManege", true);
     show("m_pBtnIntelligentSearch", false);
     if (customerFlag(68) || customerFlag(85)) {
         show("m_pBtnEmap", false);
         show("m_pBtnEmapView", false);
     }
     show("m_pBtnFaceID", false);
-    show("m_pBtnFileManege", false);
     if (customerFlag(82)) {
         for (const char *name : {"m_pBtnTopology", "m_pDataAnalysis", "m_pBtnScene", "m_pBtnCruiseSetting",
                                  "m_pBtnEmap", "m_pBtnEmapView"})

@@ -465,6 +465,10 @@ void YdWindBase::dragWidget(int index)
     auto *page = static_cast<QWidget *>(m_titleBar->tabData(index).value<void *>());
     if (!page)
         return;
+    // A live view the operator named keeps its name in the window it goes to.
+    const QString named = m_titleBar->customNameOfPage(page);
+    if (page->objectName() == ydwin::liveViewName() && !named.isEmpty())
+        m_dragRecord.title = named;
     YdWindowPage *h = hooksOf(page);
     const QString name = page->objectName();
     if (name == ydwin::liveViewName() && h)

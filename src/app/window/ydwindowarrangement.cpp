@@ -84,19 +84,48 @@ void applySavedGeometry(YdWindBase *window, const WindowStatus &saved)
     }
 }
 
-bool restoreWindowArrangement(YdWindBase *main, const WindowStatusList &saved,
-                              const std::function<QWidget *(YdWindBase *, const ViewStatus &)> &makeLiveView)
+namespace {
+
+// The live views of one saved window record, opened as tabs of `w`.
+bool openSavedViews(YdWindBase *w, const WindowStatus &record,
+                    const std::function<QWidget *(YdWindBase *, const ViewStatus &)> &makeLiveView)
 {
-    if (!main)
-        return false;
-    if (saved.empty()) {
-        main->maxWindowRespone();
-        return false;
+    bool madeLiveView = false;
+    QWidget *current = nullptr;
+    for (const auto &view : record.views) {
+        if (view->viewType != 1 || !makeLiveView)
+            continue;
+        QWidget *page = makeLiveView(w, *view);
+        if (!page)
+            continue;
+        page->setObjectName(ydwin::liveViewName());
+        const QString title = view->mainViewName.isEmpty() ? languageText(131) : view->mainViewName;
+        if (!w->addPage(page, imagePath(QStringLiteral("home/Header/MainViewTab")),
+                        imagePath(QStringLiteral("home/Header/MainViewTab_on")), title)) {
+            // More live views saved than may be open: this one is dropped.
+            delete page;
+            continue;
+        }
+        pageList.append(page);
+        madeLiveView = true;
+        if (view->isCurView)
+            current = page;
     }
+    int tab = 0;
+    for (int i = 0; current && i < w->titleBar()->count(); ++i)
+        if (w->titleBar()->tabData(i).value<void *>() == current)
+            tab = i;
+    w->titleBar()->setCurrentIndex(tab);
+    return madeLiveView;
+}
+
+bool restoreViews(YdWindBase *main, const WindowStatusList &saved, bool placeMain,
+                  const std::function<QWidget *(YdWindBase *, const ViewStatus &)> &makeLiveView)
+{
     bool madeLiveView = false;
     for (const auto &record : saved) {
         if (ydwin::deviceLoginMode()) {
-            if (record->isMainWindow)
+            if (record->isMainWindow && placeMain)
                 applySavedGeometry(main, *record);
             continue;
         }
@@ -106,38 +135,49 @@ bool restoreWindowArrangement(YdWindBase *main, const WindowStatusList &saved,
             w->setupSecondaryWindow();
             main->secondaryWindows().append(w);
         }
-        applySavedGeometry(w, *record);
-        QWidget *current = nullptr;
-        for (const auto &view : record->views) {
-            if (view->viewType != 1 || !makeLiveView)
-                continue;
-            QWidget *page = makeLiveView(w, *view);
-            if (!page)
-                continue;
-            page->setObjectName(ydwin::liveViewName());
-            const QString title = view->mainViewName.isEmpty() ? languageText(131) : view->mainViewName;
-            if (!w->addPage(page, imagePath(QStringLiteral("home/Header/MainViewTab")),
-                            imagePath(QStringLiteral("home/Header/MainViewTab_on")), title)) {
-                // More live views saved than may be open: this one is dropped.
-                delete page;
-                continue;
-            }
-            pageList.append(page);
-            madeLiveView = true;
-            if (view->isCurView)
-                current = page;
-        }
+        if (w != main || placeMain)
+            applySavedGeometry(w, *record);
+        madeLiveView = openSavedViews(w, *record, makeLiveView) || madeLiveView;
         if (w != main && w->titleBar()->count() == 0) {
             // None of its views could come back: no empty window.
             main->secondaryWindows().removeAll(w);
             delete w;
-            continue;
         }
-        int tab = 0;
-        for (int i = 0; current && i < w->titleBar()->count(); ++i)
-            if (w->titleBar()->tabData(i).value<void *>() == current)
-                tab = i;
-        w->titleBar()->setCurrentIndex(tab);
     }
     return madeLiveView;
+}
+
+} // namespace
+
+bool restoreWindowArrangement(YdWindBase *main, const WindowStatusList &saved,
+                              const std::function<QWidget *(YdWindBase *, const ViewStatus &)> &makeLiveView)
+{
+    if (!main)
+        return false;
+    if (saved.empty()) {
+        main->maxWindowRespone();
+        return false;
+    }
+    return restoreViews(main, saved, true, makeLiveView);
+}
+
+bool restoreLiveViews(YdWindBase *main, const WindowStatusList &saved,
+                      const std::function<QWidget *(YdWindBase *, const ViewStatus &)> &makeLiveView)
+{
+    return main && restoreViews(main, saved, false, makeLiveView);
+}
+
+void closeLiveViews(YdWindBase *main)
+{
+    if (!main)
+        return;
+    QList<YdWindBase *> windows{main};
+    windows += main->secondaryWindows();
+    for (YdWindBase *w : windows) {
+        for (int i = w->titleBar()->count() - 1; i >= 0; --i) {
+            auto *page = static_cast<QWidget *>(w->titleBar()->tabData(i).value<void *>());
+            if (page && page->objectName() == ydwin::liveViewName())
+                w->removeTab(i);
+        }
+    }
 }

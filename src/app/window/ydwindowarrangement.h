@@ -30,3 +30,15 @@ void applySavedGeometry(YdWindBase *window, const WindowStatus &saved);
 // maximised. Returns true when a live view was made.
 bool restoreWindowArrangement(YdWindBase *main, const WindowStatusList &saved,
                               const std::function<QWidget *(YdWindBase *window, const ViewStatus &view)> &makeLiveView);
+
+// The live views of `saved` brought back around a main window already in
+// place (another account took over): the main record's views open in `main`,
+// which stays where it is, and every other record becomes a secondary window
+// as restoreWindowArrangement makes them. Returns true when a live view was
+// made.
+bool restoreLiveViews(YdWindBase *main, const WindowStatusList &saved,
+                      const std::function<QWidget *(YdWindBase *window, const ViewStatus &view)> &makeLiveView);
+
+// Closes every live view of `main` and of its secondary windows, as their
+// tabs' close buttons do; a secondary window left without tabs goes with it.
+void closeLiveViews(YdWindBase *main);

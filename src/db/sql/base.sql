@@ -62,7 +62,8 @@ CREATE TABLE TDevice(
     LoginPortType INTEGER DEFAULT 3,
     CheckSelPortType BOLB DEFAULT 0,
     Version TEXT,
-    AutoLogin BOOLEAN DEFAULT 0
+    AutoLogin BOOLEAN DEFAULT 0,
+    AllowBasicAuth BOOLEAN DEFAULT 0
 );
 
 CREATE TABLE TGroupChannel(

@@ -103,8 +103,12 @@ int as_int(const Json::Value &v)
         return v.asInt();
     if (v.isUInt())
         return int(v.asUInt());
-    if (v.isDouble())
-        return int(v.asDouble());
+    // A fraction is cut, as before; a number past an int is none (converting
+    // it was undefined).
+    if (v.isDouble()) {
+        const double d = v.asDouble();
+        return d > -2147483649.0 && d < 2147483648.0 ? int(d) : 0;
+    }
     return 0;
 }
 

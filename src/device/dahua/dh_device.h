@@ -144,6 +144,27 @@ int switch_sound(bool ready, bool &sound, bool on, Call call)
     return 0;
 }
 
+// A record search request of the caller as the search runs it: the stream
+// ("main stream" 1, "sub stream" 2, anything else 0; "mobile stream" is
+// refused), the channel (a number or a text of digits), the month of a
+// search by month ("time": "yyyy-mm") or the range of one by day.
+struct dh_search_request {
+    bool stream_ok = true;
+    int32_t stream_mode = 0;
+    int channel = 0;
+    bool month_ok = false;
+    int year = 0;
+    int month = 0;
+    bool range_ok = false;
+    dhnet_time begin{};
+    dhnet_time end{};
+};
+// -3 when `json` is not a JSON object, else 0 with `out` filled.
+int read_search_request(const char *json, dh_search_request &out);
+// The row a found record is reported as: {"index", "time": "begin - end",
+// "size" in bytes, "type"}.
+std::string found_record_row(const dhnet_record_file &rec, uint32_t index);
+
 // Login error code to the status text the device object layer knows.
 const char *dh_login_status(int code);
 

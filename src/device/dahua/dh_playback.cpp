@@ -4,6 +4,7 @@
 
 #include "dh_device.h"
 #include "date_text.h"
+#include "playback.h"
 #include "vendor_record_index.h"
 
 #include <cstdio>
@@ -24,28 +25,22 @@ public:
 
     int search(const char *json, sdk_search_callback dayCb, sdk_search_callback recordCb, void *userPtr)
     {
-        Json::Value v;
-        if (!parse_object(json, v))
-            return -3;
-        const std::string stream = as_text(v["stream type"]);
-        if (stream == "main stream")
-            stream_mode = 1;
-        else if (stream == "sub stream")
-            stream_mode = 2;
-        else if (stream == "mobile stream")
+        dh_search_request request;
+        if (const int r = read_search_request(json, request))
+            return r;
+        if (!request.stream_ok)
             return -1;
-        const Json::Value &ch = v["channel"];
-        channel = ch.isString() ? std::atoi(ch.asCString()) : as_int(ch);
+        stream_mode = request.stream_mode;
+        channel = request.channel;
         day_cb = dayCb;
         record_cb = recordCb;
         user = userPtr;
         if (day_cb) {
-            int year = 0, month = 0;
-            if (std::sscanf(as_text(v["time"]).c_str(), "%d-%d", &year, &month) != 2)
+            if (!request.month_ok)
                 return -1;
             if (!dhnet_set_device_mode(login, DHNET_MODE_RECORD_STREAM, &stream_mode))
                 return -1;
-            const dhnet_time when{year, month, 0, 0, 0, 0};
+            const dhnet_time when{request.year, request.month, 0, 0, 0, 0};
             uint8_t status[96] = {0};
             if (!dhnet_query_record_status(login, channel, 0, &when, nullptr, status, 3000))
                 return -1;
@@ -60,12 +55,11 @@ public:
             started = true;
             return 0;
         }
-        dhnet_time begin{}, end{};
-        if (!read_time(as_text(v["begin time"]), begin) || !read_time(as_text(v["end time"]), end))
+        if (!request.range_ok)
             return -1;
         if (!dhnet_set_device_mode(login, DHNET_MODE_RECORD_STREAM, &stream_mode))
             return -1;
-        const int64_t find = dhnet_find_file(login, channel, 0, nullptr, &begin, &end, false, 3000);
+        const int64_t find = dhnet_find_file(login, channel, 0, nullptr, &request.begin, &request.end, false, 3000);
         if (!find)
             return -1;
         dhnet_record_file rec{};
@@ -74,18 +68,7 @@ public:
                 continue;
             const uint32_t index = next_vendor_record_index();
             found[index] = found_record{rec, channel};
-            char time[96];
-            std::snprintf(time, sizeof time, "%04d-%02d-%02d %02d:%02d:%02d - %04d-%02d-%02d %02d:%02d:%02d",
-                          rec.start.year, rec.start.month, rec.start.day, rec.start.hour, rec.start.minute,
-                          rec.start.second, rec.end.year, rec.end.month, rec.end.day, rec.end.hour, rec.end.minute,
-                          rec.end.second);
-            Json::Value r(Json::objectValue);
-            r["index"] = index;
-            r["time"] = time;
-            // In 64 bits: a recording of 4 GiB or more used to wrap.
-            r["size"] = Json::UInt64(uint64_t(rec.size_kb) * 1024u);
-            r["type"] = int(rec.record_type);
-            record_cb(write_styled(r).c_str(), user);
+            record_cb(found_record_row(rec, index).c_str(), user);
         }
         dhnet_find_close(find);
         if (record_cb)
@@ -126,6 +109,51 @@ private:
     int channel = 0;
     int32_t stream_mode = 0;
 };
+
+} // namespace
+
+int read_search_request(const char *json, dh_search_request &out)
+{
+    Json::Value v;
+    if (!parse_object(json, v))
+        return -3;
+    out = dh_search_request{};
+    const std::string stream = as_text(v["stream type"]);
+    if (stream == "main stream")
+        out.stream_mode = 1;
+    else if (stream == "sub stream")
+        out.stream_mode = 2;
+    else if (stream == "mobile stream")
+        out.stream_ok = false;
+    const Json::Value &ch = v["channel"];
+    if (ch.isString())
+        ydw::scan_ints(ch.asString(), "", &out.channel, 1);
+    else
+        out.channel = as_int(ch);
+    int ym[2] = {};
+    out.month_ok = ydw::scan_ints(as_text(v["time"]), "-", ym, 2) == 2;
+    out.year = ym[0];
+    out.month = ym[1];
+    out.range_ok = read_time(as_text(v["begin time"]), out.begin) && read_time(as_text(v["end time"]), out.end);
+    return 0;
+}
+
+std::string found_record_row(const dhnet_record_file &rec, uint32_t index)
+{
+    char time[96];
+    std::snprintf(time, sizeof time, "%04d-%02d-%02d %02d:%02d:%02d - %04d-%02d-%02d %02d:%02d:%02d", rec.start.year,
+                  rec.start.month, rec.start.day, rec.start.hour, rec.start.minute, rec.start.second, rec.end.year,
+                  rec.end.month, rec.end.day, rec.end.hour, rec.end.minute, rec.end.second);
+    Json::Value r(Json::objectValue);
+    r["index"] = index;
+    r["time"] = time;
+    // In 64 bits: a recording of 4 GiB or more used to wrap.
+    r["size"] = Json::UInt64(uint64_t(rec.size_kb) * 1024u);
+    r["type"] = int(rec.record_type);
+    return write_styled(r);
+}
+
+namespace {
 
 class dh_remote_playback : public dh_base_instance {
 public:

@@ -213,6 +213,28 @@ inline bool contains(const std::string &text, const char *part)
 {
     return text.find(part) != std::string::npos;
 }
+// A record search request of the caller ({"channel", "stream type",
+// "record type", "begin time", "end time"} by day, {"time": "yyyy-mm"} by
+// month) as the device's find takes it. A field that does not read leaves
+// its zero (the file type its "any").
+struct hik_search_request {
+    uint8_t stream_type = 0;
+    uint32_t file_type = 255;
+    int32_t channel = 0; // as the caller numbers it; a text of digits too
+    hik_time begin{};
+    hik_time end{};
+    int year = 0;
+    int month = 0;
+};
+// -3 when `json` is not a JSON object, else 0 with `out` filled.
+int read_search_request(const char *json, hik_search_request &out);
+// The row a found file is reported as: {"index", "time": "begin - end",
+// "size", "type"}.
+std::string found_file_row(const hik_find_data &data, int32_t index);
+// The day of the month a camera's found file starts on, 0 when it starts in
+// another month than the one searched or on no day of one.
+int found_day(const hik_find_data_ex &data, int year, int month);
+int last_day(int year, int month);
 // A debug line of the adapter (never with a login's credentials).
 void debug_line(const std::string &text);
 

@@ -1,6 +1,7 @@
 // Remote playback and record search of Hikvision devices.
 
 #include "hik_device.h"
+#include "playback.h"
 #include "vendor_record_index.h"
 
 #include <chrono>
@@ -285,15 +286,6 @@ uint32_t type_of_found(uint8_t file_type)
     }
 }
 
-int last_day(int year, int month)
-{
-    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (month < 1 || month > 12)
-        return 31;
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    return month == 2 && leap ? 29 : days[month - 1];
-}
-
 class hik_search_record : public hik_base_instance {
 public:
     hik_search_record(hik_device *d, int32_t id) : hik_base_instance(d), user_id(id) {}
@@ -301,18 +293,15 @@ public:
 
     int run(const char *json, sdk_search_callback day_cb, sdk_search_callback file_cb, void *u)
     {
-        Json::Value v;
-        if (!parse_json(json, v))
-            return -3;
-        stream_type = stream_type_of(as_text(v["stream type"]));
-        const uint32_t file_type = file_type_of_request(as_uint(v["record type"]));
-        (void)v["detail info"];
-        const Json::Value &ch = v["channel"];
-        channel_value = ch.isString() ? std::atoi(ch.asCString()) : as_int(ch);
+        hik_search_request request;
+        if (const int r = read_search_request(json, request))
+            return r;
+        stream_type = request.stream_type;
+        channel_value = request.channel;
         day_callback = day_cb;
         file_callback = file_cb;
         user = u;
-        return file_cb ? by_day(v, file_type) : by_month(v, file_type);
+        return file_cb ? by_day(request) : by_month(request);
     }
 
     int stop() override
@@ -347,14 +336,14 @@ private:
         find = -1;
     }
 
-    int by_day(const Json::Value &v, uint32_t file_type)
+    int by_day(const hik_search_request &request)
     {
         hik_find_condition c{};
         c.channel = owner->sdk_channel(channel_value);
-        c.file_type = file_type;
+        c.file_type = request.file_type;
         c.stream_type = stream_type;
-        read_numbers(as_text(v["begin time"]), c.begin);
-        read_numbers(as_text(v["end time"]), c.end);
+        c.begin = request.begin;
+        c.end = request.end;
         find = NET_DVR_FindFile_V40(user_id, &c);
         if (find == -1) {
             debug_line("find file error: " + std::to_string(NET_DVR_GetLastError()));
@@ -380,27 +369,18 @@ private:
 
     void deliver(const hik_find_data &data)
     {
-        char start[32], stop_text[32];
-        write_time(start, sizeof start, data.start);
-        write_time(stop_text, sizeof stop_text, data.stop);
         const int32_t index = int32_t(next_vendor_record_index());
         stored_record rec{};
         std::memcpy(rec.data(), &data, sizeof data);
         std::memcpy(rec.data() + sizeof data, &channel_value, 4);
         found.emplace(index, rec);
-        Json::Value o;
-        o["index"] = index;
-        o["time"] = std::string(start) + " - " + stop_text;
-        // Unsigned: a recording of 2 GiB or more used to read as a negative size.
-        o["size"] = Json::UInt(data.file_size);
-        o["type"] = type_of_found(data.file_type);
-        file_callback(write_json(o).c_str(), user);
+        file_callback(found_file_row(data, index).c_str(), user);
     }
 
-    int by_month(const Json::Value &v, uint32_t file_type)
+    int by_month(const hik_search_request &request)
     {
-        int year = 0, month = 0;
-        std::sscanf(as_text(v["time"]).c_str(), "%d-%d", &year, &month);
+        const int year = request.year, month = request.month;
+        const uint32_t file_type = request.file_type;
         uint8_t days[32] = {};
         if (owner->device_kind() == 4) {
             hik_find_condition_ex c{};
@@ -420,9 +400,8 @@ private:
                     continue;
                 if (r != HIK_FIND_FILE)
                     break;
-                if (int(data.start.year) == year && int(data.start.month) == month && data.start.day >= 1 &&
-                    data.start.day <= 31)
-                    days[data.start.day] = 1;
+                if (const int day = found_day(data, year, month))
+                    days[day] = 1;
             }
             close_find();
         } else {
@@ -457,13 +436,6 @@ private:
         return 0;
     }
 
-    static void read_numbers(const std::string &text, hik_time &t)
-    {
-        int f[6] = {};
-        std::sscanf(text.c_str(), "%d-%d-%d %d:%d:%d", &f[0], &f[1], &f[2], &f[3], &f[4], &f[5]);
-        t = hik_time{uint32_t(f[0]), uint32_t(f[1]), uint32_t(f[2]), uint32_t(f[3]), uint32_t(f[4]), uint32_t(f[5])};
-    }
-
     const int32_t user_id;
     std::map<int32_t, stored_record> found;
     int32_t find = -1;
@@ -475,6 +447,64 @@ private:
 };
 
 } // namespace
+
+int last_day(int year, int month)
+{
+    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (month < 1 || month > 12)
+        return 31;
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return month == 2 && leap ? 29 : days[month - 1];
+}
+
+int read_search_request(const char *json, hik_search_request &out)
+{
+    Json::Value v;
+    if (!parse_json(json, v))
+        return -3;
+    out = hik_search_request{};
+    out.stream_type = stream_type_of(as_text(v["stream type"]));
+    out.file_type = file_type_of_request(as_uint(v["record type"]));
+    const Json::Value &ch = v["channel"];
+    if (ch.isString())
+        ydw::scan_ints(ch.asString(), "", &out.channel, 1);
+    else
+        out.channel = as_int(ch);
+    // As the device's find takes them: what does not read stays 0.
+    const auto times = [](const std::string &text, hik_time &t) {
+        int f[6] = {};
+        ydw::scan_ints(text, "-- ::", f, 6);
+        t = hik_time{uint32_t(f[0]), uint32_t(f[1]), uint32_t(f[2]), uint32_t(f[3]), uint32_t(f[4]), uint32_t(f[5])};
+    };
+    times(as_text(v["begin time"]), out.begin);
+    times(as_text(v["end time"]), out.end);
+    int ym[2] = {};
+    ydw::scan_ints(as_text(v["time"]), "-", ym, 2);
+    out.year = ym[0];
+    out.month = ym[1];
+    return 0;
+}
+
+std::string found_file_row(const hik_find_data &data, int32_t index)
+{
+    char start[32], stop_text[32];
+    write_time(start, sizeof start, data.start);
+    write_time(stop_text, sizeof stop_text, data.stop);
+    Json::Value o;
+    o["index"] = index;
+    o["time"] = std::string(start) + " - " + stop_text;
+    // Unsigned: a recording of 2 GiB or more used to read as a negative size.
+    o["size"] = Json::UInt(data.file_size);
+    o["type"] = type_of_found(data.file_type);
+    return write_json(o);
+}
+
+int found_day(const hik_find_data_ex &data, int year, int month)
+{
+    if (int(data.start.year) == year && int(data.start.month) == month && data.start.day >= 1 && data.start.day <= 31)
+        return int(data.start.day);
+    return 0;
+}
 
 void *hik_device::start_remote_playback(const char *json, void *window)
 {

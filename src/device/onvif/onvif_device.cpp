@@ -398,6 +398,9 @@ int onvif_api_start_connection(const connection_request *request)
     p.port = as_int(login["media port"]);
     p.user = user.c_str();
     p.password = password.c_str();
+    // The operator's leave for Basic (the password in clear) on this
+    // device's plain links; without it only a digest answers a challenge.
+    p.basic_allowed = as_int(login["basic_auth_allowed"], 0) != 0 ? 1 : 0;
     {
         std::lock_guard<std::recursive_mutex> g(sdk().lock);
         c.login = ++sdk().last_login;

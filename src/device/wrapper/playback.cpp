@@ -71,6 +71,46 @@ int parse_date_time(const std::string &text, sdk_date_time &out)
     return 0;
 }
 
+int scan_ints(const std::string &text, const char *separators, int *out, int count)
+{
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+    const char *p = text.c_str();
+    const char *const end = p + text.size();
+    int read = 0;
+    while (read < count) {
+        while (p < end && blank(*p))
+            ++p;
+        const char *q = p;
+        if (q < end && (*q == '+' || *q == '-'))
+            ++q;
+        if (q == end || *q < '0' || *q > '9')
+            break;
+        const char *digitsEnd = q;
+        while (digitsEnd < end && *digitsEnd >= '0' && *digitsEnd <= '9')
+            ++digitsEnd;
+        // No field of a date or a channel has ten digits; such a number
+        // would run past an int.
+        if (digitsEnd - q > 9)
+            break;
+        out[read++] = int(read_int(p, digitsEnd));
+        p = digitsEnd;
+        if (read == count)
+            break;
+        const char sep = separators[read - 1];
+        if (sep == '\0')
+            break;
+        if (sep == ' ') {
+            while (p < end && blank(*p))
+                ++p;
+        } else if (p < end && *p == sep) {
+            ++p;
+        } else {
+            break;
+        }
+    }
+    return read;
+}
+
 int play_code_of(const std::string &text, bool withReverse)
 {
     for (const auto &row : kPlayCodes)

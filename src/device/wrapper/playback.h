@@ -67,6 +67,13 @@ inline bool json_optional_is(const Json::Value &v, bool (Json::Value::*is)() con
 // empty text or one without both dashes, the space and both colons. Fields are
 // read like atoi and cut to their widths; no range check.
 int parse_date_time(const std::string &text, sdk_date_time &out);
+// Reads up to `count` integers of `text` as sscanf reads "%d-%d-%d %d:%d:%d"
+// with `separators` "-- ::" between them (a blank separator takes any run of
+// blanks, none too; each number may have leading blanks and a sign), without
+// its undefined overflow: a number of more than nine digits is not read and
+// ends the scan. Returns how many numbers were read; the others of `out` are
+// left alone.
+int scan_ints(const std::string &text, const char *separators, int *out, int count);
 // "operation type" text to its play code; 0 when the text is not in the table.
 // Reverse texts only when `withReverse`.
 int play_code_of(const std::string &text, bool withReverse);

@@ -67,6 +67,8 @@ enum Text {
     TextEditHead = 2112,
 };
 
+// The longest identity or phone number the form takes.
+constexpr int kMaxNumberChars = 32;
 constexpr int kRequestIndex = 107;
 constexpr int kRequestTimeoutSecs = 20;
 constexpr int kBusySecs = 35;
@@ -80,12 +82,6 @@ const char kFacesMsgId[] = "FaceConfigAddFaceDialog_modifyFaces_ZEZ";
 const char kGroupMsgId[] = "FaceConfigAddFaceDialog_addGroup_ZEZ";
 const char kExtraMsgId[] = "FaceConfigAddFaceDialog_getExtraFaces_ZEZ";
 
-// Row status texts: the same in every language.
-const char kStatusAdding[] = "Adding face";
-const char kStatusEditing[] = "Editing face";
-const char kStatusAddFailed[] = "Failed to add";
-const char kStatusEditFailed[] = "Failed to Edit";
-const char kStatusUnsupported[] = "Device unsupport";
 
 void showFailure(const QString &text)
 {
@@ -122,8 +118,15 @@ YdFaceConfigAddFaceDialog::YdFaceConfigAddFaceDialog(QWidget *parent, DeviceItem
 
     ui.m_pLineAgeEditPage->setValidator(new QRegExpValidator(
         QRegExp(QStringLiteral("^([0-1][0-9][0-9])|([2][0-4][0-9])|([2][5][0-5])|([0-9][0-9])$")), this));
+    // What such numbers hold: an identity number may end in "X" or carry
+    // letters (passports), a phone number starts with "+" abroad and is
+    // written with spaces, dashes or brackets. Both are bounded.
+    ui.m_pLineIdCodeEditPage->setValidator(
+        new QRegExpValidator(QRegExp(QStringLiteral("[0-9A-Za-z-]{0,%1}").arg(kMaxNumberChars)), this));
+    ui.m_pLinePhoneNumEditPage->setValidator(
+        new QRegExpValidator(QRegExp(QStringLiteral("\\+?[0-9 ()-]{0,%1}").arg(kMaxNumberChars)), this));
     for (ydBaseLineEdit *e : {ui.m_pLinePhoneNumEditPage, ui.m_pLineIdCodeEditPage})
-        e->setValidator(new QRegExpValidator(QRegExp(QStringLiteral("[0-9]+$")), this));
+        e->setMaxLength(kMaxNumberChars);
     ui.m_pComboSexEditPage->addItem(languageText(TextSexMale));
     ui.m_pComboSexEditPage->addItem(languageText(TextSexFemale));
 
@@ -146,7 +149,7 @@ YdFaceConfigAddFaceDialog::YdFaceConfigAddFaceDialog(QWidget *parent, DeviceItem
     for (int c = 0; c < 4; ++c)
         table->setColumnWidth(c, widths[c]);
     table->horizontalHeader()->setStretchLastSection(true);
-    m_pDevModel->m_currentDevName = device ? device->m_name : QString();
+    m_pDevModel->setCurrentDevice(device);
     m_pHeaderCheckBox = new QCheckBox(table->horizontalHeader());
     m_pHeaderCheckBox->setObjectName(QStringLiteral("m_pHeaderCheckBox"));
     m_pHeaderCheckBox->setTristate(true);
@@ -330,9 +333,14 @@ void YdFaceConfigAddFaceDialog::setFaceInfo(QJsonObject person)
     ui.m_pComboSexEditPage->setCurrentIndex(person.value(QLatin1String("Sex")).toInt());
     ui.m_PicWidEditPage->setPicData(
         QByteArray::fromBase64(person.value(QLatin1String("Image1")).toString().toLatin1()));
+    requestExtraFaces();
+}
+
+void YdFaceConfigAddFaceDialog::requestExtraFaces()
+{
     const QJsonObject body{{"msgType", "AI_getExtraFaces"},
                            {"data", QJsonObject{{"MsgId", kExtraMsgId},
-                                                {"FaceId", person.value(QLatin1String("Id"))},
+                                                {"FaceId", m_curFaceInfo.value(QLatin1String("Id"))},
                                                 {"WithImage", 1},
                                                 {"WithFeature", 0}}}};
     send(m_pDev, QStringLiteral("/API/AI/ExtraFaces/Get"), body);
@@ -360,7 +368,9 @@ void YdFaceConfigAddFaceDialog::OnAddPinFinish()
     m_extraFaceList.append(ui.m_pAddPicEditPage->pendingExtraFaces);
     ui.m_pAddPicEditPage->setRepeatVisitorPics(m_extraFaceList, m_pDev, m_curFaceInfo);
     ui.m_pAddPicEditPage->pendingExtraFaces.clear();
-    setFaceInfo(m_curFaceInfo);
+    // Only the strip is read again: the form keeps what the operator has
+    // typed and not saved yet.
+    requestExtraFaces();
 }
 
 void YdFaceConfigAddFaceDialog::OnDelPicFinish()
@@ -407,7 +417,13 @@ bool YdFaceConfigAddFaceDialog::chooseLocalPicture(QList<QJsonObject> &out)
         return false;
     }
     lastUsedFolder() = QFileInfo(files.first()).absolutePath();
-    // A file that cannot be read, or is far larger than a picture, gives no picture.
+    // A file that cannot be read, or is far larger than a picture, is no
+    // head picture: saved, it would leave the person with none.
+    const facepic::PictureFile::Refusal refusal = facepic::fileBytesRefusal(files.first());
+    if (refusal != facepic::PictureFile::Taken) {
+        showFailure(facepic::refusalText(files.first(), refusal));
+        return false;
+    }
     const QByteArray bytes = facepic::boundedFileBytes(files.first());
     out.append(QJsonObject{{"Image1", QString::fromLatin1(bytes.toBase64())}});
     return true;
@@ -490,20 +506,29 @@ void YdFaceConfigAddFaceDialog::OnBtnSaveClick()
         return;
     }
     bool sent = false;
+    m_lookups.clear();
+    m_syncIds.clear();
     for (DeviceIteminfo *device : selectedDevices()) {
         if (!device->m_faceOperate)
             continue;
         connectHub(device);
-        const qint64 group = groupIdByName(device->m_faceGroups);
-        if (group != -1) {
-            sent = sendFaces(device, group) || sent;
-        } else {
-            m_pGroupDev = device;
-            sent = addGroup(device) || sent;
-        }
+        if (modify && device != m_pDev && !m_bSingleDevice)
+            sent = startPersonLookup(device) || sent;
+        else
+            sent = saveTo(device, QJsonValue(QJsonValue::Undefined)) || sent;
     }
     if (sent)
         ydPicSelwidget::busy()->showWaiting(this, kBusySecs);
+}
+
+bool YdFaceConfigAddFaceDialog::saveTo(DeviceIteminfo *device, const QJsonValue &personId)
+{
+    m_syncIds.insert(device->m_id, personId);
+    const qint64 group = groupIdByName(device->m_faceGroups);
+    if (group != -1)
+        return sendFaces(device, group);
+    m_pGroupDev = device;
+    return addGroup(device);
 }
 
 bool YdFaceConfigAddFaceDialog::send(DeviceIteminfo *device, const QString &path, const QJsonObject &body)
@@ -518,10 +543,15 @@ bool YdFaceConfigAddFaceDialog::send(DeviceIteminfo *device, const QString &path
 
 bool YdFaceConfigAddFaceDialog::sendFaces(DeviceIteminfo *device, qint64 groupId)
 {
-    const bool modify = m_mode != 0 && device == m_pDev;
+    // The person's id there: the record's own on the dialog's device, the
+    // one found on another recorder; none where the person is added.
+    const QJsonValue personId = device == m_pDev ? (m_mode != 0 ? m_curFaceInfo.value(QLatin1String("Id"))
+                                                                : QJsonValue(QJsonValue::Undefined))
+                                                 : m_syncIds.value(device->m_id, QJsonValue(QJsonValue::Undefined));
+    const bool modify = m_mode != 0 && !personId.isUndefined();
     QJsonObject entry;
     if (modify)
-        entry.insert(QStringLiteral("Id"), m_curFaceInfo.value(QLatin1String("Id")));
+        entry.insert(QStringLiteral("Id"), personId);
     entry.insert(QStringLiteral("Name"), ui.m_pLineNameEditPage->text());
     entry.insert(QStringLiteral("Age"), ui.m_pLineAgeEditPage->text().toInt());
     entry.insert(QStringLiteral("Nation"), ui.m_pLineNationalityEditPage->text());
@@ -581,6 +611,8 @@ void YdFaceConfigAddFaceDialog::FaceConfigAddFaceDialogSlot(QJsonObject obj, Dev
         OnAddGroupFinish(data, dev);
     } else if (msgId == QLatin1String(kFacesMsgId)) {
         OnFaceConfigFaceReq(data, dev);
+    } else if (isLookupMsgId(msgId)) {
+        onLookupReply(msgId, data, dev);
     }
 }
 
@@ -629,6 +661,8 @@ void YdFaceConfigAddFaceDialog::OnSearchFail(int)
         for (YdApplyToDeviceEntry *row : m_pDevModel->getSelectedList()) {
             if (!row->device || row->device->m_faceOperate != hub)
                 continue;
+            // A lookup that failed finds nobody: the row says the edit failed.
+            m_lookups.remove(row->device->m_id);
             if (row->result == QLatin1String(kStatusAdding))
                 row->result = QString::fromLatin1(kStatusAddFailed);
             else if (row->result == QLatin1String(kStatusEditing))

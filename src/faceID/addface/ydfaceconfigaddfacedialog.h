@@ -7,7 +7,9 @@
 
 #include "widget_dialogbase.h"
 
+#include <QHash>
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QList>
 #include <QPointer>
 
@@ -95,7 +97,32 @@ public slots:
     void OnSearchFail(int index);
 
 private:
+    // Row status texts: the same in every language.
+    static constexpr char kStatusAdding[] = "Adding face";
+    static constexpr char kStatusEditing[] = "Editing face";
+    static constexpr char kStatusAddFailed[] = "Failed to add";
+    static constexpr char kStatusEditFailed[] = "Failed to Edit";
+    static constexpr char kStatusUnsupported[] = "Device unsupport";
+
+    // A modify saved to another recorder changes the person there, found by
+    // the identity the recorders share; it is added there only when that
+    // recorder does not hold the person.
+    struct PersonLookup {
+        QList<qint64> groups; // groups still to search, in order
+        QList<qint64> ids;    // the persons of the group searched
+        int next = 0;         // the first of `ids` not asked for yet
+    };
+    bool startPersonLookup(DeviceIteminfo *device);
+    bool searchNextGroup(DeviceIteminfo *device);
+    bool askNextPersons(DeviceIteminfo *device);
+    void onLookupReply(const QString &msgId, const QJsonObject &data, DeviceIteminfo *device);
+    bool isSamePerson(const QJsonObject &person) const;
+    // The person's id on `device` is known (or undefined: not there): saves.
+    bool saveTo(DeviceIteminfo *device, const QJsonValue &personId);
+    static bool isLookupMsgId(const QString &msgId);
+
     void setupForm();
+    void requestExtraFaces();
     bool sendFaces(DeviceIteminfo *device, qint64 groupId);
     bool addGroup(DeviceIteminfo *device);
     qint64 groupIdByName(const QMap<qint64, QJsonObject> &groups) const;
@@ -117,4 +144,8 @@ private:
     YdApplyToDeviceModel *m_pDevModel = nullptr;
     YdApplyToDeviceDelegate *m_pDevDelegate = nullptr;
     Form ui;
+    // By device id: the lookups running, and the person's id found on each
+    // other recorder of the save (undefined where it is not there).
+    QHash<qint64, PersonLookup> m_lookups;
+    QHash<qint64, QJsonValue> m_syncIds;
 };

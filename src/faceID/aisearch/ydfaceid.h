@@ -241,8 +241,8 @@ private slots:
     void onStripPicturesShown();
     // A failed reply with its message id: no longer awaited.
     void onReplyFailed(int index, const QString &msgId, DeviceIteminfo *dev);
-    // A reply that comes while the tab is not on screen: not handled, and no
-    // longer awaited.
+    // A reply that comes while the tab is not on screen: no longer awaited,
+    // and kept for the tab to handle when it is back on screen.
     void onHiddenReply(QJsonObject obj);
 
 protected:
@@ -320,11 +320,27 @@ private:
     // device (it waits there for its turn).
     QHash<QPair<DeviceIteminfo *, QString>, QList<qint64>> m_awaited;
     // The waits the tab had when it was last turned hidden. While it is
-    // hidden their answers end them unhandled; back on screen, an answer
-    // still to come is the tab's own again, until the tab asks that device
+    // hidden their answers (and failures) end them and are kept, in the order
+    // they came, to be handled when the tab is back on screen; an answer
+    // still to come then is the tab's own, until the tab asks that device
     // the same once more (the new request supersedes the one left out).
     QHash<QPair<DeviceIteminfo *, QString>, QList<qint64>> m_leftWaits;
+    struct HeldReply {
+        QPointer<DeviceIteminfo> dev;
+        QString msgId;
+        QJsonObject data; // the reply's "data"
+        bool failed = false;
+        int index = 0;    // of a failure
+    };
+    QList<HeldReply> m_heldReplies;
+    // The page requests still counted when the tab was turned hidden.
+    int m_heldFaceReqCount = 0;
+    int m_heldHvReqCount = 0;
     bool m_active = true;
+    // Hands a reply's "data" to its handler, as the reply of `dev`.
+    void dispatchReply(DeviceIteminfo *dev, const QJsonObject &data, const QString &msgId);
+    // Handles what came while the tab was hidden.
+    void handleHeldReplies();
     // Drops the waits of `key` for requests the web client gave up on.
     void dropExpiredWaits(const QPair<DeviceIteminfo *, QString> &key);
     // Takes one wait of the reply's device and message id; false when the

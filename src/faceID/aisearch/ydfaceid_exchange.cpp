@@ -106,6 +106,11 @@ void YdFaceID::On_FaceID_Req_Slot(QJsonObject obj)
     DeviceIteminfo *dev = hub ? qobject_cast<DeviceIteminfo *>(hub->owner()) : nullptr;
     if (!takeWait(dev, msgId))
         return;
+    dispatchReply(dev, data, msgId);
+}
+
+void YdFaceID::dispatchReply(DeviceIteminfo *dev, const QJsonObject &data, const QString &msgId)
+{
     const YdFaceIDFeatures::ReplyHandler handler = YdFaceIDFeatures::get().replies.value(msgId);
     if (handler) {
         m_replyDev = dev;
@@ -137,7 +142,39 @@ void YdFaceID::onHiddenReply(QJsonObject obj)
 {
     auto *hub = qobject_cast<FaceOperateObj *>(sender());
     DeviceIteminfo *dev = hub ? qobject_cast<DeviceIteminfo *>(hub->owner()) : nullptr;
-    takeWait(dev, obj.value(QStringLiteral("data")).toObject().value(QStringLiteral("MsgId")).toString());
+    const QJsonObject data = obj.value(QStringLiteral("data")).toObject();
+    const QString msgId = data.value(QStringLiteral("MsgId")).toString();
+    // The answer to what this tab asked is its own: it is handled when the
+    // operator comes back, so a search answered meanwhile is not lost.
+    if (routedMsgIds().contains(msgId) && takeWait(dev, msgId))
+        m_heldReplies << HeldReply{dev, msgId, data, false, 0};
+}
+
+void YdFaceID::handleHeldReplies()
+{
+    const QList<HeldReply> held = m_heldReplies;
+    m_heldReplies.clear();
+    for (const HeldReply &r : held) {
+        if (!m_active)
+            break;
+        if (!r.dev)
+            continue;
+        if (!r.failed) {
+            dispatchReply(r.dev.data(), r.data, r.msgId);
+            continue;
+        }
+        // As the failure would have been taken on screen: off the page's
+        // counters first, then by the page that asked.
+        if (r.index == kRequestIndex) {
+            if (m_hvReqCount > 0)
+                --m_hvReqCount;
+            if (m_faceReqCount > 0)
+                --m_faceReqCount;
+        }
+        const YdFaceIDFeatures &features = YdFaceIDFeatures::get();
+        if (features.replyFailed)
+            features.replyFailed(this, r.msgId, r.dev.data());
+    }
 }
 
 DeviceIteminfo *YdFaceID::replyDevice() const { return m_replyDev.data(); }
@@ -198,9 +235,12 @@ void YdFaceID::onReplyFailed(int index, const QString &msgId, DeviceIteminfo *de
     bool left = false;
     if (!takeWait(dev, msgId, &left))
         return;
-    // A failure of what a hidden tab left out ends its wait, like an answer.
-    if (left && !m_active)
+    // A failure of what a hidden tab left out ends its wait, like an answer,
+    // and is taken when the tab is back.
+    if (left && !m_active) {
+        m_heldReplies << HeldReply{dev, msgId, QJsonObject(), true, index};
         return;
+    }
     const YdFaceIDFeatures &features = YdFaceIDFeatures::get();
     if (features.replyFailed)
         features.replyFailed(this, msgId, dev);
@@ -271,21 +311,34 @@ void YdFaceID::setActive(bool active)
             connect(hub, &FaceOperateObj::FaceID_Req, this, &YdFaceID::onHiddenReply, Qt::UniqueConnection);
         }
     }
+    const bool wasActive = m_active;
     m_active = active;
-    if (active)
+    if (active) {
+        if (!wasActive) {
+            // The page requests counted when the tab went: what comes for
+            // them now (or came meanwhile) is counted off as on screen.
+            m_faceReqCount += m_heldFaceReqCount;
+            m_hvReqCount += m_heldHvReqCount;
+            m_heldFaceReqCount = m_heldHvReqCount = 0;
+            handleHeldReplies();
+        }
         return;
-    // A hidden tab handles no reply: what it asked is set aside, answers
-    // coming while it is hidden end their waits unhandled, and one that never
-    // comes (or comes as no JSON, naming no request) is superseded by the
-    // tab's next request of the kind. Back on screen before an answer came,
-    // the tab takes it as its own. A page half fetched is given up with its
-    // counters; nothing would take the busy indicator down either. A tab
-    // hidden already has set its requests aside: the indicator up now is the
-    // shown tab's.
+    }
+    // A hidden tab handles no reply while hidden: what it asked is set aside,
+    // answers coming meanwhile end their waits and are kept for its return
+    // (the operator finds the results of a search answered meanwhile), and
+    // one that never comes (or comes as no JSON, naming no request) is
+    // superseded by the tab's next request of the kind. Back on screen before
+    // an answer came, the tab takes it as its own. The page's counters go
+    // with it and come back with it; the busy indicator comes down, as
+    // nothing on the shown tab would take it down. A tab hidden already has
+    // set its requests aside: the indicator up now is the shown tab's.
     const bool waiting = !m_awaited.isEmpty() || m_faceReqCount > 0 || m_hvReqCount > 0;
     for (auto it = m_awaited.cbegin(); it != m_awaited.cend(); ++it)
         m_leftWaits[it.key()] << it.value();
     m_awaited.clear();
+    m_heldFaceReqCount += m_faceReqCount;
+    m_heldHvReqCount += m_hvReqCount;
     m_faceReqCount = 0;
     m_hvReqCount = 0;
     if (waiting)

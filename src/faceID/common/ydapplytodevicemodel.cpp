@@ -74,11 +74,17 @@ void YdApplyToDeviceModel::reloadDevices()
             m_chosen.append(d->m_id);
         m_rows.append(e);
     }
+    // The dialog's own device, never another one that only shares its name.
     for (const YdApplyToDeviceEntry *e : qAsConst(m_rows))
-        if (e->name == m_currentDevName && !m_chosen.contains(e->device->m_id))
+        if (e->device->m_id == m_currentDevId && !m_chosen.contains(e->device->m_id))
             m_chosen.append(e->device->m_id);
     endResetModel();
     emit checkStateToHeaderView(checkState());
+}
+
+void YdApplyToDeviceModel::setCurrentDevice(const DeviceIteminfo *device)
+{
+    m_currentDevId = device ? device->m_id : kNoDevice;
 }
 
 void YdApplyToDeviceModel::clearSelection()

@@ -50,8 +50,10 @@ public:
     QList<qint64> chosenIds() const { return m_chosen; }
     const QList<YdApplyToDeviceEntry *> &entries() const { return m_rows; }
 
-    // The row of this device name is chosen on every reload.
-    QString m_currentDevName;
+    // The row of this device (by its id: two devices may share a name) is
+    // chosen on every reload; none for a null device.
+    void setCurrentDevice(const DeviceIteminfo *device);
+    qint64 currentDeviceId() const { return m_currentDevId; }
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -75,6 +77,8 @@ private:
     QList<YdApplyToDeviceEntry *> m_rows;
     QStringList m_headers;
     QList<qint64> m_chosen;
+    static constexpr qint64 kNoDevice = -1;
+    qint64 m_currentDevId = kNoDevice;
 };
 
 class YdApplyToDeviceDelegate : public QStyledItemDelegate {

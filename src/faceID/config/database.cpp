@@ -29,7 +29,13 @@ constexpr int kTextNoPath = 111;
 constexpr int kTextNotOneFile = 1206;
 constexpr int kTextCannotOpen = 1207;
 constexpr int kTextCannotCreate = 1303;
-constexpr int kTextNotReadable = 2264;
+// What an import that failed says: what failed, never that the file is
+// unreadable when the device did not answer or refused it.
+constexpr int kDbImportFailed = 1210;
+constexpr int kDbImportNoAnswer = 3493;
+constexpr int kDbImportRefused = 3494;
+constexpr int kDbImportIncomplete = 3495;
+constexpr int kDbFileUnreadable = 1120;
 constexpr int kTextBackupFailed = 2263;
 constexpr int kDatabaseTextImported = 2262;
 constexpr int kDatabaseTextBackedUp = 2261;
@@ -350,13 +356,24 @@ void DataBase::OnBackupByIndex(const QJsonObject &data)
     BackupDataBaseByIndex();
 }
 
+void DataBase::failImport(int text)
+{
+    m_importFailed = true;
+    // The first cause is told: a stop that fails after it changes nothing.
+    if (!m_failureText)
+        m_failureText = text;
+}
+
 void DataBase::startUpLoad()
 {
     if (!canStart())
         return;
+    m_checksumMismatch = false;
+    m_failureText = 0;
     m_pFile.reset(new QFile(m_SelPath));
     if (!m_pFile->open(QIODevice::ReadOnly)) {
         m_pFile.reset();
+        m_failureText = kTextCannotOpen;
         setStatus(Failed);
         return;
     }
@@ -367,7 +384,13 @@ void DataBase::startUpLoad()
     m_DataBaseSize = fileMd5(md5);
     qDebug() << "DataBase::startUpLoad" << __LINE__ << "m_DataBaseSize =" << m_DataBaseSize;
     m_importFailed = false;
-    if (m_DataBaseSize < 0 || !send(2, QLatin1String(kStartUpload), {{"FileSize", m_DataBaseSize}, {"MD5", md5}})) {
+    if (m_DataBaseSize < 0) {
+        m_failureText = kTextCannotOpen;
+        setStatus(Failed);
+        return;
+    }
+    if (!send(2, QLatin1String(kStartUpload), {{"FileSize", m_DataBaseSize}, {"MD5", md5}})) {
+        m_failureText = kDbImportNoAnswer;
         setStatus(Failed);
         return;
     }
@@ -377,7 +400,7 @@ void DataBase::startUpLoad()
 void DataBase::onStartUpload(const QJsonObject &data)
 {
     if (firstCode(data.value(QLatin1String("Result"))) != 0) {
-        m_importFailed = true;
+        failImport(kDbImportRefused);
         stopImport();
         return;
     }
@@ -388,45 +411,65 @@ void DataBase::onStartUpload(const QJsonObject &data)
 void DataBase::importByIndex()
 {
     if (!m_pFile || m_FileSeek < 0 || m_FileSeek > m_pFile->size() || !m_pFile->seek(m_FileSeek)) {
-        m_importFailed = true;
+        failImport(m_pFile && m_FileSeek >= 0 && m_FileSeek <= m_pFile->size() ? kDbFileUnreadable
+                                                                               : kDbImportRefused);
         stopImport();
         return;
     }
     const QByteArray piece = m_pFile->read(kPieceSize);
+    if (piece.isEmpty() && m_FileSeek < m_pFile->size()) {
+        failImport(kDbFileUnreadable);
+        stopImport();
+        return;
+    }
     if (!send(3, QLatin1String(kDoingImport),
-              {{"Pos", m_FileSeek}, {"Size", piece.size()}, {"Data", QString::fromLatin1(piece.toBase64())}}))
+              {{"Pos", m_FileSeek}, {"Size", piece.size()}, {"Data", QString::fromLatin1(piece.toBase64())}})) {
+        failImport(kDbImportNoAnswer);
         setStatus(Failed);
+    }
 }
 
 void DataBase::OnDoingImport(const QJsonObject &data)
 {
     if (data.value(QLatin1String("Result")).toVariant().toLongLong() != 0) {
-        m_importFailed = true;
+        failImport(kDbImportRefused);
         stopImport();
         return;
     }
-    m_FileSeek = data.value(QLatin1String("Pos")).toVariant().toLongLong();
+    // What the device holds decides, not how far this client has read: it
+    // may take part of a piece, and the import goes on from where it stands
+    // until it holds the whole file. A device that takes nothing more (or
+    // names a place behind the piece, or past the file) before the end ends
+    // it as incomplete, whatever the stop answers.
+    const qint64 sentAt = m_FileSeek;
+    const qint64 fileSize = m_pFile ? m_pFile->size() : m_DataBaseSize;
+    const qint64 pos = data.value(QLatin1String("Pos")).toVariant().toLongLong();
     const qint64 n = data.value(QLatin1String("Size")).toVariant().toLongLong();
-    if (n == 0) {
+    const bool complete = pos == fileSize;
+    if (!complete && (pos <= sentAt || pos > fileSize || n <= 0)) {
+        failImport(kDbImportIncomplete);
         stopImport();
         return;
     }
-    m_pUploadSize += n;
+    m_FileSeek = pos;
+    m_pUploadSize += qMax<qint64>(0, n);
     if (m_DataBaseSize >= kPercentUnit)
         m_curPercentage = int(float(m_FileSeek / kPercentUnit) / float(m_DataBaseSize / kPercentUnit) * 100.0f);
     qDebug() << "DataBase::OnDoingImport" << __LINE__ << "m_FileSeek =" << m_FileSeek
              << "m_pUploadSize =" << m_pUploadSize << "m_DataBaseSize =" << m_DataBaseSize;
     emit RefreshItem();
-    if (m_pFile && !m_pFile->atEnd())
-        importByIndex();
-    else
+    if (complete)
         stopImport();
+    else
+        importByIndex();
 }
 
 void DataBase::stopImport()
 {
-    if (!send(4, QLatin1String(kStopImport), {}))
+    if (!send(4, QLatin1String(kStopImport), {})) {
+        failImport(kDbImportNoAnswer);
         setStatus(Failed);
+    }
     m_importOpen = false;
 }
 
@@ -439,6 +482,7 @@ void DataBase::onStopImport(const QJsonObject &data)
                                                   QStringLiteral("FDGroup_getGroupConfig_ZEZ"), 99);
         setStatus(Succeeded);
     } else {
+        failImport(kDbImportRefused);
         setStatus(Failed);
     }
 }
@@ -458,6 +502,10 @@ void DataBase::OnDBOperatRespondProcess(QJsonObject resObj, int res)
         return;
     m_awaiting.clear();
     if (res != 0 || msgId.isEmpty()) {
+        // No answer, or one naming no request (an error object of the
+        // device: a refusal).
+        if (m_opType == Import)
+            failImport(res != 0 ? kDbImportNoAnswer : kDbImportRefused);
         // An import the device may still hold open is closed first.
         if (m_importOpen)
             stopImport();
@@ -468,10 +516,10 @@ void DataBase::OnDBOperatRespondProcess(QJsonObject resObj, int res)
     const bool error = !result.isNull() && !result.isUndefined() && !result.isArray()
                        && result.toVariant().toLongLong() != 0;
     if (error) {
-        if (m_opType == Import && msgId != QLatin1String(kStopImport) && m_importOpen) {
-            m_importFailed = true;
+        if (m_opType == Import)
+            failImport(kDbImportRefused);
+        if (m_opType == Import && msgId != QLatin1String(kStopImport) && m_importOpen)
             stopImport();
-        }
         else
             setStatus(Failed);
         return;
@@ -492,6 +540,8 @@ void DataBase::OnSearchFail()
 {
     if (m_status != Running)
         return;
+    if (m_opType == Import)
+        failImport(kDbImportNoAnswer);
     setStatus(Failed);
 }
 
@@ -549,9 +599,10 @@ void DataBase::setStatus(int status)
         if (m_checksumMismatch)
             message(kTextChecksumMismatch, false);
         else if (m_failureText)
+            // texts: 1059 1120 1207 1210 3493-3495
             message(m_failureText, false);
         else
-            message(m_opType == Import ? kTextNotReadable : kTextBackupFailed, false);
+            message(m_opType == Import ? kDbImportFailed : kTextBackupFailed, false);
         m_checksumMismatch = false;
         m_failureText = 0;
     } else if (status == Succeeded) {

@@ -117,6 +117,9 @@ private:
     void OnDoingImport(const QJsonObject &data);
     void onStopImport(const QJsonObject &data);
     void message(int text, bool success);
+    // The running import failed for the reason `text` tells (the first one
+    // named is kept); its stop ends it as failed.
+    void failImport(int text);
     // The MsgId of the request out now; a reply of another is not ours.
     QString m_awaiting;
     bool m_importOpen = false;

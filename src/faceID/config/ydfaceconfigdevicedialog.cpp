@@ -82,7 +82,7 @@ YdFaceConfigDeviceDialog::YdFaceConfigDeviceDialog(QWidget *parent, DeviceItemin
         m_view->setColumnWidth(c, widths[c]);
     m_view->horizontalHeader()->setStretchLastSection(true);
 
-    m_model->m_currentDevName = currentDevice ? currentDevice->m_name : QString();
+    m_model->setCurrentDevice(currentDevice);
 
     QWidget *headerViewport = m_view->horizontalHeader()->viewport();
     m_headerBox = new QCheckBox(headerViewport);

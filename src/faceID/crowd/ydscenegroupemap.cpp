@@ -1,11 +1,13 @@
 #include "ydscenegroupemap.h"
 
+#include "bounded_file.h"
 #include "crowdsetuphooks.h"
 #include "language_text.h"
 #include "skin_paths.h"
 #include "ydclientsvgpushbtn.h"
 #include "ydeditscenegroupemapwidget.h"
 #include "ydfiledialog.h"
+#include "ydsceneimagewidget.h"
 #include "ydscenesingleemap.h"
 
 #include <QFile>
@@ -16,12 +18,16 @@
 #include <QScreen>
 #include <QSpacerItem>
 #include <QStackedWidget>
+#include <QtDebug>
 
 namespace {
 constexpr int kAddText = 2821;
 constexpr int kEditText = 2822;
 constexpr int kFullScreenText = 2823;
 const char *const kPictureTypes[] = {"png", "jpg", "bmp"};
+constexpr int kPictureLargerText = 1541, kPictureNotReadText = 1088;
+static_assert(ydSceneGroupEmap::kMaxPictureBytes == ydSceneImageWidget::kMaxImageBytes,
+              "the map's picture is bounded as the scene pictures are");
 
 YdClientSvgPushBtn *button(QWidget *parent, const char *name, const char *icon, int tip)
 {
@@ -104,10 +110,20 @@ void ydSceneGroupEmap::addPicture()
     if (file.isEmpty())
         return;
     lastUsedFolder() = QFileInfo(file).absolutePath();
-    QFile picture(file);
-    if (!picture.open(QIODevice::ReadOnly))
+    // Bounded before it is read, and read whole or not taken: a cut read
+    // would go to the recorder as the map's picture.
+    const boundedfile::Result picture = boundedfile::readFile(file, kMaxPictureBytes);
+    if (!picture.ok()) {
+        qWarning().noquote() << "scene map picture" << file << "not taken:" << picture.reason();
+        // A file that vanished since it was chosen is left without a word,
+        // as before; one that is there but too large or cut says so.
+        if (picture.refusal == boundedfile::Refusal::TooLarge)
+            crowdsetup::toast(kPictureLargerText, false);
+        else if (picture.refusal != boundedfile::Refusal::Missing)
+            crowdsetup::toast(kPictureNotReadText, false);
         return;
-    m_form->widget->AddEmapImage(picture.readAll());
+    }
+    m_form->widget->AddEmapImage(picture.bytes);
     emit SendSetEmapSig();
 }
 

@@ -25,6 +25,12 @@ public:
         ydEditSceneGroupEmapWidget *widget = nullptr;
     };
 
+    // The largest picture file the map takes: it goes to the recorder in
+    // the map's request, as the scene pictures the same recorder takes,
+    // which are bounded at 2 MiB (ydSceneImageWidget). A larger file is
+    // refused before it is read.
+    static constexpr qint64 kMaxPictureBytes = qint64(2) << 20;
+
     explicit ydSceneGroupEmap(QWidget *parent = nullptr);
     ~ydSceneGroupEmap() override;
 

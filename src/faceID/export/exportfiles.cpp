@@ -79,6 +79,10 @@ faceexport::ListResult writeCsv(const QString &path, const QList<QStringList> &l
         return faceexport::ListResult::Failed;
     QTextStream out(&file);
     out.setCodec("UTF-8");
+    // Spreadsheets take a CSV without a byte-order mark for the computer's
+    // own code page: plate numbers in Chinese would read garbled. The mark
+    // tells them UTF-8; CSV readers skip it.
+    out.setGenerateByteOrderMark(true);
     for (const QStringList &line : lines) {
         for (const QString &value : line)
             out << faceexport::csvField(value) << ',';
@@ -292,12 +296,26 @@ ListResult writePlateDetailXlsx(const PlateListInput &in, const QString &path)
     }
     int row = 1;
     int done = 0;
-    if (in.snapshots.isEmpty())
+    // Every save writes the whole workbook with all its pictures: saved after
+    // each row, a list of thousands of plates would take hours. It is saved
+    // when the rows since the last save reach those saved then (after rows 1,
+    // 2, 4, 8...), at a stop and at the end: a list cut off half-way still
+    // leaves a readable workbook with at least half its rows, and all the
+    // saves together write at most twice what the last one writes.
+    int saved = 0;
+    auto save = [&] {
         ok = doc.saveAs(path) && ok;
+        saved = done;
+    };
+    if (in.snapshots.isEmpty())
+        save();
     for (const PlateSnapshotRecord &s : in.snapshots) {
-        // A stopped list keeps the rows saved so far: each row is saved.
-        if (takeStop(in.stop))
+        // A stopped list keeps the rows written so far.
+        if (takeStop(in.stop)) {
+            if (done > saved)
+                save();
             return ListResult::Stopped;
+        }
         ++row;
         const QStringList v = detailValues(s, in);
         const bool known = !s.matchedPlate.isEmpty() && in.infos.contains(s.matchedPlate);
@@ -314,8 +332,9 @@ ListResult writePlateDetailXlsx(const PlateListInput &in, const QString &path)
             ok = doc.insertImage(row, kPictureColumn, picture) && ok;
             ok = doc.setRowHeight(row, qMax<double>(kMinRowHeight, picture.height())) && ok;
         }
-        ok = doc.saveAs(path) && ok;
         ++done;
+        if (done == in.snapshots.size() || done - saved >= qMax(1, saved))
+            save();
         if (in.rowWritten)
             in.rowWritten(done);
     }

@@ -193,13 +193,17 @@ void PreViewFaceList::mousePressEvent(QMouseEvent *event)
     }
     if (!it)
         return;
+    // A device whose plate request is still out keeps its connection: its
+    // answer tells the operator whether the plate was saved.
     if (DeviceIteminfo *old = currentDevice())
-        disconnect(old, &DeviceIteminfo::addPlatePicRes, this, &PreViewFaceList::analysisDataInfo);
+        if (!m_plateWaits.value(old))
+            disconnect(old, &DeviceIteminfo::addPlatePicRes, this, &PreViewFaceList::analysisDataInfo);
     m_currentCard = qobject_cast<PreViewFaceListItem *>(itemWidget(it));
     if (DeviceIteminfo *dev = currentDevice())
         connect(dev, &DeviceIteminfo::addPlatePicRes, this, &PreViewFaceList::analysisDataInfo, Qt::UniqueConnection);
-    if (event->button() != Qt::LeftButton && m_currentCard)
-        m_currentAlarm = m_currentCard->alarm();
+    // The actions read the alarm of the card they are offered for: taken
+    // with the card on every press, never left from an earlier card.
+    m_currentAlarm = m_currentCard ? m_currentCard->alarm() : LiveFaceAlarm();
 }
 
 void PreViewFaceList::contextMenuEvent(QContextMenuEvent *event)
@@ -207,7 +211,9 @@ void PreViewFaceList::contextMenuEvent(QContextMenuEvent *event)
     QListWidget::contextMenuEvent(event);
     const bool held = m_pressHeld;
     m_pressHeld = false;
-    if (!m_currentCard || m_currentAlarm.isEmpty()) {
+    // A right click beside the cards is no click on the current one.
+    const bool besideTheCards = event->reason() == QContextMenuEvent::Mouse && !itemAt(event->pos());
+    if (!m_currentCard || m_currentAlarm.isEmpty() || besideTheCards) {
         // No menu will hide to resume the feed the press held back (a right
         // press beside the cards after only left presses on them).
         if (held)
@@ -380,17 +386,30 @@ void PreViewFaceList::sendPlateRequest(const LPInfo &record, qint64 groupId, boo
     DeviceIteminfo *dev = currentDevice();
     if (!dev || !dev->m_httpObj)
         return;
-    if (add)
-        dev->m_httpObj->postJson(QStringLiteral("/API/AI/Plates/Add"), body, kPlateAddIndex, kPlateTimeoutSeconds, -1);
-    else
-        dev->m_httpObj->postJson(QStringLiteral("/API/AI/Plates/Modify"), body, kPlateModifyIndex,
-                                 kPlateTimeoutSeconds, -1);
+    const bool sent =
+        add ? dev->m_httpObj->postJson(QStringLiteral("/API/AI/Plates/Add"), body, kPlateAddIndex,
+                                       kPlateTimeoutSeconds, -1)
+            : dev->m_httpObj->postJson(QStringLiteral("/API/AI/Plates/Modify"), body, kPlateModifyIndex,
+                                       kPlateTimeoutSeconds, -1);
+    if (sent) {
+        ++m_plateWaits[dev];
+        connect(dev, &DeviceIteminfo::addPlatePicRes, this, &PreViewFaceList::analysisDataInfo, Qt::UniqueConnection);
+    }
 }
 
 void PreViewFaceList::analysisDataInfo(int index, QJsonObject obj, int res)
 {
     if (index != kPlateAddIndex && index != kPlateModifyIndex)
         return;
+    // The answer of a device the operator has left: its wait ends here.
+    if (auto *dev = qobject_cast<DeviceIteminfo *>(sender())) {
+        const auto wait = m_plateWaits.find(dev);
+        if (wait != m_plateWaits.end() && --wait.value() <= 0) {
+            m_plateWaits.erase(wait);
+            if (dev != currentDevice())
+                disconnect(dev, &DeviceIteminfo::addPlatePicRes, this, &PreViewFaceList::analysisDataInfo);
+        }
+    }
     // No answer, or one the device's web server failed: the plate was not
     // stored, and the operator is told so.
     const QJsonValue status = obj.value(QStringLiteral("htt_status"));
@@ -485,6 +504,8 @@ void PreViewFaceList::removeFaceListByDev(DeviceIteminfo *dev)
 {
     if (!dev)
         return;
+    // A device that leaves answers nothing more.
+    m_plateWaits.remove(dev);
     emit mouseMoveinList();
     for (int r = 0; r < count();) {
         PreViewFaceListItem *card = cardAt(r);

@@ -8,6 +8,7 @@
 
 #include "livefacealarm.h"
 
+#include <QHash>
 #include <QJsonObject>
 #include <QListWidget>
 #include <QPointer>
@@ -103,4 +104,7 @@ private:
     int m_scrollBarWidth = 0;
     // The last right press held the feed back and no menu has answered it yet.
     bool m_pressHeld = false;
+    // Plate requests still out, by device: their answers reach the list even
+    // after the operator pressed a card of another device.
+    QHash<DeviceIteminfo *, int> m_plateWaits;
 };

@@ -1,9 +1,10 @@
 #include "facerecord.h"
 
+#include "json_fields.h"
+
 #include <QFile>
 #include <QFileInfo>
 
-#include <cmath>
 
 namespace facerecord {
 
@@ -27,29 +28,19 @@ const QList<const char *> &arrayKeys()
 }
 
 namespace {
-bool wholeNumber(const QJsonValue &v, double lowest, double highest)
-{
-    if (!v.isDouble())
-        return false;
-    const double d = v.toDouble();
-    return d == std::floor(d) && d >= lowest && d <= highest;
-}
-constexpr double kInt32Low = -2147483648.0;
-constexpr double kInt32High = 2147483647.0;
-// Beyond 2^53 a JSON number no longer names one integer.
-constexpr double kExactLimit = 9007199254740992.0;
+constexpr char kFaceContext[] = "face record";
+constexpr char kReplyContext[] = "face library reply";
 } // namespace
 
 int intOf(const QJsonObject &face, const char *key)
 {
-    const QJsonValue v = face.value(QLatin1String(key));
-    return wholeNumber(v, kInt32Low, kInt32High) ? int(v.toDouble()) : 0;
+    return yd::json::wholeOr(face, key, 0, kFaceContext);
 }
 
 qint64 groupIdOf(const QJsonObject &face)
 {
-    const QJsonValue v = face.value(QLatin1String("GrpId"));
-    return wholeNumber(v, -kExactLimit, kExactLimit) ? qint64(v.toDouble()) : 0;
+    qint64 id = 0;
+    return yd::json::readId(face.value(QLatin1String("GrpId")), id, kFaceContext, "GrpId") ? id : 0;
 }
 
 bool typesValid(const QJsonObject &face, QString *badKey)
@@ -61,7 +52,8 @@ bool typesValid(const QJsonObject &face, QString *badKey)
     };
     for (const char *key : integerKeys()) {
         const QJsonValue v = face.value(QLatin1String(key));
-        if (!v.isUndefined() && !wholeNumber(v, -kExactLimit, kExactLimit))
+        qint64 x = 0;
+        if (!v.isUndefined() && !yd::json::wholeNumber(v, x, -yd::json::kExactInteger, yd::json::kExactInteger))
             return bad(key);
     }
     for (const char *key : textKeys()) {
@@ -127,9 +119,7 @@ QString logSummary(const QJsonObject &face)
 ExtFaceInfo ExtFaceInfo::fromJson(const QJsonObject &o)
 {
     ExtFaceInfo e;
-    const QJsonValue id = o.value(QLatin1String("FaceId"));
-    if (id.isDouble() && id.toDouble() == std::floor(id.toDouble()))
-        e.FaceId = qint64(id.toDouble());
+    yd::json::readId(o.value(QLatin1String("FaceId")), e.FaceId, facerecord::kReplyContext, "FaceId");
     e.Image = o.value(QLatin1String("Image")).toString();
     return e;
 }
@@ -149,10 +139,7 @@ QJsonObject dataOf(const QJsonObject &reply)
 
 bool codeOf(const QJsonValue &v, int &code)
 {
-    if (!v.isDouble() || v.toDouble() != std::floor(v.toDouble()))
-        return false;
-    code = int(v.toDouble());
-    return true;
+    return yd::json::readWhole(v, code, facerecord::kReplyContext, "Result");
 }
 } // namespace
 
@@ -200,9 +187,9 @@ QList<qint64> faceIds(const QJsonObject &reply)
 {
     QList<qint64> out;
     for (const QJsonValue &v : dataOf(reply).value(QLatin1String("FaceInfo")).toArray()) {
-        const QJsonValue id = v.toObject().value(QLatin1String("Id"));
-        if (id.isDouble() && id.toDouble() == std::floor(id.toDouble()))
-            out << qint64(id.toDouble());
+        qint64 id = 0;
+        if (yd::json::readId(v.toObject().value(QLatin1String("Id")), id, facerecord::kReplyContext, "Id"))
+            out << id;
     }
     return out;
 }

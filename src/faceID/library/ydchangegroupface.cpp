@@ -64,21 +64,10 @@ ydChangeGroupFace::ydChangeGroupFace(QWidget *parent, DeviceIteminfo *dev) : Wid
     setupUi();
     initUi();
     initConnections();
-    if (m_pSyncModel) {
-        const QList<qint64> chosenBefore = m_pSyncModel->chosenIds();
+    // The table chooses the editor's own recorder (by its id, not by its
+    // name).
+    if (m_pSyncModel)
         m_pSyncModel->reloadDevices();
-        // The table chooses the editor's recorder by its name, and with it
-        // any other recorder of that name: a save must not reach those
-        // unless the operator had chosen them.
-        const QList<YdApplyToDeviceEntry *> rows = m_pSyncModel->entries();
-        for (int row = 0; row < rows.size(); ++row) {
-            const YdApplyToDeviceEntry *e = rows.at(row);
-            if (m_pDev && e->device && e->device != m_pDev.data() && e->name == m_pDev->m_name &&
-                !chosenBefore.contains(e->device->m_id))
-                m_pSyncModel->setData(m_pSyncModel->index(row, YdApplyToDeviceModel::CheckColumn), 0,
-                                      YdApplyToDeviceModel::kChosenRole);
-        }
-    }
 }
 
 ydChangeGroupFace::~ydChangeGroupFace()
@@ -261,8 +250,7 @@ void ydChangeGroupFace::initUi()
         m_pTableDev->setModel(m_pSyncModel);
         m_pSyncDelegate = new YdApplyToDeviceDelegate(m_pTableDev);
         m_pTableDev->setItemDelegate(m_pSyncDelegate);
-        if (m_pDev && !m_pDev->m_name.isEmpty())
-            m_pSyncModel->m_currentDevName = m_pDev->m_name;
+        m_pSyncModel->setCurrentDevice(m_pDev.data());
     }
     const int widths[] = {100, 100, 300, 300};
     for (int c = 0; c < 4; ++c)

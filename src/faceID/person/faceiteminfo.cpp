@@ -103,9 +103,11 @@ FaceItemInfo::FaceItemInfo(int mode, DeviceIteminfo *device, const QJsonObject &
     connect(f.m_BtnExitModify, &QPushButton::clicked, this, &FaceItemInfo::OnBtnExitClicked);
     connect(f.m_BtnOK, &QPushButton::clicked, this, &FaceItemInfo::OnBtnOKClicked);
     connect(f.m_BtnModify, &QPushButton::clicked, this, &FaceItemInfo::OnBtnModifyClicked);
-    if (device && device->m_faceOperate)
+    if (device && device->m_faceOperate) {
         connect(device->m_faceOperate, &FaceOperateObj::FaceItemInfo_Req, this,
                 &FaceItemInfo::FaceItemInfoDialogSlot);
+        connect(device->m_faceOperate, &FaceOperateObj::Req_FailedReply, this, &FaceItemInfo::onRequestFailed);
+    }
 }
 
 FaceItemInfo::~FaceItemInfo()
@@ -118,20 +120,40 @@ QString FaceItemInfo::msgId(const QString &action) const
     return QLatin1String(kMsgPrefix) + action + QLatin1String(kMsgSuffix) + QLatin1Char('_') + m_tag;
 }
 
-void FaceItemInfo::sendRequest(const QString &path, const QString &msgType, const QString &action, QJsonObject data,
+bool FaceItemInfo::sendRequest(const QString &path, const QString &msgType, const QString &action, QJsonObject data,
                                int index)
 {
     DeviceIteminfo *device = m_device.data();
     if (!device)
-        return;
+        return false;
     data.insert(QStringLiteral("MsgId"), msgId(action));
     const QJsonObject body{{"msgType", msgType}, {"data", data}};
-    if (device->httpClient() && device->m_portType != kPortSdkOnly) {
-        device->httpClient()->postJson(path, body, index, kTimeoutSeconds, -1);
+    if (device->httpClient() && device->m_portType != kPortSdkOnly)
+        return device->httpClient()->postJson(path, body, index, kTimeoutSeconds, -1);
+    return device->m_faceOperate && device->m_faceOperate->OnOperateRsp(body, device);
+}
+
+void FaceItemInfo::setSaving(bool saving)
+{
+    // One save at a time: a second OK before the answer would add the
+    // person twice.
+    m_saving = saving;
+    m_form->m_BtnOK->setEnabled(!saving);
+}
+
+void FaceItemInfo::onRequestFailed(int, const QString &failedId, DeviceIteminfo *dev)
+{
+    if (dev && m_device && dev != m_device.data())
         return;
-    }
-    if (device->m_faceOperate)
-        device->m_faceOperate->OnOperateRsp(body, device);
+    // A failure that names no request may be any of this dialog's: a removal
+    // that failed removed nothing, and OK is free again rather than waiting
+    // for an answer that will not come.
+    const bool unnamed = failedId.isEmpty();
+    if (unnamed || failedId == msgId(QStringLiteral("deleteExtraFaces")))
+        m_removingExtraFaces.clear();
+    if (m_saving && (unnamed || failedId == msgId(QStringLiteral("addFaces"))
+                     || failedId == msgId(QStringLiteral("modifyFaces"))))
+        setSaving(false);
 }
 
 void FaceItemInfo::getAddedFacesById(qint64 id)
@@ -225,6 +247,8 @@ void FaceItemInfo::OnBtnOKClicked()
     }
     if (m_mode != AddPerson && m_mode != ModifyPerson)
         return;
+    if (m_saving)
+        return;
     QJsonObject person = personFromForm();
     auto copyFeature = [&person](const QJsonObject &from) {
         if (from.contains(QLatin1String("Feature"))) {
@@ -253,8 +277,8 @@ void FaceItemInfo::OnBtnOKClicked()
                 person.insert(QStringLiteral("ImageAllInfo"), m_record.value(QLatin1String("ImageAllInfo")));
             copyFeature(m_record);
         }
-        sendRequest(QStringLiteral("/API/AI/Faces/Add"), QStringLiteral("AI_addFaces"), QStringLiteral("addFaces"),
-                    QJsonObject{{"FaceInfo", QJsonArray{person}}, {"Count", 1}});
+        setSaving(sendRequest(QStringLiteral("/API/AI/Faces/Add"), QStringLiteral("AI_addFaces"),
+                              QStringLiteral("addFaces"), QJsonObject{{"FaceInfo", QJsonArray{person}}, {"Count", 1}}));
         return;
     }
     // Modify: only a person the device has reported can be changed.
@@ -268,8 +292,8 @@ void FaceItemInfo::OnBtnOKClicked()
     person.insert(QStringLiteral("Image1"),
                   !image.isNull() && !image.isUndefined() ? image : pic.value(QLatin1String("FaceImage")));
     copyFeature(pic);
-    sendRequest(QStringLiteral("/API/AI/Faces/Modify"), QStringLiteral("AI_modifyFaces"),
-                QStringLiteral("modifyFaces"), QJsonObject{{"FaceInfo", QJsonArray{person}}, {"count", 1}});
+    setSaving(sendRequest(QStringLiteral("/API/AI/Faces/Modify"), QStringLiteral("AI_modifyFaces"),
+                          QStringLiteral("modifyFaces"), QJsonObject{{"FaceInfo", QJsonArray{person}}, {"count", 1}}));
 }
 
 void FaceItemInfo::FaceItemInfoDialogSlot(QJsonObject obj, DeviceIteminfo *dev)
@@ -294,6 +318,7 @@ void FaceItemInfo::FaceItemInfoDialogSlot(QJsonObject obj, DeviceIteminfo *dev)
         const bool add = action == QLatin1String("addFaces");
         if (m_mode != (add ? AddPerson : ModifyPerson))
             return;
+        setSaving(false);
         if (firstResultOk(data))
             emit doneRequest(1, nullptr);
         else
@@ -407,9 +432,16 @@ void FaceItemInfo::choosePictures(QList<QJsonObject> &pictures)
     }
 }
 
-QJsonObject FaceItemInfo::pictureFileRecord(const QString &path)
+QJsonObject FaceItemInfo::pictureFileRecord(const QString &path, QString *refusal)
 {
-    return QJsonObject{{"Id", -1}, {"Image1", facepic::pictureFileBase64(path)}};
+    const facepic::PictureFile file = facepic::readPictureFile(path);
+    if (refusal)
+        *refusal = facepic::refusalText(path, file.refusal);
+    // A file that gives no picture is no picture record: sent, it would
+    // replace the person's picture by nothing.
+    if (file.refusal != facepic::PictureFile::Taken)
+        return QJsonObject();
+    return QJsonObject{{"Id", -1}, {"Image1", file.base64}};
 }
 
 void FaceItemInfo::chooseLocalPictures(QList<QJsonObject> &pictures)
@@ -423,5 +455,12 @@ void FaceItemInfo::chooseLocalPictures(QList<QJsonObject> &pictures)
         return;
     const QString path = dialog.selectedFiles().first();
     lastUsedFolder() = QFileInfo(path).absolutePath();
-    pictures.append(pictureFileRecord(path));
+    QString refusal;
+    const QJsonObject record = pictureFileRecord(path, &refusal);
+    if (record.isEmpty()) {
+        if (Model_MsgHelper *helper = Model_MsgHelper::instance())
+            helper->showMessage(refusal, false, 0, false, 3000, true);
+        return;
+    }
+    pictures.append(record);
 }

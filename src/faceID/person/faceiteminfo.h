@@ -140,8 +140,9 @@ public:
     void choosePictures(QList<QJsonObject> &pictures);
     void chooseLocalPictures(QList<QJsonObject> &pictures);
     void showBrowsedPicture(const QList<QJsonObject> &pictures);
-    // The picture record of a chosen file.
-    static QJsonObject pictureFileRecord(const QString &path);
+    // The picture record of a chosen file; empty for a file that cannot be
+    // the picture (`refusal` says why when given).
+    static QJsonObject pictureFileRecord(const QString &path, QString *refusal = nullptr);
 
     int mode() const { return m_mode; }
     const Form &form() const { return *m_form; }
@@ -165,8 +166,13 @@ public slots:
 private:
     void buildForm();
     void setTexts();
-    void sendRequest(const QString &path, const QString &msgType, const QString &action, QJsonObject data,
+    // True when the request went out.
+    bool sendRequest(const QString &path, const QString &msgType, const QString &action, QJsonObject data,
                      int index = kRequestIndex);
+    // A request of this dialog that the hub reports failed.
+    void onRequestFailed(int index, const QString &msgId, DeviceIteminfo *dev);
+    // The person's save is out: OK waits for its answer.
+    void setSaving(bool saving);
     QString msgId(const QString &action) const;
     QJsonObject personFromForm() const;
     void onGetAddedFacesByIdRsp(const QJsonObject &data);
@@ -187,4 +193,8 @@ private:
     QList<QJsonObject> m_picturesToRemove;
     QList<QJsonObject> m_personRecords;
     QString m_tag;
+    // The add or modify request sent and not answered yet.
+    bool m_saving = false;
+    // The strip pictures of the removal request out, in its order.
+    QList<QJsonObject> m_removingExtraFaces;
 };

@@ -10,7 +10,7 @@
 #include <QPushButton>
 
 namespace {
-enum : int { TextExtraAddFailed = 1687 };
+enum : int { TextExtraAddFailed = 1687, TextExtraRemoveFailed = 3492 };
 }
 
 void FaceItemInfo::getExtraFaces()
@@ -91,23 +91,52 @@ void FaceItemInfo::OnBtnRemoveClicked()
 {
     m_picturesToRemove.clear();
     m_form->m_WidgetImage->getPicList(m_picturesToRemove, true);
+    // The strip pictures that name an extra face of the person, in the
+    // order of the request's elements: the answer's results follow it.
+    QList<QJsonObject> removing;
     QJsonArray elements;
     for (const QJsonObject &pic : m_picturesToRemove) {
         for (int j = 0; j < m_extraFaces.size(); ++j) {
             if (pic.value(QLatin1String("Image1")) == m_extraFaces.at(j).value(QLatin1String("Image1"))) {
                 elements.append(QJsonObject{{"Id", pic.value(QLatin1String("Id"))}});
-                m_extraFaces.removeOne(m_extraFaces.at(j));
+                removing.append(pic);
                 break;
             }
         }
     }
+    m_removingExtraFaces = removing;
     sendRequest(QStringLiteral("/API/AI/ExtraFaces/Remove"), QStringLiteral("AI_deleteExtraFaces"),
                 QStringLiteral("deleteExtraFaces"),
                 QJsonObject{{"Count", m_picturesToRemove.size()}, {"ExtFaceInfo", elements}});
 }
 
-void FaceItemInfo::onDeleteExtraFacesRsp(const QJsonObject &)
+void FaceItemInfo::onDeleteExtraFacesRsp(const QJsonObject &data)
 {
-    m_form->m_WidgetImage->removeCheckedPics(m_picturesToRemove);
+    // Only the pictures the device removed leave the strip (not those checked
+    // since the request went out); a refused one stays, and is told.
+    const QList<QJsonObject> sent = m_removingExtraFaces;
+    m_removingExtraFaces.clear();
+    const QJsonValue result = data.value(QLatin1String("Result"));
+    QList<QJsonObject> removed;
+    int failures = 0;
+    for (int i = 0; i < sent.size(); ++i) {
+        // One code per picture, or one for the whole request; a missing
+        // entry is no removal.
+        const QJsonValue code = result.isArray() ? result.toArray().at(i) : result;
+        if (code.isDouble() && code.toDouble() == 0) {
+            removed.append(sent.at(i));
+            for (int j = 0; j < m_extraFaces.size(); ++j)
+                if (m_extraFaces.at(j).value(QLatin1String("Image1")) == sent.at(i).value(QLatin1String("Image1"))) {
+                    m_extraFaces.removeAt(j);
+                    break;
+                }
+        } else {
+            ++failures;
+        }
+    }
+    m_form->m_WidgetImage->removePics(removed);
     updateRemoveButton();
+    if (failures > 0)
+        if (Model_MsgHelper *helper = Model_MsgHelper::instance())
+            helper->showMessage(languageText(TextExtraRemoveFailed).arg(failures), false, 0, false, 3000, true);
 }

@@ -1,6 +1,7 @@
 #include "facepictures.h"
 
 #include "aisearchstate.h"
+#include "language_text.h"
 #include "ydfiledialog.h"
 
 #include <QBuffer>
@@ -16,6 +17,9 @@ int &selDevPicEngine = facePickFlag;
 namespace facepic {
 
 namespace {
+
+constexpr int kTextFileUnreadable = 1120;
+constexpr int kTextFilesTooLarge = 3474;
 
 bool boundedPicture(QIODevice *device)
 {
@@ -66,22 +70,61 @@ QByteArray pictureBytes(const QJsonValue &base64)
     return bytes;
 }
 
-QString pictureFileBase64(const QString &path)
+PictureFile readPictureFile(const QString &path)
 {
+    PictureFile out;
     QFile file(path);
-    if (file.size() > kMaxPictureFileBytes || !file.open(QIODevice::ReadOnly) || !boundedPicture(&file))
-        return {};
+    if (file.size() > kMaxPictureFileBytes) {
+        out.refusal = PictureFile::TooLarge;
+        return out;
+    }
+    if (!file.open(QIODevice::ReadOnly))
+        return out;
+    const QSize size = QImageReader(&file).size();
+    if (!size.isValid())
+        return out;
+    if (size.width() > kMaxPictureSide || size.height() > kMaxPictureSide) {
+        out.refusal = PictureFile::TooLarge;
+        return out;
+    }
     file.seek(0);
     QImage image;
     if (!image.load(&file, nullptr))
-        return {};
-    QByteArray out;
-    QBuffer buffer(&out);
+        return out;
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     const QByteArray format = QFileInfo(path).suffix().toLower().toLatin1();
-    if (!image.save(&buffer, format.isEmpty() ? nullptr : format.constData()))
-        return {};
-    return QString::fromLatin1(out.toBase64());
+    if (!image.save(&buffer, format.isEmpty() ? nullptr : format.constData()) || bytes.isEmpty())
+        return out;
+    out.refusal = PictureFile::Taken;
+    out.base64 = QString::fromLatin1(bytes.toBase64());
+    return out;
+}
+
+QString pictureFileBase64(const QString &path)
+{
+    return readPictureFile(path).base64;
+}
+
+QString refusalText(const QString &path, PictureFile::Refusal refusal)
+{
+    switch (refusal) {
+    case PictureFile::Taken: return QString();
+    case PictureFile::TooLarge: return languageText(kTextFilesTooLarge).arg(QFileInfo(path).fileName());
+    case PictureFile::Unreadable: break;
+    }
+    return languageText(kTextFileUnreadable);
+}
+
+PictureFile::Refusal fileBytesRefusal(const QString &path)
+{
+    QFile file(path);
+    if (file.size() > kMaxPictureFileBytes)
+        return PictureFile::TooLarge;
+    if (!file.open(QIODevice::ReadOnly) || file.size() == 0)
+        return PictureFile::Unreadable;
+    return PictureFile::Taken;
 }
 
 DevicePicker &devicePicker()

@@ -33,9 +33,19 @@ constexpr qint64 kMaxPictureFileBytes = 8 * 1024 * 1024;
 QByteArray pictureBytes(const QJsonValue &base64);
 
 // A picture file as the face dialogs send it: loaded, saved again in the
-// format its suffix names and base64-encoded; empty when it cannot be read
-// (or is over the bounds above).
+// format its suffix names and base64-encoded; no picture when it cannot be
+// read or is over the bounds above, and why.
+struct PictureFile {
+    enum Refusal { Taken, Unreadable, TooLarge };
+    Refusal refusal = Unreadable;
+    QString base64;
+};
+PictureFile readPictureFile(const QString &path);
 QString pictureFileBase64(const QString &path);
+// What the operator is told of a refused picture file (empty when taken).
+QString refusalText(const QString &path, PictureFile::Refusal refusal);
+// Why the file's bytes cannot be sent as they are (Taken when they can).
+PictureFile::Refusal fileBytesRefusal(const QString &path);
 
 // The file dialog filter of the picture choosers: JPEG and PNG files.
 QString pictureFileFilter();

@@ -121,6 +121,16 @@ void YdComparePicWidget::removeCheckedPics(QList<QJsonObject> &out)
     }
 }
 
+void YdComparePicWidget::removePics(const QList<QJsonObject> &records)
+{
+    for (const QJsonObject &record : records)
+        for (auto it = m_picMap.cbegin(); it != m_picMap.cend(); ++it)
+            if (it.value() == record) {
+                removeTile(it.key());
+                break;
+            }
+}
+
 void YdComparePicWidget::removeCheckedKeys(QStringList &out)
 {
     for (;;) {

@@ -40,6 +40,8 @@ public:
     void getPicList(QList<QJsonObject> &out, bool onlyChecked) const;
     void getKeyList(QStringList &out, bool onlyChecked) const;
     void removeCheckedPics(QList<QJsonObject> &out);
+    // Takes out one tile of each of these records, checked or not.
+    void removePics(const QList<QJsonObject> &records);
     void removeCheckedKeys(QStringList &out);
     void renumberPics();
     void setAllChecked(bool checked);

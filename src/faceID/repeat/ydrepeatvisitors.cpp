@@ -728,8 +728,8 @@ void YdRepeatVisitors::onDeviceChosen(DeviceIteminfo *device)
         leaveMonthDevice(false);
     m_selDevice = device;
     m_groupIds.clear();
-    for (auto it = device->m_faceGroups.cbegin(); it != device->m_faceGroups.cend(); ++it)
-        m_groupIds << qint64(it->value("Id").toDouble());
+    // The groups are kept by their id, read when they came.
+    m_groupIds = device->m_faceGroups.keys();
     m_pLineSimilarity->setEnabled(true);
 }
 

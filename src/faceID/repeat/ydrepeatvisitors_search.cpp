@@ -6,6 +6,7 @@
 #include "ydrepeatvisitors.h"
 
 #include "repeatvisitorshooks.h"
+#include "repeatvisitorsreplies.h"
 
 #include "aisearchstate.h"
 #include "deviceiteminfo.h"
@@ -39,11 +40,6 @@ QJsonObject envelope(const QString &msgType, const QJsonObject &data)
     return QJsonObject{{"msgType", msgType}, {"data", data}};
 }
 
-QDateTime utcSeconds(const QJsonValue &v)
-{
-    return deviceClockFromSeconds(qint64(quint32(v.toDouble())));
-}
-
 // The "data" of a snapshot request by id: the record, with the face picture
 // only when asked for.
 QJsonObject snapsByIdData(const char *msgId, int engine, int withFaceImage)
@@ -65,9 +61,10 @@ RepeatVisitorInfo &visitorOf(QMap<QString, RepeatVisitorInfo> &visitors, const Q
 
 void readSnapTimes(RepeatVisitorInfo &v, const QJsonObject &o)
 {
-    v.snapId = qint64(o.value("SnapId").toDouble());
-    v.startTime = utcSeconds(o.value("StartTime"));
-    v.endTime = utcSeconds(o.value("EndTime"));
+    const repeatreply::SnapTimes t = repeatreply::snapTimes(o);
+    v.snapId = t.snapId;
+    v.startTime = t.start;
+    v.endTime = t.end;
 }
 
 QJsonArray visitorKeys(const QMap<QString, RepeatVisitorInfo> &visitors)
@@ -220,9 +217,7 @@ void YdRepeatVisitors::sendSearchRequest()
     if (m_groupFilterOn) {
         data["MsgId"] = "Repeat_searchSnapedFacesGrp_ZEZ";
         if (tunnel) {
-            QJsonArray faces;
-            for (const QJsonValue &id : m_faceIds)
-                faces << QJsonObject{{"Id", qint64(id.toDouble())}};
+            const QJsonArray faces = repeatreply::faceIdObjects(m_faceIds);
             data["Similarity"] = similarity;
             data["FaceInfo"] = faces;
             data["count"] = faces.size();
@@ -345,23 +340,18 @@ void YdRepeatVisitors::parseRepeatObj_GetSnapedFeaturesId(const QJsonObject &d)
 {
     if (!m_searching)
         return;
-    const QJsonArray uuids = d.value("UUIds").toArray();
-    const bool hasFt = d.contains("FtIds");
-    const QJsonArray ft = d.value("FtIds").toArray();
-    qDebug() << "FeaturesIds: " << uuids.size() << "ids";
-    if (hasFt && ft.size() != uuids.size()) {
+    const repeatreply::FeaturesPage page = repeatreply::featuresPage(d);
+    qDebug() << "FeaturesIds: " << page.uuids.size() << "ids";
+    if (!page.valid) {
         endSearchWith(1168);
         return;
     }
-    m_startIndex += uuids.size();
-    for (int i = 0; i < uuids.size(); ++i) {
-        m_pendingUuids << uuids.at(i).toVariant();
-        if (hasFt)
-            m_pendingFtIds << quint32(ft.at(i).toDouble());
-    }
+    m_startIndex += page.uuids.size();
+    m_pendingUuids << page.uuids;
+    m_pendingFtIds << page.ftIds;
     // A page that brought nothing would never shrink what is left to fetch
     // by itself; what was counted but not delivered is given up.
-    if (m_remainCount > 0 && !uuids.isEmpty()) {
+    if (m_remainCount > 0 && !page.uuids.isEmpty()) {
         sendFeaturesPage();
         return;
     }
@@ -398,38 +388,25 @@ void YdRepeatVisitors::parseRepeatObj_FilterSnapedFaces(const QJsonObject &d)
 {
     if (!m_searching || m_pendingUuids.isEmpty())
         return;
-    qDebug() << "FilterSnapedFaces:" << d.value("Count").toInt() << "matched";
-    QJsonArray matched = d.value("MatchedIds").toArray();
-    const QJsonArray counting = d.value("Counting").toArray();
-    const QVariant filterUuid = m_pendingUuids.first();
-    const int count = qMin(d.value("Count").toInt(), matched.size());
-    bool filterListed = false;
-    bool anyCounted = false;
-    for (int n = count - 1; n >= 0; --n) {
-        const QVariant u = matched.at(n).toVariant();
-        filterListed = filterListed || u == filterUuid;
+    const repeatreply::FilterGroup group = repeatreply::filterGroup(d, m_pendingUuids.first());
+    qDebug() << "FilterSnapedFaces:" << group.count << "matched";
+    for (const QVariant &u : group.examined) {
         const int at = m_pendingUuids.indexOf(u);
         if (at >= 0) {
             m_pendingUuids.removeAt(at);
             if (at < m_pendingFtIds.size())
                 m_pendingFtIds.removeAt(at);
         }
-        if (n < counting.size() && counting.at(n).toDouble() == 0)
-            matched.removeAt(n);
-        else
-            anyCounted = true;
     }
     // The recorder must list the filter snapshot in its own group; a reply
     // that leaves it out, or counts none of its matches, would let the
     // grouping go round for ever or make a visitor without a first snapshot.
-    if (!filterListed || !anyCounted) {
+    if (!group.filterListed || !group.anyCounted) {
         endSearchWith(1168);
         return;
     }
     RepeatVisitorInfo v;
-    v.snapUuids = QJsonArray();
-    for (int i = 0; i < matched.size() && i < count; ++i)
-        v.snapUuids << matched.at(i);
+    v.snapUuids = group.snapUuids;
     v.uuid = v.snapUuids.first().toVariant();
     m_visitors.insert(v.uuid.toString(), v);
     QJsonObject data = snapsByIdData("Repeat_GetSnapedFacesById_ZEZ", faceSearchEngine, 0);
@@ -466,7 +443,7 @@ void YdRepeatVisitors::parseRepeatObj_MatchAddedFaces(const QJsonObject &d)
 {
     if (!m_searching)
         return;
-    const QJsonArray faceIds = d.value("FaceIds").toArray();
+    const QList<qint64> faceIds = repeatreply::matchedFaceIds(d);
     qDebug() << "MatchAddedFaces:" << faceIds << "count:" << faceIds.size();
     if (faceIds.size() != m_visitors.size()) {
         endSearchWith(1168);
@@ -475,7 +452,7 @@ void YdRepeatVisitors::parseRepeatObj_MatchAddedFaces(const QJsonObject &d)
     const QStringList keys = m_visitors.keys();
     QMap<qint64, QString> owner;
     for (int i = 0; i < keys.size(); ++i) {
-        const qint64 f = qint64(faceIds.at(i).toDouble());
+        const qint64 f = faceIds.at(i);
         if (f == -1)
             continue;
         if (!owner.contains(f)) {
@@ -547,16 +524,7 @@ void YdRepeatVisitors::parseSnapsByIndex(const QJsonObject &d)
 {
     if (!m_searching)
         return;
-    for (const QJsonValue &x : d.value("SnapedFaceInfo").toArray()) {
-        const QJsonObject o = x.toObject();
-        const QJsonValue f = o.value("MatchedFaceId");
-        if (f.isUndefined() || f.isNull())
-            continue;
-        // Face ids are 64-bit: one beyond an int is still its own person.
-        const qint64 id = f.isDouble() ? qint64(f.toDouble()) : f.toVariant().toLongLong();
-        m_matchedGroups[id] << o.value("UUId");
-    }
-    const int got = d.value("Count").toInt();
+    const int got = repeatreply::addMatchedGroups(d, m_matchedGroups);
     m_startIndex += got;
     if (m_remainCount > 0 && got > 0) {
         sendSnapsByIndexPage();
@@ -700,9 +668,7 @@ void YdRepeatVisitors::parseAddedFaces(const QJsonObject &d)
 {
     if (!m_searching)
         return;
-    QMap<qint64, QJsonObject> byId;
-    for (const QJsonValue &x : d.value("FaceInfo").toArray())
-        byId.insert(qint64(x.toObject().value("Id").toDouble()), x.toObject());
+    const QMap<qint64, QJsonObject> byId = repeatreply::addedFacesById(d);
     for (RepeatVisitorInfo &v : m_visitors)
         if (byId.contains(v.matchedFaceId))
             v.addedFaceInfo = byId.value(v.matchedFaceId);

@@ -8,6 +8,7 @@
 
 #include "repeatpicgrid.h"
 #include "repeatvisitorshooks.h"
+#include "repeatvisitorsreplies.h"
 #include "ydrepeatvisitorstablemodel.h"
 
 #include "aisearchstate.h"
@@ -45,7 +46,7 @@ int visitorsSnapsIntOf(const QString &text)
 
 qint64 startOf(const QJsonObject &o)
 {
-    return qint64(quint32(o.value("StartTime").toDouble()));
+    return repeatreply::utcSeconds(o.value("StartTime"), "StartTime").toSecsSinceEpoch();
 }
 
 } // namespace
@@ -474,8 +475,8 @@ void YdRepeatVisitors::updateGroup(quint64)
         return;
     }
     m_groupIds.clear();
-    for (auto it = m_selDevice->m_faceGroups.cbegin(); it != m_selDevice->m_faceGroups.cend(); ++it)
-        m_groupIds << qint64(it->value("Id").toDouble());
+    // The groups are kept by their id, read when they came.
+    m_groupIds = m_selDevice->m_faceGroups.keys();
     fillGroups(m_pGroupWidget, m_selDevice, m_groupIds);
     m_pGroupWidget->show();
 }
@@ -486,9 +487,9 @@ void YdRepeatVisitors::getGroupId(QList<QListWidgetItem *> items)
     for (QListWidgetItem *item : items) {
         if (!item || item->checkState() != Qt::Checked || !m_selDevice)
             continue;
-        for (const QJsonObject &g : qAsConst(m_selDevice->m_faceGroups))
-            if (g.value("Name").toString() == item->text())
-                m_groupIds << qint64(g.value("Id").toDouble());
+        for (auto g = m_selDevice->m_faceGroups.cbegin(); g != m_selDevice->m_faceGroups.cend(); ++g)
+            if (g->value("Name").toString() == item->text())
+                m_groupIds << g.key();
     }
     m_pLineSimilarity->setEnabled(m_groupIds.isEmpty() || !m_selDevice || isTunnel(m_selDevice));
 }

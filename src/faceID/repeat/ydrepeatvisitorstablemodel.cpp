@@ -1,5 +1,7 @@
 #include "ydrepeatvisitorstablemodel.h"
 
+#include "repeatvisitorsreplies.h"
+
 #include "date_text.h"
 #include "deviceiteminfo.h"
 #include "language_text.h"
@@ -21,9 +23,9 @@ constexpr int kRvHeaderTexts[] = {154, 751, 264, 77, 190};
 constexpr int kRvChannelKind = 2;
 constexpr int kRvCentred = Qt::AlignHCenter | Qt::AlignVCenter;
 
-QDateTime rvTime(const QJsonValue &v)
+QDateTime rvTime(const QJsonValue &v, const char *key)
 {
-    return deviceClockFromSeconds(qint64(quint32(qint64(v.toDouble()))));
+    return repeatreply::utcSeconds(v, key);
 }
 
 QString rvTimeText(const QDateTime &t)
@@ -65,8 +67,8 @@ void YdRepeatVisitorsTableModel::setSnapRecords(const QList<QJsonObject> &record
     ydTreeModel *tree = ydTreeModel::instance();
     for (const QJsonObject &r : records) {
         RepeatVisitorsTableRow row;
-        row.startTime = rvTime(r.value(QStringLiteral("StartTime")));
-        row.endTime = rvTime(r.value(QStringLiteral("EndTime")));
+        row.startTime = rvTime(r.value(QStringLiteral("StartTime")), "StartTime");
+        row.endTime = rvTime(r.value(QStringLiteral("EndTime")), "EndTime");
         row.uuid = r.value(QStringLiteral("UUId")).toVariant();
         const int channel = r.value(QStringLiteral("Chn")).toInt();
         QList<ydChannelData *> found;

@@ -185,7 +185,15 @@ void VHDVideoWidget::setChannels(const QList<ydChannelData *> &channels)
         for (ydChannelData *ch : channels)
             m_selected << QPointer<ydChannelData>(ch);
     }
-    m_form.m_pWidPreview->setChannelList(selectedChannels());
+    ydAISceneScreen *grid = m_form.m_pWidPreview;
+    grid->setChannelList(selectedChannels());
+    // A new set comes back on the grid's 2 x 2 layout (every device change
+    // and re-login brings one): the layout the buttons show stays. The same
+    // set keeps its layout and page.
+    YdVideoScreenLayout *chosen =
+        YdVideoScreenLayoutManager::instance()->layoutAt(m_fourWindows ? kVhdFourWindowLayout : kOneWindowLayout);
+    if (grid->screenLayout() != chosen)
+        grid->setScreenLayout(chosen);
 }
 
 QList<ydChannelData *> VHDVideoWidget::selectedChannels() const

@@ -324,6 +324,10 @@ void ydAISceneAttendance::connectDevice()
             Qt::UniqueConnection);
     connect(hub, &FaceOperateObj::Req_Failed, this, &ydAISceneAttendance::onRequestFailed, Qt::UniqueConnection);
     connect(hub, &FaceOperateObj::Req_FailedReply, this, &ydAISceneAttendance::onReplyFailed, Qt::UniqueConnection);
+    // A recorder reached only through the SDK answers the face-group
+    // question through its session, on its own hub: the board hears the
+    // groups there too (an answer nobody here waits for starts nothing).
+    connect(hub, &FaceOperateObj::updateAlarmGrpReq, this, &ydAISceneAttendance::updateGroup, Qt::UniqueConnection);
     m_connectedHub = hub;
 }
 
@@ -511,6 +515,13 @@ void ydAISceneAttendance::showTime()
     m_form->m_pLabWeek->setText(languageText(TextMonday + now.date().dayOfWeek() - 1));
     // The day the board shows ended: load the new one, also when no disk
     // job is there to announce midnight.
+    // The off-duty time came: the cards' last sightings before it are
+    // early leaves now.
+    const bool passed = offDutyPassed();
+    if (passed != m_earlyLeavesMarked) {
+        m_earlyLeavesMarked = passed;
+        m_form->m_pWidFaceShow->setDutyTimes(m_OnDutyTime, m_OffDutyTime, passed);
+    }
     const QDate today = m_today ? m_today() : QDate::currentDate();
     if (loggedIn(m_device) && m_connectedHub && m_day.isValid() && today != m_day)
         onRefreshClicked();
@@ -551,8 +562,18 @@ void ydAISceneAttendance::showCardPage(int page)
     for (int i = std::max(0, first); i < last; ++i)
         shown << &m_cards.at(i)->info;
     m_form->m_pWidFaceShow->setRecordCards(shown);
-    m_form->m_pWidFaceShow->setDutyTimes(m_OnDutyTime, m_OffDutyTime);
+    m_earlyLeavesMarked = offDutyPassed();
+    m_form->m_pWidFaceShow->setDutyTimes(m_OnDutyTime, m_OffDutyTime, m_earlyLeavesMarked);
     m_form->m_pEditPage_2->setText(QString::number(page));
+}
+
+bool ydAISceneAttendance::offDutyPassed() const
+{
+    const QDate today = m_today ? m_today() : QDate::currentDate();
+    if (m_cardsDay.isValid() && today != m_cardsDay)
+        return true;
+    const QTime now = m_timeOfDay ? m_timeOfDay() : QTime::currentTime();
+    return !m_OffDutyTime.isValid() || now >= m_OffDutyTime;
 }
 
 void ydAISceneAttendance::recountPages()
@@ -1104,6 +1125,26 @@ void ydAISceneAttendance::requestNewFacesById()
     m_pendingFaceIds.clear();
 }
 
+QTime AttendancePersonRecord::firstSeen() const
+{
+    QTime first;
+    if (!snaps.isEmpty())
+        for (const AttendanceSnapEntry &e : snaps.first())
+            if (!first.isValid() || e.startTime < first)
+                first = e.startTime;
+    return first;
+}
+
+QTime AttendancePersonRecord::lastSeen() const
+{
+    QTime last;
+    if (!snaps.isEmpty())
+        for (const AttendanceSnapEntry &e : snaps.last())
+            if (!last.isValid() || e.startTime > last)
+                last = e.startTime;
+    return last;
+}
+
 void ydAISceneAttendance::sortCards()
 {
     std::stable_sort(m_cards.begin(), m_cards.end(), [](const AttendanceCard *a, const AttendanceCard *b) {
@@ -1114,6 +1155,7 @@ void ydAISceneAttendance::sortCards()
 void ydAISceneAttendance::rebuildBoard()
 {
     deleteCards();
+    m_cardsDay = m_day;
     for (AttendanceGroupTotal *t : qAsConst(m_groupTallies)) {
         t->present = 0;
         t->absent = t->total;
@@ -1152,12 +1194,9 @@ void ydAISceneAttendance::rebuildBoard()
             m_device ? m_device->m_faceGroups.value(card->groupId).value(QStringLiteral("Name")).toString()
                      : QString();
         card->info.firstPicture = QByteArray::fromBase64(details->value(QStringLiteral("Image1")).toString().toLatin1());
-        // Snaps by date, the most recently filed first: the last one of the
-        // order is the day's first snap, the first one its last.
-        const QList<AttendanceSnapEntry> &lastDay = person->snaps.last();
-        const QList<AttendanceSnapEntry> &firstDay = person->snaps.first();
-        card->info.checkInTime = firstDay.last().startTime;
-        card->info.checkOutTime = lastDay.first().startTime;
+        // By time: recorders list the day's snaps in an order of their own.
+        card->info.checkInTime = person->firstSeen();
+        card->info.checkOutTime = person->lastSeen();
         m_cards << card;
         m_cardByFace.insert(card->faceId, card);
     }
@@ -1215,7 +1254,9 @@ void ydAISceneAttendance::curDeviceattendanceChange(QJsonObject obj)
             m_pendingFaceIds << faceId;
         return;
     }
-    card->info.checkOutTime = start.time();
+    // A push that came late (an earlier sighting) moves neither time back.
+    card->info.checkInTime = p->firstSeen();
+    card->info.checkOutTime = p->lastSeen();
     qDebug() << "ydAISceneAttendance known person" << start << deviceTime(obj.value(QStringLiteral("EndTime")));
     sortCards();
     recountPages();

@@ -68,6 +68,10 @@ struct AttendancePersonRecord {
     qint64 faceId = -1;
     QMap<QDate, QList<AttendanceSnapEntry>> snaps;
     void file(const AttendanceSnapEntry &e) { snaps[e.start.date()].prepend(e); }
+    // The start times of the earliest and of the latest snap, whatever
+    // order the recorder listed or pushed them in; invalid without snaps.
+    QTime firstSeen() const;
+    QTime lastSeen() const;
 };
 
 // One tally: the group's name and counts.
@@ -156,6 +160,8 @@ public:
     void watchDayChange(ydDiskWorkThreadWrap *worker);
     // Today's date in the devices' time base; the local date by default.
     void setTodaySource(std::function<QDate()> today) { m_today = std::move(today); }
+    // The time of day in the same time base; the local time by default.
+    void setTimeOfDaySource(std::function<QTime()> now) { m_timeOfDay = std::move(now); }
     // Runs a picker dialog and returns its result; the default runs it
     // modally.
     using PickerRunner = std::function<int(ydAlarmOutWidget *content)>;
@@ -243,6 +249,9 @@ private:
     void clearBoard();
     void setTotals(int total, int present, int absent);
     void showCardPage(int page);
+    // Whether the day of the cards has reached its off-duty time (or is
+    // over): only then is a last sighting before it an early leave.
+    bool offDutyPassed() const;
     void showTallyPage();
     void recountPages();
     void sortCards();
@@ -326,7 +335,13 @@ private:
     // a choice of a logged-in device does.
     bool m_chosenOffline = false;
     QDate m_day;
+    // The day the cards were built for (a reload of the next day keeps
+    // them on show until its rebuild), and what their early-leave marks
+    // were made with.
+    QDate m_cardsDay;
+    bool m_earlyLeavesMarked = false;
     int m_shownTotals[3] = {0, 0, 0};
     std::function<QDate()> m_today;
+    std::function<QTime()> m_timeOfDay;
     PickerRunner m_pickerRunner;
 };

@@ -244,14 +244,14 @@ void ydAISceneAttendanceWid::setRecord(const ydAISceneCardInfo *record, int mode
     f.topLayout->invalidate();
 }
 
-void ydAISceneAttendanceWid::markDutyTimes(const QTime &onDuty, const QTime &offDuty)
+void ydAISceneAttendanceWid::markDutyTimes(const QTime &onDuty, const QTime &offDuty, bool offDutyPassed)
 {
     Form &f = *m_form;
     const QTime checkIn = timeAfter(f.m_pLabInfo2->text(), languageText(TextCheckIn));
     const QTime checkOut = timeAfter(f.m_pLabInfo3->text(), languageText(TextCheckOut));
     // An invalid time on either side gives no difference: neither late nor early.
     const bool late = checkIn.isValid() && onDuty.isValid() && checkIn.secsTo(onDuty) < 0;
-    const bool early = checkOut.isValid() && offDuty.isValid() && checkOut.secsTo(offDuty) > 0;
+    const bool early = offDutyPassed && checkOut.isValid() && offDuty.isValid() && checkOut.secsTo(offDuty) > 0;
     f.m_pLabInfo2->setStyleSheet(late ? QLatin1String(kLateStyle) : onTimeStyle());
     f.m_pLabInfo3->setStyleSheet(early ? QLatin1String(kLateStyle) : onTimeStyle());
 }

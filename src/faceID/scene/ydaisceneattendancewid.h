@@ -46,7 +46,10 @@ public:
     void setRecord(const ydAISceneCardInfo *record, int mode);
     // Colours the check-in line of an attendance card red when it is later
     // than `onDuty`, the check-out line when it is earlier than `offDuty`.
-    void markDutyTimes(const QTime &onDuty, const QTime &offDuty);
+    // Leaving early is known only once the off-duty time has passed (or the
+    // day is over): before, the last sighting of a person still at work is
+    // no check-out, and `offDutyPassed` false leaves that line uncoloured.
+    void markDutyTimes(const QTime &onDuty, const QTime &offDuty, bool offDutyPassed = true);
 
     const Form &form() const { return *m_form; }
     int mode() const { return m_mode; }

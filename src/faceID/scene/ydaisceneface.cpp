@@ -17,6 +17,7 @@
 #include "ydchanneldata.h"
 #include "ydselectdevicelabel.h"
 #include "ydtreemodel.h"
+#include "yd_clock.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -693,18 +694,25 @@ void ydAISceneFace::restoreScene()
     const QList<ydChannelData *> all = tree ? tree->channelsOfDeviceAll(quint64(dev->m_id)) : QList<ydChannelData *>();
     if (!scene->channelIdList.isEmpty()) {
         m_channels = attendancestore::channelsOfNumbers(scene->channelIdList, all);
-        m_start = parseDateTime(scene->startTime, QLatin1String(kFaceTimeFormat));
-        m_end = parseDateTime(scene->endTime, QLatin1String(kFaceTimeFormat));
-        m_spanIndex = scene->indexTime;
     } else {
         for (ydChannelData *ch : all)
             m_channels << QPointer<ydChannelData>(ch);
-        m_end = QDateTime::currentDateTime();
-        m_start = QDateTime(QDate::currentDate(), QTime(0, 0));
     }
+    // The stored times are those of the moment the span was chosen ("1 day"
+    // chosen at 09:00 stored 00:00 to 09:00): what the operator chose is
+    // the span, counted up to now. Without a stored scene it is today.
+    m_spanIndex = scene->id > 0 ? scene->indexTime : int(ydAISceneFaceSearch::SpanToday);
+    setSpanUpTo(yd::Clock::instance().now());
     m_category = Face;
     requestCounts();
     QTimer::singleShot(1000, this, [this] { m_form->widget->setChannels(channelList()); });
+}
+
+void ydAISceneFace::setSpanUpTo(const QDateTime &now)
+{
+    m_start = ydAISceneFaceSearch::spanStart(m_spanIndex, now);
+    m_end = now;
+    m_spanDay = now.date();
 }
 
 void ydAISceneFace::saveScene()
@@ -759,6 +767,8 @@ void ydAISceneFace::setSearchDays()
         return;
     m_start = content->startTime();
     m_end = content->endTime();
+    // The day is the board's clock's, whose midnight moves the span on.
+    m_spanDay = yd::Clock::instance().now().date();
     m_category = Face;
     m_spanIndex = content->spanIndex();
     saveScene();
@@ -807,6 +817,14 @@ void ydAISceneFace::showTime()
     m_form->m_pLabTime->setText(formatDateTime(now, QStringLiteral("hh:mm:ss")));
     // texts: 1553-1559
     m_form->m_pLabWeek->setText(languageText(TextMonday + now.date().dayOfWeek() - 1));
+    // The day ended: "today", "3 days" and the rest are another span now,
+    // counted from zero; the pushes add to the new counts.
+    const QDateTime clock = yd::Clock::instance().now();
+    if (m_connectedDevice && m_spanDay.isValid() && clock.date() != m_spanDay) {
+        setSpanUpTo(clock);
+        m_category = Face;
+        requestCounts();
+    }
 }
 
 void ydAISceneFace::switchFace()

@@ -4,10 +4,12 @@
 // vehicles) of the chosen time span, the video of the chosen channels and
 // four lists of the snapshots the recorder pushes.
 //
-// The counters are read once per device choice or span choice by a chain of
-// four count requests, one category after the other; afterwards every pushed
-// snapshot adds a card and raises its counter. The scene (channels, span) is
-// kept per device in the attendance scene table with type 2. GUI thread only.
+// The counters are read once per device choice or span choice, and again
+// when midnight moves the span on, by a chain of four count requests, one
+// category after the other; afterwards every pushed snapshot adds a card and
+// raises its counter. The scene (channels, span choice) is kept per device
+// in the attendance scene table with type 2; the span is the choice counted
+// up to now, whatever times the row holds. GUI thread only.
 
 #include "deviceiteminfo.h"
 #include "ydchanneldata.h"
@@ -154,6 +156,8 @@ private:
     // Listens to the logged-in current device and shows its stored scene.
     void takeUpDevice();
     static bool loggedIn(const DeviceIteminfo *dev);
+    // The span of the span choice up to `now`.
+    void setSpanUpTo(const QDateTime &now);
 
     Form *m_form = nullptr;
     QTimer *m_clock = nullptr;
@@ -166,6 +170,9 @@ private:
     QDateTime m_end;
     int m_category = 0;
     int m_spanIndex = 0;
+    // The day whose span the board counts: at midnight the choice's span
+    // of the new day is counted anew.
+    QDate m_spanDay;
     // Count requests sent and not answered: a reply is taken only when it is
     // the answer to the newest request, so a late reply of an older chain
     // never advances a newer one.

@@ -49,7 +49,7 @@ void ydAISceneWidgetShow::setRecordCards(const QList<const ydAISceneCardInfo *> 
             continue;
         auto *card = new ydAISceneAttendanceWid(this);
         card->setRecord(r, ydAISceneAttendanceWid::AttendanceMode);
-        card->markDutyTimes(m_onDuty, m_offDuty);
+        card->markDutyTimes(m_onDuty, m_offDuty, m_offDutyPassed);
         m_cards << card;
         m_layout->addWidget(card);
     }
@@ -61,10 +61,11 @@ void ydAISceneWidgetShow::clearAll()
     clearCards();
 }
 
-void ydAISceneWidgetShow::setDutyTimes(const QTime &onDuty, const QTime &offDuty)
+void ydAISceneWidgetShow::setDutyTimes(const QTime &onDuty, const QTime &offDuty, bool offDutyPassed)
 {
     m_onDuty = onDuty;
     m_offDuty = offDuty;
+    m_offDutyPassed = offDutyPassed;
     for (ydAISceneAttendanceWid *card : qAsConst(m_cards))
-        card->markDutyTimes(m_onDuty, m_offDuty);
+        card->markDutyTimes(m_onDuty, m_offDuty, m_offDutyPassed);
 }

@@ -31,11 +31,13 @@ public:
     void setGroupTotals(const QList<const ydAISceneGroupTotal *> &totals);
     void setRecordCards(const QList<const ydAISceneCardInfo *> &records);
     void clearAll();
-    // Stores the duty times and marks the cards there are with them.
-    void setDutyTimes(const QTime &onDuty, const QTime &offDuty);
+    // Stores the duty times and marks the cards there are with them; early
+    // leaves are marked only once `offDutyPassed` (see the card).
+    void setDutyTimes(const QTime &onDuty, const QTime &offDuty, bool offDutyPassed = true);
 
     QTime onDutyTime() const { return m_onDuty; }
     QTime offDutyTime() const { return m_offDuty; }
+    bool offDutyPassed() const { return m_offDutyPassed; }
     YdAttendancelayout *flowLayout() const { return m_layout; }
     const QList<ydAIsceneAttendancedata *> &totalsTiles() const { return m_tiles; }
     const QList<ydAISceneAttendanceWid *> &recordCards() const { return m_cards; }
@@ -46,6 +48,7 @@ private:
 
     QTime m_onDuty;
     QTime m_offDuty;
+    bool m_offDutyPassed = true;
     YdAttendancelayout *m_layout = nullptr;
     QList<ydAIsceneAttendancedata *> m_tiles;
     QList<ydAISceneAttendanceWid *> m_cards;

@@ -20,6 +20,8 @@ namespace {
 
 // The icon context of a device item in the tree.
 constexpr int kDeviceIconContext = 361;
+// Where a list entry keeps the id of its device.
+constexpr int kDeviceIdRole = Qt::UserRole + 1;
 const char *const kSavedDeviceKey = "deviceid/sceneAttendance";
 constexpr quint64 kNoSavedDevice = quint64(-1);
 
@@ -126,6 +128,9 @@ void ydSelectDeviceLabel::fillList()
         if (!isListable(d))
             continue;
         auto *item = new QListWidgetItem(d->m_name, m_list);
+        // Recorders keep their factory names: the entry names its device by
+        // its id, not by the text shown.
+        item->setData(kDeviceIdRole, QVariant::fromValue<qulonglong>(quint64(d->m_id)));
         if (tree)
             if (ydGroupData *node = tree->findGroup(quint64(d->m_groupId)))
                 item->setIcon(node->icon(kDeviceIconContext));
@@ -172,13 +177,13 @@ void ydSelectDeviceLabel::selectCurDev(QListWidgetItem *item)
     if (!item)
         return;
     qDebug() << "ydSelectDeviceLabel::selectCurDev" << item->text();
-    // Devices are told apart by name here; two of one name are both chosen in
-    // turn and the later one stays.
-    for (DeviceIteminfo *d : devicesInIdOrder()) {
-        if (d->m_name == item->text()) {
-            m_curDev = d;
-            emit setCurDevice(d);
-        }
+    // The entry's own device alone: another of the same name, listed or
+    // not, is another recorder.
+    const QVariant id = item->data(kDeviceIdRole);
+    YdEquipmentModel *model = YdEquipmentModel::instance();
+    if (DeviceIteminfo *d = id.isValid() && model ? model->findDevice(id.toULongLong()) : nullptr) {
+        m_curDev = d;
+        emit setCurDevice(d);
     }
     m_popup->hide();
 }

@@ -43,6 +43,9 @@ const topic_code kTopicTable[] = {
 
 // The termination a notification subscription starts with, in seconds.
 constexpr int kSubscribeTerminationSeconds = 1000;
+// Failed pulls or renewals in a row after which the event subscription is
+// made anew.
+constexpr int kResubscribeAfterFailures = 3;
 
 int uri_port(const char *uri) {
     const char *p = std::strstr(uri, "://");
@@ -186,6 +189,7 @@ void device::start(const onvif_connect_param &param) {
         m_port = param.port;
         m_user = param.user ? param.user : "";
         m_password = param.password ? param.password : "";
+        m_basic_allowed = param.basic_allowed != 0;
         m_user_value = param.user_value;
         m_on_data = param.on_data;
         m_on_status = param.on_status;
@@ -400,6 +404,48 @@ void device::login_thread() {
     m_online = 0;
 }
 
+namespace {
+// This PC's address on the route to `address`, from the kernel's routing
+// alone: a datagram socket connected there sends nothing.
+bool route_local_address(const std::string &address, std::string *out) {
+    const bool v6 = address.find(':') != std::string::npos;
+    int fd = ::socket(v6 ? AF_INET6 : AF_INET, SOCK_DGRAM, 0);
+    if (fd < 0)
+        return false;
+    sockaddr_storage ss{};
+    socklen_t len;
+    bool parsed;
+    if (v6) {
+        auto *a = reinterpret_cast<sockaddr_in6 *>(&ss);
+        a->sin6_family = AF_INET6;
+        a->sin6_port = htons(9);
+        parsed = inet_pton(AF_INET6, address.c_str(), &a->sin6_addr) == 1;
+        len = sizeof *a;
+    } else {
+        auto *a = reinterpret_cast<sockaddr_in *>(&ss);
+        a->sin_family = AF_INET;
+        a->sin_port = htons(9);
+        parsed = inet_pton(AF_INET, address.c_str(), &a->sin_addr) == 1;
+        len = sizeof *a;
+    }
+    bool ok = false;
+    sockaddr_storage local{};
+    socklen_t ll = sizeof local;
+    if (parsed && ::connect(fd, reinterpret_cast<sockaddr *>(&ss), len) == 0 &&
+        getsockname(fd, reinterpret_cast<sockaddr *>(&local), &ll) == 0) {
+        char text[INET6_ADDRSTRLEN] = {0};
+        if (local.ss_family == AF_INET)
+            inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in *>(&local)->sin_addr, text, sizeof text);
+        else
+            inet_ntop(AF_INET6, &reinterpret_cast<sockaddr_in6 *>(&local)->sin6_addr, text, sizeof text);
+        *out = text;
+        ok = true;
+    }
+    ::close(fd);
+    return ok;
+}
+} // namespace
+
 bool device::probe_local_address(std::string *out) {
     const bool v6 = m_address.find(':') != std::string::npos;
     int fd = ::socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM, 0);
@@ -597,17 +643,23 @@ void device::event_thread(uint8_t policy, uint8_t pull) {
     const char *events = dev->capabilities->events->xaddr;
     bool pull_mode = false, notify_mode = false;
     int sub = -1;
+    // Where the camera posts its notifications: this PC's address as the
+    // camera reaches it, which may change while the session lives.
+    std::string consumer = m_local_address;
+    const auto subscribe = [&] {
+        const auto &l = m_library->listener();
+        subscribe_request rq{};
+        rq.termination = kSubscribeTerminationSeconds;
+        nvc_copy(rq.consumer_host, consumer.c_str());
+        rq.consumer_port = l->local_port();
+        return NVC_Event_SubscribeProcess(dev, &rq);
+    };
     if (pull && std::strstr(events, "http")) {
         pull_mode = true;
         sub = NVC_Event_PullPointSubscription(dev);
     } else if (notify_possible) {
-        const auto &l = m_library->listener();
-        l->register_target(m_address, std::weak_ptr<notification_target>(shared_from_this()));
-        subscribe_request rq{};
-        rq.termination = kSubscribeTerminationSeconds;
-        nvc_copy(rq.consumer_host, m_local_address.c_str());
-        rq.consumer_port = l->local_port();
-        if (NVC_Event_SubscribeProcess(dev, &rq) != 0)
+        m_library->listener()->register_target(m_address, std::weak_ptr<notification_target>(shared_from_this()));
+        if (subscribe() != 0)
             return;
         notify_mode = true;
         sub = NVC_Event_SetSynchronizationPoint(dev);
@@ -615,6 +667,12 @@ void device::event_thread(uint8_t policy, uint8_t pull) {
         return;
     }
     bool looped = false;
+    // A camera may drop its subscription while it stays reachable (a
+    // restart of its event service, a termination it counted otherwise):
+    // its pulls or renewals then fail for good, and the session, still
+    // online, would get no alarm again. After a few failures in a row the
+    // subscription is made anew.
+    int failures = 0;
     if (sub == 0) {
         while (online() && running()) {
             looped = true;
@@ -622,6 +680,11 @@ void device::event_thread(uint8_t policy, uint8_t pull) {
                 wait_event();
                 if (!online() || !running())
                     break;
+                if (failures >= kResubscribeAfterFailures) {
+                    if (NVC_Event_PullPointSubscription(dev) == 0)
+                        failures = 0;
+                    continue;
+                }
                 char endpoint[256];
                 nvc_make_endpoint(dev->event_area.subscription_address, endpoint, dev);
                 soap *ctx = creat_soap(dev, 0);
@@ -632,7 +695,7 @@ void device::event_thread(uint8_t policy, uint8_t pull) {
                     m_pull_soap = ctx;
                 }
                 if (online() && running())
-                    NVC_Event_PullMsg_Method(dev, ctx, endpoint, this);
+                    failures = NVC_Event_PullMsg_Method(dev, ctx, endpoint, this) == 0 ? 0 : failures + 1;
                 {
                     std::lock_guard<std::mutex> g(m_lock);
                     m_pull_soap = nullptr;
@@ -640,8 +703,23 @@ void device::event_thread(uint8_t policy, uint8_t pull) {
                 nvc_free_soap(ctx);
             } else {
                 wait_event();
-                if (online() && running())
-                    NVC_Event_Renew(dev);
+                if (!online() || !running())
+                    break;
+                // This PC's address moved (a new lease, another network):
+                // the camera would go on posting to the old one.
+                std::string now;
+                const bool moved = route_local_address(m_address, &now) && !now.empty() && now != consumer;
+                if (moved || failures >= kResubscribeAfterFailures) {
+                    if (moved)
+                        consumer = now;
+                    NVC_Event_UnSubscribe(dev);
+                    if (subscribe() == 0) {
+                        failures = 0;
+                        NVC_Event_SetSynchronizationPoint(dev);
+                    }
+                    continue;
+                }
+                failures = NVC_Event_Renew(dev) == 0 ? 0 : failures + 1;
             }
         }
     }
@@ -1038,6 +1116,10 @@ std::string device::stream_owner::password() const {
 std::string device::stream_owner::stream_uri(int channel, int stream) const {
     return m_device.stream_uri(channel, stream);
 }
+bool device::stream_owner::basic_allowed() const {
+    std::lock_guard<std::mutex> g(m_device.m_lock);
+    return m_device.m_basic_allowed;
+}
 
 std::weak_ptr<rtsp_owner> device::owner_ref() {
     // Shares the session's own count: a bridge that reaches its owner keeps
@@ -1084,7 +1166,13 @@ bool device::find_recording(int channel, std::string &uri, int64_t span[2]) {
             // one starts.
             std::lock_guard<std::mutex> search(m_search_lock);
             char area[8] = {};
-            if (NVC_FindRecordings(dev) != 0 || NVC_GetRecordResults(dev) != 0)
+            if (NVC_FindRecordings(dev) != 0)
+                return false;
+            // The search is ended once its results are in: a recorder keeps
+            // only a few open, and each would stay for its keep-alive time.
+            const int results = NVC_GetRecordResults(dev);
+            NVC_EndSearch(dev);
+            if (results != 0)
                 return false;
             // A recording whose replay address the device did not give takes
             // nothing from the one played.
@@ -1155,6 +1243,7 @@ bool device::start_rtsp_live(const onvif_rtsp_live_param &param) {
         std::lock_guard<std::mutex> g(m_lock);
         m_user = param.user ? param.user : "";
         m_password = param.password ? param.password : "";
+        m_basic_allowed = param.basic_allowed != 0;
         if (param.port != 0)
             m_port = param.port;
     }

@@ -111,6 +111,7 @@ private:
         std::string user() const override;
         std::string password() const override;
         std::string stream_uri(int channel, int stream) const override;
+        bool basic_allowed() const override;
 
     private:
         device &m_device;
@@ -163,6 +164,7 @@ private:
     std::string m_address;
     int32_t m_port = -1;
     std::string m_user, m_password;
+    bool m_basic_allowed = false;
     void *m_user_value = nullptr;
     data_callback m_on_data = nullptr;
     status_callback m_on_status = nullptr;

@@ -78,9 +78,9 @@ int NVC_Get_ServiceCapbility(nvc_dev *dev, char output[1]);
 int NVC_Get_Media2ServiceCapbility(nvc_dev *dev, char output[2]);
 int NVC_Get_profiles(nvc_dev *dev);
 int NVC_Get_Profiles2(nvc_dev *dev);
-// Which channel (0-based) a profile token belongs to, -1 for none; the
-// current table is consulted by the MediaProfile rule.
-int nvc_assign_channel(const nvc_dev *dev, const char *token);
+// Which channel (0-based) a profile token belongs to, -1 for none; `table`
+// is the channel table being filled, which the MediaProfile rule groups by.
+int nvc_assign_channel(const nvc_dev *dev, const nvc_channel_entry *table, const char *token);
 // Adds a stream record for a profile the device named `token` to the entry of
 // its channel in `table` (a table of the device's video source count); a
 // token of no channel adds nothing.
@@ -123,6 +123,9 @@ constexpr int kEventRenewTerminationSeconds = 60;
 void nvc_ptz_channel_token(const nvc_dev *dev, int channel, char out[64]);
 void nvc_ptz_profile_token(const nvc_dev *dev, char out[64]);
 void nvc_ptz_config_token(const nvc_dev *dev, char out[64]);
+// The profile a home request of `channel` names: the channel's own, or the
+// first with a PTZ configuration for a channel without profiles.
+void nvc_ptz_home_token(const nvc_dev *dev, int channel, char out[64]);
 int NVC_ContinusMove_PTZ_Operation(nvc_dev *dev, const nvc_ptz_move *move);
 int NVC_RelativeMove_PTZ_Operation(nvc_dev *dev, const nvc_ptz_move *move);
 int NVC_Stop_PTZ_Preset_Operation(nvc_dev *dev, const nvc_ptz_stop *stop);
@@ -141,6 +144,9 @@ int NVC_Move_Focus(nvc_dev *dev, float speed, int channel);
 int NVC_stopMove_Focus(nvc_dev *dev, int channel);
 int NVC_FindRecordings(nvc_dev *dev);
 int NVC_GetRecordResults(nvc_dev *dev);
+// Ends the search FindRecordings opened, so that the recorder frees it at
+// once; 0 without a search open.
+int NVC_EndSearch(nvc_dev *dev);
 int NVC_QueryRemotePlayback(nvc_dev *dev, void *output_area);
 
 // ---- OSD

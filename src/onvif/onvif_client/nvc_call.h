@@ -100,6 +100,11 @@ inline bool nvc_has_text(const char *s, size_t min = 2) { return s && std::strle
 
 // Request pieces more than one service sends.
 
+// The generic 0-to-1 speed spaces of pan/tilt and zoom, the ones every node
+// that takes a speed lists.
+inline constexpr const char *kPtzPanTiltSpeedSpace = "http://www.onvif.org/ver10/tptz/PanTiltSpaces/GenericSpeedSpace";
+inline constexpr const char *kPtzZoomSpeedSpace = "http://www.onvif.org/ver10/tptz/ZoomSpaces/ZoomGenericSpeedSpace";
+
 // A PTZ speed: pan/tilt in `pt_space` and zoom in `z_space`, each part only
 // when asked for.
 tt__PTZSpeed *nvc_ptz_speed(soap *s, float pan, float tilt, float zoom, const char *pt_space, const char *z_space,

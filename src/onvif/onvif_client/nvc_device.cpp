@@ -212,20 +212,24 @@ int NVC_Get_NetworkInterfacesInfo(nvc_dev *dev, nvc_network_info *info) {
         return -1;
     if (ret != 0)
         return ret;
+    // Each of the three is asked even when one before it failed: what the
+    // device does tell is kept, and the first failure is the result.
+    int first = 0;
     int r = NVC_Get_DNS(dev, info->dns);
     if (r != 0) {
         std::printf("[%s]-[%d] ##### Get DNSAddress failed #####\n", "NVC_Get_NetworkInterfacesInfo", __LINE__);
-        return r;
+        first = r;
     }
     r = NVC_Get_HostName(dev, info->host_name);
     if (r != 0) {
         std::printf("[%s]-[%d] ##### Get HostName failed #####\n", "NVC_Get_NetworkInterfacesInfo", __LINE__);
-        return r;
+        if (first == 0)
+            first = r;
     }
     r = NVC_Get_NetworkDefaultGateway(dev, info->gateway);
-    if (r != 0)
-        return r;
-    return ret;
+    if (r != 0 && first == 0)
+        first = r;
+    return first;
 }
 
 int NVC_Set_NetworkInterfacesInfo(nvc_dev *dev, const nvc_network_info *info) {

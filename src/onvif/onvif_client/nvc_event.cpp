@@ -241,8 +241,9 @@ int NVC_Event_PullMsg_Method(nvc_dev *dev, soap *ctx, const char *endpoint, nvc_
                     __LINE__, ctx->error, nvc_fault_code(ctx), nvc_fault_string(ctx));
         return nvc_failure_code(ctx);
     }
-    for (auto it = resp.wsnt__NotificationMessage.rbegin(); it != resp.wsnt__NotificationMessage.rend(); ++it) {
-        const wsnt__NotificationMessageHolderType *m = *it;
+    // In the order the camera gives them, as the pushed ones come: a short
+    // motion pulled as "true" then "false" would otherwise end "on".
+    for (const wsnt__NotificationMessageHolderType *m : resp.wsnt__NotificationMessage) {
         if (!m || !m->Message.__any || !m->Topic || !m->Topic->__item || !session)
             continue;
         session->on_notification(m->Topic->__item, std::strlen(m->Topic->__item), m->Message.__any,

@@ -102,10 +102,34 @@ int ask_stream_uris(nvc_dev *dev, const char *op, const char *xaddr, const char 
 void nvc_add_profile_stream(const nvc_dev *dev, nvc_channel_entry *table, const char *token, const char *vsc_token,
                             const char *vs_token) {
     if (token)
-        append_stream(table, nvc_assign_channel(dev, token), token, vsc_token, vs_token);
+        append_stream(table, nvc_assign_channel(dev, table, token), token, vsc_token, vs_token);
 }
 
-int nvc_assign_channel(const nvc_dev *dev, const char *token_in) {
+namespace {
+
+// "MediaProfile<family><stream>": the hundreds name the camera, the rest
+// its stream. A family keeps to the channel it was first given; a new one
+// takes the first channel still empty in the table being filled, so a
+// device with one profile per camera, or one that lists every main stream
+// before the sub streams, still gets one camera per channel.
+int media_profile_channel(const nvc_channel_entry *table, int channels, int m) {
+    if (!table)
+        return -1;
+    for (int j = 0; j < channels; ++j) {
+        int m2 = 0;
+        if (table[j].count > 0 && std::sscanf(table[j].streams[0].token, "MediaProfile%d", &m2) == 1 &&
+            m / 100 == m2 / 100)
+            return j;
+    }
+    for (int j = 0; j < channels; ++j)
+        if (table[j].count == 0)
+            return j;
+    return -1;
+}
+
+} // namespace
+
+int nvc_assign_channel(const nvc_dev *dev, const nvc_channel_entry *table, const char *token_in) {
     if (!dev || !dev->capabilities || !token_in)
         return -1;
     const nvc_cap_device *d = dev->capabilities->device;
@@ -117,7 +141,7 @@ int nvc_assign_channel(const nvc_dev *dev, const char *token_in) {
     char token[64];
     nvc_copy(token, token_in);
     char rest[64];
-    int a, b, c, e, f, n;
+    int a, b, c, e, f;
 
     const bool p1 = std::sscanf(token, "token:%d/%d/%d/%d/%d/%s", &a, &b, &c, &e, &f, rest) == 6;
     int p2n = 0;
@@ -127,8 +151,8 @@ int nvc_assign_channel(const nvc_dev *dev, const char *token_in) {
     int p4n = 0;
     const bool p4 = std::sscanf(token, "ProfileToken%d", &p4n) == 1;
     int p5m = 0;
-    const bool p5 = std::sscanf(token, "MediaProfile%d", &p5m) == 1;
-    (void)n;
+    if (std::sscanf(token, "MediaProfile%d", &p5m) == 1)
+        return media_profile_channel(table, C, p5m);
 
     for (int j = 0; j < C; ++j) {
         if (p1 && f == j + 1)
@@ -137,17 +161,11 @@ int nvc_assign_channel(const nvc_dev *dev, const char *token_in) {
             return j;
         if (p3 && (p3n <= 100 ? p3n : p3n / 100) == j + 1)
             return j;
-        if (p4 && p4n % C == j + 1)
+        // ProfileToken1 is the first channel's: the numbers run round the
+        // channels from 1, so the last channel gets the multiples of C.
+        if (p4 && p4n > 0 && (p4n - 1) % C == j)
             return j;
-        if (p5) {
-            const nvc_channel_entry *cur = d->current_channels;
-            if (!cur || cur[j].count == 0 || cur[j].count == 1)
-                return j;
-            int m2 = 0;
-            if (std::sscanf(cur[j].streams[0].token, "MediaProfile%d", &m2) == 1 && p5m / 100 == m2 / 100)
-                return j;
-        }
-        if (!p1 && !p2 && !p3 && !p4 && !p5) {
+        if (!p1 && !p2 && !p3 && !p4) {
             char digits[16];
             std::snprintf(digits, sizeof digits, "%d", j);
             if (std::strstr(token, digits))
@@ -293,8 +311,10 @@ int NVC_Get_Profiles2(nvc_dev *dev) {
                 const tt__PTZConfiguration *ptz = p->Configurations ? p->Configurations->PTZ : nullptr;
                 if (p->token) {
                     nvc_copy(rec.media2_token, p->token);
-                    nvc_add_profile_stream(dev, table, p->token, current && vsc ? vsc->token : nullptr,
-                                           current && vsc ? vsc->SourceToken : nullptr);
+                    // A refresh's records name their video sources too: after
+                    // the swap they are the ones alarms and focus are matched by.
+                    nvc_add_profile_stream(dev, table, p->token, vsc ? vsc->token : nullptr,
+                                           vsc ? vsc->SourceToken : nullptr);
                 }
                 if (vsc) {
                     nvc_copy(rec.video_source_config_token, vsc->token);
@@ -316,7 +336,13 @@ int NVC_GetStreamUriNew(nvc_dev *dev) {
         std::printf("[%s]-[%d]: Error: no suche dev, dev:%p\n", "NVC_GetStreamUriNew", __LINE__, (void *)dev);
         return -1;
     }
-    if (!dev->profile_tn || dev->capabilities->device->current_channels[0].count == 0) {
+    // A recorder whose first camera has no profile still streams the others:
+    // only a table with no record at all has nothing to ask for.
+    const nvc_cap_device *d = dev->capabilities->device;
+    bool any = false;
+    for (int ch = 0; ch < d->video_source_count && !any; ++ch)
+        any = d->current_channels[ch].count > 0;
+    if (!dev->profile_tn || (d->video_source_count > 0 && !any)) {
         std::printf("[%s][%d]--->>>Error: Invaild parameter! dev\n", "NVC_GetStreamUriNew", __LINE__);
         return -1;
     }

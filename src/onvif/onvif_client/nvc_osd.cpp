@@ -21,24 +21,31 @@ bool osd_ready(nvc_dev *dev, const void *rec, const char *op, bool check_index, 
     return true;
 }
 
-void read_color(const tt__OSDColor *c, float out[3], int32_t *transparency) {
+void read_color(const tt__OSDColor *c, float out[3], int32_t *transparency, uint8_t *set, char space[64]) {
     if (!c)
         return;
     if (c->Color) {
         out[0] = c->Color->X;
         out[1] = c->Color->Y;
         out[2] = c->Color->Z;
+        nvc_copy(space, 64, c->Color->Colorspace);
+        *set = 1;
     }
     if (c->Transparent)
         *transparency = *c->Transparent;
 }
 
-tt__OSDColor *make_color(soap *s, const float c[3], int32_t transparency) {
+// A colour the device did not name is left out: it keeps its own.
+tt__OSDColor *make_color(soap *s, const float c[3], int32_t transparency, uint8_t set, const char *space) {
+    if (!set)
+        return nullptr;
     auto *oc = soap_new_tt__OSDColor(s);
     oc->Color = soap_new_tt__Color(s);
     oc->Color->X = c[0];
     oc->Color->Y = c[1];
     oc->Color->Z = c[2];
+    if (space[0])
+        oc->Color->Colorspace = soap_strdup(s, space);
     if (transparency != 0) {
         oc->Transparent = soap_new_int(s);
         *oc->Transparent = transparency;
@@ -73,8 +80,9 @@ tt__OSDConfiguration *build(soap *s, const nvc_dev *dev, const nvc_osd *o, int k
         t->FontSize = soap_new_int(s);
         *t->FontSize = o->font_size;
     }
-    t->FontColor = make_color(s, o->font_color, o->font_transparency);
-    t->BackgroundColor = make_color(s, o->background_color, o->background_transparency);
+    t->FontColor = make_color(s, o->font_color, o->font_transparency, o->font_color_set, o->font_colorspace);
+    t->BackgroundColor = make_color(s, o->background_color, o->background_transparency, o->background_color_set,
+                                    o->background_colorspace);
     return c;
 }
 
@@ -126,8 +134,10 @@ int NVC_Get_OSD(nvc_dev *dev, nvc_osd *osd) {
                 nvc_copy(osd->time_format, c->TextString->TimeFormat);
                 if (c->TextString->FontSize)
                     osd->font_size = *c->TextString->FontSize;
-                read_color(c->TextString->FontColor, osd->font_color, &osd->font_transparency);
-                read_color(c->TextString->BackgroundColor, osd->background_color, &osd->background_transparency);
+                read_color(c->TextString->FontColor, osd->font_color, &osd->font_transparency, &osd->font_color_set,
+                           osd->font_colorspace);
+                read_color(c->TextString->BackgroundColor, osd->background_color, &osd->background_transparency,
+                           &osd->background_color_set, osd->background_colorspace);
             }
             return 0;
         });
@@ -169,8 +179,10 @@ int NVC_Get_OSDs(nvc_dev *dev, std::vector<nvc_osd> *list) {
                         nvc_copy(o.time_format, t->TimeFormat);
                         if (t->FontSize)
                             o.font_size = *t->FontSize;
-                        read_color(t->FontColor, o.font_color, &o.font_transparency);
-                        read_color(t->BackgroundColor, o.background_color, &o.background_transparency);
+                        read_color(t->FontColor, o.font_color, &o.font_transparency, &o.font_color_set,
+                                   o.font_colorspace);
+                        read_color(t->BackgroundColor, o.background_color, &o.background_transparency,
+                                   &o.background_color_set, o.background_colorspace);
                     }
                 }
                 list->push_back(o);

@@ -10,8 +10,17 @@ namespace {
 
 const char *kPanTiltVelocity = "http://www.onvif.org/ver10/tptz/PanTiltSpaces/VelocityGenericSpace";
 const char *kZoomVelocity = "http://www.onvif.org/ver10/tptz/ZoomSpaces/VelocityGenericSpace";
-const char *kPanTiltDegrees = "http://www.onvif.org/ver10/tptz/PanTiltSpaces/SpeedSpaceDegrees";
-const char *kZoomMillimeter = "http://www.onvif.org/ver10/tptz/ZoomSpaces/VelocitySpaceMillimeter";
+
+// The Speed of a go-to or home request: none when the caller names none, so
+// that the camera moves at the default speed of its configuration (a node
+// without speed spaces takes no Speed at all); a speed given is one of the
+// generic speed spaces.
+tt__PTZSpeed *goto_speed(soap *s, float pan, float tilt, float zoom) {
+    const bool pan_tilt = std::fabs(pan) > 0.01f || std::fabs(tilt) > 0.01f, with_zoom = zoom > 0.01f;
+    if (!pan_tilt && !with_zoom)
+        return nullptr;
+    return nvc_ptz_speed(s, pan, tilt, zoom, kPtzPanTiltSpeedSpace, kPtzZoomSpeedSpace, pan_tilt, with_zoom);
+}
 
 const char *ptz_xaddr(const nvc_dev *dev) {
     return dev && dev->capabilities && dev->capabilities->ptz ? dev->capabilities->ptz->xaddr : nullptr;
@@ -117,15 +126,26 @@ void nvc_ptz_config_token(const nvc_dev *dev, char out[64]) {
     out[0] = '\0';
     if (!dev || !dev->profile_tn || dev->profile_count < 1)
         return;
+    // GetConfiguration names a configuration, whichever media service the
+    // profiles were read through: a node token is refused by the camera.
     for (int i = 0; i < dev->profile_count; ++i) {
         const nvc_profile &p = dev->profile_tn[i];
         if (p.ptz_config_token[0]) {
-            nvc_copy(out, 64, p.media2_token[0] ? p.ptz_config_token : p.ptz_node_token);
+            nvc_copy(out, 64, p.ptz_config_token);
             return;
         }
     }
-    const nvc_profile &first = dev->profile_tn[0];
-    nvc_copy(out, 64, first.media_token[0] ? first.ptz_node_token : first.ptz_config_token);
+}
+
+void nvc_ptz_home_token(const nvc_dev *dev, int channel, char out[64]) {
+    out[0] = '\0';
+    if (!dev || !dev->capabilities)
+        return;
+    const nvc_cap_device *d = dev->capabilities->device;
+    if (channel >= 0 && channel < d->video_source_count && d->current_channels && d->current_channels[channel].count > 0)
+        nvc_ptz_channel_token(dev, channel, out);
+    else
+        nvc_ptz_profile_token(dev, out);
 }
 
 int NVC_ContinusMove_PTZ_Operation(nvc_dev *dev, const nvc_ptz_move *move) {
@@ -236,8 +256,7 @@ int NVC_Goto_PTZ_Preset_Operation(nvc_dev *dev, const nvc_preset *preset) {
         dev, preset->channel, "NVC_Goto_PTZ_Preset_Operation", soap_call___tptz__GotoPreset,
         [&](soap *s, _tptz__GotoPreset &req) {
             req.PresetToken = preset_token;
-            req.Speed = nvc_ptz_speed(s, preset->pan_speed, preset->tilt_speed, preset->zoom_speed, kPanTiltDegrees,
-                                      kZoomMillimeter, true, preset->zoom_speed > 0.01f);
+            req.Speed = goto_speed(s, preset->pan_speed, preset->tilt_speed, preset->zoom_speed);
         },
         [](const _tptz__GotoPresetResponse &) {
             std::printf(" ##### Goto the preset success! #####\n");
@@ -248,16 +267,16 @@ int NVC_Goto_PTZ_Preset_Operation(nvc_dev *dev, const nvc_preset *preset) {
 int NVC_GotoHomePosition(nvc_dev *dev, const nvc_ptz_move *move) {
     if (!check(dev, move, "NVC_GotoHomePosition") || !ready(dev))
         return -1;
+    // The channel's camera goes home, not the recorder's first PTZ camera.
     char token[64];
-    nvc_ptz_profile_token(dev, token);
+    nvc_ptz_home_token(dev, move->channel, token);
     _tptz__GotoHomePosition req;
     _tptz__GotoHomePositionResponse resp;
     return nvc_call(
         dev, ptz_xaddr(dev), "NVC_GotoHomePosition",
         [&](soap *s, const char *ep) {
             req.ProfileToken = token;
-            req.Speed = nvc_ptz_speed(s, move->pan, move->tilt, move->zoom, kPanTiltDegrees, kZoomMillimeter, true,
-                                      move->zoom > 0.01f);
+            req.Speed = goto_speed(s, move->pan, move->tilt, move->zoom);
             return soap_call___tptz__GotoHomePosition(s, ep, nullptr, &req, &resp);
         },
         [](soap *) { return 0; });
@@ -384,12 +403,10 @@ int NVC_Control_PTZ_Operation(nvc_dev *dev, nvc_ptz_cmd *cmd) {
         r = stop();
         break;
     case 20: {
-        nvc_ptz_config c{};
-        r = NVC_Get_PTZConfiguration(dev, &c);
-        if (r == 0) {
-            nvc_ptz_move m{c.pan_speed, c.tilt_speed, c.zoom_speed, cmd->channel};
-            r = NVC_GotoHomePosition(dev, &m);
-        }
+        // No speed: the camera goes home at its configuration's default speed,
+        // which needs no reading of the configuration first.
+        nvc_ptz_move m{0, 0, 0, cmd->channel};
+        r = NVC_GotoHomePosition(dev, &m);
         break;
     }
     case 24: {

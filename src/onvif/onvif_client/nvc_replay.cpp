@@ -2,8 +2,10 @@
 
 #include "nvc_call.h"
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -94,9 +96,10 @@ int NVC_FindRecordings(nvc_dev *dev) {
         return -1;
     _tse__FindRecordings req;
     tt__SearchScope scope; // empty: every recording
-    int max_matches = 1;
+    // No MaxMatches: a recorder keeps one recording per camera, and a search
+    // that stopped at the first one would leave every other channel without
+    // playback.
     req.Scope = &scope;
-    req.MaxMatches = &max_matches;
     req.KeepAliveTime = 60000;
     _tse__FindRecordingsResponse resp;
     return nvc_call(
@@ -109,6 +112,65 @@ int NVC_FindRecordings(nvc_dev *dev) {
         });
 }
 
+namespace {
+
+// What one search has handed out so far.
+struct found_recordings {
+    std::vector<std::array<char, 64>> tokens, sources;
+    std::vector<std::array<int64_t, 2>> spans;
+
+    void add(const tt__RecordingInformation *ri) {
+        std::array<char, 64> token{}, source{};
+        std::array<int64_t, 2> span{};
+        if (ri) {
+            nvc_copy(token.data(), 64, ri->RecordingToken);
+            if (ri->Source && ri->Source->SourceId)
+                nvc_copy(source.data(), 64, ri->Source->SourceId);
+            if (ri->EarliestRecording)
+                span[0] = int64_t(*ri->EarliestRecording);
+            if (ri->LatestRecording)
+                span[1] = int64_t(*ri->LatestRecording);
+        }
+        tokens.push_back(token);
+        sources.push_back(source);
+        spans.push_back(span);
+    }
+
+    // Replaces the context's lists; false when they cannot be made.
+    bool store(nvc_cap_recording_search *rs) const {
+        const size_t n = tokens.size();
+        auto *t = static_cast<char(*)[64]>(std::calloc(n ? n : 1, 64));
+        auto *so = static_cast<char(*)[64]>(std::calloc(n ? n : 1, 64));
+        auto *sp = static_cast<int64_t(*)[2]>(std::calloc(n ? n : 1, sizeof(int64_t[2])));
+        if (!t || !so || !sp) {
+            std::free(t);
+            std::free(so);
+            std::free(sp);
+            return false;
+        }
+        for (size_t i = 0; i < n; ++i) {
+            std::memcpy(t[i], tokens[i].data(), 64);
+            std::memcpy(so[i], sources[i].data(), 64);
+            sp[i][0] = spans[i][0];
+            sp[i][1] = spans[i][1];
+        }
+        std::free(rs->recording_tokens);
+        std::free(rs->recording_sources);
+        std::free(rs->recording_spans);
+        rs->recording_tokens = t;
+        rs->recording_sources = so;
+        rs->recording_spans = sp;
+        rs->recording_count = static_cast<int32_t>(n);
+        return true;
+    }
+};
+
+// Answers asked of one search: each hands out only the results not handed
+// out before, and a recorder may hand them out a few at a time.
+constexpr int kSearchRounds = 16;
+
+} // namespace
+
 int NVC_GetRecordResults(nvc_dev *dev) {
     if (!dev) {
         std::printf("[%s]-[%d]: Error: no suche dev,dev:%p\n", "NVC_GetRecordResults", __LINE__, (void *)dev);
@@ -117,49 +179,66 @@ int NVC_GetRecordResults(nvc_dev *dev) {
     nvc_cap_recording_search *rs = dev->capabilities ? dev->capabilities->recording_search : nullptr;
     if (!dev->profile_tn || !rs || !nvc_has_text(rs->xaddr, 1) || !rs->search_token[0])
         return -1;
-    _tse__GetRecordingSearchResults req;
-    int min_results = 1, max_results = 500;
-    xsd__duration wait = 20000;
-    req.SearchToken = rs->search_token;
-    req.MinResults = &min_results;
-    req.MaxResults = &max_results;
-    req.WaitTime = &wait;
-    _tse__GetRecordingSearchResultsResponse resp;
-    return nvc_call(
-        dev, rs->xaddr, "NVC_GetRecordResults",
-        [&](soap *s, const char *ep) { return soap_call___tse__GetRecordingSearchResults(s, ep, nullptr, &req, &resp); },
-        [&](soap *) {
-            if (!resp.ResultList || resp.ResultList->SearchState != tt__SearchState__Completed)
+    found_recordings found;
+    bool completed = false;
+    for (int round = 0; round < kSearchRounds && !completed; ++round) {
+        _tse__GetRecordingSearchResults req;
+        int min_results = 1, max_results = 500;
+        xsd__duration wait = 20000;
+        req.SearchToken = rs->search_token;
+        req.MinResults = &min_results;
+        req.MaxResults = &max_results;
+        req.WaitTime = &wait;
+        _tse__GetRecordingSearchResultsResponse resp;
+        size_t handed = 0;
+        const int r = nvc_call(
+            dev, rs->xaddr, "NVC_GetRecordResults",
+            [&](soap *s, const char *ep) {
+                return soap_call___tse__GetRecordingSearchResults(s, ep, nullptr, &req, &resp);
+            },
+            [&](soap *) {
+                if (!resp.ResultList)
+                    return 0;
+                handed = resp.ResultList->RecordingInformation.size();
+                for (const tt__RecordingInformation *ri : resp.ResultList->RecordingInformation)
+                    found.add(ri);
+                completed = resp.ResultList->SearchState == tt__SearchState__Completed;
                 return 0;
-            const size_t n = resp.ResultList->RecordingInformation.size();
-            auto *tokens = static_cast<char(*)[64]>(std::calloc(n ? n : 1, 64));
-            auto *sources = static_cast<char(*)[64]>(std::calloc(n ? n : 1, 64));
-            auto *spans = static_cast<int64_t(*)[2]>(std::calloc(n ? n : 1, sizeof(int64_t[2])));
-            if (!tokens || !sources || !spans) {
-                std::free(tokens);
-                std::free(sources);
-                std::free(spans);
-                return -1;
-            }
-            for (size_t i = 0; i < n; ++i)
-                if (const tt__RecordingInformation *ri = resp.ResultList->RecordingInformation[i]) {
-                    nvc_copy(tokens[i], ri->RecordingToken);
-                    if (ri->Source && ri->Source->SourceId)
-                        nvc_copy(sources[i], ri->Source->SourceId);
-                    if (ri->EarliestRecording)
-                        spans[i][0] = int64_t(*ri->EarliestRecording);
-                    if (ri->LatestRecording)
-                        spans[i][1] = int64_t(*ri->LatestRecording);
-                }
-            std::free(rs->recording_tokens);
-            std::free(rs->recording_sources);
-            std::free(rs->recording_spans);
-            rs->recording_tokens = tokens;
-            rs->recording_sources = sources;
-            rs->recording_spans = spans;
-            rs->recording_count = static_cast<int32_t>(n);
-            return 0;
-        });
+            });
+        if (r != 0)
+            return r;
+        // Still searching, and nothing came within the wait: the lists the
+        // last search left are kept rather than cut to a part.
+        if (!completed && handed == 0)
+            break;
+    }
+    if (!completed)
+        return 0;
+    return found.store(rs) ? 0 : -1;
+}
+
+int NVC_EndSearch(nvc_dev *dev) {
+    if (!dev) {
+        std::printf("[%s]-[%d]: Error: no suche dev,dev:%p\n", "NVC_EndSearch", __LINE__, (void *)dev);
+        return -1;
+    }
+    nvc_cap_recording_search *rs = dev->capabilities ? dev->capabilities->recording_search : nullptr;
+    if (!rs || !rs->search_token[0])
+        return 0;
+    if (!nvc_has_text(rs->xaddr, 1))
+        return -1;
+    char token[64];
+    nvc_copy(token, rs->search_token);
+    // The token is spent whatever the answer: a recorder that missed the end
+    // lets the search go when its keep-alive time is up.
+    rs->search_token[0] = '\0';
+    _tse__EndSearch req;
+    req.SearchToken = token;
+    _tse__EndSearchResponse resp;
+    return nvc_call(
+        dev, rs->xaddr, "NVC_EndSearch",
+        [&](soap *s, const char *ep) { return soap_call___tse__EndSearch(s, ep, nullptr, &req, &resp); },
+        [](soap *) { return 0; });
 }
 
 int NVC_QueryRemotePlayback(nvc_dev *dev, void *output_area) {

@@ -8,9 +8,6 @@
 
 namespace {
 
-const char *kTourPanTiltSpace = "http://www.onvif.org/ver10/tptz/PanTiltSpaces/GenericSpeedSpace";
-const char *kTourZoomSpace = "http://www.onvif.org/ver10/tptz/ZoomSpaces/ZoomGenericSpeedSpace";
-
 bool tour_ready(nvc_dev *dev, const void *rec, const char *op) {
     if (!dev || !rec) {
         std::printf("[%s]-[%d]: Error: no suche dev,dev:%p\n", op, __LINE__, (void *)dev);
@@ -138,8 +135,8 @@ int NVC_ModifyPresetTour(nvc_dev *dev, const nvc_preset_tour *tour, int channel)
                 sp->PresetDetail->PresetToken = soap_strdup(s, spot.token);
                 sp->StayTime = soap_new_xsd__duration(s);
                 *sp->StayTime = static_cast<LONG64>(spot.stay) * 1000;
-                sp->Speed = nvc_ptz_speed(s, spot.pan_speed, spot.tilt_speed, spot.zoom_speed, kTourPanTiltSpace,
-                                          kTourZoomSpace, true, true);
+                sp->Speed = nvc_ptz_speed(s, spot.pan_speed, spot.tilt_speed, spot.zoom_speed, kPtzPanTiltSpeedSpace,
+                                          kPtzZoomSpeedSpace, true, true);
                 t->TourSpot.push_back(sp);
             }
             req.PresetTour = t;

@@ -277,6 +277,12 @@ struct nvc_osd {
     char plain_text[1024];
     float background_color[3];
     int32_t background_transparency;
+    // Whether the device named each colour, and in which colour space: a
+    // colour it did not name is not sent back (the device keeps its own),
+    // and one it named goes back in its own space.
+    uint8_t font_color_set, background_color_set;
+    char font_colorspace[64];
+    char background_colorspace[64];
 };
 
 struct nvc_preset_tour {

@@ -197,13 +197,14 @@ void nvc_make_endpoint(const char *xaddr, char endpoint[256], const nvc_dev *dev
     if (!endpoint)
         return;
     endpoint[0] = '\0';
-    if (!xaddr || !dev)
+    if (!xaddr || !dev || !*xaddr)
         return;
+    // Every call of a service carries the device's credentials, so it goes
+    // to the address and port the operator gave, whatever host the device
+    // names: an address without a path is the device's root.
     char path[256];
-    if (!nvc_xaddr_path(xaddr, path, sizeof path)) {
-        nvc_copy(endpoint, 256, xaddr);
-        return;
-    }
+    if (!nvc_xaddr_path(xaddr, path, sizeof path))
+        path[0] = '\0';
     const bool v6 = is_ipv6(dev->address);
     const int port = dev->https ? dev->https_port : dev->http_port;
     const char *fmt = dev->https ? (v6 ? "https://[%s]:%d/%s" : "https://%s:%d/%s")

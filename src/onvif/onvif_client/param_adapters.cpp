@@ -2,12 +2,13 @@
 
 #include "device.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <random>
 #include <string>
+#include <vector>
 
 namespace yd_onvifs {
 
@@ -128,10 +129,11 @@ public:
             auto *rec = static_cast<network_record *>(p->io);
             std::memset(rec, 0, sizeof *rec);
             nvc_network_info net{};
-            // A failed read leaves zeros where the address would be: the
-            // record is still filled with what arrived, but the query fails,
-            // so that nobody shows or writes back 0.0.0.0 as the address.
-            const int ri = NVC_Get_NetworkInterfacesInfo(ctx, &net);
+            // The record is filled with what arrived. Without an address the
+            // query fails, so that nobody shows or writes back 0.0.0.0; a
+            // device that only refuses its DNS, host name or gateway still
+            // shows its address and ports.
+            NVC_Get_NetworkInterfacesInfo(ctx, &net);
             dotted(net.address, rec->address);
             dotted(net.gateway, rec->gateway);
             dotted(net.dns, rec->dns);
@@ -151,7 +153,7 @@ public:
                 rec->https_port = static_cast<uint32_t>(np.https_port);
                 rec->protocol_rtsp_port = static_cast<uint16_t>(np.rtsp_port);
             }
-            return ri == 0 && r == 0;
+            return net.address[0] != '\0' && r == 0;
         });
     }
 
@@ -233,31 +235,72 @@ public:
 
 const char *kDateFormats[] = {"MM/dd/yyyy", "yyyy/MM/dd", "dd/MM/yyyy", "yyyy-MM-dd"};
 
-std::string new_osd_token() {
-    std::minstd_rand rng(static_cast<unsigned>(std::time(nullptr)));
-    const unsigned r1 = rng(), r2 = rng();
-    return "osdtoken_" + std::to_string((r2 % 1000) + (r1 % 10000) + 300);
+// The modes the query reports for an OSD's formats: a date format the page
+// has no mode for shows as mode 0.
+uint8_t date_mode_of(const nvc_osd &o) {
+    for (uint8_t m = 0; m < 4; ++m)
+        if (!std::strcmp(o.date_format, kDateFormats[m]))
+            return m;
+    return 0;
+}
+uint8_t time_mode_of(const nvc_osd &o) {
+    return !std::strcmp(o.time_format, "hh:mm:ss tt") || !std::strcmp(o.time_format, "HH:mm:ss tt");
+}
+
+// A token for an OSD this program creates, "osdtoken_<n>": never one the
+// device lists, nor one given before in this run (a save that creates both
+// texts proposes two different ones).
+std::string new_osd_token(const std::vector<nvc_osd> &listed) {
+    static std::atomic<unsigned> next{static_cast<unsigned>(std::time(nullptr))};
+    for (;;) {
+        const std::string token = "osdtoken_" + std::to_string(300 + next++ % 11000);
+        bool taken = false;
+        for (const nvc_osd &o : listed)
+            taken = taken || token == o.token;
+        if (!taken)
+            return token;
+    }
+}
+
+// The page hands a position back through its view's pixels, which moves it
+// by a few units even when nobody dragged it.
+constexpr int kOsdMoveTolerance = 8;
+
+// Writes the record's position into `o`: the OSD's own position (type and
+// place) stays while the record shows it where the device has it, and a
+// position moved on the page is sent as a custom one, the only type whose
+// place the device follows.
+void place_osd(nvc_osd &o, const nvc_osd *was, uint16_t rx, uint16_t ry) {
+    if (was) {
+        uint16_t x = 0, y = 0;
+        osd_to_record(was->x, was->y, &x, &y);
+        if (std::abs(int(rx) - int(x)) <= kOsdMoveTolerance && std::abs(int(ry) - int(y)) <= kOsdMoveTolerance)
+            return;
+    }
+    osd_from_record(rx, ry, &o.x, &o.y);
+    nvc_copy(o.position_type, "Custom");
 }
 
 // Brings one OSD text of the device in line with the record: `found` (the
-// device's text, or null) is rewritten from `base` when it is to be shown and
-// deleted when not; a text to be shown that the device lacks is created with
-// a new token at a custom position. `fill` writes the record's part; `kind`
-// is 0 for the date text, 1 for the name. True when the call (if any) worked.
+// device's text, or null) is rewritten from a copy of itself when it is to be
+// shown and deleted when not; a text to be shown that the device lacks is
+// created with a new token. `fill(osd, found)` writes the record's part;
+// `kind` is 0 for the date text, 1 for the name. True when the call (if any)
+// worked.
 template <typename Fill>
-bool sync_osd(nvc_dev *ctx, const nvc_osd *found, nvc_osd base, bool show, int kind, Fill fill) {
+bool sync_osd(nvc_dev *ctx, const std::vector<nvc_osd> &listed, const nvc_osd *found, bool show, int kind, Fill fill) {
     if (found && show) {
-        fill(base);
-        return NVC_Set_OSD(ctx, &base, kind) == 0;
+        nvc_osd o = *found;
+        fill(o, found);
+        return NVC_Set_OSD(ctx, &o, kind) == 0;
     }
     if (found)
         return NVC_Del_OSD(ctx, found) == 0;
     if (!show)
         return true;
     nvc_osd o{};
-    nvc_copy(o.token, new_osd_token().c_str());
-    nvc_copy(o.position_type, "Custom");
-    fill(o);
+    nvc_copy(o.token, new_osd_token(listed).c_str());
+    fill(o, nullptr);
     return NVC_Cre_OSD(ctx, &o, kind) == 0;
 }
 
@@ -291,7 +334,7 @@ public:
                     for (uint8_t m = 0; m < 4; ++m)
                         if (!std::strcmp(o.date_format, kDateFormats[m]))
                             date_mode = m;
-                    time_mode = !std::strcmp(o.time_format, "hh:mm:ss tt") || !std::strcmp(o.time_format, "HH:mm:ss tt");
+                    time_mode = time_mode_of(o);
                     osd_to_record(o.x, o.y, &rec.time_x, &rec.time_y);
                     rec.show_time = 1;
                     ++taken;
@@ -323,30 +366,29 @@ public:
             }
             bool ok = true;
             const int date_mode = rec->modes >> 4, time_mode = rec->modes & 0x0f;
-            auto fill_time = [&](nvc_osd &o) {
-                osd_from_record(rec->time_x, rec->time_y, &o.x, &o.y);
+            // A format whose mode the operator left as the page showed it is
+            // the device's own, kept as it is: a format the page has no mode
+            // for (dd-MM-yyyy, say) is not rewritten by a change of the name.
+            auto fill_time = [&](nvc_osd &o, const nvc_osd *was) {
+                place_osd(o, was, rec->time_x, rec->time_y);
                 nvc_copy(o.text_type, "DateAndTime");
-                nvc_copy(o.time_format, time_mode == 1 ? "hh:mm:ss tt" : "HH:mm:ss");
-                nvc_copy(o.date_format, date_mode < 4 ? kDateFormats[date_mode] : "");
+                if (!was || time_mode != time_mode_of(*was))
+                    nvc_copy(o.time_format, time_mode == 1 ? "hh:mm:ss tt" : "HH:mm:ss");
+                if (!was || date_mode != date_mode_of(*was))
+                    nvc_copy(o.date_format, date_mode < 4 ? kDateFormats[date_mode] : "");
             };
-            // The date text is rewritten from the one read; the name text
-            // from its token, channel and position type only.
-            ok = sync_osd(ctx, date, date ? *date : nvc_osd{}, rec->show_time, 0, fill_time) && ok;
-            auto fill_name = [&](nvc_osd &o) {
-                osd_from_record(rec->name_x, rec->name_y, &o.x, &o.y);
+            ok = sync_osd(ctx, list, date, rec->show_time, 0, fill_time) && ok;
+            // The name text keeps what the device has (colours, size) and
+            // gets the record's text.
+            auto fill_name = [&](nvc_osd &o, const nvc_osd *was) {
+                place_osd(o, was, rec->name_x, rec->name_y);
                 nvc_copy(o.text_type, "Plain");
                 char name[41];
                 std::memcpy(name, rec->name, 40);
                 name[40] = '\0';
                 nvc_copy(o.plain_text, name);
             };
-            nvc_osd name_base{};
-            if (plain) {
-                nvc_copy(name_base.token, plain->token);
-                name_base.profile_index = plain->profile_index;
-                nvc_copy(name_base.position_type, plain->position_type);
-            }
-            ok = sync_osd(ctx, plain, name_base, rec->show_name, 1, fill_name) && ok;
+            ok = sync_osd(ctx, list, plain, rec->show_name, 1, fill_name) && ok;
             return ok;
         });
     }

@@ -17,7 +17,10 @@ struct onvif_connect_param {
     int32_t port;
     const char *user;
     const char *password;
-    uint8_t reserved1[8];
+    // Not 0: the operator let this device answer a Basic challenge (the
+    // password in clear) on links without TLS.
+    uint8_t basic_allowed;
+    uint8_t reserved1[7];
     int32_t reserved2;
     void *user_value;
     int32_t reserved3;
@@ -121,7 +124,8 @@ struct onvif_playback_param {
 struct onvif_rtsp_live_param {
     const char *url;
     uint16_t port;
-    uint8_t spare1[6];
+    uint8_t basic_allowed; // as in onvif_connect_param
+    uint8_t spare1[5];
     const char *user;
     const char *password;
     int32_t channel;

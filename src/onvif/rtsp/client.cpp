@@ -56,6 +56,11 @@ int client_impl::processes_started() const
     return read_on(strand_, [this] { return processes_started_; });
 }
 
+std::string client_impl::current_port() const
+{
+    return read_on(strand_, [this] { return params_.port; });
+}
+
 int client_impl::current_transport() const
 {
     return read_on(strand_, [this] { return params_.transport; });
@@ -126,10 +131,13 @@ void client_impl::on_report(error_type reason)
         process_.reset();
     }
     if (params_.transport == transport_http || params_.transport == transport_https) {
-        // Fall back to RTSP over TCP, on the port the caller configured.
+        // Fall back to plain RTSP on the RTSP port: the tunnel's port is the
+        // web server's (80 or 443), which answers RTSP with HTTP, so a retry
+        // there failed every 5 s for ever.
         RTSP_LOG(k_op_impl + "on_report", "chn%1%-stream%2% wrong over http, try to connect over tcp", channel_,
                  stream_id_);
         params_.transport = transport_tcp;
+        params_.port = settings().tunnel_fallback_port;
     }
     reconnect_timer_.expires_after(delay);
     auto self = shared_from_this();

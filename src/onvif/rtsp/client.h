@@ -29,6 +29,7 @@ public:
     // the strand, so they are read there.
     int processes_started() const;
     int current_transport() const;
+    std::string current_port() const;
 
 private:
     void init_connect();

@@ -69,8 +69,13 @@ public:
         std::string host;
         std::string port;
         std::string path;
+        // Empty both on a connection to a host that is not the device's own:
+        // then no challenge is answered at all.
         std::string user;
         std::string password;
+        // A Basic challenge (the password in clear) is answered only inside
+        // TLS, or on plain links when the operator allowed it for the device.
+        bool basic_allowed = false;
         int transport = transport_tcp;
         uint8_t frame_rate = 25;
         uint8_t channel = 0;

@@ -39,6 +39,7 @@ struct client_settings {
     std::chrono::milliseconds watchdog_tick{1000}; // ten ticks without data end a connection
     std::chrono::milliseconds keepalive_second{1000}; // the unit of the keep-alive intervals
     std::chrono::milliseconds rtcp_interval{5000};
+    std::string tunnel_fallback_port{"554"};      // where a failed HTTP(S) tunnel retries, over plain RTSP
     std::string tls_ca_file;                      // empty: the system trust store
 };
 client_settings &settings();

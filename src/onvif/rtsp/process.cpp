@@ -222,10 +222,24 @@ void process::step_setup_audio()
 {
     if (!params_.audio || !message_.info.audio.enabled)
         return step_play();
-    send_request(send_order::setup_audio, false, [this] {
-        await_answer([this] {
-            if (message_.check_setup(false) != 0)
+    // The video session as it stands: an audio answer without a session of
+    // its own would clear it.
+    const std::string session = message_.info.session;
+    const uint32_t timeout = message_.info.timeout;
+    send_request(send_order::setup_audio, false, [this, session, timeout] {
+        await_answer([this, session, timeout] {
+            if (message_.check_setup(false) == 0)
+                return step_play();
+            // A talk-only session is its audio; a camera that lists an audio
+            // track it will not set up (audio switched off, no microphone on
+            // that channel) still plays its picture.
+            if (talk_only_)
                 return close(error_type::response);
+            RTSP_LOG(k_op_proc + "step_setup_audio", "chn%1%-stream%2% audio refused, video alone", channel_,
+                     stream_id_);
+            message_.info.audio.enabled = false;
+            message_.info.session = session;
+            message_.info.timeout = timeout;
             step_play();
         });
     });

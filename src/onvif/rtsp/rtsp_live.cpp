@@ -80,8 +80,11 @@ rtsp::connect_param rtsp_live::open_param(const std::string &host, const std::st
     p.host = host;
     p.port = port;
     p.path = target;
-    p.user = owner.user();
-    p.password = owner.password();
+    if (!secondary) {
+        p.user = owner.user();
+        p.password = owner.password();
+        p.basic_allowed = owner.basic_allowed();
+    }
     p.transport = rtsp::transport_tcp;
     p.frame_rate = 25;
     p.channel = static_cast<uint8_t>(live_.channel);
@@ -121,8 +124,13 @@ void rtsp_live::start(kind k, const std::string &given_url)
         url = url_.empty() ? owner->stream_uri(live_.channel, live_.stream) : url_;
     else
         url = url_.empty() ? given_url : url_;
-    if (url.empty())
+    if (url.empty()) {
+        // No URI for this stream (a sub stream the camera has no profile
+        // for): nothing opens, and the caller's cell is told so rather than
+        // waiting for ever.
+        report_unopened(k == kind::playback);
         return;
+    }
     std::string host, port, target;
     if (!split_rtsp_url(url, host, port, target)) {
         report_unopened(k == kind::playback);
@@ -217,6 +225,7 @@ void rtsp_live::halt()
         primary_won_ = secondary_won_ = false;
         secondary_param_known_ = secondary_param_reported_ = false;
         primary_connected_held_ = secondary_connected_held_ = false;
+        primary_failed_ = secondary_failed_ = secondary_refused_ = false;
     }
     if (a)
         a->stop();
@@ -392,17 +401,35 @@ void rtsp_live::on_connect_state(rtsp::client::connect_state state, bool seconda
             playback_.on_state(replay_code, playback_.user);
         return;
     }
-    // Refused credentials end the stream before any media: they are reported
-    // whatever connection won, so the caller learns why nothing comes.
-    if (live_.on_state && (won || state == rtsp::client::RTSP_CONNECT_ERR_USRPSW || !dual_)) {
+    // The device's credentials refused end the stream before any media: they
+    // are reported before a connection won, so the caller learns why nothing
+    // comes. The second connection had none to give: its refusal only ends it.
+    const bool refused = state == rtsp::client::RTSP_CONNECT_ERR_USRPSW && !secondary;
+    if (live_.on_state && (won || refused || !dual_)) {
         live_.on_state(code, live_.user);
         return;
     }
     // Both connections of a race open before either has a picture: the
     // winner's opening is reported once it has won.
-    std::lock_guard<std::mutex> g(lock_);
-    bool &held = secondary ? secondary_connected_held_ : primary_connected_held_;
-    held = state == rtsp::client::RTSP_CONNECT_SUCC;
+    bool both_failed = false;
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        bool &held = secondary ? secondary_connected_held_ : primary_connected_held_;
+        held = state == rtsp::client::RTSP_CONNECT_SUCC;
+        // Neither connection has a picture, so neither state reaches the
+        // caller; once both have failed since the last report, the stream
+        // failed as a single connection's would (each retries by itself).
+        // The second connection's refusal ends it for good.
+        if (secondary && state == rtsp::client::RTSP_CONNECT_ERR_USRPSW)
+            secondary_refused_ = true;
+        bool &failed = secondary ? secondary_failed_ : primary_failed_;
+        failed = state != rtsp::client::RTSP_CONNECT_SUCC;
+        both_failed = primary_failed_ && (secondary_failed_ || secondary_refused_) && !primary_won_ && !secondary_won_;
+        if (both_failed)
+            primary_failed_ = secondary_failed_ = false;
+    }
+    if (both_failed && live_.on_state)
+        live_.on_state(code_link_lost, live_.user);
 }
 
 void rtsp_live::on_race_won(bool secondary)

@@ -64,6 +64,8 @@ public:
     virtual std::string password() const = 0;
     // The RTSP URI of a channel's stream; empty when the indexes are out of range.
     virtual std::string stream_uri(int channel, int stream) const = 0;
+    // The operator let this device answer a Basic challenge outside TLS.
+    virtual bool basic_allowed() const { return false; }
 };
 
 enum bridge_code : int {
@@ -119,10 +121,12 @@ private:
     void start(kind k, const std::string &given_url);
     // stop() without ending a replay: what a start and a session loss use.
     void halt();
-    // The stream's URL did not parse: 305 for a replay's caller, 203 for a
-    // live stream's, unless the caller has stopped or started the bridge
-    // again by then.
+    // The stream has no URL, or it did not parse: 305 for a replay's
+    // caller, 203 for a live stream's, unless the caller has stopped or
+    // started the bridge again by then.
     void report_unopened(bool replay);
+    // The secondary connection of a race goes to the host the stream URI
+    // names, which is not the device's: it carries no credentials.
     rtsp::connect_param open_param(const std::string &host, const std::string &port, const std::string &target,
                                    const rtsp_owner &owner, bool secondary);
     void on_frames(const hl::frame_record &frame, bool secondary);
@@ -145,6 +149,10 @@ private:
     bool secondary_param_known_ = false, secondary_param_reported_ = false;
     // A connection of the race opened before it had won (under lock_).
     bool primary_connected_held_ = false, secondary_connected_held_ = false;
+    // A connection of the race failed before either had a picture, since
+    // the last 203 of the race (under lock_); the second connection was
+    // refused, which ends it.
+    bool primary_failed_ = false, secondary_failed_ = false, secondary_refused_ = false;
     std::atomic<bool> running_{false};
     std::weak_ptr<rtsp_owner> owner_;
     std::mutex lock_;

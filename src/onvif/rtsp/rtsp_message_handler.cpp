@@ -679,12 +679,25 @@ void message_handler::save_challenge()
 
 void message_handler::build_authorization(const std::string &method, const std::string &uri)
 {
-    if (challenge_.empty())
+    // A connection without credentials (to another host than the device's)
+    // answers no challenge: not even a digest of empty ones.
+    if (challenge_.empty() || (params.user.empty() && params.password.empty()))
         return;
     auto chosen = choose_challenge(challenge_);
     if (chosen.basic) {
-        if (authorization_.empty() && !chosen.text.empty())
-            authorization_ = basic_authorization(params.user, params.password);
+        if (!authorization_.empty() || chosen.text.empty())
+            return;
+        // Basic hands the password itself to whoever reads the link.
+        if (params.transport != transport_https && !params.basic_allowed) {
+            if (!basic_refused_)
+                RTSP_LOG(k_op_msg + "build_authorization",
+                         "chn%1%-stream%2% Basic challenge on a link without TLS not answered (not allowed for this "
+                         "device)",
+                         channel, stream);
+            basic_refused_ = true;
+            return;
+        }
+        authorization_ = basic_authorization(params.user, params.password);
         return;
     }
     if (chosen.text.empty())
@@ -751,8 +764,15 @@ void message_handler::add_authorization_when_required(header_list &h, const char
 {
     if (auth_required_) {
         build_authorization(method, "");
-        h.emplace_back("Authorization", authorization_);
+        add_authorization(h);
     }
+}
+
+void message_handler::add_authorization(header_list &h) const
+{
+    // No answer to give (a challenge not answered): no header at all.
+    if (!authorization_.empty())
+        h.emplace_back("Authorization", authorization_);
 }
 
 void message_handler::send_options(const connection_ptr &conn, write_handler handler)
@@ -765,7 +785,9 @@ void message_handler::send_options_auth(const connection_ptr &conn, write_handle
 {
     save_challenge();
     build_authorization("OPTIONS", "");
-    frame_request("OPTIONS", {{"Authorization", authorization_}}, "");
+    header_list h;
+    add_authorization(h);
+    frame_request("OPTIONS", h, "");
     write_request(conn, std::move(handler));
 }
 
@@ -776,7 +798,7 @@ void message_handler::send_describe(const connection_ptr &conn, write_handler ha
         h.emplace_back("Require", k_backchannel);
     if (auth_required_) {
         build_authorization("DESCRIBE", info.video.control);
-        h.emplace_back("Authorization", authorization_);
+        add_authorization(h);
     }
     frame_request("DESCRIBE", h, "");
     write_request(conn, std::move(handler));
@@ -787,7 +809,9 @@ void message_handler::send_describe_auth(const connection_ptr &conn, write_handl
     if (auth_required_ && challenge_.empty())
         save_challenge();
     build_authorization("DESCRIBE", "");
-    header_list h{{"Authorization", authorization_}, {"Accept", "application/sdp"}};
+    header_list h;
+    add_authorization(h);
+    h.emplace_back("Accept", "application/sdp");
     if (backchannel)
         h.emplace_back("Require", k_backchannel);
     frame_request("DESCRIBE", h, "");

@@ -113,6 +113,7 @@ private:
     // The Authorization header of a request that carries it only once a
     // server demanded authorization.
     void add_authorization_when_required(header_list &h, const char *method);
+    void add_authorization(header_list &h) const;
     // A SETUP of one track: Authorization when required, the transport,
     // then `after`.
     void send_setup(const connection_ptr &conn, write_handler handler, const char *transport,
@@ -133,6 +134,7 @@ private:
     std::string body_;
     int heartbeat_method_ = 2;
     bool auth_required_ = false;
+    bool basic_refused_ = false; // logged once per conversation
     std::string challenge_;
     std::string authorization_;
     std::string digest_key_;

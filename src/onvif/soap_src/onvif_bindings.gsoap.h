@@ -599,11 +599,15 @@ struct _tse__FindRecordings { struct tt__SearchScope *Scope 1; int *MaxMatches 0
 struct _tse__FindRecordingsResponse { char *SearchToken 1; };
 struct _tse__GetRecordingSearchResults { char *SearchToken 1; int *MinResults 0; int *MaxResults 0; xsd__duration *WaitTime 0; };
 struct _tse__GetRecordingSearchResultsResponse { struct tt__FindRecordingResultList *ResultList 1; };
+struct _tse__EndSearch { char *SearchToken 1; };
+struct _tse__EndSearchResponse { time_t *Endpoint 0; };
 
 //gsoap tse service method-action: FindRecordings http://www.onvif.org/ver10/search/wsdl/FindRecordings
 int __tse__FindRecordings(struct _tse__FindRecordings *tse__FindRecordings, struct _tse__FindRecordingsResponse *tse__FindRecordingsResponse);
 //gsoap tse service method-action: GetRecordingSearchResults http://www.onvif.org/ver10/search/wsdl/GetRecordingSearchResults
 int __tse__GetRecordingSearchResults(struct _tse__GetRecordingSearchResults *tse__GetRecordingSearchResults, struct _tse__GetRecordingSearchResultsResponse *tse__GetRecordingSearchResultsResponse);
+//gsoap tse service method-action: EndSearch http://www.onvif.org/ver10/search/wsdl/EndSearch
+int __tse__EndSearch(struct _tse__EndSearch *tse__EndSearch, struct _tse__EndSearchResponse *tse__EndSearchResponse);
 
 struct _trp__GetReplayUri { struct tt__StreamSetup *StreamSetup 1; char *RecordingToken 1; };
 struct _trp__GetReplayUriResponse { char *Uri 1; };

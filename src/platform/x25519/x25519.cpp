@@ -265,15 +265,27 @@ bool decrypt(X25519Context *ctx, const std::string &peerKey, const std::string &
     return ok;
 }
 
+bool seal256(const std::string &key, const std::string &nonce, const std::string &plain, std::string &out)
+{
+    out.clear();
+    if (key.size() != 32 || nonce.size() != kNonceSize)
+        return false;
+    return sealWithKey(kSymmetricTag, reinterpret_cast<const unsigned char *>(key.data()),
+                       reinterpret_cast<const unsigned char *>(nonce.data()), plain, out);
+}
+
+bool open256(const std::string &key, const std::string &sealed, std::string &out)
+{
+    out.clear();
+    return key.size() == 32 && openWithKey(reinterpret_cast<const unsigned char *>(key.data()), sealed, out);
+}
+
 bool encrypt256(X25519Context *ctx, const std::string &key, const std::string &nonce, const std::string &plain,
                 std::string &out, bool asText)
 {
     out.clear();
-    if (!ctx || key.size() != 32 || nonce.size() != kNonceSize)
-        return false;
     std::string sealed;
-    if (!sealWithKey(kSymmetricTag, reinterpret_cast<const unsigned char *>(key.data()),
-                     reinterpret_cast<const unsigned char *>(nonce.data()), plain, sealed))
+    if (!ctx || !seal256(key, nonce, plain, sealed))
         return false;
     out = asText ? b64encode(sealed) : sealed;
     return true;
@@ -286,9 +298,7 @@ bool decrypt256(X25519Context *ctx, const std::string &key, const std::string &s
     std::string decoded;
     if (asText && !b64decode(sealedForm, decoded))
         return false;
-    if (!ctx || key.size() != 32)
-        return false;
-    return openWithKey(reinterpret_cast<const unsigned char *>(key.data()), asText ? decoded : sealedForm, out);
+    return ctx && open256(key, asText ? decoded : sealedForm, out);
 }
 
 bool base64_encode(X25519Context *, const std::string &in, std::string &out)

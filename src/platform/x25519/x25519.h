@@ -42,6 +42,10 @@ bool encrypt256(X25519Context *ctx, const std::string &key, const std::string &n
 // Opens what encrypt256 sealed under `key`; false when the tag does not verify.
 bool decrypt256(X25519Context *ctx, const std::string &key, const std::string &sealed, std::string &out,
                 bool asText);
+// The two above on raw bytes, without a context: what seals secrets that are
+// no device's (the stored passwords) uses no key pair.
+bool seal256(const std::string &key, const std::string &nonce, const std::string &plain, std::string &out);
+bool open256(const std::string &key, const std::string &sealed, std::string &out);
 
 bool base64_encode(X25519Context *ctx, const std::string &in, std::string &out);
 // False when `in` is not base64.

@@ -3,6 +3,7 @@
 #include "alaw_audio.h"
 #include "audio_sink.h"
 #include "decoder.h"
+#include "rtsp_reply.h"
 
 #include <QByteArray>
 #include <QCryptographicHash>
@@ -15,7 +16,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cctype>
 #include <cstdlib>
 #include <chrono>
 #include <condition_variable>
@@ -43,31 +43,7 @@ std::string md5Hex(const std::string &text)
     return QCryptographicHash::hash(QByteArray::fromStdString(text), QCryptographicHash::Md5).toHex().toStdString();
 }
 
-// Value of `key="..."` (or unquoted) inside a header value; bounded.
-std::string headerParam(const std::string &value, const std::string &key)
-{
-    std::size_t at = 0;
-    while ((at = value.find(key + '=', at)) != std::string::npos) {
-        if (at == 0 || value[at - 1] == ' ' || value[at - 1] == ',') {
-            at += key.size() + 1;
-            std::string out;
-            if (at < value.size() && value[at] == '"') {
-                const std::size_t end = value.find('"', at + 1);
-                out = value.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
-            } else {
-                out = value.substr(at, value.find(',', at) - at);
-            }
-            return out.size() > 256 ? std::string() : out;
-        }
-        at += key.size();
-    }
-    return {};
-}
-
-struct Reply {
-    int status = 0;
-    std::map<std::string, std::string> headers;  // lower-case names
-};
+using ydipsound::RtspReply;
 
 struct PlayRequest {
     std::string path;
@@ -238,7 +214,7 @@ private:
 
     // ---- RTSP ---------------------------------------------------------------------
 
-    bool readReply(Reply *reply)
+    bool readReply(RtspReply *reply)
     {
         std::string head;
         const auto deadline = Clock::now() + std::chrono::milliseconds(kReplyMs);
@@ -253,29 +229,11 @@ private:
                 return false;
             head += c;
         }
-        std::size_t at = head.find("\r\n");
-        const std::string status = head.substr(0, at);
-        if (status.compare(0, 9, "RTSP/1.0 ") != 0)
+        if (!ydipsound::parseReplyHead(head, reply))
             return false;
-        reply->status = std::atoi(status.c_str() + 9);
-        while (at + 2 < head.size()) {
-            const std::size_t end = head.find("\r\n", at + 2);
-            const std::string line = head.substr(at + 2, end - at - 2);
-            at = end;
-            const std::size_t colon = line.find(':');
-            if (colon == std::string::npos)
-                continue;
-            std::string key = line.substr(0, colon);
-            for (char &c : key)
-                c = char(std::tolower(static_cast<unsigned char>(c)));
-            std::size_t v = colon + 1;
-            while (v < line.size() && line[v] == ' ')
-                ++v;
-            reply->headers[key] = line.substr(v);
-        }
         // A body is read and dropped.
-        std::size_t body = std::size_t(std::strtoul(reply->headers["content-length"].c_str(), nullptr, 10));
-        if (body > kMaxReplyBody)
+        std::size_t body = 0;
+        if (!ydipsound::bodyLength(*reply, kMaxReplyBody, &body))
             return false;
         while (body > 0) {
             char buf[1024];
@@ -302,7 +260,7 @@ private:
     // Sends a request (answering one Digest challenge); the reply's status
     // or 0 when the link failed.
     int request(const std::string &method, const std::string &uri, const std::string &extra,
-                const std::string &body = {}, Reply *out = nullptr)
+                const std::string &body = {}, RtspReply *out = nullptr)
     {
         for (int attempt = 0; attempt < 2; ++attempt) {
             std::string msg = method + ' ' + uri + " RTSP/1.0\r\nCSeq: " + std::to_string(++m_cseq) +
@@ -312,13 +270,13 @@ private:
             if (!body.empty())
                 msg += "Content-Type: application/sdp\r\nContent-Length: " + std::to_string(body.size()) + "\r\n";
             msg += "\r\n" + body;
-            Reply reply;
+            RtspReply reply;
             if (!sendAll(msg.data(), msg.size()) || !readReply(&reply))
                 return 0;
             if (reply.status == 401 && attempt == 0 && m_realm.empty()) {
                 const std::string challenge = reply.headers["www-authenticate"];
-                m_realm = headerParam(challenge, "realm");
-                m_nonce = headerParam(challenge, "nonce");
+                m_realm = ydipsound::headerParam(challenge, "realm");
+                m_nonce = ydipsound::headerParam(challenge, "nonce");
                 if (challenge.compare(0, 7, "Digest ") == 0 && !m_realm.empty() && !m_nonce.empty())
                     continue;
             }
@@ -345,7 +303,7 @@ private:
             return YdIPsoundAuthFailed;
         if (status != 200)
             return YdIPsoundConnectFailed;
-        Reply setup;
+        RtspReply setup;
         if (request("SETUP", uri + "/streamid=0", "Transport: RTP/AVP/TCP;unicast;interleaved=0-1;mode=record\r\n", {},
                     &setup) != 200)
             return YdIPsoundConnectFailed;

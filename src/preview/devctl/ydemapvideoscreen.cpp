@@ -205,7 +205,7 @@ void PreviewVideoFrameForEmap::prepareMenu()
         if ((w && w->isZeroChannel(m_channel->channelIndex())) || (d && d->m_loginType != 0))
             m_actions[Colour]->setEnabled(false);
         const bool rec = m_video->manualRecordOn();
-        setEntry(m_actions[Record], languageText(rec ? 269 : 260));
+        setEntry(m_actions[Record], languageText(rec ? kStopRecordingText : kStartRecordingText));
         if (auto *a = qobject_cast<YdWidgetAction *>(m_actions[Record]))
             a->setIcon(QIcon(imagePath(rec ? QStringLiteral("preview/action_record_rec")
                                            : QStringLiteral("preview/action_record"))));

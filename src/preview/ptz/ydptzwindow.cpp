@@ -436,20 +436,29 @@ void YdPtzWindow::showPtzPanel(int page)
         m_ptzStack->setFixedSize(hint);
     m_ptzDialog->adjustSize();
 
-    // Bottom-left corner of the main window, kept on the screen under the mouse.
-    QWidget *top = nullptr;
-    if (m_targetFrame)
-        top = m_targetFrame->window();
-    QPoint pos = top ? top->geometry().bottomLeft() : QPoint(0, 0);
-    pos.ry() -= m_ptzDialog->height();
     QScreen *screen = QGuiApplication::screenAt(QCursor::pos());
     if (!screen)
         screen = QGuiApplication::primaryScreen();
-    if (screen) {
-        const QRect avail = screen->availableGeometry().adjusted(0, 0, -3, -3);
-        if (!avail.contains(pos)) {
-            pos.setX(qBound(0, pos.x(), avail.right()));
-            pos.setY(qBound(0, pos.y(), avail.bottom()));
+    QWidget *wall = m_targetFrame ? m_targetFrame->parentWidget() : nullptr;
+    QPoint pos;
+    if (wall && screen) {
+        // The bottom-left corner of the main window, where it stood once,
+        // covered the device tree and the alarm bar's buttons.
+        const QRect wallRect(wall->mapToGlobal(QPoint()), wall->size());
+        const QRect cellRect(m_targetFrame->mapToGlobal(QPoint()), m_targetFrame->size());
+        pos = placeBesideCell(wallRect, cellRect, m_ptzDialog->size(), screen->availableGeometry());
+    } else {
+        // No cell (a channel of the tree): the bottom-left corner of the
+        // main window, kept on the screen under the mouse.
+        QWidget *top = m_targetFrame ? m_targetFrame->window() : nullptr;
+        pos = top ? top->geometry().bottomLeft() : QPoint(0, 0);
+        pos.ry() -= m_ptzDialog->height();
+        if (screen) {
+            const QRect avail = screen->availableGeometry().adjusted(0, 0, -3, -3);
+            if (!avail.contains(pos)) {
+                pos.setX(qBound(0, pos.x(), avail.right()));
+                pos.setY(qBound(0, pos.y(), avail.bottom()));
+            }
         }
     }
     m_ptzDialog->move(pos);
@@ -458,6 +467,15 @@ void YdPtzWindow::showPtzPanel(int page)
     m_ptzDialog->raise();
     m_ptzDialog->show();
     m_ptzRequested = false;
+}
+
+QPoint YdPtzWindow::placeBesideCell(const QRect &wall, const QRect &cell, const QSize &size, const QRect &screen)
+{
+    const bool cellOnTheLeft = cell.center().x() < wall.center().x();
+    QPoint at(cellOnTheLeft ? wall.x() + wall.width() - size.width() : wall.x(), wall.y());
+    at.setX(qMax(screen.x(), qMin(at.x(), screen.x() + screen.width() - size.width())));
+    at.setY(qMax(screen.y(), qMin(at.y(), screen.y() + screen.height() - size.height())));
+    return at;
 }
 
 // ------------------------------------------------------------- commands

@@ -86,6 +86,11 @@ public:
     // The vendor preset answers of the device SDK: the ONVIF family's JSON
     // text (false when it is no JSON object; `maxPresets` its "max presets")
     // and the Hikvision family's fixed preset-name records.
+    // Where the window of `size` opens for a cell: at the top of its
+    // `wall`, on the wall's half away from the `cell`, so that it covers
+    // neither the cell nor what lies beside the wall (the device tree, the
+    // alarm bar); kept on `screen`. Global coordinates.
+    static QPoint placeBesideCell(const QRect &wall, const QRect &cell, const QSize &size, const QRect &screen);
     static bool readOnvifPresets(const QByteArray &answer, QList<PtzPresetEntry> &entries, int &maxPresets);
     static QList<PtzPresetEntry> readHikPresets(const QByteArray &records);
     ydChannelData *targetChannel() const;

@@ -320,6 +320,17 @@ int32_t session_p2p_util::handle_frame(const uint8_t *body, size_t length)
         const bool key = mark == 'I' || mark == 'J' || mark == 'K';
         if (m_request.kind == 6 || m_request.kind == 7)
             m_wait_for_key_frame = false;
+        // A device that encrypts its stream sends its key frames and its
+        // sound encrypted: such a frame in clear was made by somebody
+        // without the key (a peer posing as the device). Its pictures must
+        // not show as the camera's, nor the pictures built on it.
+        if (!m_request.stream_encryption.empty() && (mark == 'I' || mark == 'A')) {
+            if (mark == 'I')
+                m_wait_for_key_frame = true;
+            YDC_WARN(p2p, "[{}] handle_frame_clear_on_encrypted_stream, type:{}, len:{}", m_log_name, char(mark),
+                     length);
+            return -1;
+        }
         if (m_wait_for_key_frame && !key) {
             if (!m_wait_logged) {
                 YDC_WARN(p2p, "[{}] wait_for_key_frame", m_log_name);

@@ -7,6 +7,7 @@
 #include <exception>
 
 #include <fmt/format.h>
+#include <openssl/crypto.h>
 
 #include "json_util.h"
 #include "log.h"
@@ -49,6 +50,20 @@ std::string addr_text(const std::string &ip, uint16_t port)
 std::string addr_text(const udp::endpoint &ep)
 {
     return addr_text(ep.address().to_string(), ep.port());
+}
+
+// Addresses the platform listed for the device or the punch servers
+// reported: the attempt's uuid may go there. An address the session only
+// heard from (a null probe, a synack about somebody else) could be
+// anybody's.
+bool is_listed_kind(int32_t kind)
+{
+    return kind == addr_local_candidate || kind == addr_stun_candidate;
+}
+
+bool same_uuid(const std::string &a, const std::string &b)
+{
+    return !a.empty() && a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
 } // namespace
@@ -276,7 +291,10 @@ int32_t session_stun::send_syn()
             ++c.times;
         }
         const uint32_t ip = uint32_t(e.first & 0xFFFFFFFFu);
-        send_to(stun_msg::make_syn(id, ip, c.port, uuid), endpoint_of(ip, c.port));
+        // A sender only heard from is probed without the uuid: it proves the
+        // attempt only by knowing it (see handle_synack).
+        send_to(stun_msg::make_syn(id, ip, c.port, is_listed_kind(c.kind) ? uuid : std::string()),
+                endpoint_of(ip, c.port));
     }
     return 0;
 }
@@ -376,12 +394,22 @@ int32_t session_stun::unpacker_udp_msg(const uint8_t *data, size_t size, const u
         return -33;
     stun_msg::view v;
     const int pr = stun_msg::read_prefix(data, size, v);
+    // Anybody can send this socket anything: a datagram that cannot be one
+    // of ours is dropped, never taken as the end of the punching or of the
+    // path that carries the streams.
+    if (pr == -1)
+        return drop("short", size, sender);
     if (pr < 0)
-        return pr;
+        return drop("length_too_large", size, sender);
     if (pr == 1)
         return 0; // cut short: ignored
+    // Once paired, only the peer keeps the path alive: a stranger's
+    // heartbeats must not hold a path whose device has gone.
+    const bool counts = !m_success || sender == remote_endpoint();
     switch (v.type) {
     case stun_msg::heartbeat: {
+        if (!counts)
+            return drop("heartbeat_not_from_peer", size, sender);
         arrived = true;
         const uint64_t now = clock::instance()->steady_ms();
         if (now - m_last_heartbeat_log >= k_heartbeat_log_ms) {
@@ -399,7 +427,7 @@ int32_t session_stun::unpacker_udp_msg(const uint8_t *data, size_t size, const u
         YDC_INFO(net, "[{}] <dispatch_msg> recv_null", m_log_prefix);
         return 0;
     case stun_msg::synack: {
-        arrived = true;
+        arrived = counts;
         if (m_success)
             return 0;
         const int32_t r = handle_synack(v, sender);
@@ -426,10 +454,8 @@ int32_t session_stun::unpacker_udp_msg(const uint8_t *data, size_t size, const u
             return 0;
         bool newly = false;
         const int32_t r = handle_ok(sender, newly);
-        if (r != 0) {
-            YDC_ERROR(net, "[{}] <dispatch_msg> handle_ok failed, ret:{}", m_log_prefix, r);
-            return r;
-        }
+        if (r != 0) // a batch socket, or no settings yet: nobody's ok is ours
+            return drop(r == -47 ? "ok_on_batch_socket" : "ok_before_settings", size, sender);
         if (newly)
             YDC_INFO(net, "[{}] <dispatch_msg> recv_ok", m_log_prefix);
         return 0;
@@ -439,10 +465,8 @@ int32_t session_stun::unpacker_udp_msg(const uint8_t *data, size_t size, const u
             return 0;
         bool newly = false, from_server = false;
         const int32_t r = handle_candidate(v, sender, newly, from_server);
-        if (r != 0) {
-            YDC_ERROR(net, "[{}] <dispatch_msg> handle_candidate failed, ret:{}", m_log_prefix, r);
-            return r;
-        }
+        if (r != 0)
+            return drop(r == -48 ? "candidate_on_batch_socket" : "candidate_before_settings", size, sender);
         if (newly)
             YDC_INFO(net, "[{}] <dispatch_msg> recv_candidate", m_log_prefix);
         // The acknowledgement carries the attempt's value: it goes to the
@@ -455,6 +479,14 @@ int32_t session_stun::unpacker_udp_msg(const uint8_t *data, size_t size, const u
         YDC_LOG(net, trace, "[{}] <unpacker_udp_msg>, recv_unknown_type:{}", m_log_prefix, int(v.type));
         return 0;
     }
+}
+
+int32_t session_stun::drop(const char *why, size_t size, const udp::endpoint &sender)
+{
+    ++m_dropped;
+    YDC_DEBUG(net, "[{}] <unpacker_udp_msg>, dropped:{}, size:{}, from:{}, count:{}", m_log_prefix, why, size,
+              mask_addr(sender.address().to_string(), sender.port()), m_dropped);
+    return 0;
 }
 
 int session_stun::server_index(const udp::endpoint &sender)
@@ -662,13 +694,15 @@ int32_t session_stun::handle_synack(const stun_msg::view &v, const udp::endpoint
     stun_msg::synack_body s;
     if (!stun_msg::read_synack(v, s))
         return 0; // too short: ignored
+    const std::string attempt = m_config ? m_config->uuid : std::string();
     // A device may answer with the bare 10 bytes; one that echoes a uuid
     // must echo this attempt's, else it answers another attempt.
-    if (!s.uuid.empty() && (!m_config || s.uuid != m_config->uuid))
+    if (!s.uuid.empty() && !same_uuid(s.uuid, attempt))
         return 0;
-    const bool proven = m_config && !m_config->uuid.empty() && s.uuid == m_config->uuid;
+    const bool proven = same_uuid(s.uuid, attempt);
     const uint64_t echoed = stun_msg::address_key(s.ipv4_le, s.port);
-    const bool known_candidate = echoed != 0 && m_candidates.count(echoed) != 0;
+    const auto cand = echoed != 0 ? m_candidates.find(echoed) : m_candidates.end();
+    const bool known_candidate = cand != m_candidates.end();
     const bool known_batch = echoed != 0 && m_batch_candidates.count(echoed) != 0;
     const int32_t heard = m_is_fd0 ? addr_fd0_synack : addr_fdx_synack;
     // An answer about an address nobody listed: its sender is probed.
@@ -678,13 +712,16 @@ int32_t session_stun::handle_synack(const stun_msg::view &v, const udp::endpoint
     }
     if (s.socket_id != socket_id())
         return 0; // another socket's syn to a known address
-    // The answer to one of our syns. From the probed address itself it is
-    // the peer. From another address (a NAT that maps the device's answer
-    // elsewhere) the sender is taken when the synack proves the attempt
-    // with its uuid; a bare synack from there could be anybody's, so the
-    // sender is probed instead and pairs once it answers from where it was
-    // probed.
-    if (endpoint_key(sender) != echoed && !proven) {
+    // The answer to one of our syns. A bare synack proves nothing the syn
+    // did not carry, so it pairs only from the address it was sent to, and
+    // only when the platform or the punch servers named that address. Any
+    // other sender (a NAT that maps the device's answer elsewhere, an
+    // address heard from) is the peer only when it proves the attempt with
+    // its uuid, which went to listed addresses alone: one null probe must
+    // not let a stranger pose as the device. Otherwise the sender is probed
+    // (without the uuid) and pairs once it proves itself.
+    const bool listed = known_batch || (known_candidate && is_listed_kind(cand->second.kind));
+    if (!proven && !(listed && endpoint_key(sender) == echoed)) {
         add_sender(sender, heard);
         return 0;
     }

@@ -142,6 +142,10 @@ public:
     const std::map<uint64_t, candidate_info> &batch_candidates() const { return m_batch_candidates; }
     const Json::Value &selection() const { return summary; }
     int32_t chosen_kind() const { return m_chosen_kind; }
+    // Datagrams dropped as nobody's message (too short, a length no message
+    // has, an ok or candidate message where none is taken, a stranger's
+    // heartbeat on a paired path).
+    uint64_t dropped() const { return m_dropped; }
     uint32_t socket_id() { return uint32_t(native_socket()); }
     const std::shared_ptr<yd_ptcp::ptcp_io> &ptcp_io() const { return m_ptcp; }
 
@@ -185,6 +189,8 @@ private:
     int32_t handle_synack(const stun_msg::view &v, const udp::endpoint &sender);
     int32_t select_this_stun(const udp::endpoint &sender, const char *tag, bool known_candidate);
     int server_index(const udp::endpoint &sender);
+    // Counts and logs (debug) a datagram that is nobody's message; 0.
+    int32_t drop(const char *why, size_t size, const udp::endpoint &sender);
     void ptcp_send_cb_type_fun(hl::shared_buffer &segment, std::function<void(bool)> done);
     void ptcp_notify_cb_type_fun(uint32_t conv, yd_ptcp::ptcp_state state, bool bound);
     void report_close(std::optional<last_frame_map> resume = std::nullopt);
@@ -214,6 +220,7 @@ private:
     uint32_t m_retransmit_index = 0;
     uint64_t m_last_heartbeat_log = 0;
     int32_t m_chosen_kind = 0;
+    uint64_t m_dropped = 0;
     struct report_flags {
         bool verify = false, ok = false, candidate = false;
     };

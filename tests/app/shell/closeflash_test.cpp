@@ -13,6 +13,8 @@
 #include <QMainWindow>
 #include <QMovie>
 #include <QPixmap>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QWindow>
@@ -43,6 +45,20 @@ protected:
     bool dbRunning = false;
     bool workerRunning = false;
 };
+
+// The closing window stands where the splash screen stood: in the middle
+// of the screen's free area, not in its top left corner.
+TEST_F(CloseFlash, ItStandsInTheMiddleOfTheScreenLikeTheSplash)
+{
+    QScreen *screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    flash->start(screen);
+    const QRect free = screen->availableGeometry();
+    const QRect at = flash->frameGeometry();
+    EXPECT_TRUE(free.contains(at));
+    EXPECT_LE(std::abs(at.center().x() - free.center().x()), 2) << at.x();
+    EXPECT_LE(std::abs(at.center().y() - free.center().y()), 2) << at.y();
+}
 
 TEST_F(CloseFlash, StoppedThreadsStillGiveJustOverThreeSeconds)
 {

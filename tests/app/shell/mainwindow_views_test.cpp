@@ -266,10 +266,9 @@ TEST_F(MainWindowTest, TheMainWindowComesBackWhereItWas)
     }
 }
 
-// Saves an arrangement of the main window alone holding one current live
-// view with `wall`, starts a main window on it as the admin, and gives the
-// restored live view.
-YdPreview *restoreOneLiveView(std::unique_ptr<MainWindow> &window, std::unique_ptr<MainViewStatus> wall)
+// An arrangement of the main window alone holding one current live view
+// with `wall`.
+WindowStatusList oneLiveView(std::unique_ptr<MainViewStatus> wall)
 {
     WindowStatusList list;
     auto ws = std::make_unique<WindowStatus>();
@@ -281,6 +280,14 @@ YdPreview *restoreOneLiveView(std::unique_ptr<MainWindow> &window, std::unique_p
     view->mainViews.push_back(std::move(wall));
     ws->views.push_back(std::move(view));
     list.push_back(std::move(ws));
+    return list;
+}
+
+// Saves oneLiveView(`wall`), starts a main window on it as the admin, and
+// gives the restored live view.
+YdPreview *restoreOneLiveView(std::unique_ptr<MainWindow> &window, std::unique_ptr<MainViewStatus> wall)
+{
+    WindowStatusList list = oneLiveView(std::move(wall));
     saveWindowStatus(list);
     window = std::make_unique<MainWindow>();
     window->show();
@@ -315,6 +322,52 @@ TEST_F(MainWindowTest, ARestoredWallStaysWithinItsCellsWhateverTheFileSays)
 
 // A live view that comes back from the saved arrangement answers like one
 // opened from the page table: its AI alarm button opens the alarm settings.
+// Which live view a window built for an account brings back: the one the
+// account kept as its own; the last one saved while no account kept its own
+// (a profile from before they did); none of another account's.
+TEST_F(MainWindowTest, TheLiveViewBroughtBackIsTheLoggedInAccountsOwn)
+{
+    YdUser *admin = addAccount("admin", 0);
+    YdUser *guard = addAccount("guard", 1);
+    LoginContext::instance().setCurrentUser(admin);
+    // One main window holding one live view whose wall has `layout`.
+    const auto arrangement = [](int layout) {
+        auto wall = std::make_unique<MainViewStatus>();
+        wall->screenIndex = layout;
+        return oneLiveView(std::move(wall));
+    };
+    const struct {
+        const char *what;
+        bool guardKept;   // the other account kept an arrangement of its own
+        bool adminKept;   // the logged-in account did
+        bool restored;    // a live view comes back
+    } cases[] = {
+        {"nobody kept one: the last one saved", false, false, true},
+        {"only the other account kept one", true, false, false},
+        {"the logged-in account kept its own", true, true, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        WindowStatusList last = arrangement(3);
+        saveWindowStatus(last);
+        if (c.guardKept)
+            saveUserWindowStatus(guard->ID, arrangement(3));
+        if (c.adminKept)
+            saveUserWindowStatus(admin->ID, arrangement(2));
+        mainViewRestored = false;
+        window = std::make_unique<MainWindow>();
+        auto *live = qobject_cast<YdPreview *>(window->findPage("Mainview"));
+        EXPECT_EQ(mainViewRestored, c.restored);
+        EXPECT_EQ(live != nullptr, c.restored);
+        window.reset();
+        for (qint64 id : {admin->ID, guard->ID})
+            forgetUserWindowStatus(id);
+    }
+    WindowStatusList none;
+    saveWindowStatus(none);
+    delete guard;
+}
+
 TEST_F(MainWindowTest, ARestoredLiveViewOpensTheAlarmSettingsFromItsAiAlarmButton)
 {
     LoginContext::instance().setCurrentUser(addAccount("admin", 0));

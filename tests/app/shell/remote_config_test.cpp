@@ -121,7 +121,7 @@ TEST_F(RemoteConfig, OnlyAdminSkipsThePasswordOfTheDevice)
         {"guard", "Dev12345", "Dev12345", "web Gate", false},
         {"guard", "Dev12345", "dev12345", "", true},
         {"guard", "Dev12345", "", "", false},
-        {"guard", "", nullptr, "", false},   // nothing to compare with: nothing opens, nothing asked
+        {"guard", "", nullptr, "", false},   // nothing to compare with: nothing opens, nothing asked, but told
         {"Admin", "Dev12345", "Dev12345", "web Gate", false},   // only "admin" itself is exempt
     };
     for (const auto &c : cases) {
@@ -137,6 +137,9 @@ TEST_F(RemoteConfig, OnlyAdminSkipsThePasswordOfTheDevice)
         EXPECT_EQ(asked, c.typed != nullptr);
         EXPECT_EQ(shown(), QString(c.opens));
         EXPECT_EQ(lastToast() == languageText(853), c.wrongToast);
+        if (QString(c.stored).isEmpty() && QString(c.user) != "admin") {
+            EXPECT_EQ(lastToast(), languageText(3478).arg("Gate"));
+        }
         closeRemoteConfigWindows();
         if (toasts.popup())
             toasts.popup()->hide();
@@ -215,9 +218,15 @@ TEST_F(RemoteConfig, EachDeviceKindGetsItsWindowOneAtATimeAndIsLogged)
     sw.m_devType = 7;
     openRemoteConfig(&gate);
     EXPECT_EQ(shown(), "web Gate");
-    // While a window is open, another device only brings it forward.
+    // While a window is open, another device only brings it forward, and
+    // the operator is told whose it is; the same device, silently.
     openRemoteConfig(&camera);
     EXPECT_EQ(shown(), "web Gate");
+    EXPECT_EQ(lastToast(), languageText(3479).arg("Gate"));
+    if (toasts.popup())
+        toasts.popup()->hide();
+    openRemoteConfig(&gate);
+    EXPECT_EQ(lastToast(), QString());
     closeRemoteConfigWindows();
     openRemoteConfig(&camera);
     EXPECT_EQ(shown(), "onvif Cam");
@@ -244,7 +253,7 @@ TEST_F(RemoteConfig, EachDeviceKindGetsItsWindowOneAtATimeAndIsLogged)
             rows << QString("%1/%2 %3").arg(q.value(0).toInt()).arg(q.value(1).toInt()).arg(q.value(2).toString());
     });
     // Main type 4 (remote configuration), sub type 5, one per request.
-    EXPECT_EQ(rows, (QStringList{"4/5 Gate", "4/5 Cam", "4/5 Cam", "4/5 Switch"}));
+    EXPECT_EQ(rows, (QStringList{"4/5 Gate", "4/5 Cam", "4/5 Gate", "4/5 Cam", "4/5 Switch"}));
 }
 
 TEST_F(RemoteConfig, InstallingTheOnvifMakerKeepsTheWebPageMaker)
@@ -260,6 +269,21 @@ TEST_F(RemoteConfig, InstallingTheOnvifMakerKeepsTheWebPageMaker)
     closeRemoteConfigWindows();
     openRemoteConfig(&gate);
     EXPECT_EQ(shown(), "web Gate");
+}
+
+// The program installs the ONVIF window's maker with its services, and the
+// main window the web pages' when it is built: an ONVIF camera's settings
+// button still opens its parameter window afterwards, and says nothing.
+TEST_F(RemoteConfig, InstallingTheWebPagesKeepsTheOnvifMaker)
+{
+    logIn("admin");
+    installWebRemoteConfig();
+    DeviceIteminfo camera(false);
+    camera.m_name = "Cam";
+    camera.m_loginType = 3;
+    openRemoteConfig(&camera);
+    EXPECT_EQ(shown(), "onvif Cam");
+    EXPECT_EQ(lastToast(), "");
 }
 
 TEST_F(RemoteConfig, TheProgramsWebWindowOpensForTheDevice)

@@ -495,6 +495,60 @@ TEST_F(StartedProfile, ALiveViewIsRestoredWithItsChannelsAtTheNextStart)
     EXPECT_EQ(starting(again.lines, "LIVE "), opened) << again.errors.right(3000).toStdString();
 }
 
+// Each account keeps its own live view: the admin's wall survives a switch
+// to another account and back, and the admin finds it at the next start
+// after the other account closed the program (which had left the admin an
+// empty wall of four).
+TEST_F(StartedProfile, EachAccountFindsItsOwnLiveViewAfterASwitchAndAtItsNextLogin)
+{
+    std::vector<std::unique_ptr<yd::test::DevSimProcess>> sims;
+    listRecorders(profile, {{"Gate recorder", 4}}, sims);
+    if (HasFatalFailure())
+        return;
+    Profile::Run first = profile.run("live-open-switch");
+    ASSERT_EQ(first.exitCode, 0) << first.lines.join("|").toStdString() << first.errors.right(3000).toStdString();
+    const QStringList opened = starting(first.lines, "LIVE ");
+    ASSERT_EQ(opened.size(), 1) << first.lines.join("|").toStdString();
+    EXPECT_TRUE(opened.first().contains(" playing 4 ")) << opened.first().toStdString();
+    EXPECT_EQ(starting(first.lines, "SWITCHED"), (QStringList{"SWITCHED guard", "SWITCHED admin", "SWITCHED guard"}))
+        << first.lines.join("|").toStdString();
+    // The arriving account left no live view: it finds none of the admin's.
+    EXPECT_EQ(starting(first.lines, "GUARD"), QStringList{"GUARD none"});
+    EXPECT_EQ(starting(first.lines, "BACK"), QStringList{"BACK " + opened.first().mid(5)});
+
+    Profile::Run again = profile.run("live-check", {"ZEZ_LIVE_CELLS=4"});
+    ASSERT_EQ(again.exitCode, 0) << again.errors.right(3000).toStdString();
+    EXPECT_EQ(starting(again.lines, "LIVE "), opened) << again.errors.right(3000).toStdString();
+}
+
+// An ONVIF camera's settings button in the device list opens its parameter
+// window, titled with the camera, and says nothing else.
+TEST_F(StartedProfile, AnOnvifCamerasSettingsButtonOpensItsParameterWindow)
+{
+    yd::test::DevSimProcess camera;
+    const quint16 port = camera.startFace("onvif", {});
+    ASSERT_NE(port, 0);
+    QProcess site;
+    site.start(yd::test::binDir() + "/zez_demo_site",
+               {"--folder", profile.databaseFolder(), "--templates", yd::test::binDir() + "/sqldatabase", "--onvif",
+                QString("Gate camera:127.0.0.1:%1").arg(port)});
+    ASSERT_TRUE(site.waitForFinished(30000));
+    ASSERT_EQ(site.exitCode(), 0) << site.readAllStandardError().constData();
+
+    Profile::Run r = profile.run("remote-settings", {"ZEZ_REMOTE_DEVICE=Gate camera"});
+    ASSERT_EQ(r.exitCode, 0) << r.errors.right(3000).toStdString();
+    const QStringList opened = starting(r.lines, "REMOTE ");
+    ASSERT_EQ(opened.size(), 1) << r.lines.join("|").toStdString();
+    // In the program's own frame, whose title bar names the camera and
+    // closes it.
+    const QString prefix = "REMOTE Gate camera Dialog_Base ydRemoteParameterSetting ";
+    EXPECT_TRUE(opened.first().startsWith(prefix)) << opened.first().toStdString();
+    EXPECT_TRUE(opened.first().mid(prefix.size()).contains("Gate camera")) << opened.first().toStdString();
+    EXPECT_EQ(starting(r.lines, "TOAST"), QStringList());
+    EXPECT_EQ(starting(r.lines, "REMOTECLOSED"), QStringList{"REMOTECLOSED yes"});
+    EXPECT_EQ(starting(r.lines, "OFFLINE"), QStringList());
+}
+
 // The device's own rights for the account the program logs in with decide
 // which channels open: a group opened from the tree opens the channels the
 // account may watch and names the refusal of the others.

@@ -19,6 +19,7 @@
 #include "control_walk.h"
 #include "screenshot_png.h"
 #include "walk_driver.h"
+#include "road_driver.h"
 #include "yd_clock.h"
 #include "ydclientsvgpushbtn.h"
 #include "ydcombobox.h"
@@ -322,7 +323,12 @@ void fillFirstAdministrator(Widget_SuperUser_register *w)
 
 void typeLogin(Widget_UserLogin *w, const QString &pwd)
 {
-    w->m_EdtAccountName->setEditText("admin");
+    // Another account's name is typed over the one shown.
+    if (w->m_EdtAccountName->currentText() != loginAccount()) {
+        w->m_EdtAccountName->lineEdit()->clear();
+        QTest::keyClicks(w->m_EdtAccountName->lineEdit(), loginAccount());
+    }
+    w->m_EdtAccountName->setEditText(loginAccount());
     w->m_EdtAccountPwd->clear();
     QTest::keyClicks(w->m_EdtAccountPwd, pwd);
     QTest::mouseClick(w->m_pBtnAccountLogin, Qt::LeftButton);
@@ -843,23 +849,12 @@ void reportLiveViewOncePlaying(MainWindow *w, int wantedCells)
     auto waited = std::make_shared<QElapsedTimer>();
     waited->start();
     QObject::connect(watch, &QTimer::timeout, w, [w, watch, waited, wantedCells] {
-        auto *live = qobject_cast<YdPreview *>(w->findPage("Mainview"));
-        QStringList cells;
-        int playing = 0;
-        for (int i = 0; live && i < live->wall()->cells().size(); ++i) {
-            PreviewVideoFrame *cell = live->wall()->cells().at(i);
-            if (!cell->channel())
-                continue;
-            cells << QString("%1:%2").arg(i).arg(cell->channel()->row.ID);
-            playing += cell->video()->isPlaying() ? 1 : 0;
-        }
-        if ((cells.size() < wantedCells || playing < cells.size()) && waited->elapsed() < 30000)
+        int open = 0, playing = 0;
+        const QString cells = liveCells(w, &open, &playing);
+        if ((open < wantedCells || playing < open) && waited->elapsed() < 30000)
             return;
         watch->stop();
-        report(QString("LIVE layout %1 playing %2 cells %3")
-                   .arg(live ? live->currentLayoutIndex() : -1)
-                   .arg(playing)
-                   .arg(cells.join(' ')));
+        report("LIVE " + cells);
         QTest::mouseClick(w->titleBar()->closeButton(), Qt::LeftButton);
     });
     watch->start(50);
@@ -1265,6 +1260,8 @@ void walkDemoSite(MainWindow *w)
 
 void runMainWindowScenario(MainWindow *w)
 {
+    if (runRoadScenario(w, scenario()))
+        return;
     if (scenario() == "walk") {
         walkEveryPage(w);
         return;

@@ -205,6 +205,30 @@ TEST_F(DragTest, TabDroppedNowhereGetsANewWindowAtTheCursorAndAnEmptiedWindowClo
     EXPECT_EQ(again->geometry().topLeft(), QPoint(screen.right() - 3, screen.bottom() - 3));
 }
 
+// A live view the operator named (builds with named live-view tabs) keeps
+// that name in the window it is dragged to.
+TEST_F(DragTest, ANamedLiveViewKeepsItsNameInItsNewWindow)
+{
+    FlagScope wide{80};
+    FakeMainWindow *main = makeMain();
+    main->addPage(new TestPage("home"), QString(), QString(), "text 1041");
+    auto *live = new HookedPage("Mainview");
+    main->addPage(live, QString(), QString(), "text 131");
+    pageList << live;
+    YdTab *tab = main->titleBar()->tab(pageNames(main).indexOf("Mainview"));
+    ASSERT_NE(tab->nameEditor(), nullptr);
+    QTest::mouseDClick(tab->nameEditor(), Qt::LeftButton);
+    tab->nameEditor()->clear();
+    QTest::keyClicks(tab->nameEditor(), "Car park");
+    QFocusEvent out(QEvent::FocusOut);
+    QApplication::sendEvent(tab->nameEditor(), &out);
+    target = {};
+    pullTabOut(main, pageNames(main).indexOf("Mainview"));
+    ASSERT_EQ(main->secondaryWindows().size(), 1);
+    YdWindBase *made = main->secondaryWindows().first();
+    EXPECT_EQ(made->titleBar()->customNameOfPage(live), "Car park");
+}
+
 TEST_F(DragTest, RefusedDragsLeaveThePageWhereItWas)
 {
     struct Case {

@@ -33,8 +33,11 @@ const QStringList kAllButtons = {
     "m_pBtnDeviceManege", "m_pBtnAlarmConfig", "m_pBtnCruiseSetting", "m_pBtnAccountManege", "m_pBtnLocalRecord",
     "m_pBtnSystemConfig", "m_pBtnIntelligentSearch", "m_pBtnFaceConfig", "m_pBtnEmap", "m_pBtnEmapView"};
 
-const QStringList kAlwaysForEveryone = {"m_pBtnPreview", "m_pBtnRemotePlayBack", "m_pBtnCruiseSetting",
-                                        "m_pBtnAccountManege", "m_pBtnLocalRecord", "m_pBtnSystemConfig"};
+// Local playback and file management are the only roads to the recordings
+// and pictures saved on this computer: every account has their tiles.
+const QStringList kAlwaysForEveryone = {"m_pBtnPreview",       "m_pBtnRemotePlayBack", "m_pBtnLocalPlayBack",
+                                        "m_pBtnFileManege",    "m_pBtnCruiseSetting",  "m_pBtnAccountManege",
+                                        "m_pBtnLocalRecord",   "m_pBtnSystemConfig"};
 
 QStringList allBut(const QStringList &hidden)
 {
@@ -110,31 +113,31 @@ TEST_F(HomePageTest, TilesFollowRightsAndCustomerProfile)
         QStringList visible;
         std::initializer_list<int> clearedFlags = {};
     };
-    const QStringList superDefault = allBut({"m_pBtnLocalPlayBack", "m_pBtnFileManege", "m_pBtnFaceID",
+    const QStringList superDefault = allBut({"m_pBtnFaceID",
                                              "m_pBtnIntelligentSearch", "m_pBtnTopology", "m_pFaceAttendance"});
     const Case cases[] = {
         {"normal user without rights", 1, {}, {}, kAlwaysForEveryone},
         {"super user", 0, {}, {}, superDefault},
-        {"super user of a topology customer", 0, {}, {7}, allBut({"m_pBtnLocalPlayBack", "m_pBtnFileManege",
-                                                                  "m_pBtnFaceID", "m_pBtnIntelligentSearch",
+        {"super user of a topology customer", 0, {}, {7}, allBut({"m_pBtnFaceID", "m_pBtnIntelligentSearch",
                                                                   "m_pFaceAttendance"})},
-        {"maps hidden by the customer", 0, {}, {68}, allBut({"m_pBtnLocalPlayBack", "m_pBtnFileManege", "m_pBtnFaceID",
+        {"maps hidden by the customer", 0, {}, {68}, allBut({"m_pBtnFaceID",
                                                              "m_pBtnIntelligentSearch", "m_pBtnTopology",
                                                              "m_pFaceAttendance", "m_pBtnEmap", "m_pBtnEmapView"})},
         {"attendance customer, user with attendance", 1, {&YdUser::AttendanceOP}, {82},
-         {"m_pBtnPreview", "m_pBtnRemotePlayBack", "m_pFaceAttendance", "m_pBtnAccountManege", "m_pBtnLocalRecord",
-          "m_pBtnSystemConfig"}},
+         {"m_pBtnPreview", "m_pBtnRemotePlayBack", "m_pBtnLocalPlayBack", "m_pBtnFileManege", "m_pFaceAttendance",
+          "m_pBtnAccountManege", "m_pBtnLocalRecord", "m_pBtnSystemConfig"}},
         {"attendance customer, user without it", 1, {}, {82},
-         {"m_pBtnPreview", "m_pBtnRemotePlayBack", "m_pBtnAccountManege", "m_pBtnLocalRecord", "m_pBtnSystemConfig"}},
+         {"m_pBtnPreview", "m_pBtnRemotePlayBack", "m_pBtnLocalPlayBack", "m_pBtnFileManege", "m_pBtnAccountManege",
+          "m_pBtnLocalRecord", "m_pBtnSystemConfig"}},
         {"customer 5 hides scene, attendance and maps", 0, {}, {5},
-         allBut({"m_pBtnLocalPlayBack", "m_pBtnFileManege", "m_pBtnFaceID", "m_pBtnIntelligentSearch",
+         allBut({"m_pBtnFaceID", "m_pBtnIntelligentSearch",
                  "m_pBtnTopology", "m_pFaceAttendance", "m_pBtnScene", "m_pBtnEmap", "m_pBtnEmapView"})},
         {"AI search with its customer flag", 1, {&YdUser::AISearchOP, &YdUser::LogOP}, {137},
-         {"m_pBtnPreview", "m_pBtnRemotePlayBack", "m_pBtnLocalLog", "m_pBtnAISearch", "m_pBtnCruiseSetting",
-          "m_pBtnAccountManege", "m_pBtnLocalRecord", "m_pBtnSystemConfig"}},
+         {"m_pBtnPreview", "m_pBtnRemotePlayBack", "m_pBtnLocalPlayBack", "m_pBtnLocalLog", "m_pBtnFileManege",
+          "m_pBtnAISearch", "m_pBtnCruiseSetting", "m_pBtnAccountManege", "m_pBtnLocalRecord", "m_pBtnSystemConfig"}},
         {"AI search right without its customer flag", 1, {&YdUser::AISearchOP, &YdUser::LogOP}, {},
-         {"m_pBtnPreview", "m_pBtnRemotePlayBack", "m_pBtnLocalLog", "m_pBtnCruiseSetting", "m_pBtnAccountManege",
-          "m_pBtnLocalRecord", "m_pBtnSystemConfig"},
+         {"m_pBtnPreview", "m_pBtnRemotePlayBack", "m_pBtnLocalPlayBack", "m_pBtnLocalLog", "m_pBtnFileManege",
+          "m_pBtnCruiseSetting", "m_pBtnAccountManege", "m_pBtnLocalRecord", "m_pBtnSystemConfig"},
          {137}},
     };
     for (const Case &c : cases) {
@@ -142,6 +145,34 @@ TEST_F(HomePageTest, TilesFollowRightsAndCustomerProfile)
         LoginContext::instance().setCurrentUser(makeUser(c.userType, c.rights));
         YdHomepage page;
         EXPECT_EQ(visibleButtons(page), c.visible) << c.what;
+    }
+}
+
+// Each group's tiles share one colour, and the two groups differ: a tile in
+// the operation group coloured like the configuration group's read as one
+// of those.
+TEST_F(HomePageTest, EachGroupsTilesShareTheirGroupsColour)
+{
+    FlagScope flags({7}, {});   // a topology customer: its tile shows
+    LoginContext::instance().setCurrentUser(makeUser(0, {}));
+    YdHomepage page;
+    page.resize(1600, 900);
+    page.show();
+    QCoreApplication::processEvents();
+    // The panel as painted, left of the icon, halfway down the tile.
+    const auto panel = [](HomeToolButton *b) {
+        const QImage shot = b->grab().toImage();
+        return shot.pixelColor(shot.width() / 12, shot.height() / 2);
+    };
+    const QColor operation = panel(page.button("m_pBtnPreview"));
+    const QColor configuration = panel(page.button("m_pBtnDeviceManege"));
+    EXPECT_NE(operation, configuration);
+    ASSERT_FALSE(page.button("m_pBtnTopology")->isHidden());
+    for (HomeToolButton *b : page.form().buttons) {
+        if (b->isHidden())
+            continue;
+        const bool inOperation = page.form().m_pFrameOperation->isAncestorOf(b);
+        EXPECT_EQ(panel(b), inOperation ? operation : configuration) << b->objectName().toStdString();
     }
 }
 
@@ -208,7 +239,7 @@ TEST_F(HomePageTest, TilesOpenTheirPagesThroughTheMainWindowAndLockStopsThem)
     for (const auto &o : main->opened)
         opened << o.first;
     EXPECT_EQ(opened, expected);
-    EXPECT_EQ(opened.size(), 15) << visibleButtons(*home).join(",").toStdString();
+    EXPECT_EQ(opened.size(), 17) << visibleButtons(*home).join(",").toStdString();
 
     // Hover shows the page's description; leaving hides it.
     HomeToolButton *devices = home->button("m_pBtnDeviceManege");

@@ -38,7 +38,7 @@ inline void prepareProcess()
     Model_Settings::setApplicationName("vmsclient");
     Model_Settings::resetStore();
     QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<resources language=\"ENU\">\n";
-    for (int i = 0; i < 3000; ++i)
+    for (int i = 0; i < 4000; ++i) // past the last text number
         xml += "  <string n=\"" + QByteArray::number(i) + "\">text " + QByteArray::number(i) + "</string>\n";
     xml += "</resources>\n";
     QFile f(home.filePath("numbered.xml"));

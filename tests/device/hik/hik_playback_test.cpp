@@ -198,6 +198,45 @@ TEST_F(HikRoad, MonthSearchNamesTheDaysWithRecordings)
     }
 }
 
+// The caller's search request as the device's find takes it: what does not
+// read stays 0, and a number of ten digits or more, which ran past an int in
+// its conversion, does not read.
+TEST(HikSearchRequest, FieldsPastAnIntDoNotRead)
+{
+    struct Case {
+        const char *json;
+        int channel;
+        hik_time begin;
+        int year, month;
+        uint32_t fileType;
+    } cases[] = {
+        {R"({"channel": 2, "begin time": "2026-12-01 10:20:30", "record type": 4})", 2, {2026, 12, 1, 10, 20, 30}, 0, 0,
+         1},
+        {R"({"channel": "5", "time": "2026-07", "record type": 8})", 5, {}, 2026, 7, 13},
+        {R"({"channel": "-3", "begin time": "2026-12-01"})", -3, {2026, 12, 1, 0, 0, 0}, 0, 0, 255},
+        {R"({"begin time": "2026-12-01  10 :20"})", 0, {2026, 12, 1, 10, 0, 0}, 0, 0, 255},
+        {R"({"channel": "99999999999", "time": "99999999999-12"})", 0, {}, 0, 0, 255},
+        {R"({"begin time": "2026-12-99999999999 10:20:30"})", 0, {2026, 12, 0, 0, 0, 0}, 0, 0, 255},
+        {R"({"begin time": "-99999999999"})", 0, {}, 0, 0, 255},
+        {R"({"time": "2026-4294967297"})", 0, {}, 2026, 0, 255},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.json);
+        ydhik::hik_search_request r;
+        ASSERT_EQ(ydhik::read_search_request(c.json, r), 0);
+        EXPECT_EQ(r.channel, c.channel);
+        EXPECT_EQ(std::memcmp(&r.begin, &c.begin, sizeof r.begin), 0)
+            << r.begin.year << '-' << r.begin.month << '-' << r.begin.day << ' ' << r.begin.hour << ':' << r.begin.minute
+            << ':' << r.begin.second;
+        EXPECT_EQ(r.year, c.year);
+        EXPECT_EQ(r.month, c.month);
+        EXPECT_EQ(r.file_type, c.fileType);
+    }
+    ydhik::hik_search_request r;
+    EXPECT_EQ(ydhik::read_search_request("[]", r), -3);
+    EXPECT_EQ(ydhik::read_search_request(nullptr, r), -3);
+}
+
 TEST_F(HikRoad, RemotePlaybackPlaysSeeksAndChangesSpeed)
 {
     hiksdk::device d = recorder(0, 2);

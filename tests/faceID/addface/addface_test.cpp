@@ -173,9 +173,27 @@ TEST_F(AddFaceSim, ItsFormGroupsAndFields)
         QTest::keyClicks(f.m_pLineAgeEditPage, QString::fromLatin1(a.typed));
         EXPECT_EQ(f.m_pLineAgeEditPage->text(), a.kept) << a.typed;
     }
-    f.m_pLinePhoneNumEditPage->clear();
-    QTest::keyClicks(f.m_pLinePhoneNumEditPage, "12ab34");
-    EXPECT_EQ(f.m_pLinePhoneNumEditPage->text(), "1234");
+    // Identity and phone numbers as people have them, bounded in length.
+    struct Number {
+        ydBaseLineEdit *edit;
+        QString typed;
+        QString kept;
+    };
+    const Number numbers[] = {
+        {f.m_pLinePhoneNumEditPage, "12ab34", "1234"},
+        {f.m_pLinePhoneNumEditPage, "+44 (20) 7946-0958", "+44 (20) 7946-0958"},
+        {f.m_pLinePhoneNumEditPage, "0+1", "01"},
+        {f.m_pLinePhoneNumEditPage, QString(40, '9'), QString(32, '9')},
+        {f.m_pLineIdCodeEditPage, "11010519491231002X", "11010519491231002X"},
+        {f.m_pLineIdCodeEditPage, "P-1234567", "P-1234567"},
+        {f.m_pLineIdCodeEditPage, "12 34;5", "12345"},
+        {f.m_pLineIdCodeEditPage, QString(40, '7'), QString(32, '7')},
+    };
+    for (const Number &n : numbers) {
+        n.edit->clear();
+        QTest::keyClicks(n.edit, n.typed);
+        EXPECT_EQ(n.edit->text(), n.kept) << n.edit->objectName().toStdString() << ": " << n.typed.toStdString();
+    }
 
     // The header box follows the table and drives it.
     choose(dev2);
@@ -214,6 +232,28 @@ TEST_F(AddFaceSim, SaveChecksAndPictureChoices)
     QTest::mouseClick(dialog->form().m_pBtnChangeHead, Qt::LeftButton);
     EXPECT_EQ(toastText(), languageText(1170));
     EXPECT_TRUE(dialog->form().m_PicWidEditPage->picData().isEmpty()) << "head picture unchanged";
+
+    // A file over 8 MB, or one that cannot be read, is no head picture
+    // either: it is refused with the reason, and Save still has none.
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        QString told;
+    } refused[] = {
+        {"huge.jpg", QByteArray(int(facepic::kMaxPictureFileBytes) + 1, 'x'), languageText(3474).arg("huge.jpg")},
+        {"empty.jpg", QByteArray(), languageText(1120)},
+    };
+    for (const auto &r : refused) {
+        SCOPED_TRACE(r.name);
+        hideToast();
+        pickHead(files.write(QString::fromLatin1(r.name), r.bytes));
+        EXPECT_EQ(toastText(), r.told);
+        EXPECT_TRUE(dialog->newFaceInfo().isEmpty());
+        EXPECT_TRUE(dialog->form().m_PicWidEditPage->picData().isEmpty());
+    }
+    hideToast();
+    QTest::mouseClick(dialog->form().m_pBtnSaveEditPage, Qt::LeftButton);
+    EXPECT_EQ(toastText(), languageText(1204)) << "still no head picture";
 
     // A snapshot: its crop, or the whole picture when the crop is flagged unusable.
     struct Snap {
@@ -340,6 +380,104 @@ TEST_F(AddFaceSim, APersonAddedToTwoRecordersTheGroupMadeWhereMissing)
     EXPECT_EQ(status(dev2), languageText(1695));
     EXPECT_EQ(dialog->lastFaceInfo().value("Name").toString(), "Ann");
     EXPECT_TRUE(dialog->isVisible()) << "the dialog stays for more";
+}
+
+// Two recorders of one name (the factory name, say): the dialog chooses its
+// own one only, and a save reaches no other recorder the operator did not
+// choose, however often the table reloads.
+TEST_F(AddFaceSim, ARecorderThatOnlySharesTheNameIsNotChosen)
+{
+    dev2->m_name = dev->m_name;
+    for (int reopen = 0; reopen < 2; ++reopen) {
+        SCOPED_TRACE(reopen);
+        open(0);
+        QList<DeviceIteminfo *> chosen;
+        for (const YdApplyToDeviceEntry *e : YdFaceConfigAddFaceDialog::deviceModel()->getSelectedList())
+            chosen << e->device;
+        EXPECT_EQ(chosen, QList<DeviceIteminfo *>{dev});
+        pickHead(headFile(Qt::darkGreen));
+        fill(reopen ? "Bea" : "Ann", "7");
+        dialog->form().m_pComboxGroup->setCurrentIndex(dialog->form().m_pComboxGroup->findText("Staff"));
+        QTest::mouseClick(dialog->form().m_pBtnSaveEditPage, Qt::LeftButton);
+        ASSERT_TRUE(settleBoth());
+        ASSERT_TRUE(yd::test::waitUntil([&] { return status(dev) == languageText(1695); }));
+        EXPECT_EQ(query("SELECT Name FROM persons").size(), reopen + 1);
+        EXPECT_TRUE(query2("SELECT Name FROM persons").isEmpty()) << "nothing reached the other recorder";
+        EXPECT_TRUE(lastBody2("/API/AI/Faces/Add").isEmpty());
+        dialog.reset();
+    }
+}
+
+// A person on both recorders (each keeps its own id): a modify synced to the
+// other recorder finds the person there by the identity number and changes
+// that person, again at every save; no copy is added. A person of the same
+// name with another number is someone else and stays as it was.
+TEST_F(AddFaceSim, AModifySyncedToARecorderThatHoldsThePersonChangesItThere)
+{
+    auto storeOn2 = [&](const QJsonObject &person) {
+        QJsonObject done;
+        auto c = QObject::connect(hub2, &FaceOperateObj::FaceItemInfo_Req,
+                                  [&](QJsonObject obj, DeviceIteminfo *) { done = obj; });
+        dev2->m_httpObj->postJson("/API/AI/Faces/Add",
+                                  QJsonObject{{"msgType", "AI_addFaces"},
+                                              {"data", QJsonObject{{"MsgId", "FaceItemInfo_seed_ZEZ"},
+                                                                   {"FaceInfo", QJsonArray{person}},
+                                                                   {"Count", 1}}}},
+                                  109, 20);
+        yd::test::waitUntil([&] { return !done.isEmpty(); });
+        QObject::disconnect(c);
+        return done.value("data").toObject().value("Id").toArray().first().toVariant().toLongLong();
+    };
+    const QString code = "11010519491231002X";
+    const QJsonObject bo{{"Name", "Bo"}, {"Age", 40}, {"GrpId", 7}, {"IdCode", code}, {"Phone", "555"},
+                         {"Image1", pictureText(Qt::red)}};
+    // The other recorder numbers its persons itself: someone else comes first.
+    storeOn2(QJsonObject{{"Name", "Al"}, {"Age", 30}, {"GrpId", 7}, {"Image1", pictureText(Qt::blue)}});
+    QJsonObject namesake = bo;
+    namesake["IdCode"] = "000000000000000000";
+    const qint64 otherBo = storeOn2(namesake);
+    const qint64 there = storeOn2(bo);
+    storePerson(QJsonObject{{"Name", "Cy"}, {"GrpId", 7}, {"Image1", pictureText(Qt::green)}});
+    const qint64 here = storePerson(bo);
+    ASSERT_NE(here, there);
+
+    open(1);
+    dialog->setFaceInfo(
+        query(QStringLiteral("SELECT Id, Name, Age, GrpId, IdCode, Phone, Image1 FROM persons WHERE Id=%1").arg(here))
+            .at(0)
+            .toObject());
+    ASSERT_TRUE(settle());
+    choose(dev2);
+    for (const char *phone : {"+86 10 1234 5678", "+86 10 8765 4321"}) {
+        SCOPED_TRACE(phone);
+        dialog->form().m_pLinePhoneNumEditPage->clear();
+        QTest::keyClicks(dialog->form().m_pLinePhoneNumEditPage, QString::fromLatin1(phone));
+        QTest::mouseClick(dialog->form().m_pBtnSaveEditPage, Qt::LeftButton);
+        ASSERT_TRUE(yd::test::waitUntil([&] {
+            return status(dev2) == languageText(1695) && status(dev) == languageText(1695);
+        }, 15000)) << status(dev2).toStdString();
+        ASSERT_TRUE(settleBoth());
+        const QJsonObject mod2 = lastBody2("/API/AI/Faces/Modify");
+        EXPECT_EQ(mod2.value("msgType").toString(), "AI_modifyFaces");
+        EXPECT_EQ(mod2.value("data").toObject().value("FaceInfo").toArray().first().toObject().value("Id")
+                      .toVariant()
+                      .toLongLong(),
+                  there);
+        EXPECT_EQ(query2("SELECT Id FROM persons").size(), 3) << "no copy was added";
+        EXPECT_EQ(query2(QStringLiteral("SELECT Phone FROM persons WHERE Id=%1").arg(there)).at(0).toObject()
+                      .value("Phone")
+                      .toString(),
+                  QString::fromLatin1(phone));
+        EXPECT_EQ(query2(QStringLiteral("SELECT Phone FROM persons WHERE Id=%1").arg(otherBo)).at(0).toObject()
+                      .value("Phone")
+                      .toString(),
+                  "555")
+            << "the namesake is someone else";
+        EXPECT_EQ(query(QStringLiteral("SELECT Phone FROM persons WHERE Id=%1").arg(here)).at(0).toObject()
+                      .value("Phone")
+                      .toString(),
+                  QString::fromLatin1(phone));
+    }
 }
 
 TEST_F(AddFaceSim, AModifyChangesTheOwnRecorderAndAddsToTheOther)
@@ -476,7 +614,10 @@ TEST_F(AddFaceSim, ThePersonsExtraPicturesAddedAndDeletedThroughTheStrip)
     EXPECT_EQ(dialog->extraFaces().size(), 1);
     EXPECT_FALSE(strip->extraTiles().at(0)->picture()->picData().isEmpty()) << "the device's picture is shown";
 
-    // Add one from a file: the dialog keeps it and reads the device again.
+    // Add one from a file: the dialog keeps it and reads the device again;
+    // the form keeps what the operator typed and has not saved.
+    dialog->form().m_pLineNameEditPage->setText("Ed Edited");
+    dialog->form().m_pLinePhoneNumEditPage->setText("+1 555 0100");
     const QString path = headFile(Qt::magenta);
     chooseLocalFile(path, {}, [] {
         onNextDialog([](Dialog_Base *box) { qobject_cast<Widget_ConfirmBox *>(box->content())->yesButton()->click(); });
@@ -485,6 +626,8 @@ TEST_F(AddFaceSim, ThePersonsExtraPicturesAddedAndDeletedThroughTheStrip)
     ASSERT_TRUE(yd::test::waitUntil([&] { return query("SELECT Id FROM extra_faces").size() == 2; }, 20000));
     ASSERT_TRUE(yd::test::waitUntil([&] { return strip->extraTiles().size() == 3 && dialog->extraFaces().size() == 2; }, 20000));
     EXPECT_TRUE(strip->pendingExtraFaces.isEmpty()) << "the dialog took them";
+    EXPECT_EQ(dialog->form().m_pLineNameEditPage->text(), "Ed Edited");
+    EXPECT_EQ(dialog->form().m_pLinePhoneNumEditPage->text(), "+1 555 0100");
     EXPECT_TRUE(dialog->grab().save(screenshotPath("face_modify_dialog_extra.png")));
     // The dialog's read of the device after the add: both faces with their device ids.
     auto haveIds = [&] {

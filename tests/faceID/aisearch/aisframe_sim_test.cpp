@@ -222,6 +222,8 @@ TEST_F(SimTab, LateRepliesNeverLandInTheOtherTab)
     EXPECT_EQ(repliesFrom(hv), 1) << "the shown tab took only its own reply";
     QTest::mouseClick(page->form().m_pBtnFace, Qt::LeftButton);
     EXPECT_TRUE(page->form().m_pBtnFace->property("selected").toBool());
+    EXPECT_EQ(repliesFrom(face), 3) << "back on screen, its own late replies, once each";
+    EXPECT_EQ(repliesFrom(hv), 1);
     page->grab().save(screenshotDir() + "/aisearch_face_tab_devices.png");
 }
 
@@ -279,10 +281,12 @@ TEST_F(SimTab, ATunnelAnswerThatIsNoJsonEndsTheWaitAtOnce)
     EXPECT_EQ(repliesFrom(first), 0) << "the tunnel's answer to the other tab";
 }
 
-// An answer that comes while the other search tab is on screen is not the
-// hidden tab's to handle, nor does the hidden tab go on waiting for it: back
-// on screen, it does not take the other face tab's answer to the same request.
-TEST_F(SimTab, AnAnswerMissedWhileHiddenIsNoLongerAwaited)
+// An answer that comes while the other search tab is on screen is not
+// handled while the tab is hidden, nor does the tab go on waiting for it:
+// back on screen, it handles that answer (the operator finds what was
+// answered meanwhile) and does not take the other face tab's answer to the
+// same request.
+TEST_F(SimTab, AnAnswerMissedWhileHiddenIsHandledOnReturnAndNoLongerAwaited)
 {
     startSite();
     ASSERT_NO_FATAL_FAILURE(showPage());
@@ -298,7 +302,9 @@ TEST_F(SimTab, AnAnswerMissedWhileHiddenIsNoLongerAwaited)
         ASSERT_TRUE(first->sendRequest(d, kAdd, compareRequest(Qt::red)));
     QTest::mouseClick(page->form().m_pBtnHumanVehicle, Qt::LeftButton);
     waitUntil([] { return false; }, 2500);
+    EXPECT_EQ(repliesFrom(first), 0) << "nothing is handled while hidden";
     QTest::mouseClick(page->form().m_pBtnFace, Qt::LeftButton);
+    EXPECT_EQ(repliesFrom(first), 2) << "back on screen, the answers that came meanwhile";
     sim1.command("http_api", "mode", {{"path", kAdd}, {"mode", "auto"}});
     sim.command("sdk", "ai_tunnel", QJsonObject());
     for (DeviceIteminfo *d : {web1(), device.get()}) {
@@ -307,7 +313,7 @@ TEST_F(SimTab, AnAnswerMissedWhileHiddenIsNoLongerAwaited)
     }
     ASSERT_TRUE(waitUntil([&] { return repliesFrom(second) == 2; }, 8000));
     waitUntil([] { return false; }, 500);
-    EXPECT_EQ(repliesFrom(first), 0) << "neither the missed answers nor the other tab's";
+    EXPECT_EQ(repliesFrom(first), 2) << "not the other tab's answers";
 }
 
 TEST_F(SimTab, AClosingTabStopsTheSearchesOfEachDeviceOverItsOwnRoad)

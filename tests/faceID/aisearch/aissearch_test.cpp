@@ -565,6 +565,54 @@ TEST_F(SearchSim, ALatePageOfTheRecorderLeftNeitherCountsNorShowsOnTheNewOne)
     EXPECT_EQ(QSet<QString>(shown.begin(), shown.end()).size(), 28);
 }
 
+// The operator searches on the face tab and goes to the human and vehicle
+// tab before the recorder answers (its search, or a page of pictures): back
+// on the face tab, the results are there, not lost with the tab hidden.
+TEST_F(SearchSim, ASearchAnsweredWhileTheOtherTabIsShownShowsItsResultsOnReturn)
+{
+    startSite();
+    setState(sim1, {{"ai_snapshots", hundredFaces()}});
+    // The pictures of a page come one request each, one after the other.
+    const std::pair<const char *, double> slowOnes[] = {{"/API/AI/SnapedFaces/Search", 1.0},
+                                                        {"/API/AI/SnapedFaces/GetById", 0.1}};
+    for (const auto &[slow, delay] : slowOnes) {
+        SCOPED_TRACE(slow);
+        ydFaceSearch page;
+        page.resize(1500, 950);
+        page.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+        YdFaceID *face = page.faceTab();
+        const YdFaceID::Form &f = face->form();
+        f.m_pDateStart->setDateTime(QDateTime(QDate::fromString(kDay, Qt::ISODate), QTime(0, 0, 0)));
+        f.m_pDateEnd->setDateTime(QDateTime(QDate::fromString(kDay, Qt::ISODate), QTime(23, 59, 59)));
+        QList<ydChannelData *> ch;
+        tree->channelsOfDevice(quint64(web1()->m_id), ch, -1, 2);
+        ASSERT_GE(ch.size(), 2);
+        for (int i = 0; i < 2; ++i)
+            clickCheck(*face, tree.get(), ch.at(i));
+        auto *faceGrid = qobject_cast<YdSearchPicWidget *>(f.m_pSearchPic);
+        ASSERT_TRUE(faceGrid);
+        sim1.command("http_api", "mode", {{"path", slow}, {"mode", "auto"}, {"delay", delay}});
+        click(f.m_pBtnSearch);
+        const QString path = QString::fromLatin1(slow);
+        auto asked = [&] {
+            for (const QJsonValue &v : sim1.command("http_api", "requests").value("requests").toArray())
+                if (v.toObject().value("path").toString() == path)
+                    return true;
+            return false;
+        };
+        ASSERT_TRUE(waitUntil(asked, 10000));
+        QTest::mouseClick(page.form().m_pBtnHumanVehicle, Qt::LeftButton);
+        ASSERT_TRUE(allSettled());
+        waitUntil([] { return false; }, 300);
+        EXPECT_TRUE(faceGrid->tiles().isEmpty()) << "nothing shows on the hidden tab";
+        QTest::mouseClick(page.form().m_pBtnFace, Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return faceGrid->tiles().size() == 28; }, 20000)) << faceGrid->tiles().size();
+        EXPECT_EQ(f.m_pLabPage->text(), "/4");
+        sim1.command("http_api", "mode", {{"path", slow}, {"mode", "auto"}});
+    }
+}
+
 // Unticking one recorder keeps the results of the recorders still ticked:
 // the one on screen pages on, and its selection spans its pages.
 TEST_F(SearchSim, UntickingOneRecorderKeepsTheOthersResults)

@@ -514,6 +514,55 @@ TEST_F(CrowdMapWindow, EditingAndAddingAPictureNeedTheRightAndStartInTheLastFold
     EXPECT_EQ(saves.size(), 2);
 }
 
+// The picture file was read whole: one of gigabytes cost as much memory on
+// the GUI thread, one past 2 GiB read as nothing and went to the recorder
+// as an empty map picture. A file past what the recorder takes is refused
+// before it is read, and says so.
+TEST_F(CrowdMapWindow, APictureFilePastWhatTheRecorderTakesIsRefusedUnread)
+{
+    load();
+    hooks.allowed = true;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray bytes = pictureBytes(400, 300, QColor(60, 90, 150));
+    const QByteArray before = live->emap()->picture;
+    QSignalSpy saves(map(), &ydSceneGroupEmap::SendSetEmapSig);
+    const struct {
+        const char *what;
+        qint64 size;
+    } cases[] = {
+        {"one byte past the bound", ydSceneGroupEmap::kMaxPictureBytes + 1},
+        {"past 2 GiB", qint64(2200) << 20},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString file = dir.filePath("big.png");
+        {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(bytes);
+            // The rest a hole, as truncate -s makes it.
+            ASSERT_TRUE(f.resize(c.size));
+        }
+        hooks.file = file;
+        QTest::mouseClick(mapForm().m_BtnAddEmap, Qt::LeftButton);
+        EXPECT_TRUE(saves.isEmpty());
+        EXPECT_EQ(live->emap()->picture, before);
+        EXPECT_EQ(toast(), languageText(1541));
+    }
+    // At the bound the picture is taken.
+    const QString file = dir.filePath("plan.png");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    hooks.file = file;
+    QTest::mouseClick(mapForm().m_BtnAddEmap, Qt::LeftButton);
+    EXPECT_EQ(saves.size(), 1);
+    EXPECT_EQ(live->emap()->picture, bytes.toBase64());
+}
+
 TEST_F(CrowdMapWindow, EscapeTogglesFullScreenOnceTheMapHasArrived)
 {
     load();

@@ -8,8 +8,11 @@
 #include "crafted_png.h"
 #include "language_text.h"
 #include "test_support.h"
+#include "ydxlsxdocument.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include <QBuffer>
 #include <QDateTime>
@@ -79,7 +82,9 @@ print(json.dumps({"rows": rows, "pictures": pics,
 
 QList<QStringList> readCsv(const QString &path)
 {
-    const char *script = "import csv,sys,json\nprint(json.dumps(list(csv.reader(open(sys.argv[1], encoding='utf-8')))))";
+    // As a spreadsheet reads it: the byte-order mark names the encoding.
+    const char *script =
+        "import csv,sys,json\nprint(json.dumps(list(csv.reader(open(sys.argv[1], encoding='utf-8-sig')))))";
     QList<QStringList> out;
     for (const QJsonValue &row : QJsonDocument::fromJson(run("/usr/bin/python3", {"-c", script, path}).toUtf8()).array()) {
         QStringList line;
@@ -360,4 +365,81 @@ TEST(PlateLists, DetailedListsCarryTheLibraryAndThePictures)
     in.snapshots.clear();
     EXPECT_EQ(writePlateDetailXlsx(in, dir.filePath("empty.xlsx")), ListResult::Written);
     EXPECT_EQ(readXlsx(dir.filePath("empty.xlsx")).value("rows").toArray().size(), 1);
+}
+
+// Plate numbers in Chinese read back as they are in a spreadsheet: every CSV
+// list starts with the UTF-8 byte-order mark (once), so the spreadsheet does
+// not take the file for the computer's own code page.
+TEST(PlateLists, CsvListsCarryTheUtf8MarkSoChinesePlatesReadBack)
+{
+    loadTexts();
+    QTemporaryDir dir;
+    PlateListInput in;
+    const QString plate = QString::fromUtf8("\xe4\xba\xac" "A12345"); // Beijing
+    in.snapshots << snapshot(plate, plate, 1, 1714999510, 20);
+    const struct {
+        const char *name;
+        ListResult (*write)(const PlateListInput &, const QString &);
+        int plateColumn;
+    } lists[] = {{"short", writePlateCsv, 2}, {"detailed", writePlateDetailCsv, 3}};
+    for (const auto &l : lists) {
+        SCOPED_TRACE(l.name);
+        const QString path = dir.filePath(QString::fromLatin1(l.name) + ".csv");
+        ASSERT_EQ(l.write(in, path), ListResult::Written);
+        QFile raw(path);
+        ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
+        const QByteArray bytes = raw.readAll();
+        EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
+        EXPECT_FALSE(bytes.mid(3).contains("\xEF\xBB\xBF")) << "one mark, at the start";
+        EXPECT_TRUE(bytes.contains(plate.toUtf8()));
+        const QList<QStringList> rows = readCsv(path);
+        ASSERT_EQ(rows.size(), 2);
+        EXPECT_EQ(rows[1][l.plateColumn], plate);
+        EXPECT_FALSE(rows[0][0].startsWith(QChar(0xFEFF))) << "the mark is no part of the first field";
+    }
+}
+
+// The detailed workbook carries every picture: saved after every row, a long
+// list would be written again and again. Its saves are few and spread out,
+// yet a list cut off half-way leaves a readable workbook of its rows so far.
+TEST(PlateLists, TheDetailedWorkbookIsNotSavedAfterEveryRow)
+{
+    QTemporaryDir dir;
+    PlateListInput in;
+    const int rows = 100;
+    for (int i = 0; i < rows; ++i)
+        in.snapshots << snapshot(QString("P%1").arg(i), "", 1, 1715003110 + i, 12);
+    const QString xlsx = dir.filePath("many.xlsx");
+    // The rows on disk after each row written: a change is a save.
+    QList<int> onDisk;
+    in.rowWritten = [&](int) {
+        const YdXlsxDocument book(xlsx);
+        onDisk << (book.isLoaded() ? book.dimension().lastRow : 0);
+    };
+    ASSERT_EQ(writePlateDetailXlsx(in, xlsx), ListResult::Written);
+    ASSERT_EQ(onDisk.size(), rows);
+    int saves = 0;
+    for (int i = 0; i < onDisk.size(); ++i)
+        saves += onDisk[i] != (i ? onDisk[i - 1] : 0);
+    EXPECT_LE(saves, int(std::ceil(std::log2(rows))) + 2) << "about one save per doubling of the rows, not " << rows;
+    for (int i = 0; i < onDisk.size(); ++i)
+        EXPECT_GE(onDisk[i] - 1, (i + 1) / 2) << "at least half the rows written are on disk, row " << i + 1;
+    EXPECT_EQ(onDisk.last(), rows + 1) << "all rows and the header at the end";
+    const QJsonObject book = readXlsx(xlsx);
+    EXPECT_EQ(book.value("rows").toArray().size(), rows + 1);
+    EXPECT_EQ(book.value("pictures").toArray().size(), rows);
+
+    // Stopped after row 37, between two saves: the rows written so far are
+    // in the file, with their pictures.
+    std::atomic<bool> stop{false};
+    in.stop = &stop;
+    in.rowWritten = [&](int done) {
+        if (done == 37)
+            stop = true;
+    };
+    const QString stopped = dir.filePath("stopped.xlsx");
+    EXPECT_EQ(writePlateDetailXlsx(in, stopped), ListResult::Stopped);
+    const QJsonObject cut = readXlsx(stopped);
+    EXPECT_EQ(cut.value("rows").toArray().size(), 38);
+    EXPECT_EQ(cut.value("pictures").toArray().size(), 37);
 }

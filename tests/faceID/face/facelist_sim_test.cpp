@@ -261,6 +261,12 @@ TEST_F(FaceListSim, PlateAddAndModifyFromACardChangeTheRecordersPlateLibrary)
             toasts.popup()->setMessage(QString(), 0);
     };
 
+    // A second device of the list, with cards of its own.
+    auto yard = std::make_unique<DeviceIteminfo>(false);
+    yard->m_id = 8;
+    yard->m_name = QStringLiteral("Yard");
+    list->addDevice(yard.get(), false);
+
     PreViewFaceList faces(nullptr, &hub);
     faces.resize(300, 600);
     faces.show();
@@ -288,15 +294,23 @@ TEST_F(FaceListSim, PlateAddAndModifyFromACardChangeTheRecordersPlateLibrary)
     pressTop();
     faces.slotAdd();
     ASSERT_TRUE(waitUntil([&] { return toast() == languageText(1017); }, 5000)) << toast().toStdString();
+    // A card of another device comes in above it.
+    faces.receiveFaceAlarm(facelisttest::faceAlarm(8, -1, -1));
+    ASSERT_EQ(faces.count(), 2);
     QJsonArray plates = storedPlates(sim);
     ASSERT_EQ(plates.size(), 1);
     EXPECT_EQ(plates[0].toObject().value("Id").toString(), "ZX100");
     EXPECT_EQ(plates[0].toObject().value("GrpId").toInt(), 1);
     EXPECT_EQ(plates[0].toObject().value("Owner").toString(), "Bo");
 
-    // The same number again: the recorder refuses it.
+    // The same number again: the recorder refuses it. The operator clicks a
+    // card of another device before the answer comes; the refusal is still
+    // told.
     clearToast();
     faces.slotAdd();
+    const QPoint other = faces.visualItemRect(faces.item(0)).center();
+    QTest::mouseClick(faces.viewport(), Qt::LeftButton, Qt::NoModifier, other);
+    ASSERT_EQ(faces.currentCard()->device(), yard.get());
     ASSERT_TRUE(waitUntil([&] { return toast() == languageText(1061); }, 5000)) << toast().toStdString();
     EXPECT_EQ(storedPlates(sim).size(), 1);
 
@@ -330,6 +344,8 @@ TEST_F(FaceListSim, PlateAddAndModifyFromACardChangeTheRecordersPlateLibrary)
         EXPECT_EQ(storedPlates(sim)[0].toObject().value("Owner").toString(), "Cy");
     }
     Model_MsgHelper::setInstance(nullptr);
+    // The list lets go of the second device before it goes.
+    list.reset();
 }
 
 } // namespace

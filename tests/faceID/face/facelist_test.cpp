@@ -290,10 +290,9 @@ TEST_F(FaceListTest, ARightPressBesideTheCardsThatOpensNoMenuLeavesTheFeedRunnin
     ASSERT_TRUE(QTest::qWaitForWindowExposed(list.get()));
     feed(faceAlarm(42, 2, 5), 1);
     hub.RestartFaceTimer();
-    // Only a left press so far: a current card, but no alarm for a menu.
+    // Only a left press so far, then a right press beside the cards.
     press(0, Qt::LeftButton);
     ASSERT_NE(list->currentCard(), nullptr);
-    ASSERT_TRUE(list->currentAlarm().isEmpty());
     const QPoint below(20, list->viewport()->height() - 5);
     ASSERT_EQ(list->itemAt(below), nullptr);
     QSignalSpy in(list.get(), &PreViewFaceList::mouseMoveinList);
@@ -303,16 +302,84 @@ TEST_F(FaceListTest, ARightPressBesideTheCardsThatOpensNoMenuLeavesTheFeedRunnin
     EXPECT_EQ(in.size(), 1);
     QContextMenuEvent ev(QContextMenuEvent::Mouse, below, list->viewport()->mapToGlobal(below));
     QApplication::sendEvent(list->viewport(), &ev);
-    EXPECT_EQ(list->menu(), nullptr) << "no menu without a card's alarm";
+    EXPECT_EQ(list->menu(), nullptr) << "no menu beside the cards";
     EXPECT_EQ(out.size(), 1);
     EXPECT_TRUE(hub.faceFeedRunning()) << "cards keep coming";
 
-    // A menu key without a press holds nothing back and resumes nothing.
+    // A menu key without a press holds nothing back: the current card's
+    // menu opens and closes without a choice.
     in.clear();
     out.clear();
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        shown = list->menu() != nullptr;
+        if (list->menu())
+            list->menu()->hide();
+    });
     QContextMenuEvent key(QContextMenuEvent::Keyboard, below, list->viewport()->mapToGlobal(below));
     QApplication::sendEvent(list->viewport(), &key);
-    EXPECT_EQ(in.size() + out.size(), 0);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(in.size(), 0);
+    EXPECT_TRUE(hub.faceFeedRunning());
+}
+
+// The menu and its actions belong to one card: a left press on another card
+// takes that card's alarm with it, and a right click beside the cards opens
+// no menu at all, so no action sends one card's facts as another device's.
+TEST_F(FaceListTest, TheMenuAndItsActionsReadTheCardLastPressed)
+{
+    list->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(list.get()));
+    feed(faceAlarm(42, 2, 5), 1);        // row 1: the gate's matched face
+    feed(plateAlarm(43, 1, "YD77"), 2);  // row 0: the yard's stored plate
+    struct Shown {
+        int mode;
+        DeviceIteminfo *dev;
+        QJsonObject alarm;
+    };
+    QList<Shown> shown;
+    FaceListHooks::get().showRecord = [&](int mode, bool, DeviceIteminfo *d, const QJsonObject &a, QWidget *) {
+        shown << Shown{mode, d, a};
+    };
+    // Sends a context menu event at `at` for `reason`; the entries the menu
+    // offered (none when no menu opened), closed without a choice.
+    auto menuBy = [&](QContextMenuEvent::Reason reason, QPoint at) {
+        QList<YdWidgetAction *> offered;
+        QTimer::singleShot(0, [&] {
+            if (list->menu()) {
+                offered = list->menuActions();
+                list->menu()->hide();
+            }
+        });
+        QContextMenuEvent ev(reason, at, list->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(list->viewport(), &ev);
+        QTest::qWait(1);
+        return offered;
+    };
+    const QPoint below(20, list->viewport()->height() - 5);
+    ASSERT_EQ(list->itemAt(below), nullptr);
+
+    // The gate's face is right-clicked, its menu closed; the yard's plate
+    // is clicked with the left button.
+    ASSERT_FALSE(menuAt(1).isEmpty());
+    press(0, Qt::LeftButton);
+    ASSERT_EQ(list->currentCard(), list->cardAt(0));
+    EXPECT_EQ(list->currentAlarm().value("Id").toVariant().toString(), "YD77");
+
+    QTest::mousePress(list->viewport(), Qt::RightButton, Qt::NoModifier, below);
+    QTest::mouseRelease(list->viewport(), Qt::RightButton, Qt::NoModifier, below);
+    EXPECT_TRUE(menuBy(QContextMenuEvent::Mouse, below).isEmpty()) << "no menu beside the cards";
+
+    // The menu key offers the plate's own entries, and Details shows the
+    // plate as the yard's record.
+    const QList<YdWidgetAction *> offered = menuBy(QContextMenuEvent::Keyboard, below);
+    EXPECT_EQ(offered, (QList<YdWidgetAction *>{list->modifyAction(), list->detailsAction(), list->videoAction()}));
+    list->detailsAction()->trigger();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].mode, 3);
+    EXPECT_EQ(shown[0].dev, yard);
+    EXPECT_EQ(shown[0].alarm.value("Id").toVariant().toString(), "YD77") << "not the gate's face";
+    EXPECT_EQ(shown[0].alarm.value("alarmType").toString(), "PlateInfo");
 }
 
 TEST_F(FaceListTest, AddNeedsAGroupThenOpensThePersonDialogForTheChosenGroup)

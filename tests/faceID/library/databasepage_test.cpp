@@ -45,6 +45,16 @@ protected:
         YdFaceConfigDateBaseModel::deviceSource() = savedSource;
         LibraryTest::TearDown();
     }
+    // The one recorder of a case, in `state`; the toasts of the case before
+    // are gone.
+    SimRecorder *onlyRecorder(const QJsonObject &state)
+    {
+        recorders.clear();
+        toasts.clear();
+        SimRecorder *r = addRecorder("Gate");
+        r->set(state);
+        return r;
+    }
     static bool settled(const DataBase *w)
     {
         return yd::test::waitUntil([&] { return w->m_status != DataBase::Running; }, 30000);
@@ -209,10 +219,7 @@ TEST_F(DatabasePageTest, ACorruptedOrRefusedExportLeavesNoFile)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        recorders.clear();
-        toasts.clear();
-        SimRecorder *gate = addRecorder("Gate");
-        gate->set({{"ai_plates", makePlates(600, 1, 1, 1000)}});
+        SimRecorder *gate = onlyRecorder({{"ai_plates", makePlates(600, 1, 1, 1000)}});
         gate->set(c.state);
         const QString folder = dir.filePath(c.name);
         QDir().mkpath(folder);
@@ -245,10 +252,7 @@ TEST_F(DatabasePageTest, ABackupTakesNoMoreThanTheDeviceMayName)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        recorders.clear();
-        toasts.clear();
-        SimRecorder *gate = addRecorder("Gate");
-        gate->set(c.state);
+        SimRecorder *gate = onlyRecorder(c.state);
         const QString folder = dir.filePath(c.name);
         QDir().mkpath(folder);
         DataBase worker(gate->device.get(), DataBase::Faces);
@@ -414,6 +418,70 @@ TEST_F(DatabasePageTest, FaceLibrariesMoveOverHttpAndOverTheTunnel)
     sdk->m_httpClientSession = nullptr;
     tunnel.device = nullptr;
     DeviceApiEnv::install(&apiEnv);
+}
+
+// The device's answers decide when an import is done: a device that takes
+// part of each piece is sent the rest from where it stands until it holds the
+// whole file; one that stops taking before the end, does not answer or
+// refuses ends the import as failed, saying which, even when its stop answers
+// 0 without checking what it holds.
+TEST_F(DatabasePageTest, AnImportIsDoneOnlyWhenTheDeviceHoldsTheWholeFile)
+{
+    const QString source = dir.filePath("library.db");
+    {
+        QProcess p;
+        p.start("sqlite3", yd::test::sqliteArgs(source, "CREATE TABLE persons (Id INTEGER PRIMARY KEY, Name TEXT, "
+                                                        "Image1 TEXT); INSERT INTO persons (Name, Image1) VALUES "
+                                                        "('X', hex(randomblob(300000)));"));
+        ASSERT_TRUE(p.waitForFinished(20000));
+    }
+    const qint64 size = QFileInfo(source).size();
+    ASSERT_GT(size, 2 * 262144);
+    struct Case {
+        const char *name;
+        QJsonObject state;
+        QJsonObject mode;
+        int status;
+        int text;
+    };
+    const Case cases[] = {
+        {"takes part of each piece", {{"ai_db_take", 100000}, {"ai_db_stop_unchecked", true}}, {},
+         DataBase::Succeeded, 2262},
+        {"stops taking half-way", {{"ai_db_take_total", 300000}, {"ai_db_stop_unchecked", true}}, {},
+         DataBase::Failed, 3495},
+        {"does not answer", {}, {{"mode", "nonjson"}}, DataBase::Failed, 3493},
+        {"refuses", {{"ai_result", QJsonObject{{"/API/AI/MaintainDB/Config", -12}}}}, {}, DataBase::Failed, 3494},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SimRecorder *gate = onlyRecorder(c.state);
+        if (!c.mode.isEmpty()) {
+            QJsonObject m = c.mode;
+            m["path"] = "/API/AI/MaintainDB/Config";
+            gate->sim.command("http_api", "mode", m);
+        }
+        YdFaceLpdDataBaseWidget page(0);
+        page.comboBox()->setCurrentIndex(0);
+        page.model()->onCheckStateChange(2);
+        page.model()->transDbInfo(source, password);
+        DataBase *in = page.model()->workers().first();
+        ASSERT_TRUE(settled(in));
+        EXPECT_EQ(in->m_status, c.status);
+        EXPECT_TRUE(toasted(c.text)) << (toasts.isEmpty() ? std::string() : toasts.last().text.toStdString());
+        EXPECT_FALSE(toasted(2264)) << "the file is not said to be unreadable";
+        if (c.status == DataBase::Failed)
+            EXPECT_FALSE(toasted(2262));
+        QList<qint64> sentAt;
+        for (const QJsonObject &b : gate->bodies("/API/AI/MaintainDB/Config"))
+            if (b.value("OpType").toInt() == 3)
+                sentAt << b.value("Pos").toVariant().toLongLong();
+        if (c.status == DataBase::Succeeded) {
+            const QString held = gate->state().value("device").toObject().value("ai_face_db").toString();
+            EXPECT_EQ(librarytest::md5Of(held), librarytest::md5Of(source)) << "the device holds the whole file";
+            ASSERT_GE(sentAt.size(), 2);
+            EXPECT_EQ(sentAt[1], 100000) << "the next piece from where the device stands";
+        }
+    }
 }
 
 // A row's own button asks for the file itself, without a path or a check.

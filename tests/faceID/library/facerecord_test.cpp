@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTime>
+#include <QtNumeric>
 
 namespace {
 
@@ -158,6 +159,35 @@ TEST(FaceReplies, TheReadersTakeWhatTheDeviceSent)
         EXPECT_EQ(facereply::resultOf(reply(c.data)), c.first) << c.name;
         EXPECT_EQ(facereply::succeeded(reply(c.data)), c.ok) << c.name;
     }
+}
+
+// A number of a reply past its type, a fraction, or an infinity is no code
+// and no id: converting it first gave whatever the processor made of it.
+TEST(FaceReplies, NumbersPastTheirTypeAreNoCodesAndNoIds)
+{
+    auto reply = [](QJsonObject data) { return QJsonObject{{"data", data}}; };
+    const QJsonValue bad[] = {1e10, 4294967296.0, -2147483649.0, 2.5, qInf(), -qInf(), qQNaN(), 1e300};
+    for (const QJsonValue &v : bad) {
+        const std::string name = QString::number(v.toDouble(), 'g', 17).toStdString();
+        EXPECT_EQ(facereply::resultOf(reply({{"Result", v}})), -1) << name;
+        EXPECT_EQ(facereply::resultOf(reply({{"Result", QJsonArray{v, 0}}})), -1) << name;
+        EXPECT_EQ(facereply::resultCodes(reply({{"Result", QJsonArray{0, v}}})), (QList<int>{0, -1})) << name;
+        EXPECT_FALSE(facereply::succeeded(reply({{"Result", v}}))) << name;
+        EXPECT_EQ(facereply::searchCount(reply({{"Count", v}})), 0) << name;
+    }
+    const QJsonValue badIds[] = {1e300, -1e300, 2.5, qInf(), -qInf(), qQNaN(), 9007199254740994.0};
+    for (const QJsonValue &v : badIds) {
+        const std::string name = QString::number(v.toDouble(), 'g', 17).toStdString();
+        EXPECT_EQ(facereply::faceIds(reply({{"FaceInfo", QJsonArray{QJsonObject{{"Id", v}}, QJsonObject{{"Id", 5}}}}})),
+                  (QList<qint64>{5}))
+            << name;
+        EXPECT_EQ(ExtFaceInfo::fromJson(QJsonObject{{"FaceId", v}}).FaceId, 0) << name;
+        EXPECT_EQ(facerecord::groupIdOf(QJsonObject{{"GrpId", v}}), 0) << name;
+    }
+    // The largest exact ids still read.
+    EXPECT_EQ(facereply::faceIds(reply({{"FaceInfo", QJsonArray{QJsonObject{{"Id", -9007199254740992.0}}}}})),
+              (QList<qint64>{-9007199254740992LL}));
+    EXPECT_EQ(ExtFaceInfo::fromJson(QJsonObject{{"FaceId", 9007199254740992.0}}).FaceId, 9007199254740992LL);
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 // every change read back from the recorder's face database.
 #include "faceperson_support.h"
 
+#include "crafted_png.h"
+
 #include "addfacetogrpwidget.h"
 #include "addoptiondialog.h"
 #include "alarmprocesswidgets.h"
@@ -150,6 +152,44 @@ TEST_F(PersonDialogSim, AnAddThatGetsNoUsableAnswerFailsAndKeepsTheDialog)
     }
 }
 
+// OK waits for the answer of the save it sent: pressed again meanwhile it
+// sends nothing, so a slow recorder stores the person once.
+TEST_F(PersonDialogSim, ASecondOkBeforeTheAnswerStoresThePersonOnce)
+{
+    for (const bool add : {true, false}) {
+        SCOPED_TRACE(add ? "add" : "modify");
+        const char *path = add ? "/API/AI/Faces/Add" : "/API/AI/Faces/Modify";
+        const qint64 id = add ? 0 : storePerson({{"Name", "Ida"}, {"GrpId", 7}, {"Image1", pictureText(Qt::red)}});
+        FaceItemInfo dialog(add ? FaceItemInfo::AddPerson : FaceItemInfo::ModifyPerson, dev,
+                            add ? QJsonObject{{"Chn", 0}, {"Image2", pictureText(Qt::darkCyan)}}
+                                : QJsonObject{{"Id", id}});
+        if (add)
+            dialog.setAddGroup(7);
+        else
+            dialog.setModifyMode();
+        ASSERT_TRUE(add || yd::test::waitUntil([&] { return dialog.personRecords().size() == 1; }));
+        QSignalSpy done(&dialog, &Widget_DialogBase::doneRequest);
+        dialog.form().m_EdtName->setText(QStringLiteral("Gus"));
+        sim.command("http_api", "mode", {{"path", path}, {"mode", "auto"}, {"delay", 1.0}});
+        auto sent = [&] {
+            int n = 0;
+            for (const QJsonValue &v : sim.command("http_api", "requests").value("requests").toArray())
+                n += v.toObject().value("path").toString() == QLatin1String(path);
+            return n;
+        };
+        const int before = sent();
+        QTest::mouseClick(dialog.form().m_BtnOK, Qt::LeftButton);
+        EXPECT_FALSE(dialog.form().m_BtnOK->isEnabled()) << "OK waits for the answer";
+        QTest::mouseClick(dialog.form().m_BtnOK, Qt::LeftButton);
+        ASSERT_TRUE(yd::test::waitUntil([&] { return done.size() == 1; }, 8000));
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(sent() - before, 1);
+        EXPECT_EQ(query("SELECT Id FROM persons WHERE Name='Gus'").size(), 1);
+        sim.command("http_api", "mode", {{"path", path}, {"mode", "auto"}});
+        query("DELETE FROM persons");
+    }
+}
+
 TEST_F(PersonDialogSim, AddThatTheRecorderRefusesKeepsTheDialogOpen)
 {
     // A record without a picture: the recorder refuses the person.
@@ -160,6 +200,7 @@ TEST_F(PersonDialogSim, AddThatTheRecorderRefusesKeepsTheDialogOpen)
     QTest::mouseClick(add.form().m_BtnOK, Qt::LeftButton);
     ASSERT_TRUE(yd::test::waitUntil([&] { return toastText() == languageText(928); }));
     EXPECT_EQ(done.size(), 0);
+    EXPECT_TRUE(add.form().m_BtnOK->isEnabled()) << "free for another try";
     EXPECT_TRUE(query("SELECT Id FROM persons").isEmpty());
     EXPECT_FALSE(lastBody("/API/AI/Faces/Add").value("data").toObject().value("FaceInfo").toArray().first()
                      .toObject().contains("Image1"));
@@ -222,6 +263,50 @@ TEST_F(PersonDialogSim, ModifyChangesThePersonAndItsMainPicture)
     EXPECT_FALSE(sent.value("FaceInfo").toArray().first().toObject().contains("Feature"));
 }
 
+// A picture file that gives no picture (unreadable, over 8 MB, wider than
+// a picture may be) is refused with a message: the person keeps the main
+// picture, and a save sends that picture, never an empty one.
+TEST_F(PersonDialogSim, APictureFileThatGivesNoPictureIsRefusedAndThePersonKeepsTheirs)
+{
+    const QString stored = pictureText(Qt::red);
+    const qint64 id = storePerson({{"Name", "Jo"}, {"GrpId", 7}, {"Image1", stored}});
+    QByteArray huge(int(facepic::kMaxPictureFileBytes) + 1, '\0');
+    const QByteArray head = QByteArray::fromBase64(stored.toLatin1());
+    huge.replace(0, head.size(), head);
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        QString told;
+    } cases[] = {
+        {"broken.jpg", "not a jpeg", languageText(1120)},
+        {"huge.jpg", huge, languageText(3474).arg("huge.jpg")},
+        {"wide.png", craftedpng::completePng(facepic::kMaxPictureSide + 1, 2, craftedpng::Grey),
+         languageText(3474).arg("wide.png")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto *modify = new FaceItemInfo(FaceItemInfo::ModifyPerson, dev, {{"Id", id}});
+        modify->setModifyMode();
+        Dialog_Base frame(modify, languageText(2112));
+        frame.show();
+        ASSERT_TRUE(yd::test::waitUntil([&] { return modify->personRecords().size() == 1; }));
+        const QByteArray shown = modify->form().m_LabMatchedPic->picData();
+        ASSERT_FALSE(shown.isEmpty());
+        hideToast();
+        pickLocalFile(files.write(QString::fromLatin1(c.name), c.bytes));
+        QTest::mouseClick(modify->form().m_BtnBroswer, Qt::LeftButton);
+        EXPECT_TRUE(modify->browsedPictures().isEmpty());
+        EXPECT_EQ(toastText(), c.told);
+        EXPECT_EQ(modify->form().m_LabMatchedPic->picData(), shown);
+        QSignalSpy done(modify, &Widget_DialogBase::doneRequest);
+        QTest::mouseClick(modify->form().m_BtnOK, Qt::LeftButton);
+        ASSERT_TRUE(yd::test::waitUntil([&] { return done.size() == 1; }));
+        const QJsonObject sent = lastBody("/API/AI/Faces/Modify").value("data").toObject();
+        EXPECT_EQ(sent.value("FaceInfo").toArray().first().toObject().value("Image1").toString(), stored);
+        frame.closeDialog();
+    }
+}
+
 TEST_F(PersonDialogSim, ExtraPicturesAreAddedAndRemovedOnTheRecorder)
 {
     const qint64 id = storePerson({{"Name", "Fay"}, {"GrpId", 9}, {"Image1", pictureText(Qt::blue)}});
@@ -257,6 +342,54 @@ TEST_F(PersonDialogSim, ExtraPicturesAreAddedAndRemovedOnTheRecorder)
                   .name(),
               QColor(Qt::magenta).name());
     EXPECT_EQ(modify->extraFaces().size(), 1);
+    modify->form().m_BtnExitModify->click();
+}
+
+// The recorder removes only some of the checked extra pictures: those it
+// removed leave the strip, the refused one stays and the operator is told;
+// a picture checked after the request went out is not taken either.
+TEST_F(PersonDialogSim, ExtraPicturesTheRecorderKeepsStayInTheStrip)
+{
+    const qint64 id = storePerson({{"Name", "Kim"}, {"GrpId", 9}, {"Image1", pictureText(Qt::blue)}});
+    QJsonArray seeded;
+    for (QColor c : {QColor(Qt::yellow), QColor(Qt::magenta), QColor(Qt::cyan)})
+        seeded << QJsonObject{{"Id", -1}, {"FaceId", id}, {"Image", pictureText(c)}};
+    dev->m_httpObj->postJson("/API/AI/ExtraFaces/Add",
+                             QJsonObject{{"msgType", "AI_addExtraFaces"},
+                                         {"data", QJsonObject{{"MsgId", "FaceItemInfo_seed_ZEZ"},
+                                                              {"Count", seeded.size()},
+                                                              {"ExtFaceInfo", seeded}}}},
+                             109, 20);
+    ASSERT_TRUE(yd::test::waitUntil(
+        [&] { return query(QStringLiteral("SELECT Id FROM extra_faces WHERE FaceId=%1").arg(id)).size() == 3; }));
+    auto *modify = new FaceItemInfo(FaceItemInfo::ModifyPerson, dev, {{"Id", id}});
+    modify->setModifyMode();
+    Dialog_Base frame(modify, languageText(2112));
+    frame.show();
+    YdComparePicWidget *strip = modify->form().m_WidgetImage;
+    ASSERT_TRUE(yd::test::waitUntil([&] { return strip->count() == 3 && modify->extraFaces().size() == 3; }));
+    const QList<QJsonObject> faces = modify->extraFaces();
+    auto idOf = [](const QJsonObject &f) { return f.value("Id").toVariant().toLongLong(); };
+    setDevice({{"ai_kept_extra_faces", QJsonArray{idOf(faces[1])}}});
+    sim.command("http_api", "mode", {{"path", "/API/AI/ExtraFaces/Remove"}, {"mode", "auto"}, {"delay", 1.0}});
+
+    hideToast();
+    strip->checkBox(0)->setChecked(true);
+    strip->checkBox(1)->setChecked(true);
+    QTest::mouseClick(modify->form().m_BtnRemove, Qt::LeftButton);
+    strip->checkBox(2)->setChecked(true); // while the answer is due
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !toastText().isEmpty(); }, 8000));
+    EXPECT_EQ(toastText(), languageText(3492).arg(1));
+    const QJsonArray left = query(QStringLiteral("SELECT Id FROM extra_faces WHERE FaceId=%1 ORDER BY Id").arg(id));
+    ASSERT_EQ(left.size(), 2);
+    EXPECT_EQ(left[0].toObject().value("Id").toVariant().toLongLong(), idOf(faces[1]));
+    EXPECT_EQ(strip->count(), 2) << "the refused picture and the one checked later stay";
+    QList<qint64> shown;
+    for (const QJsonObject &f : modify->extraFaces())
+        shown << idOf(f);
+    EXPECT_EQ(shown, (QList<qint64>{idOf(faces[1]), idOf(faces[2])}));
+    EXPECT_TRUE(modify->form().m_BtnRemove->isVisible());
+    sim.command("http_api", "mode", {{"path", "/API/AI/ExtraFaces/Remove"}, {"mode", "auto"}});
     modify->form().m_BtnExitModify->click();
 }
 

@@ -355,13 +355,35 @@ TEST_F(PersonDialogTest, ExtraPictureReplies)
     ASSERT_EQ(f.m_WidgetImage->count(), 2);
     EXPECT_EQ(dialog.extraFaces().size(), 2);
     EXPECT_TRUE(f.m_BtnRemove->isVisible());
-    // The delete reply takes the checked pictures out, whatever it says.
+    // The delete reply takes out the pictures of the request the device
+    // removed; one it refused, or gave no result for, stays and is told.
+    struct Case {
+        const char *what;
+        QJsonObject answer;
+        int left;
+        bool told;
+    };
+    const Case cases[] = {
+        {"refused", {{"Result", QJsonArray{7}}}, 2, true},
+        {"no result", {}, 2, true},
+        {"removed", {{"Result", QJsonArray{0}}}, 1, false},
+    };
     f.m_WidgetImage->checkBox(0)->setChecked(true);
-    emit hub.FaceItemInfo_Req(reply(idOf(dialog, "deleteExtraFaces"), {{"Result", QJsonArray{7}}}), &device);
-    EXPECT_EQ(f.m_WidgetImage->count(), 1);
-    EXPECT_TRUE(f.m_BtnRemove->isVisible());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (toasts.popup())
+            toasts.popup()->hide();
+        QTest::mouseClick(f.m_BtnRemove, Qt::LeftButton);
+        emit hub.FaceItemInfo_Req(reply(idOf(dialog, "deleteExtraFaces"), c.answer), &device);
+        EXPECT_EQ(f.m_WidgetImage->count(), c.left);
+        EXPECT_EQ(dialog.extraFaces().size(), c.left);
+        EXPECT_EQ(toastText(), c.told ? languageText(3492).arg(1) : QString());
+        EXPECT_TRUE(f.m_BtnRemove->isVisible());
+    }
+    // One result for the whole request.
     f.m_WidgetImage->checkBox(0)->setChecked(true);
-    emit hub.FaceItemInfo_Req(reply(idOf(dialog, "deleteExtraFaces"), {}), &device);
+    QTest::mouseClick(f.m_BtnRemove, Qt::LeftButton);
+    emit hub.FaceItemInfo_Req(reply(idOf(dialog, "deleteExtraFaces"), {{"Result", 0}}), &device);
     EXPECT_EQ(f.m_WidgetImage->count(), 0);
     EXPECT_FALSE(f.m_BtnRemove->isVisible());
 
@@ -395,8 +417,31 @@ TEST_F(PersonDialogTest, PicturesAreBoundedBeforeTheyAreDecoded)
     const QByteArray decoded = QByteArray::fromBase64(record.value("Image1").toString().toLatin1());
     EXPECT_TRUE(decoded.startsWith("\x89PNG"));
     EXPECT_EQ(QImage::fromData(decoded).size(), QSize(40, 50));
-    const QString broken = dir.write("broken.jpg", "not a jpeg");
-    EXPECT_EQ(FaceItemInfo::pictureFileRecord(broken).value("Image1").toString(), QString());
+    QString refusal;
+    EXPECT_FALSE(FaceItemInfo::pictureFileRecord(png, &refusal).isEmpty());
+    EXPECT_TRUE(refusal.isEmpty());
+    // Files that give no picture give no record, and say why.
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        facepic::PictureFile::Refusal why;
+    } refused[] = {
+        {"broken.jpg", "not a jpeg", facepic::PictureFile::Unreadable},
+        {"empty.png", "", facepic::PictureFile::Unreadable},
+        {"huge.png", QByteArray(int(facepic::kMaxPictureFileBytes) + 1, 'x'), facepic::PictureFile::TooLarge},
+        {"wide.png", craftedpng::completePng(facepic::kMaxPictureSide + 1, 2, craftedpng::Grey),
+         facepic::PictureFile::TooLarge},
+    };
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.write(c.name, c.bytes);
+        EXPECT_EQ(facepic::readPictureFile(path).refusal, c.why);
+        EXPECT_TRUE(FaceItemInfo::pictureFileRecord(path, &refusal).isEmpty());
+        EXPECT_EQ(refusal, c.why == facepic::PictureFile::TooLarge ? languageText(3474).arg(c.name)
+                                                                  : languageText(1120));
+    }
+    EXPECT_EQ(facepic::fileBytesRefusal(dir.file("missing.jpg")), facepic::PictureFile::Unreadable);
+    EXPECT_EQ(facepic::fileBytesRefusal(png), facepic::PictureFile::Taken);
 }
 
 } // namespace

@@ -7,13 +7,7 @@
 #include <QJsonDocument>
 #include <QProcess>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cstring>
 
 namespace onvif_test {
@@ -65,93 +59,38 @@ bool OpenedDevice::open(const QJsonObject &config, bool profiles)
     return dev && (!profiles || NVC_Get_profiles(dev) == 0);
 }
 
+namespace {
+bool answerFtp(int fd, std::string &pending)
+{
+    size_t eol;
+    while ((eol = pending.find("\r\n")) != std::string::npos) {
+        const std::string line = pending.substr(0, eol);
+        pending.erase(0, eol + 2);
+        const char *reply = line.compare(0, 4, "USER") == 0   ? "331 password please\r\n"
+                            : line.compare(0, 4, "PASS") == 0 ? "530 refused\r\n"
+                                                              : "500 unknown\r\n";
+        if (!yd::test::LoopbackListener::say(fd, reply))
+            return false;
+    }
+    return true;
+}
+
+bool answerHttp(int fd, std::string &pending)
+{
+    if (pending.find("\r\n\r\n") == std::string::npos)
+        return true;
+    yd::test::LoopbackListener::say(fd, "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Digest realm=\"elsewhere\", "
+                                        "nonce=\"0123456789abcdef\", qop=\"auth\"\r\nContent-Length: 0\r\n"
+                                        "Connection: close\r\n\r\n");
+    return false;
+}
+} // namespace
+
 RecordingListener::RecordingListener(const char *address, Kind kind)
-    : m_kind(kind)
+    : LoopbackListener(address, 0, kind == Ftp ? answerFtp : answerHttp, kind == Ftp ? "220 ready\r\n" : "")
 {
-    m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    inet_pton(AF_INET, address, &a.sin_addr);
-    socklen_t len = sizeof a;
-    if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 || ::listen(m_fd, 8) != 0 ||
-        ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&a), &len) != 0) {
+    if (!listening())
         ADD_FAILURE() << "cannot listen on " << address;
-        return;
-    }
-    m_port = ntohs(a.sin_port);
-    m_thread = std::thread([this] { serve(); });
-}
-
-RecordingListener::~RecordingListener()
-{
-    m_stop = true;
-    if (m_thread.joinable())
-        m_thread.join();
-    if (m_fd >= 0)
-        ::close(m_fd);
-}
-
-std::string RecordingListener::received()
-{
-    std::lock_guard<std::mutex> g(m_lock);
-    return m_received;
-}
-
-void RecordingListener::serve()
-{
-    while (!m_stop) {
-        pollfd p{m_fd, POLLIN, 0};
-        if (::poll(&p, 1, 50) <= 0)
-            continue;
-        const int fd = ::accept(m_fd, nullptr, nullptr);
-        if (fd < 0)
-            continue;
-        ++m_connections;
-        converse(fd);
-        ::close(fd);
-    }
-}
-
-void RecordingListener::converse(int fd)
-{
-    auto say = [fd](const char *text) { return ::send(fd, text, std::strlen(text), MSG_NOSIGNAL) >= 0; };
-    if (m_kind == Ftp && !say("220 ready\r\n"))
-        return;
-    // One conversation lasts at most a few seconds, whatever the client does.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    std::string pending;
-    char buf[4096];
-    while (!m_stop && std::chrono::steady_clock::now() < end) {
-        pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, 50) <= 0)
-            continue;
-        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-        if (n <= 0)
-            return;
-        {
-            std::lock_guard<std::mutex> g(m_lock);
-            m_received.append(buf, size_t(n));
-        }
-        pending.append(buf, size_t(n));
-        if (m_kind == Http) {
-            if (pending.find("\r\n\r\n") == std::string::npos)
-                continue;
-            say("HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Digest realm=\"elsewhere\", "
-                "nonce=\"0123456789abcdef\", qop=\"auth\"\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
-            return;
-        }
-        size_t eol;
-        while ((eol = pending.find("\r\n")) != std::string::npos) {
-            const std::string line = pending.substr(0, eol);
-            pending.erase(0, eol + 2);
-            if (line.compare(0, 4, "USER") == 0)
-                say("331 password please\r\n");
-            else if (line.compare(0, 4, "PASS") == 0)
-                say("530 refused\r\n");
-            else
-                say("500 unknown\r\n");
-        }
-    }
 }
 
 QString schemaDir()

@@ -3,6 +3,7 @@
 // schema check of every request body our library sent to it.
 
 #include "devsim_process.h"
+#include "loopback_listener.h"
 #include "nvc_api.h"
 
 #include <QJsonArray>
@@ -54,34 +55,16 @@ struct OpenedDevice {
     bool open(const QJsonObject &config = {}, bool profiles = true);
 };
 
-// A listening socket on a loopback address standing for a server that a
-// device's answer points at: it records every byte it receives and how many
-// connections came. As an FTP server it greets and asks for the password
-// after the user name; as an HTTP server it answers every request with a
-// Digest challenge, so that a client holding credentials would send them.
-class RecordingListener {
+// A server on a loopback address standing for one that a device's answer
+// points at (what it received and how many connections came, as
+// yd::test::LoopbackListener keeps them). As an FTP server it greets and asks
+// for the password after the user name; as an HTTP server it answers every
+// request with a Digest challenge, so that a client holding credentials would
+// send them.
+class RecordingListener : public yd::test::LoopbackListener {
 public:
     enum Kind { Ftp, Http };
     RecordingListener(const char *address, Kind kind);
-    ~RecordingListener();
-    RecordingListener(const RecordingListener &) = delete;
-    RecordingListener &operator=(const RecordingListener &) = delete;
-    quint16 port() const { return m_port; }
-    int connections() const { return m_connections; }
-    std::string received();
-
-private:
-    void serve();
-    void converse(int fd);
-
-    Kind m_kind;
-    int m_fd = -1;
-    quint16 m_port = 0;
-    std::atomic<bool> m_stop{false};
-    std::atomic<int> m_connections{0};
-    std::mutex m_lock;
-    std::string m_received;
-    std::thread m_thread;
 };
 
 // Validates every request body recorded by `sim` against the ONVIF schemas;

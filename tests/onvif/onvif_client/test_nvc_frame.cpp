@@ -8,6 +8,7 @@
 #include <openssl/evp.h>
 #include <openssl/sha.h>
 
+#include <QJsonDocument>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -65,8 +66,12 @@ TEST(NvcEndpoint, KeepsOnlyThePathOfTheReportedAddress) {
         {"fe80::1", 80, false, 0, "http://[fe80::1]:80/onvif/ptz", "http://[fe80::1]:80/onvif/ptz"},
         {"fe80::1", 80, true, 443, "http://x/onvif/ptz", "https://[fe80::1]:443/onvif/ptz"},
         {"2001:db8:0:0:0:0:0:1", 80, false, 0, "http://x/a", "http://2001:db8:0:0:0:0:0:1:80/a"},
-        {"192.168.1.10", 80, false, 0, "http://10.0.0.5:8080", "http://10.0.0.5:8080"},
-        {"192.168.1.10", 80, false, 0, "http://10.0.0.5:8080/", "http://10.0.0.5:8080/"},
+        // Without a path, the device's root: never the host the device named.
+        {"192.168.1.10", 80, false, 0, "http://10.0.0.5:8080", "http://192.168.1.10:80/"},
+        {"192.168.1.10", 80, false, 0, "http://10.0.0.5:8080/", "http://192.168.1.10:80/"},
+        {"192.168.1.10", 80, true, 8443, "https://10.0.0.5", "https://192.168.1.10:8443/"},
+        {"fe80::1", 80, false, 0, "http://[fe80::9]:81", "http://[fe80::1]:80/"},
+        {"192.168.1.10", 80, false, 0, "10.0.0.5:8080/onvif/media", "http://192.168.1.10:80/"},
         {"192.168.1.10", 80, false, 0, "http://a/first/path http://b/second", "http://192.168.1.10:80/first/path"},
         {"192.168.1.10", 80, false, 0, "", ""},
     };
@@ -75,6 +80,55 @@ TEST(NvcEndpoint, KeepsOnlyThePathOfTheReportedAddress) {
         char ep[256];
         nvc_make_endpoint(c.xaddr, ep, &d);
         EXPECT_STREQ(ep, c.expected) << c.xaddr;
+    }
+}
+
+// A device whose services name another host (127.0.0.2 is loopback too),
+// with no path or only the root: every call, credentials and all, goes to the
+// address and port the operator gave. The other host asks for credentials and
+// would take a digest answer or a UsernameToken: it gets no request at all.
+TEST(NvcEndpoint, ServicesNamedOnAnotherHostAreCalledOnTheDevice) {
+    OnvifSim other;
+    ASSERT_TRUE(other.start({{"host", "127.0.0.2"}, {"auth", QJsonArray{"digest", "wsse"}}, {"unauth_status", 401}}));
+    const QString bare = QString("http://127.0.0.2:%1").arg(other.port());
+    QJsonObject xaddrs;
+    for (const char *service : {"device", "events", "imaging", "ptz", "search"})
+        xaddrs.insert(service, bare);
+    xaddrs.insert("media", bare + "/");
+    xaddrs.insert("media2", "HTTP://127.0.0.2:" + QString::number(other.port()));
+    struct Case {
+        const char *name;
+        bool media2;
+    } cases[] = {{"media", false}, {"media2", true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        other.clear();
+        OpenedDevice d;
+        ASSERT_TRUE(d.open({{"auth", QJsonArray{"digest", "wsse"}}, {"unauth_status", 401}, {"media2", c.media2},
+                            {"xaddrs", xaddrs}},
+                           false));
+        ASSERT_EQ(NVC_Get_Service(d.dev), 0);
+        ASSERT_EQ(c.media2 ? NVC_Get_Profiles2(d.dev) : NVC_Get_profiles(d.dev), 0);
+        EXPECT_EQ(c.media2 ? NVC_Get_tr2_StreamUriNew(d.dev) : NVC_GetStreamUriNew(d.dev), 0);
+        nvc_device_info info{};
+        EXPECT_EQ(NVC_Get_DeviceInfo(d.dev, &info), 0);
+        uint8_t policy = 0, pull = 0;
+        EXPECT_EQ(NVC_Event_GetCap(d.dev, &policy, &pull), 0);
+        nvc_ptz_move move{};
+        NVC_ContinusMove_PTZ_Operation(d.dev, &move);
+        NVC_Move_Focus(d.dev, 0.5f, 0);
+        NVC_FindRecordings(d.dev);
+        const QStringList ops = d.sim.ops();
+        for (const char *op : {"GetProfiles", "GetStreamUri", "GetDeviceInformation", "GetServiceCapabilities",
+                               "ContinuousMove", "Move", "FindRecordings"})
+            EXPECT_TRUE(ops.contains(op)) << op << " reached the device: " << ops.join(' ').toStdString();
+        for (const auto &r : d.sim.requests())
+            if (r.toObject().value("op").toString() != "GetCapabilities" &&
+                r.toObject().value("op").toString() != "GetServices")
+                EXPECT_EQ(r.toObject().value("path").toString().toStdString(), "/")
+                    << r.toObject().value("op").toString().toStdString();
+        const QJsonArray elsewhere = other.requests();
+        EXPECT_TRUE(elsewhere.isEmpty()) << QJsonDocument(elsewhere).toJson().toStdString();
     }
 }
 

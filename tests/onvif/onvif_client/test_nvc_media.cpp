@@ -49,10 +49,22 @@ TEST(NvcProfiles, TokensAreGroupedIntoChannels) {
         {"Profile_n", 2, {"Profile_1", "Profile_2", "Profile_3"}, {{"Profile_1"}, {"Profile_2"}}},
         {"Profile_cnn", 2, {"Profile_101", "Profile_102", "Profile_201", "Profile_202"},
          {{"Profile_101", "Profile_102"}, {"Profile_201", "Profile_202"}}},
-        {"ProfileTokenN", 2, {"ProfileToken1", "ProfileToken2", "ProfileToken3"}, {{"ProfileToken1", "ProfileToken3"}, {}}},
+        {"ProfileTokenN", 2, {"ProfileToken1", "ProfileToken2", "ProfileToken3"},
+         {{"ProfileToken1", "ProfileToken3"}, {"ProfileToken2"}}},
+        {"ProfileTokenN, the last of four channels", 4,
+         {"ProfileToken1", "ProfileToken2", "ProfileToken3", "ProfileToken4", "ProfileToken8", "ProfileToken0"},
+         {{"ProfileToken1"}, {"ProfileToken2"}, {"ProfileToken3"}, {"ProfileToken4", "ProfileToken8"}}},
         {"protoken and token:", 4, {"protoken_2_main", "token:1/1/0/0/3/abc"}, {{}, {}, {"protoken_2_main", "token:1/1/0/0/3/abc"}, {}}},
         {"MediaProfile", 2, {"MediaProfile000", "MediaProfile001", "MediaProfile100", "MediaProfile101"},
          {{"MediaProfile000", "MediaProfile001"}, {"MediaProfile100", "MediaProfile101"}}},
+        {"MediaProfile, one per camera", 3, {"MediaProfile00000", "MediaProfile00100", "MediaProfile00200"},
+         {{"MediaProfile00000"}, {"MediaProfile00100"}, {"MediaProfile00200"}}},
+        {"MediaProfile, main streams first", 2, {"MediaProfile000", "MediaProfile100", "MediaProfile001", "MediaProfile101"},
+         {{"MediaProfile000", "MediaProfile001"}, {"MediaProfile100", "MediaProfile101"}}},
+        {"MediaProfile, families from one", 2, {"MediaProfile100", "MediaProfile101", "MediaProfile200", "MediaProfile201"},
+         {{"MediaProfile100", "MediaProfile101"}, {"MediaProfile200", "MediaProfile201"}}},
+        {"MediaProfile, more cameras than channels", 2, {"MediaProfile000", "MediaProfile100", "MediaProfile200"},
+         {{"MediaProfile000"}, {"MediaProfile100"}}},
         {"digits anywhere", 2, {"main", "sub1"}, {{}, {"sub1"}}},
         {"one source", 1, {"main", "sub", "third"}, {{"main", "sub", "third"}}},
     };
@@ -70,17 +82,45 @@ TEST(NvcProfiles, TokensAreGroupedIntoChannels) {
     }
 }
 
+// A refresh fills the fresh table as the first read filled the current one:
+// the same grouping, and records that name their video sources (the session
+// swaps the fresh table in, and matches alarms and focus by them).
 TEST(NvcProfiles, SecondReadFillsTheFreshTable) {
-    Device d;
-    ASSERT_TRUE(d.open({{"video_sources", 2}, {"profiles", profiles({"Profile_1", "Profile_2"})}}));
-    ASSERT_EQ(NVC_Get_profiles(d.dev), 0);
-    EXPECT_EQ(d.dev->capabilities->device->current_filled, 1);
-    d.sim.set({{"profiles", profiles({"Profile_1"})}});
-    nvc_free_profiles(d.dev);
-    ASSERT_EQ(NVC_Get_profiles(d.dev), 0);
-    EXPECT_EQ(channels(d.dev), (QList<QStringList>{{"Profile_1"}, {"Profile_2"}}));
-    EXPECT_EQ(channels(d.dev, true), (QList<QStringList>{{"Profile_1"}, {}}));
-    EXPECT_EQ(d.dev->profile_count, 1);
+    struct Case {
+        const char *name;
+        bool media2;
+        QStringList first, second;
+        QList<QStringList> fresh;
+    } cases[] = {
+        {"media", false, {"Profile_1", "Profile_2"}, {"Profile_1"}, {{"Profile_1"}, {}}},
+        {"media2", true, {"Profile_1", "Profile_2"}, {"Profile_1"}, {{"Profile_1"}, {}}},
+        {"media, MediaProfile one per camera", false, {"MediaProfile000", "MediaProfile100"},
+         {"MediaProfile000", "MediaProfile100"}, {{"MediaProfile000"}, {"MediaProfile100"}}},
+        {"media2, MediaProfile one per camera", true, {"MediaProfile000", "MediaProfile100"},
+         {"MediaProfile000", "MediaProfile100"}, {{"MediaProfile000"}, {"MediaProfile100"}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Device d;
+        ASSERT_TRUE(d.open({{"video_sources", 2}, {"media2", c.media2}, {"profiles", profiles(c.first)}}));
+        auto read = [&] { return c.media2 ? NVC_Get_Profiles2(d.dev) : NVC_Get_profiles(d.dev); };
+        ASSERT_EQ(read(), 0);
+        EXPECT_EQ(d.dev->capabilities->device->current_filled, 1);
+        const QList<QStringList> current = channels(d.dev);
+        d.sim.set({{"profiles", profiles(c.second)}});
+        nvc_free_profiles(d.dev);
+        ASSERT_EQ(read(), 0);
+        EXPECT_EQ(channels(d.dev), current);
+        EXPECT_EQ(channels(d.dev, true), c.fresh);
+        EXPECT_EQ(d.dev->profile_count, c.second.size());
+        const nvc_channel_entry *fresh = d.dev->capabilities->device->fresh_channels;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int k = 0; k < fresh[ch].count; ++k) {
+                const int i = int(c.second.indexOf(fresh[ch].streams[k].token));
+                EXPECT_EQ(QString(fresh[ch].streams[k].video_source_token), QString("VS%1").arg(i));
+                EXPECT_EQ(QString(fresh[ch].streams[k].video_source_config_token), QString("VSC_VS%1").arg(i));
+            }
+    }
 }
 
 // A capability answer that changes the device's number of video sources
@@ -177,11 +217,23 @@ TEST(NvcStreamUri, AFailedRecordDoesNotStopTheOthers) {
     EXPECT_STRNE(t[1].streams[1].stream_uri, "");
 }
 
-TEST(NvcStreamUri, MediaNeedsChannelZeroMedia2OnlyAFirstToken) {
+// A recorder whose first channel has no profile: both services ask for the
+// streams the other channels hold; only a table without any record fails.
+TEST(NvcStreamUri, AnEmptyFirstChannelDoesNotStopTheOthers) {
     Device d;
     ASSERT_TRUE(d.open({{"video_sources", 2}, {"media2", true}, {"profiles", profiles({"Profile_2"})}}));
     ASSERT_EQ(NVC_Get_profiles(d.dev), 0);
-    EXPECT_EQ(NVC_GetStreamUriNew(d.dev), -1);
+    ASSERT_EQ(NVC_GetStreamUriNew(d.dev), 0);
+    EXPECT_STREQ(d.dev->capabilities->device->current_channels[1].streams[0].stream_uri,
+                 "rtsp://127.0.0.1:554/stream/Profile_2");
+    EXPECT_EQ(d.sim.ops().filter("GetStreamUri").size(), 1);
+
+    Device none;
+    ASSERT_TRUE(none.open({{"video_sources", 2}, {"profiles", profiles({"main"})}}));
+    ASSERT_EQ(NVC_Get_profiles(none.dev), 0);
+    none.sim.clear();
+    EXPECT_EQ(NVC_GetStreamUriNew(none.dev), -1);
+    EXPECT_TRUE(none.sim.ops().filter("GetStreamUri").isEmpty());
 
     Device d2;
     ASSERT_TRUE(d2.open({{"video_sources", 2}, {"media2", true}, {"profiles", profiles({"Profile_2"})}}));

@@ -113,3 +113,53 @@ TEST(NvcReplay, RecordingsKeepTheSourceTheyRecord) {
     EXPECT_STREQ(rs->recording_sources[0], "VideoSource_2");
     EXPECT_STREQ(rs->recording_sources[1], "");
 }
+
+// A recorder's search: every recording it has, however it hands them out,
+// and the search ended once they are in. The device stops at a MaxMatches it
+// is given and refuses a token it ended.
+TEST(NvcReplay, SearchListsEveryRecordingAndIsEnded) {
+    struct Case {
+        const char *name;
+        int batch; // results per answer, 0: all at once
+        QString state; // once all were handed out
+        int expected;  // recordings listed
+        int answers;   // GetRecordingSearchResults asked
+    } cases[] = {
+        {"all at once", 0, "Completed", 8, 1},
+        {"three at a time", 3, "Completed", 8, 3},
+        {"one at a time", 1, "Completed", 8, 8},
+        {"never completed: the last lists stay", 3, "Searching", 1, 4},
+    };
+    QJsonArray eight;
+    for (int i = 1; i <= 8; ++i)
+        eight << QString("Rec%1").arg(i);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ReplayOpened o;
+        ASSERT_TRUE(o.open({{"recordings", QJsonArray{"Old"}}}));
+        const nvc_cap_recording_search *rs = o.dev->capabilities->recording_search;
+        ASSERT_EQ(NVC_FindRecordings(o.dev), 0);
+        ASSERT_EQ(NVC_GetRecordResults(o.dev), 0);
+        ASSERT_EQ(NVC_EndSearch(o.dev), 0);
+        ASSERT_EQ(rs->recording_count, 1);
+        o.sim.set({{"recordings", eight}, {"search_batch", c.batch}, {"search_state", c.state}});
+        o.sim.clear();
+        ASSERT_EQ(NVC_FindRecordings(o.dev), 0);
+        EXPECT_EQ(textOf(o.lastBody(), "MaxMatches"), "");
+        const QString token = rs->search_token;
+        ASSERT_EQ(NVC_GetRecordResults(o.dev), 0);
+        EXPECT_EQ(o.sim.ops().filter("GetRecordingSearchResults").size(), c.answers);
+        ASSERT_EQ(rs->recording_count, c.expected);
+        EXPECT_STREQ(rs->recording_tokens[c.expected - 1], c.expected == 8 ? "Rec8" : "Old");
+        ASSERT_EQ(NVC_EndSearch(o.dev), 0);
+        EXPECT_EQ(textOf(o.lastBody(), "SearchToken"), token);
+        EXPECT_STREQ(rs->search_token, "");
+        // Nothing left to end; the ended token is refused by the device.
+        o.sim.clear();
+        EXPECT_EQ(NVC_EndSearch(o.dev), 0);
+        EXPECT_TRUE(o.sim.ops().isEmpty());
+        nvc_copy(o.dev->capabilities->recording_search->search_token, token.toUtf8().constData());
+        EXPECT_NE(NVC_GetRecordResults(o.dev), 0);
+        expectValidBodies(o.sim);
+    }
+}

@@ -197,6 +197,45 @@ TEST(Params, NetworkReadAndWrite) {
     expectValidBodies(o.sim);
 }
 
+// A device that refuses its DNS, host name or gateway: the network page
+// still gets the address, mask and ports that were read, and every field the
+// device did tell; only a device that names no address fails the query.
+TEST(Params, NetworkQueryShowsWhatWasRead) {
+    Online o;
+    ASSERT_TRUE(o.start({{"protocols", QJsonArray{QJsonArray{"HTTP", true, QJsonArray{8000}},
+                                                  QJsonArray{"RTSP", true, QJsonArray{1554}}}}}));
+    struct Case {
+        const char *name;
+        QString failed_op;
+        bool result;
+        uint8_t gateway, dns; // last byte read, 0 for none
+    } cases[] = {
+        {"DNS refused", "GetDNS", true, 1, 0},
+        {"host name refused", "GetHostname", true, 1, 1},
+        {"gateway refused", "GetNetworkDefaultGateway", true, 0, 1},
+        {"interfaces refused", "GetNetworkInterfaces", false, 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        o.sim.set({{"fail", QJsonObject{{c.failed_op, QJsonArray{500, 500, 500}}}}});
+        yd_onvifs::network_record net{};
+        param_record q = record(511);
+        q.io = &net;
+        EXPECT_EQ(YdOnvifQueryParamEx(&o.h, &q), c.result);
+        EXPECT_EQ(net.address[0], c.result ? 192 : 0);
+        EXPECT_EQ(net.prefix, c.result ? 24u : 0u);
+        EXPECT_EQ(net.gateway[3], c.gateway);
+        EXPECT_EQ(net.dns[3], c.dns);
+        EXPECT_EQ(net.http_port, 8000u);
+        EXPECT_EQ(net.protocol_rtsp_port, 1554);
+    }
+    o.sim.set({{"fail", QJsonObject{}}, {"ipv4", QJsonObject{{"enabled", true}, {"dhcp", false}}}});
+    yd_onvifs::network_record net{};
+    param_record q = record(511);
+    q.io = &net;
+    EXPECT_FALSE(YdOnvifQueryParamEx(&o.h, &q)) << "no address named";
+}
+
 TEST(Params, PresetsAsRecordsOrJson) {
     Online o;
     ASSERT_TRUE(o.start({{"profiles", QJsonArray{QJsonObject{{"token", "P1"}, {"source", "VS1"}, {"ptz", "Node1"}}}},
@@ -413,8 +452,6 @@ TEST(Params, QueriesAndSetsOnAFailingDevice) {
         {"system information, interfaces", 502, query, "GetNetworkInterfaces", {}},
         {"firmware upgrade address", 331, query, "StartFirmwareUpgrade", {}},
         {"network, interfaces", 511, query_ex, "GetNetworkInterfaces", {}},
-        {"network, DNS", 511, query_ex, "GetDNS", {}},
-        {"network, gateway", 511, query_ex, "GetNetworkDefaultGateway", {}},
         {"network, protocols", 511, query_ex, "GetNetworkProtocols", {}},
         {"network set, protocols", 511, set, "SetNetworkProtocols",
          {"SetNetworkDefaultGateway", "SetNetworkInterfaces"}},
@@ -450,4 +487,105 @@ TEST(Params, QueriesAndSetsOnAFailingDevice) {
             EXPECT_FALSE(ops.contains(op)) << op.toStdString() << " in " << ops.join(",").toStdString();
     }
     o.sim.set({{"fail", QJsonObject{}}});
+}
+
+namespace {
+const char *kYCbCr = "http://www.onvif.org/ver10/colorspace/YCbCr";
+
+// A camera's name and date texts with colours of their own, placed by the
+// camera (not at a custom place), and a date format the page has no mode for.
+QJsonArray ownOsds() {
+    return QJsonArray{
+        QJsonObject{{"token", "N1"}, {"text_type", "Plain"}, {"plain", "Gate"}, {"position", "UpperLeft"},
+                    {"x", -0.9}, {"y", 0.9}, {"font_color", QJsonArray{235, 128, 128}}, {"font_space", kYCbCr},
+                    {"background_color", QJsonArray{16, 128, 128}}, {"background_transparent", 1}},
+        QJsonObject{{"token", "D1"}, {"text_type", "DateAndTime"}, {"date_format", "dd-MM-yyyy"},
+                    {"time_format", "HH:mm:ss"}, {"position", "LowerRight"}, {"x", 0.5}, {"y", -0.8},
+                    {"font_color", QJsonArray{81, 90, 240}}}};
+}
+
+QJsonObject stored(Online &o, const QString &token) {
+    for (const auto &x : o.sim.command("osds").value("osds").toArray())
+        if (x.toObject().value("token").toString() == token)
+            return x.toObject();
+    return {};
+}
+} // namespace
+
+// What the operator did not change on the live page stays as the camera has
+// it: a rename rewrites the name and nothing else (colours, the camera's
+// placement, a date format the page cannot show); a text dragged on the page
+// moves to a custom place, which the camera then follows; a date mode chosen
+// on the page is written.
+TEST(Params, OsdSetKeepsWhatThePageDidNotChange) {
+    struct Case {
+        const char *name;
+        std::function<void(yd_onvifs::osd_record &)> edit;
+        QString namePosition, datePosition, dateFormat, timeFormat;
+    } cases[] = {
+        {"rename only", [](yd_onvifs::osd_record &) {}, "UpperLeft", "LowerRight", "dd-MM-yyyy", "HH:mm:ss"},
+        {"rename, positions back from the page a few units off",
+         [](yd_onvifs::osd_record &r) {
+             r.name_x += 3;
+             r.time_y -= 4;
+         },
+         "UpperLeft", "LowerRight", "dd-MM-yyyy", "HH:mm:ss"},
+        {"name dragged", [](yd_onvifs::osd_record &r) { r.name_x = 400; r.name_y = 300; }, "Custom", "LowerRight",
+         "dd-MM-yyyy", "HH:mm:ss"},
+        {"date dragged", [](yd_onvifs::osd_record &r) { r.time_x = 100; }, "UpperLeft", "Custom", "dd-MM-yyyy",
+         "HH:mm:ss"},
+        {"date mode chosen", [](yd_onvifs::osd_record &r) { r.modes = 0x30; }, "UpperLeft", "LowerRight", "yyyy-MM-dd",
+         "HH:mm:ss"},
+        {"time mode chosen", [](yd_onvifs::osd_record &r) { r.modes = 0x01; }, "UpperLeft", "LowerRight", "dd-MM-yyyy",
+         "hh:mm:ss tt"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Online o;
+        ASSERT_TRUE(o.start({{"osds", ownOsds()}}));
+        yd_onvifs::osd_record rec;
+        ASSERT_TRUE(queryRecord(&o.h, 573, Callback::b, &rec));
+        EXPECT_EQ(rec.modes, 0x00); // the page shows a format it has no mode for as mode 0
+        std::strcpy(rec.name, "Lobby");
+        c.edit(rec);
+        param_record s = record(573);
+        s.io = &rec;
+        ASSERT_TRUE(YdOnvifSetParam(&o.h, &s));
+        const QJsonObject name = stored(o, "N1"), date = stored(o, "D1");
+        EXPECT_EQ(name.value("plain").toString(), "Lobby");
+        EXPECT_EQ(name.value("position").toString(), c.namePosition);
+        EXPECT_EQ(name.value("font_color").toArray(), (QJsonArray{235, 128, 128}));
+        EXPECT_EQ(name.value("font_space").toString(), kYCbCr);
+        EXPECT_EQ(name.value("background_color").toArray(), (QJsonArray{16, 128, 128}));
+        EXPECT_EQ(name.value("background_transparent").toInt(), 1);
+        EXPECT_EQ(date.value("position").toString(), c.datePosition);
+        EXPECT_EQ(date.value("date_format").toString(), c.dateFormat);
+        EXPECT_EQ(date.value("time_format").toString(), c.timeFormat);
+        EXPECT_EQ(date.value("font_color").toArray(), (QJsonArray{81, 90, 240}));
+        EXPECT_FALSE(date.contains("background_color")) << "a colour the camera did not name is not sent";
+        if (c.namePosition == "Custom") {
+            float x, y;
+            yd_onvifs::osd_from_record(400, 300, &x, &y);
+            EXPECT_FLOAT_EQ(float(name.value("x").toDouble()), x);
+            EXPECT_FLOAT_EQ(float(name.value("y").toDouble()), y);
+        } else {
+            EXPECT_FLOAT_EQ(float(name.value("x").toDouble()), -0.9f);
+        }
+        expectValidBodies(o.sim);
+    }
+}
+
+// A camera that keeps the tokens the client proposes: the two texts one save
+// creates get two tokens, and both are made.
+TEST(Params, OsdTextsCreatedTogetherGetTheirOwnTokens) {
+    Online o;
+    ASSERT_TRUE(o.start({{"osds", QJsonArray{}}, {"osd_keep_token", true}}));
+    ASSERT_TRUE(setOsd(o, 1, 1, 0x30));
+    EXPECT_EQ(o.deviceOps(), (QStringList{"GetOSDs", "CreateOSD", "CreateOSD"}));
+    const QJsonArray made = o.sim.command("osds").value("osds").toArray();
+    ASSERT_EQ(made.size(), 2);
+    const QString first = made[0].toObject().value("token").toString(), second = made[1].toObject().value("token").toString();
+    EXPECT_TRUE(first.startsWith("osdtoken_")) << first.toStdString();
+    EXPECT_TRUE(second.startsWith("osdtoken_")) << second.toStdString();
+    EXPECT_NE(first, second);
 }

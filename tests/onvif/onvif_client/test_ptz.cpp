@@ -60,7 +60,8 @@ QJsonArray ptzProfiles() {
 
 struct Ptz : OpenedDevice {
     bool open(QJsonObject config = {}) {
-        config.insert("video_sources", 2);
+        if (!config.contains("video_sources"))
+            config.insert("video_sources", 2);
         if (!config.contains("profiles"))
             config.insert("profiles", ptzProfiles());
         if (!OpenedDevice::open(config))
@@ -112,15 +113,28 @@ TEST(PtzTokens, ChannelPtzAndConfigurationRules) {
     nvc_ptz_profile_token(&dev, out);
     EXPECT_STREQ(out, "M2x");
     nvc_ptz_config_token(&dev, out);
-    EXPECT_STREQ(out, "C1"); // media2 token present: the configuration token
+    EXPECT_STREQ(out, "C1");
+    // Read through media, the configuration is still named by its own token.
     profiles[1] = profile("M1", "", "C1", "N1");
     nvc_ptz_config_token(&dev, out);
-    EXPECT_STREQ(out, "N1");
+    EXPECT_STREQ(out, "C1");
     nvc_ptz_profile_token(&dev, out);
     EXPECT_STREQ(out, "M1");
+    // Home goes to the channel's own profile; a channel without one takes
+    // the first PTZ profile.
+    struct Home {
+        int channel;
+        const char *expected;
+    } homes[] = {{0, "Chan0Main"}, {1, "M1"}, {2, "M1"}, {-1, "M1"}};
+    for (const Home &h : homes) {
+        nvc_ptz_home_token(&dev, h.channel, out);
+        EXPECT_STREQ(out, h.expected) << h.channel;
+    }
     profiles[1] = profile("M1", "");
     nvc_ptz_profile_token(&dev, out);
     EXPECT_STREQ(out, ""); // first record's media token, empty here
+    nvc_ptz_config_token(&dev, out);
+    EXPECT_STREQ(out, ""); // no configuration at all
 }
 
 TEST(PtzDispatcher, CommandsBecomeRequests) {
@@ -173,17 +187,17 @@ TEST(PtzDispatcher, CommandsBecomeRequests) {
              EXPECT_EQ(find(stop, "Zoom")->text, "true");
          }},
         {"stop", 18, 50, 0, 0, {"Stop"}, nullptr},
+        // No speed asked: none sent, the camera takes its default one.
         {"go to preset", 10, 50, 0, 0, {"GetPresets", "GotoPreset"}, [&](Ptz &p) {
              auto e = bodyOf(p, 1);
              EXPECT_EQ(find(e, "PresetToken")->text, "2");
-             EXPECT_EQ(find(e, "PanTilt")->attrs.value("space"), "http://www.onvif.org/ver10/tptz/PanTiltSpaces/SpeedSpaceDegrees");
-             EXPECT_FALSE(find(e, "Zoom"));
+             EXPECT_FALSE(find(e, "Speed"));
          }},
         {"remove preset", 11, 50, 0, 0, {"GetPresets", "RemovePreset"}, nullptr},
-        {"home", 20, 50, 0, 0, {"GetConfiguration", "GotoHomePosition"}, [&](Ptz &p) {
-             auto e = bodyOf(p, 1);
-             EXPECT_EQ(find(e, "PanTilt")->attrs.value("x").toFloat(), 0.5f);
-             EXPECT_EQ(find(e, "Zoom")->attrs.value("x").toFloat(), 1.0f);
+        {"home", 20, 50, 0, 0, {"GotoHomePosition"}, [&](Ptz &p) {
+             auto e = bodyOf(p, 0);
+             EXPECT_EQ(find(e, "ProfileToken")->text, "Profile_1");
+             EXPECT_FALSE(find(e, "Speed"));
          }},
         {"read presets", 24, 50, 0, 0, {"GetPresets"}, nullptr},
     };
@@ -242,9 +256,9 @@ TEST(PtzDispatcher, PresetsSetReadAndHomeWithoutDefaults) {
     nvc_ptz_cmd home{};
     home.enPtzCmd = 20;
     ASSERT_EQ(NVC_Control_PTZ_Operation(p.dev, &home), 0);
-    e = elements(p.sim.requests()[1].toObject().value("body").toString());
-    EXPECT_EQ(find(e, "PanTilt")->attrs.value("x").toFloat(), 0.0f);
-    EXPECT_FALSE(find(e, "Zoom"));
+    ASSERT_EQ(p.sim.ops(), QStringList{"GotoHomePosition"});
+    e = elements(p.sim.requests()[0].toObject().value("body").toString());
+    EXPECT_FALSE(find(e, "Speed"));
 
     nvc_ptz_node node{};
     ASSERT_EQ(NVC_Get_PTZ_Nodes(p.dev, &node), 0);
@@ -256,6 +270,82 @@ TEST(PtzDispatcher, PresetsSetReadAndHomeWithoutDefaults) {
     e = elements(p.sim.requests()[0].toObject().value("body").toString());
     EXPECT_FALSE(find(e, "PanTilt"));
     EXPECT_TRUE(find(e, "Zoom"));
+    expectValidBodies(p.sim);
+}
+
+// A recorder with PTZ cameras on its first and third channels, read through
+// media: node and configuration tokens differ, and the camera takes only a
+// speed in the spaces its node lists. Home and go-to reach the channel's own
+// camera; the configuration is read by its own token.
+TEST(PtzDispatcher, HomeAndPresetsReachTheChannelsCamera) {
+    Ptz p;
+    ASSERT_TRUE(p.open({{"video_sources", 3},
+                        {"profiles", QJsonArray{QJsonObject{{"token", "Profile_1"}, {"source", "VS1"}, {"ptz", "Node1"}},
+                                                QJsonObject{{"token", "Profile_2"}, {"source", "VS2"}},
+                                                QJsonObject{{"token", "Profile_3"}, {"source", "VS3"}, {"ptz", "Node3"}}}}}));
+    struct Case {
+        const char *name;
+        int cmd;
+        int channel;
+        QStringList ops;
+        const char *profile; // of the last request
+    } cases[] = {
+        {"home, third channel", 20, 2, {"GotoHomePosition"}, "Profile_3"},
+        {"home, first channel", 20, 0, {"GotoHomePosition"}, "Profile_1"},
+        {"go to preset, third channel", 10, 2, {"GetPresets", "GotoPreset"}, "Profile_3"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        p.sim.clear();
+        nvc_ptz_cmd cmd{};
+        cmd.enPtzCmd = c.cmd;
+        cmd.channel = c.channel;
+        cmd.speed = 50;
+        nvc_copy(cmd.token, "2");
+        EXPECT_EQ(NVC_Control_PTZ_Operation(p.dev, &cmd), 0);
+        EXPECT_EQ(p.sim.ops(), c.ops);
+        const auto e = elements(p.sim.requests().last().toObject().value("body").toString());
+        ASSERT_TRUE(find(e, "ProfileToken"));
+        EXPECT_EQ(find(e, "ProfileToken")->text, c.profile);
+    }
+
+    nvc_ptz_config config{};
+    p.sim.clear();
+    ASSERT_EQ(NVC_Get_PTZConfiguration(p.dev, &config), 0);
+    EXPECT_EQ(find(elements(p.sim.requests()[0].toObject().value("body").toString()), "PTZConfigurationToken")->text,
+              "PTZC_Profile_1");
+    EXPECT_EQ(config.pan_speed, 0.5f);
+    EXPECT_EQ(config.zoom_speed, 1.0f);
+
+    // A speed the caller gives goes in the generic speed spaces, which the
+    // camera takes; each part only when given.
+    struct Speed {
+        float pan, tilt, zoom;
+        bool pan_tilt, with_zoom;
+    } speeds[] = {{0.5f, 0.25f, 1.0f, true, true}, {0.5f, 0, 0, true, false}, {0, 0, 0.3f, false, true}};
+    for (const Speed &sp : speeds) {
+        SCOPED_TRACE(testing::Message() << sp.pan << "," << sp.tilt << "," << sp.zoom);
+        p.sim.clear();
+        nvc_preset preset{};
+        nvc_copy(preset.token, "2");
+        preset.channel = 2;
+        preset.pan_speed = sp.pan;
+        preset.tilt_speed = sp.tilt;
+        preset.zoom_speed = sp.zoom;
+        EXPECT_EQ(NVC_Goto_PTZ_Preset_Operation(p.dev, &preset), 0);
+        const auto e = elements(p.sim.requests()[0].toObject().value("body").toString());
+        EXPECT_EQ(bool(find(e, "PanTilt")), sp.pan_tilt);
+        EXPECT_EQ(bool(find(e, "Zoom")), sp.with_zoom);
+        if (find(e, "PanTilt")) {
+            EXPECT_EQ(find(e, "PanTilt")->attrs.value("space"),
+                      "http://www.onvif.org/ver10/tptz/PanTiltSpaces/GenericSpeedSpace");
+            EXPECT_EQ(find(e, "PanTilt")->attrs.value("x").toFloat(), sp.pan);
+        }
+        if (find(e, "Zoom")) {
+            EXPECT_EQ(find(e, "Zoom")->attrs.value("space"),
+                      "http://www.onvif.org/ver10/tptz/ZoomSpaces/ZoomGenericSpeedSpace");
+        }
+    }
     expectValidBodies(p.sim);
 }
 
@@ -291,7 +381,7 @@ TEST(PtzSession, CallerCommandsMapOntoOperations) {
         {"up starts", 1, 0, 1, {"ContinuousMove"}},
         {"up stops", 1, 1, 1, {"Stop"}},
         {"zoom out", 12, 0, 1, {"ContinuousMove"}},
-        {"home", 100, 0, 1, {"GetConfiguration", "GotoHomePosition"}},
+        {"home", 100, 0, 1, {"GotoHomePosition"}},
         {"call preset", 93, 2, 1, {"GetPresets", "GotoPreset"}},
         {"clear preset", 92, 2, 1, {"GetPresets", "RemovePreset", "GetPresetTours"}}, // and leaves the tour
     };
@@ -494,7 +584,6 @@ TEST(PtzSession, EveryCommandOnAFailingDeviceReportsFailure) {
         {"move", 1, 0, "ContinuousMove", {}},
         {"stop", 1, 1, "Stop", {}},
         {"zoom", 12, 0, "ContinuousMove", {}},
-        {"home without configuration", 100, 0, "GetConfiguration", {"GotoHomePosition"}},
         {"home refused", 100, 0, "GotoHomePosition", {}},
         {"call preset, list fails", 93, 2, "GetPresets", {"GotoPreset"}},
         {"call preset refused", 93, 2, "GotoPreset", {}},

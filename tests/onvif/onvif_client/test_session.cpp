@@ -20,6 +20,7 @@
 #include <cstring>
 #include <future>
 #include <thread>
+#include <utility>
 
 using namespace onvif_test;
 using namespace std::chrono_literals;
@@ -46,6 +47,19 @@ std::shared_ptr<yd_onvifs::device> startSession(OnvifSim &sim, Recorder &rec) {
     auto dev = std::make_shared<yd_onvifs::device>(fast());
     dev->start(rec.param("127.0.0.1", sim.port()));
     return dev;
+}
+
+// Has the simulated device send one motion alarm of `source`; the type and
+// channel of the alarm the session then reports, {-1, -1} when none came.
+std::pair<int, int> motionAlarm(OnvifSim &sim, Recorder &rec, const char *source) {
+    const size_t before = rec.alarms.size();
+    sim.command("notify", {{"messages", QJsonArray{QJsonObject{{"topic", "tns1:VideoSource/MotionAlarm"},
+                                                               {"utc", "2024-05-06T07:08:09Z"},
+                                                               {"source", source}}}}});
+    if (!rec.waitFor([&] { return rec.alarms.size() > before; }))
+        return {-1, -1};
+    std::lock_guard<std::mutex> g(rec.lock);
+    return {rec.alarms.back().first, rec.alarms.back().second.channel};
 }
 
 // Waits for the first two status reports (the login attempt and its outcome).
@@ -472,17 +486,21 @@ TEST(Session, PulledNotificationsBecomeAlarms) {
     Recorder rec;
     auto dev = startSession(sim, rec);
     ASSERT_TRUE(loggedIn(rec));
+    // A motion short enough to start and end within one pull, and a signal
+    // loss: handed over in the camera's order, so the motion ends "off".
     QJsonArray msgs{QJsonObject{{"topic", "tns1:VideoSource/MotionAlarm"}, {"utc", "2024-05-06T07:08:09Z"}, {"value", "true"}},
+                    QJsonObject{{"topic", "tns1:VideoSource/MotionAlarm"}, {"utc", "2024-05-06T07:08:11Z"}, {"value", "false"}},
                     QJsonObject{{"topic", "tns1:VideoSource/SignalLoss"}, {"utc", "2024-05-06T07:08:10Z"}, {"value", "false"}}};
     sim.command("notify", {{"messages", msgs}});
-    ASSERT_TRUE(rec.waitFor([&] { return rec.alarms.size() >= 2; }));
+    ASSERT_TRUE(rec.waitFor([&] { return rec.alarms.size() >= 3; }));
     dev->stop();
-    // Handed over from the last message to the first.
-    EXPECT_EQ(rec.alarms[0].first, 189);
-    EXPECT_EQ(rec.alarms[0].second.state, 0);
+    EXPECT_EQ(rec.alarms[0].first, 191);
+    EXPECT_EQ(rec.alarms[0].second.state, 1);
+    EXPECT_EQ(rec.alarms[0].second.second, 9);
     EXPECT_EQ(rec.alarms[1].first, 191);
-    EXPECT_EQ(rec.alarms[1].second.state, 1);
-    EXPECT_EQ(rec.alarms[1].second.second, 9);
+    EXPECT_EQ(rec.alarms[1].second.state, 0);
+    EXPECT_EQ(rec.alarms[2].first, 189);
+    EXPECT_EQ(rec.alarms[2].second.state, 0);
     EXPECT_GE(sim.ops().filter("CreatePullPointSubscription").size(), 1);
     EXPECT_EQ(sim.ops().filter("Unsubscribe").size(), 0); // stop ends without unsubscribing
     expectValidBodies(sim);
@@ -513,6 +531,36 @@ TEST(Session, PushedNotificationsReachTheListenerAndSubscriptionsAreRenewed) {
         EXPECT_EQ(rec.alarms[0].first, 191);
         dev->stop();
         expectValidBodies(sim);
+    }
+}
+
+// A camera that drops its event subscription while it stays reachable
+// fails every pull or renewal after it: the session makes a new
+// subscription, and the camera's alarms come again.
+TEST(Session, ASubscriptionTheCameraDroppedIsMadeAnew) {
+    for (bool pull : {true, false}) {
+        SCOPED_TRACE(pull ? "pull point" : "notifications");
+        if (!pull) {
+            yd_onvifs::io_service_start();
+            yd_onvifs::listener()->start();
+        }
+        OnvifSim sim;
+        ASSERT_TRUE(sim.start({{"pull_point", pull}}));
+        Recorder rec;
+        auto dev = startSession(sim, rec);
+        ASSERT_TRUE(loggedIn(rec));
+        const char *made = pull ? "CreatePullPointSubscription" : "Subscribe";
+        const char *kept = pull ? "PullMessages" : "Renew";
+        ASSERT_TRUE(yd::test::waitUntil([&] { return sim.ops().filter(kept).size() >= 1; }));
+        ASSERT_EQ(sim.ops().filter(made).size(), 1u);
+        sim.set({{"subscription_gone", true}});
+        ASSERT_TRUE(yd::test::waitUntil([&] { return sim.ops().filter(made).size() >= 2; }, 10000))
+            << "no new subscription after the camera dropped the first";
+        const QJsonObject motion{{"topic", "tns1:VideoSource/MotionAlarm"}, {"utc", "2024-05-06T07:08:09Z"}};
+        sim.command("notify", pull ? QJsonObject{{"messages", QJsonArray{motion}}} : motion);
+        ASSERT_TRUE(rec.waitFor([&] { return !rec.alarms.empty(); }));
+        EXPECT_EQ(rec.alarms[0].first, 191);
+        dev->stop();
     }
 }
 
@@ -653,17 +701,8 @@ TEST(Session, AlarmsArriveOnTheChannelOfTheirVideoSource) {
         const char *source;
         int channel;
     } cases[] = {{"VS2", 1}, {"VS3", 2}, {"VS1", 0}, {"VSC_VS3", 2}, {"Unknown", 0}};
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.source);
-        const size_t before = rec.alarms.size();
-        sim.command("notify", {{"messages", QJsonArray{QJsonObject{{"topic", "tns1:VideoSource/MotionAlarm"},
-                                                                   {"utc", "2024-05-06T07:08:09Z"},
-                                                                   {"source", c.source}}}}});
-        ASSERT_TRUE(rec.waitFor([&] { return rec.alarms.size() > before; }));
-        std::lock_guard<std::mutex> g(rec.lock);
-        EXPECT_EQ(rec.alarms.back().first, 191);
-        EXPECT_EQ(rec.alarms.back().second.channel, c.channel);
-    }
+    for (const Case &c : cases)
+        EXPECT_EQ(motionAlarm(sim, rec, c.source), std::make_pair(191, c.channel)) << c.source;
     dev->stop();
     // The pure reading of one message names the source, whatever the item's name.
     struct Item {
@@ -801,4 +840,66 @@ TEST(Session, ARecorderMissingOneStreamComesOnlineWithTheOthers) {
     EXPECT_EQ(dev->stream_uri(1, 0), "rtsp://127.0.0.1:554/stream/Profile_2");
     dev->stop();
     EXPECT_EQ(rec.statusCopy(), (std::vector<int>{0, 101}));
+}
+
+// A media2 recorder with one camera that names no stream: every keep-alive
+// sees that channel change and swaps in the fresh channel table. Alarms and
+// focus commands still find the channel of their video source afterwards.
+TEST(Session, AMedia2RecorderKeepsItsVideoSourcesAcrossRefreshes) {
+    QJsonArray thirdFails;
+    for (int i = 0; i < 60; ++i)
+        thirdFails << QJsonValue() << QJsonValue() << 500;
+    OnvifSim sim;
+    ASSERT_TRUE(sim.start({{"video_sources", 3},
+                           {"media2", true},
+                           {"profiles", QJsonArray{QJsonObject{{"token", "Profile_1"}, {"source", "VS1"}},
+                                                   QJsonObject{{"token", "Profile_2"}, {"source", "VS2"}},
+                                                   QJsonObject{{"token", "Profile_3"}, {"source", "VS3"}}}},
+                           {"fail", QJsonObject{{"GetStreamUri", thirdFails}}}}));
+    Recorder rec;
+    auto dev = startSession(sim, rec);
+    ASSERT_TRUE(loggedIn(rec));
+    ASSERT_EQ(rec.statusCopy(), (std::vector<int>{0, 101}));
+    // Two refreshes at least, each with its swap of the tables.
+    ASSERT_TRUE(rec.waitFor([&] { return sim.ops().filter("GetProfiles").size() >= 4; }, 8000));
+    struct Case {
+        const char *source;
+        int channel;
+    } cases[] = {{"VS2", 1}, {"VSC_VS1", 0}, {"VS1", 0}};
+    for (const Case &c : cases)
+        EXPECT_EQ(motionAlarm(sim, rec, c.source), std::make_pair(191, c.channel)) << c.source;
+    for (int channel : {1, 0}) {
+        SCOPED_TRACE(channel);
+        sim.clear();
+        onvif_ptz_param p{};
+        p.channel = channel;
+        p.speed = 50;
+        dev->ptz_control(14, &p);
+        QString token = "<none>";
+        for (const auto &r : sim.requests()) {
+            const QJsonObject o = r.toObject();
+            if (o.value("service").toString() == "imaging" && o.value("op").toString() == "Move")
+                token = o.value("body").toString().section("VideoSourceToken>", 1, 1).section('<', 0, 0);
+        }
+        EXPECT_EQ(token, QString("VS%1").arg(channel + 1));
+    }
+    dev->stop();
+}
+
+// A recorder read through media whose first channel has no camera comes
+// online with the cameras it has.
+TEST(Session, ARecorderWithoutAFirstCameraComesOnline) {
+    OnvifSim sim;
+    ASSERT_TRUE(sim.start({{"video_sources", 3},
+                           {"profiles", QJsonArray{QJsonObject{{"token", "Profile_2"}, {"source", "VS2"}},
+                                                   QJsonObject{{"token", "Profile_3"}, {"source", "VS3"}}}}}));
+    Recorder rec;
+    auto dev = startSession(sim, rec);
+    ASSERT_TRUE(rec.waitFor([&] { return !rec.channel_reports.empty() || rec.statuses.size() >= 3; }));
+    EXPECT_EQ(rec.statusCopy(), (std::vector<int>{0, 101}));
+    ASSERT_FALSE(rec.channel_reports.empty());
+    EXPECT_EQ(rec.channel_reports[0], "{\"data\":[{\"ChnStatus\":0},{\"ChnStatus\":2},{\"ChnStatus\":2}]}");
+    EXPECT_EQ(dev->stream_uri(1, 0), "rtsp://127.0.0.1:554/stream/Profile_2");
+    EXPECT_EQ(dev->stream_uri(2, 0), "rtsp://127.0.0.1:554/stream/Profile_3");
+    dev->stop();
 }

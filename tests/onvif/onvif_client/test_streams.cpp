@@ -168,7 +168,8 @@ TEST(Streams, InitSetsUpTheFramePool) {
 }
 
 // A session that is not online still hands out stream ids; without a device
-// context no stream opens and no playback can be looked up.
+// context no stream opens (each preview's caller is told it failed, 203) and
+// no playback can be looked up.
 TEST(Streams, OfflineSessionGivesIdsButOpensNothing) {
     Library lib;
     Recorder rec;
@@ -185,14 +186,15 @@ TEST(Streams, OfflineSessionGivesIdsButOpensNothing) {
     pb.on_frame = &StreamSink::onFrame;
     pb.user_value = &s;
     EXPECT_EQ(YdOnvifPlayRecordByTime(&h, &pb), 0);
-    // The login attempt ends (0, then 2) while the streams stay silent.
+    // The login attempt ends (0, then 2) while the streams open nothing.
     ASSERT_TRUE(rec.waitFor([&] { return rec.statuses.size() >= 2; }));
     EXPECT_EQ(rec.statusCopy(), (std::vector<int>{0, 2}));
+    EXPECT_TRUE(yd::test::waitUntil([&] { return s.codeCopy().size() >= 2; }, 5000));
     EXPECT_TRUE(YdOnvifStopPlayRecord(&h, 3));
     YdOnvifConnectionStop(&h);
     s.closed = true;
     EXPECT_EQ(s.frameCount(), 0u);
-    EXPECT_TRUE(s.codeCopy().empty());
+    EXPECT_EQ(s.codeCopy(), (std::vector<int>{203, 203}));
 }
 
 TEST(Streams, PreviewFramesDecodeAndStopEndsTheCallbacks) {
@@ -204,7 +206,8 @@ TEST(Streams, PreviewFramesDecodeAndStopEndsTheCallbacks) {
     StreamSink first, beyond, second;
     const onvif_preview_param p1 = first.preview(0, 0);
     EXPECT_EQ(YdOnvifStartPreview(&h, &p1), 2);
-    // A channel the device does not have: an id, but the stream never opens.
+    // A channel the device does not have: an id, but the stream never opens,
+    // and its caller hears so (203) instead of waiting for ever.
     const onvif_preview_param p3 = beyond.preview(3, 0);
     EXPECT_EQ(YdOnvifStartPreview(&h, &p3), 3);
     ASSERT_TRUE(yd::test::waitUntil([&] { return first.frameCount() >= 10 && first.hasCode(202); }, 8000));
@@ -230,7 +233,7 @@ TEST(Streams, PreviewFramesDecodeAndStopEndsTheCallbacks) {
     EXPECT_EQ(second.late, 0);
     EXPECT_EQ(first.bad_length, 0);
     EXPECT_EQ(beyond.frameCount(), 0u);
-    EXPECT_TRUE(beyond.codeCopy().empty());
+    EXPECT_EQ(beyond.codeCopy(), std::vector<int>{203});
     first.expectDecodable();
     second.expectDecodable();
 }
@@ -248,6 +251,52 @@ TEST(Streams, PreviewReportsRefusedCredentials) {
     YdOnvifConnectionStop(&h);
     EXPECT_EQ(s.frameCount(), 0u);
     EXPECT_FALSE(s.hasCode(202));
+}
+
+// A camera whose RTSP server asks for Basic (the password in clear on this
+// link) gets it only when the operator allowed it for the device, which the
+// connection record says. A stream URI naming another host (127.0.0.2) still
+// plays from the device's own address, and that host, asking the same, gets
+// no credentials whatever the device allows.
+TEST(Streams, BasicOnlyWhereAllowedAndNeverToAnotherHost) {
+    Library lib;
+    rtsp_test::rtsp_server server({"--auth", "basic", "--user", "admin", "--password", "admin"});
+    ASSERT_TRUE(server.start());
+    rtsp_test::challenging_peer other("127.0.0.2", server.port(), "Basic realm=\"elsewhere\"");
+    ASSERT_TRUE(other.listening());
+    struct Case {
+        const char *name;
+        const char *uri_host;
+        uint8_t basic_allowed;
+        int code; // 202 open, 104 refused
+    } cases[] = {
+        {"Basic not allowed", "127.0.0.1", 0, 104},
+        {"Basic allowed", "127.0.0.1", 1, 202},
+        {"another host named, Basic allowed", "127.0.0.2", 1, 202},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        OnvifSim sim;
+        const std::string uri = "rtsp://" + std::string(c.uri_host) + ":" + std::to_string(server.port()) + "/h264";
+        ASSERT_TRUE(sim.start(oneChannelCamera(uri)));
+        Recorder rec;
+        onvif_connect_param cp = rec.param("127.0.0.1", sim.port());
+        cp.basic_allowed = c.basic_allowed;
+        session_handle *h = YdOnvifConnectionStart(&cp);
+        ASSERT_NE(h, nullptr);
+        ASSERT_TRUE(rec.waitFor([&] { return rec.statuses.size() >= 2; }));
+        StreamSink s;
+        const onvif_preview_param p = s.preview(0, 0);
+        EXPECT_EQ(YdOnvifStartPreview(&h, &p), 2);
+        EXPECT_TRUE(yd::test::waitUntil([&] { return s.hasCode(c.code) && (c.code != 202 || s.frameCount() >= 5); },
+                                        8000));
+        YdOnvifConnectionStop(&h);
+        s.closed = true;
+        EXPECT_EQ(s.hasCode(104), c.code == 104);
+        EXPECT_EQ(s.frameCount() > 0, c.code == 202);
+    }
+    EXPECT_GT(other.connections(), 0) << "the other host was raced";
+    EXPECT_EQ(other.received().find("Authorization"), std::string::npos) << other.received();
 }
 
 TEST(Streams, RtspLiveOpensTheUrlWithTheGivenCredentials) {
@@ -543,5 +592,37 @@ TEST(Streams, ChannelRecordingTellsTheMomentsItHoldsAsInstants) {
     EXPECT_EQ(earliest, 0);
     EXPECT_EQ(latest, 0);
     EXPECT_EQ(YdOnvifGetChannelRecording(&h, -1, nullptr, nullptr), 0);
+    YdOnvifConnectionStop(&h);
+}
+
+// A recorder with a recording per camera that keeps one search open at a
+// time: every channel finds its own recording, again and again, because each
+// search asks for all recordings and is ended once read.
+TEST(Streams, EveryChannelOfARecorderFindsItsRecording) {
+    Library lib;
+    const QString replay = "rtsp://127.0.0.1:1/r?a=1&starttime=2024-01-01T00:00:00Z&endtime=2024-01-01T23:59:59Z";
+    QJsonArray profiles, recordings;
+    for (int i = 1; i <= 3; ++i) {
+        profiles << QJsonObject{{"token", QString("Profile_%1").arg(i)}, {"source", QString("VS%1").arg(i)}};
+        recordings << QJsonObject{{"token", QString("Rec%1").arg(i)}, {"source", QString("VS%1").arg(i)},
+                                  {"replay_uri", replay}, {"earliest", 1000 * i}, {"latest", 1000 * i + 500}};
+    }
+    OnvifSim sim;
+    ASSERT_TRUE(sim.start({{"video_sources", 3}, {"profiles", profiles}, {"recordings", recordings},
+                           {"search_sessions", 1}, {"search_batch", 2}}));
+    Recorder rec;
+    onvif_connect_param cp;
+    session_handle *h = loggedIn(sim, rec, cp);
+    ASSERT_NE(h, nullptr);
+    for (int round = 0; round < 2; ++round)
+        for (int channel = 0; channel < 3; ++channel) {
+            SCOPED_TRACE(testing::Message() << "round " << round << ", channel " << channel);
+            int64_t earliest = -1, latest = -1;
+            EXPECT_EQ(YdOnvifGetChannelRecording(&h, channel, &earliest, &latest), 2);
+            EXPECT_EQ(earliest, 1000 * (channel + 1));
+            EXPECT_EQ(latest, 1000 * (channel + 1) + 500);
+        }
+    EXPECT_EQ(sim.ops().filter("FindRecordings").size(), 6);
+    EXPECT_EQ(sim.ops().filter("EndSearch").size(), 6);
     YdOnvifConnectionStop(&h);
 }

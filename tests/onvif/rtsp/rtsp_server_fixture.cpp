@@ -81,4 +81,25 @@ void rtsp_server::kill()
     proc_.reset();
 }
 
+challenging_peer::challenging_peer(const char *address, int port, const std::string &challenge)
+    : LoopbackListener(address, port, [challenge](int fd, std::string &pending) {
+          size_t head_end;
+          while ((head_end = pending.find("\r\n\r\n")) != std::string::npos) {
+              const std::string head = pending.substr(0, head_end);
+              pending.erase(0, head_end + 4);
+              std::string cseq = "0";
+              const auto at = head.find("CSeq:");
+              if (at != std::string::npos) {
+                  const auto b = head.find_first_not_of(' ', at + 5);
+                  cseq = head.substr(b, head.find("\r\n", b) - b);
+              }
+              if (!say(fd, "RTSP/1.0 401 Unauthorized\r\nCSeq: " + cseq + "\r\nWWW-Authenticate: " + challenge +
+                               "\r\nContent-Length: 0\r\n\r\n"))
+                  return false;
+          }
+          return true;
+      })
+{
+}
+
 } // namespace rtsp_test

@@ -5,7 +5,10 @@
 #include <QProcess>
 #include <QStringList>
 
+#include "loopback_listener.h"
+
 #include <memory>
+#include <string>
 
 namespace rtsp_test {
 
@@ -33,6 +36,16 @@ private:
     long talk_ = 0;
     QByteArray partial_; // a line the server has not ended yet
     QStringList replays_;
+};
+
+// A server on another loopback host than the device's (127.0.0.2, say),
+// standing for the host a device's answer names: it answers every RTSP
+// request with 401 and `challenge` (a WWW-Authenticate value), so that a
+// client holding credentials would send them, and keeps every byte it got.
+class challenging_peer : public yd::test::LoopbackListener {
+public:
+    // `port` 0 takes a free one.
+    challenging_peer(const char *address, int port, const std::string &challenge);
 };
 
 } // namespace rtsp_test

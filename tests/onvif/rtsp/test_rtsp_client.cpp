@@ -172,6 +172,7 @@ struct AuthCase {
     const char *password;
     int transport;
     bool ok;
+    bool basic_allowed = false; // the operator let this device take Basic on plain links
 };
 class RtspClientAuth : public RtspClientLive, public ::testing::WithParamInterface<AuthCase> {};
 } // namespace
@@ -183,7 +184,9 @@ TEST_P(RtspClientAuth, CredentialsAndTransport)
     ASSERT_TRUE(server.start()) << c.name;
     recorder rec;
     auto cl = std::make_shared<client>();
-    cl->start(rec.make(server.port(), "/h264", "admin", c.password, c.transport));
+    connect_param p = rec.make(server.port(), "/h264", "admin", c.password, c.transport);
+    p.basic_allowed = c.basic_allowed;
+    cl->start(p);
     if (c.ok) {
         EXPECT_TRUE(yd::test::waitUntil([&] { return rec.video_count() >= 8; }, 8000)) << c.name;
         cl->stop();
@@ -201,7 +204,10 @@ TEST_P(RtspClientAuth, CredentialsAndTransport)
 
 INSTANTIATE_TEST_SUITE_P(Live, RtspClientAuth,
                          ::testing::Values(AuthCase{"digest", "digest", "pw-1", transport_tcp, true},
-                                           AuthCase{"basic", "basic", "pw-1", transport_tcp, true},
+                                           AuthCase{"basic_allowed", "basic", "pw-1", transport_tcp, true, true},
+                                           AuthCase{"basic_not_allowed", "basic", "pw-1", transport_tcp, false},
+                                           AuthCase{"http_tunnel_basic_not_allowed", "basic", "pw-1", transport_http,
+                                                    false},
                                            AuthCase{"wrong_password", "digest", "nope", transport_tcp, false},
                                            AuthCase{"http_tunnel_digest", "digest", "pw-1", transport_http, true},
                                            AuthCase{"http_tunnel_open", "none", "", transport_http, true}),
@@ -231,19 +237,29 @@ TEST_F(RtspClientLive, ReconnectsAfterTheServerRestarts)
         EXPECT_TRUE(dec.feed(f.data() + 40, f.size() - 40));
 }
 
-TEST_F(RtspClientLive, FailedTunnelFallsBackToTcpOnTheConfiguredPort)
+// A tunnel that fails is retried over plain RTSP on the RTSP port, not on
+// the tunnel's own: that is the web server's (80), which never speaks RTSP,
+// and the retry failed every 5 s for ever. The test moves the RTSP port (554
+// by default) to a free one of its own.
+TEST_F(RtspClientLive, FailedTunnelFallsBackToTcpOnTheRtspPort)
 {
-    // A port where nothing listens: the tunnel fails, the retry goes over TCP
-    // to the same port (not 554).
-    const int port = yd::test::freeTcpPort();
+    EXPECT_EQ(client_settings{}.tunnel_fallback_port, "554");
+    rtsp_test::rtsp_server server;
+    ASSERT_TRUE(server.start());
+    struct fallback_port {
+        std::string saved = settings().tunnel_fallback_port;
+        explicit fallback_port(int port) { settings().tunnel_fallback_port = std::to_string(port); }
+        ~fallback_port() { settings().tunnel_fallback_port = saved; }
+    } rtsp_port(server.port());
+    // The tunnel's port: nothing listens there, the tunnel fails.
+    const int tunnel_port = yd::test::freeTcpPort();
     recorder rec;
     auto cl = std::make_shared<client>();
-    cl->start(rec.make(port, "/h264", "", "", transport_http));
+    cl->start(rec.make(tunnel_port, "/h264", "", "", transport_http));
     auto impl = cl->impl();
     ASSERT_TRUE(yd::test::waitUntil([&] { return impl->processes_started() >= 2; }, 5000));
     EXPECT_EQ(impl->current_transport(), transport_tcp);
-    rtsp_test::rtsp_server server;
-    ASSERT_TRUE(server.start(port));
+    EXPECT_EQ(impl->current_port(), std::to_string(server.port()));
     EXPECT_TRUE(yd::test::waitUntil([&] { return rec.video_count() >= 3; }, 8000));
     cl->stop();
 }
@@ -337,6 +353,25 @@ TEST_F(RtspClientLive, HttpsTunnelVerifiesTheServer)
     settings().tls_ca_file.clear();
 }
 
+// Inside TLS a Basic challenge is answered without the operator's leave:
+// the password travels encrypted to the verified server.
+TEST_F(RtspClientLive, BasicInsideTlsIsAnswered)
+{
+    yd::test::TempDir dir;
+    QString cert, combined;
+    ASSERT_TRUE(make_test_certificate(dir, cert, combined));
+    rtsp_test::rtsp_server server({"--tls-cert", combined, "--auth", "basic", "--user", "admin", "--password", "pw-1"});
+    ASSERT_TRUE(server.start());
+    settings().tls_ca_file = cert.toStdString();
+    recorder rec;
+    auto cl = std::make_shared<client>();
+    cl->start(rec.make(server.port(), "/h264", "admin", "pw-1", transport_https));
+    EXPECT_TRUE(yd::test::waitUntil([&] { return rec.video_count() >= 5; }, 8000));
+    cl->stop();
+    EXPECT_EQ(rec.count_state(client::RTSP_CONNECT_ERR_USRPSW), 0);
+    settings().tls_ca_file.clear();
+}
+
 namespace {
 // A scripted RTSP peer: answers each request with the canned answer for its
 // method (CSeq copied), so that a test can make a server misbehave on purpose.
@@ -344,7 +379,11 @@ class scripted_peer : public QObject {
 public:
     // method -> status line and headers (without CSeq); empty: no answer at all
     std::map<std::string, std::string> answers;
+    // answers for the requests whose first line holds the key (a track's
+    // control URL, say), before those by method
+    std::map<std::string, std::string> answers_by_line;
     std::vector<std::string> methods;
+    std::vector<std::string> requests; // whole, as received
     std::function<void(QTcpSocket *)> after_play; // what the "camera" streams after PLAY
 
     size_t count(const std::string &m) const { return static_cast<size_t>(std::count(methods.begin(), methods.end(), m)); }
@@ -377,11 +416,16 @@ private:
                     buf->remove(0, end + 4);
                     const std::string method = req.substr(0, req.find(' '));
                     methods.push_back(method);
+                    requests.push_back(req);
                     std::string cseq = "0";
                     auto at = req.find("CSeq: ");
                     if (at != std::string::npos)
                         cseq = req.substr(at + 6, req.find("\r\n", at) - at - 6);
                     auto it = answers.find(method);
+                    const std::string line = req.substr(0, req.find("\r\n"));
+                    for (auto by = answers_by_line.begin(); by != answers_by_line.end(); ++by)
+                        if (line.find(by->first) != std::string::npos)
+                            it = by;
                     if (it != answers.end() && it->second.empty())
                         continue; // a camera that never answers this request
                     std::string head = it == answers.end() ? "RTSP/1.0 501 Not Implemented\r\n" : it->second;
@@ -574,5 +618,62 @@ TEST_F(RtspClientLive, RefusedOrUnansweredRequestsEndTheSession)
         if (peer.methods.size() > c.requests) {
             EXPECT_EQ(peer.methods[c.requests], "OPTIONS") << "only a new connection starts again";
         }
+    }
+}
+
+// A camera that lists an audio track but will not set it up (its audio is
+// switched off, or the channel has no microphone): the picture still plays,
+// on the video's session, and no audio is looked for.
+TEST_F(RtspClientLive, ARefusedAudioTrackLeavesTheVideoPlaying)
+{
+    const auto media = rtsp_test::make_rtp_media(media_kind::h264, 12, 320, 240, 1200);
+    std::string sdp = media.sdp;
+    ASSERT_NE(sdp.find("m=video"), std::string::npos);
+    sdp += "a=control:trackID=0\r\nm=audio 0 RTP/AVP 8\r\na=rtpmap:8 PCMA/8000\r\na=control:trackID=1\r\n";
+    struct Case {
+        const char *name;
+        std::string audio_answer;
+    } cases[] = {
+        {"refused", "RTSP/1.0 461 Unsupported Transport\r\n"},
+        {"server error", "RTSP/1.0 500 Internal Server Error\r\n"},
+        {"no session given", "RTSP/1.0 200 OK\r\nTransport: RTP/AVP/TCP;unicast;interleaved=2-3\r\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        scripted_peer peer;
+        peer.answers["OPTIONS"] = "RTSP/1.0 200 OK\r\nPublic: OPTIONS, DESCRIBE, SETUP, PLAY, TEARDOWN\r\n";
+        peer.answers["DESCRIBE"] = "RTSP/1.0 200 OK\r\nContent-Type: application/sdp\r\n\r\n" + sdp;
+        peer.answers["SETUP"] =
+            "RTSP/1.0 200 OK\r\nSession: 4242;timeout=60\r\nTransport: RTP/AVP/TCP;unicast;interleaved=0-1\r\n";
+        peer.answers_by_line["trackID=1"] = c.audio_answer;
+        peer.answers["PLAY"] = "RTSP/1.0 200 OK\r\n";
+        peer.after_play = [&media](QTcpSocket *s) {
+            std::string data;
+            for (const auto &p : media.packets) {
+                // The muxer's sender reports go on the RTCP channel.
+                const bool rtcp = p.size() > 1 && p[1] >= 200 && p[1] <= 204;
+                const auto framed = rtsp_test::interleave(p, rtcp ? 1 : 0);
+                data.append(framed.begin(), framed.end());
+            }
+            s->write(data.data(), static_cast<qint64>(data.size()));
+        };
+        recorder rec;
+        auto cl = std::make_shared<client>();
+        cl->start(rec.make(peer.port(), "/x"));
+        EXPECT_TRUE(yd::test::waitUntil([&] { return rec.video_count() >= 10; }, 5000)) << rec.video_count();
+        cl->stop();
+        EXPECT_EQ(rec.count_state(client::RTSP_CONNECT_SUCC), 1);
+        EXPECT_EQ(rec.count_state(client::RTSP_CONNECT_ERR_NET), 0);
+        EXPECT_EQ(rec.audio_count(), 0u);
+        ASSERT_GE(peer.methods.size(), 5u);
+        EXPECT_EQ(peer.methods[2], "SETUP");
+        EXPECT_EQ(peer.methods[3], "SETUP");
+        EXPECT_EQ(peer.methods[4], "PLAY");
+        EXPECT_NE(peer.requests[4].find("Session: 4242"), std::string::npos) << peer.requests[4];
+        rtsp_test::video_decoder dec(media_kind::h264);
+        std::lock_guard<std::mutex> g(rec.lock);
+        for (const auto &f : rec.video)
+            EXPECT_TRUE(dec.feed(f.data() + 40, f.size() - 40));
+        EXPECT_GT(dec.decoded(), 0);
     }
 }

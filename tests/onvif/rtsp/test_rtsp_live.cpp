@@ -25,7 +25,9 @@ struct fake_owner : rtsp_owner {
     std::string addr = "127.0.0.1";
     int configured_port = -1;
     std::string user_name, pass, uri;
+    bool basic = false;
     std::string address() const override { return addr; }
+    bool basic_allowed() const override { return basic; }
     int port() const override { return configured_port; }
     std::string user() const override { return user_name; }
     std::string password() const override { return pass; }
@@ -86,6 +88,15 @@ struct sink {
         p.user = this;
         return p;
     }
+};
+
+// The clients' reconnect delay shortened for the guard's life.
+struct short_reconnect {
+    std::chrono::milliseconds saved = rtsp::settings().reconnect_delay;
+    explicit short_reconnect(int ms) { rtsp::settings().reconnect_delay = std::chrono::milliseconds(ms); }
+    ~short_reconnect() { rtsp::settings().reconnect_delay = saved; }
+    short_reconnect(const short_reconnect &) = delete;
+    short_reconnect &operator=(const short_reconnect &) = delete;
 };
 
 void expect_decodable(sink &s)
@@ -163,6 +174,58 @@ TEST(RtspBridge, UriOnAnotherHostRacesTwoConnections)
     EXPECT_TRUE(yd::test::waitUntil([&] { return s.frame_count() >= 10; }, 8000));
     bridge->stop();
     expect_decodable(s);
+}
+
+// A stream URI naming another host (127.0.0.2 is loopback too) races a
+// second connection there, but the device's credentials stay with the
+// device's own address: that host asks for them, by digest or Basic, and gets
+// no answer, whatever the device allows. Its refusal is not the device's and
+// is not reported; the device's stream plays.
+TEST(RtspBridge, TheOtherHostOfARaceGetsNoCredentials)
+{
+    rtsp_test::rtsp_server server({"--auth", "digest", "--user", "admin", "--password", "Cam-pw-77"});
+    ASSERT_TRUE(server.start());
+    const std::string port = std::to_string(server.port());
+    struct Case {
+        const char *name;
+        const char *challenge;
+        bool basic_allowed;
+    } cases[] = {
+        {"digest asked", "Digest realm=\"elsewhere\", nonce=\"0123456789abcdef\"", false},
+        {"basic asked", "Basic realm=\"elsewhere\"", false},
+        {"basic asked of a device allowed basic", "Basic realm=\"elsewhere\"", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // The same port on the other host: the first connection takes the
+        // URI's port to the device's address.
+        rtsp_test::challenging_peer other("127.0.0.2", server.port(), c.challenge);
+        ASSERT_TRUE(other.listening());
+        auto owner = std::make_shared<fake_owner>();
+        owner->user_name = "admin";
+        owner->pass = "Cam-pw-77";
+        owner->basic = c.basic_allowed;
+        owner->uri = "rtsp://127.0.0.2:" + port + "/h264";
+        sink s;
+        auto bridge = std::make_shared<rtsp_live>(owner);
+        bridge->start_live(s.live());
+        EXPECT_TRUE(bridge->dual());
+        const auto requests = [&] {
+            const std::string r = other.received();
+            size_t n = 0;
+            for (size_t at = r.find("CSeq:"); at != std::string::npos; at = r.find("CSeq:", at + 1))
+                ++n;
+            return n;
+        };
+        EXPECT_TRUE(yd::test::waitUntil([&] { return requests() >= 2; }, 8000)) << other.received();
+        EXPECT_TRUE(yd::test::waitUntil([&] { return s.frame_count() >= 10 && s.has_code(code_connected); }, 8000));
+        bridge->stop();
+        const std::string got = other.received();
+        EXPECT_EQ(got.find("Authorization"), std::string::npos) << got;
+        EXPECT_EQ(got.find("Cam-pw-77"), std::string::npos) << got;
+        EXPECT_FALSE(s.has_code(code_credentials));
+        expect_decodable(s);
+    }
 }
 
 // Whichever of the two connections gets the first picture, the caller learns
@@ -260,15 +323,80 @@ TEST(RtspBridge, RejectedCredentialsReport104OrForAReplay300)
     }
 }
 
-TEST(RtspBridge, NoUriOpensNothing)
+// A stream the device has no URI for (the sub stream of a one-profile
+// camera, the mobile stream of a two-profile one) opens nothing, and its
+// caller hears so once, after the start returned: the cell said nothing and
+// never opened. A replay without address ends with 305.
+TEST(RtspBridge, NoUriOpensNothingAndSaysSo)
 {
-    auto owner = std::make_shared<fake_owner>();
-    sink s;
-    auto bridge = std::make_shared<rtsp_live>(owner);
-    bridge->start_live(s.live(5)); // channel out of range: no URI
-    EXPECT_FALSE(bridge->is_running());
-    bridge->stop();
-    EXPECT_TRUE(s.codes.empty());
+    struct Case {
+        const char *name;
+        bool replay;
+        int code;
+    } cases[] = {
+        {"live stream out of the device's range", false, code_link_lost},
+        {"replay without address", true, code_replay_lost},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto owner = std::make_shared<fake_owner>();
+        sink s;
+        auto bridge = std::make_shared<rtsp_live>(owner);
+        if (c.replay)
+            bridge->start_playback(s.playback(), std::string());
+        else
+            bridge->start_live(s.live(5)); // channel out of range: no URI
+        EXPECT_FALSE(bridge->is_running());
+        EXPECT_TRUE(yd::test::waitUntil([&] { return s.has_code(c.code); }, 5000));
+        // Nothing more comes.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        bridge->stop();
+        std::lock_guard<std::mutex> g(s.lock);
+        EXPECT_EQ(s.codes, std::vector<int>{c.code});
+        EXPECT_TRUE(s.frames.empty());
+    }
+}
+
+// A stream URI naming another host races two connections; when neither
+// ever gets a picture (the device's RTSP port not forwarded, the other host
+// unreachable or asking for credentials it is not given) the caller hears
+// 203 each time both have failed, as a single connection's caller does,
+// instead of a cell that spins for ever.
+TEST(RtspBridge, ARaceBothOfWhoseConnectionsFailReports203)
+{
+    const short_reconnect delay(200);
+    const int port = yd::test::freeTcpPort();
+    struct Case {
+        const char *name;
+        const char *device_address;
+        const char *uri_host;
+        bool other_challenges;
+    } cases[] = {
+        {"neither host answers", "127.0.0.3", "127.0.0.4", false},
+        {"the other host asks for credentials, the device does not answer", "127.0.0.3", "127.0.0.2", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<rtsp_test::challenging_peer> other;
+        if (c.other_challenges) {
+            other.reset(new rtsp_test::challenging_peer(c.uri_host, port, "Basic realm=\"elsewhere\""));
+            ASSERT_TRUE(other->listening());
+        }
+        auto owner = std::make_shared<fake_owner>();
+        owner->addr = c.device_address;
+        owner->user_name = "admin";
+        owner->pass = "pw";
+        owner->uri = "rtsp://" + std::string(c.uri_host) + ":" + std::to_string(port) + "/h264";
+        sink s;
+        auto bridge = std::make_shared<rtsp_live>(owner);
+        bridge->start_live(s.live());
+        EXPECT_TRUE(bridge->dual());
+        EXPECT_TRUE(yd::test::waitUntil([&] { return s.code_count(code_link_lost) >= 2; }, 8000));
+        bridge->stop();
+        EXPECT_FALSE(s.has_code(code_connected));
+        EXPECT_FALSE(s.has_code(code_credentials)) << "the other host's refusal is not the device's";
+        EXPECT_EQ(s.frame_count(), 0u);
+    }
 }
 
 namespace {
@@ -345,11 +473,7 @@ TEST(RtspBridge, StopEndsTheStateReports)
 // from the start again on a fresh time base.
 TEST(RtspBridge, LostLinkReconnectsALiveStreamButEndsAReplay)
 {
-    struct short_reconnect {
-        std::chrono::milliseconds saved = rtsp::settings().reconnect_delay;
-        short_reconnect() { rtsp::settings().reconnect_delay = std::chrono::milliseconds(50); }
-        ~short_reconnect() { rtsp::settings().reconnect_delay = saved; }
-    } delay;
+    const short_reconnect delay(50);
     struct Case {
         const char *name;
         bool replay;

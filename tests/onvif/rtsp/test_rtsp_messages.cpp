@@ -472,19 +472,51 @@ TEST(RtspAuth, DigestVariants)
     EXPECT_NE(header.find(md5_hex(md5_hex(name + ":r:p") + ":n:" + md5_hex("SETUP:rtsp://h/x"))), std::string::npos);
 }
 
-TEST(RtspAuth, BasicIsSentOnlyWhenNoDigestIsOffered)
+// Basic carries the password itself: it answers a challenge only when no
+// digest is offered, and then only inside TLS or where the operator allowed
+// it for the device. A connection without credentials (to a host that is not
+// the device's) answers nothing, digest included.
+TEST(RtspAuth, BasicIsSentOnlyWhenNoDigestIsOfferedAndTheLinkMayCarryIt)
 {
-    {
-        message_handler h(params(), 0, 0);
-        challenge(h, "WWW-Authenticate: Basic realm=\"x\"\r\n");
+    const std::string basic = "WWW-Authenticate: Basic realm=\"x\"\r\n";
+    const std::string both = basic + "WWW-Authenticate: Digest realm=\"Basic\", nonce=\"q\"\r\n";
+    struct Case {
+        const char *name;
+        const std::string &challenges;
+        int transport;
+        bool basic_allowed;
+        bool credentials;
+        const char *starts; // the answer's beginning; "" for none
+    } cases[] = {
+        {"basic, allowed for the device", basic, transport_tcp, true, true, "Basic YWRtaW46c2VjcmV0"},
+        {"basic on plain TCP, not allowed", basic, transport_tcp, false, true, ""},
+        {"basic in the HTTP tunnel, not allowed", basic, transport_http, false, true, ""},
+        {"basic inside TLS", basic, transport_https, false, true, "Basic YWRtaW46c2VjcmV0"},
+        {"digest offered too", both, transport_tcp, false, true, "Digest "},
+        {"digest, no credentials", both, transport_tcp, false, false, ""},
+        {"basic allowed, no credentials", basic, transport_tcp, true, false, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        connect_param p = params(c.transport);
+        p.basic_allowed = c.basic_allowed;
+        if (!c.credentials)
+            p.user = p.password = "";
+        message_handler h(p, 0, 0);
+        challenge(h, c.challenges);
         h.build_authorization("OPTIONS", "");
-        EXPECT_EQ(h.authorization(), "Basic YWRtaW46c2VjcmV0");
-    }
-    {
-        message_handler h(params(), 0, 0);
-        challenge(h, "WWW-Authenticate: Basic realm=\"x\"\r\nWWW-Authenticate: Digest realm=\"Basic\", nonce=\"q\"\r\n");
-        h.build_authorization("OPTIONS", "");
-        EXPECT_EQ(h.authorization().rfind("Digest ", 0), 0u) << h.authorization();
+        if (*c.starts)
+            EXPECT_EQ(h.authorization().rfind(c.starts, 0), 0u) << h.authorization();
+        else
+            EXPECT_EQ(h.authorization(), "");
+        // What goes on the wire: an unanswered challenge sends no header.
+        h.send_request(send_order::options, nullptr, nullptr, true);
+        std::string wire = h.request_text();
+        if (c.transport != transport_tcp)
+            ASSERT_TRUE(helper::base64_decode_in_place(wire));
+        EXPECT_EQ(wire.find("Authorization") != std::string::npos, *c.starts != 0) << wire;
+        EXPECT_EQ(wire.find("YWRtaW46c2VjcmV0") != std::string::npos, c.starts == std::string("Basic YWRtaW46c2VjcmV0"))
+            << wire;
     }
 }
 
@@ -601,7 +633,9 @@ TEST(RtspRequests, BuildersWriteTheirHeadersInOrder)
 
 TEST(RtspRequests, AuthorizationOnceRequired)
 {
-    message_handler h(params(), 0, 0);
+    connect_param p = params();
+    p.basic_allowed = true;
+    message_handler h(p, 0, 0);
     h.frame_request("OPTIONS", {}, "");
     ASSERT_GT(answer(h, "RTSP/1.0 401 Unauthorized\r\nCSeq: 1\r\nWWW-Authenticate: Basic realm=\"x\"\r\n\r\n"), 0);
     ASSERT_EQ(h.check_option(), 2);

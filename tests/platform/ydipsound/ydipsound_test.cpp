@@ -4,6 +4,7 @@
 // reported after the close.
 
 #include "ydipsound.h"
+#include "rtsp_reply.h"
 
 #include "audio_sink.h"
 #include "devsim_process.h"
@@ -23,6 +24,8 @@
 
 #include <chrono>
 #include <mutex>
+#include <string>
+#include <thread>
 #include <vector>
 
 using yd::test::DevSimProcess;
@@ -259,6 +262,151 @@ TEST_F(IpSound, UnusableRequestsAreRefused)
     ASSERT_TRUE(waitUntil([&] { return r.has(YdIPsoundPlayDone); }));
     EXPECT_EQ(r.all().back().value2, -1);
     YdIPsoundStopTalk(h);
+}
+
+// A speaker on 127.0.0.1 that answers every request of one link with the
+// status line `status` (and a session for SETUP), whatever was asked.
+class ScriptedSpeaker {
+public:
+    explicit ScriptedSpeaker(std::string status) : m_status(std::move(status))
+    {
+        m_server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (m_server < 0 || ::bind(m_server, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 ||
+            ::listen(m_server, 1) != 0)
+            return;
+        socklen_t len = sizeof a;
+        ::getsockname(m_server, reinterpret_cast<sockaddr *>(&a), &len);
+        port = QByteArray::number(ntohs(a.sin_port));
+        m_thread = std::thread([this] { serve(); });
+    }
+    ~ScriptedSpeaker()
+    {
+        ::shutdown(m_server, SHUT_RDWR);
+        if (m_thread.joinable())
+            m_thread.join();
+        ::close(m_server);
+    }
+    QByteArray port;
+
+private:
+    void serve()
+    {
+        const int fd = ::accept(m_server, nullptr, nullptr);
+        if (fd < 0)
+            return;
+        std::string in;
+        char c;
+        while (::recv(fd, &c, 1, 0) == 1) {
+            in += c;
+            if (in.size() < 4 || in.compare(in.size() - 4, 4, "\r\n\r\n") != 0)
+                continue;
+            // The SDP of the announcement follows its head.
+            const std::size_t length = in.find("Content-Length: ");
+            if (length != std::string::npos) {
+                for (int n = std::stoi(in.substr(length + 16)); n > 0 && ::recv(fd, &c, 1, 0) == 1; --n) {
+                }
+            }
+            const std::string reply = "RTSP/1.0 " + m_status + "\r\nCSeq: 1\r\nSession: 77\r\n\r\n";
+            if (::send(fd, reply.data(), reply.size(), MSG_NOSIGNAL) < 0)
+                break;
+            in.clear();
+        }
+        ::close(fd);
+    }
+    const std::string m_status;
+    int m_server = -1;
+    std::thread m_thread;
+};
+
+// A status is three digits: one longer ran past an int when it was
+// converted, and 4294967496 came out as 200, a handshake the speaker never
+// agreed to.
+TEST_F(IpSound, AStatusThatIsNoThreeDigitNumberFailsTheHandshake)
+{
+    struct Case {
+        const char *status;
+        int code;
+    } cases[] = {
+        {"200 OK", YdIPsoundConnected},
+        {"200", YdIPsoundConnected},
+        {"4294967496 OK", YdIPsoundConnectFailed},
+        {"-4294967096 OK", YdIPsoundConnectFailed},
+        {"2000 OK", YdIPsoundConnectFailed},
+        {"+200 OK", YdIPsoundConnectFailed},
+        {"200OK", YdIPsoundConnectFailed},
+    };
+    for (const Case &c : cases) {
+        ScriptedSpeaker speaker(c.status);
+        ASSERT_FALSE(speaker.port.isEmpty());
+        Results r;
+        void *h = open(1, &r, kPassword, speaker.port.constData());
+        ASSERT_NE(h, nullptr) << c.status;
+        EXPECT_TRUE(waitUntil([&] { return !r.all().empty(); })) << c.status;
+        EXPECT_EQ(r.codes(), std::vector<int>{c.code}) << c.status;
+        YdIPsoundStopTalk(h);
+    }
+}
+
+TEST(RtspReplyHead, StatusHeadersAndBodyLength)
+{
+    struct Case {
+        const char *head;
+        bool ok;
+        int status;
+        const char *cseq;
+    } cases[] = {
+        {"RTSP/1.0 200 OK\r\nCSeq: 3\r\n\r\n", true, 200, "3"},
+        {"RTSP/1.0 401 Unauthorized\r\ncseq:   4\r\nCSEQ: 5\r\n\r\n", true, 401, "5"},
+        {"RTSP/1.0 200\r\n\r\n", true, 200, ""},
+        {"RTSP/1.0 200 OK\r\nno colon here\r\nCSeq: 6\r\n\r\nbody: not a header", true, 200, "6"},
+        {"RTSP/1.0 200 OK\r\nCSeq: 3\r\n", false, 0, ""},
+        {"RTSP/1.0 200 OK", false, 0, ""},
+        {"HTTP/1.0 200 OK\r\n\r\n", false, 0, ""},
+        {"RTSP/1.0 99999999999 OK\r\n\r\n", false, 0, ""},
+        {"RTSP/1.0 4294967496 OK\r\n\r\n", false, 0, ""},
+        {"RTSP/1.0 20 OK\r\n\r\n", false, 0, ""},
+        {"RTSP/1.0 -20 OK\r\n\r\n", false, 0, ""},
+        {"RTSP/1.0  200 OK\r\n\r\n", false, 0, ""},
+        {"\r\n\r\n", false, 0, ""},
+    };
+    for (const Case &c : cases) {
+        ydipsound::RtspReply r;
+        EXPECT_EQ(ydipsound::parseReplyHead(c.head, &r), c.ok) << c.head;
+        if (!c.ok)
+            continue;
+        EXPECT_EQ(r.status, c.status) << c.head;
+        EXPECT_EQ(r.headers["cseq"], c.cseq) << c.head;
+    }
+
+    struct Length {
+        const char *value; // nullptr: no header
+        bool ok;
+        std::size_t length;
+    } lengths[] = {
+        {nullptr, true, 0}, {"", true, 0},           {"0", true, 0},        {"120", true, 120},
+        {"120  ", true, 120}, {"65536", true, 65536}, {"65537", false, 0},  {"-1", false, 0},
+        {"12abc", false, 0}, {"abc", false, 0},       {"99999999999999999999999", false, 0},
+    };
+    for (const Length &l : lengths) {
+        ydipsound::RtspReply r;
+        if (l.value)
+            r.headers["content-length"] = l.value;
+        std::size_t n = 7;
+        EXPECT_EQ(ydipsound::bodyLength(r, 65536, &n), l.ok) << (l.value ? l.value : "none");
+        if (l.ok)
+            EXPECT_EQ(n, l.length) << (l.value ? l.value : "none");
+    }
+
+    const std::string challenge = "Digest realm=\"speaker\", nonce=abc123,qop=\"auth\"";
+    EXPECT_EQ(ydipsound::headerParam(challenge, "realm"), "speaker");
+    EXPECT_EQ(ydipsound::headerParam(challenge, "nonce"), "abc123");
+    EXPECT_EQ(ydipsound::headerParam(challenge, "qop"), "auth");
+    EXPECT_EQ(ydipsound::headerParam(challenge, "ealm"), "");
+    EXPECT_EQ(ydipsound::headerParam("realm=\"" + std::string(300, 'x') + "\"", "realm"), "");
+    EXPECT_EQ(ydipsound::headerParam("realm=\"open", "realm"), "open");
 }
 
 TEST_F(IpSound, ClosingALinkWhoseSpeakerDoesNotAnswerReturnsAtOnce)

@@ -15,6 +15,7 @@
 #include "ydvideoscreen.h"
 #include "ydvideoscreenlayout.h"
 
+#include <QScopeGuard>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -181,6 +182,34 @@ TEST_F(PtzBarHooks, TheNewerPanelShows3DOnForACellThatWasIn3DBeforeThePanelExist
     ASSERT_TRUE(idle());
     EXPECT_TRUE(win->ptzPageVer2()->threeDOn());
     PreviewCellModes::of(cell->video())->set3DPositionMode(false);
+}
+
+// Opened for a cell of a live page, the window stands on the wall, beside
+// the cell: not over the device tree left of the wall nor over the cell.
+TEST_F(PtzBarHooks, TheWindowForACellStandsOnTheWallBesideTheCell)
+{
+    QWidget page;
+    page.setGeometry(0, 0, 800, 600);
+    auto *tree = new QWidget(&page);
+    tree->setGeometry(0, 0, 200, 560);
+    wall->setParent(&page);
+    // The wall goes back to the fixture, which owns it, whatever happens.
+    const auto giveBack = qScopeGuard([this] { wall->setParent(nullptr); });
+    wall->setGeometry(200, 0, 600, 560);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    PreviewVideoFrame *cell = wall->cells().at(0);
+    cell->setChannel(channels.at(0), false, false);
+    YdPtzWindow *win = YdPtzControlBarHooks::windowOf(manager, true);
+    win->openForCell(cell);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !win->ptzRequested(); }, 10000));
+    ASSERT_TRUE(win->dialog()->isVisible());
+    const QRect at = win->dialog()->frameGeometry();
+    const QRect treeRect(tree->mapToGlobal(QPoint()), tree->size());
+    const QRect cellRect(cell->mapToGlobal(QPoint()), cell->size());
+    EXPECT_FALSE(at.intersects(treeRect)) << at.x() << "," << at.y();
+    EXPECT_FALSE(at.intersects(cellRect)) << at.x() << "," << at.y();
+    win->hidePtzDialog();
 }
 
 } // namespace

@@ -580,6 +580,42 @@ TEST_F(PtzRoad, Screenshot)
     EXPECT_TRUE(win->dialog()->grab().save(dir + "/ptz_window_panel.png"));
 }
 
+// The window opens for a cell at the top of its wall, on the wall's half
+// away from the cell: never over the device tree left of the wall, the
+// alarm bar under it, or the cell itself; kept on the screen.
+TEST(PtzPlace, BesideTheCellOnTheWallNotOverTheTreeOrTheAlarmBar)
+{
+    const QRect screen(0, 0, 1920, 1080);
+    const QRect wall(386, 60, 1530, 907);   // the tree left of it, the alarm bar under it
+    const QSize size(240, 640);
+    const struct {
+        const char *what;
+        QRect cell;
+        QPoint at;
+    } cases[] = {
+        {"a cell in the wall's left half: at its right edge", {386, 60, 765, 453}, {1916 - 240, 60}},
+        {"a cell in its right half: at its left edge", {1151, 60, 765, 453}, {386, 60}},
+        {"the lower right cell of four", {1151, 513, 765, 453}, {386, 60}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QPoint at = YdPtzWindow::placeBesideCell(wall, c.cell, size, screen);
+        EXPECT_EQ(at, c.at);
+        const QRect window(at, size);
+        EXPECT_TRUE(screen.contains(window));
+        EXPECT_GE(window.left(), wall.left()) << "over the device tree";
+        EXPECT_LE(window.bottom(), wall.bottom()) << "over the alarm bar";
+        EXPECT_FALSE(window.intersects(c.cell)) << "over the cell it moves";
+    }
+    // A wall on a screen too small for the window beside it: kept on the
+    // screen, whatever it then covers.
+    const QRect small(0, 0, 800, 600);
+    const QSize lower(240, 500);
+    const QRect window(YdPtzWindow::placeBesideCell(QRect(600, 120, 400, 600), QRect(600, 120, 200, 300), lower, small),
+                       lower);
+    EXPECT_TRUE(small.contains(window));
+}
+
 // Reply routing without a device answer: replies handed to the window as
 // the device record hands them over.
 class PtzReplies : public PtzHttpSim {

@@ -131,6 +131,10 @@ TEST(P2pFrameCipher, CryptIsCbcUnderKeyWithStampIvAndRejectsBadRegions)
     EXPECT_FALSE(c.crypt(buf.data(), 16, nullptr, 5));
 }
 
+// The cipher list of a device that sends its stream in clear (its frames
+// may still come encrypted: they are decrypted all the same).
+const std::vector<int32_t> k_clear_stream;
+
 // A channel bound to a recording stream with the given kind and ciphers.
 struct bound_channel {
     std::shared_ptr<recording_stream> stream = std::make_shared<recording_stream>();
@@ -333,7 +337,7 @@ TEST(P2pHandleFrame, BadFramesAreDroppedAndTheChannelGoesOn)
         {"wrong magic", wrong_magic},
         {"encrypted with a bad region", device_frame('C', 1, 1000000, 12)},
     };
-    bound_channel ch;
+    bound_channel ch(1, k_clear_stream);
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(feed(ch, c.body), -1);
@@ -367,6 +371,54 @@ TEST(P2pHandleFrame, EncryptedFramesArriveDecrypted)
     ASSERT_EQ(ch.stream->media(), 2u);
     EXPECT_EQ(bytes(ch.stream->frames[1].data(), ch.stream->frames[1].data() + key_plain.size()), key_plain);
     EXPECT_EQ(bytes(ch.stream->frames[2].data(), ch.stream->frames[2].data() + audio_plain.size()), audio_plain);
+}
+
+// A device that says its stream is encrypted sends its key frames and its
+// sound encrypted; the same frames in clear come from somebody without the
+// key and never reach the stream, nor do the pictures that build on a
+// refused key frame. Predicted and other video frames have no encrypted
+// form and pass, and a device that streams in clear is taken as it sends.
+TEST(P2pHandleFrame, ClearKeyFramesAndSoundAreRefusedOnAnEncryptedStream)
+{
+    const uint64_t t = 1650000000000000ull;
+    const struct {
+        const char *name;
+        std::vector<int32_t> ciphers;
+        bytes frame;
+        int32_t result;
+        bool waits; // the stream waits for a key frame afterwards
+    } cases[] = {
+        {"clear key frame, AES-128 stream", {1}, make_frame('I', 1, 1, t, 64), -1, true},
+        {"clear key frame, AES-256 stream", {2}, make_frame('I', 1, 1, t, 64), -1, true},
+        {"clear sound", {1}, make_frame('A', 1, 1, t, 64), -1, false},
+        {"clear sound, talk stream", {1}, make_frame('A', 1, 1, t, 64), -1, false},
+        {"encrypted key frame", {1}, device_frame('J', 1, t, 64), 0, false},
+        {"encrypted sound", {2}, device_frame('C', 1, t, 64), 0, false},
+        {"predicted frame", {1}, make_frame('P', 1, 1, t, 64), 0, false},
+        {"other video frame", {1}, make_frame('V', 1, 1, t, 64), 0, false},
+        {"clear key frame, clear stream", k_clear_stream, make_frame('I', 1, 1, t, 64), 0, false},
+        {"clear sound, clear stream", k_clear_stream, make_frame('A', 1, 1, t, 64), 0, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        bound_channel ch(std::string(c.name).find("talk") != std::string::npos ? 6 : 1, c.ciphers);
+        EXPECT_EQ(feed(ch, c.frame), c.result);
+        EXPECT_EQ(ch.stream->media(), c.result == 0 ? 1u : 0u);
+        EXPECT_EQ(ch.util.wait_for_key_frame(), c.waits);
+        if (c.result == 0)
+            continue;
+        // The stream goes on with the device's own frames.
+        const bytes key = device_frame('J', 2, t + 40, 64);
+        const bytes next = make_frame('P', 1, 3, t + 80, 64);
+        if (c.waits) {
+            EXPECT_EQ(feed(ch, make_frame('P', 1, 2, t + 20, 64)), 0);
+            EXPECT_EQ(ch.stream->media(), 0u) << "a picture built on the refused key frame";
+        }
+        EXPECT_EQ(feed(ch, key), 0);
+        EXPECT_EQ(feed(ch, next), 0);
+        ASSERT_EQ(ch.stream->media(), 2u);
+        EXPECT_EQ(ch.stream->frames.back().data()[4], 'P');
+    }
 }
 
 std::string read_file(const std::string &path)
@@ -408,7 +460,7 @@ struct log_file {
 TEST(P2pHandleFrame, BadFrameLinesShowTheBytesReceivedAndTheLengths)
 {
     log_file lf;
-    bound_channel ch;
+    bound_channel ch(1, k_clear_stream);
     const bytes whole = make_frame('I', 1, 1, 1000, 64);
     const struct {
         size_t length;
@@ -432,7 +484,7 @@ TEST(P2pHandleFrame, BadFrameLinesShowTheBytesReceivedAndTheLengths)
 TEST(P2pHandleFrame, InvalidVideoStartsAKeyFrameWaitLoggedOnce)
 {
     log_file lf;
-    bound_channel ch;
+    bound_channel ch(1, k_clear_stream);
     bytes bad = make_frame('P', 7, 1, 1000000, 32);
     bad[43] = 2; // not 00 00 00 01
     EXPECT_EQ(feed(ch, bad), 0);
@@ -449,7 +501,7 @@ TEST(P2pHandleFrame, InvalidVideoStartsAKeyFrameWaitLoggedOnce)
     EXPECT_EQ(feed(ch, bad), 0);
     EXPECT_EQ(feed(ch, make_frame('P', 7, 11, 2000001, 32)), 0);
     // A video frame of a codec without Annex B is not checked.
-    bound_channel mjpeg;
+    bound_channel mjpeg(1, k_clear_stream);
     bytes jpeg = make_frame('I', 4, 1, 1000, 32);
     jpeg[43] = 9;
     EXPECT_EQ(feed(mjpeg, jpeg), 0);
@@ -462,7 +514,7 @@ TEST(P2pHandleFrame, InvalidVideoStartsAKeyFrameWaitLoggedOnce)
 TEST(P2pHandleFrame, TalkKindsNeverWaitForAKeyFrame)
 {
     for (int32_t kind : {6, 7}) {
-        bound_channel ch(kind);
+        bound_channel ch(kind, k_clear_stream);
         bytes bad = make_frame('P', 1, 1, 1000, 32);
         bad[40] = 5;
         EXPECT_EQ(feed(ch, bad), 0);
@@ -473,7 +525,7 @@ TEST(P2pHandleFrame, TalkKindsNeverWaitForAKeyFrame)
 
 TEST(P2pHandleFrame, ContinuityFieldsFollowAcceptedVideoOnly)
 {
-    bound_channel ch;
+    bound_channel ch(1, k_clear_stream);
     struct step {
         bytes frame;
         uint8_t type;
@@ -528,7 +580,7 @@ TEST(P2pHandleFrame, ResumedStreamDropsUntilItPassesTheLastFrame)
         r.last_video_frame_time = T;
         r.last_video_frame_no = 100;
         r.last_frame_type = 'P';
-        bound_channel ch(c.kind, {1}, r);
+        bound_channel ch(c.kind, k_clear_stream, r);
         EXPECT_FALSE(ch.util.not_check_last());
         for (size_t i = 0; i < c.frames.size(); ++i) {
             const sent &s = c.frames[i];
@@ -573,7 +625,7 @@ TEST(P2pHandleFrame, LiveAndSwitchedBindingsSkipTheCheck)
 TEST(P2pHandleFrame, FirstFramesReportCountsTenVideoFrames)
 {
     log_file lf;
-    bound_channel ch;
+    bound_channel ch(1, k_clear_stream);
     for (uint32_t i = 0; i < 16; ++i) {
         const char type = i % 3 == 0 ? 'I' : (i % 3 == 1 ? 'A' : 'P');
         ASSERT_EQ(feed(ch, make_frame(type, 1, i, 1000 + i, 16, 5000 + 40 * i)), 0);

@@ -73,6 +73,12 @@ struct relay_recording_sink : turn_status_sink {
 };
 
 class RelayFixture : public P2pMngFixture {
+public:
+    // The stream key of every task here: the device's stream is encrypted,
+    // and the relayed device encrypts its key frames under it unless a
+    // test gives it another key.
+    static std::string stream_key() { return std::string(40, 'k'); }
+
 protected:
     static constexpr const char *k_did = "D-relay";
     static constexpr uint64_t k_random = 9007199254740993ull;
@@ -106,8 +112,15 @@ protected:
     }
 
     // Starts relay servers with the given options; their ports.
-    std::vector<int> start_relays(const QJsonArray &servers)
+    std::vector<int> start_relays(const QJsonArray &given)
     {
+        QJsonArray servers;
+        for (const auto &v : given) {
+            QJsonObject o = v.toObject();
+            if (!o.contains("frame_key"))
+                o.insert("frame_key", QString::fromLatin1(QByteArray::fromStdString(stream_key()).toHex()));
+            servers.append(o);
+        }
         const QJsonObject r = sim.command(
             "relay_site", QJsonObject{{"op", "start"},
                                       {"servers", servers},
@@ -186,7 +199,7 @@ protected:
         info.did = did;
         info.channel = 1;
         info.uid = "u-100";
-        info.stream_key = std::string(40, 'k');
+        info.stream_key = stream_key();
         info.stream_encryption = {1};
         info.begin_time = "2026-01-01 00:00:00";
         info.end_time = "2026-01-01 01:00:00";

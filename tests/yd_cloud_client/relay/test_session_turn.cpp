@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "log.h"
+#include "p2p_frame_util.h"
 #include "relay_fixture.h"
 
 using namespace yd_cloud;
@@ -17,7 +18,9 @@ using namespace ydc_test;
 
 namespace {
 
-// A clear media frame message (type 9) as a device sends it.
+// A media frame message (type 9) as a device of an encrypted stream sends
+// it: a key frame ("J") or a sound ("B") encrypted under the task's stream
+// key (the aligned tail of the payload), any other frame in clear.
 QString frame_msg_hex(char mark, uint32_t number, size_t payload_size)
 {
     QByteArray f(40, '\0');
@@ -31,8 +34,15 @@ QString frame_msg_hex(char mark, uint32_t number, size_t payload_size)
     f[16] = 1; // time stamp
     // Video payloads open with an Annex B start code.
     QByteArray payload(int(payload_size), 'x');
-    if (payload_size >= 4)
+    if (payload_size >= 4 && mark != 'B')
         payload.replace(0, 4, QByteArray("\x00\x00\x00\x01", 4));
+    if (mark == 'J' || mark == 'B') {
+        const size_t off = payload_size % 16;
+        const p2p_test::bytes c = p2p_test::ref_cbc(RelayFixture::stream_key(), 16, 1,
+                                                    reinterpret_cast<const uint8_t *>(payload.constData()) + off,
+                                                    payload_size - off, true);
+        payload.replace(int(off), int(c.size()), QByteArray(reinterpret_cast<const char *>(c.data()), int(c.size())));
+    }
     f.append(payload);
     return QString::fromLatin1(f.toHex());
 }
@@ -276,8 +286,8 @@ TEST_F(TurnSessionTest, BadFramesAreDroppedAndAnEmptyOneEndsTheSession)
     // Not a YDFm frame, then a short payload, then a good audio and video frame.
     relay_send_hex(0, channel_msg_type::frame, "00112233445566778899");
     relay_send_hex(0, channel_msg_type::frame, "4142");
-    relay_send_hex(0, channel_msg_type::frame_a, frame_msg_hex('A', 77, 8));
-    const QString video = frame_msg_hex('I', 5, 16 + 4);
+    relay_send_hex(0, channel_msg_type::frame_a, frame_msg_hex('B', 77, 16));
+    const QString video = frame_msg_hex('J', 5, 16 + 4);
     relay_send_hex(0, channel_msg_type::frame, video);
     ASSERT_TRUE(yd::test::waitUntil([&] { return stream->frames.size() >= 2; }));
     const auto frames = stream->frames.all();
@@ -381,7 +391,7 @@ TEST_F(TurnSessionTest, ARunOfRefusedFramesEndsTheSessionAndATakenFrameStartsThe
     };
     // One short of the bound, then a frame that is taken: twice over.
     for (uint32_t k = 1; k <= 2; ++k) {
-        relay_send_raw(0, junk(int(session_turn::k_max_refused_frames) - 1) + message(frame_msg_hex('I', k, 20)));
+        relay_send_raw(0, junk(int(session_turn::k_max_refused_frames) - 1) + message(frame_msg_hex('J', k, 20)));
         ASSERT_TRUE(yd::test::waitUntil([&] { return stream->frames.size() >= k; })) << k;
         on_loop(s, [&] { EXPECT_TRUE(s->is_running()); });
     }

@@ -138,21 +138,37 @@ protected:
 
     // The platform's punch answers for the site: its two servers, then the
     // device as the one candidate. `extra` is appended to the settings.
-    void set_site_punch(bool report_log = true, const QString &extra = {})
+    void set_site_punch(bool report_log = true, const QString &extra = {}, const QString &uuid = "att-9")
     {
         const QJsonArray servers = site.value("servers").toArray();
         const QString settings =
             QStringLiteral(R"({"server_list":[{"ip":"127.0.0.1","port":%1},{"ip":"127.0.0.1","port":%2}],)"
                            R"("retransmit":[50],"create_time":5000,"pair_timeout":3000,"heartbeat_time":1000,)"
-                           R"("client_heartbeat_timeout":20000,"work_heartbeat_timeout":20000,"uuid":"att-9",)"
+                           R"("client_heartbeat_timeout":20000,"work_heartbeat_timeout":20000,"uuid":"%6",)"
                            R"("random":%3,"report_log":%4,"socket_number":2,"times_per_ip":4%5})")
                 .arg(servers[0].toInt())
                 .arg(servers[1].toInt())
                 .arg(k_random)
                 .arg(report_log ? "true" : "false")
-                .arg(extra);
+                .arg(extra)
+                .arg(uuid);
         const QString cand = QStringLiteral(R"({"candidate":[{"ip":"127.0.0.1","port":%1}]})").arg(device_port);
         set_punch({{"ok", settings}, {"ok", cand}});
+    }
+
+    // The result report of the attempt `uuid`, once the platform has it
+    // (the request manager may send a report again while it waits for no
+    // answer: the attempt, not the count, tells which is which).
+    QJsonObject report_of(const QString &uuid)
+    {
+        QJsonObject found;
+        yd::test::waitUntil([&] {
+            for (const auto &h : heads_for("/iot/p2p/punch/log"))
+                if (body_of(h).value("uuid").toString() == uuid)
+                    found = body_of(h);
+            return !found.isEmpty();
+        });
+        return found;
     }
 
     // Moves the manual clock in small steps until a status came or the
@@ -298,8 +314,11 @@ TEST_F(SessionStunTest, PunchesToTheDeviceThroughTheServersAndReportsTheWinner)
 // 10 bytes pairs as one that echoes the uuid; one with another attempt's
 // uuid never pairs; one that comes from another socket of the device (a NAT
 // that maps the answer elsewhere) pairs with that socket at once when it
-// echoes the uuid, and otherwise once that socket, probed in its turn,
-// answers from where it was probed.
+// echoes the uuid, and never when it is bare: that socket is probed in its
+// turn (without the uuid), and a bare answer from an address nobody listed
+// could be anybody's. A device whose listed address stays shut and whose
+// other mapping makes itself heard with a null probe pairs there by
+// answering with the attempt's uuid that the platform gave it.
 TEST_F(SessionStunTest, TheDevicesAnswerDecidesWhetherAndWithWhichSocketThePathPairs)
 {
     const int other_port = site.value("device_other").toInt();
@@ -308,23 +327,28 @@ TEST_F(SessionStunTest, TheDevicesAnswerDecidesWhetherAndWithWhichSocketThePathP
         const char *mode, *form;
         bool pairs;
         bool from_other;   // the peer is the device's second socket
-        const char *type;  // the selected candidate's kind, or what the report notes of the sender
+        const char *type;  // the selected candidate's kind
+        bool noted;        // unpaired: the report notes the second socket as heard from
+        bool null_probe;   // the second socket sends the client a null probe
     } rows[] = {
-        {"echo", "short", true, false, "local_candidate"},
-        {"wrong_uuid", "uuid", false, false, nullptr},
-        {"other_sender", "uuid", true, true, "unknown"},
-        {"other_sender", "short", true, true, "fd0_synack_addr"},
+        {"echo", "short", true, false, "local_candidate", false, false},
+        {"wrong_uuid", "uuid", false, false, nullptr, false, false},
+        {"other_sender", "uuid", true, true, "unknown", false, false},
+        {"other_sender", "short", false, true, nullptr, true, false},
+        {"other_mapping", "uuid", true, true, "fd0_null_addr", false, true},
+        {"other_mapping", "short", false, true, nullptr, false, true},
     };
+    int attempt = 0;
     for (const auto &r : rows) {
         SCOPED_TRACE(std::string(r.mode) + " " + r.form);
         statuses.clear();
-        const int reports_before = heads_for("/iot/p2p/punch/log").size();
+        const QString uuid = QString("att-row-%1").arg(++attempt);
         // The first server sees the device at its listed address: the kind
         // the report gives that address is the one of whichever answer came
         // first, so the servers answer only once the listed one is known (or
         // the device already paired on it).
         site_log({{"device_mode", r.mode}, {"synack_form", r.form}, {"server_answer", QJsonArray{false, false}}});
-        set_site_punch();
+        set_site_punch(true, {}, uuid);
         auto m = make_stun(false, true, true);
         m->start("test");
         ASSERT_TRUE(yd::test::waitUntil([&] {
@@ -336,6 +360,11 @@ TEST_F(SessionStunTest, TheDevicesAnswerDecidesWhetherAndWithWhichSocketThePathP
             });
             return listed || statuses.size() > 0;
         }));
+        if (r.null_probe) {
+            const int client_port = body_of(heads_for("/iot/p2p/punch").last())
+                                        .value("candidate").toArray()[0].toObject().value("port").toInt();
+            site_log({{"null_probe", QJsonObject{{"to", client_port}, {"from", "other"}}}});
+        }
         site_log({{"server_answer", QJsonArray{true, true}}});
         ASSERT_TRUE(run_until_status(6000));
         const auto st = statuses.all();
@@ -360,18 +389,22 @@ TEST_F(SessionStunTest, TheDevicesAnswerDecidesWhetherAndWithWhichSocketThePathP
             EXPECT_EQ(st[0].status, pm_fail);
             EXPECT_EQ(st[0].msg, "timer_create_time_timeout:5000");
         }
-        ASSERT_TRUE(
-            yd::test::waitUntil([&] { return int(heads_for("/iot/p2p/punch/log").size()) == reports_before + 1; }));
-        const QJsonObject status = body_of(heads_for("/iot/p2p/punch/log").last()).value("status").toObject();
+        const QJsonObject report = report_of(uuid);
+        ASSERT_FALSE(report.isEmpty());
+        EXPECT_EQ(report.value("result").toString(), r.pairs ? "ok" : "fail");
+        const QJsonObject status = report.value("status").toObject();
         if (r.pairs) {
             const QJsonObject summary = status.value("p2p").toObject().value("summary").toArray()[0].toObject();
             EXPECT_EQ(summary.value("choose_candidate").toString(), QString("127.0.0.1:%1").arg(peer_port));
             EXPECT_EQ(summary.value("type").toString(), r.type);
         } else {
-            bool noted = false;
+            // Another attempt's answer is nobody to probe; a bare one from
+            // the second socket notes it as heard from.
+            QStringList heard;
             for (const auto &e : status.value("p2p").toObject().value("resend_list").toArray())
-                noted |= e.toObject().value("type").toString().startsWith("fd0_synack");
-            EXPECT_FALSE(noted) << "another attempt's answer is nobody to probe";
+                if (e.toObject().value("type").toString().startsWith("fd0_synack"))
+                    heard << e.toObject().value("host").toString();
+            EXPECT_EQ(heard, r.noted ? QStringList{QString("127.0.0.1:%1").arg(other_port)} : QStringList{});
         }
         m->stop("next", 0);
         on_loop(m, [] {});
@@ -519,7 +552,11 @@ std::shared_ptr<p2p_stun_config> two_servers()
 
 } // namespace
 
-TEST(SessionStunReceive, EachDatagramGivesTheResultThatKeepsOrStopsTheSession)
+// Whoever sends it, no datagram stops a session: one that cannot be a
+// message of ours (too short, a length no message has, an ok or candidate
+// message where none is taken) is dropped and counted. Only a closed socket
+// reads nothing.
+TEST(SessionStunReceive, EachDatagramIsReadOrDroppedAndNoneStopsTheSession)
 {
     const bytes ok = {202, 0, 0, 0, 0};
     const bytes cand = cat({{203}, le(12, 4), bytes(12)});
@@ -528,22 +565,26 @@ TEST(SessionStunReceive, EachDatagramGivesTheResultThatKeepsOrStopsTheSession)
         bool fd0, config;
         udp_ep from;
         bytes data;
-        int32_t result;
-        bool arrived;
+        bool dropped, arrived;
     } rows[] = {
-        {"under the prefix", true, true, ep("10.0.0.9", 9), {150, 0, 0}, -1, false},
-        {"length 2^24", true, true, ep("10.0.0.9", 9), cat({{150}, le(1u << 24, 4)}), -28, false},
-        {"cut short", true, true, ep("10.0.0.9", 9), cat({{153}, le(40, 4), bytes(10)}), 0, false},
-        {"heartbeat", true, true, ep("10.0.0.9", 9), {150, 0, 0, 0, 0}, 0, true},
-        {"synack too short to read", true, true, ep("10.0.0.9", 9), cat({{153}, le(3, 4), bytes(3)}), 0, true},
-        {"unknown type", true, true, ep("10.0.0.9", 9), {99, 0, 0, 0, 0}, 0, false},
-        {"syn reaching the client", true, true, ep("10.0.0.9", 9), cat({{152}, le(10, 4), bytes(10)}), 0, false},
-        {"ok on a batch socket", false, true, ep("127.0.0.1", 3478), ok, -47, false},
-        {"candidate on a batch socket", false, true, ep("127.0.0.1", 3478), cand, -48, false},
-        {"ok before the settings", true, false, ep("127.0.0.1", 3478), ok, -49, false},
-        {"candidate before the settings", true, false, ep("127.0.0.1", 3478), cand, -49, false},
-        {"ok from a stranger", true, true, ep("127.0.0.1", 5555), ok, 0, false},
-        {"pseudo-TCP before success", true, true, ep("127.0.0.1", 5555), {154, 0, 0, 0, 0}, 0, false},
+        {"empty", true, true, ep("10.0.0.9", 9), {}, true, false},
+        {"under the prefix", true, true, ep("10.0.0.9", 9), {150, 0, 0}, true, false},
+        {"four bytes", false, true, ep("10.0.0.9", 9), {150, 0, 0, 0}, true, false},
+        {"length 2^24", true, true, ep("10.0.0.9", 9), cat({{150}, le(1u << 24, 4)}), true, false},
+        {"length 2^24 - 5", false, true, ep("10.0.0.9", 9), cat({{153}, le((1u << 24) - 5, 4)}), true, false},
+        {"length 2^32 - 1", true, true, ep("10.0.0.9", 9), cat({{154}, le(0xFFFFFFFFu, 4)}), true, false},
+        {"cut short", true, true, ep("10.0.0.9", 9), cat({{153}, le(40, 4), bytes(10)}), false, false},
+        {"heartbeat", true, true, ep("10.0.0.9", 9), {150, 0, 0, 0, 0}, false, true},
+        {"synack too short to read", true, true, ep("10.0.0.9", 9), cat({{153}, le(3, 4), bytes(3)}), false, true},
+        {"unknown type", true, true, ep("10.0.0.9", 9), {99, 0, 0, 0, 0}, false, false},
+        {"syn reaching the client", true, true, ep("10.0.0.9", 9), cat({{152}, le(10, 4), bytes(10)}), false, false},
+        {"ok on a batch socket", false, true, ep("127.0.0.1", 3478), ok, true, false},
+        {"candidate on a batch socket", false, true, ep("127.0.0.1", 3478), cand, true, false},
+        {"a stranger's ok on a batch socket", false, true, ep("10.0.0.9", 9), ok, true, false},
+        {"ok before the settings", true, false, ep("127.0.0.1", 3478), ok, true, false},
+        {"candidate before the settings", true, false, ep("127.0.0.1", 3478), cand, true, false},
+        {"ok from a stranger", true, true, ep("127.0.0.1", 5555), ok, false, false},
+        {"pseudo-TCP before success", true, true, ep("127.0.0.1", 5555), {154, 0, 0, 0, 0}, false, false},
     };
     own_loop l;
     for (const auto &r : rows) {
@@ -554,8 +595,9 @@ TEST(SessionStunReceive, EachDatagramGivesTheResultThatKeepsOrStopsTheSession)
             if (r.config)
                 s->set_stun_config(two_servers());
             bool arrived = false;
-            EXPECT_EQ(s->unpacker_udp_msg(r.data.data(), r.data.size(), r.from, arrived), r.result);
+            EXPECT_EQ(s->unpacker_udp_msg(r.data.data(), r.data.size(), r.from, arrived), 0);
             EXPECT_EQ(arrived, r.arrived);
+            EXPECT_EQ(s->dropped(), r.dropped ? 1u : 0u);
             s->force_close_socket();
             EXPECT_EQ(s->unpacker_udp_msg(r.data.data(), r.data.size(), r.from, arrived), -33)
                 << "nothing is read once the socket is closed";
@@ -637,9 +679,9 @@ struct loopback_peer {
     ~loopback_peer() { ::close(fd); }
     udp_ep endpoint() const { return ep("127.0.0.1", port); }
     // The syns that have arrived here, each checked to name this address.
-    int syns()
+    std::vector<bytes> take_syns()
     {
-        int n = 0;
+        std::vector<bytes> out;
         uint8_t buf[64];
         pollfd p{fd, POLLIN, 0};
         while (::poll(&p, 1, 20) > 0) {
@@ -647,9 +689,19 @@ struct loopback_peer {
             if (got <= 0)
                 break;
             if (got >= 15 && buf[0] == 152 && (buf[13] | buf[14] << 8) == port && buf[9] == 127 && buf[12] == 1)
-                ++n;
+                out.emplace_back(buf, buf + got);
         }
-        return n;
+        return out;
+    }
+    int syns() { return int(take_syns().size()); }
+    // Sends `data` to a socket of this host.
+    void send_to(uint16_t to_port, const bytes &data) const
+    {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(to_port);
+        ::sendto(fd, data.data(), data.size(), 0, reinterpret_cast<sockaddr *>(&a), sizeof(a));
     }
 };
 
@@ -743,6 +795,266 @@ TEST(SessionStunReceive, SendersOfProbesAndSynacksBecomeCandidatesOrThePeer)
         }
     }
     clock::set_instance(nullptr);
+}
+
+// A sender nobody listed (it made itself heard with a null probe) is probed
+// without the attempt's uuid, and only an answer that proves the attempt
+// with that uuid makes it the peer: echoing what it was sent, answering
+// bare, or naming the listed address proves nothing, and the listed device
+// still pairs when it answers.
+TEST(SessionStunReceive, AnAddressOnlyHeardFromBecomesThePeerOnlyByProvingTheAttempt)
+{
+    enum answer { bare_self, echo_of_syn, bare_listed, other_uuid, uuid_self, uuid_listed };
+    const struct {
+        const char *name;
+        answer how;
+        const char *selected; // the selection's kind, when the stranger became the peer
+    } rows[] = {
+        {"bare answer from the heard address", bare_self, nullptr},
+        {"echo of the syn it was sent", echo_of_syn, nullptr},
+        {"bare answer about the listed address", bare_listed, nullptr},
+        {"another attempt's uuid", other_uuid, nullptr},
+        {"the attempt's uuid", uuid_self, "heard"},
+        {"the attempt's uuid about the listed address", uuid_listed, "heard"},
+    };
+    auto clk = std::make_shared<manual_clock>();
+    clock::set_instance(clk);
+    for (const auto &r : rows) {
+        for (const bool fd0 : {true, false}) {
+            SCOPED_TRACE(std::string(r.name) + (fd0 ? " (main)" : " (batch)"));
+            loopback_peer listed, stranger;
+            ASSERT_NE(listed.port, 0);
+            ASSERT_NE(stranger.port, 0);
+            own_loop l;
+            auto s = std::make_shared<session_stun>(l.ctx, "D", std::weak_ptr<session_stun_mng_impl>(), 0, fd0,
+                                                    false);
+            l.run([&] {
+                ASSERT_NE(s->bind(0), 0);
+                s->set_stun_config(two_servers());
+                s->start("t", true);
+            });
+            l.run([&] {
+                Json::Value body;
+                body["candidate"][0]["ip"] = "127.0.0.1";
+                body["candidate"][0]["port"] = listed.port;
+                ASSERT_EQ(s->set_local_candidate(body), 0);
+                const bytes null_probe = {151, 0, 0, 0, 0};
+                bool arrived = false;
+                EXPECT_EQ(s->unpacker_udp_msg(null_probe.data(), null_probe.size(), stranger.endpoint(), arrived), 0);
+            });
+            clk->advance(60);
+            l.run([] {});
+            const std::vector<bytes> to_listed = listed.take_syns(), to_stranger = stranger.take_syns();
+            ASSERT_FALSE(to_listed.empty());
+            ASSERT_FALSE(to_stranger.empty()) << "the heard address is probed";
+            const bytes uuid = {'a', 't', 't'};
+            EXPECT_EQ(bytes(to_listed.back().begin() + 1, to_listed.back().begin() + 5), le(13, 4));
+            EXPECT_EQ(bytes(to_listed.back().begin() + 15, to_listed.back().end()), uuid);
+            EXPECT_EQ(to_stranger.back().size(), 15u) << "no uuid to an address only heard from";
+            EXPECT_EQ(bytes(to_stranger.back().begin() + 1, to_stranger.back().begin() + 5), le(10, 4));
+
+            const bytes syn = to_stranger.back();
+            uint32_t listed_ip = 0;
+            ASSERT_TRUE(stun_msg::parse_ipv4("127.0.0.1", listed_ip));
+            auto synack = [&](uint16_t echoed_port, const bytes &tail) {
+                return cat({{153}, le(10 + tail.size(), 4), le(s->socket_id(), 4), le(listed_ip, 4), le(echoed_port, 2),
+                            tail});
+            };
+            bytes answer;
+            switch (r.how) {
+            case bare_self:
+                answer = synack(stranger.port, {});
+                break;
+            case echo_of_syn:
+                answer = cat({{153}, bytes(syn.begin() + 1, syn.end())});
+                break;
+            case bare_listed:
+                answer = synack(listed.port, {});
+                break;
+            case other_uuid:
+                answer = synack(stranger.port, {'o', 'l', 'd'});
+                break;
+            case uuid_self:
+                answer = synack(stranger.port, uuid);
+                break;
+            case uuid_listed:
+                answer = synack(listed.port, uuid);
+                break;
+            }
+            l.run([&] {
+                bool arrived = false;
+                EXPECT_EQ(s->unpacker_udp_msg(answer.data(), answer.size(), stranger.endpoint(), arrived), 0);
+                if (r.selected) {
+                    const std::string kind = std::string(r.selected) == "heard"
+                                                 ? p2p_addr_kind_name(fd0 ? addr_fd0_null : addr_fdx_null)
+                                                 : std::string(r.selected);
+                    EXPECT_EQ(s->selection()["choose_candidate"].asString(),
+                              "127.0.0.1:" + std::to_string(stranger.port));
+                    EXPECT_EQ(s->selection()["type"].asString(), kind);
+                    EXPECT_EQ(s->remote_endpoint(), stranger.endpoint());
+                    return;
+                }
+                EXPECT_TRUE(s->selection().isNull() || s->selection().empty()) << s->selection().toStyledString();
+                // The listed device answers its syn bare, from where it was
+                // probed: it is the peer.
+                const bytes device = synack(listed.port, {});
+                EXPECT_EQ(s->unpacker_udp_msg(device.data(), device.size(), listed.endpoint(), arrived), 0);
+                EXPECT_EQ(s->selection()["choose_candidate"].asString(), "127.0.0.1:" + std::to_string(listed.port));
+                EXPECT_EQ(s->selection()["type"].asString(), "local_candidate");
+                EXPECT_EQ(s->remote_endpoint(), listed.endpoint());
+            });
+            l.run([&] { s->force_close_socket(); });
+        }
+    }
+    clock::set_instance(nullptr);
+}
+
+// Over the real sockets of a punching attempt: a stranger on the same host
+// makes itself heard with a null probe and answers the syns it gets, before
+// the device does. It never becomes the peer (it was sent no uuid to prove
+// the attempt with), and the listed device is chosen once it answers.
+TEST_F(SessionStunTest, AStrangersProbeAndAnswersDoNotMakeItThePeer)
+{
+    enum answer { bare_self, echo_of_syn, bare_listed };
+    const struct {
+        const char *name;
+        answer how;
+    } rows[] = {
+        {"a bare answer from where it was probed", bare_self},
+        {"the syn it was sent, echoed", echo_of_syn},
+        {"a bare answer naming the device's listed address", bare_listed},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.name);
+        statuses.clear();
+        site_log({{"device_mode", "silent"}, {"server_answer", QJsonArray{false, false}}});
+        set_site_punch(false);
+        auto m = make_stun(false, true, true);
+        m->start("test");
+        ASSERT_TRUE(yd::test::waitUntil([&] {
+            bool listed = false;
+            on_loop(m, [&] {
+                if (auto *f = dynamic_cast<session_stun *>(m->first()))
+                    listed = !f->candidates().empty();
+            });
+            return listed;
+        }));
+        const uint16_t client_port = uint16_t(body_of(heads_for("/iot/p2p/punch").last())
+                                                  .value("candidate").toArray()[0].toObject().value("port").toInt());
+        loopback_peer stranger;
+        ASSERT_NE(stranger.port, 0);
+        stranger.send_to(client_port, {151, 0, 0, 0, 0});
+        std::vector<bytes> syns;
+        ASSERT_TRUE(advance_until([&] {
+            for (auto &b : stranger.take_syns())
+                syns.push_back(b);
+            return !syns.empty();
+        }, 1000)) << "the stranger is probed";
+        const bytes syn = syns.back();
+        EXPECT_EQ(syn.size(), 15u) << "without the attempt's uuid";
+        uint32_t ip = 0;
+        ASSERT_TRUE(stun_msg::parse_ipv4("127.0.0.1", ip));
+        const bytes id(syn.begin() + 5, syn.begin() + 9);
+        bytes answer;
+        switch (r.how) {
+        case bare_self:
+            answer = cat({{153}, le(10, 4), id, le(ip, 4), le(stranger.port, 2)});
+            break;
+        case echo_of_syn:
+            answer = cat({{153}, bytes(syn.begin() + 1, syn.end())});
+            break;
+        case bare_listed:
+            answer = cat({{153}, le(10, 4), id, le(ip, 4), le(uint64_t(device_port), 2)});
+            break;
+        }
+        // Answers on every pass of syns for a while: none pairs.
+        EXPECT_FALSE(advance_until([&] {
+            if (!stranger.take_syns().empty())
+                stranger.send_to(client_port, answer);
+            return statuses.size() > 0;
+        }, 500)) << statuses.all()[0].msg;
+        on_loop(m, [&] {
+            auto *f = dynamic_cast<session_stun *>(m->first());
+            ASSERT_TRUE(f);
+            EXPECT_FALSE(f->is_p2p_success());
+            auto it = f->candidates().find(stun_msg::address_key("127.0.0.1", stranger.port));
+            ASSERT_NE(it, f->candidates().end());
+            EXPECT_EQ(it->second.kind, addr_fd0_null) << "probed, as heard from";
+        });
+
+        site_log({{"device_mode", "echo"}});
+        ASSERT_TRUE(run_until_status(4000));
+        const auto st = statuses.all();
+        ASSERT_EQ(st[0].status, pm_success) << st[0].msg;
+        on_loop(m, [&] {
+            auto *w = dynamic_cast<session_stun *>(m->winner());
+            ASSERT_TRUE(w);
+            EXPECT_EQ(w->remote_endpoint(), ep("127.0.0.1", uint16_t(device_port)));
+            EXPECT_EQ(w->chosen_kind(), addr_local_candidate);
+        });
+        m->stop("next", 0);
+        on_loop(m, [] {});
+    }
+    site_log({{"device_mode", "echo"}, {"server_answer", true}});
+}
+
+// A stranger's datagrams while the attempt punches, to the main socket and
+// to the batch sockets the servers' alike reports started: empty, short of
+// the prefix, with a length no message has, and the punch servers' ok and
+// candidate messages that no batch socket takes. Each is dropped; no socket
+// stops, the attempt goes on and the device pairs.
+TEST_F(SessionStunTest, AStrangersDatagramsDoNotEndThePunching)
+{
+    const bytes cand = cat({{203}, le(12, 4), {127, 0, 0, 1}, {127, 0, 0, 1}, le(1, 2), le(2, 2)});
+    const struct {
+        const char *name;
+        bytes data;
+    } rows[] = {
+        {"empty", {}},
+        {"four bytes", {150, 0, 0, 0}},
+        {"length 2^24 - 5", cat({{153}, le((1u << 24) - 5, 4)})},
+        {"length 2^32 - 1", cat({{150}, le(0xFFFFFFFFu, 4)})},
+        {"ok", {202, 0, 0, 0, 0}},
+        {"candidate", cand},
+    };
+    // Both servers see the device at its listed address: batch-socket
+    // punching starts beside the main socket's.
+    const QString listed = QString("127.0.0.1:%1").arg(device_port);
+    site_log({{"device_mode", "silent"}, {"server_device", QJsonArray{listed, listed}}});
+    set_site_punch(false);
+    auto m = make_stun(false, true, true);
+    m->start("test");
+    std::vector<uint16_t> sockets;
+    ASSERT_TRUE(advance_until([&] {
+        on_loop(m, [&] {
+            sockets.clear();
+            if (m->batch_session_count() == 2 && m->first()) {
+                sockets.push_back(m->first()->bound_port());
+                sockets.insert(sockets.end(), m->ports().begin(), m->ports().end());
+            }
+        });
+        return sockets.size() == 3;
+    }, 2000)) << "two batch sockets beside the main one";
+    loopback_peer stranger;
+    ASSERT_NE(stranger.port, 0);
+    for (const auto &r : rows)
+        for (const uint16_t port : sockets)
+            stranger.send_to(port, r.data);
+    EXPECT_FALSE(advance_until([&] { return statuses.size() > 0; }, 300)) << statuses.all()[0].msg;
+    on_loop(m, [&] {
+        EXPECT_EQ(m->batch_session_count(), 2u);
+        auto *f = dynamic_cast<session_stun *>(m->first());
+        ASSERT_TRUE(f);
+        EXPECT_TRUE(f->socket_open());
+        // The ok and candidate messages are a stranger's ignored ones here.
+        EXPECT_EQ(f->dropped(), 4u);
+    });
+
+    site_log({{"device_mode", "echo"}});
+    ASSERT_TRUE(run_until_status(4000));
+    ASSERT_EQ(statuses.all()[0].status, pm_success) << statuses.all()[0].msg;
+    m->stop("test end", 0);
+    on_loop(m, [] {});
 }
 
 TEST(SessionStunReceive, ServersAppendedByALaterSettingsReplyAreAnsweredSafely)

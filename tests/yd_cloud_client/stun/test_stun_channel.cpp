@@ -9,6 +9,9 @@
 #include <fstream>
 #include <iterator>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include "log.h"
@@ -385,7 +388,7 @@ TEST_F(StunChannelTest, ALiveStreamSendsItsRequestAndReceivesDecryptedFramesAndP
 // talk frames reach the device on the stream's own channel.
 TEST_F(StunChannelTest, AStreamTransportBoundToThePathCarriesTheStreamsRequestsAndTalk)
 {
-    site_cmd({{"channel_plan", QJsonObject{{"1", QJsonArray{frame_item("I", 1, 1000000), msg_item(4)}},
+    site_cmd({{"channel_plan", QJsonObject{{"1", QJsonArray{frame_item("J", 1, 1000000), msg_item(4)}},
                                            {"3", QJsonArray{frame_item("P", 2, 1040000), msg_item(4)}}}}});
     // A live view (the device answers it with frames) that also talks.
     auto bound = transport_test::started_transport::make(p2p_pool().at(0), this, kind_live, p2p_pool().at(0));
@@ -472,7 +475,7 @@ TEST_F(StunChannelTest, MessagesThatEndAChannelReportTheirKindAndCloseTheConvers
         SCOPED_TRACE(r.name);
         ++conn_id;
         stream = std::make_shared<recording_channel_stream>(p2p_pool().at(0));
-        site_cmd({{"channel_plan", QJsonObject{{"1", QJsonArray{frame_item("I", 1, 1000000), r.item}}}}});
+        site_cmd({{"channel_plan", QJsonObject{{"1", QJsonArray{frame_item("J", 1, 1000000), r.item}}}}});
         const uint32_t conv = open(conn_id, make_net());
         ASSERT_NE(conv, 0u);
         ASSERT_TRUE(advance_until([&] { return channel_statuses(conn_id).size() >= 2; }, 3000));
@@ -502,7 +505,7 @@ TEST_F(StunChannelTest, ChannelEventLinesNameTheConversationStates)
     // side by a message of an unknown type: each event's line names its
     // state as the session does.
     captured_log capture("stun_channel_states", "debug");
-    site_cmd({{"channel_plan", QJsonObject{{"1", QJsonArray{frame_item("I", 1, 1000000), msg_item(77)}}}}});
+    site_cmd({{"channel_plan", QJsonObject{{"1", QJsonArray{frame_item("J", 1, 1000000), msg_item(77)}}}}});
     const uint32_t conv = open(40, make_net());
     ASSERT_NE(conv, 0u);
     const bool closed = advance_until([&] { return channel_statuses(40).size() >= 2; }, 3000);
@@ -563,7 +566,7 @@ TEST_F(StunChannelTest, TheSessionsTimersFollowWhetherAChannelIsOpen)
 {
     // Open channels put the session on the working receive time-out; the
     // last one ending through a fail event puts it back on the idle one.
-    site_cmd({{"channel_plan", QJsonObject{{"1", QJsonArray{frame_item("I", 1, 1000000)}}}}});
+    site_cmd({{"channel_plan", QJsonObject{{"1", QJsonArray{frame_item("J", 1, 1000000)}}}}});
     const uint32_t conv = open(50, make_net());
     ASSERT_NE(conv, 0u);
     ASSERT_TRUE(advance_until([&] {
@@ -657,7 +660,7 @@ TEST_F(StunChannelTest, ThePeersSegmentsAreHandedOnWithALineGivingTheDatagramsSi
 TEST_F(StunChannelTest, ASwitchingChannelCachesTheDevicesMessagesUntilItIsToldToStop)
 {
     site_cmd({{"channel_plan",
-               QJsonObject{{"12", QJsonArray{frame_item("I", 5, 2000000), frame_item("P", 6, 2040000, "06"),
+               QJsonObject{{"12", QJsonArray{frame_item("J", 5, 2000000), frame_item("P", 6, 2040000, "06"),
                                               msg_item(14), msg_item(14), msg_item(4)}}}}});
     auto net = make_net();
     const uint32_t conv = open(3, net, std::string("relay-7"));
@@ -706,7 +709,7 @@ TEST_F(StunChannelTest, ACachedMessageThatFailsOnReplayEndsTheChannel)
         SCOPED_TRACE(r.name);
         ++conn_id;
         stream = std::make_shared<recording_channel_stream>(p2p_pool().at(0));
-        site_cmd({{"channel_plan", QJsonObject{{"12", QJsonArray{msg_item(14), frame_item("I", 5, 2000000), r.item,
+        site_cmd({{"channel_plan", QJsonObject{{"12", QJsonArray{msg_item(14), frame_item("J", 5, 2000000), r.item,
                                                                  frame_item("P", 6, 2040000, "06")}}}}});
         const uint32_t conv = open(conn_id, make_net(), std::string("relay-7"));
         ASSERT_NE(conv, 0u);
@@ -741,7 +744,7 @@ TEST_F(StunChannelTest, ACachedMessageThatFailsOnReplayEndsTheChannel)
 
 TEST_F(StunChannelTest, ClosingTheSessionReportsTheResumePointOfEveryStreamThatHadFrames)
 {
-    site_cmd({{"channel_plan", QJsonObject{{"2", QJsonArray{frame_item("I", 9, 3000000), msg_item(5)}},
+    site_cmd({{"channel_plan", QJsonObject{{"2", QJsonArray{frame_item("J", 9, 3000000), msg_item(5)}},
                                            {"1", QJsonArray{}}}}});
     auto playback = make_net(3, "playback_1");
     const uint32_t a = open(4, playback);
@@ -774,7 +777,7 @@ TEST_F(StunChannelTest, TheManagersBusinessStartOpensAChannelForTheTasksStream)
     set_channel_stream_resolver([this, opaque](const std::shared_ptr<void> &ref) -> std::shared_ptr<channel_stream> {
         return ref == opaque ? stream : nullptr;
     });
-    site_cmd({{"channel_plan", QJsonObject{{"1", QJsonArray{frame_item("I", 1, 1000000)}}}}});
+    site_cmd({{"channel_plan", QJsonObject{{"1", QJsonArray{frame_item("J", 1, 1000000)}}}}});
     auto net = start_task(11, opaque);
     const bool got = advance_until([&] { return stream->media().size() == 1; }, 3000);
     set_channel_stream_resolver(nullptr);
@@ -801,7 +804,7 @@ TEST_F(StunChannelTest, ANewStreamStartsAtAKeyFrameAndATakenOverOneGoesOnAtOnce)
         SCOPED_TRACE(r.name);
         ++conn_id;
         stream = std::make_shared<recording_channel_stream>(p2p_pool().at(0));
-        const QJsonArray frames = {frame_item("P", 1, 1000000, "01"), frame_item("I", 2, 1040000),
+        const QJsonArray frames = {frame_item("P", 1, 1000000, "01"), frame_item("J", 2, 1040000),
                                    frame_item("P", 3, 1080000, "03"), msg_item(4)};
         QJsonArray plan;
         if (r.switch_uuid)
@@ -848,7 +851,7 @@ TEST_F(StunChannelTest, ADownloadStreamWritesTheChannelsFramesIntoItsFile)
     start["total_size"] = 1000000;
     ASSERT_EQ(download->start(start, p2p_device_info()), 0);
 
-    site_cmd({{"channel_plan", QJsonObject{{"2", QJsonArray{frame_item("I", 1, 1000000), frame_item("P", 2, 1040000),
+    site_cmd({{"channel_plan", QJsonObject{{"2", QJsonArray{frame_item("J", 1, 1000000), frame_item("P", 2, 1040000),
                                                             frame_item("P", 3, 1080000), msg_item(5)}}}}});
     start_task(12, download, 3, "playback_1");
     ASSERT_TRUE(play_until(statuses_told, [](const std::string &last) {
@@ -882,7 +885,7 @@ TEST_F(StunChannelTest, ARemotePlaybackStreamPlaysTheChannelsRecordingToItsEnd)
     auto remote = make_stream_of_kind(play_loop.ctx, p, kind_remote);
     ASSERT_NE(remote, nullptr);
     ASSERT_EQ(remote->start(Json::Value(Json::objectValue), p2p_device_info()), 0);
-    site_cmd({{"channel_plan", QJsonObject{{"2", QJsonArray{frame_item("I", 1, 1000000), frame_item("P", 2, 1040000),
+    site_cmd({{"channel_plan", QJsonObject{{"2", QJsonArray{frame_item("J", 1, 1000000), frame_item("P", 2, 1040000),
                                                             msg_item(5)}}}}});
     start_task(13, remote, 3, "playback_1");
     ASSERT_TRUE(play_until(told, [](const std::string &last) { return last == R"({"status":"file play end"})"; }));
@@ -965,7 +968,7 @@ TEST_F(StunChannelTest, ARunOfRefusedFramesEndsTheChannelAndATakenFrameStartsThe
     };
     // A key frame, then twice over one short of the bound and a frame that
     // is taken: the channel goes on.
-    QJsonArray first{frame_item("I", 1, 1000000)};
+    QJsonArray first{frame_item("J", 1, 1000000)};
     for (int k = 2; k <= 3; ++k) {
         junk(first, stun_channel::k_max_refused_frames - 1);
         first.append(frame_item("P", k, 1000000 + k * 40000, "01"));
@@ -991,4 +994,68 @@ TEST_F(StunChannelTest, ARunOfRefusedFramesEndsTheChannelAndATakenFrameStartsThe
     ASSERT_TRUE(yd::test::waitUntil([&] { return !stream->plays().empty(); }));
     EXPECT_EQ(stream->plays(), (std::vector<std::pair<std::string, int32_t>>{{"p2p frames unreadable", 4}}));
     EXPECT_EQ(stream->media().size(), 3u);
+}
+
+// A peer posing as the device of an encrypted stream has no key: the key
+// frames and the sound it sends in clear never reach the stream, nor do the
+// pictures that build on such a key frame. The device's own encrypted key
+// frame, and what follows it, does.
+TEST_F(StunChannelTest, ClearKeyFramesAndSoundOnAnEncryptedStreamNeverReachTheStream)
+{
+    site_cmd({{"channel_plan",
+               QJsonObject{{"1", QJsonArray{frame_item("I", 1, 1000000), frame_item("P", 2, 1040000),
+                                             frame_item("A", 3, 1050000), frame_item("J", 4, 1080000),
+                                             frame_item("P", 5, 1120000), msg_item(4)}}}}});
+    const uint32_t conv = open(9, make_net());
+    ASSERT_NE(conv, 0u);
+    ASSERT_TRUE(advance_until(
+        [&] { return !stream->kinds().empty() && stream->kinds().back() == frame_event_kind::batch_done; }, 3000));
+    const auto media = stream->media();
+    ASSERT_EQ(media.size(), 2u);
+    EXPECT_EQ(media[0].second[4], 'I') << "the encrypted key frame, decrypted";
+    EXPECT_EQ(media[0].second[8], 4);
+    EXPECT_EQ(media[1].second[4], 'P');
+    EXPECT_EQ(media[1].second[8], 5);
+    EXPECT_TRUE(has_channel(9)) << "the channel goes on with the device's frames";
+}
+
+// Once the path is up, a stranger's datagrams to its socket (empty, short
+// of the prefix, with a length no message has, heartbeats) are dropped: the
+// path stays up and the live stream keeps its frames.
+TEST_F(StunChannelTest, AStrangersDatagramsLeaveThePathAndItsLiveStreamRunning)
+{
+    site_cmd({{"channel_plan", QJsonObject{{"1", QJsonArray{frame_item("J", 1, 1000000), msg_item(4)}},
+                                           {"3", QJsonArray{frame_item("P", 2, 1040000), msg_item(4)}}}}});
+    const uint32_t conv = open(10, make_net());
+    ASSERT_NE(conv, 0u);
+    ASSERT_TRUE(advance_until([&] { return stream->media().size() == 1; }, 3000));
+    uint16_t port = 0;
+    on_loop(m, [&] { port = w->bound_port(); });
+    ASSERT_NE(port, 0);
+    const int stranger = ::socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(stranger, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bytes datagrams[] = {{},
+                               {150, 0, 0, 0},
+                               {153, 0xFB, 0xFF, 0xFF, 0x00}, // 2^24 - 5
+                               {154, 0xFF, 0xFF, 0xFF, 0xFF},
+                               {150, 0, 0, 0, 0}};
+    for (const auto &d : datagrams)
+        ::sendto(stranger, d.data(), d.size(), 0, reinterpret_cast<sockaddr *>(&to), sizeof(to));
+    ::close(stranger);
+
+    // The device's next frames come in behind the stranger's datagrams.
+    on_loop(m, [&] { w->request_more_packet(10); });
+    ASSERT_TRUE(advance_until([&] { return stream->media().size() == 2; }, 3000)) << "the next frames came";
+    on_loop(m, [&] {
+        EXPECT_TRUE(w->is_p2p_success());
+        EXPECT_TRUE(w->socket_open());
+        // The empty one never reaches the session; the others are counted.
+        EXPECT_EQ(w->dropped(), 4u);
+    });
+    EXPECT_TRUE(has_channel(10));
+    EXPECT_EQ(channel_statuses(10).size(), 1u) << "only the opening";
 }

@@ -8,7 +8,9 @@ face's device dicts: "password" (None until activated unless the device
 config gives one), info["activated"], info["wired_ip"], ... A changed
 address shows in the device's next search answer.
 
-Device config keys read here: "password", "user" (default "admin").
+Device config keys read here: "password", "user" (default "admin"), "dhcp_ip"
+(the address the device takes when switched to DHCP; without it it keeps its
+address).
 Commands (through the discovery face):
   {"cmd": "state"} -> {"devices": [{"multi_id", "activated", "password",
                         "wired_ip", "wired_mask", "wired_gw", "dhcp",
@@ -21,6 +23,9 @@ Commands (through the discovery face):
   {"cmd": "hold", "on": true|false}: answers to sealed requests are kept back
       (a slow device) instead of sent; {"cmd": "release"} sends the kept ones
       now -> {"released": n}
+  {"cmd": "mute", "multi_id": id, "on": true|false}: that device takes its
+      requests (they count in its state) but never answers them (a lost
+      datagram)
 """
 import hashlib
 import base64
@@ -138,6 +143,10 @@ def _update_info(face, dev, body):
             dev['info'][name] = bool(given.get(num, 0))
         else:
             dev['info'][name] = given.get(num, b'').decode('utf-8')
+    # A device config's "dhcp_ip" is the address its DHCP server hands it:
+    # its next search answer names that one, whatever address came along.
+    if dev['info'].get('dhcp') and dev['info'].get('dhcp_ip'):
+        dev['info']['wired_ip'] = dev['info']['dhcp_ip']
     return 0, b''
 
 
@@ -172,6 +181,8 @@ def handle(face, peer_field, fields, addr):
                 answer = field_bytes(4, inner)
             else:
                 continue
+            if multi_id in face.__dict__.get('muted', set()):
+                continue
             dec = field_bytes(1, multi_id) + answer
             sealed_reply = face._seal(dev['key'], peer_raw, dec)
             from .discovery import KEY_TAG, raw_public
@@ -204,6 +215,10 @@ def command(face, msg):
     if cmd == 'hold':
         face.held = [] if msg.get('on', True) else None
         return {'holding': face.held is not None}
+    if cmd == 'mute':
+        muted = face.__dict__.setdefault('muted', set())
+        (muted.add if msg.get('on', True) else muted.discard)(msg['multi_id'].encode())
+        return {'muted': len(muted)}
     if cmd == 'release':
         held = face.__dict__.get('held') or []
         face.held = None

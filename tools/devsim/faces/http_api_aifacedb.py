@@ -29,6 +29,12 @@ State (the web API face's device state):
   ai_db_piece_extra  bytes a backup piece carries past what was asked
                    (default 0)
   ai_db_imports    what each finished import did: {"kept": bool, "size"}
+  ai_db_take       the most bytes the device takes of one import piece
+                   (default: all of it); "Pos" then names where it stands
+  ai_db_take_total the most bytes the device takes in all; past them each
+                   piece is taken as 0 bytes (a device that stops taking)
+  ai_db_stop_unchecked  the stop keeps what arrived and answers 0 without
+                   comparing its size and MD5 with those announced
 """
 import base64
 import binascii
@@ -147,15 +153,22 @@ def _maintain(state, data, msg_id):
             piece = None
         if up is None or piece is None or pos != len(up['bytes']) or size != len(piece) or size > LARGE_PIECE:
             return _reply({}, msg_id, ERR_STATE)
-        up['bytes'] += piece
-        return _reply({'Pos': len(up['bytes']), 'Size': len(piece)}, msg_id, 0)
+        taken = piece
+        if _int(state.get('ai_db_take')):
+            taken = taken[:_int(state.get('ai_db_take'))]
+        total = _int(state.get('ai_db_take_total'))
+        if total is not None:
+            taken = taken[:max(0, total - len(up['bytes']))]
+        up['bytes'] += taken
+        return _reply({'Pos': len(up['bytes']), 'Size': len(taken)}, msg_id, 0)
     if op == 4:
         state['ai_db_upload'] = None
         if up is None:
             return _reply({}, msg_id, 0)
         got = bytes(up['bytes'])
         import hashlib
-        kept = len(got) == up['size'] and hashlib.md5(got).hexdigest().upper() == up['md5'].upper()
+        kept = state.get('ai_db_stop_unchecked') or \
+            (len(got) == up['size'] and hashlib.md5(got).hexdigest().upper() == up['md5'].upper())
         if kept:
             with open(path, 'wb') as f:
                 f.write(got)

@@ -30,6 +30,8 @@ State (the web API face's device state):
                with that code in its own "Result" entry, the others of the
                request go in (a picture without a detectable face, say)
   ai_face_groups  the face groups (http_api_ai.py)
+  ai_kept_extra_faces  ids of extra faces the recorder refuses to remove
+               (ERR_KEPT in their "Result" entry; the others of the request go)
 """
 import base64
 import binascii
@@ -52,6 +54,7 @@ ERR_PICTURE = 2
 ERR_GROUP = 3
 ERR_NO_PERSON = 4
 ERR_FULL = 5
+ERR_KEPT = 6
 
 TEXT_FIELDS = ('Name', 'Nation', 'Phone', 'Country', 'NativePlace', 'IdCode', 'Job', 'Domicile',
                'Remark', 'Email', 'Feature', 'FtVersion')
@@ -205,8 +208,12 @@ def _extra_add(state, db, data, msg_id):
 def _extra_remove(state, db, data, msg_id):
     entries = data.get('ExtFaceInfo') if isinstance(data.get('ExtFaceInfo'), list) else []
     results = []
+    kept = state.get('ai_kept_extra_faces') or []
     for e in entries:
         fid = _int(e.get('Id')) if isinstance(e, dict) else None
+        if fid in kept:
+            results.append(ERR_KEPT)
+            continue
         cur = db.execute('DELETE FROM extra_faces WHERE Id=?', (fid,))
         results.append(0 if cur.rowcount == 1 else ERR_NO_PERSON)
     return _reply({'Result': results, 'Count': len(entries)}, msg_id)

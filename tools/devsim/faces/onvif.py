@@ -35,7 +35,14 @@ Configuration keys (all optional):
   pull_point                WSPullPointSupport of the event service (true)
   presets                   [[token, name], ...] of the PTZ service
   ptz_default_speed         [pan, tilt, zoom] of the PTZ configuration, or null
-  recordings, search_state  recording tokens the search finds, and its state;
+  speed_spaces              the speed spaces the PTZ node lists (the generic
+                            pan/tilt and zoom ones); a go-to or home request
+                            whose Speed names another is refused, and each
+                            names a profile that has a PTZ configuration;
+                            GetConfiguration knows only the configurations'
+                            own tokens ("PTZC_" and the profile's token)
+  recordings, search_state  recording tokens the search finds, and the state
+                            answered once all of them were handed out;
                             a recording may be {"token", "source", "replay_uri",
                             "earliest", "latest", "time_offset"}: the video
                             source token its Source names, its own replay URI
@@ -43,7 +50,21 @@ Configuration keys (all optional):
                             it holds (seconds since 1970), answered in UTC
                             ("Z") as ONVIF's times are, or with the offset of
                             time_offset (seconds east of UTC) as some cameras
-                            write them
+                            write them. A search is a session, as on a
+                            recorder: FindRecordings stops at its MaxMatches,
+                            each GetRecordingSearchResults hands out the next
+                            results (at most MaxResults, and at most
+                            search_batch when set) with the state Searching
+                            while more remain, and a search token that was
+                            ended (EndSearch) or never given is refused
+  search_sessions           searches open at once (0: no limit); one more is
+                            refused until EndSearch or the keep-alive time
+                            ends one
+  osds                      the OSD texts (see DEFAULTS); a SetOSD keeps what
+                            it leaves out (a colour not sent stays the device's)
+  osd_keep_token            CreateOSD keeps the token the client proposes, and
+                            refuses one that is taken (default: the device
+                            gives its own)
   tours                     [{"token", "name", "state", "spots", "profile"}...]
   tours_per_profile         each tour belongs to its "profile": the tour requests
                             see and touch only the tours of the profile named
@@ -68,6 +89,10 @@ Configuration keys (all optional):
                             authentication as the services (default: none)
   host                      the loopback address to listen on instead of the
                             simulator's (e.g. 127.0.0.2: a second host)
+  xaddrs                    {service: XAddr} reported instead of the device's
+                            own one by GetCapabilities and GetServices
+                            ("device", "media", "media2", "events", "ptz",
+                            "imaging", "search", "analytics", "deviceio")
 
 Command "hold_connects": the camera stops taking connections. It no longer
 accepts and fills its own queue, so a new connection's opening is never
@@ -157,11 +182,17 @@ DEFAULTS = {
     'pull_point': True,
     'presets': [['1', 'Home'], ['2', 'Gate']],   # [token, name or null]
     'ptz_default_speed': [0.5, 0.25, 1.0],      # null for none
+    'speed_spaces': ['http://www.onvif.org/ver10/tptz/PanTiltSpaces/GenericSpeedSpace',
+                     'http://www.onvif.org/ver10/tptz/ZoomSpaces/ZoomGenericSpeedSpace'],
     'max_presets': 255,
     'recordings': ['Rec1'],
     'search_state': 'Completed',
     'tours': [],  # [{"token", "name", "auto_start", "state", "spots": [{"token", "stay"}]}]
-    'osds': [],   # [{"token", "text_type", "x", "y", "plain", "date_format", "time_format"}]
+    # [{"token", "text_type", "x", "y", "plain", "date_format", "time_format",
+    #   "position" (its Position Type, "Custom" by default), "font_color" and
+    #   "background_color" ([X, Y, Z]), "font_space", "background_space",
+    #   "font_transparent", "background_transparent"}]
+    'osds': [],
     'split_notify': False,
 }
 
@@ -183,6 +214,19 @@ def md5(text):
     return hashlib.md5(text.encode()).hexdigest()
 
 
+class SubscriptionGone(Exception):
+    """The event subscription a pull or renewal names was dropped."""
+
+
+class Refused(Exception):
+    """A request the device answers with a fault of the given subcode."""
+
+    def __init__(self, subcode, reason):
+        Exception.__init__(self, reason)
+        self.subcode = subcode
+        self.reason = reason
+
+
 class Face:
     def __init__(self, host, config):
         self.cfg = copy.deepcopy(DEFAULTS)
@@ -198,6 +242,8 @@ class Face:
         self.pending = []      # notification messages waiting for a pull
         self.consumer = None   # consumer address of a notification subscription
         self.renewals = []
+        self.searches = {}     # search token -> {"pending": [...], "expires": time}
+        self.search_count = 0
         self.held = []         # the connections filling the queue (hold_connects)
         self.stop_event = threading.Event()
         self.gates = gates.Gates(self.stop_event)
@@ -322,6 +368,11 @@ class Face:
     def base(self):
         return 'http://%s:%d' % (self.host, self.port)
 
+    def xaddr(self, service, own):
+        """The XAddr reported for `service`: the configured one, else `own`."""
+        given = (self.cfg.get('xaddrs') or {}).get(service)
+        return esc(given) if given is not None else own
+
     def profiles(self):
         p = self.cfg['profiles']
         if p is None:
@@ -383,10 +434,11 @@ class Face:
         created = tok.findtext('wsu:Created', default='', namespaces=NS)
         if user != self.cfg['user']:
             return False
+        import calendar
         try:
             raw = base64.b64decode(nonce)
-            # "Created" is UTC: read as such, not through the machine's zone
-            # (mktime less the standard offset is an hour out in summer time).
+            # Created is UTC: read without the host's zone (mktime would apply
+            # its summer time on the token's date).
             t = calendar.timegm(time.strptime(created, '%Y-%m-%dT%H:%M:%SZ'))
         except Exception:
             return False
@@ -529,9 +581,15 @@ class Face:
             return
         try:
             answer = fn(op_el)
+        except SubscriptionGone:
+            self.fault(handler, 400, 'wsrf-rw:ResourceUnknownFault', 'no such subscription')
+            return
         except KeyError as e:
             # A token the device does not know (on that profile).
             self.fault(handler, 400, 'ter:InvalidArgVal', 'no such token: %s' % e)
+            return
+        except Refused as e:
+            self.fault(handler, 400, e.subcode, e.reason)
             return
         self.send(handler, 200, ENVELOPE % answer)
 
@@ -545,16 +603,17 @@ class Face:
             io = '<tt:IO><tt:InputConnectors>%d</tt:InputConnectors><tt:RelayOutputs>%d</tt:RelayOutputs></tt:IO>' % (
                 c['video_sources'], c['relay_outputs'])
         else:
-            ext = ('<tt:Extension><tt:DeviceIO><tt:XAddr>%s/onvif/deviceio_service</tt:XAddr>'
+            ext = ('<tt:Extension><tt:DeviceIO><tt:XAddr>%s</tt:XAddr>'
                    '<tt:VideoSources>%d</tt:VideoSources><tt:VideoOutputs>0</tt:VideoOutputs>'
                    '<tt:AudioSources>1</tt:AudioSources><tt:AudioOutputs>1</tt:AudioOutputs>'
                    '<tt:RelayOutputs>%d</tt:RelayOutputs></tt:DeviceIO>'
-                   '<tt:Search><tt:XAddr>%s/onvif/search_service</tt:XAddr><tt:MetadataSearch>false</tt:MetadataSearch></tt:Search>'
-                   '</tt:Extension>' % (b, c['video_sources'], c['relay_outputs'], b))
+                   '<tt:Search><tt:XAddr>%s</tt:XAddr><tt:MetadataSearch>false</tt:MetadataSearch></tt:Search>'
+                   '</tt:Extension>' % (self.xaddr('deviceio', b + '/onvif/deviceio_service'), c['video_sources'],
+                                         c['relay_outputs'], self.xaddr('search', b + '/onvif/search_service')))
         return ('<tds:GetCapabilitiesResponse><tds:Capabilities>'
-                '<tt:Analytics><tt:XAddr>%(b)s/onvif/analytics_service</tt:XAddr><tt:RuleSupport>true</tt:RuleSupport>'
+                '<tt:Analytics><tt:XAddr>%(analytics)s</tt:XAddr><tt:RuleSupport>true</tt:RuleSupport>'
                 '<tt:AnalyticsModuleSupport>true</tt:AnalyticsModuleSupport></tt:Analytics>'
-                '<tt:Device><tt:XAddr>%(b)s/onvif/device_service</tt:XAddr>'
+                '<tt:Device><tt:XAddr>%(device)s</tt:XAddr>'
                 '<tt:Network><tt:IPFilter>false</tt:IPFilter><tt:ZeroConfiguration>true</tt:ZeroConfiguration>'
                 '<tt:IPVersion6>false</tt:IPVersion6><tt:DynDNS>true</tt:DynDNS></tt:Network>'
                 '<tt:System><tt:DiscoveryResolve>false</tt:DiscoveryResolve><tt:DiscoveryBye>true</tt:DiscoveryBye>'
@@ -567,29 +626,36 @@ class Face:
                 '<tt:OnboardKeyGeneration>false</tt:OnboardKeyGeneration><tt:AccessPolicyConfig>false</tt:AccessPolicyConfig>'
                 '<tt:X.509Token>false</tt:X.509Token><tt:SAMLToken>false</tt:SAMLToken><tt:KerberosToken>false</tt:KerberosToken>'
                 '<tt:RELToken>false</tt:RELToken></tt:Security></tt:Device>'
-                '<tt:Events><tt:XAddr>%(b)s/onvif/event_service</tt:XAddr><tt:WSSubscriptionPolicySupport>true</tt:WSSubscriptionPolicySupport>'
+                '<tt:Events><tt:XAddr>%(events)s</tt:XAddr><tt:WSSubscriptionPolicySupport>true</tt:WSSubscriptionPolicySupport>'
                 '<tt:WSPullPointSupport>%(pull)s</tt:WSPullPointSupport>'
                 '<tt:WSPausableSubscriptionManagerInterfaceSupport>false</tt:WSPausableSubscriptionManagerInterfaceSupport></tt:Events>'
-                '<tt:Imaging><tt:XAddr>%(b)s/onvif/imaging_service</tt:XAddr></tt:Imaging>'
-                '<tt:Media><tt:XAddr>http://10.99.99.99:8999/onvif/media_service</tt:XAddr><tt:StreamingCapabilities>'
+                '<tt:Imaging><tt:XAddr>%(imaging)s</tt:XAddr></tt:Imaging>'
+                '<tt:Media><tt:XAddr>%(media)s</tt:XAddr><tt:StreamingCapabilities>'
                 '<tt:RTPMulticast>false</tt:RTPMulticast><tt:RTP_TCP>true</tt:RTP_TCP><tt:RTP_RTSP_TCP>true</tt:RTP_RTSP_TCP>'
                 '</tt:StreamingCapabilities></tt:Media>'
-                '<tt:PTZ><tt:XAddr>%(b)s/onvif/ptz_service</tt:XAddr></tt:PTZ>'
-                '%(ext)s</tds:Capabilities></tds:GetCapabilitiesResponse>') % {'b': b, 'io': io, 'ext': ext,
-                                                                   'pull': 'true' if c['pull_point'] else 'false'}
+                '<tt:PTZ><tt:XAddr>%(ptz)s</tt:XAddr></tt:PTZ>'
+                '%(ext)s</tds:Capabilities></tds:GetCapabilitiesResponse>') % {
+                    'io': io, 'ext': ext, 'pull': 'true' if c['pull_point'] else 'false',
+                    'analytics': self.xaddr('analytics', b + '/onvif/analytics_service'),
+                    'device': self.xaddr('device', b + '/onvif/device_service'),
+                    'events': self.xaddr('events', b + '/onvif/event_service'),
+                    'imaging': self.xaddr('imaging', b + '/onvif/imaging_service'),
+                    # A media address on a host of its own: only its path may count.
+                    'media': self.xaddr('media', 'http://10.99.99.99:8999/onvif/media_service'),
+                    'ptz': self.xaddr('ptz', b + '/onvif/ptz_service')}
 
     def op_device_GetServices(self, req):
         b = self.base()
-        items = [('http://www.onvif.org/ver10/device/wsdl', '/onvif/device_service',
+        items = [('http://www.onvif.org/ver10/device/wsdl', self.xaddr('device', b + '/onvif/device_service'),
                   '<tds:Capabilities><tds:Network/><tds:Security/><tds:System HttpFirmwareUpgrade="true"/></tds:Capabilities>'),
-                 ('http://www.onvif.org/ver10/media/wsdl', '/onvif/media_service', '')]
+                 ('http://www.onvif.org/ver10/media/wsdl', self.xaddr('media', b + '/onvif/media_service'), '')]
         if self.cfg['media2']:
-            items.append(('http://www.onvif.org/ver20/media/wsdl', '/onvif/media2_service', ''))
+            items.append(('http://www.onvif.org/ver20/media/wsdl', self.xaddr('media2', b + '/onvif/media2_service'), ''))
         for i in range(int(self.cfg['services_extra'])):
-            items.append(('http://example.com/filler/%d' % i, '/onvif/filler', ''))
-        out = ''.join('<tds:Service><tds:Namespace>%s</tds:Namespace><tds:XAddr>%s%s</tds:XAddr>%s'
+            items.append(('http://example.com/filler/%d' % i, b + '/onvif/filler', ''))
+        out = ''.join('<tds:Service><tds:Namespace>%s</tds:Namespace><tds:XAddr>%s</tds:XAddr>%s'
                       '<tds:Version><tt:Major>2</tt:Major><tt:Minor>60</tt:Minor></tds:Version></tds:Service>'
-                      % (ns, b, p, cap) for ns, p, cap in items)
+                      % (ns, x, cap) for ns, x, cap in items)
         return '<tds:GetServicesResponse>%s</tds:GetServicesResponse>' % out
 
     def op_device_GetServiceCapabilities(self, req):
@@ -755,7 +821,15 @@ class Face:
         fmt = '%Y-%m-%dT%H:%M:%SZ'
         return time.strftime(fmt, time.gmtime(now)), time.strftime(fmt, time.gmtime(now + 60))
 
+    def subscription_alive(self):
+        """A subscription the camera dropped (cfg "subscription_gone", set by
+        the "set" command) answers its pulls and renewals with a fault until
+        a new one is made."""
+        if self.cfg.get('subscription_gone'):
+            raise SubscriptionGone()
+
     def op_events_CreatePullPointSubscription(self, req):
+        self.cfg['subscription_gone'] = False
         cur, term = self.times()
         return ('<tev:CreatePullPointSubscriptionResponse><tev:SubscriptionReference>'
                 '<wsa5:Address xmlns:wsa5="http://www.w3.org/2005/08/addressing">%s/onvif/pullpoint/1</wsa5:Address>'
@@ -764,6 +838,7 @@ class Face:
                 '</tev:CreatePullPointSubscriptionResponse>' % (self.base(), cur, term))
 
     def op_events_PullMessages(self, req):
+        self.subscription_alive()
         cur, term = self.times()
         with self.lock:
             msgs, self.pending = self.pending[:5], self.pending[5:]
@@ -774,6 +849,7 @@ class Face:
         return '<tev:SetSynchronizationPointResponse/>'
 
     def op_wsn_Subscribe(self, req):
+        self.cfg['subscription_gone'] = False
         addr = req.find('{http://docs.oasis-open.org/wsn/b-2}ConsumerReference/{http://www.w3.org/2005/08/addressing}Address')
         with self.lock:
             self.consumer = addr.text if addr is not None else None
@@ -785,6 +861,7 @@ class Face:
                 '</wsnt:SubscribeResponse>' % (self.base(), cur, term))
 
     def op_wsn_Renew(self, req):
+        self.subscription_alive()
         with self.lock:
             self.renewals.append(req.findtext('{http://docs.oasis-open.org/wsn/b-2}TerminationTime'))
         cur, term = self.times()
@@ -871,14 +948,31 @@ class Face:
             self.cfg['presets'] = [p for p in self.cfg['presets'] if p[0] != token]
         return '<tptz:RemovePresetResponse xmlns:tptz="http://www.onvif.org/ver20/ptz/wsdl"/>'
 
+    def ptz_profile(self, req):
+        """The profile a go-to names: it must be one with a PTZ configuration,
+        and a Speed it gives must be in a space the node lists."""
+        token = req.findtext(self.PTZ_NS + 'ProfileToken')
+        if not any(p['token'] == token and p.get('ptz') for p in self.profiles()):
+            raise KeyError(token)
+        t = '{http://www.onvif.org/ver10/schema}'
+        speed = req.find(self.PTZ_NS + 'Speed')
+        if speed is not None:
+            for part in (speed.find(t + 'PanTilt'), speed.find(t + 'Zoom')):
+                if part is not None and part.get('space') and part.get('space') not in self.cfg['speed_spaces']:
+                    raise Refused('ter:InvalidArgVal/ter:SpaceNotSupported', 'speed space not supported')
+
     def op_ptz_GotoPreset(self, req):
+        self.ptz_profile(req)
         return '<tptz:GotoPresetResponse xmlns:tptz="http://www.onvif.org/ver20/ptz/wsdl"/>'
 
     def op_ptz_GotoHomePosition(self, req):
+        self.ptz_profile(req)
         return '<tptz:GotoHomePositionResponse xmlns:tptz="http://www.onvif.org/ver20/ptz/wsdl"/>'
 
     def op_ptz_GetConfiguration(self, req):
         token = req.findtext('{http://www.onvif.org/ver20/ptz/wsdl}PTZConfigurationToken')
+        if not any(p.get('ptz') and 'PTZC_%s' % p['token'] == token for p in self.profiles()):
+            raise KeyError(token)
         speed = ''
         if self.cfg['ptz_default_speed']:
             p, t, z = self.cfg['ptz_default_speed']
@@ -890,8 +984,13 @@ class Face:
 
     def op_ptz_GetNodes(self, req):
         return ('<tptz:GetNodesResponse xmlns:tptz="http://www.onvif.org/ver20/ptz/wsdl"><tptz:PTZNode token="Node1">'
-                '<tt:Name>node</tt:Name><tt:SupportedPTZSpaces/><tt:MaximumNumberOfPresets>%d</tt:MaximumNumberOfPresets>'
-                '<tt:HomeSupported>true</tt:HomeSupported></tptz:PTZNode></tptz:GetNodesResponse>' % int(self.cfg['max_presets']))
+                '<tt:Name>node</tt:Name><tt:SupportedPTZSpaces>%s</tt:SupportedPTZSpaces>'
+                '<tt:MaximumNumberOfPresets>%d</tt:MaximumNumberOfPresets>'
+                '<tt:HomeSupported>true</tt:HomeSupported></tptz:PTZNode></tptz:GetNodesResponse>'
+                % (''.join('<tt:%s><tt:URI>%s</tt:URI><tt:XRange><tt:Min>0</tt:Min><tt:Max>1</tt:Max></tt:XRange></tt:%s>'
+                           % (('ZoomSpeedSpace' if 'ZoomSpaces' in u else 'PanTiltSpeedSpace'), esc(u),
+                              ('ZoomSpeedSpace' if 'ZoomSpaces' in u else 'PanTiltSpeedSpace'))
+                           for u in self.cfg['speed_spaces']), int(self.cfg['max_presets'])))
 
     # ------------------------------------------- imaging, search and replay
     def op_imaging_Move(self, req):
@@ -900,9 +999,48 @@ class Face:
     def op_imaging_Stop(self, req):
         return '<timg:StopResponse xmlns:timg="http://www.onvif.org/ver20/imaging/wsdl"/>'
 
+    SEARCH_NS = '{http://www.onvif.org/ver10/search/wsdl}'
+
+    @staticmethod
+    def seconds(duration, default):
+        m = re.match(r'PT(?:(\d+)M)?(?:(\d+(?:\.\d+)?)S)?$', duration or '')
+        if not m or not (m.group(1) or m.group(2)):
+            return default
+        return int(m.group(1) or 0) * 60 + float(m.group(2) or 0)
+
+    def open_search(self, token):
+        """The search session of `token`; a token ended or never given is refused."""
+        search = self.searches.get(token)
+        if search is None or search['expires'] < time.time():
+            self.searches.pop(token, None)
+            raise KeyError(token)
+        return search
+
     def op_search_FindRecordings(self, req):
+        limit = req.findtext(self.SEARCH_NS + 'MaxMatches')
+        keep_alive = self.seconds(req.findtext(self.SEARCH_NS + 'KeepAliveTime'), 60)
+        with self.lock:
+            now = time.time()
+            self.searches = {t: v for t, v in self.searches.items() if v['expires'] >= now}
+            most = int(self.cfg.get('search_sessions') or 0)
+            if most and len(self.searches) >= most:
+                raise Refused('ter:Receiver/ter:Action/ter:ResourceProblem', 'too many searches')
+            found = list(self.cfg['recordings'])
+            if limit is not None:
+                found = found[:int(limit)]
+            self.search_count += 1
+            token = 'search-%d' % self.search_count
+            self.searches[token] = {'pending': found, 'expires': now + keep_alive, 'keep_alive': keep_alive}
         return ('<tse:FindRecordingsResponse xmlns:tse="http://www.onvif.org/ver10/search/wsdl">'
-                '<tse:SearchToken>search-1</tse:SearchToken></tse:FindRecordingsResponse>')
+                '<tse:SearchToken>%s</tse:SearchToken></tse:FindRecordingsResponse>' % token)
+
+    def op_search_EndSearch(self, req):
+        token = req.findtext(self.SEARCH_NS + 'SearchToken')
+        with self.lock:
+            self.open_search(token)
+            del self.searches[token]
+        return ('<tse:EndSearchResponse xmlns:tse="http://www.onvif.org/ver10/search/wsdl">'
+                '<tse:Endpoint>1970-01-01T00:00:00Z</tse:Endpoint></tse:EndSearchResponse>')
 
     def recording(self, token):
         for r in self.cfg['recordings']:
@@ -924,10 +1062,22 @@ class Face:
                            if r.get(key) is not None)
             return ('<tt:RecordingInformation><tt:RecordingToken>%s</tt:RecordingToken>%s%s'
                     '</tt:RecordingInformation>' % (esc(r['token']), source, span))
-        infos = ''.join(info(r) for r in self.cfg['recordings'])
+        token = req.findtext(self.SEARCH_NS + 'SearchToken')
+        most = req.findtext(self.SEARCH_NS + 'MaxResults')
+        with self.lock:
+            search = self.open_search(token)
+            search['expires'] = time.time() + search['keep_alive']
+            take = len(search['pending'])
+            if most is not None:
+                take = min(take, int(most))
+            if self.cfg.get('search_batch'):
+                take = min(take, int(self.cfg['search_batch']))
+            handed, search['pending'] = search['pending'][:take], search['pending'][take:]
+            state = 'Searching' if search['pending'] else self.cfg['search_state']
+        infos = ''.join(info(r) for r in handed)
         return ('<tse:GetRecordingSearchResultsResponse xmlns:tse="http://www.onvif.org/ver10/search/wsdl"><tse:ResultList>'
                 '<tt:SearchState>%s</tt:SearchState>%s</tse:ResultList></tse:GetRecordingSearchResultsResponse>'
-                % (self.cfg['search_state'], infos))
+                % (state, infos))
 
     def op_replay_GetReplayUri(self, req):
         token = req.findtext('{http://www.onvif.org/ver10/replay/wsdl}RecordingToken')
@@ -945,11 +1095,20 @@ class Face:
             text += '<tt:DateFormat>%s</tt:DateFormat>' % esc(o['date_format'])
         if o.get('time_format'):
             text += '<tt:TimeFormat>%s</tt:TimeFormat>' % esc(o['time_format'])
+        for part, tag_name in (('font', 'FontColor'), ('background', 'BackgroundColor')):
+            color = o.get(part + '_color')
+            if color:
+                space = o.get(part + '_space')
+                transparent = o.get(part + '_transparent')
+                text += ('<tt:%s%s><tt:Color X="%s" Y="%s" Z="%s"%s/></tt:%s>'
+                         % (tag_name, ' Transparent="%d"' % int(transparent) if transparent is not None else '',
+                            color[0], color[1], color[2], ' Colorspace="%s"' % esc(space) if space else '', tag_name))
         if o.get('plain'):
             text += '<tt:PlainText>%s</tt:PlainText>' % esc(o['plain'])
         return ('<%s token="%s"><tt:VideoSourceConfigurationToken>VSC_VideoSource_1</tt:VideoSourceConfigurationToken>'
-                '<tt:Type>Text</tt:Type><tt:Position><tt:Type>Custom</tt:Type><tt:Pos x="%s" y="%s"/></tt:Position>'
-                '<tt:TextString>%s</tt:TextString></%s>' % (tag, esc(o['token']), o.get('x', 0), o.get('y', 0), text, tag))
+                '<tt:Type>Text</tt:Type><tt:Position><tt:Type>%s</tt:Type><tt:Pos x="%s" y="%s"/></tt:Position>'
+                '<tt:TextString>%s</tt:TextString></%s>' % (tag, esc(o['token']), esc(o.get('position', 'Custom')),
+                                                            o.get('x', 0), o.get('y', 0), text, tag))
 
     def op_media_GetOSDs(self, req):
         return '<trt:GetOSDsResponse>%s</trt:GetOSDsResponse>' % ''.join(self.osd_xml(o, 'trt:OSDs') for o in self.cfg['osds'])
@@ -966,6 +1125,9 @@ class Face:
         # The stored form of an OSD configuration sent by a client.
         t = '{http://www.onvif.org/ver10/schema}'
         out = {'token': el.get('token', '')}
+        position = el.findtext(t + 'Position/' + t + 'Type')
+        if position is not None:
+            out['position'] = position
         pos = el.find(t + 'Position/' + t + 'Pos')
         if pos is not None:
             out['x'] = float(pos.get('x', 0))
@@ -977,6 +1139,16 @@ class Face:
                 value = text.findtext(t + tag)
                 if value is not None:
                     out[key] = value
+            for part, tag in (('font', 'FontColor'), ('background', 'BackgroundColor')):
+                color = text.find(t + tag)
+                if color is None:
+                    continue
+                c = color.find(t + 'Color')
+                if c is not None:
+                    out[part + '_color'] = [float(c.get(k, 0)) for k in ('X', 'Y', 'Z')]
+                    out[part + '_space'] = c.get('Colorspace')
+                if color.get('Transparent') is not None:
+                    out[part + '_transparent'] = int(color.get('Transparent'))
         return out
 
     def op_media_SetOSD(self, req):
@@ -993,6 +1165,10 @@ class Face:
         el = req.find('{http://www.onvif.org/ver10/media/wsdl}OSD')
         with self.lock:
             token = 'OSD_NEW%d' % (len(self.cfg['osds']) + 1)
+            if self.cfg.get('osd_keep_token') and el is not None and el.get('token'):
+                token = el.get('token')
+                if any(o['token'] == token for o in self.cfg['osds']):
+                    raise Refused('ter:InvalidArgVal/ter:ConfigModify', 'OSD token taken: %s' % token)
             if el is not None:
                 new = self.osd_from_xml(el)
                 new['token'] = token
