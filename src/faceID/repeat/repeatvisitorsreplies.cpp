@@ -1,7 +1,5 @@
 #include "repeatvisitorsreplies.h"
 
-#include "date_text.h"
-
 #include "json_fields.h"
 
 namespace repeatreply {
@@ -19,7 +17,9 @@ QDateTime utcSeconds(const QJsonValue &v, const char *key)
 {
     quint32 seconds = 0;
     yd::json::readWhole(v, seconds, kContext, key);
-    return deviceClockFromSeconds(qint64(seconds));
+    // The device's clock (as deviceClockFromSeconds reads it; this file is
+    // also built alone into its fuzz target, without the date helpers).
+    return QDateTime::fromSecsSinceEpoch(qint64(seconds), Qt::UTC);
 }
 
 SnapTimes snapTimes(const QJsonObject &snap)
