@@ -189,7 +189,7 @@ TEST_F(Toast, TitledNoticeStaysAndKeepsItsSize)
     Widget_Popup *w = helper.popup();
     EXPECT_EQ(w->size(), QSize(400, 200));
     EXPECT_FALSE(w->closeTimer()->isActive());
-    EXPECT_EQ(w->messageLabel()->styleSheet(), "color:#E43333;");
+    EXPECT_EQ(w->messageLabel()->styleSheet(), Widget_Popup::failureTextStyle());
     helper.showMessage("later", true, ToastPlain);
     EXPECT_EQ(helper.popup()->size(), QSize(400, 200));
     helper.showLongMessage("long hint", ToastPlain);
@@ -224,7 +224,7 @@ TEST_F(Toast, LooksFollowTheCustomerProfile)
         h.showMessage("plain", true, ToastPlain);
         EXPECT_EQ(h.popup()->messageLabel()->styleSheet(), c.plainLabel);
         h.showMessage("failed", false, ToastPlain);
-        EXPECT_EQ(h.popup()->messageLabel()->styleSheet(), "color:#E43333;") << "the failure look is the same for all";
+        EXPECT_EQ(h.popup()->messageLabel()->styleSheet(), Widget_Popup::failureTextStyle()) << "the failure look is the same for all";
         EXPECT_EQ(h.popup()->titleBar()->kind(), 3);
         EXPECT_TRUE(h.popup()->titleBar()->iconLabel()->isHidden());
     }
@@ -280,7 +280,9 @@ TEST_F(Toast, TitleBarStyleFollowsTheNotice)
         EXPECT_EQ(w->layout()->itemAt(0)->widget(), bar) << "the title bar is on top";
         EXPECT_EQ(bar->titleLabel()->text(), s.title);
         EXPECT_EQ(bar->styleSheet(), s.barSheet);
-        EXPECT_EQ(bar->iconLabel()->isHidden(), !s.success);
+        // No empty place for a picture: a failure hides its icon, and the
+        // other kinds' bars have none.
+        EXPECT_TRUE(bar->iconLabel()->isHidden());
         previous = bar;
     }
 }
