@@ -394,7 +394,12 @@ ShownText textOf(QWidget *w)
                 else
                     r.setRight(qMin(r.right(), side->geometry().left() - 1));
             }
-        t.text = e->displayText();
+        // A long text (a path, a name) scrolls in its field; a short value
+        // without spaces (a number, a size) is meant to be seen whole.
+        const QString text = e->displayText();
+        if (text.size() > 12 || text.contains(QLatin1Char(' ')))
+            return t;
+        t.text = text;
         t.room = r;
     } else if (auto *tb = qobject_cast<QToolButton *>(w)) {
         const Qt::ToolButtonStyle how = tb->toolButtonStyle();
@@ -561,6 +566,10 @@ QStringList lowContrastTexts(QWidget *root, const QString &where, QStringList *c
             const int wholeArea = t.whole.width() * t.whole.height();
             const QRect shownPart = part.boundingRect();
             bool cut = shownPart.width() + 2 < t.whole.width() || shownPart.height() * 3 < t.whole.height() * 2;
+            // A field scrolls its text (the text length's check is the
+            // fields' own, clippedTexts).
+            if (qobject_cast<QLineEdit *>(w))
+                cut = false;
             // A list's text at the edge of its viewport is scrolled to.
             if (auto *area = qobject_cast<QAbstractScrollArea *>(w->parentWidget()); area && area->viewport() == w)
                 cut = cut && area->horizontalScrollBar()->maximum() == 0 && area->verticalScrollBar()->maximum() == 0;

@@ -563,8 +563,12 @@ private:
             QPointer<QMenu> m(menu);
             QPointer<QAction> a(chosen);
             QMetaObject::invokeMethod(this, [this, m, a] {
-                if (m && a && m->isVisible())
+                // What the entry opens is named after it ("About dialog").
+                if (m && a && m->isVisible()) {
+                    if (!a->text().isEmpty())
+                        g_walkContext = QString(a->text()).remove(QLatin1Char('&'));
                     operatorClick(m, m->actionGeometry(a).center());
+                }
                 m_choosing = nullptr;
             }, Qt::QueuedConnection);
             return Seen::Checked;
