@@ -1075,6 +1075,29 @@ void walkUnopenedMenusOf(QWidget *page, const QString &name)
     }
 }
 
+// The first row of every list, tree and table `area` shows, under the
+// pointer as the operator points at it: a hovered row's texts must read on
+// its hover colour ("CONTRAST <where> <view> hovered row ...").
+void hoverFirstRows(MainWindow *w, QWidget *area, const QString &where)
+{
+    for (QAbstractItemView *view : area->findChildren<QAbstractItemView *>()) {
+        if (!view->isVisible() || !view->model() || qobject_cast<QHeaderView *>(view))
+            continue;
+        const QModelIndex first = view->model()->index(0, 0, view->rootIndex());
+        const QRect rect = first.isValid() ? view->visualRect(first) : QRect();
+        if (!rect.intersects(view->viewport()->rect()))
+            continue;
+        QTest::mouseMove(view->viewport(), rect.center());
+        waitFor([&] { return view->viewport()->underMouse(); }, 1000);
+        QTest::qWait(150);   // the pointer's motion comes from the window system
+        walk::settle();
+        const QString viewName = view->objectName().isEmpty() ? view->metaObject()->className() : view->objectName();
+        for (const QString &p : walk::lowContrastTexts(view, QString("%1 %2 hovered row").arg(where, viewName)))
+            report("CONTRAST " + p);
+    }
+    QTest::mouseMove(w->titleBar(), QPoint(10, 10));
+}
+
 // Checks an opened page: the page, every tab of its tab widgets, the
 // context menus of its lists, then each of its buttons.
 void walkOpenedPage(MainWindow *w, QWidget *page)
@@ -1085,8 +1108,10 @@ void walkOpenedPage(MainWindow *w, QWidget *page)
     reportControls(page, name);
     report("CHECKED " + name);
     walkShot(w, name);
-    if (demoWalk())
+    if (demoWalk()) {
         walkCalendarOf(page, name);
+        hoverFirstRows(w, page, name);
+    }
     for (QTabWidget *tabs : page->findChildren<QTabWidget *>()) {
         if (!tabs->isVisible())
             continue;
@@ -1099,8 +1124,10 @@ void walkOpenedPage(MainWindow *w, QWidget *page)
             g_walkContext = where;
             reportControls(tabs->currentWidget(), where);
             report("CHECKED " + where);
-            if (demoWalk())
+            if (demoWalk()) {
                 walkCalendarOf(tabs->currentWidget(), where);
+                hoverFirstRows(w, tabs->currentWidget(), where);
+            }
             walkShot(w, QString("%1_tab%2").arg(name).arg(k));
             walkButtonsOf(tabs->currentWidget(), where);
         }
