@@ -274,6 +274,7 @@ ydScheduleFrame::ydScheduleFrame(QWidget *parent) : QFrame(parent), m_board(new 
     // widest (30 px cut "Wednesday" to "Wedn").
     ensurePolished();
     for (int d = 0; d < ydScheduleBoard::kDays; ++d)
+        // texts: 1214-1220
         m_dayColumn = qMax(m_dayColumn, fontMetrics().horizontalAdvance(languageText(dayLabelText(d))) + 6);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(m_dayColumn, 30, 0, 0);
@@ -328,8 +329,8 @@ void ydScheduleFrame::paintEvent(QPaintEvent *e)
     }
     for (int r = 0; r < ydScheduleBoard::kDays; ++r) {
         const float y = (r + 1) * m_rowPitch + 30;
-        // texts: 1214-1220
         p.setPen(text);
+        // texts: 1214-1220
         p.drawText(QPointF(0, y - 5), languageText(dayLabelText(r)));
         p.setPen(ruler);
         p.drawLine(QLineF(0, y, m_dayColumn, y));

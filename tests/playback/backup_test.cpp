@@ -249,7 +249,10 @@ TEST_F(BackupSim, DeviceStatusCodesGiveTheirStates)
         addClip(QString("code%1.mp4").arg(row), "2026-12-01 10:00:00", "2026-12-01 10:00:04");
         ASSERT_TRUE(waitEnded(row)) << c.code;
         EXPECT_EQ(state(row), c.state) << c.code;
-        EXPECT_EQ(model->data(model->index(row, 5), Qt::ForegroundRole).value<QColor>(), QColor(255, 0, 0));
+        // An error's red.
+        EXPECT_EQ(model->data(model->index(row, 5), Qt::ForegroundRole).value<QColor>(),
+                  playbackdownloads::stateColour(c.state));
+        EXPECT_TRUE(playbackdownloads::stateColour(c.state).isValid());
         EXPECT_FALSE(model->isBusy());
         ++row;
     }

@@ -415,14 +415,18 @@ TEST(DemoWalk, EveryPageShowsTheSiteAndReadsWhole)
     // records; the alarm the walk raised as the script says, in the dock.
     for (const char *prefix : {"DATA Remote_PlayBack records ", "DATA Local_Log rows ", "DATA AI_Search faces ",
                                "DATA AI_Search plates ", "DATA Data_Analysis faces ",
-                               "DATA Data_Analysis crossings ", "DATA Data_Analysis attendance ",
-                               "DATA alarm dock rows "}) {
+                               "DATA Data_Analysis crossings ", "DATA Data_Analysis attendance "}) {
         const QStringList l = linesStarting(shown, prefix);
         ASSERT_EQ(l.size(), 1) << prefix;
         EXPECT_GT(l.first().mid(int(strlen(prefix))).section(' ', 0, 0).toInt(), 0) << l.first().toStdString();
     }
     EXPECT_TRUE(linesStarting(shown, "DATA Data_Analysis attendance ").first().endsWith(" on Demo AI recorder"))
         << "the attendance records are the web-API recorder's";
+    // The script's commands raise recorder 1's motion alarm and its alarm
+    // input, each a row of the alarm dock.
+    const QStringList alarms = linesStarting(shown, "DATA alarm dock rows ");
+    ASSERT_EQ(alarms.size(), 1);
+    EXPECT_TRUE(alarms.first().contains("Motion detection") && alarms.first().contains("I/O")) << alarms.first().toStdString();
     // A live cell's snapshot button saves a picture and its toast names it.
     const QStringList snapshot = linesStarting(shown, "DATA Mainview snapshot says ");
     ASSERT_EQ(snapshot.size(), 1);

@@ -283,15 +283,27 @@ void walkAlarmDock(MainWindow *w)
     if (!dock)
         return;
     goHome(w);
+    // The script's commands: a line into the recorder's input each.
     QFile in(qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/demo-site/recorder1.in"));
-    if (in.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        in.write(R"({"face": "sdk", "cmd": "alarm", "code": 191, "channel": 0, "state": 1})"
-                 "\n");
-        in.close();
-    }
+    const auto command = [&in](const char *line) {
+        if (in.open(QIODevice::WriteOnly | QIODevice::Append)) {
+            in.write(line);
+            in.write("\n");
+            in.close();
+        }
+    };
     QAbstractItemModel *rows = dock->list() ? dock->list()->model() : nullptr;
+    // A motion alarm on the first channel, then alarm input 1.
+    command(R"({"face": "sdk", "cmd": "alarm", "code": 191, "channel": 0, "state": 1})");
     waitFor([rows] { return rows && rows->rowCount() > 0; }, 15000);
-    report(QStringLiteral("DATA alarm dock rows %1").arg(rows ? rows->rowCount() : -1));
+    command(R"({"face": "sdk", "cmd": "alarm", "code": 192, "channel": 0, "state": 1})");
+    waitFor([rows] { return rows && rows->rowCount() > 1; }, 15000);
+    QStringList kinds;
+    for (int r = 0; rows && r < rows->rowCount(); ++r)
+        kinds << rows->index(r, 3).data().toString();
+    kinds.removeDuplicates();
+    kinds.sort();
+    report(QStringLiteral("DATA alarm dock rows %1: %2").arg(rows ? rows->rowCount() : -1).arg(kinds.join(',')));
     Widget_StatusBar *bar = dock->bar();
     if (bar->isListHidden() && bar->hideButton()->isVisible()) {
         g_walkContext = "alarm dock";
@@ -316,12 +328,9 @@ void walkAlarmDock(MainWindow *w)
         operatorClick(bar->restoreButton(), bar->restoreButton()->rect().center());
         settleAfterPress();
     }
-    // The alarm ends, and the list folds away again.
-    if (in.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        in.write(R"({"face": "sdk", "cmd": "alarm", "code": 191, "channel": 0, "state": 0})"
-                 "\n");
-        in.close();
-    }
+    // The alarms end, and the list folds away again.
+    command(R"({"face": "sdk", "cmd": "alarm", "code": 191, "channel": 0, "state": 0})");
+    command(R"({"face": "sdk", "cmd": "alarm", "code": 192, "channel": 0, "state": 0})");
     if (!bar->isListHidden() && bar->hideButton()->isVisible()) {
         operatorClick(bar->hideButton(), bar->hideButton()->rect().center());
         settleAfterPress();
