@@ -254,14 +254,9 @@ int param_set(void *context, const char *header, const char *data)
     // sent: the caller is told which one.
     const paramcodec::Refusal &refused = paramcodec::lastRefusal();
     if (result != 1 && !refused.key.empty()) {
-        Json::Value why(Json::objectValue);
-        why["key"] = refused.key;
-        why["value"] = Json::Int64(refused.value);
-        why["min"] = Json::Int64(refused.least);
-        why["max"] = Json::Int64(refused.most);
         Json::StreamWriterBuilder compact;
         compact["indentation"] = "";
-        ydw::note_set_refusal(Json::writeString(compact, why));
+        ydw::note_set_refusal(Json::writeString(compact, paramcodec::refusalJson(refused)));
     }
     return result == 1 ? 0 : result == 2 ? kNoRight : kFailed;
 }

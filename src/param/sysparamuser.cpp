@@ -12,12 +12,12 @@ namespace {
 
 // Written for every user.
 constexpr Field kUserCommon[] = {
-    text("UserName", 24, 10),
+    text("UserName", 24, 10).uncut(),
     u8("HaveSwitch", 34),
     u8("HaveUser", 35),
     u8("UserStatus", 36).readOnly(),
     u8("PageBit", 37).readOnly(),
-    text("UserName2", 112, 32),
+    text("UserName2", 112, 32).uncut(),
 };
 // Rendered for every user, written for users 1 and up: the administrator's
 // rights are the device's.
@@ -243,9 +243,9 @@ int32_t SysParamUSer::set(std::string data)
         if (!write(kUserRights, el, rec, kUserSize))
             return 0;
         int64_t rtsp = 0;
-        if (!convert(ydjson::present(el, "UserRtsp"), Conv::Integer, rtsp))
+        if (!convert(ydjson::present(el, "UserRtsp"), Conv::Integer, rtsp) || !inFieldRange("UserRtsp", rtsp, 0, 1))
             return 0;
-        rec[kUserRtspByte] = uint8_t((rec[kUserRtspByte] & ~kUserRtspBit) | (rtsp & 1 ? kUserRtspBit : 0));
+        rec[kUserRtspByte] = uint8_t((rec[kUserRtspByte] & ~kUserRtspBit) | (rtsp ? kUserRtspBit : 0));
     }
     m_users.bytes() = users;
     // The SDK walks the array by the first record's size word.

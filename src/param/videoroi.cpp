@@ -62,7 +62,7 @@ bool writeRoiElement(const Json::Value &v, uint8_t *r)
         // The index is the area's place, whatever the data says.
         a[0] = uint8_t(k);
         for (size_t i = 1; i < std::size(kRoiAreaBytes); ++i) {
-            if (!intOf(fields, kRoiAreaBytes[i], n))
+            if (!byteOf(fields, kRoiAreaBytes[i], n))
                 return false;
             a[i] = uint8_t(n);
         }
@@ -76,7 +76,7 @@ bool writeRoiElement(const Json::Value &v, uint8_t *r)
     if (!intOf(object, "StreamType", n))
         return false;
     put<uint32_t>(r, kRoiStreamType, uint32_t(n));
-    if (!intOf(object, "Maxfps", n))
+    if (!byteOf(object, "Maxfps", n))
         return false;
     r[kRoiMaxFps] = uint8_t(n);
     return true;

@@ -198,21 +198,22 @@ TEST_F(SysParamPages, UserSetWritesRightsOfUsersAfterTheAdministrator)
         list[i]["PlayBackChannel_EX"][2]["item"] = 99.9;
         list[i]["UserStatus"] = 9; // kept
     }
-    list[1]["UserName"] = "twelve-chars";
+    list[1]["UserName"] = "nine-char";
     ASSERT_EQ(set(505, 2000, ydw::write_compact(list)), 0);
     const QList<QByteArray> sent = sentUsers(0);
     ASSERT_EQ(sent.size(), 3);
     EXPECT_EQ(sent[0], element(505, 0).b);
     Bytes op = element(505, 1);
-    op.u32(40, 1).u8(64, 0x21).u32(44, 0xFFFFFFFF).u32(176 + 8, 99).text(24, 10, "twelve-cha");
+    op.u32(40, 1).u8(64, 0x21).u32(44, 0xFFFFFFFF).u32(176 + 8, 99).text(24, 10, "nine-char");
     EXPECT_EQ(sent[1], op.b);
     Json::Value again = users();
-    EXPECT_EQ(js(again[1]["UserName"]), js("twelve-cha"));
+    EXPECT_EQ(js(again[1]["UserName"]), js("nine-char"));
     EXPECT_EQ(js(again[1]["UserRtsp"]), js(0));
     EXPECT_EQ(js(again[0]["UserSetRight"]), js(0x1FFFu));
-    // Wrong kinds and more users than were read are refused, nothing sent.
+    // Wrong kinds, more users than were read and a name longer than its
+    // field (cut, it would be another account's) are refused, nothing sent.
     const std::string refused[] = {
-        R"([{"UserName": 5}])", R"([{}, {"PreviewChannel_EX": 3}])", R"([{}, {"c32Password": 1, "bChangedPsw": 1}])",
+        R"([{"UserName": 5}])", R"([{}, {"UserName": "twelve-chars"}])", R"([{}, {"UserRtsp": 2}])", R"([{}, {"PreviewChannel_EX": 3}])", R"([{}, {"c32Password": 1, "bChangedPsw": 1}])",
         R"([{}, {}, {}, {}])", R"({"UserName": "x"})", "null", "[1]"};
     for (const std::string &r : refused)
         EXPECT_EQ(set(505, 2000, r), -1) << r;
