@@ -141,7 +141,10 @@ std::string NetBase::query(bool defaults)
     const int base = read(kBaseType, m_base, defaults);
     if (base == 0)
         return kErr;
-    // A refusal is rendered as read (zeros), but is not the device's record.
+    // A refused read brings no bytes: its zeros are no settings to show (an
+    // address 0.0.0.0, DHCP off), the operator lacks the right to see them.
+    if (base == 2 && !defaults)
+        return kNoRight;
     m_baseRead = delivered(base);
     json = Json::Value(Json::objectValue);
     render(kNetBaseBase, m_base.data(), m_base.size(), json);

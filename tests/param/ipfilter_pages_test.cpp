@@ -163,7 +163,11 @@ TEST_F(FilterPages, ListsCarryAllSixtyFourEntriesBothWays)
     for (const char *bad : {"null", "[", R"({"Blacklist": [{"IPType": -1}]})", R"({"Whitelist": 3})"})
         EXPECT_EQ(set(863, 2000, bad), -1) << bad;
     configure({{"param_refuse", QJsonArray{863}}});
-    EXPECT_EQ(query(863, 1000), 0) << "a buffer read takes a refusal as read";
+    EXPECT_EQ(query(863, 1000), -18) << "a refusal brings no lists to show";
+    EXPECT_EQ(set(863, 2000, "{}"), -1) << "nothing read to write into";
+    configure({{"param_refuse", QJsonArray{}}});
+    ASSERT_EQ(query(863, 1000), 0);
+    configure({{"param_refuse", QJsonArray{863}}});
     EXPECT_EQ(set(863, 2000, "{}"), -18);
 }
 

@@ -274,11 +274,10 @@ TEST_F(ServicePages, PartialReadsAndReadsOfAnotherDeviceLeaveNothingToSend)
 TEST_F(ServicePages, RefusedReadsAnswerNoRightOnlyWhereTheCallTellsIt)
 {
     configure({{"param_refuse", QJsonArray{548, 825, 822, 827, 804}}});
-    for (int message : {825, 822, 827})
+    // The buffer reads too: a refusal brings no bytes to show.
+    for (int message : {825, 822, 827, 548, 804})
         EXPECT_EQ(query(message, 1000), -18) << message;
-    // The buffer reads and the default reads take 2 as read.
-    EXPECT_EQ(query(548, 1000), 0);
-    EXPECT_EQ(query(804, 1000), 0);
+    // The default reads take 2 as read.
     EXPECT_EQ(query(825, 1200), 0);
     EXPECT_EQ(query(548, 1200), 0);
     configure({{"param_refuse", QJsonArray{}}, {"param_fail", QJsonArray{548, 825, 822, 827, 804}}});

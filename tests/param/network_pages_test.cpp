@@ -331,9 +331,10 @@ TEST_F(NetworkPages, NetBaseNeverSendsBackARecordWhoseReadFailed)
         EXPECT_EQ(sets().size(), beforeOwn) << "nothing sent";
     }
     // A network record the device refused to hand out holds none of its
-    // bytes either: the write is refused and nothing goes out.
+    // bytes either: the read says so, and the write is refused with
+    // nothing sent.
     configure({{"param_refuse", QJsonArray{511}}});
-    ASSERT_EQ(query(511, 1000), 0);
+    ASSERT_EQ(query(511, 1000), -18);
     configure({{"param_refuse", QJsonArray{}}});
     const int before = sets().size();
     EXPECT_EQ(set(511, 2000, R"({"Port": 7003})"), -1);
@@ -385,12 +386,11 @@ TEST_F(NetworkPages, RefusalsAndFailuresAnswerCodesAndSendNothing)
     configure({{"param_refuse", QJsonArray{548, 511, 512, 809, 872, 717, 819}}});
     for (int message : pages)
         EXPECT_EQ(set(message, 2000, "{}"), -18) << message;
-    // Reads refused: the single-record reads say so, the buffer reads take
-    // the refusal as read.
-    for (int message : {872, 819})
+    // Reads refused say so, the buffer reads too: a refusal brings no
+    // bytes, and its zeros (address 0.0.0.0, port 0) are no settings to
+    // show. A refused read of the defaults still answers them.
+    for (int message : pages)
         EXPECT_EQ(query(message, 1000), -18) << message;
-    for (int message : {511, 512, 809, 717})
-        EXPECT_EQ(query(message, 1000), 0) << message;
     EXPECT_EQ(query(512, 1200), 0);
     configure({{"param_refuse", QJsonArray{}}, {"param_fail", QJsonArray{511, 512, 809, 872, 717, 819}}});
     for (int message : pages)
