@@ -207,10 +207,10 @@ TEST_F(CloudPages, PartialReadsAndReadsOfAnotherDeviceLeaveNothingToSend)
         expectPartialAndOtherDevice(p.message, p.message, p.data);
 }
 
-TEST_F(CloudPages, PushPagesBuildTheirRecordsAnewAndReportARefusal)
+TEST_F(CloudPages, PushPagesWriteWhatTheirKeysNameAndReportARefusal)
 {
-    // Registration: the texts cut at 256 bytes, the time-out in the request.
-    const std::string token(300, 't');
+    // Registration: the texts in their 256 bytes, the time-out in the request.
+    const std::string token(255, 't');
     Json::Value push;
     push["msg type"] = 1;
     push["device type"] = 2;
@@ -240,13 +240,22 @@ TEST_F(CloudPages, PushPagesBuildTheirRecordsAnewAndReportARefusal)
     for (const char *bad : {"null", "{", R"({"device token": 5})", R"({"time out": "soon"})", "[1]"})
         EXPECT_EQ(set(596, 2000, bad), -1) << bad;
 
-    // Subscription: bytes no key names go out as zero, whatever the device held.
+    // Subscription: the keys go into the device's record, read for the
+    // write; the bytes no key names go back as the device holds them (zeros
+    // would change them with every push switch).
     ASSERT_EQ(set(728, 2000, R"({"intellect": 1, "hddPush": 0, "hddPushSub": 7, "motionAlarm": [1, 2], "lowPower": [9,9,9,9,9,9,9,9]})"), 0);
     const QByteArray sub = sent(728);
-    std::vector<Patch> subPatches{u32At(0, 620), u8At(10, 1), u32At(12, 7), u32At(76, 1), u32At(80, 2)};
+    std::vector<Patch> subPatches{u32At(0, 620), u8At(10, 1), u8At(11, 0), u32At(12, 7), u32At(76, 1), u32At(80, 2)};
+    for (int i = 2; i < 8; ++i)
+        subPatches.push_back(u32At(76 + 4 * i, 0));
+    for (int array : {108, 140, 172, 236})
+        for (int i = 0; i < 8; ++i)
+            subPatches.push_back(u32At(array + 4 * i, 0));
     for (int i = 0; i < 8; ++i)
         subPatches.push_back(u32At(204 + 4 * i, 9));
-    EXPECT_EQ(sub.toHex(), patched(QByteArray(620, '\0'), subPatches).toHex());
+    const QByteArray held = goldenHead(728);
+    ASSERT_NE(held.mid(4, 6), QByteArray(6, '\0')) << "bytes the keys do not name, which zeros would change";
+    EXPECT_EQ(sub.toHex(), patched(held, subPatches).toHex()) << differences(sub, patched(held, subPatches));
 
     // A refusal for lack of rights is not taken for done.
     configure({{"param_refuse", QJsonArray{596, 728}}});
