@@ -154,6 +154,46 @@ TEST_F(SysParamPages, UserSetChangesAPasswordWhereAnElementCarriesANewText)
     }
 }
 
+// The web UI's read names its client kind, whose short passwords are the
+// device's own. That kind stayed with the page for every later set of any
+// device: the login dialog's forced change of a short password, after its
+// own read, went out without the new password and was answered as done.
+// The kind holds for the read it came with only.
+TEST_F(SysParamPages, TheWebClientsKindHoldsOnlyForItsOwnRead)
+{
+    ASSERT_TRUE(startFamily());
+    const struct {
+        const char *name;
+        const char *reads; // the reads before the set, in order: "web" (900, nClient 165), "plain" (1000)
+        bool shortWritten;
+    } cases[] = {
+        {"after the web UI's read", "web", false},
+        {"a plain read after the web UI's", "web plain", true},
+        {"another client's read after the web UI's", "web other", true},
+    };
+    for (const auto &c : cases) {
+        for (const QString &r : QString(c.reads).split(' ')) {
+            const int result = r == "web"     ? query(505, 900, R"({"nClient": 165})")
+                               : r == "other" ? query(505, 900, R"({"nClient": 3})")
+                                              : query(505, 1000);
+            ASSERT_EQ(result, 0) << c.name;
+        }
+        Json::Value list = answer;
+        list[0]["bChangedPsw"] = 1;
+        list[0]["Password"] = "new8";
+        list[0]["Password2"] = "new8";
+        const int before = setCount(505);
+        ASSERT_EQ(set(505, 2000, ydw::write_compact(list)), 0) << c.name;
+        const QList<QByteArray> sent = sentUsers(before);
+        ASSERT_EQ(sent.size(), 3) << c.name;
+        const QByteArray shortField =
+            c.shortWritten ? Bytes(QByteArray(8, '\0')).text(0, 8, "new8").b : element(505, 0).b.mid(8, 8);
+        EXPECT_EQ(sent[0].mid(8, 8), shortField) << c.name;
+        EXPECT_EQ(sent[0].mid(16, 8), c.shortWritten ? shortField : element(505, 0).b.mid(16, 8)) << c.name;
+        resetRecords();
+    }
+}
+
 TEST_F(SysParamPages, UserSetRefusesSharedAndUncheckedPasswords)
 {
     const struct {
