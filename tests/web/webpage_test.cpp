@@ -179,6 +179,32 @@ TEST(SpeakerWebPage, ShowsThePageTheSpeakerServesInAModalFrame)
     EXPECT_TRUE(view.isNull()) << "the view goes with its frame";
 }
 
+// The UI's channel says it is ready and the load ends, each on its own way
+// from the page's process: the start-up goes when the second of the two
+// arrives, once per load. A ready UI before the end of the load was lost,
+// and the window gave up on its login after two minutes.
+TEST(WebBridge, TheStartUpGoesWhenTheUiIsReadyAndTheLoadHasEnded)
+{
+    ydWebView bridge;
+    QSignalSpy startUp(&bridge, &ydWebView::pageLoadFinished);
+    const QJsonObject ready{{"msgID", 0}};
+    bridge.getMsgFromWeb(ready);
+    EXPECT_EQ(startUp.count(), 0) << "the load has not ended";
+    bridge.webLoadFinished(true);
+    EXPECT_EQ(startUp.count(), 1) << "the UI was ready first";
+    // A reload: the old UI's word counts no more.
+    emit bridge.loadStarted();
+    bridge.webLoadFinished(true);
+    EXPECT_EQ(startUp.count(), 1);
+    bridge.getMsgFromWeb(ready);
+    EXPECT_EQ(startUp.count(), 2) << "the load ended first";
+    // A load that failed starts nothing.
+    emit bridge.loadStarted();
+    bridge.getMsgFromWeb(ready);
+    bridge.webLoadFinished(false);
+    EXPECT_EQ(startUp.count(), 2);
+}
+
 TEST_F(WebPage, LogsInShowsReportsAndSetsReachTheDevice)
 {
     ASSERT_TRUE(startDevice(4));
