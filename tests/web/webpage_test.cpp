@@ -997,6 +997,13 @@ TEST_F(WebPage, AnImportWhoseDeviceLogsOutEndsAtOnceAndTheNextTransferRuns)
         ASSERT_TRUE(sawJs(c.result)) << js.join("\n").toStdString();
     }
     EXPECT_EQ(sim.command("sdk", "stats")["ipc_sets"].toArray().size(), 1);
+    // A setting read or saved while the device is offline is answered at
+    // once as failed: the page does not wait on its "saving" for good.
+    js.clear();
+    page->bridge()->context()->recvMsgFromWeb(R"({"message": 521, "type": 2000, "optType": 1, "data": "{}"})");
+    page->bridge()->context()->recvMsgFromWeb(R"({"message": 511, "type": 1000, "optType": 0, "data": ""})");
+    EXPECT_TRUE(sawJs("param set 521 result 0")) << js.join("\n").toStdString();
+    EXPECT_TRUE(sawJs("param read 511 err")) << js.join("\n").toStdString();
 
     device->login(true, true, QString());
     ASSERT_TRUE(yd::test::waitUntil([&] { return device->m_connStatus == 1 && device->connection(); }, 20000));
