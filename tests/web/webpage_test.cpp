@@ -468,7 +468,10 @@ TEST_F(WebPage, SettingsTheDeviceFailsOrAnswersLateSaySo)
 // now says which value was refused, and the device keeps its settings.
 TEST_F(WebPage, AValueTheDeviceCannotHoldIsNamedAndNothingIsSent)
 {
-    ASSERT_TRUE(startDevice(2, QJsonObject{{"param_golden", QJsonArray{"motion_motion"}}}));
+    QByteArray platform(88, '\0');
+    platform[0] = 88;
+    ASSERT_TRUE(startDevice(2, QJsonObject{{"param_golden", QJsonArray{"motion_motion"}},
+                                           {"param_records", QJsonObject{{"529", QJsonObject{{"head", QString(platform.toHex())}}}}}}));
     ASSERT_TRUE(openPage()) << js.join("\n").toStdString();
     const auto result = [&] { return js_("document.getElementById('presult').textContent").toString().toStdString(); };
     js_("zez.show('params'); var s = document.getElementById('pageid'); s.value = '516';"
@@ -494,6 +497,17 @@ TEST_F(WebPage, AValueTheDeviceCannotHoldIsNamedAndNothingIsSent)
     ASSERT_EQ(sets.size(), setsBefore + 1);
     const QByteArray first = QByteArray::fromHex(sets.last().toObject()["records"].toArray()[0].toString().toLatin1());
     EXPECT_EQ(uint8_t(first[16]), 200);
+
+    // A server's name longer than its field is not cut to another one.
+    js_("var s = document.getElementById('pageid'); s.value = '529'; s.dispatchEvent(new Event('change'));");
+    ASSERT_TRUE(sawJs("param read 529 ok")) << js.join("\n").toStdString();
+    js.clear();
+    js_("document.getElementById('pjson').value = JSON.stringify({PlatAddr: 'platform.eu-central-1.example.net.org'});"
+        "zez.click('pset');");
+    ASSERT_TRUE(sawJs("param set 529 result")) << js.join("\n").toStdString();
+    EXPECT_NE(result().find("takes at most 35 bytes of text, not 37. Nothing was sent to the device."), std::string::npos)
+        << result();
+    EXPECT_EQ(sim.command("sdk", "stats")["record_sets"].toArray().size(), setsBefore + 1);
 }
 
 TEST_F(WebPage, BridgeMessagesAndStates)
