@@ -96,6 +96,13 @@ QString formatDateTimeForLanguage(const QDateTime &dateTime, const QString &form
     return interfaceIsPersian() ? toPersian(text, format) : text;
 }
 
+QDateTime deviceClockAsLocal(const QDateTime &t)
+{
+    if (!t.isValid())
+        return QDateTime();
+    return QDateTime(t.date(), t.time(), Qt::LocalTime);
+}
+
 QDateTime subtractSecondsSameDay(const QDateTime &t, int seconds)
 {
     if (!t.isValid())

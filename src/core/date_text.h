@@ -36,6 +36,12 @@ QString formatDateTimeForLanguage(const QDateTime &dateTime, const QString &form
 // own day; invalid when t is invalid.
 QDateTime subtractSecondsSameDay(const QDateTime &t, int seconds);
 
+// A device's wall-clock time, carried as UTC (the device's clock read without
+// any zone, as its records and events give it), as the same date and time of
+// day in the computer's local reading: how the record searches and players
+// read a device's record times. Invalid when t is invalid.
+QDateTime deviceClockAsLocal(const QDateTime &t);
+
 // Converts a Gregorian date text written with `format` to the same pattern in
 // the Persian calendar. The widgets library installs its own converter; until
 // then the Jalali calendar of Qt does the work.
