@@ -83,9 +83,15 @@ public:
     // Appends the folder's pictures (name order) and sends the first batch.
     void importFolder(const QString &folder);
     void BulkAddFaces();
-    // The rows of a face list (CSV, GB2312): row 0 the header. A list larger
-    // than kMaxListBytes gives no rows and sets `tooLarge`.
+    // The rows of a face list (CSV, UTF-8 or the legacy GB2312): row 0 the
+    // header. A list larger than kMaxListBytes gives no rows and sets
+    // `tooLarge`.
     static QList<QStringList> readFaceCsv(const QString &path, bool *tooLarge = nullptr);
+    // A list's text: UTF-8 when it has the byte-order mark or is valid
+    // UTF-8, else GB2312.
+    static QString decodeFaceList(const QByteArray &bytes);
+    // The sex code of a list's sex column: 0 male, 1 female, -1 neither.
+    static int sexOfListWord(const QString &word);
     // Queues the list's valid rows and sends them 28 a request.
     void importFacesFromCsv(const QList<QStringList> &rows, const QString &csvPath);
     int pendingCsvFaces() const { return m_pendingCsvFaces.size(); }

@@ -38,6 +38,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QTextCodec>
 #include <QTextEdit>
 
 #include <limits>
@@ -772,8 +773,8 @@ TEST_F(MemberEditorTest, AFaceListImportsItsValidRows)
     EXPECT_EQ(first.value("Job").toString(), QString::fromUtf8("工程师"));
     EXPECT_EQ(first.value("Remark").toString(), "late, shift") << "a quoted last field keeps its comma";
     EXPECT_EQ(a->bodies("/API/AI/Faces/Add").value(0).value("FaceInfo").toArray().at(1).toObject().value("Sex"),
-              QJsonValue(1))
-        << "only \"male\" is 0";
+              QJsonValue(0))
+        << "\"Male\" is male too";
     QStringList sent;
     for (const QJsonObject &body : a->bodies("/API/AI/Faces/Add"))
         for (const QJsonValue &v : body.value("FaceInfo").toArray())
@@ -789,25 +790,101 @@ TEST_F(MemberEditorTest, AFaceListImportsItsValidRows)
 }
 
 // The template button copies the archive beside the program into the
-// chosen folder, over an older copy.
+// chosen folder, over an older copy; the program's own folder holds it
+// already, and keeps it.
 TEST_F(MemberEditorTest, TheTemplateIsCopiedIntoTheChosenFolder)
 {
     SimRecorder *a = recorder("Recorder A", kGroups);
     open(a, 1);
     const QString source = QCoreApplication::applicationDirPath() + "/import_template_enu.zip";
     ASSERT_TRUE(QFileInfo::exists(source)) << "built with the library";
+    const QString shipped = librarytest::md5Of(source);
+    // Should the program's folder lose it, the later tests still find it.
+    const QString kept = dir.filePath("shipped.zip");
+    ASSERT_TRUE(QFile::copy(source, kept));
+    struct Restore {
+        QString from, to;
+        ~Restore()
+        {
+            if (!QFileInfo::exists(to))
+                QFile::copy(from, to);
+        }
+    } restore{kept, source};
     const QString target = dir.filePath("import_template_enu.zip");
     QFile old(target);
     ASSERT_TRUE(old.open(QIODevice::WriteOnly));
     old.write("old");
     old.close();
-    LibraryHooks::get().choosePaths = [&](int mode, const QString &, const QString &) {
-        EXPECT_EQ(mode, int(LibraryHooks::Folder));
-        return QStringList{dir.path()};
+    struct Case {
+        const char *name;
+        QString folder, target;
+    } cases[] = {
+        {"an older copy is replaced", dir.path(), target},
+        {"the program's own folder", QCoreApplication::applicationDirPath(), source},
     };
-    QTest::mouseClick(editor->button("m_pBtnDownTemp"), Qt::LeftButton);
-    EXPECT_TRUE(toasted(2286));
-    EXPECT_EQ(librarytest::md5Of(target), librarytest::md5Of(source));
+    for (const Case &c : cases) {
+        LibraryHooks::get().choosePaths = [&](int mode, const QString &, const QString &) {
+            EXPECT_EQ(mode, int(LibraryHooks::Folder));
+            return QStringList{c.folder};
+        };
+        toasts.clear();
+        QTest::mouseClick(editor->button("m_pBtnDownTemp"), Qt::LeftButton);
+        EXPECT_TRUE(toasted(2286)) << c.name;
+        EXPECT_FALSE(toasted(2287)) << c.name;
+        EXPECT_EQ(librarytest::md5Of(c.target), shipped) << c.name;
+        EXPECT_EQ(librarytest::md5Of(source), shipped) << c.name << ": the shipped template stays";
+    }
+}
+
+// The sex column as spreadsheet users type it: male and female in any
+// letter case and with spaces around; a word that is neither is not taken
+// for either, and its person is named as left out.
+TEST_F(MemberEditorTest, AFaceListsSexIsReadInAnyCaseAndOtherWordsAreLeftOut)
+{
+    SimRecorder *a = recorder("Recorder A", kGroups);
+    open(a, 1);
+    ASSERT_TRUE(settle());
+    struct Case {
+        const char *name, *sex;
+        int code; // -1: left out
+    } cases[] = {
+        {"lower", "male", 0},   {"capital", "Male", 0},       {"spaced", " MALE ", 0},
+        {"her", "female", 1},   {"Her", "Female", 1},         {"HER", "FEMALE ", 1},
+        {"word", "man", -1},    {"blank", "", -1},            {"number", "1", -1},
+    };
+    const int n = int(std::size(cases));
+    const QString folder = pictures("sexes", n, "s");
+    QStringList lines{"name,sex,age,picture,country,nation,native,id,job,phone,mail,domicile,remark"};
+    for (int i = 0; i < n; ++i)
+        lines << QString("%1,%2,30,s%3.png,,,,,,,,,").arg(cases[i].name, cases[i].sex).arg(i, 2, 10, QChar('0'));
+    const QString csv = folder + "/people.csv";
+    QFile out(csv);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(lines.join("\r\n").toUtf8());
+    out.close();
+    importSource = ydBatchImportPic::LocalFile;
+    LibraryHooks::get().choosePaths = [&](int, const QString &, const QString &) { return QStringList{csv}; };
+    toasts.clear();
+    QTest::mouseClick(editor->button("m_pBtnImport"), Qt::LeftButton);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !a->bodies("/API/AI/Faces/Add").isEmpty(); }, 20000));
+    ASSERT_TRUE(settle());
+    QMap<QString, int> sent;
+    for (const QJsonObject &body : a->bodies("/API/AI/Faces/Add"))
+        for (const QJsonValue &v : body.value("FaceInfo").toArray())
+            sent.insert(v.toObject().value("Name").toString(), v.toObject().value("Sex").toInt(-9));
+    QString named;
+    for (const Toast &t : toasts)
+        if (t.text.startsWith(languageText(3509).section('%', 0, 0)))
+            named = t.text;
+    for (const Case &c : cases) {
+        if (c.code < 0) {
+            EXPECT_FALSE(sent.contains(c.name)) << c.name;
+            EXPECT_TRUE(named.contains(c.name)) << c.name << " is named: " << named.toStdString();
+        } else {
+            EXPECT_EQ(sent.value(c.name, -9), c.code) << c.name;
+            EXPECT_FALSE(named.contains(c.name)) << c.name;
+        }
+    }
 }
 
 // A listing that ends without a page (no face, no ids, no records, as a
@@ -1399,6 +1476,43 @@ TEST(MemberEditorNames, AFileNameGivesNameAgeAndSex)
         EXPECT_EQ(f.value("Sex"), c.sex) << c.path.toStdString();
         EXPECT_EQ(f.value("GrpId").toInt(), 7);
         EXPECT_TRUE(f.value("Image1").isNull()) << "no such file: no picture";
+    }
+}
+
+// A face list's encoding: UTF-8 (with the byte-order mark a spreadsheet
+// writes, or without) keeps Persian and accented names; a list that is not
+// UTF-8 is the legacy GB2312.
+TEST(MemberEditorCsv, TheListsEncodingIsFound)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString persian = QString::fromUtf8("سارا"), accented = QString::fromUtf8("Zoë Müller");
+    const QString chinese = QString::fromUtf8("张三");
+    QTextCodec *gb = QTextCodec::codecForName("GB2312");
+    ASSERT_NE(gb, nullptr);
+    const QString header = "name,sex,age\r\n";
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        QString first, second;
+    } cases[] = {
+        {"UTF-8 with its mark", "\xEF\xBB\xBF" + (header + persian + ",male,1\r\n" + accented + ",female,2").toUtf8(),
+         persian, accented},
+        {"UTF-8", (header + persian + ",male,1\r\n" + accented + ",female,2").toUtf8(), persian, accented},
+        {"GB2312", gb->fromUnicode(header + chinese + ",male,1\r\n" + chinese + "2,female,2"), chinese, chinese + "2"},
+        {"plain ASCII", (header + "ann,male,1\r\nbo,female,2").toLatin1(), "ann", "bo"},
+    };
+    for (const Case &c : cases) {
+        const QString path = dir.filePath("list.csv");
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.bytes);
+        f.close();
+        const QList<QStringList> rows = ydChangeGroupFace::readFaceCsv(path);
+        ASSERT_EQ(rows.size(), 3) << c.name;
+        EXPECT_EQ(rows.first(), QStringList({"name", "sex", "age"})) << c.name << ": no mark left in the header";
+        EXPECT_EQ(rows.at(1).value(0), c.first) << c.name;
+        EXPECT_EQ(rows.at(2).value(0), c.second) << c.name;
     }
 }
 
