@@ -8,8 +8,10 @@
 
 #include "deviceiteminfo.h"
 #include "facerecord.h"
+#include "recorderpersonlookup.h"
 #include "widget_dialogbase.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
@@ -187,7 +189,15 @@ private:
     void listenTo(DeviceIteminfo *dev);
     bool addOrModifyFace(DeviceIteminfo *dev, qint64 groupId);
     bool addGroupToDevice(DeviceIteminfo *dev);
-    QJsonObject formFace(qint64 groupId, bool withId) const;
+    // The save to `dev` once the person's id there is known (undefined: the
+    // recorder does not hold it): into the chosen group, made first where
+    // the recorder lacks it.
+    bool saveTo(DeviceIteminfo *dev);
+    RecorderPersonLookup makeLookup();
+    // `personId`: the person's on that recorder; undefined for an add.
+    QJsonObject formFace(qint64 groupId, const QJsonValue &personId) const;
+    // Re-reads the extra pictures of the face on show, leaving the form.
+    void requestExtraPictures();
     void setRowStatus(DeviceIteminfo *dev, const QString &onlyWhen, const QString &text);
     bool writeAllowed();
 
@@ -215,6 +225,10 @@ private:
     int m_batchFaces = 0;
     int m_importSent = 0;
     int m_importRefused = 0;
+    // A save to further recorders looks for the person on each first; by
+    // device id the person's id found there (undefined: not there).
+    RecorderPersonLookup m_lookup{makeLookup()};
+    QHash<qint64, QJsonValue> m_syncIds;
     // The hubs this editor listens to (its device's and every save target's).
     QList<QPointer<FaceOperateObj>> m_hubs;
 

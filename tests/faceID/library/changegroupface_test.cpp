@@ -188,6 +188,39 @@ protected:
         const QList<QJsonObject> all = r->bodies(path);
         return all.isEmpty() ? QJsonObject() : all.last();
     }
+    // Rows of a recorder's face database.
+    static QJsonArray query(SimRecorder *r, const QString &sql)
+    {
+        QProcess p;
+        p.start("sqlite3", yd::test::sqliteArgs(r->state().value("device").toObject().value("ai_face_db").toString(),
+                                                sql, {"-json"}));
+        p.waitForFinished(10000);
+        return QJsonDocument::fromJson(p.readAllStandardOutput()).array();
+    }
+    // A person stored on a recorder through its web API (the reply goes to
+    // no page of the editor's); its id there.
+    static qint64 storeOn(SimRecorder *r, const QJsonObject &person)
+    {
+        QJsonObject done;
+        auto c = QObject::connect(r->device->m_faceOperate, &FaceOperateObj::FaceItemInfo_Req,
+                                  [&](QJsonObject obj, DeviceIteminfo *) { done = obj; });
+        r->device->m_httpObj->postJson("/API/AI/Faces/Add",
+                                       QJsonObject{{"msgType", "AI_addFaces"},
+                                                   {"data", QJsonObject{{"MsgId", "FaceItemInfo_seed_ZEZ"},
+                                                                        {"FaceInfo", QJsonArray{person}},
+                                                                        {"Count", 1}}}},
+                                       109, 20);
+        yd::test::waitUntil([&] { return !done.isEmpty(); });
+        QObject::disconnect(c);
+        return done.value("data").toObject().value("Id").toArray().first().toVariant().toLongLong();
+    }
+    QString rowStatus(DeviceIteminfo *d)
+    {
+        for (const YdApplyToDeviceEntry *e : targets.getSelectedList())
+            if (e->device == d)
+                return e->result;
+        return QString();
+    }
     void chooseTarget(DeviceIteminfo *d)
     {
         for (int row = 0; row < targets.rowCount(); ++row)
@@ -486,6 +519,125 @@ TEST_F(MemberEditorTest, AnEditedFaceIsSavedToBothRecorders)
     editor->lineEdit("m_pLineAge")->clear();
     QTest::mouseClick(editor->button("m_pBtnSave"), Qt::LeftButton);
     EXPECT_TRUE(toasted(1205));
+}
+
+// A person the other recorders hold too, each under an id of its own: a
+// save to them changes the person there (found by the identity number), at
+// every save, and adds no copy; a namesake with another number is someone
+// else. A recorder without the person is added it.
+TEST_F(MemberEditorTest, ASaveToRecordersThatHoldThePersonChangesItThere)
+{
+    SimRecorder *a = recorder("Recorder A", kGroups);
+    SimRecorder *b = recorder("Recorder B", kGroups);
+    SimRecorder *c = recorder("Recorder C", kGroups);
+    QFile picture(pictures("held", 3, "p") + "/p00.png");
+    ASSERT_TRUE(picture.open(QIODevice::ReadOnly));
+    const QString image = QString::fromLatin1(picture.readAll().toBase64());
+    const QString code = "11010519491231002X";
+    const QJsonObject bo{{"Name", "Bo"}, {"Age", 40}, {"GrpId", 1}, {"IdCode", code}, {"Phone", "555"},
+                         {"Image1", image}};
+    // Recorder B numbers its persons itself: others come first.
+    storeOn(b, QJsonObject{{"Name", "Al"}, {"Age", 30}, {"GrpId", 1}, {"Image1", image}});
+    QJsonObject namesake = bo;
+    namesake["IdCode"] = "000000000000000000";
+    const qint64 otherBo = storeOn(b, namesake);
+    const qint64 there = storeOn(b, bo);
+    storeOn(a, QJsonObject{{"Name", "Cy"}, {"Age", 20}, {"GrpId", 2}, {"Image1", image}});
+    const qint64 here = storeOn(a, bo);
+    ASSERT_NE(here, there);
+
+    open(a, 1);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return grid->records.size() == 1; }, 20000));
+    ASSERT_TRUE(settle());
+    grid->click(0);
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(qint64(editor->currentFace().value("Id").toDouble()), here);
+    chooseTarget(b->device.get());
+    chooseTarget(c->device.get());
+    const auto phoneOf = [](SimRecorder *r, qint64 id) {
+        return query(r, QString("SELECT Phone FROM persons WHERE Id=%1").arg(id)).at(0).toObject().value("Phone").toString();
+    };
+    for (const char *phone : {"+86 10 1234 5678", "+86 10 8765 4321"}) {
+        SCOPED_TRACE(phone);
+        editor->lineEdit("m_pLinePhone")->setText(phone);
+        QTest::mouseClick(editor->button("m_pBtnSave"), Qt::LeftButton);
+        ASSERT_TRUE(yd::test::waitUntil([&] {
+            for (SimRecorder *r : {a, b, c})
+                if (rowStatus(r->device.get()) != languageText(1695))
+                    return false;
+            return true;
+        }, 20000)) << rowStatus(b->device.get()).toStdString();
+        ASSERT_TRUE(settle());
+        const QJsonObject changed = lastBody(b, "/API/AI/Faces/Modify").value("FaceInfo").toArray().at(0).toObject();
+        EXPECT_EQ(qint64(changed.value("Id").toDouble()), there);
+        EXPECT_EQ(changed.value("GrpId").toInt(), 1);
+        EXPECT_TRUE(b->bodies("/API/AI/Faces/Add").size() == 3) << "the seeds only: no copy was added";
+        EXPECT_EQ(query(b, "SELECT Id FROM persons").size(), 3);
+        EXPECT_EQ(phoneOf(b, there), QString::fromLatin1(phone));
+        EXPECT_EQ(phoneOf(b, otherBo), "555") << "the namesake is someone else";
+        EXPECT_EQ(phoneOf(a, here), QString::fromLatin1(phone));
+    }
+    // Recorder C held nobody: the person was added once, then changed there.
+    EXPECT_EQ(c->bodies("/API/AI/Faces/Add").size(), 1);
+    ASSERT_EQ(query(c, "SELECT Id FROM persons").size(), 1);
+    EXPECT_EQ(c->bodies("/API/AI/Faces/Modify").size(), 1);
+}
+
+// An extra picture added through the strip reads the strip again and leaves
+// the form as the operator left it: the next save sends what was changed.
+TEST_F(MemberEditorTest, AnExtraPictureAddedBeforeTheSaveKeepsTheUnsavedEdits)
+{
+    const QJsonArray groups{QJsonObject{{"Id", 1}, {"Name", "Staff"}, {"EnableChnAlarm", QJsonArray{5, 1}}}};
+    SimRecorder *a = recorder("Recorder A", groups);
+    a->device->m_channelNum = 12;
+    open(a, 1);
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(importOneFace("extra"));
+    grid->click(0);
+    ASSERT_TRUE(settle());
+    editor->lineEdit("m_pLineName")->setText("Ann Edited");
+    LibraryHooks::get().runDialog = [&](QWidget *content, const QString &, QWidget *) {
+        auto *chooser = qobject_cast<ydAlarmOutWidget *>(content);
+        if (!chooser)
+            return -1;
+        for (int i = 0; i < chooser->boxes().size(); ++i)
+            chooser->boxes().at(i)->setChecked(i == 1);
+        int result = -1;
+        QObject::connect(chooser, &Widget_DialogBase::doneRequest, [&result](int r, QObject *) { result = r; });
+        QTest::mouseClick(chooser->okButton(), Qt::LeftButton);
+        return result;
+    };
+    QTest::mouseClick(editor->findChild<QPushButton *>("m_AlarmChannelbtn"), Qt::LeftButton);
+    ASSERT_EQ(editor->enableChnAlarm(), (QJsonArray{2, 0}));
+
+    // The strip's add of one extra picture, and the recorder's answer.
+    const int reads = a->bodies("/API/AI/ExtraFaces/Get").size();
+    QFile picture(dir.filePath("extra/ann00.png"));
+    ASSERT_TRUE(picture.open(QIODevice::ReadOnly));
+    const QJsonObject extra{{"Id", -1},
+                            {"FaceId", editor->currentFace().value("Id")},
+                            {"Image", QString::fromLatin1(picture.readAll().toBase64())}};
+    editor->extraStrip()->pendingExtraFaces = {extra};
+    a->device->m_httpObj->postJson(
+        "/API/AI/ExtraFaces/Add",
+        QJsonObject{{"msgType", "AI_addExtraFaces"},
+                    {"data", QJsonObject{{"MsgId", "RepeatDetail_AddExtraFaces_ZEZ"}, {"Count", 1},
+                                         {"ExtFaceInfo", QJsonArray{extra}}}}},
+        101, 20);
+    ASSERT_TRUE(yd::test::waitUntil([&] {
+        return a->bodies("/API/AI/ExtraFaces/Get").size() > reads && editor->extraPics().size() == 1;
+    }, 20000));
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(editor->extraStrip()->pendingExtraFaces.isEmpty()) << "the editor took them";
+    EXPECT_EQ(editor->lineEdit("m_pLineName")->text(), "Ann Edited");
+    EXPECT_EQ(editor->enableChnAlarm(), (QJsonArray{2, 0}));
+
+    QTest::mouseClick(editor->button("m_pBtnSave"), Qt::LeftButton);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !a->bodies("/API/AI/Faces/Modify").isEmpty(); }, 20000));
+    ASSERT_TRUE(settle());
+    const QJsonObject saved = lastBody(a, "/API/AI/Faces/Modify").value("FaceInfo").toArray().at(0).toObject();
+    EXPECT_EQ(saved.value("Name").toString(), "Ann Edited");
+    EXPECT_EQ(saved.value("EnableChnAlarm"), QJsonValue(QJsonArray{2, 0}));
 }
 
 // The group choice leaves the strangers out: a stranger renamed here is
@@ -994,11 +1146,17 @@ TEST_F(MemberEditorTest, AnotherRecordersAnswerLeavesTheImportAlone)
     int round = 0;
     for (const Case &c : cases) {
         b->set({{"ai_face_groups", c.groupsOnB}});
-        // Both answers wait for the test: B's comes while A's first batch is
-        // out, then A's batches go on, whatever the machine's load.
+        // Recorder B holds nobody at each round, so each save ends in an add
+        // there (a person it held would be changed instead).
+        query(b, "DELETE FROM persons");
+        // B's look for the person and A's batches wait for the test: B's
+        // save is answered while A's first batch is out, then A's batches go
+        // on, whatever the machine's load.
         const QString gateB = QString("b%1").arg(round), gateA = QString("a%1").arg(round);
-        b->sim.command("http_api", "mode", {{"path", "/API/AI/Faces/Add"}, {"mode", c.modeOnB}, {"gate", gateB}});
+        b->sim.command("http_api", "mode", {{"path", "/API/AI/AddedFaces/Search"}, {"mode", "auto"}, {"gate", gateB}});
+        b->sim.command("http_api", "mode", {{"path", "/API/AI/Faces/Add"}, {"mode", c.modeOnB}});
         a->sim.command("http_api", "mode", {{"path", "/API/AI/Faces/Add"}, {"mode", "auto"}, {"gate", gateA}});
+        const int addsOnB = b->bodies("/API/AI/Faces/Add").size();
         grid->click(0);
         ASSERT_TRUE(settle());
         const int pages = grid->pages;
@@ -1012,8 +1170,9 @@ TEST_F(MemberEditorTest, AnotherRecordersAnswerLeavesTheImportAlone)
         editor->importFolder(pictures(QString("batch%1").arg(round), 40, QString("r%1_").arg(round)));
         ASSERT_TRUE(yd::test::waitUntil([&] { return addSizes(a).size() > before; }, 10000)) << c.what;
         b->sim.command("http_api", "open_gate", {{"gate", gateB}});
-        ASSERT_TRUE(yd::test::waitUntil([&] { return b->device->m_httpObj->pendingCount() == 0; }, 10000))
-            << c.what;
+        ASSERT_TRUE(yd::test::waitUntil([&] {
+            return b->bodies("/API/AI/Faces/Add").size() > addsOnB && b->device->m_httpObj->pendingCount() == 0;
+        }, 10000)) << c.what;
         EXPECT_EQ(addSizes(a).size(), before + 1) << c.what << ": B's answer moved the import on";
         a->sim.command("http_api", "open_gate", {{"gate", gateA}});
         ASSERT_TRUE(yd::test::waitUntil([&] { return editor->totalFaces() == total + 40; }, 30000))
@@ -1024,6 +1183,7 @@ TEST_F(MemberEditorTest, AnotherRecordersAnswerLeavesTheImportAlone)
         ++round;
     }
     a->sim.command("http_api", "mode", {{"path", "/API/AI/Faces/Add"}, {"mode", "auto"}});
+    b->sim.command("http_api", "mode", {{"path", "/API/AI/AddedFaces/Search"}, {"mode", "auto"}});
 }
 
 // A chosen web recorder that nothing can be sent to (its HTTP client gone,
