@@ -387,9 +387,16 @@ TEST_F(HikRoad, DownloadsAFoundFileOrATimeRange)
     } cases[] = {
         {"found file", false, "{\"index\": " + std::to_string(index), false, "download close"},
         {"same file again", false, "{\"index\": " + std::to_string(index), false, "download close"},
-        {"time range", true,
+        // The range is taken from the camera the search asked, whichever way
+        // the caller names the channel: by the device's number (the backup
+        // page) or by its place in the tree, 0 here (the alarm clips).
+        {"time range, device's channel number", true,
          "{\"index\": " + std::to_string(index) +
              R"(, "channel": 33, "begin time": "2024-03-05 08:00:00", "end time": "2024-03-05 08:00:02")",
+         false, "download close"},
+        {"time range, channel by its place", true,
+         "{\"index\": " + std::to_string(index) +
+             R"(, "channel": 0, "begin time": "2024-03-05 08:00:00", "end time": "2024-03-05 08:00:02")",
          false, "download close"},
         {"network failure", false, "{\"index\": " + std::to_string(index), true, "net error"},
     };
@@ -605,13 +612,116 @@ TEST_F(HikRoad, LocalPlaybackOfOneFileAndOfAList)
 
     r.json = "{\"file name\": \"/no/such/file.ts\"}";
     EXPECT_EQ(sdk_start_local_playback(kHik, &r, nullptr), nullptr);
-    // A list none of whose entries opens gives a session that is not started.
+    // A list none of whose entries opens is no playback: the cell is told it
+    // cannot play instead of showing a black picture as playing.
     r.json = R"({"file list": [1, {"path": 7, "begin time": -5}, {"path": "/no/such/file.ts"}]})";
-    void *none = sdk_start_local_playback(kHik, &r, nullptr);
-    ASSERT_NE(none, nullptr);
-    EXPECT_EQ(sdk_play_seek(kHik, none, "1"), -1);
-    EXPECT_EQ(sdk_play_control(kHik, none, R"({"operation type": "pause"})"), -1);
-    EXPECT_EQ(sdk_stop_playback(kHik, none), 0);
+    EXPECT_EQ(sdk_start_local_playback(kHik, &r, nullptr), nullptr);
+}
+
+// Single steps last until the next play: whatever follows them reaches the
+// player, so the picture runs again when the cell shows it playing.
+TEST_F(HikRoad, LocalPlaybackRunsAgainAfterSingleSteps)
+{
+    hiksdk::set_frame_interval_ms(20); // the clip lasts 1.5 s: long enough to see it stall
+    struct Case {
+        const char *name;
+        std::vector<const char *> before; // operations leading up to the last
+        const char *last;
+        std::vector<uint32_t> calls; // of the last: 5 fast, 7 play, 8 one by one
+        bool runs;                   // the picture goes on by itself afterwards
+    } cases[] = {
+        {"pause, play, step, play", {"pause", "normal", "single frame"}, "normal", {7}, true},
+        {"step, play", {"single frame"}, "normal", {7}, true},
+        {"faster, step, the same speed", {"2 times faster", "single frame"}, "2 times faster", {7, 5}, true},
+        {"a second step", {"single frame"}, "single frame", {8}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Recorder cell;
+        local_playback_request r{};
+        r.status = &Recorder::onStatus;
+        r.user = &cell;
+        const std::string single = "{\"file name\": \"" + media().rec1.toStdString() + "\"}";
+        r.json = single.c_str();
+        void *p = sdk_start_local_playback(kHik, &r, nullptr);
+        ASSERT_NE(p, nullptr);
+        const int32_t port = lastStream("file").handle;
+        ASSERT_TRUE(hiksdk::wait_pictures(port, 2, 5000));
+        const auto operate = [&](const char *operation) {
+            return sdk_play_control(kHik, p, (std::string("{\"operation type\": \"") + operation + "\"}").c_str());
+        };
+        for (const char *operation : c.before)
+            ASSERT_EQ(operate(operation), 0) << operation;
+        const size_t before = hiksdk::stream(port).controls.size();
+        EXPECT_EQ(operate(c.last), 0);
+        const auto calls = hiksdk::stream(port).controls;
+        EXPECT_EQ(std::vector<uint32_t>(calls.begin() + long(before), calls.end()), c.calls);
+        // One step may still be on its way; beyond that only a running picture counts.
+        const int shown = hiksdk::stream(port).pictures + 1;
+        EXPECT_EQ(hiksdk::wait_pictures(port, shown + 4, c.runs ? 5000 : 300), c.runs);
+        EXPECT_EQ(sdk_stop_playback(kHik, p), 0);
+        cell.closed = true;
+        EXPECT_EQ(cell.late, 0);
+    }
+}
+
+// A file of the list can be gone since the list was made (the disk job
+// overwrote it, or it was deleted by hand): the playback goes on with the next
+// file that opens, and ends as after the last file when none does.
+TEST_F(HikRoad, LocalPlaybackPassesOverFilesThatAreGone)
+{
+    const int64_t t0 = int64_t(1709625600) * 1000000 - 500000; // 2024-03-05 08:00:00
+    const auto entry = [&](const std::string &path, int from) {
+        return "{\"path\": \"" + path + "\", \"begin time\": " + std::to_string(t0 + from * 3000000) +
+               ", \"end time\": " + std::to_string(t0 + (from + 1) * 3000000) + "}";
+    };
+    const std::string gone = tmp.filePath("gone.ts").toStdString(), rec1 = media().rec1.toStdString(),
+                      rec2 = media().rec2.toStdString();
+    struct Case {
+        const char *name;
+        std::vector<std::string> paths;
+        const char *seek; // empty: the cell asks for the next file after "file play next"
+        int seekResult;
+        bool plays; // a file plays after the step
+    } cases[] = {
+        {"next file gone, one after it", {rec1, gone, rec2}, "", 0, true},
+        {"next file gone, the last", {rec1, gone}, "", 0, false},
+        {"seek into a file that is gone", {rec1, gone, rec2}, "2024-03-05 08:00:04", -1, true},
+        {"seek into the last file, gone", {rec1, gone}, "2024-03-05 08:00:04", -1, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string list = "{\"file list\": [";
+        for (size_t i = 0; i < c.paths.size(); ++i)
+            list += (i ? ", " : "") + entry(c.paths[i], int(i));
+        list += "]}";
+        Recorder cell;
+        local_playback_request r{};
+        r.status = &Recorder::onStatus;
+        r.user = &cell;
+        r.json = list.c_str();
+        void *p = sdk_start_local_playback(kHik, &r, nullptr);
+        ASSERT_NE(p, nullptr);
+        if (*c.seek) {
+            ASSERT_TRUE(hiksdk::wait_pictures(lastStream("file").handle, 1, 5000));
+            EXPECT_EQ(sdk_play_seek(kHik, p, c.seek), c.seekResult);
+        } else {
+            ASSERT_TRUE(waitUntil([&] { return !cell.statusTexts().empty(); }));
+            ASSERT_EQ(cell.statusTexts(), std::vector<std::string>{"file play next"});
+            EXPECT_EQ(hik_api_play_next_file(p), 0);
+        }
+        if (c.plays) {
+            EXPECT_TRUE(hiksdk::wait_pictures(lastStream("file").handle, 2, 5000)) << "the file after it plays";
+            EXPECT_TRUE(waitUntil([&] { return !cell.statusTexts().empty() && cell.statusTexts().back() == "file play end"; }))
+                << "and ends the list";
+        } else {
+            EXPECT_TRUE(waitUntil([&] { return !cell.statusTexts().empty() && cell.statusTexts().back() == "file play end"; }))
+                << "nothing is left: the cell is told the list ended";
+        }
+        EXPECT_EQ(sdk_stop_playback(kHik, p), 0);
+        cell.closed = true;
+        EXPECT_EQ(cell.late, 0);
+    }
 }
 
 TEST_F(HikRoad, LanSearchReportsEveryAnnouncement)
