@@ -23,6 +23,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 
 using namespace devtest;
@@ -1240,6 +1241,31 @@ TEST_F(DahuaRoad, LanSearchReportsEachDeviceOncePerSearch)
 // A device that never stops announcing itself is still answering while a
 // search stops; that late answer must not count as seen by the next search,
 // whether it follows a stop or restarts a running search.
+// New cameras all answer from the factory address: each is reported once, so
+// that the page (one row per MAC) shows every one of them.
+TEST_F(DahuaRoad, LanSearchTellsApartDevicesAtTheSameAddress)
+{
+    const auto fresh = [](const char *ip, const char *mac, const char *name) {
+        return QJsonObject{{"ip", ip},
+                           {"port", kPort},
+                           {"lan", QJsonObject{{"ip", "192.168.1.108"}, {"mac", mac}, {"name", name}, {"announce", 2}}}};
+    };
+    ASSERT_TRUE(load(device(), QJsonArray{fresh("10.0.0.1", "3c:ef:8c:00:00:01", "first"),
+                                          fresh("10.0.0.2", "3c:ef:8c:00:00:02", "second"),
+                                          fresh("10.0.0.3", "3c:ef:8c:00:00:03", "third")}));
+    SearchCaller caller;
+    ASSERT_EQ(sdk_start_lan_search(kDahua, nullptr, &SearchCaller::onResult, &caller), 0);
+    ASSERT_TRUE(waitUntil([&] { return caller.ended(); }));
+    std::multiset<std::string> macs;
+    for (const Json::Value &f : caller.found()) {
+        EXPECT_EQ(f["ip"].asString(), "192.168.1.108");
+        macs.insert(f["mac addr"].asString());
+    }
+    EXPECT_EQ(macs, (std::multiset<std::string>{"3c:ef:8c:00:00:01", "3c:ef:8c:00:00:02", "3c:ef:8c:00:00:03"}))
+        << "each once, however often it answers";
+    EXPECT_EQ(sdk_stop_lan_search(kDahua), 0);
+}
+
 TEST_F(DahuaRoad, AnswerArrivingDuringAStopDoesNotHideTheDeviceFromTheNextSearch)
 {
     QJsonObject dev = device();
