@@ -3,8 +3,10 @@
 #include "hik_device.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <vector>
 
 namespace ydhik {
 
@@ -64,14 +66,17 @@ public:
 
     int stop() override
     {
-        if (handle >= 0) {
-            NET_DVR_StopRealPlay(handle);
-            owner->forget_preview(handle);
-            handle = -1;
-        }
+        // A recording still under way ends with the stream: its parts are
+        // put together, so that nothing recorded is left behind in pieces.
+        if (recording)
+            stop_local_record();
+        close_stream();
         return 0;
     }
 
+    // The recording and the sound belong to the SDK's stream, which a switch
+    // replaces: both are carried over to the new one, so that the cell goes
+    // on recording one clip and hearing the channel.
     int switch_stream(const char *json) override
     {
         Json::Value v;
@@ -81,13 +86,33 @@ public:
         if (stream == record.stream_type)
             return 0;
         record.stream_type = stream;
-        stop();
+        if (saving)
+            NET_DVR_StopSaveRealData(handle); // what is recorded so far is whole in its file
+        saving = false;
+        const bool had_sound = sound;
+        if (sound)
+            NET_DVR_CloseSound();
+        sound = false;
+        close_stream();
         handle = NET_DVR_RealPlay_V40(user_id, &record, nullptr, nullptr);
         owner->note_preview(record.channel, handle);
         if (handle == -1) {
             debug_line("play err: " + std::to_string(NET_DVR_GetLastError()));
             return -1;
         }
+        if (recording) {
+            // The SDK writes a file anew: the rest goes to a part of its own,
+            // joined to the recording when it stops.
+            const std::string part = file_name + ".part" + std::to_string(parts.size() + 1);
+            if (NET_DVR_SaveRealData(handle, part.c_str())) {
+                parts.push_back(part);
+                saving = true;
+            } else {
+                debug_line("record continue err: " + std::to_string(NET_DVR_GetLastError()));
+            }
+        }
+        if (had_sound)
+            sound = NET_DVR_OpenSound(handle) != 0;
         return 0;
     }
 
@@ -107,8 +132,10 @@ public:
         if (const int r = read_request(handle != -1, json, v))
             return r;
         file_name = as_text(v["file name"]);
+        parts.clear();
         if (NET_DVR_SaveRealData(handle, file_name.c_str())) {
             recording = true;
+            saving = true;
             return 0;
         }
         stop_local_record();
@@ -117,10 +144,14 @@ public:
 
     int stop_local_record() override
     {
-        if (handle == -1 || !recording)
+        if (!recording)
             return -1;
         recording = false;
-        return NET_DVR_StopSaveRealData(handle) ? 0 : -1;
+        bool ok = true;
+        if (saving)
+            ok = handle != -1 && NET_DVR_StopSaveRealData(handle);
+        saving = false;
+        return join_parts() && ok ? 0 : -1;
     }
 
     int open_sound() override
@@ -148,10 +179,46 @@ public:
     }
 
 private:
+    void close_stream()
+    {
+        if (handle >= 0) {
+            NET_DVR_StopRealPlay(handle);
+            owner->forget_preview(handle);
+            handle = -1;
+        }
+    }
+
+    // Appends the parts recorded after stream switches to the recording's
+    // file, in order, and removes them.
+    bool join_parts()
+    {
+        bool ok = true;
+        if (!parts.empty()) {
+            FILE *out = std::fopen(file_name.c_str(), "ab");
+            ok = out != nullptr;
+            for (const std::string &part : parts) {
+                if (FILE *in = out ? std::fopen(part.c_str(), "rb") : nullptr) {
+                    char buffer[65536];
+                    size_t n;
+                    while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0)
+                        ok = std::fwrite(buffer, 1, n, out) == n && ok;
+                    std::fclose(in);
+                }
+                std::remove(part.c_str());
+            }
+            if (out)
+                ok = std::fclose(out) == 0 && ok;
+        }
+        parts.clear();
+        return ok;
+    }
+
     const int32_t user_id;
     int32_t handle = -1;
     std::string file_name;
+    std::vector<std::string> parts; // recorded after stream switches, in order
     bool recording = false;
+    bool saving = false; // the current stream is being saved
     bool sound = false;
     hik_preview_record record{};
 };
