@@ -162,6 +162,73 @@ device_kind_row device_kind_of(int analog, int digital)
     return {"DVR", 0};
 }
 
+// ---- local recordings of streams ------------------------------------------------------
+
+bool saved_clip::start(int32_t id, const std::string &name)
+{
+    if (on)
+        stop(id);
+    file = name;
+    parts.clear();
+    on = saving = NET_DVR_SaveRealData(id, file.c_str()) != 0;
+    return on;
+}
+
+void saved_clip::leave(int32_t id)
+{
+    if (saving)
+        NET_DVR_StopSaveRealData(id);
+    saving = false;
+}
+
+void saved_clip::resume(int32_t id)
+{
+    if (!on || saving)
+        return;
+    const std::string part = file + ".part" + std::to_string(parts.size() + 1);
+    if (NET_DVR_SaveRealData(id, part.c_str())) {
+        parts.push_back(part);
+        saving = true;
+    } else {
+        debug_line("record continue err: " + std::to_string(NET_DVR_GetLastError()));
+    }
+}
+
+bool saved_clip::stop(int32_t id)
+{
+    if (!on)
+        return false;
+    on = false;
+    bool ok = true;
+    if (saving)
+        ok = id != -1 && NET_DVR_StopSaveRealData(id);
+    saving = false;
+    return join() && ok;
+}
+
+bool saved_clip::join()
+{
+    bool ok = true;
+    if (!parts.empty()) {
+        FILE *out = std::fopen(file.c_str(), "ab");
+        ok = out != nullptr;
+        for (const std::string &part : parts) {
+            if (FILE *in = out ? std::fopen(part.c_str(), "rb") : nullptr) {
+                char buffer[65536];
+                size_t n;
+                while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0)
+                    ok = std::fwrite(buffer, 1, n, out) == n && ok;
+                std::fclose(in);
+            }
+            std::remove(part.c_str());
+        }
+        if (out)
+            ok = std::fclose(out) == 0 && ok;
+    }
+    parts.clear();
+    return ok;
+}
+
 // ---- sessions -------------------------------------------------------------------------
 
 hik_base_instance::hik_base_instance(hik_device *o) : owner(o)

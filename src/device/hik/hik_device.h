@@ -31,6 +31,31 @@ bool parse_json(const char *text, Json::Value &out);
 using stored_record = std::array<uint8_t, sizeof(hik_find_data) + 4>;
 static_assert(sizeof(stored_record) == 324, "stored record");
 
+// A local recording of an SDK stream (live or playback) that outlives the
+// stream: a stream switch or a seek replaces the SDK's stream under it, and
+// the clip goes on into a part of its own, joined to the clip's file when it
+// stops (the SDK writes each file anew).
+class saved_clip {
+public:
+    bool recording() const { return on; }
+    // Starts saving `handle` into `file`; false when the SDK refused.
+    bool start(int32_t handle, const std::string &file);
+    // Before the stream goes: what was saved so far is whole in its file.
+    void leave(int32_t handle);
+    // The stream that replaced it goes on saving, into a new part.
+    void resume(int32_t handle);
+    // Ends the clip: the saving stops and the parts are joined to its file;
+    // false when nothing was recorded, or the stop or the join failed.
+    bool stop(int32_t handle);
+
+private:
+    bool join();
+
+    std::string file;
+    std::vector<std::string> parts; // saved after replacements, in order
+    bool on = false, saving = false;
+};
+
 // Base of every Hikvision session; an operation a session does not serve
 // answers -1 (false for the two record operations).
 class hik_base_instance {

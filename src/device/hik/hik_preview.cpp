@@ -3,10 +3,8 @@
 #include "hik_device.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <iterator>
-#include <vector>
 
 namespace ydhik {
 
@@ -68,8 +66,8 @@ public:
     {
         // A recording still under way ends with the stream: its parts are
         // put together, so that nothing recorded is left behind in pieces.
-        if (recording)
-            stop_local_record();
+        if (clip.recording())
+            clip.stop(handle);
         close_stream();
         return 0;
     }
@@ -86,9 +84,7 @@ public:
         if (stream == record.stream_type)
             return 0;
         record.stream_type = stream;
-        if (saving)
-            NET_DVR_StopSaveRealData(handle); // what is recorded so far is whole in its file
-        saving = false;
+        clip.leave(handle);
         const bool had_sound = sound;
         if (sound)
             NET_DVR_CloseSound();
@@ -100,17 +96,7 @@ public:
             debug_line("play err: " + std::to_string(NET_DVR_GetLastError()));
             return -1;
         }
-        if (recording) {
-            // The SDK writes a file anew: the rest goes to a part of its own,
-            // joined to the recording when it stops.
-            const std::string part = file_name + ".part" + std::to_string(parts.size() + 1);
-            if (NET_DVR_SaveRealData(handle, part.c_str())) {
-                parts.push_back(part);
-                saving = true;
-            } else {
-                debug_line("record continue err: " + std::to_string(NET_DVR_GetLastError()));
-            }
-        }
+        clip.resume(handle);
         if (had_sound)
             sound = NET_DVR_OpenSound(handle) != 0;
         return 0;
@@ -126,33 +112,15 @@ public:
 
     int start_local_record(const char *json) override
     {
-        if (recording)
+        if (clip.recording())
             stop_local_record();
         Json::Value v;
         if (const int r = read_request(handle != -1, json, v))
             return r;
-        file_name = as_text(v["file name"]);
-        parts.clear();
-        if (NET_DVR_SaveRealData(handle, file_name.c_str())) {
-            recording = true;
-            saving = true;
-            return 0;
-        }
-        stop_local_record();
-        return -1;
+        return clip.start(handle, as_text(v["file name"])) ? 0 : -1;
     }
 
-    int stop_local_record() override
-    {
-        if (!recording)
-            return -1;
-        recording = false;
-        bool ok = true;
-        if (saving)
-            ok = handle != -1 && NET_DVR_StopSaveRealData(handle);
-        saving = false;
-        return join_parts() && ok ? 0 : -1;
-    }
+    int stop_local_record() override { return clip.stop(handle) ? 0 : -1; }
 
     int open_sound() override
     {
@@ -188,37 +156,9 @@ private:
         }
     }
 
-    // Appends the parts recorded after stream switches to the recording's
-    // file, in order, and removes them.
-    bool join_parts()
-    {
-        bool ok = true;
-        if (!parts.empty()) {
-            FILE *out = std::fopen(file_name.c_str(), "ab");
-            ok = out != nullptr;
-            for (const std::string &part : parts) {
-                if (FILE *in = out ? std::fopen(part.c_str(), "rb") : nullptr) {
-                    char buffer[65536];
-                    size_t n;
-                    while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0)
-                        ok = std::fwrite(buffer, 1, n, out) == n && ok;
-                    std::fclose(in);
-                }
-                std::remove(part.c_str());
-            }
-            if (out)
-                ok = std::fclose(out) == 0 && ok;
-        }
-        parts.clear();
-        return ok;
-    }
-
     const int32_t user_id;
     int32_t handle = -1;
-    std::string file_name;
-    std::vector<std::string> parts; // recorded after stream switches, in order
-    bool recording = false;
-    bool saving = false; // the current stream is being saved
+    saved_clip clip;
     bool sound = false;
     hik_preview_record record{};
 };

@@ -7,7 +7,9 @@
 #include "hik_device.h"
 #include "test_support.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cstring>
 
@@ -333,6 +335,84 @@ TEST_F(HikRoad, RemotePlaybackPlaysSeeksAndChangesSpeed)
     EXPECT_EQ(sdk_switch_stream(kHik, byName, R"({"stream type": "sub stream"})"), -1)
         << "a playback by name has no time range to reopen";
     EXPECT_EQ(sdk_stop_playback(kHik, byName), 0);
+}
+
+// A seek or a stream switch opens a new SDK playback, which starts at normal
+// speed, silent and not saving: the speed, the sound and the clip the
+// operator chose are taken over (at 4x, a click on the time line used to play
+// at 1x under a 4x label, and 8x then gave 2x).
+TEST_F(HikRoad, RemotePlaybackKeepsSpeedSoundAndClipAcrossASeek)
+{
+    hiksdk::device d = recorder(0, 2);
+    hiksdk::add_device(d);
+    ASSERT_TRUE(loginOk(d));
+    hiksdk::set_frame_interval_ms(20); // the clip still plays while it is saved
+    struct Case {
+        const char *name;
+        std::vector<const char *> chosen;
+        bool sound, clip, seek; // seek, else a switch to the sub stream
+        std::vector<uint32_t> reopened; // the new playback's calls: 1 start, 3 pause, 5 fast, 6 slow, 9 sound on
+        const char *next;               // then chosen on the new playback
+        std::vector<uint32_t> next_sent;
+    } cases[] = {
+        {"4x, then a seek", {"4 times faster"}, false, false, true, {1, 5, 5}, "8 times faster", {5}},
+        {"4x, then the same speed again", {"4 times faster"}, false, false, true, {1, 5, 5}, "4 times faster", {}},
+        {"paused, then a seek", {"pause"}, false, false, true, {1, 3}, "normal", {7}},
+        {"normal speed", {"2 times faster", "normal"}, false, false, true, {1}, "2 times faster", {5}},
+        {"sound on", {}, true, false, true, {1, 9}, "", {}},
+        {"slower, then a stream switch", {"2 times slower"}, true, false, false, {1, 6, 9}, "4 times slower", {6}},
+        {"a clip under way", {}, false, true, true, {1}, "", {}},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        remote_playback_request r{};
+        r.context = context;
+        r.json = R"({"channel": 0, "begin time": "2024-03-05 09:00:00", "end time": "2024-03-05 09:00:03"})";
+        void *p = sdk_start_remote_playback(kHik, &r);
+        ASSERT_NE(p, nullptr);
+        const int32_t first = lastStream("playback").handle;
+        ASSERT_TRUE(hiksdk::wait_pictures(first, 2, 5000));
+        const auto operate = [&](const char *operation) {
+            return sdk_play_control(kHik, p, (std::string("{\"operation type\": \"") + operation + "\"}").c_str());
+        };
+        for (const char *operation : c.chosen)
+            ASSERT_EQ(operate(operation), 0) << operation;
+        if (c.sound) {
+            ASSERT_EQ(sdk_play_open_sound(kHik, p), 0);
+        }
+        const QString clip = tmp.filePath(QString("clip%1.h264").arg(n++));
+        if (c.clip) {
+            ASSERT_EQ(sdk_play_start_local_record(kHik, p, ("{\"file name\": \"" + clip.toStdString() + "\"}").c_str()),
+                      0);
+            ASSERT_TRUE(hiksdk::wait_pictures(first, hiksdk::stream(first).pictures + 3, 5000));
+        }
+        ASSERT_EQ(c.seek ? sdk_play_seek(kHik, p, R"({"curDateTime": "2024-03-05 09:00:01"})")
+                         : sdk_switch_stream(kHik, p, R"({"stream type": "sub stream"})"),
+                  0);
+        const int32_t now = lastStream("playback").handle;
+        ASSERT_NE(now, first);
+        EXPECT_EQ(hiksdk::stream(now).controls, c.reopened);
+        if (*c.next) {
+            const size_t before = hiksdk::stream(now).controls.size();
+            EXPECT_EQ(operate(c.next), 0);
+            const auto controls = hiksdk::stream(now).controls;
+            EXPECT_EQ(std::vector<uint32_t>(controls.begin() + long(before), controls.end()), c.next_sent);
+        }
+        if (c.sound) {
+            EXPECT_EQ(sdk_play_set_volume(kHik, p, 50), 0) << "the new playback has its sound";
+        }
+        if (c.clip) {
+            const qint64 before = QFileInfo(clip).size();
+            EXPECT_GT(before, 0);
+            ASSERT_TRUE(hiksdk::wait_pictures(now, 3, 5000));
+            EXPECT_EQ(sdk_play_stop_local_record(kHik, p, nullptr), 0) << "the clip ends at its stop, not at the seek";
+            EXPECT_GT(QFileInfo(clip).size(), before) << "what played after the seek is in the clip";
+            EXPECT_TRUE(probe(clip).startsWith("h264,"));
+            EXPECT_EQ(QDir(tmp.path()).entryList({QFileInfo(clip).fileName() + ".*"}, QDir::Files), QStringList());
+        }
+        EXPECT_EQ(sdk_stop_playback(kHik, p), 0);
+    }
 }
 
 // A time range that begins before the first recording of the channel (a
