@@ -31,7 +31,7 @@ const char *const ydDevTreeView::kMimeType = "application/x-zez-tree-item";
 
 namespace {
 constexpr quint32 kPayloadVersion = 1;
-constexpr int kDeleteChannelText = 3508;
+constexpr int kDeleteChannelText = 3509;
 }
 
 ydDevTreeView::ydDevTreeView(QWidget *parent) : QTreeView(parent)

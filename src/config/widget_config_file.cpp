@@ -97,9 +97,9 @@ const struct {
 };
 const char kDefaultColour[] = ".QWidget{background-color:#d6e2ec;}";
 
-int itemValue(const QComboBox *list)
+int itemValue(const QComboBox *list, int unlisted = 0)
 {
-    return list->currentIndex() < 0 ? 0 : list->currentData().toInt();
+    return list->currentIndex() < 0 ? unlisted : list->currentData().toInt();
 }
 
 void selectValue(QComboBox *list, int value) { list->setCurrentIndex(list->findData(value)); }
@@ -280,7 +280,10 @@ void Widget_Config_File::initControls()
         CaptureTypeComboBox->addItem(QStringList{"JPG", "BMP", "PNG"}.at(i), i);
     const int capture = CaptureTypeComboBox->findData(settingIntValue(s->fileCaptureType));
     CaptureTypeComboBox->setCurrentIndex(capture >= 0 ? capture : 2);
-    selectValue(RecordTypeCombox, settingIntValue(s->fileRecordType));
+    // Only a format the recorder knows is kept; it makes no file of another.
+    const int storedType = settingIntValue(s->fileRecordType);
+    m_unlistedRecordType = storedType >= 0 && storedType <= 2 ? storedType : 0;
+    selectValue(RecordTypeCombox, storedType);
     if (DeviceLoginMode != 0) {
         m_pLabStorage->hide();
         RecordStorageCombox->hide();
@@ -290,7 +293,9 @@ void Widget_Config_File::initControls()
     const QPair<int, int> days[] = {{2183, 0}, {998, 7}, {1000, 30}, {1001, 90}, {1002, 180}, {1003, 365}};
     for (const auto &d : days)
         RecordStorageCombox->addItem(languageText(d.first), d.second);
-    selectValue(RecordStorageCombox, settingIntValue(s->fileVideoStorageTime));
+    const int storedDays = settingIntValue(s->fileVideoStorageTime);
+    m_unlistedStorageDays = qMax(storedDays, 0);
+    selectValue(RecordStorageCombox, storedDays);
 
     for (YdFileComboBox *c : {configfilevideoBox, configfilepictureBox}) {
         const QString folder = c == configfilevideoBox ? s->videoPath() : s->picturePath();
@@ -524,8 +529,10 @@ void Widget_Config_File::restoreDefaults()
     putFirst(configfilepictureBox, s->defaultPicturePath(), s->defaultPicturePath());
     lineEdit->setText(QString::number(s->fileDiskFree.defaultValue.toInt()));
     m_DiskFreecheckBox->setChecked(s->fileIsSetDiskFree.defaultValue.toBool());
-    selectValue(RecordTypeCombox, s->fileRecordType.defaultValue.toInt());
-    selectValue(RecordStorageCombox, s->fileVideoStorageTime.defaultValue.toInt());
+    m_unlistedRecordType = s->fileRecordType.defaultValue.toInt();
+    m_unlistedStorageDays = s->fileVideoStorageTime.defaultValue.toInt();
+    selectValue(RecordTypeCombox, m_unlistedRecordType);
+    selectValue(RecordStorageCombox, m_unlistedStorageDays);
     for (SoundRow &r : m_rows) {
         const QString file = s->soundEntry(r.kind)->defaultValue.toString();
         putFirst(r.chooser, file, folderOf(file));
@@ -548,10 +555,13 @@ QString Widget_Config_File::pictureFolder() const { return configfilepictureBox-
 QString Widget_Config_File::videoFolder() const { return configfilevideoBox->currentText(); }
 int Widget_Config_File::diskFreeReserve() const { return lineEdit->text().toInt(); }
 bool Widget_Config_File::isDiskFreeAlarmOn() const { return m_DiskFreecheckBox->isChecked(); }
-int Widget_Config_File::recordType() const { return itemValue(RecordTypeCombox); }
+// A build that offers no record type here (profile 1 outside device login),
+// or a stored value this build does not list, keeps the stored format: the
+// local recorder names its files by it.
+int Widget_Config_File::recordType() const { return itemValue(RecordTypeCombox, m_unlistedRecordType); }
 int Widget_Config_File::maxFileSizeIndex() const { return itemValue(RecordSizeCombox); }
 int Widget_Config_File::captureType() const { return itemValue(CaptureTypeComboBox); }
-int Widget_Config_File::videoStorageDays() const { return itemValue(RecordStorageCombox); }
+int Widget_Config_File::videoStorageDays() const { return itemValue(RecordStorageCombox, m_unlistedStorageDays); }
 
 unsigned Widget_Config_File::selectedLanguage(QString *code) const
 {

@@ -123,6 +123,11 @@ private:
     void playRowOf(const char *kind);
 
     QVector<SoundRow> m_rows;
+    // What the record type and storage time lists stand for while they show
+    // no item: the stored value (or, after Default, the default), so a list
+    // the operator never touched saves what it found.
+    int m_unlistedRecordType = 0;
+    int m_unlistedStorageDays = 0;
     QString m_keptSound;
     QString m_lastPlayed;
 };

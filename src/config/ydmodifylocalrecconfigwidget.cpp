@@ -2,6 +2,7 @@
 
 #include "configenv.h"
 #include "language_text.h"
+#include "localrecordhooks.h"
 #include "ydlocaldiskinfo.h"
 #include "ydlocalrecdiskmodel.h"
 #include "model_msghelper.h"
@@ -72,6 +73,9 @@ ydModifyLocalRecConfigWidget::ydModifyLocalRecConfigWidget(SavePathRow *entry, Q
         m_sizeLabel->hide();
         m_sizeEdit->hide();
     }
+    // The disk job reports the recorder's state every 3 s; until its first
+    // report the recorder itself says whether Save may change the disk.
+    setdisenable(LocalRecordHooks::get().recording());
     connect(m_browse, &QToolButton::clicked, this, &ydModifyLocalRecConfigWidget::onBrowsePath);
     connect(m_save, &QPushButton::clicked, this, &ydModifyLocalRecConfigWidget::onSave);
     connect(m_cancel, &QPushButton::clicked, this, [this] { emit doneRequest(-1, nullptr); });

@@ -233,17 +233,34 @@ bool ydLocalRecManger::hasRecordChannels() const { return m_records->rowCount() 
 
 void ydLocalRecManger::ModifyVideoPath(int Row)
 {
-    SavePathRow *row = nullptr;
+    // The dialog edits a copy: the table row takes it only when the disk
+    // list accepts it, so a reserve refused while channels record never
+    // shows in the table (nor reaches the saved list at a later apply).
+    SavePathRow edited, before;
     {
         QMutexLocker lock(&diskListMutex);
         if (Row < 0 || Row >= m_disks->rows().size())
             return;
-        row = &m_disks->rows()[Row];
+        edited = before = m_disks->rows().at(Row);
     }
     LocalRecordDiskRowEditor &editor = localRecordDiskRowEditor();
-    if (!editor || editor(row, m_disks, this) != 1)
+    if (!editor || editor(&edited, m_disks, this) != 1)
         return;
-    SaveDiskChange();
+    QMutexLocker lock(&diskListMutex);
+    QList<SavePathRow> &rows = m_disks->rows();
+    if (Row >= rows.size() || rows.at(Row).path != before.path)
+        return;   // the list was rebuilt while the dialog was open
+    SavePathRow &row = rows[Row];
+    row.path = edited.path;
+    row.reservedSize = edited.reservedSize;
+    row.retainSize = edited.retainSize;
+    writeOverwriteChoice();
+    if (!m_disks->applyRows()) {
+        row.path = before.path;
+        row.reservedSize = before.reservedSize;
+        row.retainSize = before.retainSize;
+        m_disks->refreshView();
+    }
 }
 
 void ydLocalRecManger::resizeEvent(QResizeEvent *event)

@@ -53,23 +53,30 @@ std::string AlarmEncode::query(bool defaults)
 int32_t AlarmEncode::set(std::string data)
 {
     Json::Value v;
-    if (!parampage::parseSetData(data, v) || !v.isArray() || v.size() > m_main.count() ||
-        v.size() > m_alarm.count())
+    // Every main stream the read showed may be written; a channel the device
+    // has no alarm stream for shows none, and an "AlarmStream" given for it
+    // names a record the read never saw.
+    if (!parampage::parseSetData(data, v) || !v.isArray() || v.size() > m_main.count())
         return 0;
     std::vector<uint8_t> main = m_main.bytes();
     std::vector<uint8_t> alarm = m_alarm.bytes();
     for (Json::ArrayIndex j = 0; j < v.size(); ++j) {
         const Json::Value *stream = v[j].isObject() ? ydjson::present(v[j], "AlarmStream") : nullptr;
-        const Json::Value streamKeys = stream ? *stream : Json::Value(Json::objectValue);
-        if (!encodestream::write(v[j], main.data() + j * encodestream::kSize, encodestream::AlarmMain) ||
-            !encodestream::write(streamKeys, alarm.data() + j * encodestream::kSize, encodestream::Alarm))
+        if (!encodestream::write(v[j], main.data() + j * encodestream::kSize, encodestream::AlarmMain))
+            return 0;
+        // An element without its alarm stream leaves that record as read.
+        if (!stream)
+            continue;
+        if (j >= m_alarm.count() ||
+            !encodestream::write(*stream, alarm.data() + j * encodestream::kSize, encodestream::Alarm))
             return 0;
     }
     m_main.bytes() = main;
     m_alarm.bytes() = alarm;
     m_main.stampSizes(encodestream::kSize);
     m_alarm.stampSizes(encodestream::kSize);
-    const int32_t first = parampage::sendCache(sessionHandle(), kAlarmParamType, m_alarm);
+    // A device without alarm streams gets its main streams alone.
+    const int32_t first = m_alarm.empty() ? 1 : parampage::sendCache(sessionHandle(), kAlarmParamType, m_alarm);
     if (first != 1)
         return first;
     // A device that refuses the main streams for lack of rights has not

@@ -14,8 +14,8 @@ struct CapturePlane {
     const char *key, *lo, *hi;
     uint8_t bit;
 };
-// In the order a set writes them: "Normal" first rewrites every slot byte,
-// so bits 4 to 6, which no plane owns, end as 0.
+// In the order a set writes them, each replacing its own bit: bits 4 to 6,
+// which no plane shows, go back as the device sent them.
 constexpr CapturePlane kPlanes[] = {
     {"Normal", "NormalLo", "NormalHi", 0},
     {"Motion", "MotionLo", "MotionHi", 1},
@@ -43,12 +43,9 @@ void CaptureJh::renderMore(size_t, const uint8_t *record, Json::Value &obj)
 
 bool CaptureJh::writeMore(size_t, const Json::Value &element, uint8_t *record)
 {
-    bool first = true;
-    for (const CapturePlane &p : kPlanes) {
-        if (!paramshared::writePlane(record, kSize, paramshared::WeekSlotGrid::layer(kCaptureJhGrid, p.bit), ydjson::at(element, p.key), p.lo, p.hi,
-                        first ? paramshared::PlaneWrite::RewriteSlot : paramshared::PlaneWrite::ReplaceBit))
+    for (const CapturePlane &p : kPlanes)
+        if (!paramshared::writePlane(record, kSize, paramshared::WeekSlotGrid::layer(kCaptureJhGrid, p.bit),
+                                     ydjson::at(element, p.key), p.lo, p.hi, paramshared::PlaneWrite::ReplaceBit))
             return false;
-        first = false;
-    }
     return true;
 }

@@ -10,17 +10,34 @@ struct ChannelRefresh {
     parampage::RecordCache *cache;
 };
 
+// The channel word of a record: a mask of channels 0..31, or the code of
+// one channel n (0..255) as 0xFFFF0000 + n.
+constexpr uint32_t kChannelCodeBase = 0xFFFF0000u, kChannelCodes = 256;
+
 void onRefreshedRecord(const void *record, void *user)
 {
-    parampage::RecordCache &cache = *static_cast<ChannelRefresh *>(user)->cache;
-    uint32_t channels;
-    std::memcpy(&channels, static_cast<const uint8_t *>(record) + paramshared::kChannelWordOffset, sizeof channels);
-    for (size_t i = 0; i < cache.count(); ++i)
-        if (channels >> (i % 32) & 1)
-            std::memcpy(cache.at(i), record, cache.recordSize());
+    overwriteNamed(*static_cast<ChannelRefresh *>(user)->cache, record);
 }
 
 } // namespace
+
+void overwriteNamed(parampage::RecordCache &cache, const void *record)
+{
+    uint32_t channels;
+    std::memcpy(&channels, static_cast<const uint8_t *>(record) + paramshared::kChannelWordOffset, sizeof channels);
+    // A channel from 32 on is named by its code n - 65536, not by a bit, and
+    // a bit names a channel below 32 only: read as bits i mod 32, one
+    // channel's record would land on channels of every group of 32.
+    if (channels >= kChannelCodeBase && channels - kChannelCodeBase < kChannelCodes) {
+        const size_t n = channels - kChannelCodeBase;
+        if (n < cache.count())
+            std::memcpy(cache.at(n), record, cache.recordSize());
+        return;
+    }
+    for (size_t i = 0; i < cache.count() && i < 32; ++i)
+        if (channels >> i & 1)
+            std::memcpy(cache.at(i), record, cache.recordSize());
+}
 
 int readAll(uint64_t session, bool defaults, int32_t paramType, parampage::RecordCache &cache, void *head,
             size_t headSize)

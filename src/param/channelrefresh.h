@@ -1,7 +1,8 @@
 #pragma once
 // The per-index read of the per-channel pages: the device answers the
-// records of one channel, and each refreshes every cached record whose
-// position's bit (position mod 32) its channel word holds.
+// records of one channel, and each refreshes the cached records its channel
+// word names: the positions of its bits below 32, or the one channel its
+// code 0xFFFF0000 + n names.
 
 #include "parampage.h"
 
@@ -23,9 +24,14 @@ struct Owner {
 };
 
 // Asks for the record of channel `index` (0..254) and overwrites the
-// matching records of `cache`; with an empty cache the records are dropped.
+// records of `cache` its channel word names; with an empty cache the records
+// are dropped.
 // Returns the SDK's result.
 int refresh(uint64_t session, int32_t paramType, int32_t index, parampage::RecordCache &cache);
+
+// Overwrites the records of `cache` that the channel word (offset 4) of
+// `record`, a record of the cache's size, names.
+void overwriteNamed(parampage::RecordCache &cache, const void *record);
 
 // The read of every channel at once (callback form, the all-channels mask as
 // input): `cache` is cleared and gets every delivered record, `head` (if

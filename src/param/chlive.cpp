@@ -109,8 +109,11 @@ int32_t ChLive::set(std::string data)
         const Json::Value &e = v[Json::ArrayIndex(j)];
         uint8_t *record = records.data() + j * kSize;
         int64_t timeMode = 0, dateMode = 0;
+        // Each format has a nibble: a larger one would change the other.
         if (!(e.isObject() || e.isNull()) || !convert(ydjson::present(e, "TimeMode"), Conv::Integer, timeMode) ||
-            !convert(ydjson::present(e, "DateMode"), Conv::Integer, dateMode) || !write(kChLiveFields, e, record, kSize))
+            !inFieldRange("TimeMode", timeMode, 0, 15) ||
+            !convert(ydjson::present(e, "DateMode"), Conv::Integer, dateMode) ||
+            !inFieldRange("DateMode", dateMode, 0, 15) || !write(kChLiveFields, e, record, kSize))
             return 0;
         record[kChLiveModes] = uint8_t((record[kChLiveModes] & 0xF0) | (timeMode & 0x0F));
         record[kChLiveModes] = uint8_t((record[kChLiveModes] & 0x0F) | ((dateMode << 4) & 0xF0));

@@ -22,8 +22,8 @@ constexpr EmailPlane kShown[] = {
     {"VEKAlarm1", "AlarmLo", "AlarmHi", 4},    {"VEKAlarm2", "AlarmLo", "AlarmHi", 5},
     {"VEKAlarm3", "AlarmLo", "AlarmHi", 6},    {"Pir", "PirLo", "PirHi", 5},
 };
-// Written in this order; "Motion" first rewrites every slot byte, so bit 7
-// ends as 0.
+// Written in this order, each replacing its own bit: bit 7, which no plane
+// shows, goes back as the device sent it.
 constexpr EmailPlane kWritten[] = {
     {"Motion", "MotionLo", "MotionHi", 0},     {"Alarm", "AlarmLo", "AlarmHi", 1},
     {"VEKEvent", "EventLo", "EventHi", 2},     {"Intelli", "IntelliLo", "IntelliHi", 3},
@@ -70,17 +70,39 @@ int32_t EmailPlan::set(std::string data)
         if (!v[j].isObject() && !v[j].isNull())
             return 0; // an element of the wrong kind
         uint8_t *rec = cache.at(j);
-        bool first = true;
-        for (const EmailPlane &p : kWritten) {
-            if (!paramshared::writePlane(rec, kSize, paramshared::WeekSlotGrid::layer(kEmailPlanGrid, p.bit), ydjson::at(v[j], p.key), p.lo, p.hi,
-                            first ? paramshared::PlaneWrite::RewriteSlot : paramshared::PlaneWrite::ReplaceBit))
+        for (const EmailPlane &p : kWritten)
+            if (!paramshared::writePlane(rec, kSize, paramshared::WeekSlotGrid::layer(kEmailPlanGrid, p.bit),
+                                         ydjson::at(v[j], p.key), p.lo, p.hi, paramshared::PlaneWrite::ReplaceBit))
                 return 0;
-            first = false;
-        }
     }
-    const Json::Value &event = ydjson::at(ydjson::at(v, 0), "Event");
-    if (!paramshared::writePlane(head.data(), kHeadSize, paramshared::WeekSlotGrid::flag(kEventGrid), event, "EventLo", "EventHi", paramshared::PlaneWrite::Flag))
+    // The exception schedule is the device's one, shown in every channel's
+    // object: the edit is the "Event" that differs from the one read, in
+    // whichever object it was made. Objects without it, or a set of no
+    // objects, leave it as read; two different edits are refused.
+    const paramshared::SlotPlane eventPlane = paramshared::WeekSlotGrid::flag(kEventGrid);
+    std::array<uint8_t, kHeadSize> shown = m_head, edited{};
+    const Json::Value read = paramshared::renderPlane(m_head.data(), kHeadSize, eventPlane, "EventLo", "EventHi");
+    if (!paramshared::writePlane(shown.data(), kHeadSize, eventPlane, read, "EventLo", "EventHi",
+                                 paramshared::PlaneWrite::Flag))
         return 0;
+    bool changed = false;
+    for (Json::ArrayIndex j = 0; j < v.size(); ++j) {
+        const Json::Value *event = ydjson::present(v[j], "Event");
+        if (!event)
+            continue;
+        std::array<uint8_t, kHeadSize> candidate = m_head;
+        if (!paramshared::writePlane(candidate.data(), kHeadSize, eventPlane, *event, "EventLo", "EventHi",
+                                     paramshared::PlaneWrite::Flag))
+            return 0;
+        if (candidate == shown)
+            continue;
+        if (changed && candidate != edited)
+            return 0;
+        edited = candidate;
+        changed = true;
+    }
+    if (changed)
+        head = edited;
     cache.stampSizes(kSize);
     emailStampSize(head.data(), kHeadSize);
     m_cache = cache;

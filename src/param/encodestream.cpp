@@ -30,8 +30,10 @@ namespace {
     u8("pageBit", 126).optional(), u8("reserver0", 127).optional(), u8("reserver1", 128).optional(),                 \
         u8("reserver2", 129).optional(), u8("reserver3", 130).optional(), u8("reserver4", 131).optional()
 
+// The audio codec is shown, and written only when given: an element without
+// it (one built before it was shown) keeps the device's codec.
 constexpr Field kMainFields[] = {ENCODE_COMMON(0),
-                                 u8("AudioEncType", 117).writeOnly(),
+                                 u8("AudioEncType", 117).optional(),
                                  u8("AMRSwitch", 121),
                                  u8("SoleResolutionMode", 122).readOnly(),
                                  u8("OSDSwitch", 125),
@@ -39,12 +41,13 @@ constexpr Field kMainFields[] = {ENCODE_COMMON(0),
 constexpr Field kSubFields[] = {ENCODE_COMMON(0), u8("VideoSwitch", 116), u8("OSDSwitch", 125), ENCODE_PAGE_BITS};
 constexpr Field kMobileFields[] = {ENCODE_COMMON(0), u8("VideoSwitch", 116), u8("AudioEncType", 117),
                                    u8("OSDSwitch", 125).optional(), ENCODE_PAGE_BITS};
-// The alarm page renders "OSDSwitch" at the top level but writes it only
-// into the alarm stream.
-constexpr Field kAlarmMainFields[] = {ENCODE_COMMON(0), u8("AudioEncType", 117).writeOnly(), u8("AMRSwitch", 121),
-                                      u8("SoleResolutionMode", 122).readOnly(), u8("OSDSwitch", 125).readOnly()};
-constexpr Field kAlarmFields[] = {ENCODE_COMMON(0), u8("AudioEncType", 117).writeOnly(), u8("AMRSwitch", 121),
-                                  u8("SoleResolutionMode", 122).readOnly(), u8("OSDSwitch", 125).writeOnly()};
+// The alarm page shows each record's "OSDSwitch" and audio codec where it
+// read them (the main stream's at the top level, the alarm stream's in
+// "AlarmStream") and writes each back into its own record when given.
+constexpr Field kAlarmMainFields[] = {ENCODE_COMMON(0), u8("AudioEncType", 117).optional(), u8("AMRSwitch", 121),
+                                      u8("SoleResolutionMode", 122).readOnly(), u8("OSDSwitch", 125).optional()};
+constexpr Field kAlarmFields[] = {ENCODE_COMMON(0), u8("AudioEncType", 117).optional(), u8("AMRSwitch", 121),
+                                  u8("SoleResolutionMode", 122).readOnly(), u8("OSDSwitch", 125).optional()};
 // The extended record: the mobile column up to "OSDSwitch" (written
 // whether given or not), moved by 20 bytes, with its own keys.
 constexpr Field kMobileExFields[] = {ENCODE_COMMON(kExShift),
@@ -118,7 +121,8 @@ bool write(const Json::Value &v, uint8_t *record, Column column)
             return false;
         for (size_t i = 0; i < 4; ++i) {
             int64_t n = 0;
-            if (rect && !paramcodec::convert(ydjson::present(*rect, kRectKeys[i]), Conv::Integer, n))
+            if (rect && (!paramcodec::convert(ydjson::present(*rect, kRectKeys[i]), Conv::Integer, n) ||
+                         !paramcodec::inFieldRange(kRectKeys[i], n, -32768, 65535)))
                 return false;
             const uint16_t low = uint16_t(n);
             std::memcpy(copy.data() + kStreamRect + 2 * i, &low, 2);

@@ -59,7 +59,8 @@ bool IntelligentNewUser::writeMore(size_t, const Json::Value &element, uint8_t *
     int64_t v[4];
     // Values read as signed go back as the same 16 bits (-1 and 65535 alike).
     for (int c = 0; c < 4; ++c)
-        if (!convert(rect ? ydjson::present(*rect, kRectKeys[c]) : nullptr, Conv::Integer, v[c]))
+        if (!convert(rect ? ydjson::present(*rect, kRectKeys[c]) : nullptr, Conv::Integer, v[c]) ||
+            !inFieldRange(kRectKeys[c], v[c], -32768, 65535))
             return false;
     for (int c = 0; c < 4; ++c) {
         const uint16_t bits = uint16_t(v[c]);

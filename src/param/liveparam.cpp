@@ -84,7 +84,8 @@ int32_t LiveParam::setIndex(int32_t index, std::string data)
     std::array<uint8_t, kSize> record = m_single;
     int64_t sent[std::size(kLiveParamSentOnly)] = {};
     for (size_t i = 0; i < std::size(kLiveParamSentOnly); ++i)
-        if (!convert(ydjson::present(v, kLiveParamSentOnly[i].key), Conv::Integer, sent[i]))
+        if (!convert(ydjson::present(v, kLiveParamSentOnly[i].key), Conv::Integer, sent[i]) ||
+            !inFieldRange(kLiveParamSentOnly[i].key, sent[i], 0, 255))
             return 0;
     if (!write(kLiveParamFields, v, record.data(), kSize))
         return 0;

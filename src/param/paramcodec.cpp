@@ -33,6 +33,24 @@ int64_t signExtend(uint64_t v, unsigned width)
 
 bool isSigned(Kind k) { return k == Kind::I8 || k == Kind::I16 || k == Kind::I32 || k == Kind::I64; }
 
+thread_local Refusal t_refusal;
+
+// A value the field's bytes hold whole: what the field renders, signed or
+// not (a device word shown signed may be written back as read). Anything
+// else would reach the device as its low bits, another value than the one
+// given.
+bool holds(const Field &f, unsigned width, int64_t bits)
+{
+    if (width >= 8)
+        return true;
+    const int64_t span = int64_t(1) << (8 * width);
+    if (bits >= -span / 2 && bits < span)
+        return true;
+    // Told in the range the field shows its values in.
+    const bool signedShown = f.show == Show::Natural ? isSigned(f.kind) : f.show == Show::Signed;
+    return inFieldRange(f.key, bits, signedShown ? -span / 2 : 0, signedShown ? span / 2 - 1 : span - 1);
+}
+
 Json::Value readValue(const Field &f, const uint8_t *p)
 {
     switch (f.kind) {
@@ -88,12 +106,14 @@ bool writeValue(const Field &f, const Json::Value *v, uint8_t *p)
         } else {
             if (!(d > -9223372036854775808.0 && d < 9223372036854775808.0))
                 return false; // beyond any integer field
+            if (!holds(f, f.width, int64_t(d)))
+                return false;
             storeBits(p, f.width, uint64_t(int64_t(d)));
         }
         return true;
     }
     int64_t bits;
-    if (!convert(v, f.conversion, bits))
+    if (!convert(v, f.conversion, bits) || !holds(f, f.width, bits))
         return false;
     storeBits(p, f.width, uint64_t(bits));
     return true;
@@ -218,7 +238,7 @@ bool writeField(const Field &f, const Json::Value *v, uint8_t *rec, int32_t n)
                 return false;
             for (int c = 0; c < 4; ++c) {
                 int64_t bits;
-                if (!convert(e ? member(*e, keys[c]) : nullptr, Conv::Integer, bits))
+                if (!convert(e ? member(*e, keys[c]) : nullptr, Conv::Integer, bits) || !holds(f, 2, bits))
                     return false;
                 storeBits(base + i * step + 2 * c, 2, uint64_t(bits));
             }
@@ -389,8 +409,31 @@ std::string readText(const void *field, size_t width)
 void writeText(void *field, size_t width, const std::string &text)
 {
     std::memset(field, 0, width);
-    std::memcpy(field, text.data(), std::min(width, text.size()));
+    size_t n = std::min(width, text.size());
+    // A text longer than its field is cut before the character the field's
+    // end would split: the device shows (and gives back) whole characters.
+    // (A character has at most three continuation bytes.)
+    const auto continuation = [&text](size_t i) { return (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80; };
+    if (n < text.size())
+        for (size_t back = 0; back < 3 && n > 0 && continuation(n); ++back)
+            --n;
+    std::memcpy(field, text.data(), n);
 }
+
+bool inFieldRange(const char *key, int64_t value, int64_t least, int64_t most)
+{
+    if (value >= least && value <= most)
+        return true;
+    t_refusal.key = key ? key : "";
+    t_refusal.value = value;
+    t_refusal.least = least;
+    t_refusal.most = most;
+    return false;
+}
+
+const Refusal &lastRefusal() { return t_refusal; }
+
+void clearRefusal() { t_refusal = Refusal(); }
 
 double roundToDecimals(double x, int n)
 {

@@ -33,13 +33,13 @@ enum class Kind : uint8_t { U8, I8, U16, I16, U32, I32, U64, I64, F32, Text };
 
 // How a JSON value becomes the field's bits on write.
 enum class Conv : uint8_t {
-    // A JSON integer (within -2^31 .. 2^32-1) gives its low bits; a real in
-    // the int32 range is cut toward zero; true 1, false and null 0.
+    // A JSON integer (within -2^31 .. 2^32-1); a real in the int32 range is
+    // cut toward zero; true 1, false and null 0.
     Integer,
     // The same, but the value must lie in 0 .. 4294967295.
     Unsigned,
-    // The value as a double cut toward zero to 64 bits, of which the field
-    // keeps its low bits (channel masks up to 4294967295 written as reals).
+    // The value as a double cut toward zero to 64 bits (channel masks up to
+    // 4294967295 written as reals).
     Number,
     // A real (float fields: the double narrowed to float, no rounding).
     Real,
@@ -244,9 +244,24 @@ void render(const Table &table, const void *record, size_t size, Json::Value &ou
 // Writes the members of `obj` named by the writable fields of `table` into
 // `record`. `obj` must be an object (null counts as an empty one). False,
 // with `record` unchanged, when a value is of the wrong kind or out of its
-// conversion's range, an array member is not an array, or a limit exceeds
-// its field.
+// conversion's range, an integer does not fit its field's bytes (signed or
+// not: a byte takes -128 .. 255), an array member is not an array, or a
+// limit exceeds its field.
 bool write(const Table &table, const Json::Value &obj, void *record, size_t size, const Limits &limits = Limits());
+
+// The last value this thread's writes refused because its field cannot hold
+// it; an empty key when none since clearRefusal. The set entry tells the
+// operator which value it was.
+struct Refusal {
+    std::string key;
+    int64_t value = 0;
+    int64_t least = 0, most = 0;
+};
+const Refusal &lastRefusal();
+void clearRefusal();
+// True when `value` lies in least .. most; else notes the refusal of `key`
+// (for values a page packs itself, such as two nibbles in a byte).
+bool inFieldRange(const char *key, int64_t value, int64_t least, int64_t most);
 
 // One JSON value as the bits of a field under `conv` (sign-extended or not
 // as the value is; the caller keeps the low bits its field holds). A null
@@ -259,7 +274,8 @@ bool convertReal(const Json::Value *v, double &out);
 // The text of a fixed-size field: the bytes up to the first NUL, never past
 // `width`; bytes that are not UTF-8 become U+FFFD.
 std::string readText(const void *field, size_t width);
-// Clears the whole field and copies at most `width` bytes of `text`.
+// Clears the whole field and copies at most `width` bytes of `text`, never
+// the first bytes of a UTF-8 character alone.
 void writeText(void *field, size_t width, const std::string &text);
 
 // floor((x + 5 / 10^(n+1)) * 10^n + e) / 10^n with e = 1e-7 (x >= 0) or

@@ -1,5 +1,7 @@
 #include "parampageregistry.h"
 
+#include "paramcodec.h"
+
 #include "wrapper_context.h"
 #include "ydjson.h"
 
@@ -36,7 +38,8 @@ bool readHeader(const char *text, ParamPageId &message, int32_t &type, std::stri
 bool inRange(int32_t v, int32_t lo, int32_t hi) { return v >= lo && v <= hi; }
 
 // The read a set relies on: the per-index read of its index, or a read of
-// the whole page for every other type.
+// the whole page for every other type (per-index reads of the same device
+// may follow it).
 constexpr int32_t kWholePage = 1000;
 
 // Which device context this is, also when a new one took a freed one's address.
@@ -183,9 +186,15 @@ int param_query(void *context, const char *request, char *buffer, int size)
         // What a following set may write into: the records of this read,
         // or none after a failed one.
         const bool read = reply != CParamBase::kErr && reply != CParamBase::kNoRight;
+        const bool sameDevice = slot->readContext == context && slot->readSerial == serialOf(context);
+        const int32_t readType = wholeOrIndex(type);
+        // A per-index read refreshes the records of its channel in the
+        // records of the whole read: that read still stands for the same
+        // device.
+        slot->wholeRead = read && (readType == kWholePage || (slot->wholeRead && sameDevice));
         slot->readContext = read ? context : nullptr;
         slot->readSerial = read ? serialOf(context) : 0;
-        slot->readType = read ? wholeOrIndex(type) : -1;
+        slot->readType = read ? readType : -1;
     }
     if (reply == CParamBase::kErr)
         return kFailed;
@@ -202,6 +211,7 @@ int param_query(void *context, const char *request, char *buffer, int size)
 int param_set(void *context, const char *header, const char *data)
 {
     param_registry_ensure();
+    ydw::note_set_refusal(std::string());
     if (!context)
         return kNoContext;
     ParamPageId message;
@@ -220,17 +230,31 @@ int param_set(void *context, const char *header, const char *data)
         // The page's cache holds another device's records (or none, or
         // another channel's): writing and sending them would change the
         // wrong device.
-        if (slot->rule == SetRule::AfterRead &&
-            (slot->readContext != context || slot->readSerial != serialOf(context) ||
-             slot->readType != wholeOrIndex(type)))
+        const bool readHere = slot->readContext == context && slot->readSerial == serialOf(context);
+        const bool covered = wholeOrIndex(type) == kWholePage ? slot->wholeRead : slot->readType == type;
+        if (slot->rule == SetRule::AfterRead && !(readHere && covered))
             return kFailed;
         slot->page->context = context;
+        paramcodec::clearRefusal();
         try {
             result = op(*slot->page);
         } catch (const Json::Exception &e) {
             ydjson::log_reason(std::string("parameter page ") + std::to_string(message) + ": " + e.what());
             result = 0;
         }
+    }
+    // A value its field cannot hold failed the set before anything was
+    // sent: the caller is told which one.
+    const paramcodec::Refusal &refused = paramcodec::lastRefusal();
+    if (result != 1 && !refused.key.empty()) {
+        Json::Value why(Json::objectValue);
+        why["key"] = refused.key;
+        why["value"] = Json::Int64(refused.value);
+        why["min"] = Json::Int64(refused.least);
+        why["max"] = Json::Int64(refused.most);
+        Json::StreamWriterBuilder compact;
+        compact["indentation"] = "";
+        ydw::note_set_refusal(Json::writeString(compact, why));
     }
     return result == 1 ? 0 : result == 2 ? kNoRight : kFailed;
 }

@@ -45,8 +45,10 @@ enum ParamOpType : int32_t {
 // What a page's set relies on.
 enum class SetRule : uint8_t {
     // The set writes into the records of the page's last read: it runs only
-    // when that read was of the same device (for a per-index set, of the
-    // same index) and succeeded; otherwise it fails (-1) and sends nothing.
+    // when that read was of the same device and succeeded (a per-index set:
+    // the last read was of its index; a whole set: a whole read, after which
+    // only per-index reads of the same device came, which refresh the
+    // records they name); otherwise it fails (-1) and sends nothing.
     AfterRead,
     // The set carries all it sends (commands, JSON texts).
     Free,
@@ -91,10 +93,12 @@ public:
         std::unique_ptr<std::mutex> lock;
         SetRule rule = SetRule::Free;
         // The last read that succeeded: its device context and its type
-        // (-1 none, 0..254 per index, else a whole-page read). Under `lock`.
+        // (-1 none, 0..254 per index, else a whole-page read), and whether a
+        // whole read of that device stands behind it. Under `lock`.
         void *readContext = nullptr;
         uint64_t readSerial = 0;
         int32_t readType = -1;
+        bool wholeRead = false;
     };
     Slot *find(ParamPageId id);
     // Every registered id, in order.

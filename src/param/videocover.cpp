@@ -1,5 +1,7 @@
 #include "videocover.h"
 
+#include "channelrefresh.h"
+
 #include "paramrecord.h"
 #include "paramshared.h"
 #include "ydjson.h"
@@ -129,12 +131,9 @@ bool writeCoverElement(const Json::Value &v, uint8_t *r)
 void VideoCover::onChannel(const void *record, void *user)
 {
     auto *self = static_cast<VideoCover *>(user);
-    const uint32_t word = get<uint32_t>(record, kCoverChannelWord);
-    // The record replaces every cached record whose bit its channel word
-    // holds (bit i mod 32: the word names channels of one group of 32).
-    for (size_t i = 0; i < self->m_cache.count(); ++i)
-        if (word >> (i % 32) & 1u)
-            std::memcpy(self->m_cache.at(i), record, kSize);
+    // The record replaces the cached records its channel word names.
+    static_assert(kCoverChannelWord == paramshared::kChannelWordOffset, "the channel word of every record");
+    channelrefresh::overwriteNamed(self->m_cache, record);
 }
 
 std::string VideoCover::query(bool defaults)

@@ -226,7 +226,7 @@ QString upgradeChannels(const QJsonValue &mask, const QJsonArray &maskEx)
         if ((bits >> (i % 32)) & 1u)
             chs << QString::number(i);
     }
-    return chs.isEmpty() ? QStringLiteral("0") : chs.join(' ');
+    return chs.join(' ');
 }
 
 QString upgradeKind(int fileType)
@@ -238,6 +238,11 @@ QString upgradeKind(int fileType)
     case 7: return QStringLiteral("srp6");
     default: return QStringLiteral("normal");
     }
+}
+
+bool upgradeOfCameras(int fileType)
+{
+    return fileType == 4 || fileType == 5;
 }
 
 void applyMailRelay(QJsonObject &test, const MailRelay &relay)

@@ -25,12 +25,15 @@ QJsonArray report611(const QByteArray &bytes, int channelCount);
 // The 8304-byte cloud certificate record.
 QByteArray certificateRecord(const QJsonObject &data);
 
-// Upgrade request texts: the selected channels ("0" when none) and the
+// Upgrade request texts: the selected channels (empty when none) and the
 // upgrade kind of the UI's file type. Each mask word is a number from 0 to
 // 2^32 - 1 (`mask` channels 0-31, word n of `maskEx` channels 32n-32n+31);
 // a word that is not one selects nothing.
 QString upgradeChannels(const QJsonValue &mask, const QJsonArray &maskEx);
 QString upgradeKind(int fileType);
+// The file types that upgrade the cameras behind a recorder: only the
+// selected cameras are upgraded, so they need a selection.
+bool upgradeOfCameras(int fileType);
 
 // Fills the automatic mail relay into an e-mail test's object.
 struct MailRelay {

@@ -213,21 +213,31 @@ void ydWebPage::remoteUpgrade(const QJsonObject &val, int sub)
             result["Code"] = 3;
             break;
         }
+        const int fileType = data.value("Filetype").toInt();
+        const QString channels =
+            webui::upgradeChannels(data.value("Channelmask"), data.value("Channelmask_EX").toArray());
+        // No camera chosen upgrades none (not the camera on channel 0), and
+        // a running upgrade goes on.
+        if (webui::upgradeOfCameras(fileType) && channels.isEmpty()) {
+            result = QJsonObject{{"Code", 3}, {"status", "no camera chosen"}};
+            break;
+        }
         if (m_upgrade) {
             dev->freeUpgrade(m_upgrade);
             m_upgrade = nullptr;
         }
         const int sleep = !m_device->isP2pLogin() ? 0 : m_device->m_connStatus == 18 ? 10 : 20;
         const QJsonObject up{{"file name", canonicalOf(file)},
-                             {"file type", webui::upgradeKind(data.value("Filetype").toInt())},
-                             {"channel", webui::upgradeChannels(data.value("Channelmask"),
-                                                                data.value("Channelmask_EX").toArray())},
+                             {"file type", webui::upgradeKind(fileType)},
+                             {"channel", channels},
                              {"sleep time", sleep}};
         ydUpgradeParam p;
         p.json = QJsonDocument(up).toJson(QJsonDocument::Compact);
         p.receiver = this;
         m_upgrade = dev->startUpgrade(p);
-        result = QJsonObject{{"Code", 3}, {"status", "do in callback"}};
+        // A start the device layer refused sends no progress at all: the
+        // page hears so now instead of waiting for it.
+        result = m_upgrade ? QJsonObject{{"Code", 3}, {"status", "do in callback"}} : QJsonObject{{"Code", 3}};
         break;
     }
     case 39:

@@ -166,9 +166,15 @@ void ydWebPage::customEvent(QEvent *e)
             sendToWeb(0, 5, doc.isObject() ? QJsonValue(doc.object()) : QJsonValue(doc.array()), d->msgId);
         return;
     }
-    case DevEventType::ParamSet:
-        sendToWeb(1, 5, QJsonObject{{"result", d->result == 0 ? 1 : 0}}, d->msgId);
+    case DevEventType::ParamSet: {
+        QJsonObject answer{{"result", d->result == 0 ? 1 : 0}};
+        // The value the set refused before sending anything, for the page to name.
+        const QJsonDocument refused = yd::json::parse(d->payload());
+        if (d->result != 0 && refused.isObject())
+            answer["refused"] = refused.object();
+        sendToWeb(1, 5, answer, d->msgId);
         return;
+    }
     case DevEventType::UpgradeProgress: {
         const QJsonDocument doc = yd::json::parse(d->payload());
         if (!doc.isObject())

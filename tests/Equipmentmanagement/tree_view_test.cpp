@@ -202,8 +202,8 @@ TEST_F(TreeViewTest, MenuCommandsCreateRenameAndDeleteThroughTheTree)
     // refused, it stays.
     const quint64 ch = channel(groupA, 0)->id();
     view->OnTriggeredDelete(viewIndex(channel(groupA, 0)));
-    EXPECT_EQ(asked, QList<int>{3508});
-    EXPECT_EQ(languageText(3508), "Delete the selected channel?");
+    EXPECT_EQ(asked, QList<int>{3509});
+    EXPECT_EQ(languageText(3509), "Delete the selected channel?");
     EXPECT_NE(tree->findChannelById(ch, 3), nullptr);
     confirm = true;
     view->OnTriggeredDelete(viewIndex(channel(groupA, 0)));

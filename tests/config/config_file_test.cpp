@@ -68,12 +68,13 @@ TEST_F(FilePage, TheSizeListFollowsTheRecordType)
     EXPECT_EQ(page.recordType(), 2);
     EXPECT_EQ(items(page.RecordSizeCombox), (QStringList{"1G", "2G"}));
     EXPECT_EQ(page.RecordSizeCombox->currentIndex(), 0);
-    // A stored capture type outside the list falls back to PNG; others stay empty and give 0.
+    // A stored capture type outside the list falls back to PNG; a storage
+    // time between the items leaves the list empty and keeps its days.
     Model_Settings::qsettings()->setValue("file/CaptureType", 9);
     Model_Settings::qsettings()->setValue("file/VideoStorageTime", 5);
     Widget_Config_File odd;
     EXPECT_EQ(odd.captureType(), 2);
-    EXPECT_EQ(odd.videoStorageDays(), 0);
+    EXPECT_EQ(odd.videoStorageDays(), 5);
     EXPECT_EQ(odd.RecordStorageCombox->currentIndex(), -1);
 }
 
@@ -267,11 +268,13 @@ TEST_F(FilePage, TheDeviceOfADeviceLoginDecidesTheRowsOfItsCustomerBuild)
     }
     env.device = nullptr;
     models = saved;
-    // Outside device login the build offers no record type and saves 0.
+    // Outside device login the build offers no record type and keeps the
+    // stored one (the mp4 chosen in device login).
     DeviceLoginMode = 0;
+    Model_Settings::qsettings()->setValue("file/RecordType", 2);
     Widget_Config_File normal;
     EXPECT_EQ(normal.RecordTypeCombox->count(), 0);
-    EXPECT_EQ(normal.recordType(), 0);
+    EXPECT_EQ(normal.recordType(), 2);
 }
 
 TEST_F(FilePage, DeviceLoginModeShowsTheLanguageAndHidesTheStorageTime)

@@ -3,6 +3,7 @@
 #include "config_fixture.h"
 #include "date_text.h"
 
+#include "localrecordhooks.h"
 #include "timespans.h"
 #include "ydlocalrecdiskmodel.h"
 #include "ydmodifylocalrecconfigwidget.h"
@@ -138,6 +139,23 @@ TEST_F(LocalRecordDialogs, TheFolderOfADiskStaysOnItsDriveAndAFolderRowHasNoRese
     EXPECT_EQ(result(done), 1);
     EXPECT_EQ(folder.path, "Q:/anywhere");
     EXPECT_EQ(folder.reservedSize, 0);
+}
+
+// Save was on until the disk job's first report, up to 3 s after opening,
+// while channels recorded: the recorder itself decides it at opening.
+TEST_F(LocalRecordDialogs, SaveStartsOffWhenChannelsRecordAtOpening)
+{
+    const std::function<bool()> saved = LocalRecordHooks::get().isRecording;
+    for (bool recording : {true, false}) {
+        LocalRecordHooks::get().isRecording = [recording] { return recording; };
+        SavePathRow disk;
+        disk.path = dir.file("disk") + "/localRecordFile/";
+        disk.totalSizeMB = 1024;
+        ydModifyLocalRecConfigWidget w(&disk);
+        w.show();
+        EXPECT_EQ(w.m_save->isEnabled(), !recording) << recording;
+    }
+    LocalRecordHooks::get().isRecording = saved;
 }
 
 TEST_F(LocalRecordDialogs, TheFolderChooserOffersFoldersAloneFromTheRowsFolder)

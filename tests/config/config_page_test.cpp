@@ -165,6 +165,53 @@ TEST(LanguageFile, RefusalsSayWhatWasRefused)
     }
 }
 
+// A record type or storage time the list does not show was saved as 0: in
+// the profile-1 build, whose normal mode offers no record type, a Save of
+// any general option turned the mp4 chosen in device login into ".lf", and
+// a hand-set 60 days became "Auto", each behind the success toast.
+TEST_F(ConfigPage, AnUnlistedRecordTypeOrStorageTimeKeepsTheStoredValue)
+{
+    const struct {
+        const char *name;
+        int profile;
+        int storedType, storedDays;
+        int savedType, savedDays;
+    } cases[] = {
+        {"profile 1 outside device login keeps mp4", 1, 2, 365, 2, 365},
+        {"profile 1 outside device login keeps AVI", 1, 1, 30, 1, 30},
+        {"a format no recorder makes falls back to the own one", 1, 7, 365, 0, 365},
+        {"a storage time between the items stays", 0, 1, 60, 1, 60},
+        {"a negative storage time is not kept", 0, 2, -3, 2, 0},
+        {"profile 4 without its own format keeps the stored 0", 4, 0, 7, 0, 7},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        setProfile(1, c.profile == 1);
+        setProfile(4, c.profile == 4);
+        Model_Settings::qsettings()->setValue("file/RecordType", c.storedType);
+        Model_Settings::qsettings()->setValue("file/VideoStorageTime", c.storedDays);
+        Widget_Config page;
+        page.resize(1300, 900);
+        page.show();
+        click(page.generalPage()->SynccheckBox);
+        lastToast();
+        save(page);
+        EXPECT_EQ(lastToast(), "t225");
+        EXPECT_EQ(storedAfterRestart("file/RecordType").toInt(), c.savedType);
+        EXPECT_EQ(storedAfterRestart("file/VideoStorageTime").toInt(), c.savedDays);
+    }
+    // After Default the unlisted value is the default, not what was stored.
+    setProfile(1, true);
+    setProfile(4, false);
+    Model_Settings::qsettings()->setValue("file/RecordType", 2);
+    Widget_Config page;
+    page.show();
+    tab(page, 1);
+    QTest::mouseClick(page.defaultButton(), Qt::LeftButton);
+    save(page);
+    EXPECT_EQ(storedAfterRestart("file/RecordType").toInt(), 0);
+}
+
 TEST_F(ConfigPage, AReserveBelow500SavesNothingAtAll)
 {
     Widget_Config page;

@@ -6,6 +6,7 @@
 #include "wrapper_connection.h"
 #include "wrapper_context.h"
 
+#include <cctype>
 #include <cstring>
 
 using namespace devtest;
@@ -378,6 +379,46 @@ TEST_F(DeviceInfo, HttpDocumentOfAnApiLoginIsMerged)
     EXPECT_TRUE(success["info"]["isApiDev"].asBool());
     EXPECT_EQ(success["info"]["token"].asString(), "t0k");
 }
+
+// The model a device of the HTTP API reports in its record stays when its
+// document names none; only a model the document names replaces it.
+struct ModelCase {
+    const char *what;
+    const char *document;
+    const char *model;
+};
+void PrintTo(const ModelCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
+class DeviceModel : public DeviceInfo, public ::testing::WithParamInterface<ModelCase> {};
+
+TEST_P(DeviceModel, OfAnApiLogin)
+{
+    const ModelCase &c = GetParam();
+    ASSERT_TRUE(startSim({{"login_code", 151}, {"device_info_text", c.document},
+                          {"device_info", QJsonObject{{"device_type", "REC-8"}}},
+                          {"http_info", QJsonObject{{"ip", "127.0.0.1"}, {"port", 80}}}}));
+    ASSERT_TRUE(login());
+    EXPECT_EQ(info()["device_type"].asString(), c.model);
+}
+
+const ModelCase kModelCases[] = {
+    {"named", "{\"data\":{\"device_type\":\"API-NVR\"}}", "API-NVR"},
+    {"missing", "{\"data\":{\"channel_num\":3}}", "REC-8"},
+    {"empty", "{\"data\":{\"device_type\":\"\"}}", "REC-8"},
+    {"not a text", "{\"data\":{\"device_type\":7}}", "REC-8"},
+    {"no data", "{}", "REC-8"},
+    {"not JSON", "not json", "REC-8"},
+};
+INSTANTIATE_TEST_SUITE_P(Device, DeviceModel, ::testing::ValuesIn(kModelCases),
+                         [](const ::testing::TestParamInfo<ModelCase> &i) {
+                             std::string n = i.param.what;
+                             for (char &ch : n)
+                                 if (!std::isalnum(static_cast<unsigned char>(ch)))
+                                     ch = '_';
+                             return n;
+                         });
 
 TEST(DeviceInfoNoLogin, BeforeLoginTheRecordIsZero)
 {

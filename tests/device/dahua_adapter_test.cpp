@@ -364,6 +364,34 @@ TEST_F(DahuaRoad, DeviceThatDropsOffReportsItAndComesBack)
     EXPECT_TRUE(rec.messagesNamed("OtherSDKAlarmStatus").empty());
 }
 
+// A recorder that drops off while its cameras change: after the reconnect the
+// channel states are those of now, not those of the first login.
+TEST_F(DahuaRoad, ChannelStatesAreReadAgainAfterAReconnect)
+{
+    ASSERT_TRUE(login());
+    dhsim_set_online(kIp, false);
+    ASSERT_TRUE(waitUntil([&] { return rec.sawStatus("connect fail"); }));
+    // During the outage the first camera is unplugged and the second one comes.
+    QJsonObject changed = device();
+    changed["camera states"] = QJsonArray{0, 2};
+    changed["online"] = false; // still off the network
+    ASSERT_TRUE(load(changed));
+    dhsim_set_online(kIp, true);
+    ASSERT_TRUE(waitUntil([&] { return rec.messagesNamed("YdSDKChannelStatusEx").size() == 2; }))
+        << "the channel states were not read again";
+    EXPECT_EQ(rec.statusTexts(), (std::vector<std::string>{"success", "connect fail", "success"}));
+    const Json::Value channels = parse(rec.messagesNamed("YdSDKChannelStatusEx").back())["channel status"];
+    ASSERT_EQ(channels.size(), 2u);
+    EXPECT_EQ(channels[0]["online"].asInt(), 0);
+    EXPECT_EQ(channels[1]["online"].asInt(), 1);
+    // Nothing of the reconnect reaches the caller after the stop.
+    EXPECT_EQ(sdk_stop_connection(kDahua, context), 0);
+    rec.clear();
+    dhsim_set_online(kIp, false);
+    dhsim_set_online(kIp, true);
+    EXPECT_FALSE(waitUntil([&] { return !rec.messagesNamed("YdSDKChannelStatusEx").empty(); }, 200));
+}
+
 TEST_F(DahuaRoad, AlarmEventsBecomeChannelAlarmStates)
 {
     ASSERT_TRUE(login());
@@ -536,24 +564,31 @@ TEST_F(DahuaRoad, PtzMovesAndPresetsReachTheDevice)
 
     EXPECT_EQ(move("up right", "start"), 0);
     EXPECT_EQ(calls("ptz").back()["command"].asInt(), 0x21);
-    EXPECT_EQ(preset("set", 5), 0);
+    // The panel numbers its preset rows from 0; the device, like its own web
+    // page and the other makers' devices, numbers presets from 1.
+    EXPECT_EQ(preset("set", 4), 0);
     last = calls("ptz").back();
     EXPECT_EQ(last["command"].asInt(), 11);
-    EXPECT_EQ(last["p2"].asInt(), 5);
+    EXPECT_EQ(last["p2"].asInt(), 5) << "the panel's fifth row is the device's preset 5";
     const Json::Value atPreset = ptzState(1)["position"];
     EXPECT_EQ(move("zoom in", "start"), 0);
     EXPECT_EQ(move("down left", "start"), 0);
     EXPECT_NE(ptzState(1)["position"], atPreset);
-    EXPECT_EQ(preset("call", 5), 0);
+    EXPECT_EQ(preset("call", 4), 0);
     EXPECT_EQ(ptzState(1)["position"], atPreset) << "the device went back to the preset";
     EXPECT_EQ(ptzState(1)["called preset"].asInt(), 5);
-    EXPECT_EQ(preset("clear", 5), 0);
-    EXPECT_EQ(preset("call", 5), -1) << "the device refuses a cleared preset";
+    EXPECT_EQ(preset("clear", 4), 0);
+    EXPECT_EQ(preset("call", 4), -1) << "the device refuses a cleared preset";
+    EXPECT_EQ(preset("set", 0), 0) << "the panel's first row is the device's preset 1";
+    EXPECT_EQ(calls("ptz").back()["p2"].asInt(), 1);
+    EXPECT_TRUE(ptzState(1)["presets"].isMember("1"));
 
     dhsim_clear_calls();
     EXPECT_EQ(move("scan line", "start"), -1);
     EXPECT_EQ(ptz(R"({"channel": 1, "ptz type": "fisheye", "operation": "up"})"), -1);
     EXPECT_EQ(ptz(R"({"channel": -1, "ptz type": "normal", "operation": "up"})"), -1);
+    EXPECT_EQ(preset("set", -1), -1) << "the panel has no row before its first";
+    EXPECT_EQ(preset("call", 2147483647), -1) << "no preset past the last number";
     EXPECT_TRUE(calls("ptz").empty()) << "refused requests send nothing";
     EXPECT_EQ(preset("go", 1), -1);
     EXPECT_EQ(calls("ptz").back()["command"].asInt(), -1);
@@ -616,6 +651,78 @@ TEST_F(DahuaRoad, RecordSearchReportsDaysAndRecords)
     EXPECT_EQ(sdk_stop_record_search(kDahua, nullptr), -5);
 }
 
+// The event page asks one month search for several channels ("1 3 5"): the
+// calendar marks the days of every one of them, each channel asked once.
+TEST_F(DahuaRoad, MonthSearchOfSeveralChannelsMarksTheDaysOfEach)
+{
+    QJsonObject dev = device();
+    dev["channels"] = 4;
+    dev["records"] = QJsonArray{record(0, "2026-12-01 10:00:00", "2026-12-01 10:00:01", g_media->recA),
+                                record(1, "2026-12-15 10:00:00", "2026-12-15 10:00:01", g_media->recA),
+                                record(3, "2026-12-20 10:00:00", "2026-12-20 10:00:01", g_media->recA),
+                                record(3, "2026-11-20 10:00:00", "2026-11-20 10:00:01", g_media->recA)};
+    ASSERT_TRUE(load(dev));
+    ASSERT_TRUE(login());
+    const struct {
+        const char *channel;
+        std::vector<int> days;
+        std::vector<int> asked;
+    } cases[] = {
+        {R"("0 1 3")", {1, 15, 20}, {0, 1, 3}},
+        {R"("3 1 3")", {15, 20}, {3, 1}},
+        {R"("1")", {15}, {1}},
+        {"3", {20}, {3}},
+        {R"("2")", {}, {2}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.channel);
+        dhsim_clear_calls();
+        Recorder month;
+        const std::string json = std::string(R"({"channel": )") + c.channel + R"(, "time": "2026-12"})";
+        void *m = sdk_search_record_by_month(kDahua, context, json.c_str(), &Recorder::onResult, &month);
+        ASSERT_NE(m, nullptr);
+        std::vector<int> days;
+        for (const std::string &r : month.results)
+            if (!r.empty())
+                days.push_back(parse(r)["day"].asInt());
+        EXPECT_EQ(days, c.days);
+        ASSERT_FALSE(month.results.empty());
+        EXPECT_EQ(month.results.back(), "") << "then the end of results";
+        std::vector<int> asked;
+        for (const Json::Value &q : calls("query record status"))
+            asked.push_back(q["channel"].asInt());
+        EXPECT_EQ(asked, c.asked);
+        EXPECT_EQ(sdk_stop_record_search(kDahua, m), 0);
+    }
+}
+
+// The channels of a month search: every number of a text, each once, up to
+// the first piece that is none; the one number otherwise.
+TEST(DahuaSearchRequest, MonthChannelsAreEveryNumberOfTheText)
+{
+    const struct {
+        const char *json;
+        int channel;
+        std::vector<int> channels;
+    } cases[] = {
+        {R"({"channel": "1 3 5"})", 1, {1, 3, 5}},
+        {R"({"channel": "5 3 5 1"})", 5, {5, 3, 1}},
+        {R"({"channel": " 2  4"})", 2, {2, 4}},
+        {R"({"channel": "7 x 8"})", 7, {7}},
+        {R"({"channel": "7 99999999999 8"})", 7, {7}},
+        {R"({"channel": "none"})", 0, {0}},
+        {R"({"channel": 6})", 6, {6}},
+        {R"({})", 0, {0}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.json);
+        ydh::dh_search_request r;
+        ASSERT_EQ(ydh::read_search_request(c.json, r), 0);
+        EXPECT_EQ(r.channel, c.channel);
+        EXPECT_EQ(r.channels, c.channels);
+    }
+}
+
 // The caller's search request as the search reads it: a channel or month
 // past an int is none (converting 1e10 was undefined, and a text's ten
 // digits ran past an int in its conversion too).
@@ -669,6 +776,17 @@ TEST(DahuaSearchRequest, ChannelsAndMonthsPastAnIntAreNone)
 }
 
 struct PlaybackCaller : StatusCaller<PlaybackCaller> {};
+
+// A remote playback of `context` whose messages go to `caller`.
+void *startRemotePlayback(void *context, const char *json, PlaybackCaller &caller)
+{
+    remote_playback_request req{};
+    req.context = context;
+    req.json = json;
+    req.status = &PlaybackCaller::onStatus;
+    req.user = &caller;
+    return sdk_start_remote_playback(kDahua, &req);
+}
 
 // What a stopped search keeps: a month search or a day search that found
 // nothing goes at its stop; one with records stays, so that its files can
@@ -753,19 +871,25 @@ TEST_F(DahuaRoad, RemotePlaybackPlaysFoundFilesAndRanges)
     p = sdk_start_remote_playback(kDahua, &req);
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(sdk_play_control(kDahua, p, R"({"operation type": "pause"})"), 0);
-    // The offset counts seconds from the start time of the day; the date takes no part.
+    // The offset counts seconds from the start date-time; a time before it
+    // plays from the start, and a time that is none seeks nowhere.
     const struct {
         const char *json;
-        uint32_t offset;
-        int result; // the recording lasts less than a second
+        int64_t offset; // -1: no seek sent
+        int result;     // the recording lasts less than a second
     } seeks[] = {{R"({"curDateTime": "2026-12-01 10:00:00"})", 0, 0},
                  {R"({"curDateTime": "2026-12-01 10:00:30"})", 30, -1},
-                 {R"({"curDateTime": "2020-01-01 10:01:00"})", 60, -1},
-                 {R"({"curDateTime": "soon"})", uint32_t(-36000), -1}};
+                 {R"({"curDateTime": "2026-12-02 10:00:00"})", 86400, -1},
+                 {R"({"curDateTime": "2020-01-01 10:01:00"})", 0, 0},
+                 {R"({"curDateTime": "soon"})", -1, -1}};
     for (const auto &k : seeks) {
+        SCOPED_TRACE(k.json);
         dhsim_clear_calls();
-        EXPECT_EQ(sdk_play_seek(kDahua, p, k.json), k.result) << k.json;
-        EXPECT_EQ(calls("seek").back()["offset"].asUInt(), k.offset) << k.json;
+        EXPECT_EQ(sdk_play_seek(kDahua, p, k.json), k.result);
+        const auto sent = calls("seek");
+        ASSERT_EQ(sent.size(), k.offset < 0 ? 0u : 1u);
+        if (k.offset >= 0)
+            EXPECT_EQ(sent.back()["offset"].asInt64(), k.offset);
     }
     EXPECT_EQ(sdk_play_seek(kDahua, p, "x"), -3);
     char shown[32] = {0};
@@ -784,7 +908,8 @@ TEST_F(DahuaRoad, RemotePlaybackPlaysFoundFilesAndRanges)
         {"4 times faster", 0, {}},
         {"16 times slower", 0, {"normal", "slow", "slow", "slow", "slow", "slow", "slow", "slow", "slow"}},
         {"single frame", -1, {}},
-        {"single frame", 0, {}},
+        {"single frame", -1, {}},
+        {"backwards", -19, {}},
         {"backwards", -19, {}},
         {"normal", 0, {"normal"}},
     };
@@ -798,6 +923,37 @@ TEST_F(DahuaRoad, RemotePlaybackPlaysFoundFilesAndRanges)
     EXPECT_EQ(sdk_start_remote_playback(kDahua, &req), nullptr);
     req.json = R"({"channel": 0, "begin time": "2026-12-01 10:00:00"})";
     EXPECT_EQ(sdk_start_remote_playback(kDahua, &req), nullptr);
+}
+
+// An instant playback just after midnight, from 23:57 to 00:02: the slider
+// dragged to 00:01 seeks four minutes in. And a device that takes no fast
+// step: "2 times faster" fails each time it is chosen, never answered as done.
+TEST_F(DahuaRoad, PlaybackAcrossMidnightSeeksAndRefusedSpeedsStayRefused)
+{
+    QJsonObject dev = device();
+    dev["records"] = QJsonArray{record(0, "2026-12-02 00:01:00", "2026-12-02 00:01:01", g_media->recA)};
+    dev["fast steps"] = 0;
+    ASSERT_TRUE(load(dev));
+    ASSERT_TRUE(login());
+    PlaybackCaller caller;
+    void *p = startRemotePlayback(
+        context, R"({"channel": 0, "begin time": "2026-12-01 23:57:00", "end time": "2026-12-02 00:02:00"})", caller);
+    ASSERT_NE(p, nullptr);
+    dhsim_clear_calls();
+    EXPECT_EQ(sdk_play_seek(kDahua, p, R"({"curDateTime": "2026-12-02 00:01:00"})"), 0);
+    ASSERT_EQ(calls("seek").size(), 1u);
+    EXPECT_EQ(calls("seek").back()["offset"].asInt64(), 240);
+
+    const std::vector<ControlCase> controls = {
+        {"2 times faster", -1, {"normal", "fast"}},
+        {"2 times faster", -1, {"normal", "fast"}},
+        {"2 times slower", 0, {"normal", "slow"}},
+        {"2 times slower", 0, {}},
+        {"2 times faster", -1, {"normal", "fast"}},
+        {"normal", 0, {"normal"}},
+    };
+    checkControls(p, controls);
+    EXPECT_EQ(sdk_stop_playback(kDahua, p), 0);
 }
 
 struct DownloadCaller : StatusCaller<DownloadCaller> {};
@@ -1078,12 +1234,8 @@ TEST_F(DahuaRoad, ConnectionRestartEndsEverySessionOfTheDevice)
     live.json = "{\"channel\": 0}";
     void *preview = sdk_start_preview(kDahua, &live);
     PlaybackCaller caller;
-    remote_playback_request pb{};
-    pb.context = context;
-    pb.json = R"({"channel": 0, "begin time": "2026-12-01 10:00:00", "end time": "2026-12-01 10:00:01"})";
-    pb.status = &PlaybackCaller::onStatus;
-    pb.user = &caller;
-    void *playback = sdk_start_remote_playback(kDahua, &pb);
+    void *playback = startRemotePlayback(
+        context, R"({"channel": 0, "begin time": "2026-12-01 10:00:00", "end time": "2026-12-01 10:00:01"})", caller);
     ASSERT_NE(preview, nullptr);
     ASSERT_NE(playback, nullptr);
     ASSERT_TRUE(waitUntil([&] { return pics.count > 5; }));

@@ -170,16 +170,23 @@ TEST_F(Download, ARowDownloadsByFileAfterOtherSearchesOfItsChannel)
     EXPECT_EQ(sdk_stop_download(0, d), 0);
 }
 
+// A layout-3 row also names its record types in its JSON text, which the SDK
+// hands out only during the search's callback: a download started later (after
+// the search and after others) tells the device the row's own list.
 TEST_F(Download, EveryRecordLayoutPassesTheRecordsTypes)
 {
     const QJsonObject record{{"channel", 0}, {"begin", "2026-12-01 10:00:00"}, {"end", "2026-12-01 10:00:03"},
-                             {"type", 1}, {"new type", QJsonArray{5, 6, 7, 0}}};
+                             {"type", 1}, {"new type", QJsonArray{5, 6, 7, 0}},
+                             {"record_type_arr", QJsonArray{"motion", QJsonObject{{"alarm", 2}}}}};
     ASSERT_TRUE(startDevice({{"records", QJsonArray{record}}}));
     ASSERT_TRUE(login());
     const struct {
         const char *extra;
         int layout;
-    } cases[] = {{"", 1}, {", \"count\": 5", 2}, {", \"count\": 5, \"fusion type\": 1", 3}};
+        const char *typeList; // what the device is told, "" for nothing
+    } cases[] = {{"", 1, ""},
+                 {", \"count\": 5", 2, ""},
+                 {", \"count\": 5, \"fusion type\": 1", 3, "[\"motion\",{\"alarm\":2}]"}};
     for (const auto &k : cases) {
         SCOPED_TRACE(k.layout);
         const Json::Value found = foundRecord(k.extra);
@@ -195,6 +202,7 @@ TEST_F(Download, EveryRecordLayoutPassesTheRecordsTypes)
         const QJsonObject asked = downloads().last().toObject();
         EXPECT_EQ(asked.value("new type").toArray(), (QJsonArray{5, 6, 7, 0}));
         EXPECT_EQ(asked.value("end").toString(), "2026-12-01 10:00:03");
+        EXPECT_EQ(asked.value("record type arr").toString().toStdString(), k.typeList);
         EXPECT_EQ(sdk_stop_download(0, d), 0);
     }
 }

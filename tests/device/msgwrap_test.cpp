@@ -184,7 +184,7 @@ TEST_F(MsgWrap, TheWorkersEndWaitsOutTheMessagesItStillTakes)
         ydDevWrap *w = ydDevWrap::instance();
         ASSERT_TRUE(w->workerRunning());
         for (int i = 0; i < 20; ++i)
-            emit w->postSimpleMsg(0, nullptr, 0, 0, nullptr); // no such context: answered by no one
+            emit w->postSimpleMsg(0, nullptr, 0, 0, nullptr, 0); // no such request: answered by no one
         std::atomic<bool> ended{false};
         std::thread watchdog([&ended, round] {
             for (int waited = 0; waited < 10000 && !ended; waited += 10)
@@ -304,6 +304,35 @@ TEST_F(MsgWrap, RequestQueuedAfterItsContextWasRemovedNeverRuns)
     EXPECT_EQ(receiver.got[0].messageId, 5);
 }
 
+// A set queued for device X while the worker is busy elsewhere; X is deleted
+// and the next device Z gets a context at X's old address, and asks for its
+// first page. X's set must never reach Z, and Z's own query must be answered.
+TEST_F(MsgWrap, WorkQueuedForADeletedDeviceNeverRunsOnTheNextDeviceAtItsAddress)
+{
+    void *x = sdk_create_device_context(0);
+    Receiver pageOfX, pageOfZ;
+    wrap->queryParam(0, context, 1, "{\"message\": \"block\"}", &receiver);
+    Entries::waitBlocked();
+    wrap->setParam(0, x, 2, "{\"message\": 2}", "{\"v\": 1}", &pageOfX);
+    wrap->querySimpleParam(0, x, 0, 3, &pageOfX);
+    wrap->removeContext(x);
+    // Z made at the same address (the allocator hands it out again).
+    ydDevWrap::contextCreated(x);
+    void *z = x;
+    wrap->queryParam(0, z, 4, "{\"message\": 4}", &pageOfZ);
+    Entries::release();
+    ASSERT_TRUE(waitUntil([&] { return !pageOfZ.got.empty(); })) << "Z's own query was dropped";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(pageOfZ.got[0].messageId, 4);
+    EXPECT_EQ(Entries::sets.load(), 0) << "the deleted device's set was written to the next device";
+    EXPECT_TRUE(pageOfX.got.empty());
+    EXPECT_TRUE(waitUntil([&] { return !wrap->hasContext(z); }));
+    wrap->removeReceiver(&pageOfX);
+    wrap->removeReceiver(&pageOfZ);
+    wrap->removeContext(z);
+    sdk_destroy_device_context(0, x);
+}
+
 // Removing a device drops its entries at once, a running one too; but the
 // running request still uses the context, so the device's destruction waits
 // for it, and a request whose entry went between its check and its start
@@ -326,7 +355,8 @@ TEST_F(MsgWrap, ARemovedDeviceGoesOnlyAfterItsRunningRequestReturns)
     EXPECT_EQ(queriesWhenIdle.load(), 1) << "idle before the running request had returned";
 
     // No entry left: a request that finds none when it starts is dropped.
-    ASSERT_FALSE(wrap->beginContextRequest(context));
+    EXPECT_FALSE(wrap->hasContext(context));
+    ASSERT_FALSE(wrap->beginContextRequest(context, 1));
     wrap->waitContextIdle(context); // nothing running: returns at once
 }
 

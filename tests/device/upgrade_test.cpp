@@ -139,8 +139,21 @@ TEST(UpgradeMessages, StatusTable)
     m = parse(ydw::upgrade_status_message(402, int64_t(reinterpret_cast<intptr_t>(rec))));
     EXPECT_EQ(m["status"].asString(), "ipc upgrade unknown error");
     EXPECT_FALSE(m.isMember("percent"));
-    EXPECT_EQ(ydw::upgrade_kind("srp6"), 7);
-    EXPECT_EQ(ydw::upgrade_kind("Normal"), 0);
+}
+
+// Every "file type" text the pages send names its kind; any other text,
+// capitals included, refuses the upgrade.
+TEST(UpgradeMessages, FileTypeTexts)
+{
+    const struct {
+        const char *text;
+        int kind;
+    } cases[] = {
+        {"normal", 3}, {"tessa ipc", 4}, {"yd ipc", 5}, {"zez ipc", 5}, {"98c", 6}, {"srp6", 7},
+        {"Normal", 0}, {"NORMAL", 0}, {"tessa", 0}, {"", 0},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ydw::upgrade_kind(c.text), c.kind) << c.text;
 }
 
 } // namespace

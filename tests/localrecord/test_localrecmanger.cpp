@@ -258,6 +258,69 @@ TEST_F(RecManagerPage, TheEditButtonOpensTheRowEditorAndSavesOnlyWhenAccepted)
     EXPECT_EQ(storedOverwrite().toInt(), 30);
 }
 
+// The dialog edited the table row itself: when the disk list refused the
+// current disk's new reserve while channels recorded, the table went on
+// showing the reserve and path that were never stored, and the next
+// unrelated apply stored them. An accepted edit of another row goes through.
+TEST_F(RecManagerPage, ARowEditTheDiskListRefusesLeavesTheRowAsItWas)
+{
+    const struct {
+        const char *name;
+        bool recording;
+        int row;   // 0 is the current disk
+        bool applied;
+    } cases[] = {
+        {"the current disk while recording", true, 0, false},
+        {"the current disk when idle", false, 0, true},
+        {"an unused disk while recording", true, 1, true},
+    };
+    const std::function<bool()> saved = LocalRecordHooks::get().isRecording;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            QMutexLocker lock(&diskListMutex);
+            disks.records().clear();
+            disks.rows().clear();
+            for (int i = 0; i < 2; ++i) {
+                SavePathInfo info;
+                info.path = QString("/disk%1/localRecordFile/").arg(i);
+                info.status = i == 0 ? SavePathInfo::Current : SavePathInfo::Unused;
+                info.reservedSize = 1024;
+                info.retainSize = "1.000";
+                disks.records().append(info);
+                SavePathRow row;
+                row.path = info.path;
+                row.reservedSize = 1024;
+                row.retainSize = "1.000";
+                row.checkState = i == 0 ? 2 : 0;
+                row.inUse = i == 0 ? 1 : 0;
+                disks.rows().append(row);
+            }
+        }
+        LocalRecordHooks::get().isRecording = [&c] { return c.recording; };
+        ydLocalRecManger page(nullptr, &model, &disks, &diskJob);
+        localRecordDiskRowEditor() = [](SavePathRow *row, ydLocalRecDiskModel *, QWidget *) {
+            row->reservedSize = 5120;
+            row->retainSize = "5.000";
+            row->path += "new/";
+            return 1;
+        };
+        lrtest::clearLastToast();
+        page.ModifyVideoPath(c.row);
+        const QString oldPath = QString("/disk%1/localRecordFile/").arg(c.row);
+        QMutexLocker lock(&diskListMutex);
+        const SavePathRow &row = disks.rows().at(c.row);
+        const SavePathInfo &rec = disks.records().at(c.row);
+        EXPECT_EQ(row.reservedSize, c.applied ? 5120 : 1024);
+        EXPECT_EQ(row.retainSize, c.applied ? "5.000" : "1.000");
+        EXPECT_EQ(row.path, c.applied ? oldPath + "new/" : oldPath);
+        EXPECT_EQ(rec.reservedSize, row.reservedSize) << "the table shows what the disk list holds";
+        EXPECT_EQ(rec.path, row.path);
+        EXPECT_EQ(lastToast(), c.applied ? "" : "t1016") << "a refusal is told";
+    }
+    LocalRecordHooks::get().isRecording = saved;
+}
+
 TEST_F(RecManagerPage, ColumnsBeyondTheFourthShareTheRestOfTheWidth)
 {
     ydLocalRecManger page(nullptr, &model, &disks, &diskJob);

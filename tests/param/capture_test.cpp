@@ -50,6 +50,8 @@ TEST_F(CapturePages, SnapshotSettingsKeepWhatAnElementLeavesOutUnlessTheKeyIsReq
     EXPECT_EQ(set(598, 2000, R"([{}, {}, {}])"), -1) << "more elements than channels";
 }
 
+// Bits 4 to 6 of the slot bytes belong to no plane the page shows; every
+// save cleared them on every record sent.
 TEST_F(CapturePages, AScheduleWithoutItsNormalPlaneTurnsItOffAndWritesTheOthers)
 {
     const QJsonObject c = startCase("capture_schedule");
@@ -65,7 +67,7 @@ TEST_F(CapturePages, AScheduleWithoutItsNormalPlaneTurnsItOffAndWritesTheOthers)
     const QByteArray sent = bytesOf(records[0]);
     const QByteArray device = bytesOf(c["elements"].toArray()[0]);
     for (int i = 8; i < 8 + 336; ++i) {
-        uint8_t want = uint8_t(device[i]) & 0x8E; // Motion, Alarm, Intelligent, Pir; Normal off, bits 4..6 cleared
+        uint8_t want = uint8_t(device[i]) & 0xFE; // Normal off; Motion, Alarm, Intelligent, Pir and bits 4..6 as read
         if (i == 8)
             want = (want & 0x7F) | 0x80;
         else if (i < 8 + 32)

@@ -75,6 +75,8 @@ TEST_F(CountingPages, SetsBeyondTheRecordsRoomOrOfTheWrongKindSendNothing)
     tooMany.append(meter[0]);
     Json::Value wideRect = user;
     wideRect[0]["Rect"]["w"] = "wide";
+    Json::Value hugeRect = user;
+    hugeRect[0]["Rect"]["w"] = 70000; // went out as 4464
     const struct {
         const char *what;
         int message;
@@ -86,6 +88,7 @@ TEST_F(CountingPages, SetsBeyondTheRecordsRoomOrOfTheWrongKindSendNothing)
         {"3 snapshot frames", 826, longer(user, "SnapShotFrame")},
         {"a rectangle that is a number", 826, with(user, "Rect", 5)},
         {"a text in the rectangle", 826, wideRect},
+        {"a rectangle side its 16 bits cannot hold", 826, hugeRect},
         {"a negative snapshot mode", 826, with(user, "SnapShotMode", -1)},
         {"a plane that is an object", 522, with(plan, "Intelligent", Json::Value(Json::objectValue))},
         {"a day of the wrong kind", 522, badDay},

@@ -58,8 +58,9 @@ TEST_F(EncodePages, EveryStreamPageReadsChangesAndSendsItsColumn)
 {
     const StreamCase cases[] = {
         {"main", {"encode_main"}, 570, {}, true, 2,
-         {"AMRSwitch", "SoleResolutionMode", "OSDSwitch", "pageBit", "reserver4", "UseJPEG", "HideEncType"},
-         {"VideoSwitch", "AudioEncType", "TvSystem"}, "Fps", 20},
+         {"AMRSwitch", "SoleResolutionMode", "OSDSwitch", "pageBit", "reserver4", "UseJPEG", "HideEncType",
+          "AudioEncType"},
+         {"VideoSwitch", "TvSystem"}, "Fps", 20},
         {"sub", {"encode_sub"}, 571, {}, true, 4,
          {"VideoSwitch", "OSDSwitch", "pageBit", "FrameRateMin", "BitrateRange"},
          {"AMRSwitch", "SoleResolutionMode", "AudioEncType"}, "VideoSwitch", 0},
@@ -121,6 +122,12 @@ TEST_F(EncodePages, TheExtendedMobileRecordShowsItsRectangleSigned)
     constexpr int kRectOffset = 12; // int16 x, y, w, h of the extended record
     EXPECT_EQ(sent.mid(kRectOffset, 8).toHex(), read.mid(kRectOffset, 8).toHex());
     EXPECT_EQ(at<uint16_t>(sent, kRectOffset), 0xFFFFu);
+    // A side its 16 bits cannot hold went out as its low bits (70000 as 4464).
+    Json::Value huge = answer;
+    huge[0]["rect"]["w"] = 70000;
+    const int before = sets().size();
+    EXPECT_EQ(set(572, 2000, huge), -1);
+    EXPECT_EQ(sets().size(), before);
 }
 
 // Each stream page under a device that delivers its records in part, and a
@@ -155,8 +162,10 @@ TEST_F(EncodePages, TheAlarmStreamGoesFirstAndEachRefusalCounts)
     ASSERT_TRUE(startPages({"encode_alarm_stream", "encode_alarm_main"}));
     ASSERT_EQ(query(815, 1000), 0);
     ASSERT_EQ(answer.size(), 2u);
-    EXPECT_TRUE(answer[0].isMember("OSDSwitch"));
-    EXPECT_FALSE(answer[0]["AlarmStream"].isMember("OSDSwitch")) << "the alarm stream's switch is written, not shown";
+    for (const char *key : {"OSDSwitch", "AudioEncType"}) {
+        EXPECT_TRUE(answer[0].isMember(key)) << key << " of the main stream";
+        EXPECT_TRUE(answer[0]["AlarmStream"].isMember(key)) << key << " of the alarm stream";
+    }
     EXPECT_EQ(answer[0]["AlarmStream"]["ch"].asUInt(), 0u);
     EXPECT_EQ(answer[1]["Fps"].asUInt(), 30u) << "the main stream at the top level";
     EXPECT_EQ(answer[1]["AlarmStream"]["Fps"].asUInt(), 10u);
@@ -205,10 +214,78 @@ TEST_F(EncodePages, AChannelWithoutAlarmStreamShowsNoneAndTheSetStaysInsideBothC
     ASSERT_EQ(answer.size(), 2u) << "as many channels as main streams";
     EXPECT_TRUE(answer[0].isMember("AlarmStream"));
     EXPECT_FALSE(answer[1].isMember("AlarmStream"));
+    // Every channel's main stream may be saved; the alarm stream only where
+    // the device has one (the page could never be saved before).
+    Json::Value data = answer;
+    data[0]["Fps"] = 15;
+    data[1]["Fps"] = 16;
+    data[0]["AlarmStream"]["Fps"] = 7;
+    ASSERT_EQ(set(815, 2000, data), 0);
+    const QJsonArray sentSets = sets();
+    ASSERT_GE(sentSets.size(), 2);
+    const QJsonArray alarms = sentSets[sentSets.size() - 2].toObject()["records"].toArray();
+    const QJsonArray mains = sentSets.last().toObject()["records"].toArray();
+    ASSERT_EQ(alarms.size(), 1);
+    ASSERT_EQ(mains.size(), 2);
+    EXPECT_EQ(uint8_t(bytesOf(alarms[0])[17]), 7);
+    EXPECT_EQ(uint8_t(bytesOf(mains[0])[17]), 15);
+    EXPECT_EQ(uint8_t(bytesOf(mains[1])[17]), 16);
     const int sent = sets().size();
-    EXPECT_EQ(set(815, 2000, "[{}, {}]"), -1) << "no alarm stream record for channel 1";
+    data[1]["AlarmStream"] = data[0]["AlarmStream"];
+    EXPECT_EQ(set(815, 2000, data), -1) << "no alarm stream record for channel 1";
     EXPECT_EQ(sets().size(), sent);
-    EXPECT_EQ(set(815, 2000, "[{}]"), 0);
+    // An element without its alarm stream leaves that record as read.
+    ASSERT_EQ(set(815, 2000, "[{}]"), 0);
+    const QJsonArray last = sets();
+    EXPECT_EQ(bytesOf(last[last.size() - 2].toObject()["records"].toArray()[0]).mid(4).toHex(),
+              QByteArray(bytesOf(alarms[0])).mid(4).toHex());
+}
+
+// The audio codec was written but not shown for the main and alarm
+// streams: saving the JSON as read after a bit-rate edit turned AAC (7)
+// into G.711 A-law (0). The alarm page showed the main stream's OSD switch
+// but never saved it, and zeroed the alarm stream's at every save.
+TEST_F(EncodePages, ASaveOfWhatWasReadKeepsTheAudioCodecAndTheOsdSwitches)
+{
+    constexpr int kAudioEncType = 117, kOsdSwitch = 125, kBitrate = 9;
+    ASSERT_TRUE(startPages({"encode_main", "encode_alarm_stream", "encode_alarm_main"}));
+    ASSERT_EQ(query(570, 1000), 0);
+    const QByteArray main0 = bytesOf(goldenCase("encode_main")["elements"].toArray()[0]);
+    ASSERT_EQ(uint8_t(main0[kAudioEncType]), 7) << "the device's codec is AAC";
+    EXPECT_EQ(answer[0]["AudioEncType"].asUInt(), 7u);
+    Json::Value data = answer;
+    data[0]["Bitrate"] = 9;
+    ASSERT_EQ(set(570, 2000, data), 0);
+    QByteArray sent = bytesOf(sets().last().toObject()["records"].toArray()[0]);
+    EXPECT_EQ(uint8_t(sent[kBitrate]), 9);
+    EXPECT_EQ(uint8_t(sent[kAudioEncType]), 7) << "still AAC";
+    // An element built without the codec keeps it too.
+    data[0].removeMember("AudioEncType");
+    ASSERT_EQ(set(570, 2000, data), 0);
+    EXPECT_EQ(uint8_t(bytesOf(sets().last().toObject()["records"].toArray()[0])[kAudioEncType]), 7);
+
+    // The alarm stream's OSD switch on, its codec AAC.
+    QJsonArray alarms = goldenCase("encode_alarm_stream")["elements"].toArray();
+    QByteArray alarm0 = bytesOf(alarms[0]);
+    alarm0[kOsdSwitch] = 1;
+    ASSERT_EQ(uint8_t(alarm0[kAudioEncType]), 7);
+    alarms[0] = QString::fromLatin1(alarm0.toHex());
+    configure({{"param_records", QJsonObject{{"815", QJsonObject{{"elements", alarms}}}}}});
+    ASSERT_EQ(query(815, 1000), 0);
+    EXPECT_EQ(answer[0]["AlarmStream"]["OSDSwitch"].asUInt(), 1u);
+    const QByteArray alarmMain0 = bytesOf(goldenCase("encode_alarm_main")["elements"].toArray()[0]);
+    data = answer;
+    data[0]["Bitrate"] = 8;
+    const unsigned shownOsd = answer[0]["OSDSwitch"].asUInt();
+    data[0]["OSDSwitch"] = shownOsd ? 0 : 1; // the switch the operator sees
+    ASSERT_EQ(set(815, 2000, data), 0);
+    const QJsonArray all = sets();
+    const QByteArray alarmSent = bytesOf(all[all.size() - 2].toObject()["records"].toArray()[0]);
+    const QByteArray mainSent = bytesOf(all.last().toObject()["records"].toArray()[0]);
+    EXPECT_EQ(uint8_t(mainSent[kOsdSwitch]), shownOsd ? 0 : 1) << "the shown switch is saved";
+    EXPECT_EQ(uint8_t(mainSent[kAudioEncType]), uint8_t(alarmMain0[kAudioEncType]));
+    EXPECT_EQ(uint8_t(mainSent[kBitrate]), 8);
+    EXPECT_EQ(alarmSent.mid(4).toHex(), alarm0.mid(4).toHex()) << "the alarm stream as read, its OSD switch too";
 }
 
 TEST_F(EncodePages, SetsThatCannotBeWrittenSendNothing)

@@ -293,8 +293,10 @@ TEST_F(IpcSetPage, ChannelSetsNeedAReadOfTheSameDeviceAndTheNetworkSetDoesNot)
     EXPECT_TRUE(check["match"].toBool()) << QJsonDocument(check["diff"].toObject()).toJson().toStdString();
     EXPECT_EQ(sets().last().toObject()["param_type"].toInt(), 848);
     EXPECT_EQ(setAction(R"({"type": 3, "data": {"ipaddr": "10.0.0.9"}})"), -1) << "an address is four numbers";
-    EXPECT_EQ(setAction(R"({"type": 3, "data": {"ipaddr": [10, 0, 0, 256, 1]}})"), 0)
-        << "entries beyond the four are not read; a value keeps its low byte";
+    EXPECT_EQ(setAction(R"({"type": 3, "data": {"ipaddr": [10, 0, 0, 9, 256]}})"), 0)
+        << "entries beyond the four are not read";
+    EXPECT_EQ(setAction(R"({"type": 3, "data": {"ipaddr": [10, 0, 0, 256]}})"), -1)
+        << "an address byte cannot hold 256 (it went out as 0)";
 
     ASSERT_EQ(query(530, 1000), 0);
     // The same recorder under another context: the cache is not its.

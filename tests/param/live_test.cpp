@@ -281,7 +281,7 @@ TEST_F(LivePages, SetsOfValuesOutOfPlaceFailAndSendNothing)
         {"live_osd", 573, 1000, nullptr, 2000, R"([{"ChnName": 5}])"},
         {"live_osd", 573, 1000, nullptr, 2000, R"([{"TimeMode": "x"}])"},
         {"live_osd", 573, 1000, nullptr, 2000, R"({"ChnName": "x"})"},
-        {"live_osd", 573, 3, nullptr, 2000, R"([{}])"}, // a per-index read is not a read of every channel
+        {"live_osd", 573, 3, nullptr, 3, R"({})"}, // the OSD page has no per-index set
         {"live_param", 715, 1, nullptr, 2, R"({"FloodLightMode": 1})"}, // another channel than the one read
         {"live_param", 715, 1, nullptr, 1, "[1]"},
         {"live_analog", 597, 1000, nullptr, 2000, R"([{"Status": []}])"},
@@ -347,7 +347,7 @@ TEST_F(LivePages, ChannelWordsOfPerIndexReadsAndSets)
     const uint32_t nine = 0x9;
     std::memcpy(third.data() + 4, &nine, 4);
     elements[3] = QString::fromLatin1(third.toHex());
-    ChLive page; // the registry's page would refuse the set after a per-index read
+    ChLive page; // a page of its own: its set is checked without the registry's rule
     page.context = context;
     ASSERT_NE(page.query(false), CParamBase::kErr);
     configure({{"param_records", QJsonObject{{"573", QJsonObject{{"elements", elements}}}}}});
@@ -358,6 +358,136 @@ TEST_F(LivePages, ChannelWordsOfPerIndexReadsAndSets)
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(bytesOf(records[i]).mid(4), (i == 0 || i == 3 ? third : bytesOf(c["elements"][i])).mid(4)) << i;
     EXPECT_EQ(page.queryIndex(7), CParamBase::kErr) << "no cached record 7";
+}
+
+// A value a record's field cannot hold reached the device as its low bits,
+// with success reported: a "Record delay time" of 300 became 44 s. It is
+// refused before anything is sent, and the caller learns which value; a
+// name longer than its field keeps whole characters.
+TEST_F(LivePages, ValuesTheRecordCannotHoldAreRefusedAndNamed)
+{
+    const struct {
+        const char *golden;
+        int message;
+        const char *change;
+        const char *key;
+        int value, least, most;
+    } rows[] = {
+        {"motion_motion", 516, R"([{"RecordDelayTime": 300}])", "RecordDelayTime", 300, 0, 255},
+        {"motion_motion", 516, R"([{"Sensitivity": 256}])", "Sensitivity", 256, 0, 255},
+        {"live_osd", 573, R"([{"ChnNamePos_X": 70000}])", "ChnNamePos_X", 70000, 0, 65535},
+        {"live_osd", 573, R"([{"TimeMode": 16}])", "TimeMode", 16, 0, 15},
+    };
+    ASSERT_TRUE(startPages({}, kMotionDevice));
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.change);
+        hold(r.golden);
+        ASSERT_EQ(query(r.message, 1000), 0);
+        Json::Value change = devtest::parse(r.change);
+        for (const std::string &k : change[0].getMemberNames())
+            answer[0][k] = change[0][k];
+        const int before = sets().size();
+        EXPECT_EQ(set(r.message, 2000, answer), -1);
+        EXPECT_EQ(sets().size(), before) << "nothing is sent";
+        const Json::Value why = devtest::parse(ydw::take_set_refusal());
+        EXPECT_EQ(why["key"].asString(), r.key);
+        EXPECT_EQ(why["value"].asInt(), r.value);
+        EXPECT_EQ(why["min"].asInt(), r.least);
+        EXPECT_EQ(why["max"].asInt(), r.most);
+    }
+    // The live controls' keys the page writes by hand are held to their byte too.
+    hold("live_param");
+    ASSERT_EQ(query(715, 1), 0);
+    const int beforeLive = sets().size();
+    EXPECT_EQ(set(715, 1, R"({"OperBtn": 300})"), -1);
+    EXPECT_EQ(sets().size(), beforeLive);
+    EXPECT_EQ(devtest::parse(ydw::take_set_refusal())["key"].asString(), "OperBtn");
+    // A set that succeeds, or fails for another reason, names no value.
+    hold("motion_motion");
+    ASSERT_EQ(query(516, 1000), 0);
+    ASSERT_EQ(set(516, 2000, answer), 0);
+    EXPECT_EQ(ydw::take_set_refusal(), "");
+    EXPECT_EQ(set(516, 2000, R"([{"RecordDelayTime": "long"}])"), -1);
+    EXPECT_EQ(ydw::take_set_refusal(), "");
+
+    // "A" and 20 Cyrillic letters are 41 bytes: the 40-byte name keeps "A"
+    // and 19 letters, not half of the twentieth.
+    hold("live_osd");
+    ASSERT_EQ(query(573, 1000), 0);
+    std::string name = "A";
+    for (int i = 0; i < 20; ++i)
+        name += "\xD0\x96";
+    answer[0]["ChnName"] = name;
+    ASSERT_EQ(set(573, 2000, answer), 0);
+    const QByteArray sent = bytesOf(sets().last()["records"].toArray()[0]);
+    EXPECT_EQ(sent.mid(16, 40), QByteArray::fromStdString(name.substr(0, 39)) + QByteArray(1, '\0'));
+    ASSERT_EQ(query(573, 0), 0);
+    EXPECT_EQ(answer["ChnName"].asString(), name.substr(0, 39)) << "read back without U+FFFD";
+}
+
+// A recorder of 64 channels names channels from 32 on by the code n - 65536.
+// The refresh took every channel word as bits i mod 32: reading channel 3
+// put its record on channel 35 too, and reading channel 35 wrote its record
+// over some twenty others, so channel 36 showed channel 4's OSD. Each read
+// now refreshes the channel it names, and a whole set after such reads
+// sends the device's records as they are.
+TEST_F(LivePages, PerIndexReadsOfALargeRecorderRefreshOnlyTheirChannel)
+{
+    ASSERT_TRUE(startPages({}, kLiveDevice));
+    const QJsonArray golden = goldenCase("live_osd")["elements"].toArray();
+    QJsonArray elements;
+    std::vector<QByteArray> held;
+    for (int n = 0; n < 64; ++n) {
+        QByteArray r = bytesOf(golden[n % golden.size()]);
+        const uint32_t word = n < 32 ? 1u << n : 0xFFFF0000u + uint32_t(n);
+        std::memcpy(r.data() + 4, &word, 4);
+        const QByteArray name = QString("Camera %1").arg(n).toLatin1();
+        std::memset(r.data() + 16, 0, 40);
+        std::memcpy(r.data() + 16, name.constData(), size_t(name.size()));
+        held.push_back(r);
+        elements.append(QString::fromLatin1(r.toHex()));
+    }
+    configure({{"param_golden", QJsonArray()}, {"param_records", QJsonObject{{"573", QJsonObject{{"elements", elements}}}}}});
+    ASSERT_EQ(query(573, 1000), 0);
+    ASSERT_EQ(answer.size(), 64u);
+    for (int n : {3, 35, 36, 4, 63}) {
+        ASSERT_EQ(query(573, n), 0) << n;
+        EXPECT_EQ(answer["ch"].asInt(), n);
+        EXPECT_EQ(answer["ChnName"].asString(), QString("Camera %1").arg(n).toStdString()) << n;
+    }
+    ASSERT_EQ(query(573, 36), 0);
+    EXPECT_EQ(answer["ChnName"].asString(), "Camera 36") << "not channel 4's";
+    const int before = sets().size();
+    ASSERT_EQ(set(573, 2000, "[]"), 0) << "a whole set may follow per-index reads of the same device";
+    ASSERT_EQ(sets().size(), before + 1);
+    const QJsonArray sent = sets().last()["records"].toArray();
+    ASSERT_EQ(sent.size(), 64);
+    for (int n = 0; n < 64; ++n)
+        EXPECT_EQ(bytesOf(sent[n]).mid(4), held[size_t(n)].mid(4)) << "record " << n;
+}
+
+// The image page's set of one channel is what the operator changes after a
+// per-index read of that channel; the registry refused it (-1) although the
+// records were this device's.
+TEST_F(LivePages, TheImageSetOfOneChannelFollowsItsPerIndexRead)
+{
+    ASSERT_TRUE(startPages({"image_ctrl"}, kLiveDevice));
+    const QByteArray third = bytesOf(goldenCase("image_ctrl")["elements"].toArray()[3]);
+    ASSERT_EQ(query(587, 1000), 0);
+    ASSERT_EQ(query(587, 3), 0);
+    EXPECT_EQ(answer["ch"].asInt(), 3);
+    const int mirror = answer["Mirror"].asInt() ? 0 : 1;
+    Json::Value change(Json::arrayValue);
+    change.append(answer);
+    change[0]["Mirror"] = mirror;
+    ASSERT_EQ(set(587, 2000, change), 0);
+    const QJsonArray sent = sets().last()["records"].toArray();
+    ASSERT_EQ(sent.size(), 1);
+    QByteArray want = third;
+    want[11] = char(mirror);
+    EXPECT_EQ(bytesOf(sent[0]).mid(4), want.mid(4));
+    ASSERT_EQ(query(587, 3), 0);
+    EXPECT_EQ(answer["Mirror"].asInt(), mirror) << "read again";
 }
 
 // The alarm outputs of the device size the "AlarmOutManager" arrays: none

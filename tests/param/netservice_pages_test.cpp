@@ -107,7 +107,7 @@ TEST_F(ServicePages, SetsWriteEveryKeyAndKeepOnlyTheBytesNoKeyNames)
         // A 40-byte name fills its 32 bytes with no NUL.
         {548,
          R"({"RtspPort": 1554, "enAuthMode": 0, "RtspEnable": 0, "RtspUserName": "0123456789012345678901234567890123456789",
-             "RtspPassword": "pw", "Checkflag": 257, "anonymousLogin": 1, "IpEyeEnable": 0})",
+             "RtspPassword": "pw", "Checkflag": 1, "anonymousLogin": 1, "IpEyeEnable": 0})",
          {u32At(4, 1554), u32At(8, 0), u32At(12, 0), bytesAt(16, "01234567890123456789012345678901"), textAt(48, 32, "pw"),
           u8At(80, 1), u8At(81, 1), u8At(82, 0)}},
         // No "SnmpEnable": kept; a "Mac" of 4 entries ends in zeros; a missing

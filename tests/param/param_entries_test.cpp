@@ -278,6 +278,14 @@ TEST_F(ParamEntries, ASetWritesOnlyTheRecordsReadForItsDeviceAndIndex)
         {"per-index set after another index", {{deviceA, 4}}, deviceA, 3, -1},
         {"per-index set after a whole read", {{deviceA, 1000}}, deviceA, 3, -1},
         {"whole set after a per-index read", {{deviceA, 3}}, deviceA, 2000, -1},
+        // A per-index read refreshes its channel in the whole read's records.
+        {"whole set after a whole read and a per-index read", {{deviceA, 1000}, {deviceA, 3}}, deviceA, 2000, 0},
+        {"whole set after a whole read and two per-index reads", {{deviceA, 1200}, {deviceA, 3}, {deviceA, 40}},
+         deviceA, 2000, 0},
+        {"whole set after another device's per-index read", {{deviceA, 1000}, {deviceB, 3}}, deviceA, 2000, -1},
+        {"the other device's whole set after its per-index read alone", {{deviceA, 1000}, {deviceB, 3}}, deviceB,
+         2000, -1},
+        {"per-index set after a whole read and its index", {{deviceA, 1000}, {deviceA, 3}}, deviceA, 3, 0},
     };
     for (const auto &c : cases) {
         // Forget earlier reads: a read that fails leaves nothing to write.

@@ -122,12 +122,108 @@ TEST(ParamCodec, TextsStopAtTheirNulAndNeverPassTheirField)
     EXPECT_EQ(std::string(field, 6), "012345") << "a long text fills the field without a NUL";
 }
 
+// A text longer than its field was cut by bytes, mid-character: a Cyrillic
+// channel name one byte too long left half a letter on the device (shown
+// there broken, and read back as U+FFFD).
+TEST(ParamCodec, ALongTextIsCutAtAWholeCharacter)
+{
+    const struct {
+        const char *name;
+        std::string text;
+        std::string stored;
+    } cases[] = {
+        {"a two-byte letter that just fits", "abcd\xC3\xA9" "f", "abcd\xC3\xA9"},
+        {"a two-byte letter split", "abcde\xC3\xA9", "abcde"},
+        {"a three-byte sign split after its first byte", "abcde\xE2\x82\xAC", "abcde"},
+        {"a three-byte sign split after its second byte", "abcd\xE2\x82\xAC", "abcd"},
+        {"a four-byte sign that just fits", "ab\xF0\x9F\x98\x80" "x", "ab\xF0\x9F\x98\x80"},
+        {"a four-byte sign split", "abc\xF0\x9F\x98\x80", "abc"},
+        {"plain letters", "abcdefgh", "abcdef"},
+    };
+    for (const auto &c : cases) {
+        char field[6];
+        std::memset(field, 'z', sizeof field);
+        writeText(field, sizeof field, c.text);
+        EXPECT_EQ(std::string(field, strnlen(field, sizeof field)), c.stored) << c.name;
+        EXPECT_EQ(readText(field, sizeof field), c.stored) << c.name << ": read back whole";
+    }
+    // A 21-letter Cyrillic name (42 bytes) in a 40-byte name field keeps 20 letters.
+    std::string name;
+    for (int i = 0; i < 21; ++i)
+        name += "\xD0\x96";
+    char chn[40];
+    writeText(chn, sizeof chn, name);
+    EXPECT_EQ(readText(chn, sizeof chn), name.substr(0, 40));
+}
+
+// An integer its field cannot hold went to the device as its low bits: a
+// "Record delay time" of 300 became 44 s with success reported. It is
+// refused with the record untouched, and the refusal names the key and the
+// range the field shows; a value of either sign the bytes hold is written
+// (a device word shown signed may come back unsigned).
+TEST(ParamCodec, AnIntegerItsFieldCannotHoldIsRefusedAndNamed)
+{
+    const struct {
+        const char *json;
+        const char *key;
+        int64_t value, least, most;
+    } refused[] = {
+        {R"({"Word": 70000})", "Word", 70000, 0, 65535},
+        {R"({"Word": 65536})", "Word", 65536, 0, 65535},
+        {R"({"Word": -32769})", "Word", -32769, 0, 65535},
+        {R"({"Signed": 256})", "Signed", 256, -128, 127},
+        {R"({"Signed": -129})", "Signed", -129, -128, 127},
+        {R"({"Out": [1, 300]})", "Out", 300, 0, 255},
+        {R"({"Item": [{"item": 256}]})", "Item", 256, 0, 255},
+        {R"({"Grid": [[0, 0, 999]]})", "Grid", 999, 0, 255},
+        {R"({"Seg": [{"x1": 70000}]})", "Seg", 70000, -32768, 32767},
+        {R"({"Unsigned": 256})", "Unsigned", 256, 0, 255},
+        {R"({"Given": [300.5]})", "Given", 300, 0, 255},
+        {R"({"Mask": 4294967296.0})", "Mask", 4294967296LL, 0, 4294967295LL},
+    };
+    for (const auto &c : refused) {
+        CodecRecord r;
+        const CodecRecord before = r;
+        clearRefusal();
+        EXPECT_FALSE(write(kCodecFields, codecJson(c.json), r.b.data(), r.b.size())) << c.json;
+        EXPECT_EQ(r.b, before.b) << c.json;
+        EXPECT_EQ(lastRefusal().key, c.key) << c.json;
+        EXPECT_EQ(lastRefusal().value, c.value) << c.json;
+        EXPECT_EQ(lastRefusal().least, c.least) << c.json;
+        EXPECT_EQ(lastRefusal().most, c.most) << c.json;
+    }
+    const struct {
+        const char *json;
+        size_t offset, width;
+        uint64_t bits;
+    } held[] = {
+        {R"({"Word": 65535})", 6, 2, 0xFFFF},   {R"({"Word": -1})", 6, 2, 0xFFFF},
+        {R"({"Signed": 255})", 4, 1, 0xFF},     {R"({"Signed": -128})", 4, 1, 0x80},
+        {R"({"Out": [255, -128]})", 17, 1, 0x80}, {R"({"Seg": [{"x1": 65535}]})", 44, 2, 0xFFFF},
+        {R"({"Mask": 4294967295.0})", 8, 4, 0xFFFFFFFF},
+    };
+    for (const auto &c : held) {
+        CodecRecord r;
+        clearRefusal();
+        ASSERT_TRUE(write(kCodecFields, codecJson(c.json), r.b.data(), r.b.size())) << c.json;
+        uint64_t got = 0;
+        std::memcpy(&got, r.b.data() + c.offset, c.width);
+        EXPECT_EQ(got, c.bits) << c.json;
+        EXPECT_TRUE(lastRefusal().key.empty()) << c.json;
+    }
+    // The nibbles a page packs itself are named the same way.
+    clearRefusal();
+    EXPECT_FALSE(inFieldRange("TimeMode", 16, 0, 15));
+    EXPECT_EQ(lastRefusal().key, "TimeMode");
+    EXPECT_TRUE(inFieldRange("TimeMode", 15, 0, 15));
+}
+
 TEST(ParamCodec, WritesConvertValuesAndKeepUnnamedBytes)
 {
     CodecRecord r;
     const CodecRecord before = r;
     ASSERT_TRUE(write(kCodecFields,
-                      codecJson(R"({"Size": 9, "Signed": -2, "Word": 70000, "Mask": 4294967295.0, "Level": -5,
+                      codecJson(R"({"Size": 9, "Signed": -2, "Word": 65535, "Mask": 4294967295.0, "Level": -5,
                                     "Out": [1, 2, 3, 4, 5], "Item": [{"item": 7}, null], "Grid": [[1, 2, 3]],
                                     "Name": "xy", "Ratio": 0.25, "Seg": [{"x1": -4, "y1": 3, "x2": 2, "y2": 1}],
                                     "Given": [5], "Unsigned": 255})"),
@@ -135,7 +231,7 @@ TEST(ParamCodec, WritesConvertValuesAndKeepUnnamedBytes)
     EXPECT_EQ(r.get<uint32_t>(0), before.get<uint32_t>(0)) << "read only";
     EXPECT_EQ(r.get<int8_t>(4), -2);
     EXPECT_EQ(r.b[5], before.b[5]) << "a byte no field names";
-    EXPECT_EQ(r.get<uint16_t>(6), uint16_t(70000)) << "the field keeps the low bits";
+    EXPECT_EQ(r.get<uint16_t>(6), 65535);
     EXPECT_EQ(r.get<uint32_t>(8), 0xFFFFFFFFu) << "a mask written as a real";
     EXPECT_EQ(r.get<int32_t>(12), -5);
     EXPECT_EQ(r.b[16], 1);

@@ -127,7 +127,12 @@ TEST_F(SchedulePages, AnAlarmPlanElementWithoutItsFirstLayerClearsItAndKeepsWrit
     EXPECT_EQ(sets().size(), before);
 }
 
-TEST_F(SchedulePages, EmailPlanWritesPirForBothItsKeysAndTakesTheExceptionScheduleFromTheFirstElement)
+// The exception schedule is the device's one, shown in every channel's
+// object. It was taken from the first object alone: an edit made in another
+// channel's object was dropped with success reported, and a set of no
+// objects (or a first object without it) turned it off. Bit 7 of the slot
+// bytes, which no plane shows, was cleared by every set.
+TEST_F(SchedulePages, EmailPlanWritesPirForBothItsKeysAndTakesTheExceptionScheduleWhereItWasEdited)
 {
     const QJsonObject c = startCase("schedule_email_plan");
     ASSERT_EQ(query(578, 1000), 0);
@@ -143,18 +148,21 @@ TEST_F(SchedulePages, EmailPlanWritesPirForBothItsKeysAndTakesTheExceptionSchedu
         data[0]["Pir"][d]["PirHi"] = 0;
         data[0]["VEKAlarm2"][d]["AlarmLo"] = Json::UInt(0xFFFFFFFF);
         data[0]["VEKAlarm2"][d]["AlarmHi"] = 0xFFFF;
-        data[1]["Event"][d]["EventLo"] = Json::UInt(0xFFFFFFFF); // not the first element: ignored
+        data[1]["Event"][d]["EventLo"] = Json::UInt(0xFFFFFFFF); // edited in the second channel's object
     }
     ASSERT_EQ(set(578, 2000, data), 0);
     const QJsonObject sent = sets().last().toObject();
     const QByteArray rec = bytesOf(sent["records"].toArray()[0]);
-    for (int i = 8; i < 8 + 336; ++i)
-        ASSERT_EQ(uint8_t(rec[i]) & 0xA0, 0) << "bit 5 from Pir (off) and bit 7 cleared, byte " << i;
+    const QByteArray deviceRec = bytesOf(c["elements"].toArray()[0]);
+    for (int i = 8; i < 8 + 336; ++i) {
+        ASSERT_EQ(uint8_t(rec[i]) & 0x20, 0) << "bit 5 from Pir (off), byte " << i;
+        ASSERT_EQ(uint8_t(rec[i]) & 0x80, uint8_t(deviceRec[i]) & 0x80) << "bit 7 as the device sent it, byte " << i;
+    }
     const QByteArray head = bytesOf(sent["input"]);
     ASSERT_EQ(head.size(), 1924);
     const QByteArray deviceHead = bytesOf(c["head"]);
     for (int i = 4; i < 340; ++i)
-        ASSERT_EQ(uint8_t(head[i]), uint8_t(deviceHead[i]) & 1) << "flag byte " << i;
+        ASSERT_EQ(uint8_t(head[i]), (i - 4) % 48 < 32 ? 1 : uint8_t(deviceHead[i]) & 1) << "flag byte " << i;
     EXPECT_EQ(head.mid(340), deviceHead.mid(340)) << "the kept part of the head";
 
     ASSERT_EQ(query(578, 1000), 0);
@@ -166,12 +174,27 @@ TEST_F(SchedulePages, EmailPlanWritesPirForBothItsKeysAndTakesTheExceptionSchedu
     EXPECT_EQ(set(578, 2000, R"([{"Event": {"EventLo": 1}}])"), -1) << "a plane is an array of days";
     EXPECT_EQ(sets().size(), before);
 
-    ASSERT_EQ(set(578, 2000, "[]"), 0);
-    const QJsonObject empty = sets().last().toObject();
-    const QByteArray offHead = bytesOf(empty["input"]);
-    for (int i = 4; i < 340; ++i)
-        ASSERT_EQ(int(offHead[i]), 0) << "the exception schedule turned off, byte " << i;
-    EXPECT_EQ(empty["records"].toArray().size(), 2);
+    // Objects without the schedule, or none at all, leave it as it is.
+    for (const char *text : {"[]", "[{}]", R"([{"Event": null}, {}])"}) {
+        ASSERT_EQ(set(578, 2000, text), 0) << text;
+        const QJsonObject kept = sets().last().toObject();
+        EXPECT_EQ(bytesOf(kept["input"]).mid(4), head.mid(4)) << text << ": the exception schedule as it was";
+        EXPECT_EQ(kept["records"].toArray().size(), 2);
+    }
+    // The same edit in two objects is one edit; two different edits are refused.
+    ASSERT_EQ(query(578, 1000), 0);
+    data = answer;
+    data[0]["Event"][0]["EventHi"] = 1;
+    data[1]["Event"][0]["EventHi"] = 1;
+    ASSERT_EQ(set(578, 2000, data), 0);
+    EXPECT_EQ(uint8_t(bytesOf(sets().last().toObject()["input"])[4 + 32]), 1) << "Sunday slot 32";
+    ASSERT_EQ(query(578, 1000), 0);
+    data = answer;
+    data[0]["Event"][1]["EventHi"] = 1;
+    data[1]["Event"][2]["EventHi"] = 1;
+    const int beforeBoth = sets().size();
+    EXPECT_EQ(set(578, 2000, data), -1);
+    EXPECT_EQ(sets().size(), beforeBoth);
 }
 
 TEST_F(SchedulePages, ADeviceWithoutRecordsOrPresetTableAnswersEmptyListsAndZeros)
@@ -191,7 +214,7 @@ TEST_F(SchedulePages, ADeviceWithoutRecordsOrPresetTableAnswersEmptyListsAndZero
     }
 }
 
-TEST_F(SchedulePages, PtzLinkageSendsOnlyTheChannelRecordsAndStoresLowBytes)
+TEST_F(SchedulePages, PtzLinkageSendsOnlyTheChannelRecordsAndRefusesWhatAByteCannotHold)
 {
     const QJsonObject c = startCase("schedule_alarm_ptz");
     ASSERT_EQ(query(814, 1000), 0);
@@ -199,7 +222,11 @@ TEST_F(SchedulePages, PtzLinkageSendsOnlyTheChannelRecordsAndStoresLowBytes)
     EXPECT_EQ(answer["NoChData"][1][254].asUInt(), uint8_t(presets[8 + 256 + 254]));
     EXPECT_EQ(answer["NoChData"][255][255].asUInt(), uint8_t(presets[8 + 256 * 255 + 255]));
     Json::Value data = answer["AllChData"];
-    data[0]["ChnSwitch"] = 257;              // low 8 bits: 1
+    data[0]["ChnSwitch"] = 257;
+    const int setsBefore = sets().size();
+    EXPECT_EQ(set(814, 2000, data), -1) << "a byte cannot hold 257: it went out as 1";
+    EXPECT_EQ(sets().size(), setsBefore) << "nothing is sent";
+    data[0]["ChnSwitch"] = 1;
     data[0]["AlarmLinkPtzEnable"] = Json::Value(Json::arrayValue); // missing entries write 0
     data[0]["AlarmLinkPtzEnable"].append(1);
     ASSERT_EQ(set(814, 2000, data), 0);

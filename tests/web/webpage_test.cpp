@@ -437,6 +437,39 @@ TEST_F(WebPage, SettingsTheDeviceFailsOrAnswersLateSaySo)
     configure({});
 }
 
+// A number the device's field cannot hold was saved as its low bits with
+// "Saved ...": a record delay of 300 s reached the device as 44 s. The page
+// now says which value was refused, and the device keeps its settings.
+TEST_F(WebPage, AValueTheDeviceCannotHoldIsNamedAndNothingIsSent)
+{
+    ASSERT_TRUE(startDevice(2, QJsonObject{{"param_golden", QJsonArray{"motion_motion"}}}));
+    ASSERT_TRUE(openPage()) << js.join("\n").toStdString();
+    const auto result = [&] { return js_("document.getElementById('presult').textContent").toString().toStdString(); };
+    js_("zez.show('params'); var s = document.getElementById('pageid'); s.value = '516';"
+        " s.dispatchEvent(new Event('change'));");
+    ASSERT_TRUE(sawJs("param read 516 ok")) << js.join("\n").toStdString();
+    const QString input = "document.querySelector('#pform input[aria-label=\"Record delay time 1\"]')";
+    ASSERT_EQ(js_(input + " !== null").toBool(), true) << js_("document.getElementById('pform').innerHTML").toString().toStdString();
+    const int setsBefore = sim.command("sdk", "stats")["record_sets"].toArray().size();
+    js.clear();
+    js_(input + ".value = '300'; " + input + ".dispatchEvent(new Event('input')); zez.click('pset');");
+    ASSERT_TRUE(sawJs("param set 516 result")) << js.join("\n").toStdString();
+    EXPECT_EQ(result(), "Could not save the motion detection settings: Record delay time takes 0 to 255, not 300. "
+                        "Nothing was sent to the device.");
+    EXPECT_EQ(js_("document.getElementById('presult').className").toString().toStdString(), "result bad");
+    EXPECT_EQ(sim.command("sdk", "stats")["record_sets"].toArray().size(), setsBefore);
+    shot("web_settings_value_refused");
+    // A value the field holds is saved as before.
+    js.clear();
+    js_(input + ".value = '200'; " + input + ".dispatchEvent(new Event('input')); zez.click('pset');");
+    ASSERT_TRUE(sawJs("param set 516 result 1")) << js.join("\n").toStdString();
+    EXPECT_EQ(result(), "Saved the motion detection settings.");
+    const QJsonArray sets = sim.command("sdk", "stats")["record_sets"].toArray();
+    ASSERT_EQ(sets.size(), setsBefore + 1);
+    const QByteArray first = QByteArray::fromHex(sets.last().toObject()["records"].toArray()[0].toString().toLatin1());
+    EXPECT_EQ(uint8_t(first[16]), 200);
+}
+
 TEST_F(WebPage, BridgeMessagesAndStates)
 {
     ASSERT_TRUE(startDevice(2));
@@ -751,6 +784,79 @@ TEST_F(WebPage, WithoutLivePicturesThePlaceholderRepeatsEveryHalfSecond)
     EXPECT_LE(got.count("Content-Type: image/jpeg") - parts, 3);
     page.reset();
     sim.command("sdk", "release_streams");
+}
+
+// The recorder's cameras upgraded from its web page: each file type reaches
+// the device as its kind, with the cameras chosen; no camera chosen upgrades
+// none and says so at once.
+TEST_F(WebPage, CameraUpgradesReachTheChosenCamerasOnly)
+{
+    ASSERT_TRUE(startDevice(4));
+    ASSERT_TRUE(openPage()) << js.join("\n").toStdString();
+    const QString firmware = dir.write("fw.bin", QByteArray(70000, '\x5a'));
+    answers[1] = firmware;
+    page->bridge()->context()->recvJsonData(R"({"msgID": 36, "SubType": 37, "Data": {"FilePath": "*.bin"}})");
+    ASSERT_TRUE(sent.last().contains(firmware)) << sent.last().toStdString();
+    struct Case {
+        const char *what;
+        int fileType;
+        int mask;
+        QJsonArray maskEx;
+        int kind; // 0: nothing reaches the device
+        QJsonArray cameras;
+        const char *answer;
+    };
+    const Case cases[] = {
+        {"OEM cameras", 4, 0x2, {}, 4, {1}, R"({"Code":3,"status":"do in callback"})"},
+        {"the maker's cameras", 5, 0x5, QJsonArray{0, 1}, 5, {0, 2, 32}, R"({"Code":3,"status":"do in callback"})"},
+        {"OEM cameras, none chosen", 4, 0, {}, 0, {}, R"({"Code":3,"status":"no camera chosen"})"},
+        {"the maker's cameras, none chosen", 5, 0, QJsonArray{0, 0}, 0, {}, R"({"Code":3,"status":"no camera chosen"})"},
+        {"the recorder itself", 0, 0, {}, 3, {}, R"({"Code":3,"status":"do in callback"})"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const int before = sim.command("sdk", "stats")["upgrades"].toArray().size();
+        const int heard = sent.size();
+        const QJsonObject ask{{"msgID", 36}, {"SubType", 38},
+                              {"Data", QJsonObject{{"FilePath", firmware}, {"Filetype", c.fileType},
+                                                   {"Channelmask", c.mask}, {"Channelmask_EX", c.maskEx}}}};
+        page->bridge()->context()->recvJsonData(QString::fromUtf8(QJsonDocument(ask).toJson(QJsonDocument::Compact)));
+        ASSERT_GT(sent.size(), heard);
+        EXPECT_EQ(QJsonDocument::fromJson(sent.at(heard).toUtf8()).object().value("Data").toObject(),
+                  QJsonDocument::fromJson(c.answer).object());
+        if (!c.kind) {
+            EXPECT_EQ(sim.command("sdk", "stats")["upgrades"].toArray().size(), before);
+            continue;
+        }
+        ASSERT_TRUE(yd::test::waitUntil([&] {
+            return sim.command("sdk", "stats")["upgrades"].toArray().size() == before + 1;
+        })) << "the upgrade never reached the device";
+        const QJsonObject up = sim.command("sdk", "stats")["upgrades"].toArray().last().toObject();
+        EXPECT_EQ(up.value("kind").toInt(), c.kind);
+        EXPECT_EQ(up.value("channels").toArray(), c.cameras);
+        // Its end reaches the page before the next case starts another.
+        ASSERT_TRUE(yd::test::waitUntil([&] {
+            for (int i = heard; i < sent.size(); ++i)
+                if (sent.at(i).contains(R"("status":"upgrade ok")"))
+                    return true;
+            return false;
+        }));
+        if (!c.cameras.isEmpty()) {
+            int camerasDone = 0;
+            for (int i = heard; i < sent.size(); ++i)
+                camerasDone += sent.at(i).contains(R"("status":"ipc upgrade success")");
+            EXPECT_EQ(camerasDone, c.cameras.size());
+        }
+    }
+    // A start the device refuses (its link just dropped) answers a failure,
+    // not a wait for progress that never comes.
+    sim.command("sdk", "kick");
+    const int heard = sent.size();
+    page->bridge()->context()->recvJsonData(
+        QString(R"({"msgID": 36, "SubType": 38, "Data": {"FilePath": "%1", "Filetype": 0}})").arg(firmware));
+    ASSERT_GT(sent.size(), heard);
+    const QJsonObject refused{{"Code", 3}};
+    EXPECT_EQ(QJsonDocument::fromJson(sent.at(heard).toUtf8()).object().value("Data").toObject(), refused);
 }
 
 TEST_F(WebPage, UpgradeFilesAndExcelThroughTheOperatorsChoices)

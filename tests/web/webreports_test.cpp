@@ -345,7 +345,7 @@ TEST(WebReports, UpgradeRequestTexts)
     EXPECT_EQ(webui::upgradeChannels(5, {}), "0 2");
     EXPECT_EQ(webui::upgradeChannels(5, QJsonArray{0, 1}), "0 2 32");
     EXPECT_EQ(webui::upgradeChannels(0, QJsonArray{0xff, 0, double(0x80000000u)}), "95");
-    EXPECT_EQ(webui::upgradeChannels(0, {}), "0");
+    EXPECT_EQ(webui::upgradeChannels(0, {}), "") << "no camera chosen is no channel, not channel 0";
     // The page's numbers are read as 32-bit words: one that is none (negative,
     // too large, not a number) selects nothing, and the other words still count.
     struct Word {
@@ -355,12 +355,12 @@ TEST(WebReports, UpgradeRequestTexts)
         const char *channels;
     };
     const Word words[] = {
-        {"negative extra word", 0, QJsonArray{0, -3}, "0"},
+        {"negative extra word", 0, QJsonArray{0, -3}, ""},
         {"negative mask", -1, QJsonArray{0, 1}, "32"},
-        {"mask past 32 bits", 1e19, {}, "0"},
+        {"mask past 32 bits", 1e19, {}, ""},
         {"extra word past 32 bits", 4, QJsonArray{0, 4294967296.0, 2}, "2 65"},
         {"fraction cut off", 2.5, {}, "1"},
-        {"text", "5", {}, "0"},
+        {"text", "5", {}, ""},
     };
     for (const Word &w : words)
         EXPECT_EQ(webui::upgradeChannels(w.mask, w.maskEx), w.channels) << w.what;

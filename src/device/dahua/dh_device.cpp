@@ -35,8 +35,10 @@ void on_reconnect(int64_t login, const char *, int32_t, int64_t)
     ydw::print_message("===============reconnect_callback_fun:%lld\n", static_cast<long long>(login));
     std::lock_guard<std::recursive_mutex> g(sdk().lock);
     auto it = sdk().registry.find(login);
-    if (it != sdk().registry.end())
+    if (it != sdk().registry.end()) {
         it->second->report_status(dh_login_status(0));
+        it->second->recheck_channel_states();
+    }
 }
 
 int on_message(int32_t event, int64_t login, const char *data, uint32_t length, const char *, int32_t, int64_t)
@@ -144,14 +146,13 @@ bool speed_steps(const std::string &operation, int &steps)
 
 int64_t to_utc_microseconds(const dhnet_time &t)
 {
-    const QDateTime d(QDate(t.year, t.month, t.day), QTime(t.hour, t.minute, t.second), Qt::UTC);
-    return d.toSecsSinceEpoch() * 1000000 - 500000;
+    return deviceClockSeconds(deviceClock(QDate(t.year, t.month, t.day), QTime(t.hour, t.minute, t.second))) * 1000000 -
+           500000;
 }
 
 std::string from_utc_microseconds(uint64_t us)
 {
-    const QDateTime d = QDateTime::fromSecsSinceEpoch(qint64((us + 500000) / 1000000), Qt::UTC);
-    return formatDateTime(d, "yyyy-MM-dd hh:mm:ss").toStdString();
+    return formatDateTime(deviceClockFromMicroseconds(us), "yyyy-MM-dd hh:mm:ss").toStdString();
 }
 
 // ---- the device -------------------------------------------------------------------
@@ -246,6 +247,33 @@ void dh_device::report_channel_states()
         Json::Value msg(Json::objectValue);
         msg["channel status"] = list;
         message("YdSDKChannelStatusEx", write_styled(msg).c_str(), user);
+    }
+}
+
+void dh_device::recheck_channel_states()
+{
+    std::lock_guard<std::mutex> g(recheck_lock);
+    if (recheck_running) {
+        recheck_again = true;
+        return;
+    }
+    if (recheck_thread.joinable())
+        recheck_thread.join(); // past its last use of the lock: it has ended or is ending
+    recheck_running = true;
+    try {
+        recheck_thread = std::thread([this] {
+            for (;;) {
+                report_channel_states();
+                std::lock_guard<std::mutex> l(recheck_lock);
+                if (!recheck_again) {
+                    recheck_running = false;
+                    return;
+                }
+                recheck_again = false;
+            }
+        });
+    } catch (const std::system_error &) {
+        recheck_running = false; // the states stay as they were
     }
 }
 
@@ -348,6 +376,16 @@ int dh_device::stop_connection()
         std::lock_guard<std::recursive_mutex> g(sdk().lock);
         sdk().registry.erase(login_handle);
     }
+    // Out of the registry: no reconnection starts another read. The one
+    // under way uses the login, so it ends before the logout.
+    std::thread recheck;
+    {
+        std::lock_guard<std::mutex> g(recheck_lock);
+        recheck = std::move(recheck_thread);
+        recheck_again = false;
+    }
+    if (recheck.joinable())
+        recheck.join();
     int result = -1;
     const int64_t handle = login_handle;
     if (handle) {

@@ -18,6 +18,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace ydh {
 
@@ -100,12 +101,21 @@ struct dh_device {
     std::string password;
     std::thread login_thread;
     alarm_table alarms{};
+    // The channel states read again after a reconnection, on a thread of
+    // their own: cameras may have come or gone while the device was away.
+    std::mutex recheck_lock;
+    std::thread recheck_thread;
+    bool recheck_running = false; // under recheck_lock
+    bool recheck_again = false;   // under recheck_lock: a reconnection came meanwhile
 
     ~dh_device();
     int start_connection(const connection_request &request);
     int stop_connection();
     void login();
     void report_channel_states();
+    // Reads the channel states again, outside the SDK's callback (which
+    // holds sdk().lock: the read waits up to seconds for the device).
+    void recheck_channel_states();
     // Under sdk().lock.
     void report_status(const char *text);
     void on_alarm_message(int32_t event, const char *data, uint32_t length);
@@ -152,6 +162,10 @@ struct dh_search_request {
     bool stream_ok = true;
     int32_t stream_mode = 0;
     int channel = 0;
+    // Every channel of a "channel" text of several numbers ("1 3 5", the
+    // event page's month search), in the order given, each once; the
+    // single channel otherwise. A day search takes `channel` alone.
+    std::vector<int> channels;
     bool month_ok = false;
     int year = 0;
     int month = 0;

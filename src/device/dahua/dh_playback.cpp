@@ -3,9 +3,12 @@
 // and downloads; a playback plays by time or a found file into a window.
 
 #include "dh_device.h"
+#include "date_text.h"
 #include "playback.h"
 #include "vendor_record_index.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +20,8 @@ namespace {
 
 // Fetches of one search by day: no more than the records it keeps.
 constexpr int kRecordCap = 1024;
+// Channels one month search reads: a device has no more.
+constexpr int kMaxMonthChannels = kMaxReportedChannels;
 
 class dh_search_record : public dh_base_instance {
 public:
@@ -39,12 +44,24 @@ public:
                 return -1;
             if (!dhnet_set_device_mode(login, DHNET_MODE_RECORD_STREAM, &stream_mode))
                 return -1;
+            // The days of every channel asked for: a calendar over several
+            // channels marks a day when any of them recorded on it. Only
+            // when no channel answers is the search refused.
             const dhnet_time when{request.year, request.month, 0, 0, 0, 0};
-            uint8_t status[96] = {0};
-            if (!dhnet_query_record_status(login, channel, 0, &when, nullptr, status, 3000))
+            bool answered = false;
+            uint8_t days[31] = {0};
+            for (int ch : request.channels) {
+                uint8_t status[96] = {0};
+                if (!dhnet_query_record_status(login, ch, 0, &when, nullptr, status, 3000))
+                    continue;
+                answered = true;
+                for (int day = 0; day < 31; ++day)
+                    days[day] |= status[day];
+            }
+            if (!answered)
                 return -1;
             for (int day = 1; day <= 31; ++day) {
-                if (!status[day - 1])
+                if (!days[day - 1])
                     continue;
                 Json::Value r(Json::objectValue);
                 r["day"] = day;
@@ -125,10 +142,21 @@ int read_search_request(const char *json, dh_search_request &out)
     else if (stream == "mobile stream")
         out.stream_ok = false;
     const Json::Value &ch = v["channel"];
-    if (ch.isString())
-        ydw::scan_ints(ch.asString(), "", &out.channel, 1);
-    else
+    if (ch.isString()) {
+        const std::string text = ch.asString();
+        ydw::scan_ints(text, "", &out.channel, 1);
+        std::vector<int> numbers(kMaxMonthChannels);
+        const int n = ydw::scan_ints(text, std::string(kMaxMonthChannels, ' ').c_str(), numbers.data(),
+                                     kMaxMonthChannels);
+        for (int i = 0; i < n; ++i)
+            if (std::find(out.channels.begin(), out.channels.end(), numbers[size_t(i)]) == out.channels.end())
+                out.channels.push_back(numbers[size_t(i)]);
+        if (out.channels.empty())
+            out.channels.push_back(out.channel);
+    } else {
         out.channel = as_int(ch);
+        out.channels.push_back(out.channel);
+    }
     int ym[2] = {};
     out.month_ok = ydw::scan_ints(as_text(v["time"]), "-", ym, 2) == 2;
     out.year = ym[0];
@@ -153,6 +181,13 @@ std::string found_record_row(const dhnet_record_file &rec, uint32_t index)
 }
 
 namespace {
+
+// Seconds of a device wall-clock date-time on one count (differences only).
+int64_t wall_seconds(const dhnet_time &w)
+{
+    return int64_t(deviceClockSeconds(
+        DeviceClockFields{int(w.year), int(w.month), int(w.day), int(w.hour), int(w.minute), int(w.second)}));
+}
 
 class dh_remote_playback : public dh_base_instance {
 public:
@@ -207,9 +242,11 @@ public:
             return -3;
         dhnet_time t{};
         if (!read_time(as_text(v["curDateTime"]), t))
-            t = dhnet_time{};
-        const int offset = ((t.hour - start_time.hour) * 60 + t.minute - start_time.minute) * 60 + t.second -
-                           start_time.second;
+            return -1;
+        // Whole date-times: a range across midnight (23:57 to 00:02) seeks
+        // forward to 00:01, not a day back. A time before the start plays
+        // from the start.
+        const int64_t offset = std::clamp<int64_t>(wall_seconds(t) - wall_seconds(start_time), 0, UINT32_MAX);
         return dhnet_seek_playback(handle, uint32_t(offset), 0) ? 0 : -1;
     }
 
@@ -223,7 +260,16 @@ public:
         const std::string op = as_text(v["operation type"]);
         if (op == mode)
             return 0;
-        mode = op;
+        // Only what the device took is remembered: after a refusal the same
+        // choice is tried again instead of answered as done, and the speed
+        // the device plays at is not known.
+        const int result = apply_control(op);
+        mode = result == 0 ? op : std::string();
+        return result;
+    }
+
+    int apply_control(const std::string &op)
+    {
         int steps = 0;
         if (op == "normal")
             return dhnet_normal_playback(handle) ? 0 : -1;
@@ -303,14 +349,8 @@ public:
         dhnet_time now{}, from{}, to{};
         if (!handle || !recording || !dhnet_playback_osd_time(handle, &now, &from, &to))
             return 0;
-        std::tm t{};
-        t.tm_year = now.year - 1900;
-        t.tm_mon = now.month - 1;
-        t.tm_mday = now.day;
-        t.tm_hour = now.hour;
-        t.tm_min = now.minute;
-        t.tm_sec = now.second;
-        return int64_t(timegm(&t));
+        // The on-screen time is the device's clock.
+        return wall_seconds(now);
     }
 
     int stop() override

@@ -4,6 +4,7 @@
 #include "dh_device.h"
 
 #include <cstring>
+#include <limits>
 
 namespace ydh {
 
@@ -179,7 +180,12 @@ int dh_device::ptz_control(const char *json)
         const int stop = as_text(v["flag"]) == "stop" ? 1 : 0;
         ok = dhnet_ptz(handle, channel, command, 0, 0, 0, stop);
     } else if (type == "preset") {
-        ok = dhnet_ptz(handle, channel, preset_command(op), 0, as_int(v["index"]), 0, 0);
+        // "index" is the panel's row, from 0; the device numbers its presets
+        // from 1 (as the other backends are told, and as its own page shows).
+        const int row = as_int(v["index"]);
+        if (row < 0 || row == std::numeric_limits<int>::max())
+            return -1;
+        ok = dhnet_ptz(handle, channel, preset_command(op), 0, row + 1, 0, 0);
     } else {
         return -1;
     }

@@ -2,6 +2,7 @@
 // Hikvision devices.
 
 #include "hik_device.h"
+#include "date_text.h"
 #include "ydjson.h"
 
 #include <chrono>
@@ -34,14 +35,10 @@ bool to_local_time(const std::string &text, int64_t &out)
     hik_time t{};
     if (!read_time(text, t))
         return false;
-    std::tm tm{};
-    tm.tm_year = int(t.year) - 1900;
-    tm.tm_mon = int(t.month) - 1;
-    tm.tm_mday = int(t.day);
-    tm.tm_hour = int(t.hour);
-    tm.tm_min = int(t.minute);
-    tm.tm_sec = int(t.second);
-    out = int64_t(timegm(&tm)) * 1000000 - 500000;
+    out = int64_t(deviceClockSeconds(DeviceClockFields{int(t.year), int(t.month), int(t.day), int(t.hour),
+                                                       int(t.minute), int(t.second)})) *
+              1000000 -
+          500000;
     return true;
 }
 

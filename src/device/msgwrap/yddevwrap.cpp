@@ -5,6 +5,7 @@
 #include "device_login_mode.h"
 #include "devevents.h"
 #include "sdk_facade.h"
+#include "wrapper_context.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -203,17 +204,18 @@ void ydDevWrap::setCompletionNotifier(std::function<void()> notify)
 
 // ---- registries -----------------------------------------------------------------
 
-bool ydDevWrap::registerRequest(void *context, QObject *receiver, bool withContext)
+quint64 ydDevWrap::registerRequest(void *context, QObject *receiver, bool withContext)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
     if (withContext && m_removed.count(context)) {
         qWarning() << "ydDevWrap: a request for a removed device is refused";
-        return false;
+        return 0;
     }
     m_receivers[receiver] = true;
+    const quint64 ticket = m_nextTicket++;
     if (withContext)
-        m_contexts.emplace(context, false);
-    return true;
+        m_contexts.emplace(context, Entry{ticket, false});
+    return ticket;
 }
 
 void ydDevWrap::contextCreated(void *context)
@@ -226,49 +228,52 @@ void ydDevWrap::contextCreated(void *context)
 
 void ydDevWrap::queryParam(qint32 loginType, void *context, qint32 messageId, const QString &json, QObject *receiver)
 {
-    if (registerRequest(context, receiver, true))
-        emit postMsg(loginType, context, messageId, json, receiver);
+    if (const quint64 ticket = registerRequest(context, receiver, true))
+        emit postMsg(loginType, context, messageId, json, receiver, ticket);
 }
 
 void ydDevWrap::queryParamDirect(qint32 loginType, void *context, qint32 messageId, const QString &json,
                                  QObject *receiver, int replySize)
 {
-    if (replySize <= 0 || !registerRequest(context, receiver, true))
+    if (replySize <= 0)
+        return;
+    const quint64 ticket = registerRequest(context, receiver, true);
+    if (!ticket)
         return;
     const QByteArray request = json.toUtf8();
     // A thread the pool keeps takes the query under Qt's own lock, unseen by
     // the thread sanitizer: it is handed over as such.
-    zez::startOnPool([this, loginType, context, messageId, request, receiver, replySize] {
+    zez::startOnPool([this, loginType, context, messageId, request, receiver, replySize, ticket] {
         // The device may have gone while the query waited for its thread.
-        if (!beginContextRequest(context))
+        if (!beginContextRequest(context, ticket))
             return;
         std::vector<char> reply(size_t(replySize), 0);
         const int result = sdk_query_param(loginType, context, request.constData(), reply.data(), replySize);
         postToReceiver(receiver, makeEvent(ydParamQueryResult, messageId, result, reply.data(), replySize));
-        finishContextRequest(context);
+        finishContextRequest(context, ticket);
     }, m_direct);
 }
 
 void ydDevWrap::setParam(qint32 loginType, void *context, qint32 messageId, const QString &header, const QString &data,
                          QObject *receiver)
 {
-    if (registerRequest(context, receiver, true))
-        emit postSetMsg(loginType, context, messageId, header, data, receiver);
+    if (const quint64 ticket = registerRequest(context, receiver, true))
+        emit postSetMsg(loginType, context, messageId, header, data, receiver, ticket);
 }
 
 void ydDevWrap::querySimpleParam(qint32 loginType, void *context, qint32 mainCmd, qint32 subCmd, QObject *receiver)
 {
-    if (registerRequest(context, receiver, true))
-        emit postSimpleMsg(loginType, context, mainCmd, subCmd, receiver);
+    if (const quint64 ticket = registerRequest(context, receiver, true))
+        emit postSimpleMsg(loginType, context, mainCmd, subCmd, receiver, ticket);
 }
 
 void ydDevWrap::setSimpleParam(qint32 loginType, void *context, qint32 mainCmd, qint32 subCmd, const void *data,
                                int length, QObject *receiver)
 {
-    if (registerRequest(context, receiver, true))
+    if (const quint64 ticket = registerRequest(context, receiver, true))
         emit postSetSimpleMsg(loginType, context, mainCmd, subCmd,
                               data && length > 0 ? QByteArray(static_cast<const char *>(data), length) : QByteArray(),
-                              receiver);
+                              receiver, ticket);
 }
 
 void ydDevWrap::queryTempParam(void *context, qint32 mainCmd, qint32 subCmd, void *reply, int replySize, int messageId,
@@ -303,7 +308,7 @@ bool ydDevWrap::isContextRegistered(void *context)
     std::unique_lock<std::mutex> lock(m_mutex);
     auto range = m_contexts.equal_range(context);
     for (auto it = range.first; it != range.second; ++it)
-        if (it->second)
+        if (it->second.running)
             return true;
     return false;
 }
@@ -314,13 +319,25 @@ bool ydDevWrap::hasContext(void *context)
     return m_contexts.count(context) != 0;
 }
 
-bool ydDevWrap::beginContextRequest(void *context)
+bool ydDevWrap::hasRequest(void *context, quint64 ticket)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
     auto range = m_contexts.equal_range(context);
     for (auto it = range.first; it != range.second; ++it)
-        if (!it->second) {
-            it->second = true;
+        if (it->second.ticket == ticket)
+            return true;
+    return false;
+}
+
+bool ydDevWrap::beginContextRequest(void *context, quint64 ticket)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    auto range = m_contexts.equal_range(context);
+    for (auto it = range.first; it != range.second; ++it)
+        if (it->second.ticket == ticket) {
+            if (it->second.running)
+                return false;
+            it->second.running = true;
             ++m_running[context];
             return true;
         }
@@ -335,12 +352,12 @@ void ydDevWrap::waitContextIdle(void *context)
     m_idle.wait(lock, [&] { return !m_running.count(context); });
 }
 
-void ydDevWrap::finishContextRequest(void *context)
+void ydDevWrap::finishContextRequest(void *context, quint64 ticket)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
     auto range = m_contexts.equal_range(context);
     for (auto it = range.first; it != range.second; ++it)
-        if (it->second) {
+        if (it->second.ticket == ticket) {
             m_contexts.erase(it);
             break;
         }
@@ -379,13 +396,14 @@ bool ydDevWrap::postToReceiver(QObject *receiver, QEvent *event)
 
 // ---- worker slots -------------------------------------------------------------------
 
-void ydMsgWrap::recvMsg(qint32 loginType, void *context, qint32 messageId, QString json, QObject *receiver)
+void ydMsgWrap::recvMsg(qint32 loginType, void *context, qint32 messageId, QString json, QObject *receiver,
+                        quint64 ticket)
 {
     ydDevWrap *wrap = ydDevWrap::instance();
-    if (!wrap || !wrap->hasContext(context))
+    if (!wrap || !wrap->hasRequest(context, ticket))
         return;
     std::vector<char> reply(size_t(kReplySize), 0);
-    if (!wrap->beginContextRequest(context)) // removed since the check
+    if (!wrap->beginContextRequest(context, ticket)) // removed since the check
         return;
     const QByteArray request = json.toUtf8();
     const int result = sdk_query_param(loginType, context, request.constData(), reply.data(), kReplySize);
@@ -395,31 +413,37 @@ void ydMsgWrap::recvMsg(qint32 loginType, void *context, qint32 messageId, QStri
         qDebug() << "ydMsgWrap::recvMsg" << "msgID:" << messageId;
         wrap->postToReceiver(receiver, ydDevWrap::makeEvent(ydParamQueryResult, messageId, result, reply.data(), kReplySize));
     }
-    wrap->finishContextRequest(context);
+    wrap->finishContextRequest(context, ticket);
 }
 
 void ydMsgWrap::recvSetMsg(qint32 loginType, void *context, qint32 messageId, QString header, QString data,
-                           QObject *receiver)
+                           QObject *receiver, quint64 ticket)
 {
     ydDevWrap *wrap = ydDevWrap::instance();
-    if (!wrap || !wrap->hasContext(context))
+    if (!wrap || !wrap->hasRequest(context, ticket))
         return;
-    if (!wrap->beginContextRequest(context)) // removed since the check
+    if (!wrap->beginContextRequest(context, ticket)) // removed since the check
         return;
     const QByteArray h = header.toUtf8();
     const QByteArray d = data.toUtf8();
+    ydw::take_set_refusal();
     const int result = sdk_set_param(loginType, context, h.constData(), d.constData());
+    // A refused value comes with the result, so the caller can name it.
+    const std::string refused = ydw::take_set_refusal();
     if (receiver)
-        wrap->postToReceiver(receiver, ydDevWrap::makeEvent(ydParamSetResult, messageId, result, nullptr, 0));
-    wrap->finishContextRequest(context);
+        wrap->postToReceiver(receiver, ydDevWrap::makeEvent(ydParamSetResult, messageId, result,
+                                                            refused.empty() ? nullptr : refused.c_str(),
+                                                            int(refused.size()) + 1));
+    wrap->finishContextRequest(context, ticket);
 }
 
-void ydMsgWrap::recvSimpleMsg(qint32 loginType, void *context, qint32 mainCmd, qint32 subCmd, QObject *receiver)
+void ydMsgWrap::recvSimpleMsg(qint32 loginType, void *context, qint32 mainCmd, qint32 subCmd, QObject *receiver,
+                              quint64 ticket)
 {
     ydDevWrap *wrap = ydDevWrap::instance();
-    if (!wrap || !wrap->hasContext(context))
+    if (!wrap || !wrap->hasRequest(context, ticket))
         return;
-    if (!wrap->beginContextRequest(context)) // removed since the check
+    if (!wrap->beginContextRequest(context, ticket)) // removed since the check
         return;
     simple_cmd_record cmd{};
     cmd.main_cmd = mainCmd == 0 ? 890 : mainCmd;
@@ -427,16 +451,16 @@ void ydMsgWrap::recvSimpleMsg(qint32 loginType, void *context, qint32 mainCmd, q
     const int result = sdk_send_simple_cmd(loginType, context, &cmd);
     if (receiver)
         wrap->postToReceiver(receiver, ydDevWrap::makeEvent(ydParamSimpleResult, subCmd, result, nullptr, 0));
-    wrap->finishContextRequest(context);
+    wrap->finishContextRequest(context, ticket);
 }
 
 void ydMsgWrap::recvSetSimpleMsg(qint32 loginType, void *context, qint32 mainCmd, qint32 subCmd, QByteArray data,
-                                 QObject *receiver)
+                                 QObject *receiver, quint64 ticket)
 {
     ydDevWrap *wrap = ydDevWrap::instance();
-    if (!wrap || !wrap->hasContext(context))
+    if (!wrap || !wrap->hasRequest(context, ticket))
         return;
-    if (!wrap->beginContextRequest(context)) // removed since the check
+    if (!wrap->beginContextRequest(context, ticket)) // removed since the check
         return;
     simple_cmd_record cmd{};
     cmd.main_cmd = mainCmd;
@@ -447,7 +471,7 @@ void ydMsgWrap::recvSetSimpleMsg(qint32 loginType, void *context, qint32 mainCmd
     if (receiver)
         wrap->postToReceiver(receiver, ydDevWrap::makeEvent(ydParamSimpleResult, subCmd, result, data.constData(),
                                                             int(data.size())));
-    wrap->finishContextRequest(context);
+    wrap->finishContextRequest(context, ticket);
 }
 
 void ydMsgWrap::recvQueryTemp(void *context, qint32 mainCmd, qint32 subCmd, void *reply, int replySize, int messageId,

@@ -31,11 +31,14 @@ enum ydParamEventType {
 class ydMsgWrap : public QObject {
     Q_OBJECT
 public slots:
-    void recvMsg(qint32 loginType, void *context, qint32 messageId, QString json, QObject *receiver);
-    void recvSetMsg(qint32 loginType, void *context, qint32 messageId, QString header, QString data, QObject *receiver);
-    void recvSimpleMsg(qint32 loginType, void *context, qint32 mainCmd, qint32 subCmd, QObject *receiver);
+    // `ticket` names the queued request (see ydDevWrap::registerRequest).
+    void recvMsg(qint32 loginType, void *context, qint32 messageId, QString json, QObject *receiver, quint64 ticket);
+    void recvSetMsg(qint32 loginType, void *context, qint32 messageId, QString header, QString data, QObject *receiver,
+                    quint64 ticket);
+    void recvSimpleMsg(qint32 loginType, void *context, qint32 mainCmd, qint32 subCmd, QObject *receiver,
+                       quint64 ticket);
     void recvSetSimpleMsg(qint32 loginType, void *context, qint32 mainCmd, qint32 subCmd, QByteArray data,
-                          QObject *receiver);
+                          QObject *receiver, quint64 ticket);
     void recvQueryTemp(void *context, qint32 mainCmd, qint32 subCmd, void *reply, int replySize, int messageId,
                        QObject *receiver, void *data, int length);
 };
@@ -70,18 +73,28 @@ public:
                         QObject *receiver, void *data, int length);
 
     void removeReceiver(QObject *receiver);
-    // Drops the context's entries and refuses its later requests: a page may
-    // still hold the pointer of a device already on its way out. The refusal
-    // ends when a new context is made at the same address.
+    // Drops the context's entries, so that its queued requests never run,
+    // and refuses its later requests: a page may still hold the pointer of a
+    // device already on its way out. The refusal ends when a new context is
+    // made at the same address.
     void removeContext(void *context);
+    // A device context was made at `context` (the facade tells every new
+    // one): a new device, whose requests are served again. Requests queued
+    // for an earlier device at that address stay dropped: each request is
+    // known by its ticket, never by the address alone.
+    static void contextCreated(void *context);
     bool isContextRemoved(void *context);
     bool isContextRegistered(void *context);
 
+    // Any entry of the context, queued or running.
     bool hasContext(void *context);
-    // Starts the context's first queued request; false when none is left
-    // (the device was removed meanwhile: the request must not run).
-    bool beginContextRequest(void *context);
-    void finishContextRequest(void *context);
+    // The request `ticket` of the context is still queued or running.
+    bool hasRequest(void *context, quint64 ticket);
+    // Starts the queued request `ticket`; false when its entry is gone (the
+    // device was removed meanwhile: the request must not run, even when a
+    // new device has been made at the same address since).
+    bool beginContextRequest(void *context, quint64 ticket);
+    void finishContextRequest(void *context, quint64 ticket);
     // Returns once no request of the context is running. removeContext drops
     // a running request's entry but the request still uses the context, so
     // whoever destroys the context waits here first. Returns at once on the
@@ -107,22 +120,27 @@ public:
     ~ydDevWrap() override;
 
 signals:
-    void postMsg(qint32, void *, qint32, QString, QObject *);
-    void postSetMsg(qint32, void *, qint32, QString, QString, QObject *);
-    void postSimpleMsg(qint32, void *, qint32, qint32, QObject *);
-    void postSetSimpleMsg(qint32, void *, qint32, qint32, QByteArray, QObject *);
+    void postMsg(qint32, void *, qint32, QString, QObject *, quint64);
+    void postSetMsg(qint32, void *, qint32, QString, QString, QObject *, quint64);
+    void postSimpleMsg(qint32, void *, qint32, qint32, QObject *, quint64);
+    void postSetSimpleMsg(qint32, void *, qint32, qint32, QByteArray, QObject *, quint64);
     void postQueryTemp(void *, qint32, qint32, void *, int, int, QObject *, void *, int);
 
 private:
     ydDevWrap();
-    // False (nothing queued) for a removed context.
-    bool registerRequest(void *context, QObject *receiver, bool withContext);
-    static void contextCreated(void *context);
+    // The new request's ticket, unique for the life of the process (never
+    // 0); 0 (nothing queued) for a removed context.
+    quint64 registerRequest(void *context, QObject *receiver, bool withContext);
+    struct Entry {
+        quint64 ticket;
+        bool running;
+    };
 
     QThread *m_thread;
     QThreadPool *m_direct; // the direct queries, one at a time
     std::map<QObject *, bool> m_receivers;
-    std::multimap<void *, bool> m_contexts;
+    std::multimap<void *, Entry> m_contexts;
+    quint64 m_nextTicket = 1;
     std::map<void *, int> m_running; // requests between begin and finish
     std::set<void *> m_removed;      // removed contexts not made again since
     // Standard locks, not Qt's: a contended QMutex waits inside Qt, out of

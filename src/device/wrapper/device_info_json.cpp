@@ -241,7 +241,12 @@ std::string wrapper_connection::device_info_json()
             o[k] = json_bool(data, k);
         o["talkback"] = json_text(data, "talkback");
         o["mac_addr"] = json_text(data, "mac_addr");
-        o["device_type"] = json_text(data, "device_type");
+        // The model from the record stays unless the document names one: a
+        // document without it (or one that does not parse) would blank the
+        // model in the device list and in what is stored with the device.
+        const std::string model = json_text(data, "device_type");
+        if (!model.empty())
+            o["device_type"] = model;
         o["support_backward_play"] = json_bool(data, "support_backward_play");
         o["ZeroChFlag"] = json_bool(data, "support_zero_chn");
         for (const char *k : {"support_ftp_upgrade", "support_ftp_ipc_upgrade", "support_cloud_upgrade"})

@@ -2,6 +2,7 @@
 // file into another container by the player.
 
 #include "download.h"
+#include "search_record.h"
 #include "session_helpers.h"
 
 #include <cstdio>
@@ -102,7 +103,7 @@ void write_time(sdk_date_time &out, const std::string &text)
 } // namespace
 
 int download_record::start(const download_source_block &block, const char *json, sdk_status_callback status,
-                           void *u, bool byFile, int64_t size, const std::string &recordTypeArr)
+                           void *u, bool byFile, int64_t size, const std::string &text)
 {
     stop();
     Json::Value v;
@@ -131,6 +132,15 @@ int download_record::start(const download_source_block &block, const char *json,
         r.password = password.empty() ? nullptr : password.c_str();
         std::memcpy(r.newType, block.bytes + typesAt, sizeof r.newType);
     };
+    // The texts the SDK is pointed at live with the download: by time the
+    // record type list, by file a format-3 row's own JSON text (in the
+    // row's record at its offset 76, and as the record's extra value).
+    record_text = text;
+    download_source_block record = block;
+    if (byFile && block.layout == 3) {
+        const char *text = record_text.empty() ? nullptr : record_text.c_str();
+        std::memcpy(record.bytes + 84, &text, sizeof text);
+    }
     // Running goes up first: the SDK may report before its start returns.
     running = 1;
     if (byFile) {
@@ -140,10 +150,10 @@ int download_record::start(const download_source_block &block, const char *json,
         std::memset(&r, 0, sizeof r);
         fillShared(r);
         r.layout = block.layout;
-        r.record = block.bytes + 8;
+        r.record = record.bytes + 8;
         r.fileName = name;
         if (block.layout == 3)
-            std::memcpy(&r.extra, block.bytes + 84, 8);
+            std::memcpy(&r.extra, record.bytes + 84, 8);
         download = YdNetStartDownloadByFile(login_handle, &r);
     } else {
         YdNetDownloadTimeRecord r;
@@ -154,8 +164,8 @@ int download_record::start(const download_source_block &block, const char *json,
         write_time(r.end, ydjson::string_or(ydjson::at(v, "end time")));
         std::snprintf(r.fileName, sizeof r.fileName, "%s", fileName.c_str());
         r.size = size;
-        if (block.layout == 3 && !recordTypeArr.empty())
-            r.recordTypeArr = recordTypeArr.c_str();
+        if (block.layout == 3 && !record_text.empty())
+            r.recordTypeArr = record_text.c_str();
         download = YdNetStartDownloadByTime(login_handle, &r);
     }
     if (!download)
@@ -245,11 +255,11 @@ using namespace ydw;
 namespace {
 
 void *open_download(void *context, download_source_block &block, const char *json, sdk_status_callback status,
-                    void *user, bool byFile, int64_t size, const std::string &recordTypeArr)
+                    void *user, bool byFile, int64_t size, const std::string &text)
 {
     auto *c = static_cast<wrapper_device_context *>(context);
     auto *d = new download_record(c);
-    return keep_if_started(c, d, d->start(block, json, status, user, byFile, size, recordTypeArr));
+    return keep_if_started(c, d, d->start(block, json, status, user, byFile, size, text));
 }
 
 } // namespace
@@ -276,7 +286,11 @@ void *wrapper_download_record_file(void *context, const char *json, sdk_status_c
         return nullptr;
     if (length != size)
         return nullptr;
-    return open_download(context, block, json, status, user, true, 0, std::string());
+    // A format-3 row's JSON text comes from the copy, never from the search.
+    std::string recordText;
+    if (block.layout == 3)
+        take_record_text(rsp, recordText);
+    return open_download(context, block, json, status, user, true, 0, recordText);
 }
 
 void *wrapper_download_record_by_time(void *context, const char *json, sdk_status_callback status, void *user)

@@ -27,9 +27,10 @@ public:
     explicit download_record(wrapper_device_context *context);
     ~download_record() override;
 
-    // by time: "Size" is `size`; the record type text (layout 3) is in `recordTypeArr`.
+    // By time: "Size" is `size`, and `text` is the record type list (layout
+    // 3). By file, layout 3: `text` is the row's JSON text.
     int start(const download_source_block &block, const char *json, sdk_status_callback status, void *user,
-              bool byFile, int64_t size, const std::string &recordTypeArr);
+              bool byFile, int64_t size, const std::string &text);
     int stop() override;
 
     uint64_t login_handle = 0;
@@ -37,6 +38,7 @@ public:
     sdk_status_callback status_cb = nullptr;
     void *user = nullptr;
     int32_t channel = 0;
+    std::string record_text; // `text` of the start, which the SDK is pointed at
 
     static void on_download_status(int code, uint32_t value, int64_t reserved, void *self);
     static void on_download_text(const char *text, void *self, int64_t a, int64_t b);

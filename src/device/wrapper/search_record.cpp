@@ -119,7 +119,11 @@ std::string date_text(const sdk_date_time &t)
 struct record_copy {
     const void *device;
     int holders;
+    // A format-3 row's block holds no address of its JSON text (the SDK's
+    // text is valid only during the result callback): the copy keeps the
+    // text itself, and a download points the SDK at that.
     std::vector<unsigned char> block;
+    std::string text;
 };
 std::mutex g_copyLock; // alone; never held with a cache entry's lock
 std::map<uint64_t, record_copy> g_copies;
@@ -138,7 +142,7 @@ void forget_copy(std::map<uint64_t, record_copy>::iterator it)
     g_copies.erase(it);
 }
 
-uint64_t keep_copy(const void *device, std::vector<unsigned char> block)
+uint64_t keep_copy(const void *device, std::vector<unsigned char> block, std::string text)
 {
     std::lock_guard<std::mutex> g(g_copyLock);
     std::set<uint64_t> &mine = g_deviceCopies[device];
@@ -147,7 +151,7 @@ uint64_t keep_copy(const void *device, std::vector<unsigned char> block)
         mine.erase(mine.begin());
     }
     const uint64_t n = g_nextCopy++;
-    g_copies.emplace(n, record_copy{device, 1, std::move(block)});
+    g_copies.emplace(n, record_copy{device, 1, std::move(block), std::move(text)});
     mine.insert(n);
     return n;
 }
@@ -484,8 +488,8 @@ void search_record::deliver_day(const void *records, int count)
             m["new str record type"] = std::string(r.base.typeName, n);
             m["lock"] = r.base.lock != 0;
         }
+        std::string text;
         if (format == 3) {
-            std::string text;
             {
                 std::lock_guard<std::mutex> g(e->lock);
                 text = e->texts[size_t(i)];
@@ -500,7 +504,9 @@ void search_record::deliver_day(const void *records, int count)
         const int32_t head[2] = {channel, stream};
         std::memcpy(block.data(), head, 8);
         std::memcpy(block.data() + 8, p + size_t(i) * size, std::min<size_t>(size, result_size));
-        m["rsp"] = Json::UInt64(keep_copy(context, std::move(block)));
+        if (format == 3)
+            std::memset(block.data() + 8 + 76, 0, 8); // the SDK's text goes with the callback
+        m["rsp"] = Json::UInt64(keep_copy(context, std::move(block), std::move(text)));
         cb(write_styled(m).c_str(), user);
     }
 }
@@ -586,6 +592,24 @@ bool wrapper_take_record_copy(uint64_t number, void *out, size_t size, size_t *l
         std::memcpy(out, block.data(), std::min(size, block.size()));
     return true;
 }
+
+} // extern "C"
+
+namespace ydw {
+
+bool take_record_text(uint64_t number, std::string &text)
+{
+    std::lock_guard<std::mutex> g(g_copyLock);
+    auto it = g_copies.find(number);
+    if (it == g_copies.end())
+        return false;
+    text = it->second.text;
+    return true;
+}
+
+} // namespace ydw
+
+extern "C" {
 
 bool wrapper_share_record_copy(uint64_t number)
 {

@@ -16,6 +16,10 @@ namespace ydw {
 // (its logout or destruction).
 void release_record_copies(const void *device);
 
+// The JSON text of the format-3 row that record copy `number` holds (empty
+// for the other formats); false for a number that names no copy.
+bool take_record_text(uint64_t number, std::string &text);
+
 // What device reports can make the wrapper keep: rows taken from one result
 // list, and record copies kept for one device (the oldest goes first).
 struct record_copy_limits {

@@ -13,7 +13,9 @@ namespace ydw {
 int upgrade_kind(const std::string &t)
 {
     if (t == "normal") return 3;
-    if (t == "oem ipc") return 4;            // cameras of the OEM brand behind a recorder
+    // Cameras of the OEM brand behind a recorder: the text the device web
+    // page sends for its file type 4.
+    if (t == "tessa ipc") return 4;
     if (t == "yd ipc" || t == "zez ipc") return 5;
     if (t == "98c") return 6;
     if (t == "srp6") return 7;

@@ -166,6 +166,19 @@ void set_param_temp_entry(param_temp_entry temp)
 }
 
 namespace {
+thread_local std::string t_setRefusal;
+} // namespace
+
+void note_set_refusal(std::string why) { t_setRefusal = std::move(why); }
+
+std::string take_set_refusal()
+{
+    std::string why;
+    why.swap(t_setRefusal);
+    return why;
+}
+
+namespace {
 std::atomic<uint64_t> g_nextContextSerial{1};
 } // namespace
 

@@ -89,6 +89,12 @@ public:
 using param_query_entry = int (*)(void *context, const char *request, char *buffer, int size);
 using param_set_entry = int (*)(void *context, const char *request, const char *data);
 void set_param_entries(param_query_entry query, param_set_entry set);
+// Why the last parameter set on this thread was refused before anything
+// reached the device, as a JSON object text ({"key", "value", "min",
+// "max"}: a value its field cannot hold); empty when it was not. The set
+// entry notes it, the message worker hands it on with the result.
+void note_set_refusal(std::string why);
+std::string take_set_refusal();
 // The temporary query entry of the parameter framework (without it the
 // context asks the device itself, the same way).
 using param_temp_entry = int (*)(void *context, const temporary_param_request *request);

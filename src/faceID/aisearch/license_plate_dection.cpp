@@ -103,6 +103,8 @@ bool knownSearchReply(const QJsonObject &obj, const char *where)
 }
 } // namespace
 
+const QString License_Plate_Dection::kMsgDownloadRecords = QStringLiteral("LicensePlateDection_GetDownloadRecords_ZEZ");
+
 License_Plate_Dection::License_Plate_Dection(QWidget *parent)
     : QFrame(parent)
     , ui(new LicensePlateDectionForm)
@@ -546,7 +548,8 @@ void License_Plate_Dection::licensePlateDectionSlot(int index, QJsonObject obj, 
         else if (m_detailsOut > 0) {
             --m_detailsOut;
             AiSearchHooks::idle();
-        }
+        } else if (m_download.out)
+            recvDownloadRecords(obj, res);
         return;
     }
     if (msgId == kMsgById)
@@ -555,6 +558,8 @@ void License_Plate_Dection::licensePlateDectionSlot(int index, QJsonObject obj, 
         recvSeatchPlate(index, obj, res);
     else if (msgId == kMsgIndex)
         recvGetPlateByIndex(index, obj, res);
+    else if (msgId == kMsgDownloadRecords)
+        recvDownloadRecords(obj, res);
     else if (msgId == kMsgInfo) {
         m_detailsOut = std::max(0, m_detailsOut - 1);
         recvLicensePlateInfo(obj);

@@ -12,6 +12,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QFrame>
+#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QMap>
@@ -164,6 +165,11 @@ private:
     void clipSearched(Widget_Playback_Fisheye *clip, bool bSuccess);
     // Deletes the clip not (or not yet) shown in its dialog.
     void dropClip();
+    // The recording download of checked records: those of other pages are
+    // fetched first, a batch at a time; then the dialog opens on them all.
+    void sendDownloadBatch();
+    void recvDownloadRecords(const QJsonObject &obj, int res);
+    void finishDownloadFetch();
 
     // One record request of a page: the search and page it belongs to.
     struct RecordAsk {
@@ -217,4 +223,19 @@ private:
     static qint64 &monthStamps();
     void leaveMonthDevice();
     QMap<quintptr, MonthAsk> m_monthAsks;
+    // A recording download fetching its records: the device and search it
+    // is of, the checked ids in order, those still to ask, what came.
+    struct DownloadFetch {
+        QPointer<DeviceIteminfo> device;
+        quint64 search = 0;
+        QList<QVariant> wanted;
+        QStringList left;
+        QHash<QString, PlateSnapRecord> found;
+        bool out = false;
+    };
+    DownloadFetch m_download;
+
+public:
+    // The message id of the download's record requests.
+    static const QString kMsgDownloadRecords;
 };

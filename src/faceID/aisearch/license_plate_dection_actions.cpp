@@ -4,6 +4,7 @@
 #include "license_plate_dection.h"
 
 #include "aisearchhooks.h"
+#include "date_text.h"
 #include "deviceiteminfo.h"
 #include "dialog_base.h"
 #include "faceiteminfo.h"
@@ -30,6 +31,11 @@ namespace {
 const char kPlateActionsByIdPath[] = "/API/AI/SnapedObjects/GetById";
 const char kPlateActionsMonthPath[] = "/API/Playback/SearchMonth/Get";
 const QString kPlateActionsMsgInfo = QStringLiteral("LicensePlateDection_GetInfoById_ZEZ");
+// A failed AI request.
+constexpr int kTextRequestFailed = 1201;
+// Records asked at once for a download of checks on other pages.
+constexpr int kDownloadBatch = 50;
+constexpr int kPlateActionsBusySeconds = 35;
 constexpr int kPlateActionsTimeout = 20;
 // The clip lasts at least this long (seconds), and its recording search
 // reaches this far on either side.
@@ -99,8 +105,8 @@ QList<QJsonObject> License_Plate_Dection::downloadList(const QList<PlateSnapReco
 
 License_Plate_Dection::ClipWindow License_Plate_Dection::clipWindow(quint32 startTime, quint32 endTime)
 {
-    QDateTime start = QDateTime::fromSecsSinceEpoch(qint64(startTime), Qt::UTC);
-    QDateTime end = QDateTime::fromSecsSinceEpoch(qint64(endTime), Qt::UTC);
+    QDateTime start = deviceClockFromSeconds(qint64(startTime));
+    QDateTime end = deviceClockFromSeconds(qint64(endTime));
     const qint64 d = qint64(endTime) - qint64(startTime);
     if (d < kShortestClip) {
         const qint64 k = qint64(std::ceil(double(kShortestClip - d) / 2.0));
@@ -264,12 +270,17 @@ void License_Plate_Dection::closelpddialog()
 
 void License_Plate_Dection::OnExportRecord()
 {
-    const QList<PlateSnapRecord> checked = ui->m_pSearchWidget->getCheckedPlateList();
-    if (checked.isEmpty()) {
+    // The checks span the pages (as the picture export takes them): the
+    // download takes every checked record, not only those on show.
+    const QList<PlateSnapRecord> onPage = ui->m_pSearchWidget->getCheckedPlateList();
+    QList<QVariant> wanted = m_checkedUuids;
+    for (const PlateSnapRecord &r : onPage)
+        if (!wanted.contains(QVariant(r.uuid)))
+            wanted << QVariant(r.uuid);
+    if (wanted.isEmpty()) {
         AiSearchHooks::showToast(languageText(1122));
         return;
     }
-    const QList<QJsonObject> list = downloadList(checked);
     if (!m_pCurDev) {
         qDebug() << "License_Plate_Dection::OnExportRecord" << "Please Select a device!";
         AiSearchHooks::showToast(languageText(474));
@@ -279,7 +290,95 @@ void License_Plate_Dection::OnExportRecord()
         AiSearchHooks::showToast(languageText(1720));
         return;
     }
-    auto *content = new YdBackupFaceRecordWidget(list, m_pCurDev);
+    DownloadFetch fetch;
+    fetch.device = m_pCurDev;
+    fetch.search = m_searchSeq;
+    fetch.wanted = wanted;
+    for (const PlateSnapRecord &r : qAsConst(m_pageRecords))
+        fetch.found.insert(r.uuid, r);
+    for (const QVariant &id : qAsConst(wanted))
+        if (!fetch.found.contains(id.toString()))
+            fetch.left << id.toString();
+    m_download = fetch;
+    if (m_download.left.isEmpty()) {
+        finishDownloadFetch();
+        return;
+    }
+    // The records of the other pages are fetched first, without pictures:
+    // the download needs their times and camera only.
+    AiSearchHooks::busy(this, kPlateActionsBusySeconds);
+    sendDownloadBatch();
+}
+
+void License_Plate_Dection::sendDownloadBatch()
+{
+    QJsonArray ids;
+    while (!m_download.left.isEmpty() && ids.size() < kDownloadBatch)
+        ids << m_download.left.takeFirst();
+    if (!m_download.device || m_download.device != m_pCurDev || !m_pCurDev->m_httpObj) {
+        m_download = DownloadFetch();
+        AiSearchHooks::idle();
+        return;
+    }
+    m_download.out = true;
+    post(QLatin1String(kPlateActionsByIdPath),
+         QJsonObject{{"Engine", 1},
+                     {"MsgId", kMsgDownloadRecords},
+                     {"WithBackgroud", 0},
+                     {"WithObjectImage", 0},
+                     {"UUIds", ids}},
+         kSearchIndex);
+}
+
+void License_Plate_Dection::recvDownloadRecords(const QJsonObject &obj, int res)
+{
+    if (!m_download.out)
+        return;
+    m_download.out = false;
+    // A new search or another device since: these records are no longer the
+    // ones checked.
+    if (m_download.search != m_searchSeq || !m_download.device || m_download.device != m_pCurDev) {
+        m_download = DownloadFetch();
+        AiSearchHooks::idle();
+        return;
+    }
+    if (res != 0) {
+        // A part of the selection is unknown: no download that would leave
+        // it out without a word.
+        m_download = DownloadFetch();
+        AiSearchHooks::idle();
+        AiSearchHooks::showToast(languageText(kTextRequestFailed));
+        return;
+    }
+    const QJsonArray info = obj.value(QLatin1String("data")).toObject().value(QLatin1String("SnapedObjInfo")).toArray();
+    for (const QJsonValue &v : info) {
+        const PlateSnapRecord r = PlateSnapRecord::fromJson(v.toObject());
+        if (!r.uuid.isEmpty())
+            m_download.found.insert(r.uuid, r);
+    }
+    if (!m_download.left.isEmpty()) {
+        sendDownloadBatch();
+        return;
+    }
+    AiSearchHooks::idle();
+    finishDownloadFetch();
+}
+
+void License_Plate_Dection::finishDownloadFetch()
+{
+    const DownloadFetch fetch = m_download;
+    m_download = DownloadFetch();
+    QList<PlateSnapRecord> records;
+    for (const QVariant &id : fetch.wanted) {
+        const auto it = fetch.found.constFind(id.toString());
+        if (it != fetch.found.constEnd())
+            records << *it;
+    }
+    if (records.isEmpty() || !fetch.device) {
+        AiSearchHooks::showToast(languageText(1122));
+        return;
+    }
+    auto *content = new YdBackupFaceRecordWidget(downloadList(records), fetch.device);
     Dialog_Base dialog(content, languageText(757), this);
     dialog.setWindowModality(Qt::ApplicationModal);
     runDialog(&dialog);

@@ -19,7 +19,10 @@ ydAddLPtoGrpWidget::ydAddLPtoGrpWidget(const QMap<int, QString> &groups, QWidget
     m_pBtnOk->setObjectName(QStringLiteral("tablebtn"));
     m_pBtnCancel->setObjectName(QStringLiteral("tablebtn"));
     connect(m_pBtnOk, &QPushButton::clicked, this, [this] {
-        m_selectedGroupId = m_pComGroups->currentData().toInt();
+        // An empty box names no group: the choice stays -1 rather than
+        // the 0 of no item's data, which is no group of the device.
+        if (m_pComGroups->currentIndex() >= 0)
+            m_selectedGroupId = m_pComGroups->currentData().toInt();
         emit doneRequest(ResultType(1), nullptr);
     });
     connect(m_pBtnCancel, &QPushButton::clicked, this, [this] { emit doneRequest(ResultType(-1), nullptr); });

@@ -22,7 +22,7 @@ public:
 
     explicit ydAddLPtoGrpWidget(const QMap<int, QString> &groups, QWidget *parent = nullptr);
 
-    // The group chosen with Ok; -1 before.
+    // The group chosen with Ok; -1 before, and after Ok on an empty box.
     int selectedGroupId() const { return m_selectedGroupId; }
 
     YdXPComboBox *groupBox() const { return m_pComGroups; }

@@ -290,6 +290,8 @@ private:
     QVariant m_curPicId = -1;
     int m_totalPages = 1;
     int m_curPage = 1;
+    // The sort order the result pages were last asked in.
+    int m_sortIndex = 0;
     int m_compareTotalPages = 1;
     int m_compareCurPage = 1;
     bool m_bFaceID = true;

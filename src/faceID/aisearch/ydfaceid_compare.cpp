@@ -170,9 +170,19 @@ YdFaceIDResults *YdFaceIDCompare::results() const { return YdFaceIDResults::of(m
 
 QStringList YdFaceIDCompare::checkedKeys() const
 {
+    // Every page of the strip, not only the one on show: the strip holds
+    // one page of tiles, while each picture's check lives in its records
+    // (the strip writes it there). A picture is checked as the strip draws
+    // it, by the record it shows; a key no recorder holds a record of yet
+    // (a group member not fetched) has nothing to compare.
     QStringList keys;
-    if (YdComparePicWidget *s = strip())
-        s->getKeyList(keys, true);
+    for (const QString &key : m_tab->comparePicKeys()) {
+        const auto it = m_tab->comparePicMap().find(key);
+        if (it == m_tab->comparePicMap().end() || it->second.empty())
+            continue;
+        if (it->second.begin()->second.value(QLatin1String("bSelOnUi")).toBool(false))
+            keys << key;
+    }
     return keys;
 }
 

@@ -170,7 +170,15 @@ void YdFaceID::rebuildDevBtns(const QList<DeviceIteminfo *> &devs)
     DeviceIteminfo *next = devs.isEmpty() ? nullptr : devs.first();
     emit devBtnsRebuilt();
     const QList<YdFaceDevBtn *> row = devButtons();
-    if (previous && previous != next && !row.isEmpty()) {
+    // The event video of the device on show plays on: the switch to the
+    // first device would be refused, leaving no button selected over that
+    // device's page. The device stays current and selected instead.
+    YdFaceDevBtn *playing = previous && previous != next && videoPlaying() ? buttonOf(previous) : nullptr;
+    if (playing) {
+        for (YdFaceDevBtn *b : row)
+            b->setSelected(b == playing, true);
+        next = previous;
+    } else if (previous && previous != next && !row.isEmpty()) {
         // The first button is clicked, so that the switch loads its device.
         // The page field still shows the previous device's page: the switch
         // keeps it for that device, never for the new first one.
@@ -203,21 +211,23 @@ void YdFaceID::onSwitchDevBtn(YdFaceDevBtn *sender)
         features.clearResultGrid(f.m_pSearchPic);
     f.m_pVideo->setPlaybackInfo(nullptr, QDateTime(), QDateTime(), QByteArray());
 
-    const int shownPage = f.m_pEditPage->text().toInt();
+    // The page on show, not the field's text: a typed page the pager
+    // refused is still in the field.
     if (YdFaceDevBtn *old = buttonOf(m_pCurDev.data()))
-        m_devBtnMap.value(old)->page = shownPage > 0 ? shownPage - 1 : 0;
+        m_devBtnMap.value(old)->page = qMax(0, m_curPage - 1);
 
     const FaceDevTab *tab = m_devBtnMap.value(sender);
     m_pCurDev = tab ? tab->dev.data() : nullptr;
     DeviceIteminfo *dev = m_pCurDev.data();
     if (!dev || !dev->m_faceOperate)
         return;
-    const int page = tab->page;
     const int count = features.pagedResultCount ? features.pagedResultCount(this, dev) : 0;
     updatePageCountRsp(count);
+    // A page kept from before a new search may lie beyond its results.
+    const int page = qBound(0, tab->page, m_totalPages - 1);
     if (count > 0) {
         // The pager stands on the page it shows.
-        m_curPage = qMin(page + 1, m_totalPages);
+        m_curPage = page + 1;
         updateResultPager();
     }
     const bool sent = features.requestPage && features.requestPage(this, dev, page * kPageSize);

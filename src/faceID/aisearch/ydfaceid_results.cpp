@@ -877,8 +877,7 @@ void YdFaceIDResults::picClickRsp(const QVariant &id)
     const QJsonObject r = pageRecord(id);
     m_curPicId = id;
     const auto utc = [&r](const char *key) {
-        return QDateTime::fromSecsSinceEpoch(qint64(quint32(r.value(QLatin1String(key)).toVariant().toLongLong())),
-                                             Qt::UTC);
+        return deviceClockFromSeconds(qint64(quint32(r.value(QLatin1String(key)).toVariant().toLongLong())));
     };
     const QDateTime start = subtractSecondsSameDay(utc("StartTime"), 10);
     const QDateTime end = utc("EndTime");
@@ -886,7 +885,9 @@ void YdFaceIDResults::picClickRsp(const QVariant &id)
     m_picEndTime = end;
     ydChannelData *channel = channelOfRecord(id, humanPage());
     const int chn = r.value(QStringLiteral("Chn")).toInt() + 1;
-    const QString startText = formatDateTimeForLanguage(start, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    // The pane's time is the record's, as its tile shows it; the 10 s
+    // before it are the event video's lead-in only.
+    const QString startText = formatDateTimeForLanguage(utc("StartTime"), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     const auto decode = [&r](const char *key) {
         return QByteArray::fromBase64(r.value(QLatin1String(key)).toString().toLatin1());
     };
@@ -912,20 +913,30 @@ void YdFaceIDResults::picClickRsp(const QVariant &id)
         f.m_pFacePicWidget->setPicData(decode("FaceImage"));
     }
     m_curPicJson = r;
+    // The detail pane and the event video stay hidden until a result is
+    // clicked: from then on they show the clicked one.
+    f.m_pInfoStacked->show();
+    f.m_pVideo->show();
 }
 
-void YdFaceIDResults::ShowInfoDialog()
+void YdFaceIDResults::ShowInfoDialog(const QVariant &id)
 {
     const YdFaceID::Form &f = m_tab->form();
     DeviceIteminfo *dev = m_tab->currentDevice();
-    QJsonObject record = m_curPicJson;
+    // The details are of the tile whose button was pressed. Its click came
+    // first, but a refused click (the event video plays) leaves the record
+    // of the tile clicked before.
+    const QString wanted = idText(id);
+    QJsonObject record = wanted == idText(m_curPicId) ? m_curPicJson : pageRecord(id);
+    if (record.isEmpty())
+        return;
     FaceItemInfo *info = nullptr;
     if (f.m_pInfoStacked->currentIndex() == 1) {
         info = new FaceItemInfo(5, dev, record);
         info->showSnapInfo(false);
     } else {
         bool matched = false;
-        const QJsonObject match = m_faceSearchMap.value(dev).matchedFaces.value(idText(m_curPicId));
+        const QJsonObject match = m_faceSearchMap.value(dev).matchedFaces.value(wanted);
         if (!match.isEmpty()) {
             record.insert(QStringLiteral("Id"), match.value(QStringLiteral("Id")));
             record.insert(QStringLiteral("GrpId"), match.value(QStringLiteral("GrpId")));
@@ -996,11 +1007,43 @@ void YdFaceIDResults::exportSelectedPics()
                                                 ids.isEmpty() ? (m_tab->isFaceKind() ? 0 : 1) : kind);
 }
 
-void YdFaceIDResults::OnExportRecord()
+QList<QJsonObject> YdFaceIDResults::selectionRecords() const
 {
     QList<QJsonObject> records;
     if (YdSearchPicWidget *g = grid())
         g->getCheckedPics(records);
+    const QList<QVariant> &ids = m_tab->checkedPicIds();
+    if (ids.isEmpty())
+        return records;
+    // The selection spans every page ("all" was checked): the records of the
+    // pages not on show are the index's, which carry the event's times and
+    // camera as the page's do.
+    DeviceIteminfo *dev = m_tab->currentDevice();
+    const bool human = humanPage();
+    const QList<QJsonObject> page = human ? m_hvSearchMap.value(dev).pageRecords : m_faceSearchMap.value(dev).pageRecords;
+    const QList<QJsonObject> index =
+        human ? m_hvSearchMap.value(dev).indexRecords : m_faceSearchMap.value(dev).indexRecords;
+    QHash<QString, QJsonObject> byId;
+    for (const QList<QJsonObject> *list : {&index, &page})
+        for (const QJsonObject &r : *list)
+            if (r.contains(QLatin1String("StartTime")) && r.contains(QLatin1String("EndTime")))
+                byId.insert(idText(r.value(QStringLiteral("UUId"))), r);
+    records.clear();
+    QSet<QString> taken;
+    for (const QVariant &id : ids) {
+        const QString key = idText(id);
+        const auto it = byId.constFind(key);
+        if (it != byId.constEnd() && !taken.contains(key)) {
+            taken.insert(key);
+            records << *it;
+        }
+    }
+    return records;
+}
+
+void YdFaceIDResults::OnExportRecord()
+{
+    const QList<QJsonObject> records = selectionRecords();
     if (records.isEmpty()) {
         AiSearchHooks::showToast(languageText(1122));
         return;

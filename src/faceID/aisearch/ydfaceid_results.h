@@ -104,8 +104,12 @@ public:
 
     // ---- details, selection and export ----
     void picClickRsp(const QVariant &id);
-    void ShowInfoDialog();
+    // The detail dialog of the tile `id` names.
+    void ShowInfoDialog(const QVariant &id);
     void OnExportRecord();
+    // The records the recording download takes: the checked tiles' of the
+    // page, or every checked record of the result once "all" was checked.
+    QList<QJsonObject> selectionRecords() const;
     void exportSelectedPics();
     void onResultPicSelChanged(int state, const QJsonObject &record);
     void selectAllResults(bool checked);

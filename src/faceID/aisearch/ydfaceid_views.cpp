@@ -148,14 +148,20 @@ void YdFaceID::OnPageBtnClick()
     requestCurrentPage();
 }
 
-void YdFaceID::OnSortComboBoxChanged(int)
+void YdFaceID::OnSortComboBoxChanged(int index)
 {
     if (m_totalPages == 0)
         return;
     if (videoPlaying()) {
         AiSearchHooks::showToast(languageText(kTextStopTrackFirst));
+        // The page keeps its order: the box says so again, or the next page
+        // would be cut and ordered by an order never applied.
+        const QSignalBlocker block(ui->m_pSortComboBox);
+        ui->m_pSortComboBox->setCurrentIndex(m_sortIndex);
         return;
     }
+    // Without a page on show the choice stands for the next search.
+    m_sortIndex = index;
     if (ui->m_pEditPage->text().toInt() == 0) {
         AiSearchHooks::showToast(languageText(kTextBadPage));
         return;

@@ -65,6 +65,7 @@ constexpr int kTextDeleteAsk = 21;
 constexpr int kLpTextNoRight = 1752;
 constexpr int kTextBatchRefused = 3464;
 constexpr int kTextBadLines = 3465;
+constexpr int kTextNoTargetGroup = 3508;
 constexpr int kToastFileLink = 3;
 // A refused line list names at most this many lines.
 constexpr int kMaxNamedLines = 20;
@@ -546,6 +547,13 @@ void ydLPwidget::MoveToOtherGroup()
     const QJsonArray ids = m_model->getCheckedIds();
     if (ids.isEmpty())
         return;
+    // The fixed group takes no plate by hand: without another group there
+    // is nothing to choose, and a move to no group must not leave.
+    const QList<int> groups = m_otherGroups.keys();
+    if (std::all_of(groups.cbegin(), groups.cend(), [](int g) { return g == ydAddLPtoGrpWidget::kFixedGroupId; })) {
+        lpToast(kTextNoTargetGroup);
+        return;
+    }
     auto *chooser = new ydAddLPtoGrpWidget(m_otherGroups);
     QPointer<ydAddLPtoGrpWidget> guard(chooser);
     int target = -1;
@@ -553,8 +561,12 @@ void ydLPwidget::MoveToOtherGroup()
         if (r == 1)
             target = chooser->selectedGroupId();
     });
-    if (LibraryHooks::run(chooser, QStringLiteral("MoveTo"), this) != 1 || target < 0)
+    if (LibraryHooks::run(chooser, QStringLiteral("MoveTo"), this) != 1)
         return;
+    if (target < 0) {
+        lpToast(kTextNoTargetGroup);
+        return;
+    }
     post(ChangeGroup, "/API/AI/Plates/ChangeGroup",
          {{QStringLiteral("PlateInfo"), ids}, {QStringLiteral("Group"), target}});
 }

@@ -50,6 +50,7 @@ struct Playback {
     SimTime start, end;            // the range asked for
     int64_t record_begin = 0;      // epoch seconds of the clip's start
     uint32_t total_kb = 0;
+    int fast_steps = -1;           // fast steps the device takes above normal; -1 any
 };
 
 struct Download {
@@ -165,8 +166,8 @@ std::vector<SimRecord> records_in(const SimDevice &d, int channel, int64_t begin
 }
 
 // Starts a playback of `rec` from `offset_s` seconds into it.
-int64_t start_playback(const SimRecord &rec, int64_t offset_s, const dhnet_time *begin, const dhnet_time *end,
-                       void *window, dhnet_position_cb pos, int64_t user)
+int64_t start_playback(const SimDevice &d, const SimRecord &rec, int64_t offset_s, const dhnet_time *begin,
+                       const dhnet_time *end, void *window, dhnet_position_cb pos, int64_t user)
 {
     auto clip = dhsim::scenario().clip(rec.file);
     if (!clip)
@@ -177,6 +178,8 @@ int64_t start_playback(const SimRecord &rec, int64_t offset_s, const dhnet_time 
     pb->start = begin ? sim_time(*begin) : rec.begin;
     pb->end = end ? sim_time(*end) : rec.end;
     pb->total_kb = uint32_t(std::max<uint64_t>(clip->file_size / 1024, 1));
+    if (d.extra["fast steps"].isInt())
+        pb->fast_steps = d.extra["fast steps"].asInt();
     MediaPump::Options o;
     o.window = window;
     o.tag = uint64_t(handle);
@@ -601,6 +604,9 @@ bool dhnet_ptz(int64_t login, int channel, int command, int p1, int p2, int p3, 
     std::lock_guard<std::mutex> g(st().lock);
     PtzState &s = ptz_state(d.ip, channel);
     Position &pos = s.position;
+    // The device numbers its presets from 1, as its own web page shows them.
+    if ((command == 10 || command == 11 || command == 12) && p2 < 1)
+        return false;
     switch (command) {
     case 10: { // call a preset
         auto it = s.presets.find(p2);
@@ -732,7 +738,7 @@ int64_t dhnet_playback_by_file(int64_t login, const dhnet_record_file *record, v
     c["begin"] = time_json(record->start);
     c["found"] = r != nullptr;
     log(c);
-    return r ? start_playback(*r, 0, nullptr, nullptr, window, pos, pos_user) : 0;
+    return r ? start_playback(d, *r, 0, nullptr, nullptr, window, pos, pos_user) : 0;
 }
 
 int64_t dhnet_playback_by_time(int64_t login, int channel, const dhnet_time *begin, const dhnet_time *end,
@@ -750,7 +756,7 @@ int64_t dhnet_playback_by_time(int64_t login, int channel, const dhnet_time *beg
     const auto found = records_in(d, channel, from, sim_time(*end).epoch());
     if (found.empty())
         return 0;
-    return start_playback(found.front(), from - found.front().begin.epoch(), begin, end, window, pos, pos_user);
+    return start_playback(d, found.front(), from - found.front().begin.epoch(), begin, end, window, pos, pos_user);
 }
 
 bool dhnet_stop_playback(int64_t handle)
@@ -793,10 +799,12 @@ bool dhnet_normal_playback(int64_t handle)
 bool dhnet_fast_playback(int64_t handle)
 {
     auto pb = playback(handle);
-    if (pb && pb->pump->speed() < 4)
-        pb->pump->set_speed(pb->pump->speed() + 1);
     log(dhsim::call("fast"));
-    return pb != nullptr;
+    if (!pb || (pb->fast_steps >= 0 && pb->pump->speed() >= pb->fast_steps))
+        return false;
+    if (pb->pump->speed() < 4)
+        pb->pump->set_speed(pb->pump->speed() + 1);
+    return true;
 }
 
 bool dhnet_slow_playback(int64_t handle)

@@ -6,7 +6,8 @@
 // "mac", "device type", "dhcp", "version", "name", "http port", and
 // "announce", how often it answers one search), "login error" (a forced
 // login error code), "login without handle" (a login that fails with error
-// code 0).
+// code 0), "fast steps" (how many fast-play steps above normal its playbacks
+// take; a step past them is refused; without it any, played at most 4 up).
 #pragma once
 
 #include <cstdint>

@@ -486,7 +486,11 @@ private:
         });
     }
 
-    static void deliverDay(const PendingAsync &p, const Json::Value &list)
+    // The records' JSON texts are valid only during the callback, as with
+    // the maker's SDK: afterwards they are written over (and kept until the
+    // connection's next list), so that a caller still holding one of their
+    // addresses reads no record types, not freed memory.
+    void deliverDay(const PendingAsync &p, const Json::Value &list)
     {
         if (!p.listCb)
             return;
@@ -494,6 +498,9 @@ private:
         int n = 0;
         const std::vector<unsigned char> block = ydnet::dayRecordBlock(list, p.format, texts, &n);
         p.listCb(n ? block.data() : nullptr, n, p.user);
+        for (std::string &t : texts)
+            std::fill(t.begin(), t.end(), '#');
+        m_spentDayTexts = std::move(texts);
     }
 
     void failPending()
@@ -517,6 +524,7 @@ private:
     std::map<uint32_t, bool> m_syncWaiting;
     std::map<uint32_t, Json::Value> m_syncReplies;
 
+    std::vector<std::string> m_spentDayTexts; // the reader thread's alone
     CallbackGate m_gate; // its mutex guards m_pending and m_nextId
     std::map<uint32_t, PendingAsync> m_pending;
     uint32_t m_nextId = 1;

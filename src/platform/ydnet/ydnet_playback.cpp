@@ -358,6 +358,14 @@ uint64_t YdNetStartDownloadByFile(uint64_t handle, const YdNetDownloadFileRecord
     for (uint32_t t : r->newType)
         types.append(t);
     open["new type"] = types;
+    // A format-3 record names its record types in its JSON text, given as
+    // `extra`: the device is told them as for a download by time.
+    if (r->layout == 3 && r->extra) {
+        Json::Value doc;
+        const std::string text = boundedText(reinterpret_cast<const char *>(uintptr_t(r->extra)), 1 << 16);
+        if (parseJsonObject(text, doc) && doc.isMember("record_type_arr"))
+            open["record type arr"] = compactJson(doc["record_type_arr"]);
+    }
     return startDownload(handle, open, r->fileName, 511, r->maxSingleFileSize, r->status, r->text, r->data, r->user,
                          r->password);
 }

@@ -502,6 +502,54 @@ TEST_F(CompareSim, CheckedResultsBecomeTheComparePicturesAndEachRecorderIsSearch
     EXPECT_EQ(persian.value("EndTime").toString(), kDay + " 23:59:59");
 }
 
+// More checked pictures than a strip page holds: every checked one takes
+// part in the search, whichever page of the strip is on show, and one
+// unchecked on another page stays out.
+TEST_F(CompareSim, EveryCheckedComparePictureIsSearchedNotOnlyThePageOnShow)
+{
+    startSite();
+    openTab();
+    tick({web1()});
+    const YdFaceID::Form &f = tab->form();
+    click(f.m_pBtnSearch);
+    ASSERT_TRUE(waitUntil([&] { return grid()->tiles().size() == 28 && hooks->busyHidden > 0; }, 20000));
+    for (int i = 0; i < 20; ++i)
+        grid()->tiles().at(i)->setChecked(true);
+    click(f.m_pBtnMCompare);
+    ASSERT_TRUE(simUntil([&] { return stateList(web1(), "ai_cmp_searches").size() == 1; }, 20000));
+    EXPECT_EQ(stateList(web1(), "ai_cmp_adds").at(0).toObject().value("Count").toInt(), 20);
+    EXPECT_EQ(strip()->tiles().size(), YdFaceID::kComparePageSize);
+    EXPECT_EQ(f.m_pLabPage_3->text(), "/2");
+    const auto searched = [&](int n) {
+        const QJsonObject search = stateList(web1(), "ai_cmp_searches").at(n).toObject();
+        QSet<int> ids;
+        for (const QJsonValue &v : search.value("FaceInfo").toArray())
+            ids.insert(v.toObject().value("Id").toInt());
+        EXPECT_EQ(search.value("count").toInt(), search.value("FaceInfo").toArray().size());
+        return ids;
+    };
+    QSet<int> all;
+    for (const auto &e : tab->comparePicMap())
+        all.insert(e.second.at(web1()).value("Id").toInt());
+    ASSERT_EQ(all.size(), 20);
+    EXPECT_EQ(searched(0), all) << "the manual compare searches with all twenty";
+
+    // On the strip's second page one picture is unchecked; back on the
+    // first, the search button searches with the other nineteen.
+    ASSERT_TRUE(waitUntil([&] { return hooks->busyHidden > 0 && f.m_pBtnNext_3->isEnabled(); }, 20000));
+    click(f.m_pBtnNext_3);
+    ASSERT_EQ(strip()->tiles().size(), 8);
+    const QString left = strip()->keyOf(strip()->tiles().at(2));
+    strip()->tiles().at(2)->setChecked(false);
+    click(f.m_pBtnFirst_3);
+    ASSERT_EQ(strip()->tiles().size(), YdFaceID::kComparePageSize);
+    click(f.m_pBtnSearch);
+    ASSERT_TRUE(simUntil([&] { return stateList(web1(), "ai_cmp_searches").size() == 2; }, 20000));
+    all.remove(tab->comparePicMap().at(left).at(web1()).value("Id").toInt());
+    EXPECT_EQ(searched(1), all);
+    EXPECT_EQ(all.size(), 19);
+}
+
 TEST_F(CompareSim, ALateAddAnswerCannotLandUnderANewerBatchAndAFailedAddRedraws)
 {
     startSite();

@@ -181,8 +181,9 @@ TEST(PlateGroupChooser, OffersEveryGroupButTheFixedOneAndReturnsTheChoice)
     const QList<Case> cases{
         {"groups 1, 3, 5 offer 1 and 5", {{5, "e"}, {1, "a"}, {3, "fixed"}}, {"a", "e"}, 1, 1, 5},
         {"first group by default", {{2, "b"}, {8, "h"}}, {"b", "h"}, 0, 1, 2},
-        {"no group: Ok gives 0", {}, {}, 0, 1, 0},
-        {"only the fixed group", {{3, "fixed"}}, {}, 0, 1, 0},
+        // An empty box names no group, not group 0.
+        {"no group: Ok chooses none", {}, {}, 0, 1, -1},
+        {"only the fixed group: Ok chooses none", {{3, "fixed"}}, {}, 0, 1, -1},
         {"Cancel keeps -1", {{1, "a"}}, {"a"}, -1, -1, -1},
     };
     for (const Case &c : cases) {

@@ -387,6 +387,48 @@ private:
     QByteArray m_text;
 };
 
+// Face and object records carry no camera name: their files and rows are
+// named by the tree's name of the channel; a plate record keeps its own.
+TEST_F(EventDownloadSim, EveryEventIsNamedByItsCamera)
+{
+    ASSERT_TRUE(start());
+    makePage();
+    struct Case {
+        const char *what;
+        int chn;
+        QString strChn;   // empty: the record has none
+        QString name;
+    };
+    const QList<Case> cases{
+        {"a snapped face", 0, QString(), channel(0)->name()},
+        {"a snapped person", 1, QString(), channel(1)->name()},
+        {"a plate naming its camera", 0, "Gate", "Gate"},
+    };
+    ASSERT_FALSE(channel(0)->name().isEmpty());
+    QList<QJsonObject> items;
+    const qint64 a = dlEpoch("2026-12-01 10:05:00");
+    for (const Case &c : cases) {
+        QJsonObject it{{"Chn", c.chn}, {"StartTime", double(a)}, {"EndTime", double(a + 2)}};
+        if (!c.strChn.isEmpty())
+            it.insert("StrChn", c.strChn);
+        items << it;
+    }
+    open(items);
+    ASSERT_TRUE(ended());
+    ASSERT_EQ(result(), 1);
+    const QList<RecordBackupTask> &tasks = dialog->handedTasks();
+    ASSERT_EQ(tasks.size(), cases.size());
+    ydPBBackupRecordModel *m = queue();
+    ASSERT_EQ(m->rowCount(), cases.size());
+    for (int i = 0; i < cases.size(); ++i) {
+        const Case &c = cases.at(i);
+        EXPECT_EQ(tasks.at(i).channelName, c.name) << c.what;
+        EXPECT_TRUE(QFileInfo(tasks.at(i).targetPath).fileName().startsWith(c.name + "_")) << c.what << " "
+            << tasks.at(i).targetPath.toStdString();
+        EXPECT_EQ(m->task(i)->channelName, c.name) << c.what;
+    }
+}
+
 TEST_F(EventDownloadSim, AnEmptyObjectEndsASearch)
 {
     ASSERT_TRUE(start());

@@ -103,6 +103,33 @@ protected:
         clickCheck(*tab, site.tree.get(), site.channelsOf(dev).first()->parentItem());
         QCoreApplication::processEvents();
     }
+    // A tab with devices A (100 results) and B (40) ticked.
+    void openWithTwoDevices()
+    {
+        log.results[a] = 100;
+        log.results[b] = 40;
+        open();
+        tick(a);
+        tick(b);
+    }
+    // The operator shows page `page` of `dev`: its button, then the page
+    // typed into the page field and sent.
+    void goToPage(DeviceIteminfo *dev, int page)
+    {
+        for (YdFaceDevBtn *other : tab->devButtons())
+            if (other != tab->buttonOf(dev)) {
+                QTest::mouseClick(other, Qt::LeftButton);
+                break;
+            }
+        QTest::mouseClick(tab->buttonOf(dev), Qt::LeftButton);
+        ASSERT_EQ(tab->currentDevice(), dev);
+        QLineEdit *field = tab->form().m_pEditPage;
+        field->clear();
+        QTest::keyClicks(field, QString::number(page));
+        QTest::keyClick(field, Qt::Key_Return);
+        ASSERT_EQ(tab->currentPage(), page);
+        ASSERT_EQ(log.pages.last(), qMakePair(dev, (page - 1) * YdFaceID::kPageSize));
+    }
     bool actionsEnabled() const
     {
         const YdFaceID::Form &f = tab->form();
@@ -195,13 +222,9 @@ TEST_F(TabTest, ClosingButtonsSelectsANeighbourOnlyForTheSelectedOne)
 
 TEST_F(TabTest, SwitchingDevicesKeepsEachDevicesPage)
 {
-    log.results[a] = 100;
-    log.results[b] = 40;
-    open();
-    tick(a);
-    tick(b);
+    openWithTwoDevices();
     // Device A shows its third page when the operator switches to B.
-    tab->form().m_pEditPage->setText("3");
+    goToPage(a, 3);
     log.pages.clear();
     QTest::mouseClick(tab->devButtons().at(1), Qt::LeftButton);
     EXPECT_EQ(tab->currentDevice(), b);
@@ -219,6 +242,49 @@ TEST_F(TabTest, SwitchingDevicesKeepsEachDevicesPage)
     const int asked = log.pages.size();
     QTest::mouseClick(tab->devButtons().at(0), Qt::LeftButton);
     EXPECT_EQ(log.pages.size(), asked);
+}
+
+// The page a device keeps is the page it showed, and it comes back within
+// the results the device holds by then.
+TEST_F(TabTest, ADeviceComesBackOnAPageItsResultsHave)
+{
+    struct Case {
+        const char *what;
+        QString typedOnA;   // typed into the page field and sent, after page 3
+        int resultsOfALater;
+        int offset;
+        QString field, label;
+    };
+    const Case cases[] = {
+        {"a typed page the pager refused", "9", 100, 2 * YdFaceID::kPageSize, "3", "/4"},
+        {"a new search found fewer results", QString(), 10, 0, "1", "/1"},
+        {"a new search found none", QString(), 0, 0, "1", "/1"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        log = FeatureLog();
+        openWithTwoDevices();
+        goToPage(a, 3);
+        const YdFaceID::Form &f = tab->form();
+        if (!c.typedOnA.isEmpty()) {
+            hooks->toasts.clear();
+            f.m_pEditPage->clear();
+            QTest::keyClicks(f.m_pEditPage, c.typedOnA);
+            QTest::keyClick(f.m_pEditPage, Qt::Key_Return);
+            ASSERT_TRUE(hooks->toasted(192));
+            ASSERT_EQ(f.m_pEditPage->text(), c.typedOnA);
+        }
+        QTest::mouseClick(tab->buttonOf(b), Qt::LeftButton);
+        ASSERT_EQ(tab->currentDevice(), b);
+        log.results[a] = c.resultsOfALater;
+        QTest::mouseClick(tab->buttonOf(a), Qt::LeftButton);
+        ASSERT_EQ(tab->currentDevice(), a);
+        EXPECT_EQ(log.pages.last(), qMakePair(a, c.offset));
+        EXPECT_EQ(f.m_pEditPage->text(), c.field);
+        EXPECT_EQ(f.m_pLabPage->text(), c.label);
+        EXPECT_EQ(tab->currentPage(), c.field.toInt());
+        tab.reset();
+    }
 }
 
 TEST_F(TabTest, ARebuildReloadsOnlyWhenTheFirstDeviceChanges)

@@ -142,6 +142,20 @@ protected:
         busyBefore = hooks->busyHidden;
         QTest::mouseClick(page->form().m_pBtnSearch, Qt::LeftButton);
     }
+    // `n` plates ("<prefix>0000" on) a hundred seconds apart on the first
+    // camera, the page open on its ticked channel and searched with
+    // `tolerance`; the plates.
+    QJsonArray searchPlates(const QString &prefix, int n, int tolerance)
+    {
+        QJsonArray plates;
+        for (int i = 0; i < n; ++i)
+            plates << snap(QString("%1%2").arg(prefix).arg(i, 4, 10, QChar('0')), 0, base + 100 * i);
+        setPlates(plates);
+        openPage();
+        clickChannel(recorder, 0);
+        search(QString(), tolerance);
+        return plates;
+    }
     // Waits until the page on screen is complete (the busy indicator ended
     // after the search or page switch and no record is still asked).
     bool pageDone(int ms = 20000)
@@ -267,13 +281,7 @@ TEST_F(PlateSim, ToleranceOneFindsExactlyThePlatesWithinOneCharacterOnTheChecked
 
 TEST_F(PlateSim, ResultPagesTheirOrderAndChecksAcrossPages)
 {
-    QJsonArray plates;
-    for (int i = 0; i < 30; ++i)
-        plates << snap(QString("P%1").arg(i, 4, 10, QChar('0')), 0, base + 100 * i);
-    setPlates(plates);
-    openPage();
-    clickChannel(recorder, 0);
-    search(QString(), 3);
+    const QJsonArray plates = searchPlates("P", 30, 3);
     ASSERT_TRUE(pageDone());
     const QList<QVariant> all = page->allUuids();
     ASSERT_EQ(all.size(), 30);
@@ -324,28 +332,76 @@ TEST_F(PlateSim, ResultPagesTheirOrderAndChecksAcrossPages)
         want << all.at(i).toString();
     EXPECT_EQ(shownUuids(), want);
 
-    // The download takes the checked records of the page on screen, each
-    // with its own window and channel.
+    // The download takes every checked record, as the export does: those of
+    // the page not on show are fetched first (without pictures), each with
+    // its own window and channel.
     QList<QJsonObject> items;
     onDialog = [&](Dialog_Base *d) {
         if (auto *w = qobject_cast<YdBackupFaceRecordWidget *>(d->content()))
             items = w->items();
         return 0;
     };
-    int checkedOnPage = 0;
-    for (YdFaceImageWidget *t : page->form().m_pSearchWidget->tiles())
-        checkedOnPage += t->isChecked();
-    ASSERT_EQ(checkedOnPage, shownUuids().contains(dropped) ? 27 : 28);
+    sim.command("http_api", "clear");
     QTest::mouseClick(page->form().m_pBtnRecordBackup, Qt::LeftButton);
-    ASSERT_EQ(items.size(), checkedOnPage);
+    ASSERT_TRUE(waitUntil([&] { return !items.isEmpty(); }, 20000));
+    ASSERT_EQ(items.size(), 29);
     EXPECT_EQ(dialogs.last(), languageText(757));
-    QSet<QString> starts;
+    QSet<qint64> starts, wanted;
+    for (int i = 0; i < 30; ++i)
+        if (all.at(i).toString() != dropped)
+            wanted << plates.at(i).toObject().value("StartTime").toVariant().toLongLong();
     for (const QJsonObject &o : items) {
         EXPECT_EQ(o.value("EndTime").toString().toLongLong() - o.value("StartTime").toString().toLongLong(), 4);
         EXPECT_EQ(o.value("Chn").toInt(), 0);
-        starts << o.value("StartTime").toString();
+        EXPECT_EQ(o.value("StrChn").toString(), "CH1");
+        starts << o.value("StartTime").toString().toLongLong();
     }
-    EXPECT_EQ(starts.size(), checkedOnPage);
+    EXPECT_EQ(starts, wanted);
+    const QList<QJsonObject> asked = bodies(kById, sim);
+    ASSERT_EQ(asked.size(), 1) << "one request for the records not on show";
+    const QJsonObject data = asked.first().value("data").toObject();
+    EXPECT_EQ(data.value("WithObjectImage").toInt(), 0);
+    EXPECT_EQ(data.value("WithBackgroud").toInt(), 0);
+    EXPECT_EQ(data.value("UUIds").toArray().size(), shownUuids().contains(dropped) ? 2 : 1);
+}
+
+// The download of checks on other pages needs their records first: when
+// they cannot be had, or the search is replaced meanwhile, nothing opens
+// on a part of the selection.
+TEST_F(PlateSim, ADownloadWhoseOtherRecordsDoNotComeOpensNothing)
+{
+    searchPlates("DL", 30, 0);
+    ASSERT_TRUE(pageDone());
+    page->form().checkAll->click();
+    ASSERT_EQ(page->checkedUuids().size(), 30);
+    int downloads = 0;
+    onDialog = [&](Dialog_Base *d) {
+        downloads += qobject_cast<YdBackupFaceRecordWidget *>(d->content()) != nullptr;
+        return 0;
+    };
+
+    // Unreadable answers: the failure is told, the busy indicator ends.
+    mode(kById, "nonjson");
+    busyBefore = hooks->busyHidden;
+    QTest::mouseClick(page->form().m_pBtnRecordBackup, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return hooks->toasted(1201); }, 20000));
+    EXPECT_GT(hooks->busyHidden, busyBefore);
+    EXPECT_EQ(downloads, 0);
+
+    // A new search while the records are on their way: their late answer
+    // opens nothing.
+    mode(kById, "auto", {{"delay", 0.5}});
+    QTest::mouseClick(page->form().m_pBtnRecordBackup, Qt::LeftButton);
+    search(QString(), 0);
+    ASSERT_TRUE(pageDone(30000));
+    ASSERT_TRUE(settle(30000));
+    EXPECT_EQ(downloads, 0);
+    mode(kById, "auto");
+
+    // Answered, the download takes all of them.
+    page->form().checkAll->click();
+    QTest::mouseClick(page->form().m_pBtnRecordBackup, Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] { return downloads == 1; }, 20000));
 }
 
 TEST_F(PlateSim, ExportCarriesEveryCheckedRecordIntoASheet)

@@ -31,6 +31,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include "ydfaceplaybackpopwidget.h"
+#include "ydfaceplaybackwidget.h"
 #include <QApplication>
 #include <QTableWidget>
 #include "widget_playback_fisheye.h"
@@ -349,46 +350,6 @@ TEST_F(SearchSim, PeopleAndVehiclesBySearchKindPageThroughTheirPictures)
     EXPECT_EQ(asked.first().toArray().size(), 1);
 }
 
-namespace {
-
-// What the result actions handed to their dialogs.
-struct DialogLog {
-    QList<QVariant> exportIds;
-    QList<QJsonObject> exportRecords, downloadRecords;
-    int exportKind = -1, exports = 0, downloads = 0;
-    DeviceIteminfo *downloadDevice = nullptr;
-    QStringList titles;
-    QString shotName;
-    FaceResultDialogs saved = FaceResultDialogs::get();
-    DialogLog()
-    {
-        FaceResultDialogs &d = FaceResultDialogs::get();
-        d.exportPictures = [this](YdFaceID *, DeviceIteminfo *, const QList<QVariant> &ids,
-                                  const QList<QJsonObject> &records, int kind) {
-            ++exports;
-            exportIds = ids;
-            exportRecords = records;
-            exportKind = kind;
-        };
-        d.downloadRecords = [this](YdFaceID *, DeviceIteminfo *device, const QList<QJsonObject> &records) {
-            ++downloads;
-            downloadDevice = device;
-            downloadRecords = records;
-        };
-        d.run = [this](QWidget *content, const QString &title, QWidget *parent) {
-            titles << title;
-            Dialog_Base frame(content, title, parent);
-            frame.show();
-            QCoreApplication::processEvents();
-            if (!shotName.isEmpty())
-                frame.grab().save(screenshotDir() + "/" + shotName);
-            return 0;
-        };
-    }
-    ~DialogLog() { FaceResultDialogs::get() = saved; }
-};
-
-} // namespace
 
 TEST_F(SearchSim, AClickedResultShowsItsDetailsAndItsEventWindowInUtc)
 {
@@ -402,16 +363,25 @@ TEST_F(SearchSim, AClickedResultShowsItsDetailsAndItsEventWindowInUtc)
     click(f.m_pBtnSearch);
     ASSERT_TRUE(pageShown(28));
     YdFaceIDResults *results = YdFaceIDResults::of(tab.get());
+    // The pane shows the record's own time (as its tile does); the event
+    // video starts 10 s early, within the day.
     struct Case {
         int tile;
-        QString start;
-    } cases[] = {{0, kDay + " 00:00:00"}, {2, kDay + " 00:00:55"}, {27, kDay + " 00:12:55"}};
+        QString time, windowStart;
+    } cases[] = {{0, kDay + " 00:00:05", kDay + " 00:00:00"},
+                 {2, kDay + " 00:01:05", kDay + " 00:00:55"},
+                 {27, kDay + " 00:13:05", kDay + " 00:12:55"}};
+    EXPECT_FALSE(f.m_pInfoStacked->isVisible()) << "no detail pane before a click";
+    EXPECT_FALSE(f.m_pVideo->isVisible());
     for (const Case &c : cases) {
         YdFaceImageWidget *t = grid()->tiles().at(c.tile);
         const QJsonObject r = grid()->recordOf(t);
         QTest::mouseClick(t, Qt::LeftButton, {}, QPoint(t->width() / 2, t->height() / 3));
         ASSERT_EQ(results->currentRecord().value("UUId"), r.value("UUId")) << c.tile;
-        EXPECT_EQ(f.m_pEditStartEx->text(), c.start) << "the window start as UTC wall time, 10 s early";
+        EXPECT_TRUE(f.m_pInfoStacked->isVisible() && f.m_pVideo->isVisible()) << "the clicked result's panes show";
+        EXPECT_EQ(f.m_pEditStartEx->text(), c.time) << "the record's time as UTC wall time";
+        EXPECT_EQ(formatDateTime(results->eventStart(), "yyyy-MM-dd hh:mm:ss"), c.windowStart);
+        EXPECT_EQ(f.m_pVideo->rangeBegin(), results->eventStart().addSecs(-5)) << "the pane plays from the window";
         EXPECT_EQ(results->eventStart().timeSpec(), Qt::UTC);
         const int chn = r.value("Chn").toInt() + 1;
         EXPECT_EQ(f.m_pEditChEx->text(), QString("NVR-Web-1 CH%1(CH%1)").arg(chn));
@@ -427,7 +397,7 @@ TEST_F(SearchSim, AClickedResultShowsItsDetailsAndItsEventWindowInUtc)
     const QString persianDay = textLocale().toString(QDate::fromString(kDay, Qt::ISODate), QStringLiteral("yyyy-MM-dd"),
                                                      QCalendar(QCalendar::System::Jalali));
     ASSERT_TRUE(persianDay.startsWith("14")) << persianDay.toStdString();
-    EXPECT_EQ(f.m_pEditStartEx->text(), persianDay + " 00:00:00");
+    EXPECT_EQ(f.m_pEditStartEx->text(), persianDay + " 00:00:05");
     Model_Settings::qsettings()->remove(record->customizeLanguageCurrent.key);
     // The details dialog of the clicked face.
     DialogLog log;
@@ -478,6 +448,22 @@ TEST_F(SearchSim, SelectAllSpansEveryPageAndExportCarriesEveryId)
     EXPECT_EQ(exported.size(), 100) << "all results, not the page on show";
     EXPECT_TRUE(exported.contains("S00000") && exported.contains("S00099"));
     EXPECT_EQ(log.exportKind, 0);
+    // The recording download takes the same selection, each event with its
+    // own times and camera.
+    const auto downloadedIds = [&] {
+        QSet<QString> out;
+        for (const QJsonObject &r : log.downloadRecords) {
+            EXPECT_TRUE(r.contains("StartTime") && r.contains("EndTime") && r.contains("Chn"));
+            EXPECT_EQ(r.value("EndTime").toInt() - r.value("StartTime").toInt(), 3);
+            out.insert(r.value("UUId").toString());
+        }
+        return out;
+    };
+    click(f.m_pBtnRecordBackup);
+    ASSERT_EQ(log.downloads, 2);
+    EXPECT_EQ(log.downloadDevice, web1());
+    EXPECT_EQ(log.downloadRecords.size(), 100);
+    EXPECT_EQ(downloadedIds(), exported);
 
     // One tile unchecked on page 2: the box goes partial, and the tile
     // comes back unchecked.
@@ -485,6 +471,10 @@ TEST_F(SearchSim, SelectAllSpansEveryPageAndExportCarriesEveryId)
     click(grid()->tiles().at(5)->checkBox());
     EXPECT_EQ(f.m_pChkAllEx->checkState(), Qt::PartiallyChecked);
     EXPECT_EQ(tab->checkedPicIds().size(), 99);
+    click(f.m_pBtnRecordBackup);
+    ASSERT_EQ(log.downloads, 3);
+    exported.remove(dropped);
+    EXPECT_EQ(downloadedIds(), exported) << "all but the one unchecked";
     before = shownIds();
     hooks->busyHidden = 0;
     click(f.m_pBtnPrev);
@@ -500,7 +490,7 @@ TEST_F(SearchSim, SelectAllSpansEveryPageAndExportCarriesEveryId)
     web1()->m_connStatus = 0;
     click(f.m_pBtnRecordBackup);
     EXPECT_TRUE(hooks->toasted(1720));
-    EXPECT_EQ(log.downloads, 1);
+    EXPECT_EQ(log.downloads, 3);
 
     // Closing the recorder's button forgets its results: ticked again, it
     // has none to page until it is searched.

@@ -8,6 +8,7 @@
 #include "preview_fixture.h"
 
 #include "deviceapienv.h"
+#include "dialog_base.h"
 #include "devevents.h"
 #include "httpobj.h"
 #include "yddatetimeedit.h"
@@ -245,6 +246,43 @@ protected:
     std::unique_ptr<HookRecorder> hooks;
     std::unique_ptr<YdFaceID> tab;
     YdFaceIDFeatures saved;
+};
+
+// What the result actions handed to their dialogs.
+struct DialogLog {
+    QList<QVariant> exportIds;
+    QList<QJsonObject> exportRecords, downloadRecords;
+    int exportKind = -1, exports = 0, downloads = 0;
+    DeviceIteminfo *downloadDevice = nullptr;
+    QStringList titles;
+    QString shotName;
+    FaceResultDialogs saved = FaceResultDialogs::get();
+    DialogLog()
+    {
+        FaceResultDialogs &d = FaceResultDialogs::get();
+        d.exportPictures = [this](YdFaceID *, DeviceIteminfo *, const QList<QVariant> &ids,
+                                  const QList<QJsonObject> &records, int kind) {
+            ++exports;
+            exportIds = ids;
+            exportRecords = records;
+            exportKind = kind;
+        };
+        d.downloadRecords = [this](YdFaceID *, DeviceIteminfo *device, const QList<QJsonObject> &records) {
+            ++downloads;
+            downloadDevice = device;
+            downloadRecords = records;
+        };
+        d.run = [this](QWidget *content, const QString &title, QWidget *parent) {
+            titles << title;
+            Dialog_Base frame(content, title, parent);
+            frame.show();
+            QCoreApplication::processEvents();
+            if (!shotName.isEmpty())
+                frame.grab().save(screenshotDir() + "/" + shotName);
+            return 0;
+        };
+    }
+    ~DialogLog() { FaceResultDialogs::get() = saved; }
 };
 
 } // namespace aistest

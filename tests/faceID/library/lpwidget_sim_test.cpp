@@ -31,10 +31,11 @@ using librarytest::SimRecorder;
 class PlateListTest : public LibraryTest {
 protected:
     // A page of group 1 on `r`, loaded.
-    std::unique_ptr<ydLPwidget> openList(SimRecorder *r, int expectRows)
+    // The list of group 1; `otherGroups` are the device's other groups.
+    std::unique_ptr<ydLPwidget> openList(SimRecorder *r, int expectRows,
+                                         const QMap<int, QString> &otherGroups = {{2, "Visitors"}, {3, "Unknown"}})
     {
-        auto page = std::make_unique<ydLPwidget>(r->device.get(), 1, QMap<int, QString>{{2, "Visitors"}, {3, "Unknown"}},
-                                                 QString(), ydLPwidget::DeviceList);
+        auto page = std::make_unique<ydLPwidget>(r->device.get(), 1, otherGroups, QString(), ydLPwidget::DeviceList);
         page->resize(1131, 648);
         page->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(page.get()));
@@ -465,6 +466,43 @@ TEST_F(PlateListTest, DeletesAskFirstAndMovesGoToTheChosenGroup)
     for (const QJsonValue &p : r->plates())
         inTwo += p.toObject().value("GrpId").toInt() == 2;
     EXPECT_EQ(inTwo, 1);
+}
+
+// Without a group that plates can move to, Move to says so and sends
+// nothing: no chooser to confirm an empty choice, no move to group 0.
+TEST_F(PlateListTest, AMoveWithoutAnotherGroupSendsNothingAndSaysSo)
+{
+    struct Case {
+        const char *what;
+        QMap<int, QString> otherGroups;
+    };
+    const Case cases[] = {
+        {"only the fixed group", {{3, "Unknown"}}},
+        {"no other group", {}},
+    };
+    SimRecorder *r = addRecorder("Gate");
+    r->set({{"ai_plates", makePlates(2, 1)}});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto page = openList(r, 2, c.otherGroups);
+        QStringList asked;
+        LibraryHooks::get().runDialog = [&](QWidget *content, const QString &title, QWidget *) {
+            asked << title;
+            // An operator pressing Ok on whatever the chooser offers.
+            if (auto *chooser = qobject_cast<ydAddLPtoGrpWidget *>(content))
+                QTest::mouseClick(chooser->okButton(), Qt::LeftButton);
+            return 1;
+        };
+        toasts.clear();
+        r->sim.command("http_api", "clear");
+        check(*page, 0);
+        QTest::mouseClick(page->button("m_pBtnMoveTo"), Qt::LeftButton);
+        ASSERT_TRUE(settle());
+        EXPECT_TRUE(r->bodies("/API/AI/Plates/ChangeGroup").isEmpty());
+        EXPECT_TRUE(toasted(3508));
+        EXPECT_TRUE(asked.isEmpty()) << "nothing to choose from";
+        EXPECT_EQ(page->model()->rowCount(), 2);
+    }
 }
 
 // Plate numbers picked from snapshots open a preview of bare plates; the

@@ -25,10 +25,7 @@ put(_snapshots_set[0], 164, '<I', 4000000000)     # "FTPCapInterv"
 put(_snapshots_set[1], 88, '64s', 'x' * 64)       # "FileName" of 80 characters: the first 64, no NUL
 
 _schedules = [record(SCHEDULE, seed=s) for s in (3, 4, 5)]
-_schedules_set = [bytearray(r) for r in _schedules]
-for r in _schedules_set:
-    for i in range(8, 8 + 48 * 7):
-        r[i] &= 0x8F                       # bits 4..6 belong to no plane
+_schedules_set = [bytearray(r) for r in _schedules]   # bits 4..6 belong to no plane: sent back as read
 for k in range(48):
     i = 8 + 48 * 3 + k
     _schedules_set[2][i] = _schedules_set[2][i] & 0x7F | (0x80 if k in (32, 33) else 0)  # "Pir" Wednesday

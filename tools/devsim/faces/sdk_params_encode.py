@@ -62,13 +62,13 @@ def _at(i, writes, shift=0):
 
 
 MAIN = [_stream(ch) for ch in range(2)]
-# Element 0: no "AudioEncType" (byte 117 becomes 0, though the read never
-# shows it), no "pageBit" (byte 126 kept), "reserver1" given; "VideoSwitch"
-# is not the main stream's. Element 1 is empty: the written keys become 0,
-# "OSDSwitch" and "AMRSwitch" too, the optional ones keep their bytes.
+# Element 0: no "AudioEncType" (byte 117 kept: the audio codec stays), no
+# "pageBit" (byte 126 kept), "reserver1" given; "VideoSwitch" is not the main
+# stream's. Element 1 is empty: the written keys become 0, "OSDSwitch" and
+# "AMRSwitch" too, the optional ones keep their bytes.
 MAIN_CHANGE = [dict(COMMON_CHANGE, AMRSwitch=0, OSDSwitch=0, reserver1=0x44, VideoSwitch=5), {}]
-MAIN_EXPECT = _apply(MAIN, _at(0, COMMON_AT + [(117, '<B', 0), (121, '<B', 0), (125, '<B', 0), (128, '<B', 0x44)])
-                     + _at(1, COMMON_ZERO + [(117, '<B', 0), (121, '<B', 0), (125, '<B', 0)]))
+MAIN_EXPECT = _apply(MAIN, _at(0, COMMON_AT + [(121, '<B', 0), (125, '<B', 0), (128, '<B', 0x44)])
+                     + _at(1, COMMON_ZERO + [(121, '<B', 0), (125, '<B', 0)]))
 
 SUB = [_stream(ch, extra=[(116, '<B', ch % 2)]) for ch in range(4)]
 # One element for four records: record 0 changes, all four are sent; the
@@ -94,12 +94,13 @@ MOBILE_EX_EXPECT = _apply(MOBILE_EX, _at(0, COMMON_AT, 20) + _at(0, [
 
 ALARM_STREAM = [_stream(ch, fps=10, extra=[(125, '<B', 0)]) for ch in range(2)]
 ALARM_MAIN = [_stream(ch, fps=30) for ch in range(2)]
-# A top-level "OSDSwitch" is ignored; the one of "AlarmStream" is written.
+# The top-level "OSDSwitch" is the main stream's, the one of "AlarmStream"
+# the alarm stream's; the main stream without "AudioEncType" keeps its codec.
 ALARM_CHANGE = [dict(COMMON_CHANGE, AMRSwitch=0, OSDSwitch=0,
                      AlarmStream=dict(COMMON_CHANGE, Fps=12, AMRSwitch=0, OSDSwitch=1, AudioEncType=4))]
 ALARM_STREAM_EXPECT = _apply(ALARM_STREAM, _at(0, [w if w[0] != 17 else (17, '<B', 12) for w in COMMON_AT]
                                                + [(117, '<B', 4), (121, '<B', 0), (125, '<B', 1)]))
-ALARM_MAIN_EXPECT = _apply(ALARM_MAIN, _at(0, COMMON_AT + [(117, '<B', 0), (121, '<B', 0)]))
+ALARM_MAIN_EXPECT = _apply(ALARM_MAIN, _at(0, COMMON_AT + [(121, '<B', 0), (125, '<B', 0)]))
 
 # ---- video records -----------------------------------------------------------------------
 

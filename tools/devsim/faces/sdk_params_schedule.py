@@ -27,11 +27,6 @@ def _slots(raw, grid, day, bit, on):
         raw[i] = raw[i] | (1 << bit) if on else raw[i] & ~(1 << bit) & 0xFF
 
 
-def _bits_kept(raw, grid, keep_mask):
-    for i in range(grid, grid + 48 * DAYS):
-        raw[i] &= keep_mask
-
-
 def _flags(raw, grid):
     for i in range(grid, grid + 48 * DAYS):
         raw[i] &= 1
@@ -43,12 +38,10 @@ _plans_set = [bytearray(r) for r in _plans]
 _slots(_plans_set[0], 8, 0, 0, True)      # "Alarm1" Sunday all day
 _slots(_plans_set[1], 8, 6, 2, False)     # "Alarm3" Saturday off
 
-# ---- 578: bit 7 belongs to no plane; the exception schedule is a flag grid ----
+# ---- 578: bit 7 belongs to no plane (sent back as read); the exception schedule is a flag grid ----
 _emails = [record(EVENT, seed=s) for s in (3, 4)]
 _email_head = record(EMAIL_HEAD, seed=5)
 _emails_set = [bytearray(r) for r in _emails]
-for r in _emails_set:
-    _bits_kept(r, 8, 0x7F)
 _slots(_emails_set[0], 8, 1, 0, False)    # "Motion" Monday off
 _email_head_set = bytearray(_email_head)
 _flags(_email_head_set, 4)

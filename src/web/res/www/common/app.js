@@ -35,7 +35,7 @@ var UPGRADE_STATES = {"upgrade close": "Upgrade stopped", "upgrade ok": "Upgrade
   "write flash progress": "Writing the firmware", "ipc upgrade percent": "Upgrading cameras",
   "ipc upgrade success": "Camera upgraded", "ipc upgrade error": "A camera could not be upgraded",
   "ipc upgrade fail": "A camera could not be upgraded", "ipc upgrade unknown error": "A camera could not be upgraded",
-  "unknown error": "The upgrade failed"};
+  "unknown error": "The upgrade failed", "no camera chosen": "Choose the cameras to upgrade first"};
 // Words of parameter keys: whole keys first, then their parts.
 var KEY_WORDS = {DeviceName: "Device name", DeviceID: "Device ID", ChnName: "Channel name", ChName: "Channel name",
   RecordSet_flag: "Recording settings", DisplaySet_flag: "Display settings", NetworkSet_flag: "Network settings",
@@ -328,6 +328,13 @@ function onParamReply(sub, d) {
     var ok = d.ParamData && d.ParamData.result === 1;
     log("param set " + page + " result " + (d.ParamData ? d.ParamData.result : ""));
     if (page !== parseInt($("pageid").value, 10)) return;
+    var refused = !ok && d.ParamData && d.ParamData.refused;
+    if (refused && refused.key) {
+      // A value the device's field cannot hold: nothing was sent.
+      say("presult", "Could not save " + settingsName(page) + ": " + words(refused.key) + " takes " + refused.min +
+        " to " + refused.max + ", not " + refused.value + ". Nothing was sent to the device.", false);
+      return;
+    }
     say("presult", ok ? "Saved " + settingsName(page) + "." : "Could not save " + settingsName(page) + ".", ok);
   }
 }
