@@ -23,7 +23,7 @@
 
 namespace {
 constexpr int kTextNoNameAge = 1205;
-constexpr int kTextBadAge = 3510;
+constexpr int kTextBadAge = 3511;
 // The ages a recorder stores: whole numbers up to 255.
 constexpr int kMostAge = 255;
 constexpr int kTextAlarm = 1425;

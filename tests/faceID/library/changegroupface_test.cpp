@@ -1026,7 +1026,7 @@ TEST_F(MemberEditorTest, AFaceListsSexIsReadInAnyCaseAndOtherWordsAreLeftOut)
             sent.insert(v.toObject().value("Name").toString(), v.toObject().value("Sex").toInt(-9));
     QString named;
     for (const Toast &t : toasts)
-        if (t.text.startsWith(languageText(3509).section('%', 0, 0)))
+        if (t.text.startsWith(languageText(3510).section('%', 0, 0)))
             named = t.text;
     for (const Case &c : cases) {
         if (c.code < 0) {

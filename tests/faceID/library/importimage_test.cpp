@@ -121,7 +121,7 @@ TEST_F(ImportImageTest, OnlyAnAgeTheRecorderStoresIsSent)
         const QJsonObject face = add(form);
         if (c.sent < 0) {
             EXPECT_TRUE(face.isEmpty());
-            EXPECT_TRUE(toasted(3510));
+            EXPECT_TRUE(toasted(3511));
         } else {
             ASSERT_FALSE(face.isEmpty());
             EXPECT_EQ(face.value("Age"), QJsonValue(c.sent));
