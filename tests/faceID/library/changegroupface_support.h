@@ -6,6 +6,7 @@
 #include "bounded_picture.h"
 #include "crafted_png.h"
 #include "library_support.h"
+#include "storedperson_support.h"
 #include "text_contrast.h"
 #include "widget_dialogbase.h"
 #include "ydalarmoutwidget.h"
@@ -197,22 +198,9 @@ protected:
         p.waitForFinished(10000);
         return QJsonDocument::fromJson(p.readAllStandardOutput()).array();
     }
-    // A person stored on a recorder through its web API (the reply goes to
-    // no page of the editor's); its id there.
     static qint64 storeOn(SimRecorder *r, const QJsonObject &person)
     {
-        QJsonObject done;
-        auto c = QObject::connect(r->device->m_faceOperate, &FaceOperateObj::FaceItemInfo_Req,
-                                  [&](QJsonObject obj, DeviceIteminfo *) { done = obj; });
-        r->device->m_httpObj->postJson("/API/AI/Faces/Add",
-                                       QJsonObject{{"msgType", "AI_addFaces"},
-                                                   {"data", QJsonObject{{"MsgId", "FaceItemInfo_seed_ZEZ"},
-                                                                        {"FaceInfo", QJsonArray{person}},
-                                                                        {"Count", 1}}}},
-                                       109, 20);
-        yd::test::waitUntil([&] { return !done.isEmpty(); });
-        QObject::disconnect(c);
-        return done.value("data").toObject().value("Id").toArray().first().toVariant().toLongLong();
+        return facepagetest::storePersonOn(r->device.get(), person);
     }
     QString rowStatus(DeviceIteminfo *d)
     {
