@@ -60,6 +60,10 @@ protected:
     {
         LiveSim::SetUp();
         param_install();
+        // The program's first firmware checks after login are spaced out
+        // from one another; a login of an earlier case (perhaps on a clock
+        // of its own) must not put this case's check off.
+        DeviceIteminfo::firmwareCheckSlot() = QDateTime();
         ydWebPage::Hooks &h = ydWebPage::hooks();
         h = ydWebPage::Hooks();
         h.choose = [this](QWidget *, int mode, const QString &, const QString &) {
