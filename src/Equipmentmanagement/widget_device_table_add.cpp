@@ -48,6 +48,7 @@ quint64 defaultStreamType()
 
 struct widget_device_table::Batch {
     QList<unsigned> keys;
+    QList<quint64> stored; // ids of the devices the insert took, for their login
     YdEquipmentTable::NewDeviceMap rows; // what the insert job fills in
     bool spinner = false;
     ~Batch()
@@ -303,6 +304,7 @@ void widget_device_table::onDevicesInserted()
         }
         if (m_model)
             m_model->adoptDevice(p.device, n <= YdEquipmentModel::kLoginAtOnce);
+        batch->stored << quint64(p.device->m_id);
         if (tree) {
             tree->addGroup(p.deviceGroup, false);
             tree->addChannels(p.channels);
@@ -350,8 +352,10 @@ void widget_device_table::onAlarmDefaultsWritten()
     Batch *batch = m_alarmBatches.takeFirst();
     if (batch->spinner)
         YdTreeEnv::instance()->hideBusy();
+    // Only the devices just added: the others keep the session state the
+    // operator left them in (one deleted meanwhile is passed over).
     if (batch->keys.size() > YdEquipmentModel::kLoginAtOnce && m_model)
-        m_model->startBatchLogin();
+        m_model->startBatchLogin(batch->stored);
     for (unsigned key : qAsConst(batch->keys))
         m_pendingDevices.remove(key);
     delete batch;

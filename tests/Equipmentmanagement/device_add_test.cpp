@@ -597,6 +597,63 @@ TEST_F(AddDevice, BatchesKeepTheirOwnDevicesAndLargeOnesLogInPaced)
     }
 }
 
+// More than 30 devices added at once log in paced, and only those: a listed
+// device the operator logged out, or one that does not log in by itself in
+// the per-device build, keeps its state.
+TEST_F(AddDevice, APacedLoginAfterAnAdditionLogsInTheAddedDevicesOnly)
+{
+    const struct {
+        const char *what;
+        bool perDevice;
+        bool operatorLoggedOut;
+    } cases[] = {
+        {"logged out by the operator", false, true},
+        {"automatic login off in the per-device build", true, false},
+    };
+    const qint64 keptId = addDeviceRows("Lobby NVR", addGroupRow("Lobby", 1), 1);
+    openPage();
+    DeviceIteminfo *kept = list->findDevice(quint64(keptId));
+    ASSERT_TRUE(kept);
+    struct BuildBack {
+        ~BuildBack() { YdTreeEnv::switches().perDeviceAutoLogin = false; }
+    } buildBack;
+    int round = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        YdTreeEnv::switches().perDeviceAutoLogin = c.perDevice;
+        if (c.operatorLoggedOut) {
+            kept->m_checked = true;
+            list->LoginOrOutDev(true);
+            ASSERT_TRUE(kept->connection());
+            list->LoginOrOutDev(false);
+            kept->m_checked = false;
+        }
+        ASSERT_FALSE(kept->connection());
+        QList<DeviceIteminfo *> added;
+        for (int i = 0; i < 31; ++i) {
+            auto *d = new DeviceIteminfo(true);
+            d->m_name = QStringLiteral("R%1-%2").arg(round).arg(i);
+            d->m_address = "127.0.0.1";
+            d->m_port = 1; // nobody listens: a login attempt fails at once
+            added << d;
+            table()->stageDevice(d);
+        }
+        ++round;
+        table()->insertStaged();
+        ASSERT_TRUE(yd::test::waitUntil([&] { return table()->pendingCount() == 0; }));
+        ASSERT_TRUE(list->batchLoginActive());
+        ASSERT_TRUE(yd::test::waitUntil([&] { return !list->batchLoginActive(); }, 10000));
+        int started = 0;
+        for (DeviceIteminfo *d : added)
+            started += d->connection() != nullptr;
+        EXPECT_EQ(started, 31);
+        EXPECT_FALSE(kept->connection());
+        for (DeviceIteminfo *d : added)
+            if (d->connection())
+                d->logout(false, false, true, true);
+    }
+}
+
 } // namespace
 
 namespace {

@@ -362,6 +362,39 @@ TEST_F(DeviceListFlow, WorkbookImportKeepsTheFilesGroupsAndChannelsAndDropsThose
     }
 }
 
+// An import of more than 30 devices logs them in paced, and only them: a
+// listed device the operator logged out stays out.
+TEST_F(DeviceListFlow, APacedLoginAfterAnImportLogsInTheImportedDevicesOnly)
+{
+    const qint64 keptId = addDeviceRows("Lobby NVR", addGroupRow("Lobby", 1), 1);
+    openPage();
+    DeviceIteminfo *kept = list->findDevice(quint64(keptId));
+    ASSERT_TRUE(kept);
+    kept->m_checked = true;
+    list->LoginOrOutDev(true);
+    ASSERT_TRUE(kept->connection());
+    list->LoginOrOutDev(false);
+    kept->m_checked = false;
+    ASSERT_FALSE(kept->connection());
+
+    YdDeviceList file;
+    file.groups << YdListGroup{1, 0, "top"} << YdListGroup{50, 1, "Remote site"};
+    for (int i = 0; i < 31; ++i)
+        // Ports nobody listens on: a login attempt fails at once.
+        file.devices << fileDevice(100 + i, QStringLiteral("Cam %1").arg(i), "127.0.0.1", 1 + i, 50);
+    ASSERT_TRUE(YdDeviceListFile::writeWorkbook(file, files_.file("many.xls")));
+    importFrom(files_.file("many.xls"));
+    ASSERT_EQ(files()->lastReport().added, 31);
+    ASSERT_TRUE(list->batchLoginActive());
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !list->batchLoginActive(); }, 10000));
+    int started = 0;
+    for (DeviceIteminfo *d : list->allDevices())
+        if (d != kept)
+            started += d->connection() != nullptr;
+    EXPECT_EQ(started, 31);
+    EXPECT_FALSE(kept->connection());
+}
+
 TEST_F(DeviceListFlow, ChannelsOfADeviceRenamedOnImportShowItsNewName)
 {
     const quint64 folder = addGroupRow("Site", 1);
