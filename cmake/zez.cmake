@@ -692,3 +692,115 @@ function(zez_opens_web_pages target)
   zez_opens_module(${target} zezwebpages)
   zez_opens_module(${target} zezonlinemaps)
 endfunction()
+
+# zez_link_lazily(target scope dep...): `target` uses the shared libraries
+# `dep` (imported targets such as pkg-config's, or shared libraries of ours)
+# with their headers, but links a stub of each of their functions in place
+# of the libraries, so that a program opens each library the first time one
+# of its functions is called and not at start
+# (src/platform/lazyload/lazyload.h). The stubs are made from the libraries
+# themselves at build time; a library's variables cannot be reached this way
+# (the link fails). Elsewhere than on x86-64 the libraries are linked as
+# they are.
+function(zez_link_lazily target scope)
+  if(NOT CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64)$")
+    target_link_libraries(${target} ${scope} ${ARGN})
+    return()
+  endif()
+  foreach(dep ${ARGN})
+    if(NOT TARGET ${dep})
+      # A library file found by find_library.
+      if(NOT IS_ABSOLUTE "${dep}")
+        message(FATAL_ERROR "zez_link_lazily: ${dep} is neither a target defined before ${target} nor a file")
+      endif()
+      zez_lazy_file(${target} ${scope} ${dep})
+      continue()
+    endif()
+    get_target_property(type ${dep} TYPE)
+    get_target_property(imported ${dep} IMPORTED)
+    if(type STREQUAL "SHARED_LIBRARY" AND NOT imported)
+      get_target_property(dirs ${dep} INTERFACE_INCLUDE_DIRECTORIES)
+      if(dirs)
+        target_include_directories(${target} ${scope} ${dirs})
+      endif()
+      add_dependencies(${target} ${dep})
+      zez_lazy_stub(${target} ${scope} ${dep} $<TARGET_FILE:${dep}> ${dep})
+      continue()
+    endif()
+    foreach(p INCLUDE_DIRECTORIES COMPILE_OPTIONS COMPILE_DEFINITIONS)
+      get_target_property(v ${dep} INTERFACE_${p})
+      if(v)
+        if(p STREQUAL "INCLUDE_DIRECTORIES")
+          target_include_directories(${target} SYSTEM ${scope} ${v})
+        elseif(p STREQUAL "COMPILE_OPTIONS")
+          target_compile_options(${target} ${scope} ${v})
+        else()
+          target_compile_definitions(${target} ${scope} ${v})
+        endif()
+      endif()
+    endforeach()
+    # An imported library of its own file (Qt's modules, FindCURL's), or
+    # an interface of library files (pkg-config's).
+    set(file "")
+    if(type STREQUAL "SHARED_LIBRARY" OR type STREQUAL "UNKNOWN_LIBRARY")
+      get_target_property(configs ${dep} IMPORTED_CONFIGURATIONS)
+      foreach(c ${configs})
+        get_target_property(file ${dep} IMPORTED_LOCATION_${c})
+        if(file)
+          break()
+        endif()
+      endforeach()
+      if(NOT file)
+        get_target_property(file ${dep} IMPORTED_LOCATION)
+      endif()
+    endif()
+    get_target_property(libs ${dep} INTERFACE_LINK_LIBRARIES)
+    if(NOT libs)
+      set(libs "")
+    endif()
+    foreach(lib ${file} ${libs})
+      zez_lazy_file(${target} ${scope} ${lib})
+    endforeach()
+  endforeach()
+endfunction()
+
+# zez_lazy_file(target scope lib): the stubs of `lib` when it is a shared
+# library's file, else `lib` linked as it is (a target, a flag).
+function(zez_lazy_file target scope lib)
+  if(NOT IS_ABSOLUTE "${lib}" OR NOT lib MATCHES "\\.so(\\.[0-9.]+)?$")
+    target_link_libraries(${target} ${scope} ${lib})
+    return()
+  endif()
+  get_filename_component(base "${lib}" NAME)
+  string(REGEX REPLACE "\\.so.*$" "" base "${base}")
+  zez_lazy_stub(${target} ${scope} ${base} ${lib} ${lib})
+endfunction()
+
+# zez_lazy_stub(target scope name file depends): links `target` with the
+# stubs of the shared library `file` (made once per `name`), rebuilt when
+# `depends` (the file, or the target that makes it) changes.
+function(zez_lazy_stub target scope name file depends)
+  find_program(ZEZ_NM NAMES nm REQUIRED)
+  find_program(ZEZ_READELF NAMES readelf REQUIRED)
+  string(MAKE_C_IDENTIFIER "${name}" id)
+  set(stub zez_lazy_${id})
+  if(NOT TARGET ${stub})
+    set(out ${CMAKE_BINARY_DIR}/lazyload/${id}_stubs.cpp)
+    add_custom_command(
+      OUTPUT ${out}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/lazyload
+      COMMAND ${CMAKE_COMMAND} -DNM=${ZEZ_NM} -DREADELF=${ZEZ_READELF} -DLIB=${file} -DID=${id} -DOUT=${out}
+              -P ${PROJECT_SOURCE_DIR}/cmake/lazy_stubs.cmake
+      DEPENDS ${depends} ${PROJECT_SOURCE_DIR}/cmake/lazy_stubs.cmake
+      COMMENT "Writing the stubs of ${name}")
+    add_library(${stub} STATIC ${out})
+    target_link_libraries(${stub} PUBLIC lazyload)
+    set_target_properties(${stub} PROPERTIES UNITY_BUILD OFF)
+    if(TARGET ${depends})
+      # A library of ours is found where it is built, as its link would
+      # have found it.
+      target_link_options(${stub} INTERFACE "LINKER:-rpath,$<TARGET_FILE_DIR:${depends}>")
+    endif()
+  endif()
+  target_link_libraries(${target} ${scope} ${stub})
+endfunction()

@@ -22,7 +22,8 @@
 # The suites of the programs that store and name times and numbers (the
 # database, logs, local recording and playback) are registered once more,
 # "fa_IR/<program>:<Suite>.*", under a Persian system locale, whose digits
-# must never reach stored text, with the label "persian": scripts/test.sh
+# must never reach stored text, and in the zone of Tehran (UTC+3:30), as a
+# Persian user's computer is, with the label "persian": scripts/test.sh
 # leaves them out unless ZEZ_LOCALE_PASS=1 (CI). In one run with the rest they
 # fill the cores the other suites' waits leave idle, where a second run after
 # the first waited for its last suite. A suite and its Persian twin never run
@@ -146,7 +147,7 @@ function(zez_write_suite_tests exe workdir case_timeout ctest_file costs_file)
         "add_test([=[fa_IR/${name}]=] [==[${exe}]==] [==[--gtest_filter=${filter}]==])\n"
         "set_tests_properties([=[fa_IR/${name}]=] PROPERTIES WORKING_DIRECTORY [==[${workdir}]==]"
         " TIMEOUT ${limit} LABELS persian"
-        " ENVIRONMENT [==[QT_QPA_PLATFORM=offscreen;LC_ALL=fa_IR.UTF-8;LANG=fa_IR.UTF-8]==])\n"
+        " ENVIRONMENT [==[QT_QPA_PLATFORM=offscreen;LC_ALL=fa_IR.UTF-8;LANG=fa_IR.UTF-8;TZ=Asia/Tehran]==])\n"
         "set_tests_properties([=[${name}]=] [=[fa_IR/${name}]=] PROPERTIES"
         " RESOURCE_LOCK [==[${name}]==])\n")
     endif()

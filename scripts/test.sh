@@ -92,6 +92,12 @@ if [[ -n $sanitize ]]; then
   [[ -f $root/scripts/tsan.supp ]] && TSAN_OPTIONS+=":suppressions=$root/scripts/tsan.supp"
 fi
 export QT_QPA_PLATFORM=offscreen
+# A zone the system does not know is UTC to the C library and to Qt, without
+# a word: a run meant for another zone would pass as a UTC run.
+if [[ -n ${TZ:-} && $TZ != :* && $TZ == */* && ! -f /usr/share/zoneinfo/$TZ ]]; then
+  echo "test.sh: TZ=$TZ is not a zone of /usr/share/zoneinfo (Debian package tzdata)" >&2
+  exit 2
+fi
 # The real peers some tests start (nginx, ip, tc) live in the system folders a
 # normal user's PATH leaves out.
 for d in /usr/sbin /sbin; do

@@ -1,12 +1,18 @@
 // Start-up time of the program: from process start to the main window shown
 // and the event loop idle, and the resident memory then, with 0 and with 500
 // devices in the database, against a bare Qt Widgets program that shows a
-// QMainWindow (the floor), measured in the same run.
+// 1280x800 QMainWindow (the floor: bare_qt_window, its own small executable
+// linked with QtWidgets alone), measured in the same run.
 //
-// The program's start-up runs in a child process of this benchmark (the same
-// start-up as vmsclient); the child answers the login window at once and
-// reports when the window is idle. The splash screen's fixed minimum of 4 s
-// is left out (it is a wait, not work), so the figures are the start-up work.
+// Every start runs in a child process of this benchmark, timed by the same
+// clock from its start to its "IDLE" line: the bare program, this binary
+// showing a bare QMainWindow (the in-process floor, printed beside: it pays
+// for this binary's dynamic loading and static initialisers, which the
+// program's start pays too) and the program's start-up (the same as
+// vmsclient's). The program's child answers the login window at once and
+// reports when the main window is idle. The splash screen's fixed minimum of
+// 4 s is left out (it is a wait, not work), so the figures are the start-up
+// work.
 #include "bench_program_child.h"
 #include "databasewrap.h"
 #include "dbrecords.h"
@@ -27,6 +33,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QMainWindow>
 #include <QProcess>
 #include <QPushButton>
@@ -95,15 +102,24 @@ struct Figures {
     long rss = 0;
 };
 
+// The floor program beside this one.
+QString bareProgram()
+{
+    return QCoreApplication::applicationDirPath() + "/bare_qt_window";
+}
+
+// One start: "bare" the floor program, "floor" this binary's bare window,
+// "program" the program's start-up.
 Figures runChild(const QString &mode, const QProcessEnvironment &env)
 {
     QProcess p;
     QProcessEnvironment e = env;
     e.insert("ZEZ_BENCH_CHILD", mode);
     p.setProcessEnvironment(e);
+    const QString file = mode == "bare" ? bareProgram() : QCoreApplication::applicationFilePath();
     QElapsedTimer t;
     t.start();
-    p.start(QCoreApplication::applicationFilePath(), QStringList());
+    p.start(file, QStringList());
     QByteArray out;
     while (!out.contains("IDLE") && p.waitForReadyRead(60000))
         out += p.readAllStandardOutput();
@@ -130,24 +146,27 @@ double median(QList<double> all)
     return all.at(all.size() / 2);
 }
 
-// The program's starts and the bare window's, taking turns: each start of
-// the program is held against the bare start right before it, so that a
-// change of the machine's pace during the run falls on both sides of a
-// pair. `ratio` hears the median of the pairs' time ratios.
+// The program's starts, the bare program's and the in-process floor's,
+// taking turns: each start of the program is held against the bare start
+// right before it, so that a change of the machine's pace during the run
+// falls on both sides of a pair. `ratio` hears the median of the pairs' time
+// ratios against the bare program, `floorRatio` against the in-process floor.
 struct Paired {
-    Figures floor, program;
-    double ratio = 0;
+    Figures bare, floor, program;
+    double ratio = 0, floorRatio = 0;
 };
 Paired pairedStarts(const QProcessEnvironment &env, int runs)
 {
-    QList<Figures> floors, programs;
-    QList<double> ratios;
+    QList<Figures> bares, floors, programs;
+    QList<double> ratios, floorRatios;
     for (int i = 0; i < runs; ++i) {
         floors << runChild("floor", env);
+        bares << runChild("bare", env);
         programs << runChild("program", env);
-        ratios << programs.last().ms / floors.last().ms;
+        ratios << programs.last().ms / bares.last().ms;
+        floorRatios << programs.last().ms / floors.last().ms;
     }
-    return {median(floors), median(programs), median(ratios)};
+    return {median(bares), median(floors), median(programs), median(ratios), median(floorRatios)};
 }
 
 // Writes `count` recorders of 4 channels into the profile's device list.
@@ -193,6 +212,10 @@ int main(int argc, char **argv)
         return runProgramChild(argv[0]);
 
     QCoreApplication app(argc, argv);
+    if (!QFileInfo(bareProgram()).isExecutable()) {
+        std::fprintf(stderr, "bench_startup: the floor program %s is missing\n", qPrintable(bareProgram()));
+        return 1;
+    }
     const int runs = qEnvironmentVariableIntValue("ZEZ_BENCH_RUNS") > 0 ? qEnvironmentVariableIntValue("ZEZ_BENCH_RUNS")
                                                                           : 7;
     QTemporaryDir dir;
@@ -224,19 +247,23 @@ int main(int argc, char **argv)
     runChild("program", settle);
     const Paired atFull = pairedStarts(env, runs);
     const Figures empty = atZero.program, full = atFull.program;
-    const Figures floor = atZero.floor.ms <= atFull.floor.ms ? atZero.floor : atFull.floor;
+    const auto faster = [](const Figures &a, const Figures &b) { return a.ms <= b.ms ? a : b; };
+    const Figures bare = faster(atZero.bare, atFull.bare);
+    const Figures floor = faster(atZero.floor, atFull.floor);
 
     if (keep)
         std::printf("profile kept in %s\n", qPrintable(dir.path()));
-    std::printf("%-34s %10s %10s\n", "median of runs", "ms", "RSS MiB");
-    std::printf("%-34s %10.1f %10.1f\n", "bare QMainWindow program", floor.ms, floor.rss / 1024.0);
-    std::printf("%-34s %10.1f %10.1f\n", "vmsclient, 0 devices", empty.ms, empty.rss / 1024.0);
-    std::printf("%-34s %10.1f %10.1f\n", "vmsclient, 500 devices", full.ms, full.rss / 1024.0);
+    std::printf("%-40s %10s %10s\n", "median of runs", "ms", "RSS MiB");
+    std::printf("%-40s %10.1f %10.1f\n", "bare Qt Widgets program (QMainWindow)", bare.ms, bare.rss / 1024.0);
+    std::printf("%-40s %10.1f %10.1f\n", "QMainWindow inside this binary", floor.ms, floor.rss / 1024.0);
+    std::printf("%-40s %10.1f %10.1f\n", "vmsclient, 0 devices", empty.ms, empty.rss / 1024.0);
+    std::printf("%-40s %10.1f %10.1f\n", "vmsclient, 500 devices", full.ms, full.rss / 1024.0);
     std::printf("bench_startup: vmsclient %.1f ms, %.1f MiB (0 devices), %.1f ms, %.1f MiB (500 devices); reference "
-                "bare Qt Widgets program showing a QMainWindow %.1f ms, %.1f MiB; ratio time %.2f / %.2f (median of "
-                "%d paired starts each), memory %.1f / %.1f; ratio of the medians %.2f / %.2f\n",
-                empty.ms, empty.rss / 1024.0, full.ms, full.rss / 1024.0, floor.ms, floor.rss / 1024.0,
-                atZero.ratio, atFull.ratio, runs, double(empty.rss) / floor.rss, double(full.rss) / floor.rss,
-                empty.ms / floor.ms, full.ms / floor.ms);
+                "bare Qt Widgets program showing a 1280x800 QMainWindow %.1f ms, %.1f MiB; ratio time %.2f / %.2f "
+                "(median of %d paired starts each), memory %.1f / %.1f; ratio of the medians %.2f / %.2f; beside it "
+                "the QMainWindow inside this binary %.1f ms, %.1f MiB, ratio time %.2f / %.2f\n",
+                empty.ms, empty.rss / 1024.0, full.ms, full.rss / 1024.0, bare.ms, bare.rss / 1024.0, atZero.ratio,
+                atFull.ratio, runs, double(empty.rss) / bare.rss, double(full.rss) / bare.rss, empty.ms / bare.ms,
+                full.ms / bare.ms, floor.ms, floor.rss / 1024.0, atZero.floorRatio, atFull.floorRatio);
     return 0;
 }

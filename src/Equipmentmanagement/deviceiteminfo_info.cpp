@@ -217,8 +217,8 @@ void DeviceIteminfo::analyzeSwitchDevTime(int, QJsonObject obj, int res)
     // Both wall clocks are compared as they read, in the zone of the
     // computer's clock.
     const QDateTime now = yd::Clock::instance().now();
-    const QDateTime device(date, time, Qt::UTC);
-    if (qAbs(device.secsTo(QDateTime(now.date(), now.time(), Qt::UTC))) <= kSwitchClockToleranceS)
+    const QDateTime device = deviceClock(date, time);
+    if (qAbs(device.secsTo(localAsDeviceClock(now))) <= kSwitchClockToleranceS)
         return;
     const QJsonObject set{{"date", formatDate(now.date(), format)},
                           {"time", formatTime(now.time(), QStringLiteral("hh:mm:ss"))},

@@ -97,8 +97,12 @@ void ConfigEnv::playKeptSound(QObject *owner, const QString &file)
 
 void ConfigEnv::stopKeptSound(QObject *owner)
 {
-    if (auto *sound = owner->findChild<QSound *>(QStringLiteral("keptTestSound"), Qt::FindDirectChildrenOnly))
-        sound->stop();
+    // Found by class name: Qt Multimedia is opened on its first call
+    // (src/platform/lazyload), and a cast by type would need QSound's
+    // meta-object, data that must be there as the program starts.
+    QObject *kept = owner->findChild<QObject *>(QStringLiteral("keptTestSound"), Qt::FindDirectChildrenOnly);
+    if (kept && kept->inherits("QSound"))
+        static_cast<QSound *>(kept)->stop();
 }
 
 void ConfigEnv::playSoundOnce(const QString &file) { QSound::play(file); }

@@ -25,7 +25,8 @@ struct DbHooks {
     std::function<void(const QList<qint64> &, int isChannel)> deleteAlarmConfigs;
     // Registers a channel in the alarm/manual recording list.
     std::function<void(quint64 channelId)> addAlarmOrManualChannel;
-    // Reads the media begin and end of one of the program's own record files.
+    // Reads the media begin and end of one of the program's own record files,
+    // on the clock of the device that stamped its frames.
     std::function<bool(const QString &path, QDateTime *begin, QDateTime *end)> readRecordFileTimes;
     // Whether a path holds a record file of the program's own format.
     std::function<int(const QString &path)> recordFileVendor;

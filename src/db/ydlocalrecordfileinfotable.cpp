@@ -64,10 +64,12 @@ void readTimesFromFile(YdLocalRecordFileRecord *r)
     QDateTime b, e;
     if (!h.readRecordFileTimes(r->filePath, &b, &e) || !b.isValid() || !e.isValid())
         return;
-    r->StartTime = b;
-    r->EndTime = e;
+    // The index keeps local times; the media length is the device clock's,
+    // which no local summer-time change stretches or shortens.
+    r->StartTime = deviceClockAsLocal(b);
+    r->EndTime = deviceClockAsLocal(e);
     if (r->SaveStartTime.isValid())
-        r->SaveTime = r->SaveStartTime.addSecs(b.secsTo(e));
+        r->SaveTime = r->SaveStartTime.addSecs(deviceClockSeconds(e) - deviceClockSeconds(b));
     r->timesValid = true;
 }
 

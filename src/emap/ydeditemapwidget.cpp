@@ -81,7 +81,7 @@ QColor editEmapNamedColour(const QString &name)
 
 QString timeText(unsigned int t)
 {
-    const QDateTime dt = QDateTime::fromSecsSinceEpoch(qint64(t), Qt::UTC);
+    const QDateTime dt = deviceClockFromSeconds(qint64(t));
     return formatDateTimeForLanguage(dt, QStringLiteral("MM/dd/yyyy hh:mm:ss"));
 }
 

@@ -90,7 +90,7 @@ QString usDateTime(const QDateTime &t)
 QDateTime hitTime(const QJsonValue &v)
 {
     const quint64 n = quint64(v.toDouble());
-    return QDateTime::fromSecsSinceEpoch(qint64(n & 0xffffffffu), Qt::UTC);
+    return deviceClockFromSeconds(qint64(n & 0xffffffffu));
 }
 
 } // namespace

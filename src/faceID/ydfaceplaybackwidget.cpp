@@ -70,10 +70,11 @@ const QString kFaceImageMute = QStringLiteral("playback/Controlbar_mute");
 // device's texts as local time.
 QDateTime face_fromDeviceText(const QString &text, Qt::TimeSpec spec)
 {
-    QDateTime t = parseDateTime(text.trimmed(), kFaceTimeFormat);
-    if (t.isValid())
-        t.setTimeSpec(spec);
-    return t;
+    // Read by its fields, a device text of an hour the local clock skips is
+    // a time like any other.
+    if (spec == Qt::UTC)
+        return parseDeviceClock(text.trimmed(), kFaceTimeFormat);
+    return parseDateTime(text.trimmed(), kFaceTimeFormat);
 }
 
 using FaceDrawGuard = DrawCallbackGuard<YdFacePlaybackWidget>;

@@ -2,6 +2,8 @@
 // One local record file a playback window plays in local record mode: a row
 // of the local record-file index as the window reads it.
 
+#include "date_text.h"
+
 #include <QDateTime>
 #include <QMap>
 #include <QMetaType>
@@ -27,6 +29,5 @@ Q_DECLARE_METATYPE(LocalFileMap)
 // The date-time's fields taken as UTC: seconds since 1970 x 1000000 - 500000.
 inline qint64 toUtcMicroseconds(const QDateTime &t)
 {
-    const QDateTime utc(t.date(), t.time(), Qt::UTC);
-    return utc.toSecsSinceEpoch() * 1000000 - 500000;
+    return deviceClockSeconds(t) * 1000000 - 500000;
 }

@@ -90,8 +90,11 @@ bool repairRecFile::readFileTimes(const QString &path, QDateTime *begin, QDateTi
     if (!doc.isObject() || doc.object().isEmpty())
         return false;
     const QJsonObject o = doc.object();
-    *begin = parseDateTime(o.value(QStringLiteral("begin time")).toString(), QLatin1String(kRepairTimeFormat));
-    *end = parseDateTime(o.value(QStringLiteral("end time")).toString(), QLatin1String(kRepairTimeFormat));
+    // The file's times are the device's clock; the index keeps local times.
+    *begin = deviceClockAsLocal(
+        parseDeviceClock(o.value(QStringLiteral("begin time")).toString(), QLatin1String(kRepairTimeFormat)));
+    *end = deviceClockAsLocal(
+        parseDeviceClock(o.value(QStringLiteral("end time")).toString(), QLatin1String(kRepairTimeFormat)));
     return begin->isValid() && end->isValid();
 }
 

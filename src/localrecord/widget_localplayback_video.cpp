@@ -97,8 +97,7 @@ const char *lpv_stepLabel(int index)
 // second: the player's frame times are measured that way.
 qint64 lpv_playerMicroseconds(const QDateTime &t)
 {
-    const QDateTime utc(t.date(), t.time(), Qt::UTC);
-    return utc.toMSecsSinceEpoch() * 1000 - 500000;
+    return (deviceClockSeconds(t) * 1000 + t.time().msec()) * 1000 - 500000;
 }
 
 QDateTime lpv_parseTime(const QString &text) { return textLocale().toDateTime(text, lpv_kTimeFormat); }

@@ -110,11 +110,12 @@ void YdLocalRecordFileInfosMng::finishRecordingFileNow(quint64 channelId, const 
 }
 
 namespace {
-// The device layer's microseconds as the local wall-clock fields they stand for.
+// The device layer's microseconds (a device's clock) as the local times the
+// index keeps: through the one conversion, which keeps a time of the hour
+// the local clock skips valid.
 QDateTime fromDeviceUs(quint64 us)
 {
-    const QDateTime utc = fromUtcMicroseconds(us);
-    return QDateTime(utc.date(), utc.time());
+    return deviceClockAsLocal(deviceClockFromMicroseconds(us));
 }
 } // namespace
 

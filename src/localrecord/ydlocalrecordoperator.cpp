@@ -293,10 +293,7 @@ void YdLocalRecordOperator::finishRow(ydChannelData *channel, int loginType, con
     // part gets a row of its own with the times read from the part itself,
     // so that the searches list and play all of them. The first begins
     // where the recording began and the last ends where it ended.
-    const auto local = [](quint64 us) {
-        const QDateTime utc = fromUtcMicroseconds(us);
-        return QDateTime(utc.date(), utc.time());
-    };
+    const auto local = [](quint64 us) { return deviceClockAsLocal(deviceClockFromMicroseconds(us)); };
     const QDateTime recordingEnd = local(end);
     const auto finish = [&](const QDateTime &from, const QDateTime &to) {
         if (batch)

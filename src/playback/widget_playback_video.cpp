@@ -726,9 +726,10 @@ void Widget_Playback_Video::resetTimeCtrlBarRespone()
                     const qint64 ms = o.value(QLatin1String(key)).toVariant().toLongLong();
                     if (ms <= 0)
                         return QDateTime();
-                    // The file's times are the recorder's wall clock, kept as UTC fields.
-                    const QDateTime utc = QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
-                    return QDateTime(utc.date(), QTime(utc.time().hour(), utc.time().minute(), utc.time().second()));
+                    // The file's times are the recorder's wall clock: entered
+                    // into local time in the one place that keeps a time of
+                    // the hour the local clock skips valid.
+                    return deviceClockAsLocal(deviceClockFromSeconds(ms / 1000));
                 };
                 t = {fields("begin time millisecond"), fields("end time millisecond")};
             }

@@ -245,7 +245,7 @@ bool YdEmapPlaybackWidget::eventFilter(QObject *watched, QEvent *event)
         if (value != m_Slider->value()) {
             m_Slider->setValue(value);
             if (m_Video && m_Video->isPlaying()) {
-                const QDateTime target = QDateTime::fromSecsSinceEpoch(m_rangeBegin + value, Qt::LocalTime).toUTC();
+                const QDateTime target = deviceClockFromSeconds(m_rangeBegin + value);
                 m_Video->seekTo(target);
                 m_timer.start();
             }

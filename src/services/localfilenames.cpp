@@ -276,15 +276,14 @@ QString playbackSnapshotPath(const QString &sourceFile, const QString &timeText)
 
 qint64 toUtcMicroseconds(QDateTime dateTime)
 {
-    dateTime.setTimeSpec(Qt::UTC);
-    const quint32 seconds = quint32(dateTime.toSecsSinceEpoch());
+    const quint32 seconds = quint32(deviceClockSeconds(dateTime));
     return qint64(seconds) * 1000000 - 500000;
 }
 
 QDateTime fromUtcMicroseconds(quint64 us)
 {
     const quint32 seconds = quint32((us + 500000) / 1000000);
-    return QDateTime::fromSecsSinceEpoch(qint64(seconds), Qt::UTC);
+    return deviceClockFromSeconds(qint64(seconds));
 }
 
 QStringList pictureExtensions()

@@ -210,12 +210,11 @@ QMediaPlayer *ydAlarmSpkAudioConfig::player()
     if (m_player)
         return m_player;
     m_player = new QMediaPlayer(this);
-    connect(m_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus s) {
-        if (s == QMediaPlayer::EndOfMedia && m_activeLocal) {
-            m_activeLocal->setIcon(skinIcon("Alarm/AlarmLocalOff"));
-            m_activeLocal = nullptr;
-        }
-    });
+    // Connected by name, like the speech engine's below: Qt Multimedia and
+    // its speech module are opened on their first call
+    // (src/platform/lazyload), and a connection by member would need their
+    // classes' meta-objects, data that must be there as the program starts.
+    connect(m_player, SIGNAL(mediaStatusChanged(QMediaPlayer::MediaStatus)), this, SLOT(localPlayerChanged()));
     return m_player;
 }
 
@@ -241,13 +240,20 @@ QTextToSpeech *ydAlarmSpkAudioConfig::speech()
     }
     if (!found && haveEnglish)
         m_speech->setLocale(english);
-    connect(m_speech, &QTextToSpeech::stateChanged, this, [this](QTextToSpeech::State s) {
-        if (s == QTextToSpeech::Ready && m_activeLocal) {
-            m_activeLocal->setIcon(skinIcon("Alarm/AlarmLocalOff"));
-            m_activeLocal = nullptr;
-        }
-    });
+    connect(m_speech, SIGNAL(stateChanged(QTextToSpeech::State)), this, SLOT(localPlayerChanged()));
     return m_speech;
+}
+
+void ydAlarmSpkAudioConfig::localPlayerChanged()
+{
+    if (!m_activeLocal)
+        return;
+    const bool ended = (sender() == m_player && m_player->mediaStatus() == QMediaPlayer::EndOfMedia)
+                       || (sender() == m_speech && m_speech->state() == QTextToSpeech::Ready);
+    if (!ended)
+        return;
+    m_activeLocal->setIcon(skinIcon("Alarm/AlarmLocalOff"));
+    m_activeLocal = nullptr;
 }
 
 void ydAlarmSpkAudioConfig::toast(int text, bool success) { showText(languageText(text), success); }

@@ -57,12 +57,16 @@ public:
     YdClientSvgPushBtn *localButton(int row) const { return m_local.value(row); }
     YdClientSvgPushBtn *remoteButton(int row) const { return m_remote.value(row); }
     bool remotePlaying() const { return m_activeRemote != nullptr; }
+    bool localPlaying() const { return m_activeLocal != nullptr; }
 
 private slots:
     void selectedAlarmTypeChange();
     void selectedAudioTypeChange();
     void localPlayBtnClicked();
     void remotePlayBtnClicked();
+    // The trial play on this computer ended: the player reached the end of
+    // its file, or the speech engine is ready again.
+    void localPlayerChanged();
 
 protected:
     void hideEvent(QHideEvent *event) override;

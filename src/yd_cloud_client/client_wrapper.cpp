@@ -472,7 +472,7 @@ int32_t client_impl::class_of(int32_t mode, int32_t current) const
     return 1;
 }
 
-std::string client_impl::current_time_text(bool utc)
+std::string client_impl::current_time_text()
 {
     const int64_t t = m_play->get_current_time_millisecond();
     m_play->clear_decode_frame();
@@ -482,11 +482,11 @@ std::string client_impl::current_time_text(bool utc)
     constexpr int64_t k_latest_ms = (INT64_MAX - 500000) / 1000;
     if (t <= 0 || t > k_latest_ms)
         return std::string();
-    // In UTC straight from the time stamp: a local text read back would name
-    // the wrong one of the two moments an hour shown twice (clocks going
-    // back) can be.
-    if (utc)
-        return utc_time_text(time_t((t + 500) / 1000));
+    // The shown second on the clock its source stamped it with, in which
+    // the source is asked again: a device's own wall clock, or the cloud
+    // platform's UTC. Straight from the time stamp: a local text read back
+    // would name the wrong one of the two moments an hour shown twice
+    // (clocks going back) can be.
     return usec_to_time_string(t * 1000);
 }
 
@@ -624,7 +624,7 @@ int32_t client_impl::set_play_mode(const char *json_text_in)
             return k_err_no_cloud_net;
         m_cloud_net->stop_playback("stop_by_set_play_mode");
         Json::Value req(Json::objectValue);
-        const std::string t = current_time_text(true);
+        const std::string t = current_time_text();
         if (!t.empty())
             req["begin time"] = t;
         req["operation type"] = name;

@@ -95,7 +95,7 @@ private:
                               const std::function<void(stream_net_info &)> &edit, int32_t mode,
                               int32_t previous_mode);
     // The stream's current play time as a begin-time text; empty when none.
-    std::string current_time_text(bool utc = false);
+    std::string current_time_text();
     // A restarted playback goes on from the second the stream showed last.
     void continue_from_shown_second(stream_net_info &rec);
 

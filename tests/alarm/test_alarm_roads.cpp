@@ -45,6 +45,7 @@
 #include <QSqlQuery>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -153,14 +154,22 @@ protected:
                     distributor.pushAlarm(&record, a.kind, a.channel, a.value, alarms.time);
             return true;
         };
+        // The road's two ends are timed as they happen, on the GUI thread:
+        // not when the test's polling, itself waiting for the processor on a
+        // loaded machine, comes to see them.
         dh.addAlarm = [this](DeviceIteminfo *device, const AlarmCacheEntry &entry) {
-            return list.addAlarm(device, entry);
+            const AlarmLogStatement s = list.addAlarm(device, entry);
+            if (entry.kind == int(KindMotion) && entry.state == 1 && sinceAlarm.isValid() && listedMs < 0)
+                listedMs = sinceAlarm.elapsed();
+            return s;
         };
-        dh.writeLog = [](const QList<AlarmLogStatement> &statements) {
+        dh.writeLog = [this](const QList<AlarmLogStatement> &statements) {
             QList<LogStatement> out;
             for (const AlarmLogStatement &s : statements)
                 out.append({s.sql, s.values});
             YdAlarmLogTable::postAlarmDbJob(out);
+            if (!out.isEmpty() && listedMs >= 0 && loggedMs < 0)
+                loggedMs = sinceAlarm.elapsed();
         };
         AlarmListHooks &lh = list.hooks();
         lh.channelsForAlarm = [this](DeviceIteminfo *, int index) {
@@ -300,6 +309,10 @@ protected:
     DevMsgDistributor distributor;
     alarm_tablemodel list;
     std::vector<std::pair<ydChannelData *, int>> speakerCalls;
+    // From the moment the device has sent its alarm; when the list made its
+    // row and when its log row went to the database, -1 before.
+    QElapsedTimer sinceAlarm;
+    qint64 listedMs = -1, loggedMs = -1;
 };
 
 TEST_P(AlarmOnRoad, AMotionAlarmIsListedAndLoggedWithinTwoSeconds)
@@ -308,9 +321,12 @@ TEST_P(AlarmOnRoad, AMotionAlarmIsListedAndLoggedWithinTwoSeconds)
     ASSERT_NO_FATAL_FAILURE(startDevice(c.loginType));
     QSignalSpy onMap(&list, &alarm_tablemodel::sendAlarmInfoForEmap);
     ASSERT_EQ(motionLogRows(), 0);
-    QElapsedTimer took;
-    took.start();
+    // The road begins when the device has sent the alarm: the simulator's
+    // answer to the command that raised it (nothing of the road on this
+    // thread runs while the command waits) is the simulator's time, not the
+    // program's.
     ASSERT_NO_FATAL_FAILURE(raiseMotion(c.loginType));
+    sinceAlarm.start();
     const auto listed = [&] {
         for (const alarm_modelitem *row : list.rows())
             if (row->kind == int(KindMotion) && row->state == 1)
@@ -333,10 +349,14 @@ TEST_P(AlarmOnRoad, AMotionAlarmIsListedAndLoggedWithinTwoSeconds)
         },
         10000))
         << "rows " << list.rows().size();
-    ASSERT_TRUE(waitUntil([&] { return motionLogRows() >= 1; }, 10000)) << "the alarm's log row";
-    const qint64 ms = took.elapsed();
+    // The log row is there (asked now and then: each look is two jobs on
+    // the database's thread, which the road's own write waits behind).
+    ASSERT_TRUE(yd::test::waitUntilAsking([&] { return motionLogRows() >= 1; }, 50, 10000)) << "the alarm's log row";
+    ASSERT_GE(listedMs, 0);
+    ASSERT_GE(loggedMs, 0);
+    const qint64 ms = std::max(listedMs, loggedMs);
     if (kRoadTimeChecked) {
-        EXPECT_LE(ms, 2000) << c.name << ": listed and logged after " << ms << " ms";
+        EXPECT_LE(ms, 2000) << c.name << ": listed after " << listedMs << " ms, logged after " << loggedMs << " ms";
     }
     // The log tells the alarm's beginning from its end: the maker's
     // recorder ends its alarm too.

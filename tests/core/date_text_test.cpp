@@ -91,6 +91,85 @@ TEST(DateText, SubtractStaysOnTheSameDay)
     EXPECT_EQ(start.toSecsSinceEpoch(), early.toSecsSinceEpoch() - 5);
 }
 
+// A device's clock is read by its fields: none of the local zone's changes
+// skips, doubles or moves them. In the zone of each case the spring change
+// skips the hour named (St John's, Tehran until 2022, Berlin).
+TEST(DeviceClock, TextsInTheLocallySkippedHourReadAndEnterLocalTimeInTheirOrder)
+{
+    const QString format = QStringLiteral("yyyy-MM-dd hh:mm:ss");
+    const struct {
+        const char *zone;
+        QDate day;
+        QTime skipped, after; // a time the local clock skips, and the first it shows after the skip
+        int gapSeconds;
+    } cases[] = {
+        {"America/St_Johns", QDate(2026, 3, 8), QTime(2, 30), QTime(3, 0), 3600},
+        {"Asia/Tehran", QDate(2021, 3, 22), QTime(0, 15), QTime(1, 0), 3600},
+        {"Europe/Berlin", QDate(2026, 3, 29), QTime(2, 59, 59), QTime(3, 0), 3600},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.zone);
+        yd::test::ScopedTimeZone zone(c.zone);
+        const QString text = formatDate(c.day, "yyyy-MM-dd") + " " + formatTime(c.skipped, "hh:mm:ss");
+        ASSERT_FALSE(parseDateTime(text, format).isValid()) << "the case's time is not skipped in its zone";
+        const QDateTime wall = parseDeviceClock(text, format);
+        ASSERT_TRUE(wall.isValid()) << text.toStdString();
+        EXPECT_EQ(wall.date(), c.day);
+        EXPECT_EQ(wall.time(), c.skipped);
+        EXPECT_EQ(formatDateTime(wall, format), text) << "written back as it came";
+
+        // Into local time: as far past the skip as the fields are past its
+        // start, between the local times around it.
+        const QDateTime local = deviceClockAsLocal(wall);
+        ASSERT_TRUE(local.isValid());
+        EXPECT_EQ(local.timeSpec(), Qt::LocalTime);
+        EXPECT_EQ(local.time(), c.skipped.addSecs(c.gapSeconds));
+        const QDateTime shownBefore = QDateTime(c.day, c.after).addSecs(-1);
+        const QDateTime shownAfter = QDateTime(c.day, c.after).addSecs(c.gapSeconds);
+        EXPECT_LT(shownBefore, local);
+        EXPECT_LE(local, shownAfter);
+        // A length on the device clock is the difference of its fields.
+        EXPECT_EQ(deviceClock(c.day, QTime(0, 0)).secsTo(wall), QTime(0, 0).secsTo(c.skipped));
+    }
+}
+
+// Outside a skipped hour a device clock enters local time with its fields,
+// and a local time is asked of a device with its fields, in every zone and
+// on both change days; seconds since 1970 are the fields counted as UTC.
+TEST(DeviceClock, FieldsPassBetweenTheDeviceClockAndLocalTimeUnchanged)
+{
+    const struct {
+        const char *zone;
+        QDateTime fields; // taken as a device clock
+    } cases[] = {
+        {"UTC", QDateTime(QDate(2026, 3, 7), QTime(8, 0))},
+        {"Asia/Tehran", QDateTime(QDate(2026, 3, 20), QTime(23, 59, 59))},
+        {"America/St_Johns", QDateTime(QDate(2026, 3, 8), QTime(1, 59, 59))},
+        {"America/St_Johns", QDateTime(QDate(2026, 3, 8), QTime(3, 0))},
+        {"America/St_Johns", QDateTime(QDate(2026, 11, 1), QTime(1, 30))}, // shown twice
+        {"America/New_York", QDateTime(QDate(2026, 11, 1), QTime(0, 30))},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.zone) + " " + c.fields.toString(Qt::ISODate).toStdString());
+        yd::test::ScopedTimeZone zone(c.zone);
+        const QDateTime wall = deviceClock(c.fields.date(), c.fields.time());
+        const QDateTime local = deviceClockAsLocal(wall);
+        EXPECT_EQ(local.date(), wall.date());
+        EXPECT_EQ(local.time(), wall.time());
+        EXPECT_EQ(localAsDeviceClock(local), wall);
+        const qint64 seconds = QDate(1970, 1, 1).daysTo(wall.date()) * 86400 + QTime(0, 0).secsTo(wall.time());
+        EXPECT_EQ(deviceClockSeconds(wall), seconds);
+        EXPECT_EQ(deviceClockSeconds(local), seconds) << "by its fields, whatever its spec";
+        EXPECT_EQ(deviceClockFromSeconds(seconds), wall);
+        EXPECT_EQ(deviceClockFromMicroseconds(quint64(seconds) * 1000000 + 499999), wall);
+        EXPECT_EQ(deviceClockFromMicroseconds(quint64(seconds) * 1000000 + 500000), wall.addSecs(1));
+    }
+    EXPECT_FALSE(parseDeviceClock("2026-02-30 10:00:00", "yyyy-MM-dd hh:mm:ss").isValid());
+    EXPECT_FALSE(parseDeviceClock("soon", "yyyy-MM-dd hh:mm:ss").isValid());
+    EXPECT_FALSE(deviceClockAsLocal(QDateTime()).isValid());
+    EXPECT_FALSE(localAsDeviceClock(QDateTime()).isValid());
+}
+
 // Runs against the process-wide record, whose language entry it sets through
 // the shared store in a sandbox.
 TEST(DateText, PersianCalendarOnlyForPersianInterface)

@@ -65,8 +65,9 @@ TEST_F(SearchToTimeLine, FoundFilesAreCheckedAndDrawnBeforeTheSearchEnds)
     const QString open = dir.file("rec/20240315/cam_open.rf");
     QDir().mkpath(QFileInfo(open).path());
     {
+        // Stamped as the device stamps its frames: its clock showing t0.
         const auto frames = ydplay_test::videoClip(2, 51, 25, 25, 160, 120,
-                                                   quint64(t0.toUTC().toMSecsSinceEpoch()) * 1000, dir.path());
+                                                   quint64(deviceClockSeconds(t0)) * 1000000, dir.path());
         ydplay::RecordWriter w;
         ASSERT_TRUE(w.create(open.toStdString()));
         for (const auto &f : frames)

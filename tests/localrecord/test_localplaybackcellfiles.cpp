@@ -23,12 +23,13 @@ namespace {
 
 class CellFiles : public LocalRecordTest {
 protected:
-    // A real recording of `seconds` from `t0` (UTC).
-    QString recording(const QString &name, const QDateTime &t0, int seconds)
+    // A real recording of `seconds` from `start`, its frames stamped as a
+    // device stamps them: with its clock showing start's date and time.
+    QString recording(const QString &name, const QDateTime &start, int seconds)
     {
         const QString path = dir.file(name);
         const auto frames = ydplay_test::videoClip(2, seconds * 25 + 1, 25, 25, 160, 120,
-                                                   quint64(t0.toMSecsSinceEpoch()) * 1000, dir.path());
+                                                   quint64(deviceClockSeconds(start)) * 1000000, dir.path());
         ydplay::RecordWriter w;
         EXPECT_TRUE(w.create(path.toStdString()));
         for (const auto &f : frames)
@@ -48,7 +49,6 @@ protected:
         r->recordType = recordType;
         return r;
     }
-    static QDateTime utc(int h, int m, int s = 0) { return QDateTime(QDate(2024, 3, 15), QTime(h, m, s), Qt::UTC); }
     static QDateTime local(int h, int m, int s = 0) { return QDateTime(QDate(2024, 3, 15), QTime(h, m, s)); }
 };
 
@@ -83,15 +83,14 @@ TEST_F(CellFiles, IncompleteRecordingsGetTheirFilesTimesAndEndsStopAtTheSearched
 {
     if (!ydplay_test::haveFfmpeg())
         GTEST_SKIP() << "ffmpeg is not installed";
-    const QString real = recording("own_open.rf", utc(10, 0), 4);
+    const QString real = recording("own_open.rf", local(10, 0), 4);
     const QString garbage = dir.write("garbage.rf", QByteArray(64, 'g'));
-    const QString outside = recording("own_outside.rf", utc(21, 0), 2);
+    const QString outside = recording("own_outside.rf", local(21, 0), 2);
     Widget_LocalPlayback_TimeCtrl line;
     LocalPlaybackCellFiles files;
     files.setWindowIndex(2);
     files.setTimeCtrl(&line);
-    const QDateTime fileStart = parseDateTime(formatDateTime(utc(10, 0).toLocalTime(), "yyyy-MM-dd hh:mm:ss"),
-                                                      "yyyy-MM-dd hh:mm:ss");
+    const QDateTime fileStart = local(10, 0);
     files.setSearchRange(fileStart.addSecs(-3600), fileStart.addSecs(3600));
     QSignalSpy finished(&files, &LocalPlaybackCellFiles::repairFileFinish);
     QSignalSpy play(&files, &LocalPlaybackCellFiles::doDragSearchPlay);
@@ -133,6 +132,49 @@ TEST_F(CellFiles, IncompleteRecordingsGetTheirFilesTimesAndEndsStopAtTheSearched
     EXPECT_FALSE(files.hasFiles());
     files.resetTimeCtrlBarRespone();
     EXPECT_EQ(finished.count(), 2) << "a cell without files answers at once";
+}
+
+// Recordings of the two summer-time change days get their files' times and
+// are drawn: the device's clock is read by its fields, and a time in the
+// hour the local clock skips shows past the skip. Read through the local
+// clock such a time was invalid: the file stayed incomplete, off the line.
+TEST_F(CellFiles, RecordingsOfSummerTimeChangeDaysGetTheirFilesTimesAndAreDrawn)
+{
+    if (!ydplay_test::haveFfmpeg())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    yd::test::ScopedTimeZone zone("America/St_Johns"); // 02:00 becomes 03:00 on 2026-03-08, 01:00 on 2026-11-01
+    const struct {
+        const char *what;
+        QDate day;
+        QTime begin;              // the device's clock at the first frame; the file lasts 2 s
+        QTime shownBegin, shownEnd; // the local times the cell gives it
+    } cases[] = {
+        {"into the skipped hour", QDate(2026, 3, 8), QTime(1, 59, 59), QTime(1, 59, 59), QTime(3, 0, 1)},
+        {"inside the skipped hour", QDate(2026, 3, 8), QTime(2, 30), QTime(3, 30), QTime(3, 30, 2)},
+        {"in the hour shown twice", QDate(2026, 11, 1), QTime(1, 30), QTime(1, 30), QTime(1, 30, 2)},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = recording(QString("dst%1.rf").arg(++n), deviceClock(c.day, c.begin), 2);
+        Widget_LocalPlayback_TimeCtrl line;
+        LocalPlaybackCellFiles files;
+        files.setTimeCtrl(&line);
+        files.setSearchRange(QDateTime(c.day, QTime(0, 0)), QDateTime(c.day, QTime(23, 59, 59)));
+        QSignalSpy finished(&files, &LocalPlaybackCellFiles::repairFileFinish);
+        auto *r = row(path, {}, {});
+        r->saveStartTime = QDateTime(c.day, QTime(0, 0));
+        files.addFoundFiles({r});
+        files.resetTimeCtrlBarRespone();
+        ASSERT_TRUE(waitUntil([&] { return finished.count() == 1; }));
+        ASSERT_EQ(files.fileCount(), 1);
+        const YdLocalRecordFileInfo *f = files.files().first();
+        EXPECT_TRUE(f->complete);
+        EXPECT_EQ(f->startTime, QDateTime(c.day, c.shownBegin));
+        EXPECT_EQ(f->endTime, QDateTime(c.day, c.shownEnd));
+        EXPECT_EQ(files.placedCount(), 1);
+        EXPECT_TRUE(line.isTimeInRow(0, c.shownBegin.addSecs(1))) << "drawn on the time line";
+    }
 }
 
 TEST_F(CellFiles, AListDroppedOrGrownWhileItsCheckRunsIsNeverTouchedByTheCheck)

@@ -2,6 +2,8 @@
 // when the file closes.
 #include "localrecord_fixture.h"
 
+#include "date_text.h"
+
 #include "localfilenames.h"
 #include "ydchanneldata.h"
 #include "ydlocalrecordfileinfosmng.h"
@@ -136,6 +138,33 @@ TEST_F(RecordFileManager, MicrosecondTimesRoundToTheNearestSecond)
     mng.finishRecordingFileUs(&ch, second, second);
     mng.flushFinishedFiles();
     EXPECT_EQ(times(c->id), "20240315 09:00:05|20240315 09:00:05|20240315 09:00:00");
+}
+
+// The device's times of a recording on a summer-time change day reach its
+// row: one in the hour the local clock skips is moved on past the skip (read
+// through the local clock it was an invalid time and the row kept no times),
+// and the hour shown twice keeps its fields.
+TEST_F(RecordFileManager, DeviceTimesOfSummerTimeChangeDaysReachTheRow)
+{
+    yd::test::ScopedTimeZone zone("America/St_Johns"); // 02:00 becomes 03:00 on 2026-03-08, 01:00 on 2026-11-01
+    const struct {
+        QDate day;
+        QTime begin, end;             // the device's clock
+        const char *indexed;          // the row's start and end
+    } cases[] = {
+        {QDate(2026, 3, 8), QTime(1, 59, 50), QTime(2, 0, 10), "20260308 01:59:50|20260308 03:00:10"},
+        {QDate(2026, 3, 8), QTime(2, 10), QTime(2, 20), "20260308 03:10:00|20260308 03:20:00"},
+        {QDate(2026, 11, 1), QTime(1, 10), QTime(1, 50), "20261101 01:10:00|20261101 01:50:00"},
+    };
+    quint64 channel = 40;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.indexed);
+        ++channel;
+        auto r = open(channel, dir.write(QString("d/20240315/dst%1.rf").arg(channel), QByteArray(200000, 'v')));
+        const auto us = [&](const QTime &t) { return quint64(deviceClockSeconds(deviceClock(c.day, t))) * 1000000; };
+        mng.finishRecordingFileNowUs(channel, us(c.begin), us(c.end));
+        EXPECT_EQ(times(r->id).toStdString(), std::string(c.indexed) + "|20240315 09:00:00");
+    }
 }
 
 TEST_F(RecordFileManager, DroppingADayClearsItsTable)

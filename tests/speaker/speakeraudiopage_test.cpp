@@ -14,6 +14,7 @@
 #include "skin_paths.h"
 #include "speakerprogram.h"
 #include "ydspeakercaches.h"
+#include "tone_wave.h"
 
 #include <QDir>
 #include <QFile>
@@ -319,6 +320,28 @@ TEST_F(SpeakerAudioPage, ARowIsTriedOnTheSpeaker)
     toasts.clear();
     QTest::mouseClick(page->remoteButton(1), Qt::LeftButton);
     EXPECT_EQ(toasts, QStringList{"-" + languageText(2858)});
+}
+
+// The trial play on this computer: a row's file plays here, and its button
+// is free again once the file has played to its end.
+TEST_F(SpeakerAudioPage, ARowIsTriedOnThisComputerUntilItsFileEnds)
+{
+    const QString tone = dir.file("tone.wav");
+    ASSERT_TRUE(yd::test::writeToneWave(tone, 8000, 300, 440.0, 8000));
+    page->setCurrentSpeaker(speaker);
+    page->audioTypeBox(1)->setCurrentText(languageText(2808));
+    page->fileBox(1)->setEditText(tone);
+    ASSERT_EQ(page->fileBox(1)->currentText(), tone);
+    QTest::mouseClick(page->localButton(1), Qt::LeftButton);
+    ASSERT_TRUE(page->localPlaying()) << toasts.join(", ").toStdString();
+    QTest::mouseClick(page->localButton(4), Qt::LeftButton);  // another row while one plays: nothing
+    EXPECT_TRUE(page->localPlaying());
+    EXPECT_TRUE(yd::test::waitUntil([&] { return !page->localPlaying(); }, 20000)) << "the play ends with its file";
+    // Free again: the row plays once more.
+    QTest::mouseClick(page->localButton(1), Qt::LeftButton);
+    EXPECT_TRUE(page->localPlaying());
+    QTest::mouseClick(page->localButton(1), Qt::LeftButton);  // its own button stops it
+    EXPECT_FALSE(page->localPlaying());
 }
 
 TEST_F(SpeakerAudioPage, AnAlarmOnARelatedCameraPlaysItsRowOnTheSpeaker)

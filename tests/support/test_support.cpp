@@ -4,6 +4,7 @@
 #include "test_clock.h"
 
 #include <algorithm>
+#include <ctime>
 #include <map>
 
 #include <arpa/inet.h>
@@ -48,6 +49,22 @@ QString binDir()
 {
     const QByteArray env = qgetenv("ZEZ_BIN_DIR");
     return env.isEmpty() ? QStringLiteral(ZEZ_BIN_DIR_DEFAULT) : QString::fromLocal8Bit(env);
+}
+
+ScopedTimeZone::ScopedTimeZone(const char *zone)
+    : m_old(qgetenv("TZ")), m_had(qEnvironmentVariableIsSet("TZ"))
+{
+    qputenv("TZ", zone);
+    tzset();
+}
+
+ScopedTimeZone::~ScopedTimeZone()
+{
+    if (m_had)
+        qputenv("TZ", m_old);
+    else
+        qunsetenv("TZ");
+    tzset();
 }
 
 QStringList sqliteArgs(const QString &file, const QString &sql, const QStringList &options)

@@ -91,4 +91,19 @@ quint16 closedUdpPort();
 // had passed.
 QNetworkAccessManager *processNetworkManager();
 
+// The process's time zone set to `zone` (a tz database name) for the life
+// of the object, then the one it had: a test of local times fixes its zone
+// here, not on the machine. Qt and the C library read it at each conversion.
+class ScopedTimeZone {
+public:
+    explicit ScopedTimeZone(const char *zone);
+    ~ScopedTimeZone();
+    ScopedTimeZone(const ScopedTimeZone &) = delete;
+    ScopedTimeZone &operator=(const ScopedTimeZone &) = delete;
+
+private:
+    QByteArray m_old;
+    bool m_had;
+};
+
 } // namespace yd::test

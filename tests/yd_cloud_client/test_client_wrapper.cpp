@@ -500,37 +500,21 @@ std::string local_second(int64_t ms)
     return formatDateTime(QDateTime::fromMSecsSinceEpoch((ms + 500) / 1000 * 1000), "yyyy-MM-dd hh:mm:ss")
         .toStdString();
 }
+// A device stamps its frames with its own clock counted as if it were UTC,
+// and is asked for its recordings on that clock: the shown second's text is
+// the time stamp's fields, whatever the zone of this computer.
+std::string device_second(int64_t ms)
+{
+    return formatDateTime(QDateTime::fromMSecsSinceEpoch((ms + 500) / 1000 * 1000, Qt::UTC), "yyyy-MM-dd hh:mm:ss")
+        .toStdString();
+}
 std::string utc_second(int64_t ms)
 {
     return formatDateTime(QDateTime::fromMSecsSinceEpoch((ms + 500) / 1000 * 1000, Qt::UTC), "yyyy-MM-dd hh:mm:ss")
         .toStdString();
 }
 
-// Runs the test body with the process in another time zone.
-class ZoneScope {
-public:
-    explicit ZoneScope(const char *tz)
-    {
-        const char *old = std::getenv("TZ");
-        m_had = old != nullptr;
-        if (old)
-            m_old = old;
-        setenv("TZ", tz, 1);
-        tzset();
-    }
-    ~ZoneScope()
-    {
-        if (m_had)
-            setenv("TZ", m_old.c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-
-private:
-    bool m_had = false;
-    std::string m_old;
-};
+using ZoneScope = yd::test::ScopedTimeZone;
 } // namespace
 
 TEST_F(FacadeTest, SeekingARemotePlaybackRestartsItsTransportWithTheNewBeginTime)
@@ -611,8 +595,11 @@ TEST_F(FacadeTest, RestartsRefuseWhatTheStreamCannotDo)
     own->stop();
 }
 
+// The second shown is asked of the device on its own clock: read through
+// this computer's zone (Tehran here), the restart was 3:30 off.
 TEST_F(FacadeTest, SwitchingTheStreamTypeContinuesFromTheLastShownSecond)
 {
+    ZoneScope tehran("Asia/Tehran");
     add_device("D1", "");
     struct row {
         start_kind k;
@@ -639,7 +626,7 @@ TEST_F(FacadeTest, SwitchingTheStreamTypeContinuesFromTheLastShownSecond)
         ASSERT_EQ(f->switch_stream_type(R"({"stream type":"sub"})"), 0);
         const stream_net_info i = f->net()->info();
         EXPECT_EQ(i.stream_type, "sub");
-        EXPECT_EQ(i.begin_time, r.is_a_date ? local_second(r.now_ms) : begin);
+        EXPECT_EQ(i.begin_time, r.is_a_date ? device_second(r.now_ms) : begin);
         EXPECT_EQ(last->calls, std::vector<std::string>{"clear"});
         f->stop();
     }
@@ -647,6 +634,7 @@ TEST_F(FacadeTest, SwitchingTheStreamTypeContinuesFromTheLastShownSecond)
 
 TEST_F(FacadeTest, SpeedChangesOfARemotePlaybackRestartOnlyWhenTheClassChanges)
 {
+    ZoneScope stJohns("America/St_Johns");
     // Class 12 for 4, 8 and 16 times faster.
     add_device("D1", R"("speed_playback":[["normal","fast2"],["fast4"]])");
     struct step {
@@ -683,7 +671,7 @@ TEST_F(FacadeTest, SpeedChangesOfARemotePlaybackRestartOnlyWhenTheClassChanges)
         else if (s.restart) {
             EXPECT_EQ(last->calls, (std::vector<std::string>{"clear", "mode:" + std::to_string(mode)}));
             EXPECT_EQ(f->net()->info().play_mode, mode);
-            EXPECT_EQ(f->net()->info().begin_time, local_second(last->now_ms));
+            EXPECT_EQ(f->net()->info().begin_time, device_second(last->now_ms));
         } else
             EXPECT_EQ(last->calls, std::vector<std::string>{"mode:" + std::to_string(mode)});
         // The stream hears which mode the new one replaces.
@@ -747,11 +735,14 @@ TEST_F(FacadeTest, CloudPlaybackRestartsAskTheCloudForANewPlaybackPacedInTheNewM
     auto c = cloud;
 
     c->calls.clear();
-    ASSERT_EQ(f->seek_by_time("2024-03-01 10:00:00"), 0);
+    // The application seeks by its local time; the engine is asked for the
+    // same moment in UTC.
+    const int64_t seek_ms = 1709287200000; // 2024-03-01 10:00:00 UTC
+    ASSERT_EQ(f->seek_by_time(local_second(seek_ms).c_str()), 0);
     EXPECT_EQ(c->calls, (std::vector<std::string>{"stop_playback:stop_by_seek_by_time",
                                                   "playback:start_by_seek_by_time"}));
     Json::Value want(Json::objectValue);
-    want["begin time"] = "2024-03-01 10:00:00";
+    want["begin time"] = utc_second(seek_ms);
     EXPECT_EQ(c->requests.back(), want);
     EXPECT_EQ(f->switch_stream_type(R"({"stream type":"sub"})"), -17);
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "test_support.h"
+
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
@@ -722,17 +724,30 @@ TEST(CloudIotFrame, ReceivedHeadsAreCheckedNotThrownOn)
     EXPECT_FALSE(read_iot_init_reply("[]", 2, &hb, &to));
 }
 
-TEST(CloudLog, TimeTextRoundsToTheNearestSecond)
+// A frame's time is its source's clock counted as UTC: its text is that
+// clock in every zone of this computer (it was read in local time, so a
+// device in Tehran was asked for a time 3:30 after the one it stamped). The
+// cloud platform's instants are told in local time. Both round to the
+// nearest second.
+TEST(CloudLog, TimeTextsRoundToTheNearestSecondOnTheirClocks)
 {
-    const time_t one = 1, two = 2;
-    struct tm t1 {}, t2 {};
-    localtime_r(&one, &t1);
-    localtime_r(&two, &t2);
-    char a[32], b[32];
-    std::strftime(a, sizeof a, "%Y-%m-%d %H:%M:%S", &t1);
-    std::strftime(b, sizeof b, "%Y-%m-%d %H:%M:%S", &t2);
-    EXPECT_EQ(usec_to_time_string(1499999), a);
-    EXPECT_EQ(usec_to_time_string(1500000), b);
+    for (const char *zone : {"UTC", "Asia/Tehran", "America/St_Johns"}) {
+        SCOPED_TRACE(zone);
+        yd::test::ScopedTimeZone in_zone(zone);
+        EXPECT_EQ(usec_to_time_string(1499999), "1970-01-01 00:00:01");
+        EXPECT_EQ(usec_to_time_string(1500000), "1970-01-01 00:00:02");
+        // 2026-03-08 02:30:00 on a device clock: an hour St John's skips.
+        EXPECT_EQ(usec_to_time_string(1772937000000000), "2026-03-08 02:30:00");
+        const time_t one = 1, two = 2;
+        struct tm t1 {}, t2 {};
+        localtime_r(&one, &t1);
+        localtime_r(&two, &t2);
+        char a[32], b[32];
+        std::strftime(a, sizeof a, "%Y-%m-%d %H:%M:%S", &t1);
+        std::strftime(b, sizeof b, "%Y-%m-%d %H:%M:%S", &t2);
+        EXPECT_EQ(usec_to_local_time_string(1499999), a);
+        EXPECT_EQ(usec_to_local_time_string(1500000), b);
+    }
 }
 
 // A release right after a burst of lines: every line is in the file

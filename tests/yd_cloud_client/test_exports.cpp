@@ -224,9 +224,11 @@ std::vector<std::uint8_t> recordFrame(char type, std::uint32_t seq, std::uint64_
 }
 
 // The local time text of a frame time, rounded to the second.
-QString localSecond(std::uint64_t usec)
+// A record file's frames carry their device's clock: its times are told on
+// that clock, whatever the zone of this computer.
+QString deviceSecond(std::uint64_t usec)
 {
-    return formatDateTime(QDateTime::fromSecsSinceEpoch(qint64((usec + 500000) / 1000000)), "yyyy-MM-dd hh:mm:ss");
+    return formatDateTime(deviceClockFromMicroseconds(usec), "yyyy-MM-dd hh:mm:ss");
 }
 
 } // namespace
@@ -368,8 +370,8 @@ TEST_F(ExportsTest, FileTimeReadsTheKeyFrameRangeOfARecordFile)
         ASSERT_NE(std::memchr(buf, 0, sizeof buf), nullptr);
         const QJsonObject got = QJsonDocument::fromJson(QByteArray(buf)).object();
         EXPECT_EQ(got.size(), 4) << buf;
-        EXPECT_EQ(got.value("begin time").toString(), localSecond(first));
-        EXPECT_EQ(got.value("end time").toString(), localSecond(last));
+        EXPECT_EQ(got.value("begin time").toString(), deviceSecond(first));
+        EXPECT_EQ(got.value("end time").toString(), deviceSecond(last));
         EXPECT_EQ(got.value("begin time millisecond").toVariant().toLongLong(), qint64((first + 500) / 1000));
         EXPECT_EQ(got.value("end time millisecond").toVariant().toLongLong(), qint64((last + 500) / 1000));
 

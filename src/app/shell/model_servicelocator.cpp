@@ -120,7 +120,7 @@ void deleteAndClear(T *&p)
 }
 
 // The media begin and end of a record file of the program's own format, as
-// its player measures them.
+// its player measures them: on the clock of the device that stamped them.
 bool ownRecordFileTimes(const QString &path, QDateTime *begin, QDateTime *end)
 {
     char info[512] = {};
@@ -128,8 +128,8 @@ bool ownRecordFileTimes(const QString &path, QDateTime *begin, QDateTime *end)
         return false;
     const QJsonObject o = yd::json::parse(QByteArray(info, int(qstrnlen(info, sizeof info)))).object();
     const QString format = QStringLiteral("yyyy-MM-dd hh:mm:ss");
-    *begin = parseDateTime(o.value(QLatin1String("begin time")).toString(), format);
-    *end = parseDateTime(o.value(QLatin1String("end time")).toString(), format);
+    *begin = parseDeviceClock(o.value(QLatin1String("begin time")).toString(), format);
+    *end = parseDeviceClock(o.value(QLatin1String("end time")).toString(), format);
     return begin->isValid() && end->isValid();
 }
 

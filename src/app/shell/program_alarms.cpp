@@ -292,8 +292,10 @@ void setupAlarmDownload(alarmDownloadRec *rec)
             return -1;
         const QString format = QStringLiteral("yyyy-MM-dd hh:mm:ss");
         if (o.contains(QLatin1String("end time"))) {
-            const QDateTime b = parseDateTime(o.value(QLatin1String("begin time")).toString(), format);
-            const QDateTime e = parseDateTime(o.value(QLatin1String("end time")).toString(), format);
+            // Measured on the device's clock, whose times the file holds: no
+            // local summer-time change skips or repeats an hour of it.
+            const QDateTime b = parseDeviceClock(o.value(QLatin1String("begin time")).toString(), format);
+            const QDateTime e = parseDeviceClock(o.value(QLatin1String("end time")).toString(), format);
             return b.isValid() && e.isValid() ? b.secsTo(e) : -1;
         }
         return o.value(QLatin1String("end time millisecond")).toVariant().toLongLong();

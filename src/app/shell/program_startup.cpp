@@ -62,7 +62,6 @@
 #include "widget_superuser_register.h"
 #include "widget_syncipc_password.h"
 #include "widgets_env.h"
-#include "yd_onvifs.h"
 #include "ydaccounttablemodel.h"
 #include "yddoublecheckpross.h"
 #include "ydequipmentmodel.h"
@@ -672,8 +671,9 @@ int runProgram(int argc, char **argv)
 
     makerSdkLifetime().markStarted();
     YdPlayInitPlayLib(4, 0, 0);
+    // The ONVIF library is loaded and started by its adapter's first login
+    // or search; its guard releases it then, if it was.
     onvifLifetime().markStarted();
-    YdOnvifInit();
     releaseSdksAtExit();
 
     const QString programDir = QCoreApplication::applicationDirPath();

@@ -2,7 +2,6 @@
 
 #include "onvif_api.h"
 #include "ydplay.h"
-#include "yd_onvifs.h"
 
 #include <cstdlib>
 
@@ -16,14 +15,12 @@ SdkLifetime &makerSdkLifetime()
 
 SdkLifetime &onvifLifetime()
 {
-    // Connections that logouts left ending on their own threads end first:
-    // the library's threads and pools go with the release. A stop still
-    // waiting on its camera after the exit's wait keeps them: it ends with
-    // the process, never on a released library.
-    static SdkLifetime guard([] {
-        if (onvif_api_settle_stops_at_exit())
-            YdOnvifRelease();
-    });
+    // The adapter starts the library on its first use: connections that
+    // logouts left ending on their own threads end first, and the library's
+    // threads and pools go with the release. A stop still waiting on its
+    // camera after the exit's wait keeps them: it ends with the process,
+    // never on a released library. Not started, nothing happens.
+    static SdkLifetime guard([] { (void)onvif_api_release_library(); });
     return guard;
 }
 

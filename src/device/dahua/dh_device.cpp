@@ -146,14 +146,13 @@ bool speed_steps(const std::string &operation, int &steps)
 
 int64_t to_utc_microseconds(const dhnet_time &t)
 {
-    const QDateTime d(QDate(t.year, t.month, t.day), QTime(t.hour, t.minute, t.second), Qt::UTC);
-    return d.toSecsSinceEpoch() * 1000000 - 500000;
+    return deviceClockSeconds(deviceClock(QDate(t.year, t.month, t.day), QTime(t.hour, t.minute, t.second))) * 1000000 -
+           500000;
 }
 
 std::string from_utc_microseconds(uint64_t us)
 {
-    const QDateTime d = QDateTime::fromSecsSinceEpoch(qint64((us + 500000) / 1000000), Qt::UTC);
-    return formatDateTime(d, "yyyy-MM-dd hh:mm:ss").toStdString();
+    return formatDateTime(deviceClockFromMicroseconds(us), "yyyy-MM-dd hh:mm:ss").toStdString();
 }
 
 // ---- the device -------------------------------------------------------------------

@@ -3,6 +3,7 @@
 // and downloads; a playback plays by time or a found file into a window.
 
 #include "dh_device.h"
+#include "date_text.h"
 #include "playback.h"
 #include "vendor_record_index.h"
 
@@ -184,14 +185,8 @@ namespace {
 // Seconds of a device wall-clock date-time on one count (differences only).
 int64_t wall_seconds(const dhnet_time &w)
 {
-    std::tm t{};
-    t.tm_year = w.year - 1900;
-    t.tm_mon = w.month - 1;
-    t.tm_mday = w.day;
-    t.tm_hour = w.hour;
-    t.tm_min = w.minute;
-    t.tm_sec = w.second;
-    return int64_t(timegm(&t));
+    return int64_t(deviceClockSeconds(
+        DeviceClockFields{int(w.year), int(w.month), int(w.day), int(w.hour), int(w.minute), int(w.second)}));
 }
 
 class dh_remote_playback : public dh_base_instance {
@@ -354,6 +349,7 @@ public:
         dhnet_time now{}, from{}, to{};
         if (!handle || !recording || !dhnet_playback_osd_time(handle, &now, &from, &to))
             return 0;
+        // The on-screen time is the device's clock.
         return wall_seconds(now);
     }
 

@@ -25,6 +25,12 @@ int onvif_api_settle_stops_for(int milliseconds);
 // keep the library's state to themselves (each session holds its io thread
 // and listener, which the last to end frees), and end with the process.
 int onvif_api_settle_stops_at_exit(void);
+// Releases the library once, if the adapter started it (its first login or
+// search does; the program's start does not load it): the stops still out
+// are settled first, and when they do not end the library is kept and ends
+// with the process. 1 when released now, else 0. Later calls do nothing;
+// the process's exit makes the same call, registered as the library starts.
+int onvif_api_release_library(void);
 int onvif_api_get_device_info(void *context, char *buffer, int size);
 int onvif_api_get_device_type(void *context);
 int onvif_api_get_channel_count(void *context);

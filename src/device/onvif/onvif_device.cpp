@@ -6,6 +6,7 @@
 #include "onvif_device.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -165,11 +166,21 @@ bool channel_states_message(const char *data, size_t size, int channels, Json::V
     return true;
 }
 
+namespace {
+// 0 not started, 1 started, 2 released or kept for good.
+std::atomic<int> g_library{0};
+} // namespace
+
 onvif_sdk::onvif_sdk()
 {
     // The library's I/O threads and frame pool serve every device; they are
     // started with the adapter's first use and live as long as the process.
     YdOnvifInit();
+    g_library = 1;
+    // Registered after the start, so that it runs at exit before the
+    // process-wide objects the library made as it loaded and started are
+    // destroyed.
+    std::atexit([] { (void)onvif_api_release_library(); });
 }
 
 onvif_sdk &sdk()
@@ -450,6 +461,17 @@ int onvif_api_settle_stops_at_exit(void)
     static const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(3000);
     std::unique_lock<std::mutex> g(stops().lock);
     return stops().idle.wait_until(g, deadline, [] { return stops().running == 0; }) ? 1 : 0;
+}
+
+int onvif_api_release_library(void)
+{
+    int started = 1;
+    if (!g_library.compare_exchange_strong(started, 2))
+        return 0;
+    if (!onvif_api_settle_stops_at_exit())
+        return 0;
+    YdOnvifRelease();
+    return 1;
 }
 
 int onvif_api_get_device_info(void *context, char *buffer, int size)

@@ -13,6 +13,7 @@
 // clock; ONVIF's times are UTC. wire_time turns the first into the second
 // for every request, operator_seconds the device's times back.
 
+#include "date_text.h"
 #include "media_frame.h"
 #include "onvif_player.h"
 #include "onvif_ts_writer.h"
@@ -83,23 +84,19 @@ std::string time_text(int64_t seconds)
 // The moment the operator's wall clock reads `seconds` (as replay_range),
 // in UTC as the device reads it: the library writes these fields on the
 // wire as they are, marked as UTC. A time that a summer-time change skips
-// or repeats is read as mktime reads it (glibc: in standard time).
+// is read past the skip, one it repeats as one of its two moments (the
+// date helpers' one rule).
 onvif_record_time wire_time(int64_t seconds)
 {
-    const std::time_t fields = std::time_t(seconds);
-    std::tm local{};
-    gmtime_r(&fields, &local);
-    local.tm_isdst = -1;
-    const std::time_t at = mktime(&local);
-    std::tm t{};
-    gmtime_r(&at, &t);
+    const DeviceClockFields t =
+        deviceClockFields(deviceClockAsLocal(deviceClockFromSeconds(qint64(seconds))).toSecsSinceEpoch());
     onvif_record_time r{};
-    r.year = uint16_t(t.tm_year + 1900);
-    r.month = uint8_t(t.tm_mon + 1);
-    r.day = uint8_t(t.tm_mday);
-    r.hour = uint8_t(t.tm_hour);
-    r.minute = uint8_t(t.tm_min);
-    r.second = uint8_t(t.tm_sec);
+    r.year = uint16_t(t.year);
+    r.month = uint8_t(t.month);
+    r.day = uint8_t(t.day);
+    r.hour = uint8_t(t.hour);
+    r.minute = uint8_t(t.minute);
+    r.second = uint8_t(t.second);
     return r;
 }
 
@@ -107,10 +104,7 @@ onvif_record_time wire_time(int64_t seconds)
 // clock reads it, in the seconds of replay_range.
 int64_t operator_seconds(int64_t utc)
 {
-    const std::time_t at = std::time_t(utc);
-    std::tm local{};
-    localtime_r(&at, &local);
-    return int64_t(timegm(&local));
+    return int64_t(deviceClockSeconds(localAsDeviceClock(QDateTime::fromSecsSinceEpoch(qint64(utc), Qt::UTC))));
 }
 
 // "begin time" and "end time" of a request: both valid, the end after the begin.

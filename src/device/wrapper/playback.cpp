@@ -4,6 +4,7 @@
 // when the device has to send differently.
 
 #include "playback.h"
+#include "date_text.h"
 #include "session_helpers.h"
 
 #include <cstdint>
@@ -585,15 +586,13 @@ void set_begin_from_played(YdNetRecordPlayRecord &request, uint64_t t)
 {
     if (t == 0)
         return;
-    const std::time_t seconds = std::time_t((t + 500000) / 1000000);
-    std::tm tm{};
-    gmtime_r(&seconds, &tm);
-    request.begin.year = uint16_t(tm.tm_year + 1900);
-    request.begin.month = uint8_t(tm.tm_mon + 1);
-    request.begin.day = uint8_t(tm.tm_mday);
-    request.begin.hour = uint8_t(tm.tm_hour);
-    request.begin.minute = uint8_t(tm.tm_min);
-    request.begin.second = uint8_t(tm.tm_sec);
+    const DeviceClockFields f = deviceClockFields(qint64((t + 500000) / 1000000));
+    request.begin.year = uint16_t(f.year);
+    request.begin.month = uint8_t(f.month);
+    request.begin.day = uint8_t(f.day);
+    request.begin.hour = uint8_t(f.hour);
+    request.begin.minute = uint8_t(f.minute);
+    request.begin.second = uint8_t(f.second);
     request.begin.zero = 0;
 }
 } // namespace

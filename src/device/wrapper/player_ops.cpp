@@ -4,6 +4,7 @@
 #include "player_ops.h"
 #include "wrapper_context.h"
 
+#include "date_text.h"
 #include "ydplay.h"
 #include "fisheye.h"
 
@@ -41,15 +42,10 @@ int fisheye_direction_code(const std::string &text)
     return it == codes.end() ? -1 : it->second;
 }
 
+// The player's times are the frames' times: the device's clock.
 std::string played_time_text(uint64_t microseconds)
 {
-    const std::time_t seconds = std::time_t((microseconds + 500000) / 1000000);
-    std::tm tm{};
-    gmtime_r(&seconds, &tm);
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
-                  tm.tm_hour, tm.tm_min, tm.tm_sec);
-    return buf;
+    return deviceClockText(microseconds);
 }
 
 int file_open_result_code(int openResult)

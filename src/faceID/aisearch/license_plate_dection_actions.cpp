@@ -4,6 +4,7 @@
 #include "license_plate_dection.h"
 
 #include "aisearchhooks.h"
+#include "date_text.h"
 #include "deviceiteminfo.h"
 #include "dialog_base.h"
 #include "faceiteminfo.h"
@@ -104,8 +105,8 @@ QList<QJsonObject> License_Plate_Dection::downloadList(const QList<PlateSnapReco
 
 License_Plate_Dection::ClipWindow License_Plate_Dection::clipWindow(quint32 startTime, quint32 endTime)
 {
-    QDateTime start = QDateTime::fromSecsSinceEpoch(qint64(startTime), Qt::UTC);
-    QDateTime end = QDateTime::fromSecsSinceEpoch(qint64(endTime), Qt::UTC);
+    QDateTime start = deviceClockFromSeconds(qint64(startTime));
+    QDateTime end = deviceClockFromSeconds(qint64(endTime));
     const qint64 d = qint64(endTime) - qint64(startTime);
     if (d < kShortestClip) {
         const qint64 k = qint64(std::ceil(double(kShortestClip - d) / 2.0));

@@ -255,7 +255,7 @@ QDateTime YdBackupFaceRecordWidget::wallClock(const QString &text)
     const QTime t = parseTime(text.mid(11, 8), QStringLiteral("hh:mm:ss"));
     if (text.size() != 19 || !d.isValid() || !t.isValid())
         return QDateTime();
-    return QDateTime(d, t, Qt::UTC);
+    return deviceClock(d, t);
 }
 
 // The user may play back and download the channel; a channel the tree does
@@ -306,8 +306,8 @@ void YdBackupFaceRecordWidget::btnDownLoadOk()
         }
         const qint64 start = qint64(bfSeconds(item.value(QStringLiteral("StartTime")))) - m_preSeconds;
         const qint64 stop = qint64(bfSeconds(item.value(QStringLiteral("EndTime")))) + m_postSeconds;
-        const QString beginText = bfText(QDateTime::fromSecsSinceEpoch(start, Qt::UTC));
-        const QString endText = bfText(QDateTime::fromSecsSinceEpoch(stop, Qt::UTC));
+        const QString beginText = bfText(deviceClockFromSeconds(start));
+        const QString endText = bfText(deviceClockFromSeconds(stop));
         qInfo().noquote() << "event download: startTimestr:" << beginText << "endTimestr:" << endText;
         RecordBackupTask record;
         record.channelNumber = qint32(channel);
@@ -446,8 +446,8 @@ void YdBackupFaceRecordWidget::recordFound(RecordSearchContext *context, const Q
     f.type = r.type;
     f.newTypes = r.newType;
     // The device wrote wall-clock texts: read again without zone rules.
-    f.begin = r.begin.isValid() ? QDateTime(r.begin.date(), r.begin.time(), Qt::UTC) : QDateTime();
-    f.end = r.end.isValid() ? QDateTime(r.end.date(), r.end.time(), Qt::UTC) : QDateTime();
+    f.begin = r.begin.isValid() ? deviceClock(r.begin.date(), r.begin.time()) : QDateTime();
+    f.end = r.end.isValid() ? deviceClock(r.end.date(), r.end.time()) : QDateTime();
     // The detail block travels by value: the copy is read by its number
     // and given back at once.
     const int blockSize = playbackrecords::detailBlockSize(f.unionFlag);

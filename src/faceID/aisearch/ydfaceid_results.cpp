@@ -877,8 +877,7 @@ void YdFaceIDResults::picClickRsp(const QVariant &id)
     const QJsonObject r = pageRecord(id);
     m_curPicId = id;
     const auto utc = [&r](const char *key) {
-        return QDateTime::fromSecsSinceEpoch(qint64(quint32(r.value(QLatin1String(key)).toVariant().toLongLong())),
-                                             Qt::UTC);
+        return deviceClockFromSeconds(qint64(quint32(r.value(QLatin1String(key)).toVariant().toLongLong())));
     };
     const QDateTime start = subtractSecondsSameDay(utc("StartTime"), 10);
     const QDateTime end = utc("EndTime");

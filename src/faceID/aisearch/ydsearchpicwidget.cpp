@@ -49,7 +49,7 @@ YdSearchPicWidget::~YdSearchPicWidget() = default;
 
 QString YdSearchPicWidget::timeText(qint64 seconds)
 {
-    return formatDateTime(QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC), QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    return formatDateTime(deviceClockFromSeconds(seconds), QStringLiteral("yyyy-MM-dd hh:mm:ss"));
 }
 
 int YdSearchPicWidget::pickedKind() const { return facePickFlag == 1 ? kKindPicking : kKindGrid; }

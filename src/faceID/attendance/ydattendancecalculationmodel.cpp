@@ -49,7 +49,7 @@ const char kStoredTimeFormat[] = "yyyy-MM-dd hh:mm:ss";
 // own wall clock, whatever the computer's zone).
 QDateTime deviceTime(const QJsonValue &v)
 {
-    return QDateTime::fromSecsSinceEpoch(qint64(quint32(v.toVariant().toUInt())), Qt::UTC);
+    return deviceClockFromSeconds(qint64(quint32(v.toVariant().toUInt())));
 }
 
 // A make-up time as stored: the same wall clock as the captures, so both
@@ -62,7 +62,7 @@ QDateTime storedTime(const QString &text)
     const QTime t = parseTime(text.mid(11), QStringLiteral("hh:mm:ss"));
     if (!d.isValid() || !t.isValid() || text.at(10) != QLatin1Char(' '))
         return QDateTime();
-    return QDateTime(d, t, Qt::UTC);
+    return deviceClock(d, t);
 }
 
 QVariant hoursValue(int status, float value)
@@ -189,7 +189,7 @@ void YdAttendanceCalculationModel::calculateRows()
                 if (date < start.date() || date > (span ? end.date() : start.date()))
                     continue;
                 if (span)
-                    entries.append({QDateTime(date, start.time(), Qt::UTC), QDateTime(date, end.time(), Qt::UTC), true});
+                    entries.append({deviceClock(date, start.time()), deviceClock(date, end.time()), true});
                 else
                     entries.append({start, end, true});
                 // Built-in types are stored by their key; the table shows

@@ -9,7 +9,7 @@
 namespace {
 QDateTime recordTime(const QJsonValue &v)
 {
-    return QDateTime::fromSecsSinceEpoch(qint64(quint32(v.toVariant().toUInt())), Qt::UTC);
+    return deviceClockFromSeconds(qint64(quint32(v.toVariant().toUInt())));
 }
 } // namespace
 

@@ -34,7 +34,7 @@ constexpr int kDetailColumns = int(sizeof(kDetailHeaders) / sizeof(kDetailHeader
 // list of the export gives the time the screen gave.
 QDateTime deviceClock(quint32 seconds)
 {
-    return QDateTime::fromSecsSinceEpoch(qint64(seconds), Qt::UTC);
+    return deviceClockFromSeconds(qint64(seconds));
 }
 
 QString shortListTime(quint32 seconds)

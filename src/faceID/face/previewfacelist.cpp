@@ -1,5 +1,6 @@
 #include "previewfacelist.h"
 
+#include "date_text.h"
 #include "device_login_mode.h"
 #include "deviceiteminfo.h"
 #include "dialog_base.h"
@@ -438,8 +439,8 @@ void PreViewFaceList::eventVideoWindow(quint32 start, quint32 end, QDateTime &fr
         s -= h;
         e += h;
     }
-    from = QDateTime::fromSecsSinceEpoch(s, Qt::UTC);
-    to = QDateTime::fromSecsSinceEpoch(e, Qt::UTC);
+    from = deviceClockFromSeconds(s);
+    to = deviceClockFromSeconds(e);
 }
 
 void PreViewFaceList::openEventVideo()

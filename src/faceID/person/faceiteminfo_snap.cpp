@@ -59,7 +59,7 @@ QString attributeText(const char *key, int v)
 QString utcText(const QJsonValue &seconds)
 {
     const quint32 s = quint32(qint64(seconds.toDouble()));
-    return formatDateTimeForLanguage(QDateTime::fromSecsSinceEpoch(qint64(s), Qt::UTC),
+    return formatDateTimeForLanguage(deviceClockFromSeconds(qint64(s)),
                                      QStringLiteral("yyyy-MM-dd hh:mm:ss"));
 }
 

@@ -17,6 +17,8 @@ QDateTime utcSeconds(const QJsonValue &v, const char *key)
 {
     quint32 seconds = 0;
     yd::json::readWhole(v, seconds, kContext, key);
+    // The device's clock (as deviceClockFromSeconds reads it; this file is
+    // also built alone into its fuzz target, without the date helpers).
     return QDateTime::fromSecsSinceEpoch(qint64(seconds), Qt::UTC);
 }
 

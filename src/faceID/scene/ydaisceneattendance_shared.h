@@ -3,6 +3,7 @@
 // and message ids, style sheets and small widget makers.
 
 #include "language_text.h"
+#include "date_text.h"
 #include "model_msghelper.h"
 #include "skin_paths.h"
 #include "ydclientsvgpushbtn.h"
@@ -98,7 +99,7 @@ inline qint64 int64Of(const QJsonValue &v)
 // never shifted by the computer's time zone.
 inline QDateTime deviceTime(const QJsonValue &v)
 {
-    return QDateTime::fromSecsSinceEpoch(qint64(quint32(int64Of(v))), Qt::UTC);
+    return deviceClockFromSeconds(qint64(quint32(int64Of(v))));
 }
 
 inline QPushButton *squareButton(QWidget *parent, int side, bool fixed)

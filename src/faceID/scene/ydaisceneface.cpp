@@ -576,7 +576,7 @@ void ydAISceneFace::addSnapshot(const QJsonObject &e)
     channel.replace(QLatin1Char('_'), QLatin1Char(' '));
     channel.replace(QLatin1String("CH"), languageText(TextChannelPrefix));
     record.channelName = channel;
-    record.time = QDateTime::fromSecsSinceEpoch(qint64(e.value(QStringLiteral("EndTime")).toDouble()), Qt::UTC);
+    record.time = deviceClockFromSeconds(qint64(e.value(QStringLiteral("EndTime")).toDouble()));
     ydAISceneFaceList *list = nullptr;
     switch (category) {
     case Face: list = m_form->m_AIsceneFace; break;

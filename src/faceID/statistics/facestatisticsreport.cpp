@@ -10,7 +10,7 @@ namespace facestatistics {
 namespace {
 const QString kTimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
 
-QDateTime utc(const QDate &d, const QTime &t = QTime(0, 0)) { return QDateTime(d, t, Qt::UTC); }
+QDateTime utc(const QDate &d, const QTime &t = QTime(0, 0)) { return deviceClock(d, t); }
 } // namespace
 
 Period fillTimeRange(int reportType, const QDate &date)
@@ -57,7 +57,7 @@ Period fillTimeRange(int reportType, const QDate &date)
 
 int bucketOf(int reportType, quint32 seconds)
 {
-    const QDateTime t = QDateTime::fromSecsSinceEpoch(qint64(seconds), Qt::UTC);
+    const QDateTime t = deviceClockFromSeconds(qint64(seconds));
     switch (reportType) {
     case Day: return t.time().hour();
     case Week: return t.date().dayOfWeek() - 1;

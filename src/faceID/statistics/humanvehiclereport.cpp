@@ -76,7 +76,7 @@ Period periodOf(int reportType, const QDate &date)
     // The boundaries are the recorder's wall-clock times: counted in a zone
     // without daylight saving, a day always has its 24 hours from midnight
     // to midnight, whatever the workstation's zone does that day.
-    p.start = QDateTime(first, QTime(0, 0, 0), Qt::UTC);
+    p.start = deviceClock(first, QTime(0, 0, 0));
     p.end = bucketEnd(reportType, p.start, buckets - 1);
     return p;
 }

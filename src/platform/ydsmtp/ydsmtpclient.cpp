@@ -100,7 +100,6 @@ void globalInit()
 YdSmtpClient::YdSmtpClient(const MailInfo &info, QObject *parent)
     : QObject(parent), m_info(info)
 {
-    globalInit();
 }
 
 YdSmtpClient::~YdSmtpClient()
@@ -190,6 +189,9 @@ bool YdSmtpClient::SendEmail(const QString &subject, const QString &body)
     const long timeout = g_timeout;
     const std::shared_ptr<std::atomic<bool>> abortFlag = m_abort;
 
+    // On the first mail, not as the client is made at start: the mail
+    // library is opened on its first call (src/platform/lazyload).
+    globalInit();
     m_worker = std::thread([=] {
         CURL *curl = curl_easy_init();
         CURLcode rc = CURLE_FAILED_INIT;

@@ -164,13 +164,28 @@ void log::push_line(log_cat cat, spdlog::level::level_enum lvl, spdlog::source_l
     m_loggers[i]->log(loc, lvl, msg);
 }
 
+namespace {
+std::string time_fields_text(const struct tm &t)
+{
+    return fmt::format("{:04d}-{:02d}-{:02d} {:02d}:{:02d}:{:02d}", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
+                       t.tm_hour, t.tm_min, t.tm_sec);
+}
+} // namespace
+
 std::string usec_to_time_string(int64_t usec)
 {
     const time_t secs = time_t((usec + 500000) / 1000000);
     struct tm t {};
+    gmtime_r(&secs, &t);
+    return time_fields_text(t);
+}
+
+std::string usec_to_local_time_string(int64_t usec)
+{
+    const time_t secs = time_t((usec + 500000) / 1000000);
+    struct tm t {};
     localtime_r(&secs, &t);
-    return fmt::format("{:04d}-{:02d}-{:02d} {:02d}:{:02d}:{:02d}", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
-                       t.tm_hour, t.tm_min, t.tm_sec);
+    return time_fields_text(t);
 }
 
 } // namespace yd_cloud

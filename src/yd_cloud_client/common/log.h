@@ -69,9 +69,18 @@ private:
     std::shared_ptr<spdlog::details::thread_pool> m_pool;
 };
 
-// Microseconds since 1970 to local time "YYYY-MM-DD hh:mm:ss", rounded to
-// the nearest second.
+// The time text "YYYY-MM-DD hh:mm:ss", rounded to the nearest second, of a
+// frame's absolute time: microseconds since 1970 as its source counts its
+// own clock, as if it were UTC. A device stamps its frames with its wall
+// clock, so the text is that clock, the one in which the device is asked for
+// its recordings again (restarts, seeks); the cloud platform stamps its own
+// in UTC. No zone of this computer enters it.
 std::string usec_to_time_string(int64_t usec);
+
+// The local time text (same form) of an instant, microseconds since 1970 UTC:
+// how the application is told the cloud platform's times, which it gives in
+// its own local time as well.
+std::string usec_to_local_time_string(int64_t usec);
 
 } // namespace yd_cloud
 

@@ -158,19 +158,24 @@ int32_t recorder::write_frame(const yd_frame &frame)
     if (progress_callback && key_like(h.frame_type()))
         report_progress(h);
     take_cover_picture(frame);
-    if (m_is_mp4 && h.is_audio() && h.codec() != frame_codec::aac)
-        return transcode_to_aac(frame);
-    return write_record(frame.data(), yd_frame_header::size + h.payload_length());
+    m_day_changed = false;
+    const int32_t rc = m_is_mp4 && h.is_audio() && h.codec() != frame_codec::aac
+                           ? transcode_to_aac(frame)
+                           : write_record(frame.data(), yd_frame_header::size + h.payload_length());
+    return rc == ok && m_day_changed ? error_write : rc;
 }
 
 int32_t recorder::write_record(const uint8_t *record, size_t length)
 {
     const int rc = m_file->write_frame(record, length);
-    // A day change is news for the caller of the file, not a refusal: the
-    // frame is in the file.
-    if (rc != 0 && rc != CBaseRecordFile::day_changed)
-        return error_write;
-    return ok;
+    // The file's report of its clock's day change comes with the frame in
+    // the file: the rest of an AAC frame's records go on being written, and
+    // write_frame tells the change at the end.
+    if (rc == CBaseRecordFile::day_changed) {
+        m_day_changed = true;
+        return ok;
+    }
+    return rc == 0 ? ok : error_write;
 }
 
 void recorder::report_progress(const yd_frame_header &h)

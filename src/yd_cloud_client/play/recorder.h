@@ -52,6 +52,9 @@ public:
     // What `open` for writing checks before it makes the file: the name's
     // extension and its folder (made when missing). 0 or open's code.
     static int32_t check_write_target(const char *path);
+    // error_write also for a frame that made the file see the day of its
+    // clock change (the frame is in the file): the day change reaches the
+    // owner, which, as for every result, need not act on it.
     int32_t write_frame(const yd_frame &frame);
     // A media event with the next record, or an end_of_data event.
     yd_frame read_frame();
@@ -84,6 +87,9 @@ private:
     std::string m_cover_path;
     int32_t m_max_file_mib = 0;
     bool m_cover_taken = false;
+    // Set by write_record when the file saw its day change, for write_frame
+    // to report once every record of its frame is in the file.
+    bool m_day_changed = false;
     yd_frame m_kept_frame;
     std::vector<uint8_t> m_read_buffer;
 

@@ -21,8 +21,9 @@ uint64_t time_string_to_usec(const std::string &text)
     t.tm_hour = h;
     t.tm_min = mi;
     t.tm_sec = s;
-    t.tm_isdst = -1;
-    const time_t secs = mktime(&t);
+    // On the clock the file's frames were stamped with, as its times are told
+    // (usec_to_time_string): no zone of this computer enters it.
+    const time_t secs = timegm(&t);
     if (secs == time_t(-1) || secs < 0)
         return 0;
     return uint64_t(int64_t(secs)) * 1000000u;

@@ -17,9 +17,9 @@
 
 namespace yd_cloud {
 
-// "YYYY-MM-DD hh:mm:ss" in the local zone, the zone the current play time
-// is reported in, as microseconds since 1970 (64-bit); 0 for a text that
-// does not hold six numbers.
+// "YYYY-MM-DD hh:mm:ss" on the clock a file's frames carry, the clock the
+// current play time is told in (usec_to_time_string), as microseconds since
+// 1970 (64-bit); 0 for a text that does not hold six numbers.
 uint64_t time_string_to_usec(const std::string &text);
 
 class stream_live : public stream_play {

@@ -653,7 +653,10 @@ int32_t stream_play::get_current_time(char *buffer, int32_t length)
     }
     if (value == 0 || value > uint64_t(INT64_MAX / 2))
         return -1;
-    const std::string text = usec_to_time_string(int64_t(value));
+    // A device's frames show its own clock; the cloud platform's are UTC
+    // instants, told in local time as the application gives them.
+    const std::string text = kind() == kind_remote_cs ? usec_to_local_time_string(int64_t(value))
+                                                      : usec_to_time_string(int64_t(value));
     if (text.empty())
         return -1;
     if (!buffer || length <= 0 || text.size() >= size_t(length))

@@ -14,6 +14,7 @@
 #include "null_sink_server.h"
 #include "smtp_server_process.h"
 #include "test_support.h"
+#include "tone_wave.h"
 #include "widget_config_file.h"
 #include "ydemailmanager.h"
 #include "ydsmtpclient.h"
@@ -21,7 +22,6 @@
 #include "ydcombobox.h"
 
 #include <QCoreApplication>
-#include <QDataStream>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
@@ -30,7 +30,6 @@
 #include <QSettings>
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <memory>
 
 namespace {
@@ -81,30 +80,6 @@ TEST_F(AlarmLinkage, TheAlarmListsMailReachesTheSmtpServerThroughTheProgramsMana
     YdEMailManager::setStoreFactory(nullptr);
 }
 
-// One second of a 880 Hz tone at half scale, 16-bit mono PCM in a WAV file.
-void writeTone(const QString &path)
-{
-    constexpr int rate = 44100;
-    QByteArray pcm;
-    for (int i = 0; i < rate; ++i) {
-        const qint16 v = qint16(16383 * std::sin(2 * M_PI * 880.0 * i / rate));
-        pcm.append(char(v & 0xff)).append(char((v >> 8) & 0xff));
-    }
-    QByteArray wav;
-    QDataStream out(&wav, QIODevice::WriteOnly);
-    out.setByteOrder(QDataStream::LittleEndian);
-    out.writeRawData("RIFF", 4);
-    out << quint32(36 + pcm.size());
-    out.writeRawData("WAVEfmt ", 8);
-    out << quint32(16) << quint16(1) << quint16(1) << quint32(rate) << quint32(rate * 2) << quint16(2) << quint16(16);
-    out.writeRawData("data", 4);
-    out << quint32(pcm.size());
-    out.writeRawData(pcm.constData(), pcm.size());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(wav);
-}
-
 // The program's alarm sound plays out of the sound server: the tone of the
 // file set for the kind reaches the null sink, read back from its monitor.
 TEST_F(AlarmLinkage, TheAlarmSoundReachesTheSoundServersSink)
@@ -121,7 +96,8 @@ TEST_F(AlarmLinkage, TheAlarmSoundReachesTheSoundServersSink)
     ASSERT_NE(list, nullptr);
     const QString key = alarm_tablemodel::soundSettingKey(0);
     const QString tone = dir.file(QStringLiteral("tone.wav"));
-    writeTone(tone);
+    // One second of a 880 Hz tone at half scale.
+    ASSERT_TRUE(yd::test::writeToneWave(tone, 44100, 1000, 880.0, 16383));
     Model_Settings::qsettings()->setValue(key, tone);
 
     yd::test::SinkMonitor monitor;

@@ -69,6 +69,50 @@ TEST_F(ServiceLocator, EndedAlarmAndManualRecordingsListTheirChannels)
     DataBaseWrap::release("Local");
 }
 
+namespace {
+// A record file of the program's own format whose key frames are stamped, as
+// a device stamps them, with its clock at `clocks`.
+bool writeDeviceStampedRecording(const QString &path, const QList<QDateTime> &clocks)
+{
+    ydplay::RecordWriter writer;
+    if (!writer.create(path.toStdString()))
+        return false;
+    std::uint32_t sequence = 0;
+    for (const QDateTime &clock : clocks) {
+        ydplay::FrameHeader h;
+        h.type = 'I';
+        h.sequence = sequence++;
+        h.payload_length = 64;
+        h.absolute_time = h.time_stamp = std::uint64_t(deviceClockSeconds(clock)) * 1000000;
+        h.width = 64;
+        h.height = 48;
+        std::vector<std::uint8_t> frame(ydplay::kFrameHeaderSize + 64, 0x11);
+        ydplay::writeFrameHeader(h, frame.data());
+        if (!writer.write(frame.data(), frame.size()))
+            return false;
+    }
+    return writer.close();
+}
+
+// StartTime, EndTime, SaveStartTime and SaveTime of the channel's row in the
+// alarm recordings' table of `day` (yyyyMMdd); empty without a row.
+QStringList alarmRecordingRow(const QString &day, const ydChannelData &channel)
+{
+    QStringList row;
+    yddb::localDb()->sendSql([&](ydDataBase *db) {
+        QSqlQuery q(db->database());
+        q.prepare(QStringLiteral("SELECT StartTime, EndTime, SaveStartTime, SaveTime FROM "
+                                 "TLocalAlarmRecordFileInfo_%1 WHERE ChannelId = :id")
+                      .arg(day));
+        q.bindValue(":id", qint64(channel.id()));
+        if (q.exec() && q.next())
+            for (int i = 0; i < 4; ++i)
+                row << q.value(i).toString();
+    });
+    return row;
+}
+} // namespace
+
 // An ended alarm recording of the program's own format is indexed with the
 // media times its file holds (the device's clock), its save end following
 // from its save start and the media length. The index asked hooks the
@@ -85,38 +129,16 @@ TEST_F(ServiceLocator, AnEndedAlarmRecordingIsIndexedWithItsFilesMediaTimes)
     // Ten seconds of key frames, on a device clock ninety minutes behind.
     const QDateTime media(QDate(2026, 3, 7), QTime(8, 0, 0));
     const QString path = dir.write(QStringLiteral("Alarm Record/20260307/1_dock_20260307093000.mp4"), QByteArray());
-    {
-        ydplay::RecordWriter writer;
-        ASSERT_TRUE(writer.create(path.toStdString()));
-        for (int i = 0; i <= 10; ++i) {
-            ydplay::FrameHeader h;
-            h.type = 'I';
-            h.sequence = std::uint32_t(i);
-            h.payload_length = 64;
-            h.absolute_time = h.time_stamp = std::uint64_t(media.addSecs(i).toMSecsSinceEpoch()) * 1000;
-            h.width = 64;
-            h.height = 48;
-            std::vector<std::uint8_t> frame(ydplay::kFrameHeaderSize + 64, 0x11);
-            ydplay::writeFrameHeader(h, frame.data());
-            ASSERT_TRUE(writer.write(frame.data(), frame.size()));
-        }
-        ASSERT_TRUE(writer.close());
-    }
+    QList<QDateTime> frames;
+    for (int i = 0; i <= 10; ++i)
+        frames << deviceClock(media.date(), media.time().addSecs(i));
+    ASSERT_TRUE(writeDeviceStampedRecording(path, frames));
     ydChannelData channel;
     ASSERT_TRUE(addChannelRow(channel, QStringLiteral("dock")));
     const QDateTime start(QDate(2026, 3, 7), QTime(9, 30, 0));
     list->hooks().beginAlarmRecord(&channel, nullptr, path, 3, start);
     list->hooks().endAlarmRecord(&channel);
-    QStringList row;
-    yddb::localDb()->sendSql([&](ydDataBase *db) {
-        QSqlQuery q(db->database());
-        q.prepare(QStringLiteral("SELECT StartTime, EndTime, SaveStartTime, SaveTime FROM "
-                                 "TLocalAlarmRecordFileInfo_20260307 WHERE ChannelId = :id"));
-        q.bindValue(":id", qint64(channel.id()));
-        if (q.exec() && q.next())
-            for (int i = 0; i < 4; ++i)
-                row << q.value(i).toString();
-    });
+    const QStringList row = alarmRecordingRow(QStringLiteral("20260307"), channel);
     ASSERT_EQ(row.size(), 4) << "the recording has its row";
     const QString format = QStringLiteral("yyyyMMdd hh:mm:ss");
     const QDateTime begin = parseDateTime(row[0], format), end = parseDateTime(row[1], format);
@@ -125,6 +147,67 @@ TEST_F(ServiceLocator, AnEndedAlarmRecordingIsIndexedWithItsFilesMediaTimes)
     EXPECT_EQ(row[2].toStdString(), formatDateTime(start, format).toStdString());
     EXPECT_EQ(row[3].toStdString(), formatDateTime(start.addSecs(10), format).toStdString())
         << "save start plus the media length";
+    DataBaseWrap::release("Local");
+}
+
+// An alarm recording across a summer-time change keeps the device clock's
+// times and length: a time in the hour the local clock skips still reaches
+// the index, and neither change stretches or shortens the file's length,
+// neither in the index (its save end) nor for an alarm-period download.
+// Read through the local clock, a skipped-hour time was invalid (the row
+// kept the alarm's own times) and 01:30 to 03:30 measured one hour.
+TEST_F(ServiceLocator, AlarmRecordingsAcrossSummerTimeChangesKeepTheDeviceClocksTimesAndLength)
+{
+    ASSERT_TRUE(openLocalCopy());
+    Model_ServiceLocator locator;
+    locator.createCoreServices();
+    locator.createModels();
+    alarm_tablemodel *list = alarm_tablemodel::instance();
+    alarmDownloadRec *rec = alarmDownloadRec::instance();
+    ASSERT_TRUE(list && rec && rec->hooks().fileSeconds);
+    // St John's: 02:00 becomes 03:00 on 2026-03-08, 02:00 becomes 01:00 on 2026-11-01.
+    yd::test::ScopedTimeZone zone("America/St_Johns");
+    const struct {
+        const char *what;
+        QDate day;
+        QTime begin, end; // the device clock of the first and the last frame
+        QTime indexedBegin, indexedEnd;
+    } cases[] = {
+        {"spring, over the skipped hour", QDate(2026, 3, 8), QTime(1, 30), QTime(3, 30), QTime(1, 30), QTime(3, 30)},
+        {"spring, into the skipped hour", QDate(2026, 3, 8), QTime(1, 59, 50), QTime(2, 0, 10), QTime(1, 59, 50),
+         QTime(3, 0, 10)},
+        {"spring, inside the skipped hour", QDate(2026, 3, 8), QTime(2, 10), QTime(2, 20), QTime(3, 10), QTime(3, 20)},
+        {"autumn, over the hour shown twice", QDate(2026, 11, 1), QTime(0, 30), QTime(2, 30), QTime(0, 30),
+         QTime(2, 30)},
+        {"autumn, inside the hour shown twice", QDate(2026, 11, 1), QTime(1, 10), QTime(1, 50), QTime(1, 10),
+         QTime(1, 50)},
+    };
+    const QString format = QStringLiteral("yyyyMMdd hh:mm:ss");
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString day = formatDate(c.day, "yyyyMMdd");
+        const QString path =
+            dir.write(QStringLiteral("Alarm Record/%1/%2_dst.mp4").arg(day).arg(++n), QByteArray());
+        const QDateTime first = deviceClock(c.day, c.begin), last = deviceClock(c.day, c.end);
+        ASSERT_TRUE(writeDeviceStampedRecording(path, {first, first.addSecs(1), last}));
+        const qint64 length = first.secsTo(last);
+
+        ydChannelData channel;
+        ASSERT_TRUE(addChannelRow(channel, QStringLiteral("dst%1").arg(n)));
+        EXPECT_EQ(rec->hooks().fileSeconds(&channel, path), length) << "an alarm-period download's length";
+
+        YdLocalAlarmRecordFileInfoTable::forgetLastCreatedTable();
+        const QDateTime saveStart(c.day, QTime(12, 0));
+        list->hooks().beginAlarmRecord(&channel, nullptr, path, 3, saveStart);
+        list->hooks().endAlarmRecord(&channel);
+        const QStringList row = alarmRecordingRow(day, channel);
+        ASSERT_EQ(row.size(), 4) << "the recording has its row";
+        EXPECT_EQ(row[0].toStdString(), formatDateTime(QDateTime(c.day, c.indexedBegin), format).toStdString());
+        EXPECT_EQ(row[1].toStdString(), formatDateTime(QDateTime(c.day, c.indexedEnd), format).toStdString());
+        EXPECT_EQ(row[3].toStdString(), formatDateTime(saveStart.addSecs(length), format).toStdString())
+            << "save start plus the media length";
+    }
     DataBaseWrap::release("Local");
 }
 

@@ -3,6 +3,7 @@
 // segments from nginx, the stream writes them to a file, and ffprobe reads
 // back every frame.
 #include <algorithm>
+#include <ctime>
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -134,9 +135,9 @@ protected:
         });
 
         client = std::make_shared<client_impl>(net_pool().next());
-        const yd_cloud_start_param create{R"({"cloud_id":"cid","channel":0,"begin time":"2027-01-15 08:00:00",)"
-                                          R"("end time":"2027-01-15 09:00:00"})",
-                                          {}};
+        const std::string range = fmt::format(R"({{"cloud_id":"cid","channel":0,"begin time":"{}","end time":"{}"}})",
+                                              local_text(s_time), local_text(s_time + 3600));
+        const yd_cloud_start_param create{range.c_str(), {}};
         ASSERT_EQ(client->start(&caller, &create), 0);
         const yd_cloud_start_param search{"{}", {reinterpret_cast<void *>(&texts::search), &found}};
         ASSERT_EQ(client->start_search(&search), 0);
@@ -150,6 +151,16 @@ protected:
         client.reset();
         client_uninit(nullptr);
         ydc_test::clear_platform_override();
+    }
+    // The application gives cloud-storage times as its own local times.
+    static std::string local_text(uint64_t seconds)
+    {
+        const time_t t = time_t(seconds);
+        struct tm shown {};
+        localtime_r(&t, &shown);
+        char text[32];
+        std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &shown);
+        return text;
     }
     // The segment names nginx served so far, in order.
     std::vector<std::string> served() { return site.served("cid/0/"); }
@@ -169,8 +180,8 @@ protected:
 TEST_F(CloudStorageFacade, ADownloadByTimeWritesAFileThatFfprobeReads)
 {
     const std::string file = dir.path("cloud.mp4");
-    const std::string json = R"({"begin time":"2027-01-15 08:00:00","end time":"2027-01-15 09:00:00","file name":")" +
-                             file + "\"}";
+    const std::string json = fmt::format(R"({{"begin time":"{}","end time":"{}","file name":"{}"}})",
+                                         local_text(s_time), local_text(s_time + 3600), file);
     const yd_cloud_start_param down{json.c_str(), {reinterpret_cast<void *>(&texts::status), &status}};
     ASSERT_EQ(client->start_download(&down, false), 0);
     EXPECT_NE(client->start_download(&down, false), 0) << "one download at a time";
@@ -198,7 +209,7 @@ TEST_F(CloudStorageFacade, PlaybackSeeksByRestartingTheEngineAtTheSegmentOfTheNe
     const auto first = served();
     EXPECT_EQ(sorted(first), (std::vector<std::string>{"0.seg", "1.seg", "2.seg", "3.seg"}));
     // Two seconds in: the third segment and the one after it.
-    ASSERT_EQ(client->seek_by_time("2027-01-15 08:00:02"), 0);
+    ASSERT_EQ(client->seek_by_time(local_text(s_time + 2).c_str()), 0);
     ASSERT_TRUE(yd::test::waitUntil([&] { return served().size() == first.size() + 2; }, 10000));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     // A fetch cut short on a loaded machine is fetched again: which segments

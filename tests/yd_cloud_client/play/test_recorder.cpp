@@ -306,8 +306,13 @@ TEST(Recorder, ARecordBeyondTheReadBoundEndsTheReadingInsteadOfAllocating) {
   EXPECT_EQ(got.records.size(), 1u);
 }
 
-TEST(Recorder, AFrameWrittenAcrossMidnightSucceedsAndStaysInTheFile) {
-  const uint64_t midnight = 1700006400000000ull;  // 2023-11-15 00:00:00 UTC
+// A recording across the midnight of its frames' clock: the file's report of
+// the day change reaches the owner as the result of the frame that brought
+// it, once, at most four key frames late (the file looks at every fifth),
+// and that frame stays in the file with all the others. The report was
+// dropped: every frame answered 0.
+TEST(Recorder, AFrameWrittenAcrossMidnightStaysInTheFileAndTellsTheDayChange) {
+  const uint64_t midnight = 1700006400000000ull;  // 2023-11-15 00:00:00 on the device's clock
   for (const char *name : {"m.yd", "m.mp4"}) {
     temp_dir dir;
     const std::string path = dir.path(name);
@@ -317,14 +322,20 @@ TEST(Recorder, AFrameWrittenAcrossMidnightSucceedsAndStaysInTheFile) {
     recorder r;
     ASSERT_EQ(r.open(path.c_str(), nullptr, 0, false), 0);
     int frames = 0;
+    std::vector<int> told;
     for (int s = -20; s < 20; ++s) {
       const uint64_t t = midnight + int64_t(s) * 1000000;
       const auto rec = mp4 ? record_test::video_frame(frame_codec::h264_a, true, t, video[size_t(s + 20)].payload,
                                                       160, 120)
                            : opaque('I', t, 32, uint32_t(s + 100));
-      EXPECT_EQ(r.write_frame(to_frame(rec)), 0) << name << " second " << s;
+      const int32_t rc = r.write_frame(to_frame(rec));
+      EXPECT_TRUE(rc == recorder::ok || rc == recorder::error_write) << name << " second " << s;
+      if (rc == recorder::error_write) told.push_back(s);
       ++frames;
     }
+    ASSERT_EQ(told.size(), 1u) << name;
+    EXPECT_GE(told[0], 0) << name;
+    EXPECT_LE(told[0], 4) << name;
     r.close();
     if (mp4) {
       EXPECT_EQ(record_test::probe_packets(path, "v").size(), size_t(frames)) << name;

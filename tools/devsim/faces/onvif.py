@@ -103,6 +103,7 @@ opening is refused at its next try (the caller's own retry of the opening),
 which the test chooses the moment of.
 """
 import base64
+import calendar
 import copy
 import json
 import os

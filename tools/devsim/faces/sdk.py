@@ -548,7 +548,8 @@ class Face:
         start = asked + int((time.time() - asked) * fps) / fps
         while True:
             for payload, key in units:
-                now_us = int(time.time() * 1e6)
+                # The device's own clock, as its recordings' frames carry it.
+                now_us = wire.device_clock_us()
                 header = struct.pack('<4sBBBBIIQQHHHH', b'YDFm', ord('I') if key else ord('P'), codec_code,
                                      channel & 0xff, 0, seq, len(payload), now_us, now_us, w, h, 0, 0)
                 self._send(conn, encode(MEDIA, 0, header + payload))

@@ -19,6 +19,7 @@ import time
 
 from . import sdk_aitunnel
 from . import sdk_pictures
+from . import wire
 from .wire import encode, read_message
 
 MEDIA, STREAM_STATUS = 8, 9
@@ -160,7 +161,7 @@ def _tone(face, conn, lock, channel, stop):
         n += count
         unit = bytes(alaw_encode(s) for s in samples)
         payload = bytes([0, 1]) + struct.pack('<H', len(unit) // 2) + unit
-        now_us = int(time.time() * 1e6)
+        now_us = wire.device_clock_us()
         header = FRAME.pack(b'YDFm', ord('A'), 1, channel & 0xff, 0, seq, len(payload), now_us, now_us,
                             rate, 1, 16, len(payload))
         try:

@@ -1,14 +1,27 @@
 """What the faces share on the wire: the framed messages of the simulated SDK
 protocol (see PROTOCOL.md), a TCP listener that gives every accepted link a
 thread of its own, a datagram reader, and the HTTP server of the HTTP faces."""
+import calendar
 import json
 import socket
 import struct
 import threading
+import time
 
 HEADER = struct.Struct('<4sHHII')
 MAGIC = b'YDSP'
 MAX_BODY = 16 * 1024 * 1024
+
+
+def device_clock_us(t=None):
+    """Microseconds since 1970 of the device's wall clock at t (now when
+    None), counted as if it were UTC: how a device stamps its frames and
+    sends every time, its local time read as UTC. The device's zone is the
+    machine's (the zone the simulator runs in)."""
+    if t is None:
+        t = time.time()
+    whole = int(t // 1)
+    return (calendar.timegm(time.localtime(whole)) * 1000000) + int(round((t - whole) * 1e6))
 
 
 def encode(mtype, rid, body):
