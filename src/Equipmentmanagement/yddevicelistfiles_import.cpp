@@ -514,7 +514,8 @@ void YdDeviceListFiles::importList(YdDeviceList &list, Form form)
             m_staged << d;
             m_page->stageDevice(d);
         }
-        m_page->insertStaged(true);
+        // The import's own report names the devices the database refused.
+        m_page->insertStaged(true, false);
         // Jobs of "base" run in order: this answer comes after the insert's.
         DataBaseWrap::instance(QStringLiteral("base"))->postSql([receiver = QPointer<QObject>(this)](ydDataBase *) {
             if (receiver)

@@ -539,6 +539,53 @@ TEST_F(AddDevice, AFoundDeviceTheDatabaseRefusedLeavesItsNameFree)
     EXPECT_EQ(exec("SELECT COUNT(*) FROM TDevice WHERE Name='X'").toInt(), 1);
 }
 
+// The add dialog has closed as a success before the database answers: a
+// device it refuses (a password longer than the store keeps, a row the
+// database will not take) is named to the operator, the others are not.
+TEST_F(AddDevice, DevicesTheDatabaseRefusesAreNamedOnceTheAdditionIsDone)
+{
+    openPage();
+    const auto record = [](const QString &name, const QString &password) {
+        auto *d = new DeviceIteminfo(true);
+        d->m_name = name;
+        d->m_address = "127.0.0.1";
+        d->m_port = 1; // nobody listens: the login fails at once
+        d->m_user = "admin";
+        d->m_password = password;
+        return d;
+    };
+    const QString refusedText = languageText(3510);
+    ASSERT_FALSE(refusedText.isEmpty());
+    exec("CREATE TRIGGER refuse_x BEFORE INSERT ON TDevice WHEN NEW.Name = 'X' "
+         "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    const struct {
+        const char *what;
+        QStringList names;
+        QString password;
+        QStringList toasts;
+    } cases[] = {
+        {"a password over the store's limit", {"Lobby"}, QString::fromUtf8("Très-sécurisé-motdepasse-2024!!"),
+         {refusedText.arg("Lobby")}},
+        {"one row of three refused", {"Gate", "X", "Yard"}, "pw", {refusedText.arg("X")}},
+        {"nothing refused", {"Hall"}, "pw", {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        penv.toasts.clear();
+        for (const QString &name : c.names)
+            table()->stageDevice(record(name, c.password));
+        table()->insertStaged();
+        ASSERT_TRUE(yd::test::waitUntil([&] { return table()->pendingCount() == 0; }));
+        EXPECT_EQ(penv.toasts, c.toasts);
+    }
+    exec("DROP TRIGGER refuse_x");
+    QStringList listed;
+    for (DeviceIteminfo *d : list->allDevices())
+        listed << d->m_name;
+    listed.sort();
+    EXPECT_EQ(listed, QStringList({"Gate", "Hall", "Yard"}));
+}
+
 TEST_F(AddDevice, BatchesKeepTheirOwnDevicesAndLargeOnesLogInPaced)
 {
     openPage();
