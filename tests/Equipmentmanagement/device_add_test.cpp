@@ -207,6 +207,10 @@ TEST_F(AddDevice, TheDialogRefusesWhatCannotBeStored)
         {{"Gate", "10.0.0.1", "80", "admin", ""}, 0, 0, languageText(578), {}},
         {{"New", "127.000.0.001", gatePort, "admin", ""}, 0, 0, dup, {}},
         {{"New", "CLOUDID12345", "0", "admin", ""}, 1, 0, "Cloud" + languageText(579), {}},
+        // Reached by its address, a device needs a port; by its P2P ID it does not.
+        {{"New", "10.0.0.1", "", "admin", ""}, 0, 0, languageText(3511), {}},
+        {{"New", "10.0.0.1", "0", "admin", ""}, 0, 3, languageText(3511), {}},
+        {{"New", "cam.example.org", "", "admin", ""}, 1, 0, languageText(3511), {}},
         {{"New", "10.0.0.300", "80", "admin", ""}, 0, 3, {}, languageText(2339)},
         {{"New", "10.0.0", "80", "admin", ""}, 0, 3, {}, languageText(2339)},
         {{"New", "camera", "80", "admin", ""}, 0, 3, {}, languageText(2339)},
@@ -220,6 +224,7 @@ TEST_F(AddDevice, TheDialogRefusesWhatCannotBeStored)
         {{"gate", "10.0.0.1", "80", "admin", ""}, 0, 0, {}, {}},
         {{"New", "127.0.0.1", "1", "admin", ""}, 0, 0, {}, {}},
         {{"New", "a.b.c.d", "80", "admin", ""}, 0, 3, {}, {}},
+        {{"New", "sn7654321", "", "admin", ""}, 1, 0, {}, {}},
     };
     for (const Case &c : cases) {
         auto w = dialog();
@@ -255,8 +260,9 @@ TEST_F(AddDevice, AcceptedEntriesAreWrittenIntoTheRecord)
         QString address, p2pId;
         int kind, port;
     } cases[] = {
-        {{" Lobby ", "  10.1.1.1 ", "", "admin", "pw"}, 0, 0, "10.1.1.1", "", 0, 0},
+        {{" Lobby ", "  10.1.1.1 ", "8000", "admin", "pw"}, 0, 0, "10.1.1.1", "", 0, 8000},
         {{"Cloud", " sn1234567 ", "9000", "admin", "pw"}, 1, 0, "", "sn1234567", 1, 9000},
+        {{"Cloud without port", "sn7654321", "", "admin", "pw"}, 1, 0, "", "sn7654321", 1, 0},
         {{"Dotted", "cam.example.org", "8000", "admin", ""}, 1, 0, "cam.example.org", "", 0, 8000},
         {{"Hik", "10.1.1.2", "8000", "admin", ""}, 0, 1, "10.1.1.2", "", 0, 8000},
     };
@@ -782,8 +788,8 @@ TEST_F(AddAndOpen, ADeviceThatDoesNotLogInIsDeletedAgain)
 }
 
 // The database refuses the new device: the page deletes its record while the
-// dialog waits for the login. The wait ends then, and neither the time-out
-// nor the page touches the record afterwards.
+// dialog waits for the login, and names it. The wait ends then, and neither
+// the time-out nor the page touches the record afterwards.
 TEST_F(AddAndOpen, ARecordTheDatabaseRefusedEndsTheWaitAndIsNotTouchedAgain)
 {
     openPage();
@@ -803,7 +809,7 @@ TEST_F(AddAndOpen, ARecordTheDatabaseRefusedEndsTheWaitAndIsNotTouchedAgain)
     exec("DROP TRIGGER refuse_boom");
     EXPECT_TRUE(recordGone);
     EXPECT_TRUE(dialogClosed) << "the wait went on for a record already deleted";
-    EXPECT_EQ(penv.toasts, QStringList({languageText(2775)}));
+    EXPECT_EQ(penv.toasts, QStringList({languageText(3510).arg("boom")}));
     EXPECT_EQ(list->rowCount(), 0);
     EXPECT_EQ(deviceRows(), 0);
     EXPECT_TRUE(penv.liveViewsOpened.isEmpty());
