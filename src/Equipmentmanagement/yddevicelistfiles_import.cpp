@@ -289,9 +289,10 @@ QString YdDeviceListFiles::refusalOf(const YdListDevice &d, Form form) const
         return languageText(kTextBadName).arg(kMaxDeviceNameChars);
     if (d.id < 0 || d.groupId < 0)
         return languageText(kTextBadId);
-    if (d.port < 1 || d.port > 65535)
-        return languageText(kTextBadPort).arg(d.port);
-    for (qint64 p : {d.webPort, d.mediaPort})
+    // Port 0 is listed for a device added by its P2P ID without a port, and
+    // for devices an earlier version stored with an empty port field: they
+    // come along as they were listed.
+    for (qint64 p : {d.port, d.webPort, d.mediaPort})
         if (p < 0 || p > 65535)
             return languageText(kTextBadPort).arg(p);
     // A JSON row's login-type word that is not known here (another build's

@@ -592,6 +592,58 @@ TEST_F(DeviceListFlow, DeviceLoggedInByAddressStaysSoThoughItsRowAlsoNamesAP2pId
     EXPECT_EQ(exec("SELECT P2PID FROM TDevice WHERE Name = 'Hall'").toString(), hall.p2pId);
 }
 
+// A device added by its P2P ID without a port is listed with port 0, and so
+// are devices an earlier version stored with an empty port field: a list
+// moved to another computer brings them along. Only ports no device can
+// have are refused.
+TEST_F(DeviceListFlow, DevicesListedWithPortZeroComeAlongAndImpossiblePortsAreRefused)
+{
+    openPage();
+    // One list per form, of devices of their own: "Cloud" by its P2P ID,
+    // "Old gate" by its address, both with port 0, and one port below 0.
+    const auto listOf = [](int n, bool json) {
+        const QString id = QStringLiteral("CLOUDID1234%1").arg(n);
+        YdListDevice cloud = fileDevice(10 * n + 1, QStringLiteral("Cloud %1").arg(n), json ? id : QString(), 0, 10 * n);
+        cloud.p2pId = json ? QString() : id;
+        cloud.loginType = json ? 0 : 2;
+        cloud.mediaPort = 0;
+        YdDeviceList file;
+        file.devices << cloud
+                     << fileDevice(10 * n + 2, QStringLiteral("Old gate %1").arg(n), QStringLiteral("127.0.0.%1").arg(n),
+                                   0, 10 * n + 1)
+                     << fileDevice(10 * n + 3, QStringLiteral("Below %1").arg(n), "127.0.0.9", -1, 10 * n + 2);
+        return file;
+    };
+    const struct {
+        int n;
+        QString path;
+        QString pin;
+    } cases[] = {
+        {1, files_.write("zero.xml", YdDeviceListFile::writeXml(listOf(1, false))), QString()},
+        {2,
+         files_.write("zero.json", YdDeviceListFile::sealDocument(YdDeviceListFile::plainDocument(listOf(2, true), false),
+                                                                 "13579 north gate")),
+         "13579 north gate"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        importFrom(c.path, c.pin);
+        const auto &report = files()->lastReport();
+        EXPECT_EQ(report.added, 2);
+        ASSERT_EQ(report.refused.size(), 1);
+        EXPECT_TRUE(report.refused[0].contains(languageText(3406).arg(-1))) << report.refused[0].toStdString();
+        const QString cloud = QStringLiteral("Cloud %1").arg(c.n), gate = QStringLiteral("Old gate %1").arg(c.n);
+        EXPECT_EQ(exec("SELECT COUNT(*) FROM TDevice WHERE Name = ? AND Port = 0 AND P2PID = ?",
+                       {cloud, QStringLiteral("CLOUDID1234%1").arg(c.n)})
+                      .toInt(),
+                  1);
+        EXPECT_EQ(exec("SELECT COUNT(*) FROM TDevice WHERE Name = ? AND Port = 0 AND Address = ?",
+                       {gate, QStringLiteral("127.0.0.%1").arg(c.n)})
+                      .toInt(),
+                  1);
+    }
+}
+
 TEST_F(DeviceListFlow, SecondRowWithTheSameDeviceIdIsRefusedAndTheFirstKeepsItsChannels)
 {
     openPage();
