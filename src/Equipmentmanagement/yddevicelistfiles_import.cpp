@@ -158,7 +158,8 @@ void YdDeviceListFiles::importFile(const QString &path)
     const QFileInfo info(path);
     lastUsedFolder() = info.absolutePath();
     YdDeviceList list;
-    const QString suffix = info.suffix();
+    // "list.JSON" is the sealed form as "list.json" is.
+    const QString suffix = info.suffix().toLower();
     using YdDeviceListFile::ReadResult;
     auto refusedFile = [this](ReadResult r) { return toastRefusedFile(int(r)); };
     if (suffix == QLatin1String("xls")) {

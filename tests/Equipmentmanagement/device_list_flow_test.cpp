@@ -185,10 +185,73 @@ TEST_F(DeviceListFlow, ExportFormFollowsTheChosenSuffix)
     ASSERT_EQ(devices.size(), 1); // the checked one only
     EXPECT_EQ(devices[0].toObject()["Devicename"].toString(), list->deviceAt(0)->m_name);
 
-    // Any other suffix: XML, named up to the first dot.
-    exportTo(files_.file("devices.backup.txt"));
-    EXPECT_TRUE(QFile::exists(files_.file("devices.xml")));
+    // The XML form (every device, credentials only obscured) when its ending
+    // is asked for; any other name is the sealed JSON form of the checked
+    // device, ".json" added where the name has another ending. None of them
+    // touches a file of another name.
+    const struct {
+        const char *typed;
+        const char *written;
+        bool json;
+    } cases[] = {
+        {"every.XML", "every.XML", false},
+        {"site-backup", "site-backup.json", true},
+        {"site.JSON", "site.JSON", true},
+        {"devices.backup.txt", "devices.backup.txt.json", true},
+    };
+    const QString bystander = files_.write("devices.xml", "kept");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        if (c.json)
+            whenPinShows("24680 east gate");
+        exportTo(files_.file(c.typed));
+        QFile written(files_.file(c.written));
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        const QByteArray text = written.readAll();
+        if (c.json) {
+            ASSERT_EQ(YdDeviceListFile::openDocument(text, "24680 east gate", plain), YdDeviceListFile::OpenResult::Ok);
+            EXPECT_EQ(plain["data"].toObject()["Devices"].toArray().size(), 1);
+        } else {
+            YdDeviceList xml;
+            ASSERT_EQ(YdDeviceListFile::readXml(text, xml), YdDeviceListFile::ReadResult::Ok);
+            EXPECT_EQ(xml.devices.size(), 2);
+        }
+        EXPECT_EQ(penv.savedToasts.last(), files_.file(c.written));
+    }
+    QFile kept(bystander);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "kept");
     EXPECT_EQ(lastUsedFolder(), files_.path());
+
+    // The name with ".json" added is one the file dialog did not ask about:
+    // an existing file of that name is replaced only when the operator says so.
+    for (bool replace : {false, true}) {
+        const QString earlier = files_.write("cams.2024.json", "earlier");
+        QString asked;
+        whenModal(
+            [](QWidget *w) {
+                auto *dlg = qobject_cast<Dialog_Base *>(w);
+                return dlg && qobject_cast<Widget_ConfirmBox *>(dlg->content());
+            },
+            [replace, &asked](QWidget *w) {
+                auto *box = qobject_cast<Widget_ConfirmBox *>(static_cast<Dialog_Base *>(w)->content());
+                asked = box->messageLabel()->text();
+                QTest::mouseClick(replace ? box->yesButton() : box->cancelButton(), Qt::LeftButton);
+            });
+        if (replace)
+            whenPinShows("24680 east gate");
+        exportTo(files_.file("cams.2024"));
+        EXPECT_EQ(asked, languageText(3496).arg("cams.2024.json"));
+        QFile f2(earlier);
+        ASSERT_TRUE(f2.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f2.readAll() == "earlier", !replace);
+    }
+    EXPECT_FALSE(QFile::exists(files_.file("cams.2024")));
+
+    // A sealed list is read as one whatever the case of its ending.
+    importFrom(files_.file("site.JSON"), "24680 east gate");
+    EXPECT_EQ(files()->lastReport().duplicates, 1);
+    EXPECT_TRUE(files()->lastReport().refused.isEmpty());
 }
 
 // The export asked for 5 to 8 digits. It now takes a pass phrase from the
