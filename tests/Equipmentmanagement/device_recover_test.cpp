@@ -131,23 +131,60 @@ TEST_F(RecoverSetUp, StoredPasswordCheckThenTheChosenWaysGoToTheDevice)
     // Sent from the row, not after a first password: no new login.
     EXPECT_TRUE(!d->m_reloginTimer || !d->m_reloginTimer->isActive());
 
-    // Closing the set-up page turns every way off.
-    sim.command("http_api", "clear");
-    onDialog([&](Dialog_Base *dlg) {
-        auto *page = contentOf<ydModifyRecoverPwdPge>(dlg);
-        ASSERT_TRUE(page);
-        QTest::keyClicks(page->passwordEdit(), "Admin123!");
-        click(page->nextButton());
-        ASSERT_TRUE(yd::test::waitUntil([&] { return page->currentPage() == 1; }));
-        dlg->done(-1);
-    });
-    pressRecover(d);
-    ASSERT_TRUE(waitFor("/API/RecoverPassword/Set"));
-    ASSERT_TRUE(settle());
-    const QJsonObject off = lastSettings();
-    EXPECT_EQ(off.size(), 4);
-    for (const QString &k : off.keys())
-        EXPECT_EQ(off.value(k), QJsonValue(false)) << k.toStdString();
+    // Only OK with no way ticked turns every way off. Leaving the page any
+    // other way (its Cancel, the frame's close, a transfer key that never
+    // comes after OK) changes nothing on the device, which keeps the ways it
+    // has.
+    enum class End { NothingTicked, Cancel, Close, KeyFails };
+    const struct {
+        const char *what;
+        End end;
+        bool allOff;
+    } ends[] = {
+        {"OK with no way ticked", End::NothingTicked, true},
+        {"Cancel", End::Cancel, false},
+        {"the frame closed", End::Close, false},
+        {"OK, then no transfer key", End::KeyFails, false},
+    };
+    for (const auto &c : ends) {
+        SCOPED_TRACE(c.what);
+        sim.command("http_api", "clear");
+        penv.toasts.clear();
+        if (c.end == End::KeyFails)
+            failTransport("/API/Login/TransKey/Get");
+        onDialog([&](Dialog_Base *dlg) {
+            auto *page = contentOf<ydModifyRecoverPwdPge>(dlg);
+            ASSERT_TRUE(page);
+            QTest::keyClicks(page->passwordEdit(), "Admin123!");
+            click(page->nextButton());
+            ASSERT_TRUE(yd::test::waitUntil([&] { return page->currentPage() == 1; }));
+            recoverPswInitPage *init = page->initPage();
+            switch (c.end) {
+            case End::NothingTicked: click(init->okButton()); break;
+            case End::Cancel: click(init->cancelButton()); break;
+            case End::Close: dlg->done(-1); break;
+            case End::KeyFails:
+                click(init->superCodeBox());
+                click(init->okButton());
+                break;
+            }
+        });
+        pressRecover(d);
+        ASSERT_TRUE(waitFor("/API/RecoverPassword/Range"));
+        if (c.allOff)
+            ASSERT_TRUE(waitFor("/API/RecoverPassword/Set"));
+        ASSERT_TRUE(settle());
+        ASSERT_TRUE(allDriven());
+        if (!c.allOff) {
+            EXPECT_EQ(count("/API/RecoverPassword/Set"), 0);
+            EXPECT_FALSE(toasted(273));
+            continue;
+        }
+        const QJsonObject off = lastSettings();
+        EXPECT_EQ(off.size(), 4);
+        for (const QString &k : off.keys())
+            EXPECT_EQ(off.value(k), QJsonValue(false)) << k.toStdString();
+    }
 }
 
 TEST_F(RecoverSetUp, TheCertificateWayExportsTheDevicesCertificateFirst)
