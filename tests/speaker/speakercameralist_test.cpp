@@ -189,6 +189,37 @@ TEST_F(SpeakerCameraList, PicksCountOnlyAfterExportAndConfirm)
     EXPECT_TRUE(toasts.isEmpty());
 }
 
+// The tree refreshes now and then while the dialog is open (a device came
+// online, a throttled refresh): a camera picked after that still shows in
+// the picked tree at once.
+TEST_F(SpeakerCameraList, APickAfterATreeRefreshShowsInThePickedTree)
+{
+    view->setCurrentSpeaker(speaker);
+    QStringList shownAfterExport;
+    view->setDialogRunner([&](Dialog_Base *dialog) {
+        auto *add = qobject_cast<associatedDevAdd *>(dialog->content());
+        if (!add)
+            return -1;
+        dialog->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        emit tree->sendrefreshmodelsig();
+        add->sourceTree()->expandAll();
+        EXPECT_TRUE(clickCheckOf(add->sourceTree(), "Cam A ch2"));
+        QTest::mouseClick(add->exportButton(), Qt::LeftButton);
+        add->pickedTree()->expandAll();
+        QAbstractItemModel *m = add->pickedTree()->model();
+        for (const QModelIndex &i :
+             m->match(m->index(0, 0), Qt::DisplayRole, "Cam A ch", -1, Qt::MatchRecursive | Qt::MatchStartsWith))
+            shownAfterExport << i.data().toString();
+        shownAfterExport.sort();
+        QTest::mouseClick(add->confirmButton(), Qt::LeftButton);
+        return dialog->result();
+    });
+    QTest::mouseClick(view->addButton(), Qt::LeftButton);
+    EXPECT_EQ(shownAfterExport, (QStringList{"Cam A ch1", "Cam A ch2"}));
+    EXPECT_EQ(rowNames(model), (QStringList{"Cam A ch1", "Cam A ch2"}));
+}
+
 TEST_F(SpeakerCameraList, ASaveTheTableRefusesIsReportedAndChangesNothing)
 {
     view->setCurrentSpeaker(speaker);
