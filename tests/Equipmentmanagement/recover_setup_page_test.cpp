@@ -81,6 +81,14 @@ protected:
         loadLanguageTable(yd::test::binDir() + QStringLiteral("/Language/ENU.xml"));
         YdTreeEnv::install(&env);
         device.m_passwordEnc = 0;
+        newPage();
+    }
+    // A fresh page over a verified connection, its results and toasts cleared.
+    void newPage()
+    {
+        delete page;
+        results.clear();
+        env.toasts.clear();
         page = new recoverPswInitPage(&device);
         page->setVerifiedTransport(true);
         page->show();
@@ -211,13 +219,7 @@ TEST_F(RecoverSetupPage, QuestionsTheDeviceDidNotOfferOrTwiceTheSameAreNeverSent
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        results.clear();
-        env.toasts.clear();
-        delete page;
-        page = new recoverPswInitPage(&device);
-        page->setVerifiedTransport(true);
-        page->show();
-        QObject::connect(page, &Widget_DialogBase::doneRequest, [this](int r, QObject *) { results << r; });
+        newPage();
         page->setRecoverRange(rangeWith(c.range));
         const QList<int> offered = page->offeredQuestions();
         QStringList offeredTexts;
@@ -343,11 +345,7 @@ TEST_F(RecoverSetupPage, QuestionsGoAscendingWithTheirAnswersPlainOrSealed)
             EXPECT_EQ(opened, (QStringList{"B", "A", "C"}));
         }
         // Ready for the next round.
-        delete page;
-        page = new recoverPswInitPage(&device);
-        page->setVerifiedTransport(true);
-        page->show();
-        QObject::connect(page, &Widget_DialogBase::doneRequest, [this](int r, QObject *) { results << r; });
+        newPage();
     }
     destroyX25519(deviceKeys);
 }
@@ -395,13 +393,7 @@ TEST_F(RecoverSetupPage, AFailedKeyReplyIsThisPagesOnlyWhileItWaits)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        results.clear();
-        env.toasts.clear();
-        delete page;
-        page = new recoverPswInitPage(&device);
-        page->setVerifiedTransport(true);
-        page->show();
-        QObject::connect(page, &Widget_DialogBase::doneRequest, [this](int r, QObject *) { results << r; });
+        newPage();
         page->setRecoverRange(rangeWith(allFifteen()));
         click(page->answerBox());
         answer({"red", "green", "blue"});
