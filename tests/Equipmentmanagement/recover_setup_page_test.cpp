@@ -243,7 +243,7 @@ TEST_F(RecoverSetupPage, QuestionsTheDeviceDidNotOfferOrTwiceTheSameAreNeverSent
         answer({"red", "green", "blue"});
         click(page->okButton());
         if (c.sent.isEmpty()) {
-            EXPECT_EQ(env.toasts, QStringList{languageText(3510)});
+            EXPECT_EQ(env.toasts, QStringList{languageText(3512)});
             EXPECT_TRUE(page->answerBox()->isEnabled()) << "still editing";
             EXPECT_TRUE(results.isEmpty());
             continue;
