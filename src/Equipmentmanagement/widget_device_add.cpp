@@ -39,7 +39,7 @@ int familyOf(int loginType) { return loginType == 6 || loginType == 7 ? 0 : logi
 constexpr int kOnvifFamily = 3;
 constexpr int kBasicAuthText = 3477;
 // A device reached by its address needs a port: 0 reaches nothing.
-constexpr int kEnterPortText = 3511;
+constexpr int kEnterPortText = 3514;
 
 // Default ports by port type (HTTP, HTTPS, media), with the customer builds'
 // alternatives.

@@ -31,7 +31,7 @@
 
 namespace {
 
-constexpr int kRefusedDevicesText = 3510;
+constexpr int kRefusedDevicesText = 3513;
 
 unsigned &pendingKeyCounter()
 {

@@ -208,9 +208,9 @@ TEST_F(AddDevice, TheDialogRefusesWhatCannotBeStored)
         {{"New", "127.000.0.001", gatePort, "admin", ""}, 0, 0, dup, {}},
         {{"New", "CLOUDID12345", "0", "admin", ""}, 1, 0, "Cloud" + languageText(579), {}},
         // Reached by its address, a device needs a port; by its P2P ID it does not.
-        {{"New", "10.0.0.1", "", "admin", ""}, 0, 0, languageText(3511), {}},
-        {{"New", "10.0.0.1", "0", "admin", ""}, 0, 3, languageText(3511), {}},
-        {{"New", "cam.example.org", "", "admin", ""}, 1, 0, languageText(3511), {}},
+        {{"New", "10.0.0.1", "", "admin", ""}, 0, 0, languageText(3514), {}},
+        {{"New", "10.0.0.1", "0", "admin", ""}, 0, 3, languageText(3514), {}},
+        {{"New", "cam.example.org", "", "admin", ""}, 1, 0, languageText(3514), {}},
         {{"New", "10.0.0.300", "80", "admin", ""}, 0, 3, {}, languageText(2339)},
         {{"New", "10.0.0", "80", "admin", ""}, 0, 3, {}, languageText(2339)},
         {{"New", "camera", "80", "admin", ""}, 0, 3, {}, languageText(2339)},
@@ -560,7 +560,7 @@ TEST_F(AddDevice, DevicesTheDatabaseRefusesAreNamedOnceTheAdditionIsDone)
         d->m_password = password;
         return d;
     };
-    const QString refusedText = languageText(3510);
+    const QString refusedText = languageText(3513);
     ASSERT_FALSE(refusedText.isEmpty());
     exec("CREATE TRIGGER refuse_x BEFORE INSERT ON TDevice WHEN NEW.Name = 'X' "
          "BEGIN SELECT RAISE(ABORT, 'refused'); END");
@@ -809,7 +809,7 @@ TEST_F(AddAndOpen, ARecordTheDatabaseRefusedEndsTheWaitAndIsNotTouchedAgain)
     exec("DROP TRIGGER refuse_boom");
     EXPECT_TRUE(recordGone);
     EXPECT_TRUE(dialogClosed) << "the wait went on for a record already deleted";
-    EXPECT_EQ(penv.toasts, QStringList({languageText(3510).arg("boom")}));
+    EXPECT_EQ(penv.toasts, QStringList({languageText(3513).arg("boom")}));
     EXPECT_EQ(list->rowCount(), 0);
     EXPECT_EQ(deviceRows(), 0);
     EXPECT_TRUE(penv.liveViewsOpened.isEmpty());
