@@ -675,13 +675,8 @@ TEST_F(AddDevice, APacedLoginAfterAnAdditionLogsInTheAddedDevicesOnly)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         YdTreeEnv::switches().perDeviceAutoLogin = c.perDevice;
-        if (c.operatorLoggedOut) {
-            kept->m_checked = true;
-            list->LoginOrOutDev(true);
-            ASSERT_TRUE(kept->connection());
-            list->LoginOrOutDev(false);
-            kept->m_checked = false;
-        }
+        if (c.operatorLoggedOut)
+            loginAndLogoutByHand(kept);
         ASSERT_FALSE(kept->connection());
         QList<DeviceIteminfo *> added;
         for (int i = 0; i < 31; ++i) {

@@ -433,11 +433,7 @@ TEST_F(DeviceListFlow, APacedLoginAfterAnImportLogsInTheImportedDevicesOnly)
     openPage();
     DeviceIteminfo *kept = list->findDevice(quint64(keptId));
     ASSERT_TRUE(kept);
-    kept->m_checked = true;
-    list->LoginOrOutDev(true);
-    ASSERT_TRUE(kept->connection());
-    list->LoginOrOutDev(false);
-    kept->m_checked = false;
+    loginAndLogoutByHand(kept);
     ASSERT_FALSE(kept->connection());
 
     YdDeviceList file;
