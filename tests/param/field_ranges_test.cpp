@@ -105,12 +105,7 @@ TEST_F(FieldRanges, AValueItsFieldCannotHoldIsRefusedNamedAndNeverSent)
         const int before = sets().size();
         EXPECT_EQ(set(r.message, r.setType, r.data), -1);
         EXPECT_EQ(sets().size(), before) << "nothing is sent";
-        const Json::Value why = devtest::parse(ydw::take_set_refusal());
-        EXPECT_EQ(why["key"].asString(), r.key);
-        EXPECT_EQ(why["kind"].asString(), r.kind);
-        EXPECT_EQ(why["value"].asInt64(), r.value);
-        EXPECT_EQ(why["min"].asInt64(), r.least);
-        EXPECT_EQ(why["max"].asInt64(), r.most);
+        expectRefusal(r.key, r.kind, r.value, r.least, r.most);
     }
     // The same settings within their fields go out.
     ASSERT_EQ(query(514, 1000), 0);
