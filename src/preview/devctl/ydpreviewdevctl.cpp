@@ -22,6 +22,7 @@
 #include "ydmanualalarmwidget.h"
 #include "ydpopupdialog.h"
 #include "ydpreview.h"
+#include "ydtreeenv.h"
 #include "ydvideoscreen.h"
 #include "ydvolumewidget.h"
 #include "widget_dialogbase.h"
@@ -1041,7 +1042,7 @@ void YdDevCtlTools::attachPage(YdPreview *page)
     m_controllers << new YdPreviewDevCtl(page);
 }
 
-void YdDevCtlTools::deviceCommand(DeviceIteminfo *device, quint64, int code)
+void YdDevCtlTools::deviceCommand(DeviceIteminfo *device, quint64 groupId, int code)
 {
     // The command runs on the live page the operator sees.
     YdPreviewDevCtl *target = nullptr;
@@ -1060,8 +1061,15 @@ void YdDevCtlTools::deviceCommand(DeviceIteminfo *device, quint64, int code)
     case 3:
         target->devUSBControl(device);
         break;
+    case 5:
+        openRemotePlayback(groupId);
+        break;
     case 7:
         target->onBtnManualAlarmClicked(device);
+        break;
+    case 10:
+        // The window the device list's configuration button opens.
+        YdTreeEnv::instance()->openRemoteConfig(device);
         break;
     case 11:
         target->onBtnDevInfoClicked(device);
