@@ -245,10 +245,15 @@ void PreviewVideo::bindChannel(ydChannelData *channel)
     if (!channel || !device)
         return;
     if (device != m_device) {
-        if (m_device)
+        if (m_device) {
             disconnect(m_device, nullptr, this, nullptr);
-        // A request to the previous device is not this device's business.
+            if (YdDevParamWrap *old = m_device->paramWrap())
+                disconnect(old, &YdDevParamWrap::hddAlaramSig, this, &PreviewVideo::drawHddAlarmPic);
+        }
+        // A request to the previous device is not this device's business,
+        // nor is its HDD alarm: the new device's comes with its next report.
         dropZeroQuery();
+        m_hddAlarmLevel = 0;
         connect(device, &DeviceIteminfo::DevLogout, this, &PreviewVideo::stopStream, Qt::UniqueConnection);
         connect(device, &DeviceIteminfo::SendHttpZeroChnInfo, this, &PreviewVideo::ParseHttpZeroChnRes,
                 Qt::UniqueConnection);
