@@ -408,6 +408,9 @@ private:
     YdVideoScreen *m_wall = nullptr;
     PreviewVideoFrame *m_frame = nullptr;
     QTimer m_streamTimer;
+    // The limit m_streamTimer was started with (what its expiry says).
+    int m_streamLimitMs = 0;
+    void startStreamLimit(int ms);
     QString m_lastPlayedTime;
     QString m_statusText;
     std::atomic<quint32> m_overlayFlags{0};

@@ -122,6 +122,73 @@ TEST_F(Cell, TimedModelsOnTheRelayGetTheShortLimitOnceTheStreamRuns)
     device->m_relayMode = 0;
 }
 
+// When the relay limit ends the session, the long toast names the limit
+// that ran: the timed models' shorter one, or the relay's own.
+TEST_F(Cell, TheRelayLimitsEndSaysHowLongTheLiveViewRan)
+{
+    ASSERT_TRUE(startDevice(1));
+    struct Case {
+        const char *model;
+        int text;
+    } cases[] = {{"NVR-N4", 907}, {"YDV-N4", 3510}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.model);
+        device->m_equipmentType = QString::fromLatin1(c.model);
+        device->m_relayMode = 1;
+        env.toasts.clear();
+        openCell();
+        status("relay mode");
+        frame->video()->streamTimer()->start(0); // the limit, shortened
+        ASSERT_TRUE(waitUntil([&] { return frame->channel() == nullptr; }));
+        ASSERT_EQ(env.toasts.size(), 1);
+        EXPECT_EQ(env.toasts.first().text, languageText(c.text));
+        wall.reset();
+    }
+    device->m_relayMode = 0;
+}
+
+QStringList g_streamEndLines;
+void collectStreamEndLines(QtMsgType, const QMessageLogContext &, const QString &text)
+{
+    if (text.contains(QLatin1String(" previewVideo:")))
+        g_streamEndLines << text;
+}
+
+// A refused stream or a decoder that could not be made leaves a dated line
+// in the diagnostic output naming what happened, the cell and the place.
+TEST_F(Cell, RefusedStreamsLeaveADatedDiagnosticLine)
+{
+    ASSERT_TRUE(startDevice(1));
+    env.fixedNow = QDateTime(QDate(2026, 11, 20), QTime(9, 5, 7));
+    struct Case {
+        const char *status;
+        const char *sentence;
+    } cases[] = {
+        {"max preivew number", "Max Preview number and stopPreview!"},
+        {"not enough bandwidth", "Not enough bandwith and stopPreview!"},
+        {"no authority", "No authority and stopPreview!"},
+        {"create decoder failed", "Create decoder failed and stop All preview!"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.status);
+        openCell();
+        const QString cell = QString::asprintf("%p", static_cast<const void *>(frame->video()));
+        g_streamEndLines.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(collectStreamEndLines);
+        status(c.status);
+        qInstallMessageHandler(previous);
+        ASSERT_EQ(g_streamEndLines.size(), 1) << g_streamEndLines.join('|').toStdString();
+        const QString prefix = QStringLiteral("2026-11-20 09:05:07 %1 previewVideo:%2 File:previewvideo.cpp, Line:")
+                                   .arg(QLatin1String(c.sentence), cell);
+        EXPECT_TRUE(g_streamEndLines.first().startsWith(prefix)) << g_streamEndLines.first().toStdString();
+        bool number = false;
+        EXPECT_GT(g_streamEndLines.first().mid(prefix.size()).toInt(&number), 0);
+        EXPECT_TRUE(number);
+        wall.reset();
+    }
+    env.fixedNow = QDateTime();
+}
+
 TEST_F(Cell, APopUpWindowPlaysOutsideTheRegistryAndClosesWithItsDevice)
 {
     ASSERT_TRUE(startDevice(2));
