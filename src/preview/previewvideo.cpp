@@ -379,6 +379,10 @@ void PreviewVideo::open(bool async)
     m_portraitAdapted = false;
     m_openFailed = false;
     m_statusText.clear();
+    // The played time belongs to one session: the new one tells its own at
+    // its close, or none, and an earlier session's close no longer writes.
+    m_lastPlayedTime.clear();
+    m_closedTicket.reset();
 
     // The stream: the page's choice, the channel's own type, its lock.
     int type = m_wall ? m_wall->pageStreamType() : 0;
@@ -545,7 +549,7 @@ void PreviewVideo::finishClose(PreviewTicketFields *ticket)
 {
     if (!ticket)
         return;
-    if (!ticket->lastPlayedTime.isEmpty())
+    if (!ticket->lastPlayedTime.isEmpty() && ticket == m_closedTicket.lock().get())
         m_lastPlayedTime = ticket->lastPlayedTime;
     if (!m_playing)
         m_surface->hide();
@@ -590,6 +594,7 @@ void PreviewVideo::closeStream(bool pause, bool keepStatus)
         if (ticket) {
             ticket->closed = 1;
             ticket->state = kCloseState;
+            m_closedTicket = ticket;
             if (m_sessionObj) {
                 PreviewDrawState off;
                 m_sessionObj->setDrawState(off);

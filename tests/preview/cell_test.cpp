@@ -305,6 +305,38 @@ TEST_F(Cell, ASecondInstantPlaybackEndsAtThisSessionsPlayedTime)
     YdPreviewCellTools::install(nullptr);
 }
 
+// A session whose player tells no played time (a device outside the
+// maker's family) ends its instant playback now, not at the time an earlier
+// session of the cell was watched.
+TEST_F(Cell, AnInstantPlaybackNeverEndsAtAnEarlierSessionsPlayedTime)
+{
+    ASSERT_TRUE(startDevice(1));
+    PlaybackTools tools;
+    YdPreviewCellTools::install(&tools);
+    openCell();
+    ASSERT_TRUE(waitUntil([&] {
+        char buf[64] = {0};
+        return device->connection()->getPlayedTimeText(frame->video()->session(), buf, 63) >= 0 && buf[0];
+    }, 20000));
+    frame->video()->closeStream(true, true);
+    ASSERT_FALSE(frame->video()->lastPlayedTime().isEmpty()) << "the maker's player told its time";
+    // The next session, of a device whose player tells none.
+    const int loginType = device->m_loginType;
+    device->m_loginType = 1;
+    ASSERT_NE(device->sdkType(), 0);
+    frame->openPreview(false);
+    ASSERT_TRUE(waitUntil([&] { return frame->video()->session() && frame->video()->drawnFrames() > 0; }, 20000));
+    env.fixedNow = QDateTime(QDate(2031, 5, 4), QTime(16, 0, 0));
+    frame->startInstantPlayback();
+    ASSERT_NE(tools.last, nullptr);
+    EXPECT_EQ(tools.last->end, env.fixedNow);
+    EXPECT_EQ(tools.last->begin.msecsTo(tools.last->end), 600000);
+    env.fixedNow = QDateTime();
+    wall.reset();
+    device->m_loginType = loginType;
+    YdPreviewCellTools::install(nullptr);
+}
+
 TEST_F(Cell, AStoppedCellShowsTheDevicesWordOnItsChannel)
 {
     // A battery camera asleep counts as online, but its channel shows the
