@@ -255,6 +255,13 @@ void YdPreviewDevCtl::onSelectionChanged(PreviewVideoFrame *frame)
     m_pendingSets.clear();
     m_confirmedSwitches.clear();
     m_statusSuspect = m_statusReask = false;
+    // The light record is the channel selected before: a click until this
+    // channel's own status is read would send that channel's switches and
+    // values here (a siren on among them, unasked). The buttons show
+    // nothing until then, and the clicks send nothing.
+    m_lightStatus = QJsonObject();
+    m_floodHasValue = m_alarmHasValue = false;
+    showButtonsFromRecord();
     if (!d)
         return;
     if (!lightControlsOffered()) {
