@@ -958,36 +958,13 @@ void YdPreviewDevCtl::endDeviceTalk(DeviceIteminfo *device)
 
 void YdPreviewDevCtl::closeCHTalk()
 {
-    previewTalkWidget *bar = previewTalkWidget::instance();
-    DeviceIteminfo *device = bar->device();
+    DeviceIteminfo *device = previewTalkWidget::instance()->device();
     if (!device || !m_talks.contains(device))
         return;
-    bar->hideBar();
-    showDevTalkIcon(false);
-    void *handle = m_talks.take(device);
-    if (handle && device->connection())
-        device->connection()->stopTalk(handle);
-    // The selected cell gets its sound back directly, and the page's sound
-    // button shows it; the sound pop-up keeps the state it had while talking.
-    PreviewVideoFrame *s = m_page->wall()->selectedCell();
-    if (s && s->channel()) {
-        if (m_soundWasOn && s->video()->isPlaying()) {
-            s->video()->openSound();
-            if (m_page->volumePopup())
-                s->video()->setVolume(m_page->volumePopup()->value());
-        }
-        if (QToolButton *volume = m_page->barButton(QStringLiteral("m_pBtnVolume"))) {
-            const QString name = m_soundWasOn ? QStringLiteral("preview/sound") : QStringLiteral("preview/sound_off");
-            volume->setIcon(QIcon(imagePath(name)));
-            volume->setProperty("iconName", name);
-        }
-    }
-    // The flag belongs to the talk that just ended: kept, it would switch
-    // the sound on at the end of a later talk begun with the sound off.
-    m_soundWasOn = false;
-    // The bar's device talk button is no longer on.
-    m_page->wall()->updateCellControls();
-    resumeSpeakerPlays();
+    // As the same command ends it: the sound pop-up switched off for the
+    // talk comes back on, and with it the page's sound and the selected
+    // cell's, so that the pop-up, the button and the cell agree.
+    endDeviceTalk(device);
 }
 
 void YdPreviewDevCtl::resumeSpeakerPlays()
