@@ -1289,20 +1289,22 @@ void YdPreview::openFirstLoggedInDevice(bool reset, DeviceIteminfo *device)
                 }
             }
         }
-        if (target) {
+        // A device handed over right after it was added may not be logged
+        // in or known yet: it is tried again until it is.
+        if (target && target->isOnline() && env->deviceInfoLoaded(target)) {
             g_firstOpenDone = true;
-            if (env->deviceInfoLoaded(target)) {
-                m_wall->openGroupRequest(env->groupOfDevice(target), true);
-                refilterDeviceTree();
-            }
+            m_wall->openGroupRequest(env->groupOfDevice(target), true);
+            refilterDeviceTree();
             return;
         }
     }
     if (g_firstOpenTries < kFirstOpenTries) {
         QPointer<YdPreview> self(this);
-        QTimer::singleShot(g_firstOpenRetryMs, this, [self] {
-            if (self)
-                self->openFirstLoggedInDevice(false, nullptr);
+        QPointer<DeviceIteminfo> wanted(device);
+        QTimer::singleShot(g_firstOpenRetryMs, this, [self, wanted, named = device != nullptr] {
+            // A device that went meanwhile is not replaced by another one.
+            if (self && (!named || wanted))
+                self->openFirstLoggedInDevice(false, wanted);
         });
     }
 }

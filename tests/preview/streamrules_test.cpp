@@ -271,6 +271,23 @@ TEST_F(StreamRules, TheFirstLoggedInDeviceFillsTheWallOnceThePageShows)
     YdPreview::setFirstOpenRetryMs(600);
 }
 
+// A device handed over right after it was added, before its login ended,
+// fills the wall once it is logged in and known.
+TEST_F(StreamRules, ADeviceHandedOverBeforeItsLoginOpensOnceLoggedIn)
+{
+    YdPreview::setFirstOpenRetryMs(300);
+    ASSERT_TRUE(startDevice(3));
+    makePage(true);
+    device->logout(false, false, true, true);
+    ASSERT_TRUE(waitUntil([&] { return !device->isOnline(); }));
+    page->openFirstLoggedInDevice(true, device.get());
+    EXPECT_EQ(page->wall()->usedCellCount(), 0);
+    device->login(true, true, QString());
+    ASSERT_TRUE(waitUntil([&] { return page->wall()->usedCellCount() == 3; }, 5000))
+        << "the device opened once its login ended";
+    YdPreview::setFirstOpenRetryMs(600);
+}
+
 TEST_F(StreamRules, TheStreamRulesBuildPutsEveryLoginChannelInItsCell)
 {
     env.loginMode = true;

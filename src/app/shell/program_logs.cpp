@@ -6,6 +6,7 @@
 #include "deviceiteminfo.h"
 #include "logenv.h"
 #include "logincontext.h"
+#include "mainwindow.h"
 #include "model_servicelocator.h"
 #include "openpreviewregistry.h"
 #include "remote_config_opener.h"
@@ -51,6 +52,13 @@ public:
     {
         LocalRecOperatModel::instance()->reloadRows();
         LocalRecShowModel::instance()->reloadRows();
+    }
+    // The device page's add-and-open: the live view fills its wall with the
+    // device just added, once it is logged in and known.
+    void openLiveViewOf(DeviceIteminfo *device) override
+    {
+        if (auto *window = qobject_cast<MainWindow *>(firstMainWindow))
+            window->openDeviceOnLiveView(true, device);
     }
 
     // The device-management page's busy spinner and remote configuration.

@@ -218,6 +218,23 @@ TEST_F(MainWindowTest, TheCustomScreenLayoutsAreReadWhenTheWindowIsBuilt)
     EXPECT_EQ(layouts->layoutAt(24)->windowCount(), 2);
 }
 
+// The add-and-open build: a device added on the device page brings the live
+// view forward, which is to fill its wall with that device.
+TEST_F(MainWindowTest, ADeviceAddedWithAddAndOpenBringsTheLiveViewForward)
+{
+    yd::shell::installProgramTreeHooks();
+    YdTreeEnv::switches().addAndOpen = true;
+    open();
+    window->openSubWindow(6);
+    auto *devices = qobject_cast<YdEquipmentmanagement *>(window->findPage("Device_Management"));
+    ASSERT_NE(devices, nullptr);
+    ASSERT_EQ(current(), "Device_Management");
+    devices->OpenMainview(nullptr);
+    YdTreeEnv::switches().addAndOpen = false;
+    EXPECT_EQ(current(), "Mainview");
+    EXPECT_EQ(lastToast(), languageText(1172));
+}
+
 TEST(ProgramTreeHooks, TheTreeCountsTheLiveCellsOfAChannel)
 {
     yd::shell::installProgramTreeHooks();
