@@ -48,7 +48,7 @@ constexpr int kRelayStreamLimitMs = 900000;
 constexpr int kTimedStreamLimitMs = 300000;
 // What the cell says when each limit ended its session.
 constexpr int kRelayLimitText = 907;
-constexpr int kRelayShortLimitText = 3513;
+constexpr int kRelayShortLimitText = 3515;
 // The channel's fisheye mode that means "no dewarping".
 constexpr int kFisheyeModeOff = 41;
 const char *const kTimedModelPrefix = "YDV";

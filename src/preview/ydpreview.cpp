@@ -1289,9 +1289,9 @@ void YdPreview::openFirstLoggedInDevice(bool reset, DeviceIteminfo *device)
                 }
             }
         }
-        // A device handed over right after it was added may not be logged
-        // in or known yet: it is tried again until it is.
-        if (target && target->isOnline() && env->deviceInfoLoaded(target)) {
+        // A device just added is online before its information has come:
+        // it opens once it has, on one of the next tries.
+        if (target && env->deviceInfoLoaded(target)) {
             g_firstOpenDone = true;
             m_wall->openGroupRequest(env->groupOfDevice(target), true);
             refilterDeviceTree();
@@ -1300,11 +1300,13 @@ void YdPreview::openFirstLoggedInDevice(bool reset, DeviceIteminfo *device)
     }
     if (g_firstOpenTries < kFirstOpenTries) {
         QPointer<YdPreview> self(this);
+        // The device asked for, as long as it exists; a device that went
+        // meanwhile opens nothing in its place.
         QPointer<DeviceIteminfo> wanted(device);
-        QTimer::singleShot(g_firstOpenRetryMs, this, [self, wanted, named = device != nullptr] {
-            // A device that went meanwhile is not replaced by another one.
-            if (self && (!named || wanted))
-                self->openFirstLoggedInDevice(false, wanted);
+        const bool given = device != nullptr;
+        QTimer::singleShot(g_firstOpenRetryMs, this, [self, wanted, given] {
+            if (self && (!given || wanted))
+                self->openFirstLoggedInDevice(false, wanted.data());
         });
     }
 }

@@ -130,11 +130,9 @@ public:
     // page lives.
     void postBehindWorker(std::function<void()> then);
 
-    // Start-up opening with the auto-open build option, and the device page's
-    // opening of a device just added: the first online device whose
-    // information has arrived (or `device`, once it is online and known)
-    // fills the wall; tried every 600 ms, at most 10 times (a reset starts
-    // the count again).
+    // Start-up opening with the auto-open build option: the first online
+    // device whose information has arrived fills the wall; tried every
+    // 600 ms, at most 10 times (a reset starts the count again).
     void openFirstLoggedInDevice(bool reset = false, DeviceIteminfo *device = nullptr);
     // Tests shorten the 600 ms between tries.
     static void setFirstOpenRetryMs(int ms);

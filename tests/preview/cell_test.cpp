@@ -130,7 +130,7 @@ TEST_F(Cell, TheRelayLimitsEndSaysHowLongTheLiveViewRan)
     struct Case {
         const char *model;
         int text;
-    } cases[] = {{"NVR-N4", 907}, {"YDV-N4", 3513}};
+    } cases[] = {{"NVR-N4", 907}, {"YDV-N4", 3515}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.model);
         device->m_equipmentType = QString::fromLatin1(c.model);

@@ -572,7 +572,9 @@ void MainWindow::afterLoaded()
         m_alarmDock->bar()->setPopupButtonVisible(true);
     if (DeviceLoginMode == 0 && YdPreviewEnv::instance()->buildOption(PreviewBuildOption::AutoOpenFirstDevice)) {
         // The page retries by itself while no device is online yet.
-        openDeviceOnLiveView(false, nullptr);
+        openSubWindow(0, false);
+        if (auto *live = qobject_cast<YdPreview *>(findPage(QStringLiteral("Mainview"))))
+            live->openFirstLoggedInDevice(false, nullptr);
     }
     Model_Settings *settings = Model_Settings::instance();
     if (!settings || !settings->firstRunWizard || DeviceLoginMode != 0)
@@ -584,15 +586,10 @@ void MainWindow::afterLoaded()
     } else {
         // Devices are there: the live view opens the first logged-in
         // device's group (it retries by itself while none is online yet).
-        openDeviceOnLiveView(false, nullptr);
+        openSubWindow(0, false);
+        if (auto *live = qobject_cast<YdPreview *>(findPage(QStringLiteral("Mainview"))))
+            live->openFirstLoggedInDevice(false, nullptr);
     }
-}
-
-void MainWindow::openDeviceOnLiveView(bool reset, DeviceIteminfo *device)
-{
-    openSubWindow(0, false);
-    if (auto *live = qobject_cast<YdPreview *>(findPage(QStringLiteral("Mainview"))))
-        live->openFirstLoggedInDevice(reset, device);
 }
 
 int MainWindow::runFirstRunWizard()

@@ -77,9 +77,6 @@ public:
     bool isLoaded() const { return m_loaded; }
     void setLoaded(bool on) { m_loaded = on; }
     void afterLoaded();
-    // The live view comes forward and opens the first logged-in device's
-    // group (or `device`'s) on its wall; `reset` starts its tries again.
-    void openDeviceOnLiveView(bool reset, DeviceIteminfo *device);
     // The first-run device wizard in its frame; its answer leads to the
     // device-management page's LAN search (1) or add dialog (0). Returns the
     // dialog's result.
