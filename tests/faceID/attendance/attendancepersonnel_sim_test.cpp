@@ -18,14 +18,17 @@
 #include "ydpersondata.h"
 #include "ydpersonmanagementmodel.h"
 #include "ydtreemodel.h"
+#include "ydwaitingdialog.h"
 #include "widget_popup.h"
 #include "ydxlsxdocument.h"
 
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QSettings>
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 
 using namespace librarytest;
 
@@ -204,6 +207,9 @@ TEST_F(PersonnelSim, DeletingNeedsTheRightAndAYes)
     const QJsonObject sent = rec->bodies("/API/AI/Faces/Remove").last();
     EXPECT_EQ(sent.value("Count").toInt(), 1);
     EXPECT_EQ(sent.value("FaceInfo").toArray().at(0).toObject().value("Id").toInt(), faceId);
+    // Removed on the recorder, the list is read again without the person.
+    ASSERT_TRUE(yd::test::waitUntil([&] { return model().rowCount() == 19; }));
+    EXPECT_EQ(model().findPerson(faceId), nullptr);
 
     // Any non-zero per-entry result is a failure; none (or only zeros) reloads.
     struct Case {
@@ -220,8 +226,57 @@ TEST_F(PersonnelSim, DeletingNeedsTheRightAndAYes)
             EXPECT_TRUE(yd::test::waitUntil([&] { return rec->bodies("/API/AI/AddedFaces/GetId").size() > asked; }));
         else
             EXPECT_EQ(rec->bodies("/API/AI/AddedFaces/GetId").size(), asked);
-        ASSERT_TRUE(yd::test::waitUntil([&] { return model().rowCount() == 20; }));
+        ASSERT_TRUE(yd::test::waitUntil([&] { return model().rowCount() == 19; }));
     }
+}
+
+// The program's busy indicator blocks each caller until its own wait ends and
+// ends the most recent wait it is told to: after a delete, the reload's wait
+// is ended when the list is in, and the delete's wait must have been ended
+// too, or the modal indicator stays up until its time-out.
+TEST_F(PersonnelSim, ADeleteLeavesNoWaitBehind)
+{
+    Attendance_PersonnelManagementWidget page(nullptr, &model());
+    page.show();
+    ASSERT_TRUE(obtain(page, 20));
+    ydWaitingDialog waiting;
+    FaceConfigHooks::get().showBusy = [&](QWidget *anchor, int seconds) {
+        ++busyShown;
+        waiting.showWaiting(anchor, seconds);
+    };
+    FaceConfigHooks::get().hideBusy = [&] {
+        ++busyHidden;
+        waiting.hideWaiting();
+    };
+    int reloads = 0;
+    QObject::connect(&model(), &YdPersonManagementModel::SaveFaceInfoFinished, [&] { ++reloads; });
+    // Once the reload is in, a wait still pending is released (and noted)
+    // instead of blocking the test for its time-out.
+    bool stuck = false;
+    int settledTicks = 0;
+    QTimer probe;
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        if (reloads == 0 || ++settledTicks < 10)
+            return;
+        stuck = true;
+        probe.stop();
+        for (int i = 0; i < 4; ++i)
+            waiting.hideWaiting();
+    });
+    probe.start(50);
+    const int asked = rec->bodies("/API/AI/AddedFaces/GetId").size();
+    confirmAnswer = 0;
+    QElapsedTimer clock;
+    clock.start();
+    page.deleteInfo(0); // returns when its wait ends
+    probe.stop();
+    EXPECT_EQ(rec->bodies("/API/AI/Faces/Remove").size(), 1);
+    EXPECT_GT(rec->bodies("/API/AI/AddedFaces/GetId").size(), asked) << "the list is read again";
+    EXPECT_EQ(reloads, 1);
+    EXPECT_FALSE(stuck);
+    EXPECT_LT(clock.elapsed(), 15000);
+    EXPECT_EQ(waiting.pendingWaits(), 0);
+    EXPECT_FALSE(waiting.window()->isVisible());
 }
 
 // The list is read without pictures: the edit button asks the recorder for
