@@ -233,25 +233,22 @@ TEST_F(AttDataPage, PagesFollowTheSearchCount)
     ydAttendanceDataAnalysis &p = makePage();
     YdAttendanceRecordOrCalculation &records = *p.recordPage();
     // The recorder may send fewer than asked: the next page starts after
-    // what came, and the number of pages follows from the count alone.
+    // what came and asks for the rest, until the search's count has come.
     struct Case {
         int cap;
-    } cases[] = {{0}, {300}, {500}};
+        QJsonArray pages; // [StartIndex, Count] asked
+    } cases[] = {
+        {0, {QJsonArray{0, 500}, QJsonArray{500, 500}, QJsonArray{1000, 234}}},
+        {300,
+         {QJsonArray{0, 500}, QJsonArray{300, 500}, QJsonArray{600, 500}, QJsonArray{900, 334},
+          QJsonArray{1200, 34}}},
+        {500, {QJsonArray{0, 500}, QJsonArray{500, 500}, QJsonArray{1000, 234}}},
+    };
     for (const Case &c : cases) {
         rec->set({{"att_page_cap", c.cap}, {"att_pages", QJsonArray()}});
         ASSERT_TRUE(search(records, kFriday, kFriday)) << c.cap;
-        QJsonArray want;
-        int start = 0, received = 0;
-        for (int remaining = 1234; remaining > 0;) {
-            const int n = std::min(remaining, 500);
-            remaining -= n;
-            want.append(QJsonArray{start, n});
-            const int got = c.cap > 0 ? std::min(n, c.cap) : n;
-            start += got;
-            received += got;
-        }
-        EXPECT_EQ(pagesAsked(), want) << c.cap;
-        EXPECT_EQ(records.recordModel()->rowCount(), received) << c.cap;
+        EXPECT_EQ(pagesAsked(), c.pages) << c.cap;
+        EXPECT_EQ(records.recordModel()->rowCount(), 1234) << c.cap;
     }
     const QJsonObject page = rec->bodies("/API/AI/SnapedFaces/GetByIndex").last();
     for (const char *key : {"SimpleInfo", "WithFaceImage", "WithBodyImage", "WithBackgroud", "WithFeature", "Engine"})
@@ -378,7 +375,9 @@ TEST_F(AttDataPage, TheChooserListsOnlyUsableRecorders)
     EXPECT_EQ(p.recordPage()->deviceChooser()->currentText(), "Second recorder");
 }
 
-TEST_F(AttDataPage, AStatusChangeEndsTheSearchWithAMessage)
+// The searched device's own status change lets the search's replies go: the
+// search ends with a message. Another device's change leaves it running.
+TEST_F(AttDataPage, TheSearchedDevicesStatusChangeEndsTheSearchWithAMessage)
 {
     seed(weekSeeds());
     ydAttendanceDataAnalysis &p = makePage();
@@ -386,10 +385,19 @@ TEST_F(AttDataPage, AStatusChangeEndsTheSearchWithAMessage)
     ASSERT_TRUE(search(records, kFriday, kFriday));
     const int rowsBefore = records.recordModel()->rowCount();
     ASSERT_GT(rowsBefore, 0);
-    rec->set({{"att_pages", QJsonArray()}});
 
     // Another device's connection changes while the search is out.
     onBusy = [this] { list->emitDevConnectStatusChange(4242); };
+    toasts.clear();
+    rec->set({{"att_pages", QJsonArray()}});
+    ASSERT_TRUE(search(records, kFriday, kFriday));
+    EXPECT_FALSE(toasted(3466));
+    EXPECT_FALSE(pagesAsked().isEmpty());
+    EXPECT_EQ(records.recordModel()->rowCount(), rowsBefore);
+
+    // The searched device's own.
+    onBusy = [this] { list->emitDevConnectStatusChange(quint64(rec->device->m_id)); };
+    rec->set({{"att_pages", QJsonArray()}});
     toasts.clear();
     const int hidden = busyHidden;
     records.startEdit()->setDate(kFriday);
@@ -400,7 +408,7 @@ TEST_F(AttDataPage, AStatusChangeEndsTheSearchWithAMessage)
     EXPECT_TRUE(toasted(3466));
     EXPECT_FALSE(languageText(3466).isEmpty());
     // The search's late reply goes nowhere: no pages, an empty table.
-    ASSERT_TRUE(yd::test::waitUntil([&] { return rec->bodies("/API/AI/SnapedFaces/Search").size() >= 2; }));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return rec->bodies("/API/AI/SnapedFaces/Search").size() >= 3; }));
     ASSERT_TRUE(rec->settled());
     EXPECT_TRUE(pagesAsked().isEmpty());
     EXPECT_EQ(records.recordModel()->rowCount(), 0);
