@@ -569,6 +569,8 @@ void YdAttendanceRecordOrCalculation::finishSearch()
         QMap<int, QString> names;
         for (auto it = m_matched.cbegin(); it != m_matched.cend(); ++it)
             if (YdPersonData *p = m_persons->findPerson(it.key())) {
+                // Corrections saved since the person list was loaded count.
+                YdPersonManagementModel::reloadFillChecks(p);
                 persons.insert(it.key(), p);
                 names.insert(it.key(), it.value());
             }

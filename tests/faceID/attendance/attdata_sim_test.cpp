@@ -8,6 +8,7 @@
 #include "date_text.h"
 
 #include "attendancehooks.h"
+#include "ydaiattendancefillcheck.h"
 #include "ydattendancecalculationmodel.h"
 #include "ydfacedetailinfoobj.h"
 #include "ydattendancedataanalysis.h"
@@ -32,6 +33,7 @@
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTimeEdit>
 #include <QTest>
 
 using namespace attdatatest;
@@ -218,6 +220,44 @@ TEST_F(AttDataPage, TheDetailsButtonShowsThePersonsCapturesOfTheDay)
     EXPECT_FALSE(title.isEmpty());
     EXPECT_TRUE(captures.join(' ').contains("09:05:00")) << captures.join(' ').toStdString();
     EXPECT_TRUE(captures.join(' ').contains("17:40:00")) << captures.join(' ').toStdString();
+}
+
+// A correction saved in the corrections dialog after the persons were loaded
+// counts at the next calculation, without the list being obtained again.
+TEST_F(AttDataPage, ACorrectionSavedSinceTheLoadCounts)
+{
+    seed(weekSeeds());
+    ydAttendanceDataAnalysis &p = makePage();
+    p.OnAttendanceDataCalculationClick();
+    YdAttendanceRecordOrCalculation &calc = *p.calculationPage();
+    auto rowOf = [&](int face) -> const YdAttendanceCalculationObj * {
+        for (const YdAttendanceCalculationObj *r : calc.calculationModel()->rows())
+            if (r->personId == face)
+                return r;
+        return nullptr;
+    };
+    ASSERT_TRUE(search(calc, kFriday, kFriday, "Person 2"));
+    ASSERT_TRUE(rowOf(102));
+    EXPECT_EQ(rowOf(102)->status, S::Late);
+    EXPECT_FALSE(rowOf(102)->madeUp);
+    const int loads = rec->bodies("/API/AI/AddedFaces/GetId").size();
+
+    // Person 2 was excused for Friday morning.
+    {
+        ydAIAttendanceFillCheck dialog;
+        ASSERT_NE(persons->findPerson(102), nullptr);
+        dialog.setPersonId(persons->findPerson(102)->id);
+        dialog.calendar()->setSelectedDates({kFriday});
+        dialog.startTime()->setTime(QTime(8, 0));
+        dialog.endTime()->setTime(QTime(9, 30));
+        QTest::mouseClick(dialog.saveButton(), Qt::LeftButton);
+        ASSERT_EQ(dialog.records().size(), 1);
+    }
+    ASSERT_TRUE(search(calc, kFriday, kFriday, "Person 2"));
+    EXPECT_EQ(rec->bodies("/API/AI/AddedFaces/GetId").size(), loads) << "the persons are not loaded again";
+    ASSERT_TRUE(rowOf(102));
+    EXPECT_TRUE(rowOf(102)->madeUp);
+    EXPECT_EQ(rowOf(102)->status, S::Normal);
 }
 
 TEST_F(AttDataPage, PagesFollowTheSearchCount)
