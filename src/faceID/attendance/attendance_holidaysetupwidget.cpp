@@ -385,6 +385,7 @@ void Attendance_HolidaySetupWidget::addHoliday()
         return;
     m_holidays.append(h);
     placeHoliday(h);
+    emit holidaysChanged();
 }
 
 void Attendance_HolidaySetupWidget::modifyHoliday(QString name)
@@ -401,6 +402,7 @@ void Attendance_HolidaySetupWidget::modifyHoliday(QString name)
         return;
     m_holidays[at] = h;
     placeHoliday(h);
+    emit holidaysChanged();
 }
 
 void Attendance_HolidaySetupWidget::deleteHoliday()
@@ -426,4 +428,5 @@ void Attendance_HolidaySetupWidget::deleteHoliday()
     giveCalendarTheList();
     showYearRows();
     selectFirstRow();
+    emit holidaysChanged();
 }

@@ -409,31 +409,59 @@ TEST_F(HolidayPage, AddModifyAndDeleteThroughTheDialog)
     EXPECT_EQ(page.model()->rowCount(), 0);
 }
 
-TEST_F(HolidayPage, TheSettingsPageStoresHolidaysOnClose)
+// Every change on the holiday page is stored at once: the calculation's rule
+// table counts a holiday as soon as it is entered, without the face
+// configuration page being closed. Closing stores the list again.
+TEST_F(HolidayPage, TheSettingsPageStoresHolidaysAsTheyChange)
 {
     const int year = QDate::currentDate().year();
+    const QDate day(year, 9, 9);
+    const QString stored = formatDate(day, "yyyy-MM-dd");
+    auto storedRows = [&] {
+        return scalarBase("SELECT group_concat(Holiday || '/' || Date || '/' || Annual_cycle, ' ') "
+                          "FROM TAttendanceHolidaySetting")
+            .toString();
+    };
     {
         ydAttendanceWidget w(nullptr, config.get());
+        w.show();
         fill = [&](ydHolidayAddWidget &d) {
             d.form().m_lineName->setText("Founders");
-            d.form().m_editStartTime->setDate(QDate(year, 9, 9));
+            d.form().m_editStartTime->setDate(day);
             d.form().m_chkLoop->setChecked(true);
         };
-        w.show();
         QTest::mouseClick(w.holidayPage()->addButton(), Qt::LeftButton);
+        EXPECT_EQ(storedRows(), QStringLiteral("Founders/%1/1").arg(stored)) << "stored when added";
+        EXPECT_EQ(config->findHoliday(day).holiday, "Founders") << "counted when added";
+        fill = [&](ydHolidayAddWidget &d) { d.form().m_lineName->setText("Founders' day"); };
+        w.holidayPage()->modifyHoliday("Founders");
+        EXPECT_EQ(storedRows(), QStringLiteral("Founders' day/%1/1").arg(stored)) << "stored when changed";
+        EXPECT_EQ(config->findHoliday(day).holiday, "Founders' day");
         w.saveHolidaysAndLeaveSettings();
+        EXPECT_EQ(storedRows(), QStringLiteral("Founders' day/%1/1").arg(stored)) << "closing stores it again";
     }
-    EXPECT_EQ(scalarBase("SELECT Holiday || '/' || Date || '/' || Annual_cycle FROM TAttendanceHolidaySetting").toString(),
-              QStringLiteral("Founders/%1/1").arg(formatDate(QDate(year, 9, 9), "yyyy-MM-dd")));
     config = std::make_unique<ydAttendanceConfigTable>();
     {
         ydAttendanceWidget w(nullptr, config.get());
-        EXPECT_EQ(names(w.holidayPage()->holidayList()), QStringList({"Founders"}));
+        EXPECT_EQ(names(w.holidayPage()->holidayList()), QStringList({"Founders' day"}));
         w.holidayPage()->model()->changeSubCheckBox(Qt::Checked);
+        confirmAnswer = 0;
         w.holidayPage()->deleteHoliday();
-        w.saveHolidaysAndLeaveSettings();
+        EXPECT_EQ(scalarBase("SELECT COUNT(*) FROM TAttendanceHolidaySetting").toInt(), 0) << "stored when deleted";
+        EXPECT_EQ(config->findHoliday(day).holidayType, 0);
+
+        // A write that fails is said, and the page keeps the holiday.
+        ASSERT_TRUE(execBase("CREATE TRIGGER fail_holiday BEFORE INSERT ON TAttendanceHolidaySetting "
+                             "BEGIN SELECT RAISE(ABORT, 'no'); END"));
+        fill = [&](ydHolidayAddWidget &d) {
+            d.form().m_lineName->setText("Lost");
+            d.form().m_editStartTime->setDate(day);
+        };
+        QTest::mouseClick(w.holidayPage()->addButton(), Qt::LeftButton);
+        EXPECT_EQ(toastText(), languageText(691));
+        EXPECT_EQ(names(w.holidayPage()->holidayList()), QStringList({"Lost"}));
+        EXPECT_EQ(scalarBase("SELECT COUNT(*) FROM TAttendanceHolidaySetting").toInt(), 0);
     }
-    EXPECT_EQ(scalarBase("SELECT COUNT(*) FROM TAttendanceHolidaySetting").toInt(), 0);
 }
 
 // The days the page and its calendar mark for a holiday are the days the
