@@ -58,7 +58,7 @@ const QList<DayExpectation> &weekCases()
         {102, kFriday, {"09:05", "17:40"}, S::Late},
         {103, kFriday, {"08:00", "17:20"}, S::LeftEarly},
         {104, kFriday, {"09:05", "17:20"}, S::LateAndLeftEarly},
-        // One punch cannot be paired: the day counts as having none.
+        // One punch signs in, and nothing signs out.
         {105, kFriday, {"08:00"}, S::Absent},
         {106, kSaturday, {"10:00", "15:00"}, S::RestDayWork},
         // The day the clocks go back in the computer's zone.
