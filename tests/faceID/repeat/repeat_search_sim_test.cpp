@@ -7,6 +7,7 @@
 
 #include "repeat_support.h"
 
+#include "alarmgrpwidget.h"
 #include "ydclientsvgpushbtn.h"
 #include "ydcombobox.h"
 #include "yddatetimeedit.h"
@@ -19,6 +20,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
@@ -67,6 +69,18 @@ struct Device {
     const char *name;
     bool tunnel;
 };
+
+// Chooses the face groups named, and only them, in the group popup as the
+// operator does; the popup hands its choice over as it closes.
+void chooseGroups(YdRepeatVisitors &page, const QStringList &names)
+{
+    page.OnBtnGroupClick();
+    ASSERT_TRUE(page.m_pGroupWidget->isVisible());
+    QListWidget *list = page.m_pGroupWidget->list();
+    for (int i = 0; i < list->count(); ++i)
+        list->item(i)->setCheckState(names.contains(list->item(i)->text()) ? Qt::Checked : Qt::Unchecked);
+    page.m_pGroupWidget->hide();
+}
 
 class RepeatSearchTest : public RepeatTest, public ::testing::WithParamInterface<Device> {
 protected:
@@ -217,6 +231,59 @@ TEST_P(RepeatSearchTest, AGroupFilterListsTheGroupsPersons)
     } else {
         EXPECT_EQ(data.value("AlarmGroup").toArray(), (QJsonArray{5}));
         EXPECT_FALSE(data.contains("Similarity"));
+    }
+}
+
+// A recorder may send fewer snapshots per page than asked: the next page
+// starts after what came and asks for the rest, until the search's count has
+// come, in the plain search (feature ids) and in the group search (matched
+// snapshots by index) alike.
+TEST_P(RepeatSearchTest, ShortPagesAreFollowedUntilTheCountHasCome)
+{
+    DeviceIteminfo *d = target();
+    // 12 snapshots, 9 of them of the Staff group's persons.
+    const QJsonArray visitors{visitor(0, 3), visitor(1, 4, 11), visitor(2, 5, 12)};
+    setState(d, {{"repeat_visitors", visitors},
+                 {"repeat_faces", QJsonArray{QJsonObject{{"Id", 11}, {"GrpId", 5}, {"Name", "Cy"}},
+                                             QJsonObject{{"Id", 12}, {"GrpId", 5}, {"Name", "Di"}}}},
+                 {"repeat_page_cap", 5}});
+    d->m_faceGroups = {{5, QJsonObject{{"Id", 5}, {"Name", "Staff"}}}};
+    struct Case {
+        const char *what;
+        QStringList groups;
+        const char *path;
+        const char *msgId;
+        QList<QPair<int, int>> pages; // StartIndex, Count
+        QList<int> counts;
+    } cases[] = {
+        {"plain", {}, "/API/AI/SnapedFeaturesId/Get", "Repeat_GetSnapedFeaturesId_ZEZ", {{0, 12}, {5, 7}, {10, 2}},
+         {5, 4, 3}},
+        {"groups", {"Staff"}, "/API/AI/SnapedFaces/GetByIndex", "Repeat_GetSnapedFaces_ZEZ", {{0, 9}, {5, 4}}, {5, 4}},
+    };
+    YdRepeatVisitors page;
+    page.resize(1200, 800);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    mark(d, 0);
+    day(page);
+    page.m_pLineOccurrences->setText("2");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        chooseGroups(page, c.groups);
+        ASSERT_EQ(page.groupIds().isEmpty(), c.groups.isEmpty());
+        const int before = bodies(d, c.path, c.msgId).size();
+        toasts.clear();
+        page.OnSearchClick();
+        ASSERT_TRUE(done(page));
+        EXPECT_TRUE(toasts.isEmpty()) << toasts.join("; ").toStdString();
+        QList<QPair<int, int>> asked;
+        const QList<QJsonObject> sent = bodies(d, c.path, c.msgId);
+        for (int i = before; i < sent.size(); ++i) {
+            const QJsonObject data = sent.at(i).value("data").toObject();
+            asked << qMakePair(data.value("StartIndex").toInt(), data.value("Count").toInt());
+        }
+        EXPECT_EQ(asked, c.pages);
+        EXPECT_EQ(countsOf(page.shownVisitors()), c.counts);
     }
 }
 
