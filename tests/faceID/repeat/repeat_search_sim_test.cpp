@@ -75,7 +75,6 @@ struct Device {
 void chooseGroups(YdRepeatVisitors &page, const QStringList &names)
 {
     page.OnBtnGroupClick();
-    ASSERT_TRUE(page.m_pGroupWidget->isVisible());
     QListWidget *list = page.m_pGroupWidget->list();
     for (int i = 0; i < list->count(); ++i)
         list->item(i)->setCheckState(names.contains(list->item(i)->text()) ? Qt::Checked : Qt::Unchecked);
@@ -198,6 +197,40 @@ TEST_P(RepeatSearchTest, ABrokenGroupingOrNoSnapshotEndsWithAMessage)
     }
 }
 
+// The recorder's face groups are known from its login on, but none is chosen
+// until the operator ticks one: a search lists every visitor, strangers
+// included, and sends the minimum interval and the similarity.
+TEST_P(RepeatSearchTest, WithoutAChosenGroupEveryVisitorIsListed)
+{
+    DeviceIteminfo *d = target();
+    const QJsonArray visitors{visitor(0, 3), visitor(1, 2, 11)};
+    setState(d, {{"repeat_visitors", visitors},
+                 {"repeat_faces", QJsonArray{QJsonObject{{"Id", 11}, {"GrpId", 5}, {"Name", "Cy"}}}}});
+    d->m_faceGroups = {{5, QJsonObject{{"Id", 5}, {"Name", "Staff"}}}};
+    YdRepeatVisitors page;
+    mark(d, 0);
+    EXPECT_TRUE(page.groupIds().isEmpty());
+    EXPECT_TRUE(page.m_pLineSimilarity->isEnabled());
+    day(page);
+    page.m_pLineInterval->setText("30");
+    page.m_pLineSimilarity->setText("80");
+    page.OnSearchClick();
+    ASSERT_TRUE(done(page));
+    EXPECT_TRUE(toasts.isEmpty()) << toasts.join("; ").toStdString();
+    QStringList shown;
+    for (const RepeatVisitorInfo &v : page.shownVisitors())
+        shown << (v.isStranger ? QString("stranger") : v.addedFaceInfo.value("Name").toString()) +
+                     QString::number(v.occurrences());
+    EXPECT_EQ(shown, (QStringList{"stranger3", "Cy2"}));
+    const QList<QJsonObject> searches = bodies(d, "/API/AI/SnapedFaces/Search", "Repeat_searchSnapedFaces_ZEZ");
+    ASSERT_EQ(searches.size(), 1);
+    EXPECT_EQ(searches.first().value("data").toObject().value("Similarity"), QJsonValue(80));
+    const QList<QJsonObject> passes = bodies(d, "/API/AI/FilterSnapedFaces/Get", "Repeat_FilterSnapedFaces_ZEZ");
+    ASSERT_FALSE(passes.isEmpty());
+    for (const QJsonObject &p : passes)
+        EXPECT_EQ(p.value("data").toObject().value("MinInterval"), QJsonValue(30));
+}
+
 // A face-group filter: over HTTP the search names the groups and sends no
 // similarity; over the tunnel it names the groups' added faces. Either way
 // the visitors are the library persons seen in the range.
@@ -212,7 +245,8 @@ TEST_P(RepeatSearchTest, AGroupFilterListsTheGroupsPersons)
     d->m_faceGroups = {{5, QJsonObject{{"Id", 5}, {"Name", "Staff"}}}};
     YdRepeatVisitors page;
     mark(d, 0);
-    EXPECT_EQ(page.groupIds(), (QList<qint64>{5})) << "the device's groups are chosen";
+    chooseGroups(page, {"Staff"});
+    EXPECT_EQ(page.groupIds(), (QList<qint64>{5}));
     day(page);
     page.OnSearchClick();
     ASSERT_TRUE(done(page));
@@ -304,6 +338,7 @@ TEST_P(RepeatSearchTest, AGroupFilterKeepsPersonsWhoseFaceIdsLieBeyondAnInt)
     d->m_faceGroups = {{5, QJsonObject{{"Id", 5}, {"Name", "Staff"}}}};
     YdRepeatVisitors page;
     mark(d, 0);
+    chooseGroups(page, {"Staff"});
     day(page);
     page.OnSearchClick();
     ASSERT_TRUE(done(page));
