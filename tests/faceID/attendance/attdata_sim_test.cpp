@@ -606,15 +606,7 @@ TEST_F(AttDataPage, ARecorderWithoutFacesGivesAMessage)
 TEST_F(AttDataPage, TheBusyIndicatorEndsWithThePersonLoadsSearch)
 {
     seed(weekSeeds());
-    ydWaitingDialog waiting;
-    FaceConfigHooks::get().showBusy = [&](QWidget *anchor, int seconds) {
-        ++busyShown;
-        waiting.showWaiting(anchor, seconds);
-    };
-    FaceConfigHooks::get().hideBusy = [&] {
-        ++busyHidden;
-        waiting.hideWaiting();
-    };
+    atttest::BlockingBusy busy(&busyShown, &busyHidden);
     struct Case {
         const char *filter;
         bool rows; // whether the search after the load finds rows (else: text 1201)
@@ -627,29 +619,16 @@ TEST_F(AttDataPage, TheBusyIndicatorEndsWithThePersonLoadsSearch)
         records.startEdit()->setDate(kFriday);
         records.endEdit()->setDate(kFriday);
         records.nameEdit()->setText(c.filter);
-        // Once the search has ended, a wait still pending is released (and
-        // noted) instead of blocking the test for its time-out.
-        bool stuck = false;
-        int settledTicks = 0;
-        QTimer probe;
-        QObject::connect(&probe, &QTimer::timeout, [&] {
-            const bool ended = c.rows ? (records.recordModel()->rowCount() > 0 && !records.isSearching())
-                                      : toasted(1201);
-            if (!ended || ++settledTicks < 10)
-                return;
-            stuck = true;
-            probe.stop();
-            for (int i = 0; i < 4; ++i) // every wait still pending
-                waiting.hideWaiting();
-        });
-        probe.start(50);
         QElapsedTimer clock;
         clock.start();
-        QTest::mouseClick(records.searchButton(), Qt::LeftButton);
-        probe.stop();
+        const bool stuck = busy.leavesAWaitBehind(
+            [&] { QTest::mouseClick(records.searchButton(), Qt::LeftButton); },
+            [&] {
+                return c.rows ? (records.recordModel()->rowCount() > 0 && !records.isSearching()) : toasted(1201);
+            });
         EXPECT_FALSE(stuck) << c.filter;
         EXPECT_LT(clock.elapsed(), 15000) << c.filter;
-        EXPECT_EQ(waiting.timer(), nullptr) << c.filter;
+        EXPECT_EQ(busy.waiting.timer(), nullptr) << c.filter;
         EXPECT_EQ(records.recordModel()->rowCount() > 0, c.rows) << c.filter;
         EXPECT_EQ(toasted(1201), !c.rows) << c.filter;
     }

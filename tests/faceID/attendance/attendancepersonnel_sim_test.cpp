@@ -18,7 +18,6 @@
 #include "ydpersondata.h"
 #include "ydpersonmanagementmodel.h"
 #include "ydtreemodel.h"
-#include "ydwaitingdialog.h"
 #include "widget_popup.h"
 #include "ydxlsxdocument.h"
 
@@ -28,7 +27,6 @@
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTest>
-#include <QTimer>
 
 using namespace librarytest;
 
@@ -239,44 +237,21 @@ TEST_F(PersonnelSim, ADeleteLeavesNoWaitBehind)
     Attendance_PersonnelManagementWidget page(nullptr, &model());
     page.show();
     ASSERT_TRUE(obtain(page, 20));
-    ydWaitingDialog waiting;
-    FaceConfigHooks::get().showBusy = [&](QWidget *anchor, int seconds) {
-        ++busyShown;
-        waiting.showWaiting(anchor, seconds);
-    };
-    FaceConfigHooks::get().hideBusy = [&] {
-        ++busyHidden;
-        waiting.hideWaiting();
-    };
+    atttest::BlockingBusy busy(&busyShown, &busyHidden);
     int reloads = 0;
     QObject::connect(&model(), &YdPersonManagementModel::SaveFaceInfoFinished, [&] { ++reloads; });
-    // Once the reload is in, a wait still pending is released (and noted)
-    // instead of blocking the test for its time-out.
-    bool stuck = false;
-    int settledTicks = 0;
-    QTimer probe;
-    QObject::connect(&probe, &QTimer::timeout, [&] {
-        if (reloads == 0 || ++settledTicks < 10)
-            return;
-        stuck = true;
-        probe.stop();
-        for (int i = 0; i < 4; ++i)
-            waiting.hideWaiting();
-    });
-    probe.start(50);
     const int asked = rec->bodies("/API/AI/AddedFaces/GetId").size();
     confirmAnswer = 0;
     QElapsedTimer clock;
     clock.start();
-    page.deleteInfo(0); // returns when its wait ends
-    probe.stop();
+    // The delete returns when its wait ends.
+    EXPECT_FALSE(busy.leavesAWaitBehind([&] { page.deleteInfo(0); }, [&] { return reloads > 0; }));
     EXPECT_EQ(rec->bodies("/API/AI/Faces/Remove").size(), 1);
     EXPECT_GT(rec->bodies("/API/AI/AddedFaces/GetId").size(), asked) << "the list is read again";
     EXPECT_EQ(reloads, 1);
-    EXPECT_FALSE(stuck);
     EXPECT_LT(clock.elapsed(), 15000);
-    EXPECT_EQ(waiting.pendingWaits(), 0);
-    EXPECT_FALSE(waiting.window()->isVisible());
+    EXPECT_EQ(busy.waiting.pendingWaits(), 0);
+    EXPECT_FALSE(busy.waiting.window()->isVisible());
 }
 
 // The list is read without pictures: the edit button asks the recorder for

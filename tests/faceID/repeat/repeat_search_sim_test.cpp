@@ -84,6 +84,17 @@ void chooseGroups(YdRepeatVisitors &page, const QStringList &names)
 class RepeatSearchTest : public RepeatTest, public ::testing::WithParamInterface<Device> {
 protected:
     DeviceIteminfo *target() { return GetParam().tunnel ? gate : hall; }
+    // The page shown, on the target's first channel and the snapshot day,
+    // listing visitors seen at least twice.
+    void openOnTheDay(YdRepeatVisitors &page)
+    {
+        page.resize(1200, 800);
+        page.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+        mark(target(), 0);
+        day(page);
+        page.m_pLineOccurrences->setText("2");
+    }
 };
 
 // Strangers of 1, 2, 3 and 5 snapshots, a library person of 4, and two
@@ -295,12 +306,7 @@ TEST_P(RepeatSearchTest, ShortPagesAreFollowedUntilTheCountHasCome)
         {"groups", {"Staff"}, "/API/AI/SnapedFaces/GetByIndex", "Repeat_GetSnapedFaces_ZEZ", {{0, 9}, {5, 4}}, {5, 4}},
     };
     YdRepeatVisitors page;
-    page.resize(1200, 800);
-    page.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
-    mark(d, 0);
-    day(page);
-    page.m_pLineOccurrences->setText("2");
+    ASSERT_NO_FATAL_FAILURE(openOnTheDay(page));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         chooseGroups(page, c.groups);
@@ -369,12 +375,7 @@ TEST_P(RepeatSearchTest, TheBusyIndicatorEndsWithTheResult)
     };
     RepeatVisitorsHooks::get().hideBusy = [&] { waiting.hideWaiting(); };
     YdRepeatVisitors page;
-    page.resize(1200, 800);
-    page.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
-    mark(d, 0);
-    day(page);
-    page.m_pLineOccurrences->setText("2");
+    ASSERT_NO_FATAL_FAILURE(openOnTheDay(page));
     int details = 0;
     QObject::connect(&page, &YdRepeatVisitors::detailShown, [&](const QList<QJsonObject> &r) {
         if (!r.isEmpty())
