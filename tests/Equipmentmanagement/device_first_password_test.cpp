@@ -147,73 +147,16 @@ TEST_F(FirstPassword, RefusalsSendNothingAndStoreNothing)
 }
 
 // The new password and the activation password live in the page only until
-// the request that carries them is sent: whether the device then accepts or
-// refuses them, or they are never sent, the page keeps no copy.
-TEST_F(FirstPassword, NewPasswordsAreLetGoOnceTheirRequestEnds)
+// the device answered the request that carries them: whether the device then
+// accepts or refuses them, or they are never sent, the page keeps no copy.
+// The device record keeps the password the device logs in with until the
+// device says it took the new one: a flow that ends before the request, or
+// a request the device refuses or never answers, leaves memory and database
+// as they were.
+TEST_F(FirstPassword, NewPasswordsAreLetGoAndStoredOnlyOnceTheDeviceTookThem)
 {
     DeviceIteminfo *d = newDevice(true);
     d->m_activationPwd = true;
-    // After an accepted password the device logs in again (no recovery dialog).
-    d->m_supportRecoverPassword = 1;
-    d->m_recoverPwdNeedAuth = true;
-    const QString keyPath = "/API/Login/TransKey/Get", setPath = "/API/FirstLogin/Password/Set";
-    struct Case {
-        const char *what;
-        bool passwordEnc;
-        std::function<void()> arrange;
-        QString password;
-        QString lastPath; // the last request of the flow
-    };
-    const auto none = [] {};
-    const Case cases[] = {
-        {"device accepts", true, none, "Newpass#2026", setPath},
-        {"device refuses", true, [&] { reply(setPath, {{"result", "failed"}, {"reason", "Device busy"}}); },
-         "Newpass#2026", setPath},
-        {"set request fails", true, [&] { failTransport(setPath); }, "Newpass#2026", setPath},
-        {"password breaks the rules", true, none, "password", keyPath},
-        {"device lists no key", true,
-         [&] { reply(keyPath, {{"result", "success"}, {"data", QJsonObject{{"Key_lists", QJsonArray()}}}}); },
-         "Newpass#2026", keyPath},
-        {"key request fails", true, [&] { failTransport(keyPath); }, "Newpass#2026", keyPath},
-        {"device without encryption accepts", false, none, "Plainpw#99", setPath},
-        {"device without encryption, set request fails", false, [&] { failTransport(setPath); }, "Plainpw#99",
-         setPath},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        sim.command("http_api", "clear");
-        for (const QString &p : {QString("/API/AccountRules/Get"), keyPath, setPath})
-            sim.command("http_api", "mode", {{"path", p}, {"mode", "auto"}});
-        d->m_passwordEnc = c.passwordEnc ? 1 : 0;
-        c.arrange();
-        typePassword(c.password, "Act#2026x");
-        start(d);
-        ASSERT_TRUE(allDriven());
-        ASSERT_TRUE(waitFor(c.lastPath));
-        ASSERT_TRUE(settle());
-        QCoreApplication::processEvents();
-        EXPECT_EQ(count(setPath), c.lastPath == setPath ? 1 : 0);
-        EXPECT_FALSE(table()->holdsPendingPassword());
-    }
-    // Not sent at all: the device has no web client to send it with.
-    sim.command("http_api", "clear");
-    d->m_passwordEnc = 0;
-    d->m_httpObj = nullptr; // still a child of the device record, which frees it
-    typePassword("Plainpw#99", "Act#2026x");
-    start(d);
-    ASSERT_TRUE(allDriven());
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(paths().isEmpty());
-    EXPECT_FALSE(table()->holdsPendingPassword());
-}
-
-// The device record keeps the password the device logs in with until the
-// device says it took the new one: a flow that ends before the request, or a
-// request the device refuses or never answers, leaves memory and database as
-// they were.
-TEST_F(FirstPassword, TheWorkingPasswordStaysUntilTheDeviceTookTheNewOne)
-{
-    DeviceIteminfo *d = newDevice(true);
     // After an accepted password the device logs in again (no recovery dialog).
     d->m_supportRecoverPassword = 1;
     d->m_recoverPwdNeedAuth = true;
@@ -230,13 +173,13 @@ TEST_F(FirstPassword, TheWorkingPasswordStaysUntilTheDeviceTookTheNewOne)
     const auto none = [] {};
     const auto refuse = [&] { reply(setPath, {{"result", "failed"}, {"reason", "Device busy"}}); };
     const Case cases[] = {
+        {"device refuses", true, refuse, "Newpass#2026", setPath, false},
+        {"set request fails", true, [&] { failTransport(setPath); }, "Newpass#2026", setPath, false},
         {"password breaks the rules", true, none, "password", keyPath, false},
         {"device lists no key", true,
          [&] { reply(keyPath, {{"result", "success"}, {"data", QJsonObject{{"Key_lists", QJsonArray()}}}}); },
          "Newpass#2026", keyPath, false},
         {"key request fails", true, [&] { failTransport(keyPath); }, "Newpass#2026", keyPath, false},
-        {"device refuses", true, refuse, "Newpass#2026", setPath, false},
-        {"set request fails", true, [&] { failTransport(setPath); }, "Newpass#2026", setPath, false},
         {"device without encryption refuses", false, refuse, "Plainpw#99", setPath, false},
         {"device without encryption, set request fails", false, [&] { failTransport(setPath); }, "Plainpw#99",
          setPath, false},
@@ -253,18 +196,30 @@ TEST_F(FirstPassword, TheWorkingPasswordStaysUntilTheDeviceTookTheNewOne)
         YdEquipmentTable().updateDevice(&r);
         d->m_passwordEnc = c.passwordEnc ? 1 : 0;
         c.arrange();
-        typePassword(c.password);
+        typePassword(c.password, "Act#2026x");
         start(d);
         ASSERT_TRUE(allDriven());
         ASSERT_TRUE(waitFor(c.lastPath));
         ASSERT_TRUE(settle());
         QCoreApplication::processEvents();
+        EXPECT_EQ(count(setPath), c.lastPath == setPath ? 1 : 0);
+        EXPECT_FALSE(table()->holdsPendingPassword());
         const QString expected = c.taken ? c.password : working;
         EXPECT_EQ(d->m_password, expected);
         EXPECT_EQ(storedPassword(d), expected);
         if (d->m_reloginTimer)
             d->m_reloginTimer->stop();
     }
+    // Not sent at all: the device has no web client to send it with.
+    sim.command("http_api", "clear");
+    d->m_passwordEnc = 0;
+    d->m_httpObj = nullptr; // still a child of the device record, which frees it
+    typePassword("Plainpw#99", "Act#2026x");
+    start(d);
+    ASSERT_TRUE(allDriven());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(paths().isEmpty());
+    EXPECT_FALSE(table()->holdsPendingPassword());
 }
 
 TEST_F(FirstPassword, AKeyNothingCanBeSealedForSendsNoEarlierCipher)
