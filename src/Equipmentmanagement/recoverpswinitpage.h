@@ -53,6 +53,9 @@ public:
     void setRecoverRange(const QJsonObject &data);
     // The settings built once the key arrived (empty before).
     QJsonObject settings() const { return m_recoverSettings; }
+    // The page ended on OK with no way ticked: the operator chose no way at
+    // all (unlike Cancel, a close or a key that never came).
+    bool noWayChosen() const { return m_noWayChosen; }
     // The settings go to the device over verified HTTPS: only then may the
     // answers of a device without password encryption go, in clear.
     void setVerifiedTransport(bool on) { m_verifiedTransport = on; }
@@ -86,7 +89,11 @@ public slots:
 
 private:
     void fillQuestionBoxes();
+    // Fills `box` with the offered questions but `taken1` and `taken2`, on `keep`.
+    void listFreeQuestions(YdXPComboBox *box, int keep, int taken1, int taken2);
     void rebuildBox(YdXPComboBox *box, YdXPComboBox *other1, YdXPComboBox *other2);
+    // The question number a box shows; 0 when it shows none of its items.
+    static int chosenQuestion(const QComboBox *box);
     bool checkInput();
     void buildSettings();
     void setWaysEnabled(bool on);
@@ -97,6 +104,7 @@ private:
     bool m_certificateExported = false;
     QJsonObject m_recoverSettings;
     bool m_verifiedTransport = false;
+    bool m_noWayChosen = false;
 
     QWidget *m_questionGroup = nullptr;
     QCheckBox *m_pQuestionChk = nullptr;

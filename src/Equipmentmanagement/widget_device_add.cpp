@@ -28,16 +28,18 @@
 
 namespace {
 
-// Login-status text of each connection status (index = status 0-20; 12 is
+// Login-status text of each connection status (index = status 0-21; 12 is
 // the lock count-down).
 constexpr int kAddDialogStatusTexts[] = {66,  68,  67, 63,  298, 302, 313,  64,   287,  301,
-                                95,  125, -1, 169, 171, 1693, 1745, 1749, 1750, 2031, 3507};
+                                95,  125, -1, 169, 171, 1693, 1745, 1749, 1750, 2031, 3507, 1802};
 
 // Login types 6 and 7 are the maker's SDK in OEM dress.
 int familyOf(int loginType) { return loginType == 6 || loginType == 7 ? 0 : loginType; }
 
 constexpr int kOnvifFamily = 3;
 constexpr int kBasicAuthText = 3477;
+// A device reached by its address needs a port: 0 reaches nothing.
+constexpr int kEnterPortText = 3514;
 
 // Default ports by port type (HTTP, HTTPS, media), with the customer builds'
 // alternatives.
@@ -488,6 +490,10 @@ bool Widget_Device_Add::checkAndStore()
     }
     QString newAddress = m_record->m_address, newP2pId;
     QString owner;
+    if (kind == 0 && port == 0) {
+        hint(m_pPort, languageText(kEnterPortText));
+        return false;
+    }
     if (kind == 0) {
         newAddress = address;
         if (list && list->addressInUse(excluded, m_record->normalizedAddress(address), port, owner)) {
@@ -550,13 +556,12 @@ void Widget_Device_Add::addDevice()
     m_countDownTimer->start();
     connect(m_record, &DeviceIteminfo::webConnectstatus, this, &Widget_Device_Add::RevDevStatus,
             Qt::UniqueConnection);
-    // A record the database refused is deleted by the page: the wait ends
-    // then, and nothing of it is touched afterwards.
+    // A record the database refused is deleted by the page, which names it
+    // to the operator: the wait ends then, and nothing of it is touched
+    // afterwards.
     connect(m_record, &QObject::destroyed, this, [this] {
-        if (!m_countDownTimer->isActive())
-            return;
-        YdTreeEnv::instance()->showToast(languageText(2775), false);
-        endLoginCheck(-1);
+        if (m_countDownTimer->isActive())
+            endLoginCheck(-1);
     });
     m_addSignalSent = true;
     emit SendAddDevSig(m_record);

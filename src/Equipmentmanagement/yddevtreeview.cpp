@@ -31,6 +31,7 @@ const char *const ydDevTreeView::kMimeType = "application/x-zez-tree-item";
 
 namespace {
 constexpr quint32 kPayloadVersion = 1;
+constexpr int kDeleteChannelText = 3509;
 }
 
 ydDevTreeView::ydDevTreeView(QWidget *parent) : QTreeView(parent)
@@ -188,6 +189,12 @@ bool ydDevTreeView::dropAllowed(ydItemData *s, ydItemData *t) const
         if (a == s)
             return false; // onto itself or into its own subtree
     const bool sChannel = s->itemType() == YdItemType::Channel;
+    // The export into a group skips a device channel the group already
+    // holds; a drop does not add it either.
+    if (sChannel
+        && ydTreeModel::holdsDeviceChannel(t->itemType() == YdItemType::Channel ? t->parentItem() : t,
+                                           static_cast<ydChannelData *>(s)))
+        return false;
     if (t->itemType() != YdItemType::Channel) {
         for (ydItemData *c : t->children()) {
             if (c->itemType() != YdItemType::Channel) {
@@ -383,11 +390,15 @@ void ydDevTreeView::OnTriggeredModify(QModelIndex nindex)
     QString name;
     if (!m_prompt || !m_prompt(languageText(title), taken, item->name(), name))
         return;
+    const QString old = item->name();
     item->setName(name);
-    if (item->itemType() == YdItemType::Group)
-        t->renameGroup(static_cast<ydGroupData *>(item));
-    else
-        t->renameChannel(static_cast<ydChannelData *>(item));
+    const bool stored = item->itemType() == YdItemType::Group ? t->renameGroup(static_cast<ydGroupData *>(item))
+                                                              : t->renameChannel(static_cast<ydChannelData *>(item));
+    if (!stored) {
+        // Not written: the tree keeps showing what the next start shows.
+        item->setName(old);
+        refuse(1061);
+    }
     t->refreshItem(item);
     clickTreeitem();
 }
@@ -413,7 +424,11 @@ void ydDevTreeView::OnTriggeredDelete(QModelIndex nindex)
         auto *c = static_cast<ydChannelData *>(item);
         if (!device_of_channel(c))
             return;
-        t->removeChannel(c->id()); // logs the channel's views out and releases its alarms
+        // Asked like a group's deletion: one click of the menu would
+        // otherwise take the channel's name, place and views at once.
+        if (!m_confirm || !m_confirm(kDeleteChannelText))
+            return;
+        t->removeChannel(c->id()); // closes its views and releases its alarms
         clickTreeitem();
         return;
     }

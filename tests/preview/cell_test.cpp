@@ -9,6 +9,8 @@
 #include "previewinstantplayback.h"
 #include "previewvideo.h"
 #include "previewvideoframe.h"
+#include "ydequipmentmodel.h"
+#include "ydgroupdata.h"
 #include "ydvideoscreen.h"
 #include "ydvideoscreenlayout.h"
 #include "mouse_drag.h"
@@ -118,6 +120,73 @@ TEST_F(Cell, TimedModelsOnTheRelayGetTheShortLimitOnceTheStreamRuns)
         wall.reset();
     }
     device->m_relayMode = 0;
+}
+
+// When the relay limit ends the session, the long toast names the limit
+// that ran: the timed models' shorter one, or the relay's own.
+TEST_F(Cell, TheRelayLimitsEndSaysHowLongTheLiveViewRan)
+{
+    ASSERT_TRUE(startDevice(1));
+    struct Case {
+        const char *model;
+        int text;
+    } cases[] = {{"NVR-N4", 907}, {"YDV-N4", 3515}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.model);
+        device->m_equipmentType = QString::fromLatin1(c.model);
+        device->m_relayMode = 1;
+        env.toasts.clear();
+        openCell();
+        status("relay mode");
+        frame->video()->streamTimer()->start(0); // the limit, shortened
+        ASSERT_TRUE(waitUntil([&] { return frame->channel() == nullptr; }));
+        ASSERT_EQ(env.toasts.size(), 1);
+        EXPECT_EQ(env.toasts.first().text, languageText(c.text));
+        wall.reset();
+    }
+    device->m_relayMode = 0;
+}
+
+QStringList g_streamEndLines;
+void collectStreamEndLines(QtMsgType, const QMessageLogContext &, const QString &text)
+{
+    if (text.contains(QLatin1String(" previewVideo:")))
+        g_streamEndLines << text;
+}
+
+// A refused stream or a decoder that could not be made leaves a dated line
+// in the diagnostic output naming what happened, the cell and the place.
+TEST_F(Cell, RefusedStreamsLeaveADatedDiagnosticLine)
+{
+    ASSERT_TRUE(startDevice(1));
+    env.fixedNow = QDateTime(QDate(2026, 11, 20), QTime(9, 5, 7));
+    struct Case {
+        const char *status;
+        const char *sentence;
+    } cases[] = {
+        {"max preivew number", "Max Preview number and stopPreview!"},
+        {"not enough bandwidth", "Not enough bandwith and stopPreview!"},
+        {"no authority", "No authority and stopPreview!"},
+        {"create decoder failed", "Create decoder failed and stop All preview!"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.status);
+        openCell();
+        const QString cell = QString::asprintf("%p", static_cast<const void *>(frame->video()));
+        g_streamEndLines.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(collectStreamEndLines);
+        status(c.status);
+        qInstallMessageHandler(previous);
+        ASSERT_EQ(g_streamEndLines.size(), 1) << g_streamEndLines.join('|').toStdString();
+        const QString prefix = QStringLiteral("2026-11-20 09:05:07 %1 previewVideo:%2 File:previewvideo.cpp, Line:")
+                                   .arg(QLatin1String(c.sentence), cell);
+        EXPECT_TRUE(g_streamEndLines.first().startsWith(prefix)) << g_streamEndLines.first().toStdString();
+        bool number = false;
+        EXPECT_GT(g_streamEndLines.first().mid(prefix.size()).toInt(&number), 0);
+        EXPECT_TRUE(number);
+        wall.reset();
+    }
+    env.fixedNow = QDateTime();
 }
 
 TEST_F(Cell, APopUpWindowPlaysOutsideTheRegistryAndClosesWithItsDevice)
@@ -233,6 +302,38 @@ TEST_F(Cell, ASecondInstantPlaybackEndsAtThisSessionsPlayedTime)
     EXPECT_EQ(parseDateTime(frame->video()->lastPlayedTime(), QStringLiteral("yyyy-MM-dd hh:mm:ss")), tools.last->end);
     EXPECT_EQ(tools.last->begin.msecsTo(tools.last->end), 600000);
     wall.reset();
+    YdPreviewCellTools::install(nullptr);
+}
+
+// A session whose player tells no played time (a device outside the
+// maker's family) ends its instant playback now, not at the time an earlier
+// session of the cell was watched.
+TEST_F(Cell, AnInstantPlaybackNeverEndsAtAnEarlierSessionsPlayedTime)
+{
+    ASSERT_TRUE(startDevice(1));
+    PlaybackTools tools;
+    YdPreviewCellTools::install(&tools);
+    openCell();
+    ASSERT_TRUE(waitUntil([&] {
+        char buf[64] = {0};
+        return device->connection()->getPlayedTimeText(frame->video()->session(), buf, 63) >= 0 && buf[0];
+    }, 20000));
+    frame->video()->closeStream(true, true);
+    ASSERT_FALSE(frame->video()->lastPlayedTime().isEmpty()) << "the maker's player told its time";
+    // The next session, of a device whose player tells none.
+    const int loginType = device->m_loginType;
+    device->m_loginType = 1;
+    ASSERT_NE(device->sdkType(), 0);
+    frame->openPreview(false);
+    ASSERT_TRUE(waitUntil([&] { return frame->video()->session() && frame->video()->drawnFrames() > 0; }, 20000));
+    env.fixedNow = QDateTime(QDate(2031, 5, 4), QTime(16, 0, 0));
+    frame->startInstantPlayback();
+    ASSERT_NE(tools.last, nullptr);
+    EXPECT_EQ(tools.last->end, env.fixedNow);
+    EXPECT_EQ(tools.last->begin.msecsTo(tools.last->end), 600000);
+    env.fixedNow = QDateTime();
+    wall.reset();
+    device->m_loginType = loginType;
     YdPreviewCellTools::install(nullptr);
 }
 
@@ -381,6 +482,72 @@ TEST_F(Cell, PausedCellsStayRegisteredAndAChannelShowsOncePerWall)
     other.cells().at(0)->setChannel(channel(0), false, true);
     EXPECT_EQ(openPreviewsOfChannel(channel(0)).size(), 2);
     other.cells().at(0)->stopPreview(true);
+}
+
+// Deleting a channel's copy from a custom group closes only the cells opened
+// from that copy; the camera plays on in the cells of its other items. Only
+// when the camera's last item leaves the tree do all its views close.
+TEST_F(Cell, DeletingACustomGroupCopyClosesOnlyTheCellsOpenedFromIt)
+{
+    ASSERT_TRUE(startDevice(2));
+    tree = makeSimTree(firstChannels(1), true); // the second camera is in no group of the tree
+    YdEquipmentModel devices;                   // the tree finds the camera's device through it
+    devices.addDevice(device.get(), false);
+    auto *custom = new ydGroupData;
+    custom->setId(80);
+    custom->parentId = 1;
+    custom->groupType = 2;
+    custom->setName(QStringLiteral("wall"));
+    ASSERT_TRUE(tree->addGroup(custom, false));
+    const auto copyOf = [&](ydChannelData *c, quint64 id) {
+        auto *copy = new ydChannelData;
+        copy->row = c->row;
+        copy->row.ID = id;
+        copy->row.GroupID = 80;
+        copy->online = c->online;
+        ydpreview::setChannelState(copy, ydpreview::channelState(c)); // the device tells every item of its camera
+        EXPECT_TRUE(tree->addChannel(copy, false));
+        return copy;
+    };
+    ydChannelData *copy0 = copyOf(channel(0), 2000);
+    ydChannelData *copy1 = copyOf(channel(1), 2001);
+    ASSERT_TRUE(copy0->inCustomGroup());
+
+    YdVideoScreen branch, copies;
+    for (YdVideoScreen *w : {&branch, &copies}) {
+        w->resize(640, 480);
+        w->setScreenLayout(layoutAt(1));
+        w->show();
+        ASSERT_GE(w->cells().size(), 2);
+    }
+    PreviewVideoFrame *camera0 = branch.cells().at(0), *camera1 = branch.cells().at(1);
+    PreviewVideoFrame *fromCopy0 = copies.cells().at(0), *fromCopy1 = copies.cells().at(1);
+    camera0->setChannel(channel(0), true, true);
+    camera1->setChannel(channel(1), true, true);
+    fromCopy0->setChannel(copy0, true, true);
+    fromCopy1->setChannel(copy1, true, true);
+    const auto playing = [](PreviewVideoFrame *f) { return f->video()->session() && f->video()->drawnFrames() > 0; };
+    ASSERT_TRUE(waitUntil([&] { return playing(camera0) && playing(camera1) && playing(fromCopy0) && playing(fromCopy1); },
+                          20000))
+        << playing(camera0) << playing(camera1) << playing(fromCopy0) << playing(fromCopy1);
+
+    tree->removeChannel(2000); // the first camera keeps its place in the device branch
+    EXPECT_EQ(tree->findChannelById(2000, 3), nullptr);
+    EXPECT_EQ(fromCopy0->channel(), nullptr) << "the cell of the deleted copy lets it go";
+    EXPECT_FALSE(fromCopy0->video()->isPlaying());
+    EXPECT_EQ(camera0->channel(), channel(0));
+    EXPECT_TRUE(camera0->video()->isPlaying()) << "the camera plays on from its own item";
+    const long drawn = camera0->video()->drawnFrames();
+    EXPECT_TRUE(waitUntil([&] { return camera0->video()->drawnFrames() > drawn + 2; }));
+    EXPECT_TRUE(camera1->video()->isPlaying());
+    EXPECT_TRUE(fromCopy1->video()->isPlaying()) << "another camera's copy is no business of the deletion";
+
+    tree->removeChannel(2001); // the second camera's only item in the tree
+    EXPECT_EQ(fromCopy1->channel(), nullptr);
+    EXPECT_EQ(camera1->channel(), nullptr) << "its last item gone, every view of the camera closes";
+    EXPECT_FALSE(camera1->video()->isPlaying());
+    EXPECT_TRUE(camera0->video()->isPlaying());
+    camera0->stopPreview(true);
 }
 
 // A playing cell dragged with the left button starts a cell drag; under the
