@@ -105,6 +105,12 @@ YdPreviewDevCtl::YdPreviewDevCtl(YdPreview *page) : QObject(page), m_page(page)
         connect(m_btnBuzzer, &QToolButton::clicked, this, &YdPreviewDevCtl::OnLightOrBuzzerBtnClick);
     if (m_btnRBLight)
         connect(m_btnRBLight, &QToolButton::clicked, this, &YdPreviewDevCtl::onBtnRBLightClicked);
+    // Manual alarm and device information work on the device the operator
+    // picked last (or the login device).
+    if (QToolButton *b = page->barButton(QStringLiteral("m_pBtnManual")))
+        connect(b, &QToolButton::clicked, this, [this] { onBtnManualAlarmClicked(); });
+    if (QToolButton *b = page->barButton(QStringLiteral("m_pBtnDevInfo")))
+        connect(b, &QToolButton::clicked, this, [this] { onBtnDevInfoClicked(); });
     // The page enables the buttons from the channel's abilities; they stay
     // off where the Sets would not reach the device or the user may not
     // steer the camera.
