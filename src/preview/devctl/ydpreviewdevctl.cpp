@@ -713,7 +713,7 @@ void YdPreviewDevCtl::devUSBControl(DeviceIteminfo *device)
     // the controls may not have heard that read (their handlers are made on
     // the first switch), so the tree's value comes first.
     bool enabled = m_mobileState.value(device);
-    if (PreviewTree *tree = menuTreeOf(device))
+    if (PreviewTree *tree = menuTreeOf(device); tree && tree->mobileDevState >= 0)
         enabled = tree->mobileDevState != 0;
     m_usbText = enabled ? QStringLiteral("0") : QStringLiteral("1");
     const QJsonObject message{{"msgType", "setMobileDevInfo"}, {"data", QJsonObject{{"MobileDevEnable", m_usbText}}}};
