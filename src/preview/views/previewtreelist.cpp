@@ -160,8 +160,10 @@ void previewtreelist::OnTriggeredNewGroup()
 
 void previewtreelist::OnTriggeredNew()
 {
-    ydTreeItem *item = m_model->itemOf(m_menuIndex);
-    if (!item)
+    // Offered on the empty space below the tree too: the view goes into
+    // the top folder there, as a new folder does.
+    ydTreeItem *item = m_menuIndex.isValid() ? m_model->itemOf(m_menuIndex) : m_model->itemById(1);
+    if (!item || item->type == ydTreeItem::View)
         return;
     m_current = item;
     m_workView->ID = 0;
