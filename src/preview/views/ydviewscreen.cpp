@@ -63,10 +63,13 @@ ydChannelData *YdViewFrame::channel() const
 void YdViewFrame::setChannel(ydChannelData *channel)
 {
     m_channelId = channel ? channel->row.ID : 0;
-    if (!channel)
+    if (!channel) {
         m_label->setText(languageText(1027));
-    else
-        setPlainLabelText(m_label, languageText(547).arg(ydpreview::channelName(channel), streamText(ydpreview::streamType(channel))));
+        return;
+    }
+    auto *screen = qobject_cast<YdViewScreen *>(parentWidget());
+    const int stream = screen ? screen->streamOf(channel) : ydpreview::streamType(channel);
+    setPlainLabelText(m_label, languageText(547).arg(ydpreview::channelName(channel), streamText(stream)));
 }
 
 void YdViewFrame::resizeEvent(QResizeEvent *e)
@@ -225,7 +228,7 @@ void YdViewScreen::collectChannels(ViewChannelMap &result) const
     const int count = m_layout ? m_layout->windowCount() : 0;
     for (int i = 0; i < count && i < m_frames.size(); ++i)
         if (ydChannelData *ch = m_frames.at(i)->channel())
-            result[i] = qMakePair(ydpreview::channelId(ch), quint64(ydpreview::streamType(ch)));
+            result[i] = qMakePair(ydpreview::channelId(ch), quint64(streamOf(ch)));
 }
 
 void YdViewScreen::bindChannelsAt(const QMap<ydChannelData *, int> &windows)
@@ -312,6 +315,21 @@ void YdViewScreen::refreshChannel(ydChannelData *channel)
             f->setChannel(channel);
 }
 
+int YdViewScreen::streamOf(const ydChannelData *channel) const
+{
+    if (!channel)
+        return 0;
+    return m_streams.value(channel->row.ID, ydpreview::streamType(channel));
+}
+
+void YdViewScreen::setStreamOf(ydChannelData *channel, int type)
+{
+    if (!channel)
+        return;
+    m_streams.insert(channel->row.ID, type);
+    refreshChannel(channel);
+}
+
 void YdViewScreen::doSwitchViewFrame(YdViewFrame *from, YdViewFrame *to)
 {
     if (!from || !to || from->channel() == to->channel())
@@ -337,10 +355,7 @@ void YdViewScreen::setStream(int type)
 {
     if (!m_selected || !m_selected->channel())
         return;
-    if (beforeStreamChange)
-        beforeStreamChange(m_selected->channel());
-    ydpreview::setStreamType(m_selected->channel(), type);
-    refreshChannel(m_selected->channel());
+    setStreamOf(m_selected->channel(), type);
 }
 
 void YdViewScreen::OnMainStreamClick() { setStream(0); }
@@ -352,9 +367,9 @@ ydPopMenuWidget *YdViewScreen::prepareMenu()
     bool mainOn = ch != nullptr, subOn = ch != nullptr;
     if (ch && ydpreview::lockedStream(ch) != -1)
         mainOn = subOn = false;
-    if (ch && ydpreview::streamType(ch) == 0)
+    if (ch && streamOf(ch) == 0)
         mainOn = false;
-    if (ch && ydpreview::streamType(ch) == 1)
+    if (ch && streamOf(ch) == 1)
         subOn = false;
     m_actions["main"]->setEnabled(mainOn);
     m_actions["sub"]->setEnabled(subOn);
