@@ -13,6 +13,8 @@ inline const QString kRangePath = QStringLiteral("/API/PreviewChannel/PTZ/Range"
 inline const QString kGetPath = QStringLiteral("/API/PreviewChannel/PTZ/Get");
 inline const QString kProgressPath = QStringLiteral("/API/PreviewChannel/PTZ/Control/Progress");
 constexpr int kTimeoutSeconds = 20;
+// Pause between an answer of the lens progress and the next question.
+constexpr int kLensProgressPollMs = 500;
 // Dwell time a preset request without one takes.
 constexpr int kDefaultDwell = 15;
 constexpr int kKoralDefaultDwell = 3;

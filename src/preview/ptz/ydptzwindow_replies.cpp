@@ -188,7 +188,8 @@ void YdPtzWindow::recHttpResp(int index, QJsonObject obj, int res)
             m_previewPtz->showFailureReason(obj);
         else if (forShownChannel)
             m_previewPtz->analyPTZData(obj.value("data").toObject());
-        queryLensProgress();
+        if (!m_progressTimer->isActive())
+            m_progressTimer->start();
         // The lens state asked for when the page opens is logged once; the
         // progress answers are the page's own polling, one after another while
         // it is shown, and no operator action.

@@ -417,6 +417,22 @@ TEST_F(PtzRoad, LensPageSendsItsValuesAndPollsWhileVisible)
     EXPECT_FALSE(win->progressPending());
 }
 
+// The lens page asks for the progress at a pace, not as fast as the camera
+// answers: a page left open must not keep the camera (or a relay) busy.
+TEST_F(PtzRoad, LensProgressIsPolledAtAPace)
+{
+    ASSERT_TRUE(open(1));
+    ASSERT_EQ(win->currentPage(), 0);
+    const QString progress = QStringLiteral("/API/PreviewChannel/PTZ/Control/Progress");
+    ASSERT_TRUE(yd::test::waitUntil([&] { return requestCount(progress) >= 1; }, 5000));
+    sim.command("http_api", "clear");
+    QTest::qWait(2000);
+    const int polls = requestCount(progress);
+    EXPECT_GE(polls, 2) << "the page stopped polling";
+    EXPECT_LE(polls, 5) << "asked again at once after each answer";
+    win->hidePtzDialog();
+}
+
 TEST_F(PtzRoad, LensRefreshDoesNotHoldBackTheCommandsAfterIt)
 {
     ASSERT_TRUE(open(1));
