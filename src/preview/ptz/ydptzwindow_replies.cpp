@@ -306,11 +306,20 @@ void YdPtzWindow::analyseRange(const QJsonObject &obj, int res)
             m_ptzWidget->setPresetTimes(ptzPresetBook(ch).presetTimes);
         return;
     }
-    if (koral || ver == QLatin1String("1.0") || ver == QLatin1String("2.0") || ver == QLatin1String("3.0")) {
+    // The second-generation panel serves versions 1.0 to 3.0; a newer
+    // camera (a higher version) gets it too, the newest panel there is.
+    bool numeric = false;
+    const double number = ver.toDouble(&numeric);
+    if (koral || (numeric && number >= 1.0)) {
         showPtzPanel(2);
         m_ptzWidgetVer2->applyRange(data, ch);
         queryPtzState(PtzIndex::PanelState);
+        return;
     }
+    // A version no panel can be chosen for: the operator is told why
+    // nothing opens, and the request is over.
+    m_ptzRequested = false;
+    YdPreviewEnv::instance()->showMessage(languageText(kPtzVersionText).arg(ver), false);
 }
 
 void YdPtzWindow::apply3DExtents(const QJsonObject &obj)

@@ -102,6 +102,37 @@ TEST_F(PtzRoad, RangeAnswerChoosesThePageOfEachChannel)
     }
 }
 
+// A dome with a PTZ version newer than any this client knows gets the
+// newest panel; a version that reads as none says so instead of opening
+// nothing without a word.
+TEST_F(PtzRoad, AnUnknownPtzVersionOpensTheNewestPanelOrSaysWhy)
+{
+    struct Case {
+        const char *version;
+        bool shown;
+    } cases[] = {{"4.0", true}, {"2.5", true}, {"beta", false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.version);
+        const QJsonObject range{{"ptz_direction_control", QJsonObject{{"x", 1}}},
+                                {"ptz_version", c.version},
+                                {"speed", QJsonObject{{"min", 1}, {"max", 100}}}};
+        sim.command("http_api", "ptz", {{"set", QJsonObject{{"range", QJsonObject{{"CH1", range}}}}}});
+        sim.command("http_api", "clear");
+        env.toasts.clear();
+        ASSERT_TRUE(open(0)) << "the request stays open";
+        EXPECT_EQ(win->dialog()->isVisible(), c.shown);
+        const QString told = languageText(3516).arg(QLatin1String(c.version));
+        EXPECT_EQ(env.sawToast(told), !c.shown);
+        if (c.shown) {
+            EXPECT_EQ(win->currentPage(), 2);
+            EXPECT_TRUE(yd::test::waitUntil([&] { return requestCount("/API/PreviewChannel/PTZ/Get") >= 1; }, 5000))
+                << "the panel reads the camera's state";
+        }
+        win->hidePtzDialog();
+        ASSERT_TRUE(settle());
+    }
+}
+
 TEST_F(PtzRoad, DirectionsAndLensButtonsReachTheDeviceWithTheChosenSpeed)
 {
     ASSERT_TRUE(open(0));
