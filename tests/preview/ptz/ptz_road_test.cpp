@@ -16,12 +16,14 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QTimer>
 #include <QSignalSpy>
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -131,6 +133,44 @@ TEST_F(PtzRoad, AnUnknownPtzVersionOpensTheNewestPanelOrSaysWhy)
         win->hidePtzDialog();
         ASSERT_TRUE(settle());
     }
+}
+
+// A dwell time set in the table belongs to that camera's preset: turned to
+// another dome whose state lists its presets without times, the window
+// shows that dome's presets with their default time, not the first one's.
+TEST_F(PtzRoad, DwellTimesStayWithTheCameraTheyWereSetFor)
+{
+    const QJsonObject dome{{"ptz_direction_control", QJsonObject{{"x", 1}}},
+                           {"ptz_version", "2.0"},
+                           {"speed", QJsonObject{{"min", 1}, {"max", 100}}},
+                           {"advanced_mode", QJsonObject{{"items", QJsonArray{"Mode_Preset_Point"}}}},
+                           {"preset_point_cruise_btn", QJsonObject{{"items", QJsonArray{"Ptz_Cmd_Cruise"}}}}};
+    sim.command("http_api", "ptz",
+                {{"set", QJsonObject{{"range", QJsonObject{{"CH1", dome}}}, {"no_times", QJsonArray{"CH1"}}}}});
+    ASSERT_TRUE(open(2));
+    ASSERT_EQ(win->currentPage(), 2);
+    PTZControlWidgetVer2 *panel = win->ptzPageVer2();
+    presetCruiseModel *model = panel->presetModel();
+    ASSERT_TRUE(yd::test::waitUntil([&] { return model->rowCount() >= 8; }, 5000));
+    QTableView *table = panel->presetTable();
+    table->edit(model->index(0, 2));
+    auto *editor = table->viewport()->findChild<QLineEdit *>();
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, "60");
+    QTest::keyClick(editor, Qt::Key_Return);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return model->presetTime(0) == 60; }, 2000));
+    ASSERT_TRUE(settle());
+
+    sim.command("http_api", "clear");
+    ASSERT_TRUE(open(0));
+    ASSERT_EQ(win->currentPage(), 2);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return requestCount("/API/PreviewChannel/PTZ/Get") >= 1; }, 5000));
+    ASSERT_TRUE(settle());
+    ASSERT_GE(model->rowCount(), 8);
+    for (int row = 0; row < model->rowCount(); ++row)
+        EXPECT_EQ(model->presetTime(row), presetCruiseModel::defaultPresetTime()) << "row " << row;
+    win->hidePtzDialog();
 }
 
 TEST_F(PtzRoad, DirectionsAndLensButtonsReachTheDeviceWithTheChosenSpeed)
