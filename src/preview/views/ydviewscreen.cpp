@@ -4,12 +4,14 @@
 #include "outside_text.h"
 #include "previewdrag.h"
 #include "previewenv.h"
+#include "previewmenurow.h"
 #include "ydchanneldata.h"
 #include "ydpopupdialog.h"
 #include "widgets_env.h"
 #include "ydvideoscreenlayout.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QDataStream>
 #include <QDrag>
@@ -161,10 +163,12 @@ YdViewScreen::YdViewScreen(QWidget *parent) : QFrame(parent)
                    {"unbindall", 543, &YdViewScreen::OnUnbindAllClick},
                    {"main", 544, &YdViewScreen::OnMainStreamClick},
                    {"sub", 545, &YdViewScreen::OnSubStreamClick}};
+    auto *group = new QActionGroup(m_menu);
+    group->setExclusive(false);
     for (const auto &e : entries) {
         if (QLatin1String(e.name) == QLatin1String("main"))
             m_menu->addSeparator();
-        auto *a = new QAction(languageText(e.text), m_menu);
+        QAction *a = ydpreview::makeMenuRow(group, languageText(e.text), QSize(240, 40));
         m_menu->addAction(a);
         m_actions.insert(QLatin1String(e.name), a);
         connect(a, &QAction::triggered, this, e.slot);

@@ -212,6 +212,8 @@ TEST_F(ViewEditor, WindowsSwapAndTheMenuFollowsTheSelectedWindow)
     // Window 0 holds a sub-stream channel, window 1 a main-stream one,
     // window 3 nothing; a locked channel offers neither.
     const QList<Case> cases = {{0, -1, true, false}, {1, -1, false, true}, {3, -1, false, false}, {0, 1, false, false}};
+    for (const char *e : {"unbind", "unbindall", "main", "sub"})
+        EXPECT_EQ(previewtest::menuRowSize(grid()->menuAction(e)), QSize(240, 40)) << e;
     for (const Case &c : cases) {
         if (ydChannelData *ch = grid()->frames().at(c.window)->channel())
             ch->setProperty("lockedStream", c.locked);

@@ -199,6 +199,8 @@ TEST_F(ViewTree, TheMenuOffersWhatTheItemAllows)
                                {"View", {true, false, false, true, true}},
                                {nullptr, {false, true, true, false, false}}};
     const char *entries[] = {"open", "new", "newgroup", "alter", "delete"};
+    for (const char *e : entries)
+        EXPECT_EQ(previewtest::menuRowSize(panel->menuAction(e)), QSize(240, 35)) << e;
     for (const Case &c : cases) {
         panel->prepareMenu(model()->indexOf(c.on ? item(c.on) : nullptr));
         for (int i = 0; i < 5; ++i)
