@@ -63,6 +63,9 @@ public:
     int cpuLoad() override { return cpu; }
     int gpuLoad() override { return gpu; }
     bool deviceLoginMode() override { return loginMode; }
+    // The cells' clock: the real one unless a test fixed it.
+    QDateTime fixedNow;
+    QDateTime now() override { return fixedNow.isValid() ? fixedNow : YdPreviewEnv::now(); }
     QString captureFilePath(const QDateTime &t, const ydChannelData *ch) override;
     QString recordFilePath(const QDateTime &t, const ydChannelData *ch) override;
     void recordingStarted(const ydChannelData *, const QString &path, const QDateTime &) override

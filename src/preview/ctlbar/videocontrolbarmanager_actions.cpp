@@ -43,7 +43,7 @@ constexpr int kDeviceNoRight = -18;
 // Shown when the player refuses a display mode or the camera a 3D rectangle.
 constexpr int kFailedText = 2769; // "Operation failed."
 // The camera has not told its 3D coordinate space (yet).
-constexpr int kPositioningAreaText = 3515;
+constexpr int kPositioningAreaText = 3516;
 
 QString zoomName() { return languageText(315); }
 QString fisheyeName() { return languageText(88); }

@@ -25,7 +25,7 @@ constexpr int kNoRightOnDevice = -18;
 // Text of a command the device did not take.
 constexpr int kFailedText = 2769;
 // A camera's PTZ version no panel serves ("%1": the version).
-constexpr int kPtzVersionText = 3516;
+constexpr int kPtzVersionText = 3517;
 
 // The device-object road: the device was reached through the SDK's media port.
 inline bool sdkRoad(const DeviceIteminfo *d) { return d->m_portType == 2; }

@@ -699,7 +699,7 @@ TEST_F(ControlBar, ThreeDRectanglesAreScaledToTheCameraAndChecked)
     env.toasts.clear();
     mgr()->Set3DPostion(QRect(QPoint(64, 36), QPoint(127, 71)), 640, 360, 0);
     EXPECT_TRUE(hooks.sent3D.isEmpty()) << "sent in a space of size 0";
-    EXPECT_TRUE(env.sawToast(languageText(3515)));
+    EXPECT_TRUE(env.sawToast(languageText(3516)));
     const QString key = device->channelName(0);
     mgr()->apply3DExtents(QJsonObject{{"data", QJsonObject{{"channel", key},
                                                            {"x1", QJsonObject{{"min", 0}, {"max", 10000}}},
@@ -789,7 +789,7 @@ TEST_F(ControlBar, ThreeDRectanglesUseTheSpaceOfTheirOwnCamera)
     clock.advance(300);
     yd::test::mouseDrag(cell(1)->video()->surface(), {10, 10}, {60, 40});
     EXPECT_TRUE(hooks.sent3D.isEmpty()) << "sent in the other camera's space";
-    EXPECT_TRUE(env.sawToast(languageText(3515)));
+    EXPECT_TRUE(env.sawToast(languageText(3516)));
 
     // The first camera keeps its own space.
     hover(cell(0));

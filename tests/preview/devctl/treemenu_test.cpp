@@ -10,6 +10,7 @@
 #include "dialog_base.h"
 #include "ydtreemodel.h"
 #include "ydtreemodelproxy.h"
+#include "ydtreeenv.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -197,6 +198,40 @@ TEST_F(TreeMenu, TheFirstUsbSwitchInvertsTheStateThePagesTreeMenuRead)
         TearDown();
         SetUp();
     }
+}
+
+// The device menu's "Remote Playback" and "Remote Configuration" entries of
+// the live page's tree reach what opens them: the remote playback page on
+// the device's group, and the configuration window the device list's row
+// button opens.
+TEST_F(TreeMenu, ThePlaybackAndConfigurationEntriesOpenTheirWindows)
+{
+    struct Opened : YdDevCtlTools, YdTreeEnv {
+        void openRemotePlayback(quint64 group) override { playback << group; }
+        void openRemoteConfig(DeviceIteminfo *d) override { config << d; }
+        QList<quint64> playback;
+        QList<DeviceIteminfo *> config;
+    } opened;
+    YdPreviewCellTools::install(&opened);
+    YdTreeEnv::install(&opened);
+    ASSERT_TRUE(startDevice(2, true));
+    tree = previewtest::makeSimTree(channels, true);
+    makePage();
+    auto *pageTree = qobject_cast<PreviewTree *>(page->deviceTreeWidget());
+    ASSERT_NE(pageTree, nullptr);
+    pageTree->expandAll();
+    const QPoint row = pageTree->visualRect(pageTree->proxyIndexOf(tree->findGroup(70))).center();
+    ASSERT_TRUE(pageTree->prepareMenu(row));
+    ASSERT_TRUE(pageTree->contextMenu()->actions().contains(pageTree->menuAction(5)));
+    pageTree->menuAction(5)->trigger();
+    ASSERT_TRUE(pageTree->prepareMenu(row));
+    ASSERT_TRUE(pageTree->contextMenu()->actions().contains(pageTree->menuAction(10)));
+    pageTree->menuAction(10)->trigger();
+    EXPECT_EQ(opened.playback, QList<quint64>{70});
+    EXPECT_EQ(opened.config, QList<DeviceIteminfo *>{device.get()});
+    page.reset();
+    YdTreeEnv::install(nullptr);
+    YdPreviewCellTools::install(&tools);
 }
 
 } // namespace

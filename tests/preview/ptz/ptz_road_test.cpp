@@ -123,7 +123,7 @@ TEST_F(PtzRoad, AnUnknownPtzVersionOpensTheNewestPanelOrSaysWhy)
         env.toasts.clear();
         ASSERT_TRUE(open(0)) << "the request stays open";
         EXPECT_EQ(win->dialog()->isVisible(), c.shown);
-        const QString told = languageText(3516).arg(QLatin1String(c.version));
+        const QString told = languageText(3517).arg(QLatin1String(c.version));
         EXPECT_EQ(env.sawToast(told), !c.shown);
         if (c.shown) {
             EXPECT_EQ(win->currentPage(), 2);
