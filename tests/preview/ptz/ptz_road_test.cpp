@@ -746,8 +746,10 @@ TEST_F(PtzReplies, PageDecisionTable)
         {{{"ptz_direction_control", pad}}, false, 1},
         {{{"ptz_direction_control", pad}}, true, 2},
         {{{"ptz_direction_control", pad}, {"ptz_version", "1.0"}}, false, 2},
-        {{{"ptz_direction_control", pad}, {"ptz_version", "4.0"}}, false, -1},
+        {{{"ptz_direction_control", pad}, {"ptz_version", "4.0"}}, false, 2},
         {{{"ptz_direction_control", pad}, {"ptz_version", "4.0"}}, true, 2},
+        {{{"ptz_direction_control", pad}, {"ptz_version", "beta"}}, false, -1},
+        {{{"ptz_direction_control", pad}, {"ptz_version", "beta"}}, true, 2},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(QJsonDocument(c.data).toJson(QJsonDocument::Compact).toStdString() + (c.koral ? " koral" : ""));
