@@ -135,6 +135,21 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return cell(0)->video()->drawnFrames() > 3 && cell(1)->video()->drawnFrames() > 3; },
                               20000));
     }
+    // The device's web API becomes its road: a simulated one whose range
+    // answer gives the first channel a 3D space of 3840 x 2160.
+    static QString rangePath() { return QStringLiteral("/API/PreviewChannel/PTZ/Range"); }
+    void useWebRoad(yd::test::DevSimProcess &web)
+    {
+        ASSERT_TRUE(web.start({"http_api"})) << web.error().toStdString();
+        const QJsonObject range{{"result", "success"},
+                                {"data", QJsonObject{{"channel", device->channelName(0)},
+                                                     {"x1", QJsonObject{{"min", 0}, {"max", 3840}}},
+                                                     {"y1", QJsonObject{{"min", 0}, {"max", 2160}}}}}};
+        web.command("http_api", "mode", {{"path", rangePath()}, {"mode", "reply"}, {"body", range}});
+        device->m_portType = 0;
+        device->m_webPort = web.port("http_api");
+        ASSERT_TRUE(device->httpClient());
+    }
     YdVideoScreen *wall() const { return page->wall(); }
     PreviewVideoFrame *cell(int i) const { return wall()->cells().at(i); }
     VideoControlBarManager *mgr() const { return qobject_cast<VideoControlBarManager *>(wall()->cellControls()); }
@@ -755,16 +770,7 @@ TEST_F(ControlBar, ThreeDRectanglesUseTheSpaceOfTheirOwnCamera)
 {
     playTwo();
     yd::test::DevSimProcess web;
-    ASSERT_TRUE(web.start({"http_api"})) << web.error().toStdString();
-    const QString path = QStringLiteral("/API/PreviewChannel/PTZ/Range");
-    const QJsonObject range{{"result", "success"},
-                            {"data", QJsonObject{{"channel", device->channelName(0)},
-                                                 {"x1", QJsonObject{{"min", 0}, {"max", 3840}}},
-                                                 {"y1", QJsonObject{{"min", 0}, {"max", 2160}}}}}};
-    web.command("http_api", "mode", {{"path", path}, {"mode", "reply"}, {"body", range}});
-    device->m_portType = 0;
-    device->m_webPort = web.port("http_api");
-    ASSERT_TRUE(device->httpClient());
+    ASSERT_NO_FATAL_FAILURE(useWebRoad(web));
     ability(0)->ptz3D = 1;
     ability(1)->ptz3D = 1;
     yd::ManualClock clock;
@@ -778,8 +784,8 @@ TEST_F(ControlBar, ThreeDRectanglesUseTheSpaceOfTheirOwnCamera)
     yd::test::mouseDrag(cell(0)->video()->surface(), {10, 10}, {60, 40});
     ASSERT_EQ(hooks.sent3D.size(), 1) << "the first camera's rectangle";
 
-    web.command("http_api", "mode",
-                {{"path", path}, {"mode", "reply"}, {"body", QJsonObject{{"result", "failed"}, {"reason", "busy"}}}});
+    web.command("http_api", "mode", {{"path", rangePath()}, {"mode", "reply"},
+                                     {"body", QJsonObject{{"result", "failed"}, {"reason", "busy"}}}});
     hover(cell(1));
     QTest::mouseClick(btn("m_btn3D"), Qt::LeftButton);
     ASSERT_TRUE(modes(1)->threeDOn());
@@ -1047,17 +1053,7 @@ TEST_F(ControlBar, OnAWebApiDeviceThePtzAnd3DRoadsAskForTheRange)
 {
     playTwo();
     yd::test::DevSimProcess web;
-    ASSERT_TRUE(web.start({"http_api"})) << web.error().toStdString();
-    const QString path = QStringLiteral("/API/PreviewChannel/PTZ/Range");
-    const QJsonObject range{{"result", "success"},
-                            {"data", QJsonObject{{"channel", device->channelName(0)},
-                                                 {"x1", QJsonObject{{"min", 0}, {"max", 3840}}},
-                                                 {"y1", QJsonObject{{"min", 0}, {"max", 2160}}}}}};
-    web.command("http_api", "mode", {{"path", path}, {"mode", "reply"}, {"body", range}});
-    // The device's web API is now its road.
-    device->m_portType = 0;
-    device->m_webPort = web.port("http_api");
-    ASSERT_TRUE(device->httpClient());
+    ASSERT_NO_FATAL_FAILURE(useWebRoad(web));
     ability(0)->ptz3D = 1;
     ability(0)->ptz = 1;
     hover(cell(0));
@@ -1070,7 +1066,7 @@ TEST_F(ControlBar, OnAWebApiDeviceThePtzAnd3DRoadsAskForTheRange)
     const QJsonArray sent = web.command("http_api", "requests").value("requests").toArray();
     ASSERT_EQ(sent.size(), 1);
     const QJsonObject body = QJsonDocument::fromJson(sent[0].toObject().value("body").toString().toUtf8()).object();
-    EXPECT_EQ(sent[0].toObject().value("path").toString(), path);
+    EXPECT_EQ(sent[0].toObject().value("path").toString(), rangePath());
     EXPECT_EQ(body, (QJsonObject{{"version", "1.0"}, {"data", QJsonObject{{"channel", device->channelName(0)}}}}));
 
     // A range answer for another camera of the device (the PTZ window asks

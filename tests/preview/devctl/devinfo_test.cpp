@@ -269,18 +269,8 @@ namespace {
 
 // The live page's own way in: the operator picks the device in the page's
 // tree, then clicks the bar's device information or manual alarm button.
-class DevicePopupsFromTheBar : public DevCtlSim {
+class DevicePopupsFromTheBar : public DevCtlTreeSim {
 protected:
-    void TearDown() override
-    {
-        page.reset();
-        // The fixture deletes the channels: out of the tree first.
-        if (tree)
-            for (ydChannelData *ch : channels)
-                tree->detachItem(ch, false);
-        tree.reset();
-        DevCtlSim::TearDown();
-    }
     void pickDeviceInTheTree()
     {
         auto *pageTree = qobject_cast<PreviewTree *>(page->deviceTreeWidget());
@@ -290,7 +280,6 @@ protected:
         ASSERT_TRUE(row.isValid());
         QTest::mouseClick(pageTree->viewport(), Qt::LeftButton, {}, QPoint(row.left() + 40, row.center().y()));
     }
-    std::unique_ptr<ydTreeModel> tree;
 };
 
 TEST_F(DevicePopupsFromTheBar, TheBarButtonsOpenThePopupsOfTheDevicePickedInTheTree)

@@ -21,19 +21,14 @@ using namespace devctltest;
 
 namespace {
 
-class TreeMenu : public DevCtlSim {
+class TreeMenu : public DevCtlTreeSim {
 protected:
     void TearDown() override
     {
         page.reset();
         view.reset();
         proxy.reset();
-        // The fixture deletes the channels: out of the tree first.
-        if (tree)
-            for (ydChannelData *ch : channels)
-                tree->detachItem(ch, false);
-        tree.reset();
-        DevCtlSim::TearDown();
+        DevCtlTreeSim::TearDown();
     }
     void showTree()
     {
@@ -51,7 +46,6 @@ protected:
     }
     QPoint deviceRow() const { return view->visualRect(view->proxyIndexOf(tree->findGroup(70))).center(); }
 
-    std::unique_ptr<ydTreeModel> tree;
     std::unique_ptr<ydTreeModelProxy> proxy;
     std::unique_ptr<PreviewTree> view;
 };

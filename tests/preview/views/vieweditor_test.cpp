@@ -359,12 +359,7 @@ TEST_F(ViewEditor, CancelAsksOnlyAfterAChangeAndThenChangesNothing)
          }},
     };
     for (const Case &c : cases) {
-        YdView v;
-        v.Name = "Gate";
-        v.ScreenIndex = 1;
-        v.Time = 10;
-        v.channels = {{0, {1000, 1}}};
-        ydpreview::setStreamType(channels.at(0), 0);
+        YdView v = gateTask({{0, {1000, 1}}});
         open(v);
         ASSERT_EQ(grid()->streamOf(channels.at(0)), 1) << "the view's stream is shown";
         QSignalSpy done(editor.get(), &Widget_DialogBase::doneRequest);
@@ -409,12 +404,7 @@ TEST_F(ViewEditor, CancelAsksOnlyAfterAChangeAndThenChangesNothing)
 // goes by.
 TEST_F(ViewEditor, SavingAViewLeavesTheChannelsOwnStreamChoice)
 {
-    YdView v;
-    v.Name = "Gate";
-    v.ScreenIndex = 1;
-    v.Time = 10;
-    v.channels = {{0, {1000, 1}}, {1, {1001, 0}}};
-    ydpreview::setStreamType(channels.at(0), 0);
+    YdView v = gateTask({{0, {1000, 1}}, {1, {1001, 0}}});
     ydpreview::setStreamType(channels.at(1), 0);
     open(v);
     EXPECT_TRUE(grid()->frames().at(0)->label()->text().contains(languageText(549)));
@@ -570,12 +560,7 @@ TEST_F(ViewEditor, AChannelRecordDeletedWhileTheEditorIsOpenLeavesItsWindowEmpty
         gone->row.GroupID = 70;
         gone->row.Name = QStringLiteral("CH99");
         env.addChannel(gone);
-        YdView v;
-        v.Name = "Gate";
-        v.ScreenIndex = 1;
-        v.Time = 10;
-        v.channels = {{0, {1000, 1}}, {1, {5000, 0}}};
-        ydpreview::setStreamType(channels.at(0), 0);
+        YdView v = gateTask({{0, {1000, 1}}, {1, {5000, 0}}});
         open(v);
         ASSERT_EQ(idAt(1), 5000u);
         env.removeChannel(gone);
