@@ -443,18 +443,24 @@ bool elided(const QString &text)
 // screen and no widget drawn over it covers (a squeezed layout piles rows
 // on one another), up to the scroll area it lies in: what a scroll area
 // hides is scrolled away, not cut off.
+// Takes from `r` (in `w`'s coordinates) the siblings that `p` draws over its
+// child `level` (one of `w`'s ancestors, or `w`): those after it in its list.
+void subtractLaterSiblings(QRegion &r, QWidget *w, QWidget *p, QWidget *level)
+{
+    const QObjectList &siblings = p->children();
+    for (int i = siblings.indexOf(level) + 1; i >= 1 && i < siblings.size(); ++i) {
+        auto *s = qobject_cast<QWidget *>(siblings.at(i));
+        if (s && s->isVisible() && !s->isWindow() && s->geometry().intersects(level->geometry()))
+            r -= QRegion(QRect(w->mapFrom(p, s->pos()), s->size()));
+    }
+}
+
 QRect unclippedRect(QWidget *w)
 {
     QRegion r(w->rect());
     QWidget *level = w;
     for (QWidget *p = w->parentWidget(); p && !w->isWindow(); level = p, p = p->parentWidget()) {
-        // Siblings after this one in the parent's list are drawn over it.
-        const QObjectList &siblings = p->children();
-        for (int i = siblings.indexOf(level) + 1; i >= 1 && i < siblings.size(); ++i) {
-            auto *s = qobject_cast<QWidget *>(siblings.at(i));
-            if (s && s->isVisible() && !s->isWindow() && s->geometry().intersects(level->geometry()))
-                r -= QRegion(QRect(w->mapFrom(p, s->pos()), s->size()));
-        }
+        subtractLaterSiblings(r, w, p, level);
         r &= QRect(w->mapFrom(p, QPoint(0, 0)), p->size());
         if (qobject_cast<QAbstractScrollArea *>(p->parentWidget()) || p->isWindow())
             break;
@@ -508,14 +514,8 @@ QRegion seenRegion(QWidget *w)
             r -= QRegion(c->geometry());
     }
     QWidget *level = w;
-    for (QWidget *p = w->parentWidget(); p && !level->isWindow(); level = p, p = p->parentWidget()) {
-        const QObjectList &siblings = p->children();
-        for (int i = siblings.indexOf(level) + 1; i >= 1 && i < siblings.size(); ++i) {
-            auto *s = qobject_cast<QWidget *>(siblings.at(i));
-            if (s && s->isVisible() && !s->isWindow() && s->geometry().intersects(level->geometry()))
-                r -= QRegion(QRect(w->mapFrom(p, s->pos()), s->size()));
-        }
-    }
+    for (QWidget *p = w->parentWidget(); p && !level->isWindow(); level = p, p = p->parentWidget())
+        subtractLaterSiblings(r, w, p, level);
     return r;
 }
 
@@ -834,16 +834,11 @@ namespace {
 
 // Records what a painting shows the operator: texts and pictures. Shapes
 // (fills, frames, lines) are left to the pixels.
-class ShownPaintEngine final : public QPaintEngine {
+class ShownPaintEngine final : public RecordingEngine {
 public:
-    ShownPaintEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
     int texts = 0;
     int pictures = 0;
 
-    bool begin(QPaintDevice *) override { return true; }
-    bool end() override { return true; }
-    void updateState(const QPaintEngineState &) override {}
-    Type type() const override { return User; }
     void drawPixmap(const QRectF &r, const QPixmap &pm, const QRectF &) override { note(r, pm.toImage()); }
     void drawTiledPixmap(const QRectF &r, const QPixmap &pm, const QPointF &) override { note(r, pm.toImage()); }
     void drawImage(const QRectF &r, const QImage &img, const QRectF &, Qt::ImageConversionFlags) override
@@ -855,15 +850,6 @@ public:
         if (!item.text().trimmed().isEmpty())
             ++texts;
     }
-    void drawPath(const QPainterPath &) override {}
-    void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
-    void drawPolygon(const QPoint *, int, PolygonDrawMode) override {}
-    void drawRects(const QRectF *, int) override {}
-    void drawRects(const QRect *, int) override {}
-    void drawLines(const QLineF *, int) override {}
-    void drawLines(const QLine *, int) override {}
-    void drawEllipse(const QRectF &) override {}
-    void drawPoints(const QPointF *, int) override {}
 
 private:
     // A picture shows when it is drawn larger than a dot, some of it is not
@@ -898,36 +884,7 @@ private:
     }
 };
 
-class ShownPaintDevice final : public QPaintDevice {
-public:
-    explicit ShownPaintDevice(const QSize &size) : m_size(size) {}
-    QPaintEngine *paintEngine() const override { return &m_engine; }
-    const ShownPaintEngine &shown() const { return m_engine; }
-
-protected:
-    int metric(PaintDeviceMetric m) const override
-    {
-        switch (m) {
-        case PdmWidth: return m_size.width();
-        case PdmHeight: return m_size.height();
-        case PdmWidthMM: return m_size.width() * 254 / 960;
-        case PdmHeightMM: return m_size.height() * 254 / 960;
-        case PdmNumColors: return INT_MAX;
-        case PdmDepth: return 32;
-        case PdmDpiX:
-        case PdmDpiY:
-        case PdmPhysicalDpiX:
-        case PdmPhysicalDpiY: return 96;
-        case PdmDevicePixelRatio: return 1;
-        case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
-        }
-        return 0;
-    }
-
-private:
-    QSize m_size;
-    mutable ShownPaintEngine m_engine;
-};
+using ShownPaintDevice = RecordingDevice<ShownPaintEngine>;
 
 // What a view gives its delegates to paint with (its own options).
 struct ViewOptionsOf : QAbstractItemView {
@@ -1035,7 +992,7 @@ QStringList emptyCells(QAbstractItemView *view, const QString &where)
                 QPainter p(&recorder);
                 delegate->paint(&p, option, index);
             }
-            if (recorder.shown().texts > 0 || recorder.shown().pictures > 0)
+            if (recorder.engine().texts > 0 || recorder.engine().pictures > 0)
                 continue;
             const QString text = plain(index.data(Qt::DisplayRole).toString());
             const QVariant decoration = index.data(Qt::DecorationRole);
@@ -1111,7 +1068,7 @@ QStringList emptyCellButtons(const QString &where)
             QPainter p(&recorder);
             b->style()->drawControl(QStyle::CE_PushButton, &option, &p, b);
         }
-        if (recorder.shown().texts > 0 || recorder.shown().pictures > 0)
+        if (recorder.engine().texts > 0 || recorder.engine().pictures > 0)
             continue;
         out << QStringLiteral("%1 cell button %2: paints neither text nor picture").arg(where, picture.captured(1));
     }

@@ -220,6 +220,29 @@ TEST(ControlWalk, RecordTypeRowBoxFlaggedThoughItsLabelNamesIt)
     }
 }
 
+// The one report of one kind of check that `reported` names a part of, or
+// none when it is null.
+void expectReport(const char *what, const char *kind, const QStringList &problems, const char *reported)
+{
+    if (!reported) {
+        EXPECT_TRUE(problems.isEmpty()) << what << " (" << kind << "): " << problems.join('\n').toStdString();
+        return;
+    }
+    ASSERT_EQ(problems.size(), 1) << what << " (" << kind << "): " << problems.join('\n').toStdString();
+    EXPECT_TRUE(problems.first().contains(QLatin1String(reported))) << what << ": " << problems.first().toStdString();
+}
+
+// A white window of the size given, holding what `build` puts in it, shown.
+void showCase(QWidget &window, const std::function<void(QWidget &)> &build, QSize size)
+{
+    window.setStyleSheet(QStringLiteral("QWidget { background:white; color:#202020; }"));
+    new QVBoxLayout(&window);
+    build(window);
+    window.resize(size);
+    window.show();
+    QCoreApplication::processEvents();
+}
+
 // The texts the walk reads on small windows: faint texts, texts their
 // control has no room for, and elided ones without the whole text at hand.
 TEST(ControlWalk, FaintAndCutOffTextsAreReportedWholeOnesPass)
@@ -363,29 +386,9 @@ TEST(ControlWalk, FaintAndCutOffTextsAreReportedWholeOnesPass)
     };
     for (const TextCase &c : cases) {
         QWidget window;
-        window.setStyleSheet(QStringLiteral("QWidget { background:white; color:#202020; }"));
-        new QVBoxLayout(&window);
-        c.build(window);
-        window.resize(320, 120);
-        window.show();
-        QCoreApplication::processEvents();
-        const struct {
-            const char *kind;
-            QStringList problems;
-            const char *reported;
-        } checks[] = {
-            {"contrast", walk::lowContrastTexts(&window, QStringLiteral("window")), c.faint},
-            {"clipping", walk::clippedTexts(&window, QStringLiteral("window")), c.clipped},
-        };
-        for (const auto &k : checks) {
-            if (!k.reported) {
-                EXPECT_TRUE(k.problems.isEmpty()) << c.what << " (" << k.kind << "): " << k.problems.join('\n').toStdString();
-                continue;
-            }
-            ASSERT_EQ(k.problems.size(), 1) << c.what << " (" << k.kind << "): " << k.problems.join('\n').toStdString();
-            EXPECT_TRUE(k.problems.first().contains(QLatin1String(k.reported)))
-                << c.what << ": " << k.problems.first().toStdString();
-        }
+        showCase(window, c.build, QSize(320, 120));
+        expectReport(c.what, "contrast", walk::lowContrastTexts(&window, QStringLiteral("window")), c.faint);
+        expectReport(c.what, "clipping", walk::clippedTexts(&window, QStringLiteral("window")), c.clipped);
     }
 }
 
@@ -423,6 +426,17 @@ TEST(ControlWalk, PaintedTextsCutControlsAndFaintIndicatorsAreSeen)
             c->bold = bold;
             c->setFixedSize(200, 60);
             w.layout()->addWidget(c);
+        };
+    };
+    // A radio button on the dark panel, its circle's ring and fill as given.
+    const auto radio = [](const char *ring, const char *fill) {
+        return [=](QWidget &w) {
+            auto *r = new QRadioButton(QStringLiteral("Sub stream"), &w);
+            r->setStyleSheet(QStringLiteral("QRadioButton{background:#1e2522;color:#e6ece9;}"
+                                            "QRadioButton::indicator{border:1px solid %1;border-radius:7px;"
+                                            "background:%2;width:13px;height:13px;}")
+                                 .arg(QLatin1String(ring), QLatin1String(fill)));
+            w.layout()->addWidget(r);
         };
     };
     struct Case {
@@ -485,33 +499,12 @@ TEST(ControlWalk, PaintedTextsCutControlsAndFaintIndicatorsAreSeen)
              w.layout()->addWidget(frame);
          },
          "cut", "80x30, 60x30 of it shown"},
-        {"radio button whose circle is the panel's colour",
-         [](QWidget &w) {
-             auto *r = new QRadioButton(QStringLiteral("Sub stream"), &w);
-             r->setStyleSheet(QStringLiteral("QRadioButton{background:#1e2522;color:#e6ece9;}"
-                                             "QRadioButton::indicator{border:1px solid #24302b;border-radius:7px;"
-                                             "background:#1e2522;width:13px;height:13px;}"));
-             w.layout()->addWidget(r);
-         },
-         "indicator", "circle"},
-        {"radio button whose circle shows",
-         [](QWidget &w) {
-             auto *r = new QRadioButton(QStringLiteral("Sub stream"), &w);
-             r->setStyleSheet(QStringLiteral("QRadioButton{background:#1e2522;color:#e6ece9;}"
-                                             "QRadioButton::indicator{border:1px solid #9aa8a2;border-radius:7px;"
-                                             "background:#151a18;width:13px;height:13px;}"));
-             w.layout()->addWidget(r);
-         },
-         nullptr, nullptr},
+        {"radio button whose circle is the panel's colour", radio("#24302b", "#1e2522"), "indicator", "circle"},
+        {"radio button whose circle shows", radio("#9aa8a2", "#151a18"), nullptr, nullptr},
     };
     for (const Case &c : cases) {
         QWidget window;
-        window.setStyleSheet(QStringLiteral("QWidget { background:white; color:#202020; }"));
-        new QVBoxLayout(&window);
-        c.build(window);
-        window.resize(320, 160);
-        window.show();
-        QCoreApplication::processEvents();
+        showCase(window, c.build, QSize(320, 160));
         QStringList covered;
         const struct {
             const char *kind;
@@ -523,15 +516,9 @@ TEST(ControlWalk, PaintedTextsCutControlsAndFaintIndicatorsAreSeen)
             {"cut", walk::cutControls(&window, QStringLiteral("window"))},
             {"indicator", walk::faintIndicators(&window, QStringLiteral("window"))},
         };
-        for (const auto &k : checks) {
-            if (!c.kind || QLatin1String(c.kind) != QLatin1String(k.kind)) {
-                EXPECT_TRUE(k.problems.isEmpty()) << c.what << " (" << k.kind << "): " << k.problems.join('\n').toStdString();
-                continue;
-            }
-            ASSERT_EQ(k.problems.size(), 1) << c.what << " (" << k.kind << "): " << k.problems.join('\n').toStdString();
-            EXPECT_TRUE(k.problems.first().contains(QLatin1String(c.reported)))
-                << c.what << ": " << k.problems.first().toStdString();
-        }
+        for (const auto &k : checks)
+            expectReport(c.what, k.kind, k.problems,
+                         c.kind && QLatin1String(c.kind) == QLatin1String(k.kind) ? c.reported : nullptr);
     }
 }
 

@@ -23,9 +23,8 @@ namespace {
 
 // Takes down the texts of a painting with the pen, font, transform and clip
 // they were drawn with; every other drawing is left to the pixels.
-class TextRecorderEngine final : public QPaintEngine {
+class TextRecorderEngine final : public RecordingEngine {
 public:
-    TextRecorderEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
     QList<PaintedText> texts;
 
     bool begin(QPaintDevice *) override
@@ -34,8 +33,6 @@ public:
         m_clip.reset();
         return true;
     }
-    bool end() override { return true; }
-    Type type() const override { return User; }
 
     void updateState(const QPaintEngineState &state) override
     {
@@ -69,17 +66,6 @@ public:
         texts << PaintedText{text, rect, whole, m_pen, item.font()};
     }
 
-    void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
-    void drawPath(const QPainterPath &) override {}
-    void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
-    void drawPolygon(const QPoint *, int, PolygonDrawMode) override {}
-    void drawRects(const QRectF *, int) override {}
-    void drawRects(const QRect *, int) override {}
-    void drawLines(const QLineF *, int) override {}
-    void drawLines(const QLine *, int) override {}
-    void drawEllipse(const QRectF &) override {}
-    void drawPoints(const QPointF *, int) override {}
-
 private:
     void clipTo(Qt::ClipOperation op, const QRegion &region)
     {
@@ -97,37 +83,6 @@ private:
     std::optional<QRegion> m_clip;
 };
 
-class TextRecorder final : public QPaintDevice {
-public:
-    explicit TextRecorder(const QSize &size) : m_size(size) {}
-    QPaintEngine *paintEngine() const override { return &m_engine; }
-    QList<PaintedText> texts() const { return m_engine.texts; }
-
-protected:
-    int metric(PaintDeviceMetric m) const override
-    {
-        switch (m) {
-        case PdmWidth: return m_size.width();
-        case PdmHeight: return m_size.height();
-        case PdmWidthMM: return m_size.width() * 254 / 960;
-        case PdmHeightMM: return m_size.height() * 254 / 960;
-        case PdmNumColors: return INT_MAX;
-        case PdmDepth: return 32;
-        case PdmDpiX:
-        case PdmDpiY:
-        case PdmPhysicalDpiX:
-        case PdmPhysicalDpiY: return 96;
-        case PdmDevicePixelRatio: return 1;
-        case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
-        }
-        return 0;
-    }
-
-private:
-    QSize m_size;
-    mutable TextRecorderEngine m_engine;
-};
-
 // A widget whose picture comes from a window or a surface of its own: a
 // paint event sent to it draws nothing of what the operator sees.
 bool paintsElsewhere(const QWidget *w)
@@ -142,13 +97,32 @@ QList<PaintedText> paintedTexts(QWidget *w)
 {
     if (!w || paintsElsewhere(w) || w->width() < 1 || w->height() < 1)
         return {};
-    TextRecorder recorder(w->size());
+    RecordingDevice<TextRecorderEngine> recorder(w->size());
     QWidgetPrivate *d = QWidgetPrivate::get(w);
     d->setRedirected(&recorder, QPoint());
     QPaintEvent event(w->rect());
     QCoreApplication::sendEvent(w, &event);
     d->restoreRedirected();
-    return recorder.texts();
+    return recorder.engine().texts;
+}
+
+int recordingMetric(QPaintDevice::PaintDeviceMetric m, const QSize &size)
+{
+    switch (m) {
+    case QPaintDevice::PdmWidth: return size.width();
+    case QPaintDevice::PdmHeight: return size.height();
+    case QPaintDevice::PdmWidthMM: return size.width() * 254 / 960;
+    case QPaintDevice::PdmHeightMM: return size.height() * 254 / 960;
+    case QPaintDevice::PdmNumColors: return INT_MAX;
+    case QPaintDevice::PdmDepth: return 32;
+    case QPaintDevice::PdmDpiX:
+    case QPaintDevice::PdmDpiY:
+    case QPaintDevice::PdmPhysicalDpiX:
+    case QPaintDevice::PdmPhysicalDpiY: return 96;
+    case QPaintDevice::PdmDevicePixelRatio: return 1;
+    case QPaintDevice::PdmDevicePixelRatioScaled: return 1;
+    }
+    return 0;
 }
 
 bool isLargeText(const QFont &font)

@@ -9,6 +9,8 @@
 #include <QColor>
 #include <QFont>
 #include <QList>
+#include <QPaintDevice>
+#include <QPaintEngine>
 #include <QRect>
 #include <QString>
 
@@ -28,6 +30,51 @@ struct PaintedText {
 // event sent to it with its painting redirected to a recorder. Widgets that
 // paint through a window of their own (video, GL) give none.
 QList<PaintedText> paintedTexts(QWidget *w);
+
+// A paint engine that draws nothing: a recorder of what a painting shows
+// takes down the drawings it overrides.
+class RecordingEngine : public QPaintEngine {
+public:
+    RecordingEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+    bool begin(QPaintDevice *) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState &) override {}
+    Type type() const override { return User; }
+    void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+    void drawTextItem(const QPointF &, const QTextItem &) override {}
+    void drawPath(const QPainterPath &) override {}
+    void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
+    void drawPolygon(const QPoint *, int, PolygonDrawMode) override {}
+    void drawRects(const QRectF *, int) override {}
+    void drawRects(const QRect *, int) override {}
+    void drawLines(const QLineF *, int) override {}
+    void drawLines(const QLine *, int) override {}
+    void drawEllipse(const QRectF &) override {}
+    void drawPoints(const QPointF *, int) override {}
+};
+
+// The measures of a recording device of `size` (96 dots per inch).
+int recordingMetric(QPaintDevice::PaintDeviceMetric m, const QSize &size);
+
+// A paint device of a widget's size whose painting goes to an engine of its
+// own (`Engine`: a recorder of what the painting shows).
+template <class Engine>
+class RecordingDevice final : public QPaintDevice {
+public:
+    explicit RecordingDevice(const QSize &size) : m_size(size) {}
+    QPaintEngine *paintEngine() const override { return &m_engine; }
+    Engine &engine() const { return m_engine; }
+
+protected:
+    int metric(PaintDeviceMetric m) const override
+    {
+        return m == PdmDevicePixelRatioScaled ? int(devicePixelRatioFScale()) : recordingMetric(m, m_size);
+    }
+
+private:
+    QSize m_size;
+    mutable Engine m_engine;
+};
 
 // True for a text large enough to read at a lower contrast: 18 points, or
 // 14 points bold (24 and about 19 pixels on a screen of 96 dots per inch).
