@@ -47,6 +47,7 @@
 #include "ydequipmentmanagement.h"
 #include "ydequipmentmodel.h"
 #include "ydwizardwidget.h"
+#include "ydlineedit.h"
 #include "dialog_base.h"
 #include "ydhomepage.h"
 #include "ydvideoscreen.h"
@@ -761,12 +762,7 @@ void MainWindow::keyPressEvent(QKeyEvent *event)
 {
     if (m_locked)
         return;
-    const int key = event->key();
-    int code = -1;
-    if (key >= Qt::Key_A && key <= Qt::Key_Z && event->modifiers() == Qt::ControlModifier)
-        code = key - 53;
-    else if (key >= Qt::Key_F1 && key <= Qt::Key_F12)
-        code = key - Qt::Key_F1;
+    const int code = hotKeyPosition(event);
     if (code < 0) {
         YdWindBase::keyPressEvent(event);
         return;

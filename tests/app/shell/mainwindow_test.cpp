@@ -3,6 +3,7 @@
 
 #include "mainwindow_fixture.h"
 #include "parent_moves.h"
+#include "program_aisearch.h"
 #include "ydhomepage.h"
 
 using namespace shelltest;
@@ -100,6 +101,32 @@ TEST_F(MainWindowTest, HotKeysOpenTheirPages)
     // The home page and six pages, each once.
     EXPECT_EQ(window->titleBar()->count(), 7);
     dropCurrentRecordDisks();
+}
+
+// The AI search page keeps the keys typed on its face tab to itself, but
+// not the program's hot keys: F8 there opens the device page as anywhere.
+TEST_F(MainWindowTest, HotKeysGoOnFromTheAiSearchPage)
+{
+    yd::shell::installProgramAiSearch();
+    open();
+    ASSERT_TRUE(yd::shell::pageIsBuilt(15));
+    window->openSubWindow(15, true);
+    ASSERT_EQ(current(), "AI_Search");
+    QWidget *control = nullptr;
+    for (QWidget *w : window->pageStack()->currentWidget()->findChildren<QWidget *>())
+        if (QByteArray(w->metaObject()->className()) == "YdFaceID" && w->isVisible())
+            for (QPushButton *b : w->findChildren<QPushButton *>())
+                if (!control && b->isVisible())
+                    control = b;
+    ASSERT_NE(control, nullptr) << "no button on the face tab";
+    // Keys that are no hot keys stay on the tab.
+    QTest::keyClick(control, Qt::Key_Escape);
+    QTest::keyClick(control, Qt::Key_F8, Qt::ShiftModifier);
+    EXPECT_EQ(current(), "Device_Management");
+    window->openSubWindow(15, true);
+    ASSERT_EQ(current(), "AI_Search");
+    QTest::keyClick(control, Qt::Key_F3);
+    EXPECT_EQ(current(), "Mainview");
 }
 
 TEST_F(MainWindowTest, TheTitleBarsPlayerButtonOpensTheFilePlayerWithoutAFile)
