@@ -65,6 +65,7 @@ public slots:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void LevelRelation(ydRectItem *node, int level, int parentPort, const QString &parentKey);
@@ -84,6 +85,9 @@ private:
     void spreadSiblings(ydRectItem *node, int type);
     void layoutLevel(int level);
     bool zoomBy(int step);
+    // The first drawing the page shows is scaled down to fit the view (never
+    // up) and centred in it; later drawings keep the operator's zoom and pan.
+    void fitFirstDrawing();
     ydRectItem *newNode(int kind, const QString &name, const QString &text, const QString &key);
     YdTopoPortDevice *ownPort(const YdTopoPortDevice &record);
     YdTopoOtherDevice *ownOther(const YdTopoOtherDevice &record);
@@ -99,6 +103,7 @@ private:
     QPointer<ydLineItem> m_rootLink;
     QMap<ydRectItem *, int> m_childCounts;
     int m_zoomSteps = kZoomStart;
+    bool m_fitPending = true;
 
     QMap<QString, YdTopoSwitchEntry> m_switches;
     QMap<PortKey, QList<YdTopoPortDevice *>> m_portDevices;
