@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLabel>
 #include <QLineEdit>
 #include <QNetworkAccessManager>
 #include <QProcess>
@@ -428,6 +429,62 @@ TEST_F(TopologyPage, SearchFindsByAddressThenNameAndDragPans)
     EXPECT_EQ(page->topNode()->pos(), before + QPointF(40, 25));
 }
 
+// The first view holds the whole drawing, clear of the toolbar, at the zoom
+// the steps count from; a refresh then keeps where the operator moved it.
+TEST_F(TopologyPage, TheFirstViewHoldsTheWholeDrawing)
+{
+    startSwitches();
+    openPage();
+    ydGraphicsView *view = page->view();
+    const QRect viewport = view->viewport()->rect();
+    const QRect toolbar = view->searchField()->geometry().united(view->button("m_pBtnRefresh")->geometry());
+    // What the mouse does on the nodes is said below the drawing.
+    const QRect hint = view->mouseHint()->geometry();
+    EXPECT_TRUE(view->mouseHint()->isVisible());
+    EXPECT_EQ(view->mouseHint()->text(), languageText(3509));
+    EXPECT_TRUE(viewport.contains(hint));
+    QStringList keys = placedKeys();
+    ASSERT_GE(keys.size(), 9);
+    keys << QString();   // the top node
+    for (const QString &key : keys) {
+        ydRectItem *node = key.isEmpty() ? page->topNode() : page->placedNode(key);
+        ASSERT_TRUE(node && node->isVisible()) << key.toStdString();
+        const QRect shown = view->mapFromScene(node->sceneBoundingRect()).boundingRect();
+        EXPECT_TRUE(viewport.contains(shown)) << key.toStdString() << " at " << shown.x() << "," << shown.y();
+        EXPECT_FALSE(shown.intersects(toolbar) || shown.intersects(hint)) << key.toStdString();
+    }
+    EXPECT_LT(view->transform().m11(), 1.0) << "the site is wider than the view";
+    EXPECT_EQ(page->zoomSteps(), YdNetTopology::kZoomStart);
+
+    page->topNode()->moveBy(30, 20);
+    const QPointF moved = page->topNode()->pos();
+    const qreal scale = view->transform().m11();
+    refresh();
+    EXPECT_EQ(page->topNode()->pos(), moved);
+    EXPECT_DOUBLE_EQ(view->transform().m11(), scale);
+}
+
+// The program's style draws each legend text in a box of its own: the
+// text keeps clear of the box's edges, which would cut its first and last
+// letters, and the last box stays inside the view.
+TEST(TopologyLegend, EachTextKeepsClearOfItsBox)
+{
+    ydGraphicsView view;
+    view.setStyleSheet("QLabel#legendText { background-color: #252b33; color: #ffffff; }");
+    view.resize(900, 600);
+    view.show();
+    QApplication::processEvents();
+    const QList<QLabel *> labels = view.findChildren<QLabel *>("legendText");
+    ASSERT_EQ(labels.size(), 3);
+    for (QLabel *l : labels) {
+        const QRect text = l->contentsRect();
+        EXPECT_GE(text.left() - l->rect().left(), 4) << l->text().toStdString();
+        EXPECT_GE(l->rect().right() - text.right(), 4) << l->text().toStdString();
+        EXPECT_LE(l->fontMetrics().horizontalAdvance(l->text()), text.width()) << l->text().toStdString();
+        EXPECT_LE(l->geometry().right(), view.width() - 4) << l->text().toStdString();
+    }
+}
+
 TEST_F(TopologyPage, AnAcceptedPathSwitchesTheToolbarToPathModeAndCloseBringsItBack)
 {
     bool accept = false;
@@ -460,6 +517,7 @@ TEST_F(TopologyPage, AnAcceptedPathSwitchesTheToolbarToPathModeAndCloseBringsItB
         for (const QString &name : normal)
             EXPECT_EQ(view->button(name)->isVisible(), shown) << name.toStdString();
         EXPECT_EQ(view->searchField()->isVisible(), shown);
+        EXPECT_EQ(view->mouseHint()->isVisible(), shown);
         EXPECT_EQ(view->findChild<QWidget *>("m_pLabShowPath")->isVisible(), !shown);
         EXPECT_EQ(view->findChild<QWidget *>("m_pBtnClosePath")->isVisible(), !shown);
     };
