@@ -61,6 +61,10 @@ public slots:
     void ResettoMap(ydRectItem *setitem);
     void ResetGetTop();
     void setLevelNum();
+    // The devices of the device list show the names the operator gave them
+    // there, not the ones the switches report; a rename in the list shows
+    // at once.
+    void takeListedNames();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -92,6 +96,8 @@ private:
     YdTopoPortDevice *ownPort(const YdTopoPortDevice &record);
     YdTopoOtherDevice *ownOther(const YdTopoOtherDevice &record);
     void releaseModel();
+    // The device list's name of the device with `mac`, else `reported`.
+    static QString listedName(const QString &mac, const QString &reported);
 
     ydGraphicsView *m_view = nullptr;
     ydGraphicsScene *m_scene = nullptr;

@@ -13,6 +13,7 @@
 #include "switchbroadcastrelay.h"
 #include "test_support.h"
 #include "ydequipmentmodel.h"
+#include "ydevicedetails.h"
 #include "ydgraphicsview.h"
 #include "ydlineitem.h"
 #include "ydnettopology.h"
@@ -28,6 +29,7 @@
 #include <QNetworkAccessManager>
 #include <QProcess>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWheelEvent>
@@ -462,6 +464,50 @@ TEST_F(TopologyPage, TheFirstViewHoldsTheWholeDrawing)
     refresh();
     EXPECT_EQ(page->topNode()->pos(), moved);
     EXPECT_DOUBLE_EQ(view->transform().m11(), scale);
+}
+
+// A device of the device list shows the name the operator gave it there,
+// on its node and in the switch's port table, and a rename in the list
+// shows at once; a device the list does not hold keeps the name its switch
+// reports.
+TEST_F(TopologyPage, ADeviceOfTheListShowsTheNameItHasThere)
+{
+    startSwitches();
+    auto *nvr = new DeviceIteminfo(true);
+    nvr->m_id = 90;
+    nvr->m_name = "Back office NVR";
+    nvr->m_mac = "DD:00:00:00:00:01";   // the list may write it with colons
+    nvr->m_devType = 3;
+    list->adoptDevice(nvr, false);
+    openPage();
+    const QString nvrKey = "DD-00-00-00-00-01";
+    ASSERT_TRUE(page->placedNode(nvrKey));
+    EXPECT_EQ(page->placedNode(nvrKey)->name(), "Back office NVR");
+    EXPECT_EQ(page->placedNode("CC-00-00-00-00-01")->name(), "cam1");
+    ASSERT_TRUE(page->links().value({kCore, 2}));
+    EXPECT_EQ(page->links().value({kCore, 2})->name, "Back office NVR");
+
+    // The core switch's details: the recorder on port 2 under its list name.
+    ydDevicedetails::setTopologyFinder([this] { return page.get(); });
+    const auto portNames = [&] {
+        ydDevicedetails panel(true);
+        panel.InitDevice(device("core"));
+        panel.getDevicedetails();
+        QStringList names;
+        if (yd::test::waitUntil([&] { return panel.portTable()->rowCount() > 2; }, 30000))
+            for (int r : {0, 1})
+                names << (panel.portTable()->item(r, 3) ? panel.portTable()->item(r, 3)->text() : QString());
+        return names;
+    };
+    EXPECT_EQ(portNames(), (QStringList{"cam1", "Back office NVR"}));
+
+    // Renamed in the list: the drawing and the table follow.
+    nvr->m_name = "Front desk NVR";
+    const int row = list->rowOf(nvr);
+    emit list->dataChanged(list->index(row, 0), list->index(row, 0));
+    EXPECT_EQ(page->placedNode(nvrKey)->name(), "Front desk NVR");
+    EXPECT_EQ(portNames(), (QStringList{"cam1", "Front desk NVR"}));
+    ydDevicedetails::setTopologyFinder(nullptr);
 }
 
 // The program's style draws each legend text in a box of its own: the
