@@ -439,12 +439,16 @@ TEST_F(TopologyPage, TheFirstViewHoldsTheWholeDrawing)
     openPage();
     ydGraphicsView *view = page->view();
     const QRect viewport = view->viewport()->rect();
-    const QRect toolbar = view->searchField()->geometry().united(view->button("m_pBtnRefresh")->geometry());
-    // What the mouse does on the nodes is said below the drawing.
-    const QRect hint = view->mouseHint()->geometry();
+    // What lies over the drawing: the search field, the legend, the tool
+    // buttons and, below, what the mouse does on the nodes.
     EXPECT_TRUE(view->mouseHint()->isVisible());
     EXPECT_EQ(view->mouseHint()->text(), languageText(3509));
-    EXPECT_TRUE(viewport.contains(hint));
+    EXPECT_TRUE(viewport.contains(view->mouseHint()->geometry()));
+    QList<QRect> over;
+    for (QWidget *w : view->findChildren<QWidget *>())
+        if (w->isVisible() && w->parentWidget() == view && w != view->viewport())
+            over << w->geometry();
+    ASSERT_GE(over.size(), 10);
     QStringList keys = placedKeys();
     ASSERT_GE(keys.size(), 9);
     keys << QString();   // the top node
@@ -453,7 +457,8 @@ TEST_F(TopologyPage, TheFirstViewHoldsTheWholeDrawing)
         ASSERT_TRUE(node && node->isVisible()) << key.toStdString();
         const QRect shown = view->mapFromScene(node->sceneBoundingRect()).boundingRect();
         EXPECT_TRUE(viewport.contains(shown)) << key.toStdString() << " at " << shown.x() << "," << shown.y();
-        EXPECT_FALSE(shown.intersects(toolbar) || shown.intersects(hint)) << key.toStdString();
+        for (const QRect &w : over)
+            EXPECT_FALSE(shown.intersects(w)) << key.toStdString() << " under a control at " << w.x() << "," << w.y();
     }
     EXPECT_LT(view->transform().m11(), 1.0) << "the site is wider than the view";
     EXPECT_EQ(page->zoomSteps(), YdNetTopology::kZoomStart);
