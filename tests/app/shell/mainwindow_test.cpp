@@ -6,6 +6,8 @@
 #include "program_aisearch.h"
 #include "ydhomepage.h"
 
+#include <QScreen>
+
 using namespace shelltest;
 
 namespace {
@@ -826,6 +828,46 @@ TEST_F(MainWindowTest, TheAISceneIsItsOwnWindowMadeAfreshAfterEachClose)
         EXPECT_EQ(window->aiSceneWindow(), nullptr);
         EXPECT_EQ(deleted, round + 1);
     }
+}
+
+// A window of its own opens centred on the main window, as big as it asks
+// where the screen has the room, and inside the screen's free area.
+TEST(OwnWindowPlace, CentredOnTheMainWindowWithinTheScreen)
+{
+    const QRect screen(0, 0, 1920, 1040);
+    const struct {
+        QSize wanted;
+        QRect over;
+        QRect room;
+        QRect placed;
+    } cases[] = {
+        {{1200, 800}, {100, 50, 1600, 900}, screen, {300, 100, 1200, 800}},
+        {{1200, 800}, {1200, 600, 600, 400}, screen, {720, 240, 1200, 800}},   // kept inside the screen
+        {{2400, 1200}, {0, 0, 1920, 1040}, screen, screen},                     // no bigger than the screen
+        {{1200, 800}, {1920, 0, 1600, 900}, {1920, 0, 1600, 860}, {2120, 50, 1200, 800}},   // a second screen
+        {{1200, 800}, {100, 50, 1600, 900}, QRect(), {300, 100, 1200, 800}},    // no screen known
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(MainWindow::placedOver(c.wanted, c.over, c.room), c.placed)
+            << c.over.x() << "," << c.over.y() << " " << c.wanted.width() << "x" << c.wanted.height();
+}
+
+TEST_F(MainWindowTest, TheAISceneOpensWhereItsTabsHaveRoom)
+{
+    yd::shell::installProgramAiScene();
+    open();
+    window->setGeometry(40, 30, 700, 500);
+    window->openSubWindow(20);
+    QWidget *scene = window->aiSceneWindow();
+    ASSERT_NE(scene, nullptr);
+    const QRect room = window->screen()->availableGeometry();
+    // Without a window manager that maximises it, this is where it shows.
+    EXPECT_EQ(scene->normalGeometry(), MainWindow::placedOver(scene->sizeHint(), window->frameGeometry(), room));
+    EXPECT_TRUE(room.contains(scene->normalGeometry()));
+    EXPECT_GE(scene->normalGeometry().width(), qMin(scene->sizeHint().width(), room.width()));
+    EXPECT_GE(scene->normalGeometry().height(), qMin(scene->sizeHint().height(), room.height()));
+    scene->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST_F(MainWindowTest, TheAttendanceTabsQuickEntriesAskTheirRightsAndHandOnTheDevice)
