@@ -702,7 +702,20 @@ endfunction()
 # themselves at build time; a library's variables cannot be reached this way
 # (the link fails). Elsewhere than on x86-64 the libraries are linked as
 # they are.
+# Sanitized and fuzzing builds link the libraries as they are: the
+# undefined-behaviour checks of a virtual call need the classes' type
+# information, which only the library itself holds, and those builds are
+# never timed for their start. zez_link_stubs links the stubs in every
+# build (the stubs' own tests, whose libraries have no classes).
 function(zez_link_lazily target scope)
+  if(ZEZ_SANITIZE OR ZEZ_BUILD_FUZZ)
+    target_link_libraries(${target} ${scope} ${ARGN})
+    return()
+  endif()
+  zez_link_stubs(${target} ${scope} ${ARGN})
+endfunction()
+
+function(zez_link_stubs target scope)
   if(NOT CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64)$")
     target_link_libraries(${target} ${scope} ${ARGN})
     return()

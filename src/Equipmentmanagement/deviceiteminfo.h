@@ -64,6 +64,7 @@ enum : int {
     LanMode = 18,
     MediaDisabledInAuto = 19,
     ApiVersionRefused = 20,
+    NotActivated = 21,
 };
 }
 

@@ -45,6 +45,12 @@ const StatusCode kStatusCodes[] = {
     // Hikvision's words for the same refusals: they end the login as well.
     {"password error", 5},
     {"login no right", 6},
+    // Hikvision's other login failures: the operator is told why the
+    // device stays away, while its adapter keeps asking.
+    {"over max user", 8},
+    {"connect closed", 2},
+    {"not support login type", 3},
+    {"need active the device", 21},
     {"user no right", 6},
     {"ip filter", 7},
     {"max user", 8},
@@ -93,6 +99,7 @@ int deviceLoginToast(int code)
     case 16: return 1698;
     case 19: return 2031;
     case 20: return 3507;
+    case 21: return 1802;
     default: return 0;
     }
 }

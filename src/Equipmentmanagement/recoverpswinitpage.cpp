@@ -39,6 +39,7 @@ constexpr int kSetupTextAnswerMissing = 1778;
 constexpr int kSetupTextAnswerCharacters = 1737;
 constexpr int kSetupTextExportFirst = 1781;
 constexpr int kSetupTextNoAnswer = 1648; // "The device did not answer as expected."
+constexpr int kSetupTextThreeQuestions = 3512;
 constexpr int kSetupRowHeight = 35;
 constexpr int kSetupButtonWidth = 75;
 constexpr int kSetupButtonHeight = 25;
@@ -241,46 +242,57 @@ void recoverPswInitPage::setRecoverRange(const QJsonObject &data)
     fillQuestionBoxes();
 }
 
+// Each box lists the questions the device offered that the other two have
+// not taken, so no question can be chosen twice and none the device would
+// not know. Question i starts box i where it is offered; a box whose own is
+// not offered starts on the lowest offered question still free, and stays
+// empty when the device offers fewer than three.
 void recoverPswInitPage::fillQuestionBoxes()
 {
-    for (YdXPComboBox *box : m_pQuestionCombo) {
-        box->blockSignals(true);
-        box->clear();
-    }
-    const auto &table = m_context.questionIds();
-    for (int k = 1; k <= kMaxQuestion; ++k) {
-        if (table[size_t(k - 1)] != k)
+    const QList<int> offered = offeredQuestions();
+    int start[kQuestions] = {};
+    for (int i = 0; i < kQuestions; ++i)
+        if (offered.contains(i + 1))
+            start[i] = i + 1;
+    for (int i = 0; i < kQuestions; ++i) {
+        if (start[i])
             continue;
-        const QString &text = m_questionTexts.at(k - 1);
-        // Questions 1 to 3 start boxes 1 to 3; the rest are offered in all
-        // three, so no question is chosen twice at the start.
-        if (k <= kQuestions)
-            m_pQuestionCombo[k - 1]->addItem(text);
-        else
-            for (YdXPComboBox *box : m_pQuestionCombo)
-                box->addItem(text);
+        for (int k : offered)
+            if (std::find(std::begin(start), std::end(start), k) == std::end(start)) {
+                start[i] = k;
+                break;
+            }
     }
-    for (YdXPComboBox *box : m_pQuestionCombo) {
-        box->setCurrentIndex(0);
-        box->blockSignals(false);
+    for (int i = 0; i < kQuestions; ++i) {
+        YdXPComboBox *box = m_pQuestionCombo[i];
+        const bool blocked = box->blockSignals(true);
+        listFreeQuestions(box, start[i], start[(i + 1) % kQuestions], start[(i + 2) % kQuestions]);
+        box->blockSignals(blocked);
     }
+}
+
+int recoverPswInitPage::chosenQuestion(const QComboBox *box)
+{
+    // The boxes are editable (read-only) for their look: what the operator
+    // sees is the edit text, which an item of the box must match.
+    const int item = box->findText(box->currentText(), Qt::MatchFixedString | Qt::MatchCaseSensitive);
+    return item >= 0 ? box->itemData(item).toInt() : 0;
+}
+
+void recoverPswInitPage::listFreeQuestions(YdXPComboBox *box, int keep, int taken1, int taken2)
+{
+    box->clear();
+    for (int k : offeredQuestions()) {
+        if (k == taken1 || k == taken2)
+            continue;
+        box->addItem(m_questionTexts.at(k - 1), k);
+    }
+    box->setCurrentIndex(box->findData(keep));
 }
 
 void recoverPswInitPage::rebuildBox(YdXPComboBox *box, YdXPComboBox *other1, YdXPComboBox *other2)
 {
-    const QString current = box->currentText();
-    box->clear();
-    const QString taken1 = other1->currentText();
-    const QString taken2 = other2->currentText();
-    for (const QString &text : qAsConst(m_questionTexts)) {
-        if (box->findText(text, Qt::MatchFixedString) >= 0)
-            continue;
-        if (text == taken1 || text == taken2)
-            continue;
-        box->addItem(text);
-    }
-    const int again = box->findText(current, Qt::MatchFixedString | Qt::MatchCaseSensitive);
-    box->setCurrentIndex(again >= 0 ? again : 0);
+    listFreeQuestions(box, chosenQuestion(box), chosenQuestion(other1), chosenQuestion(other2));
 }
 
 void recoverPswInitPage::recvComboxIndexChange(const QString &)
@@ -314,6 +326,18 @@ bool recoverPswInitPage::checkInput()
     }
     if (!m_pQuestionChk->isChecked())
         return true;
+    // Three different questions of the device's, or the device would be
+    // sent a question set it refuses or cannot ask back.
+    const QList<int> offered = offeredQuestions();
+    QList<int> chosen;
+    for (YdXPComboBox *box : m_pQuestionCombo) {
+        const int k = chosenQuestion(box);
+        if (!offered.contains(k) || chosen.contains(k)) {
+            toast(languageText(kSetupTextThreeQuestions), false);
+            return false;
+        }
+        chosen << k;
+    }
     for (ydBaseLineEdit *edit : m_pAnswerEdit)
         if (edit->text().isEmpty()) {
             toast(languageText(kSetupTextAnswerMissing), false);
@@ -366,8 +390,7 @@ void recoverPswInitPage::buildSettings()
     if (questions) {
         QList<QPair<int, QString>> chosen;
         for (int i = 0; i < kQuestions; ++i)
-            chosen.append({m_questionTexts.lastIndexOf(m_pQuestionCombo[i]->currentText()) + 1,
-                           m_pAnswerEdit[i]->text()});
+            chosen.append({chosenQuestion(m_pQuestionCombo[i]), m_pAnswerEdit[i]->text()});
         std::sort(chosen.begin(), chosen.end());
         QJsonArray numbers;
         QStringList answers;

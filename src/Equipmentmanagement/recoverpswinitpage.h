@@ -86,7 +86,11 @@ public slots:
 
 private:
     void fillQuestionBoxes();
+    // Fills `box` with the offered questions but `taken1` and `taken2`, on `keep`.
+    void listFreeQuestions(YdXPComboBox *box, int keep, int taken1, int taken2);
     void rebuildBox(YdXPComboBox *box, YdXPComboBox *other1, YdXPComboBox *other2);
+    // The question number a box shows; 0 when it shows none of its items.
+    static int chosenQuestion(const QComboBox *box);
     bool checkInput();
     void buildSettings();
     void setWaysEnabled(bool on);

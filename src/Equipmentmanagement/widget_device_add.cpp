@@ -28,10 +28,10 @@
 
 namespace {
 
-// Login-status text of each connection status (index = status 0-20; 12 is
+// Login-status text of each connection status (index = status 0-21; 12 is
 // the lock count-down).
 constexpr int kAddDialogStatusTexts[] = {66,  68,  67, 63,  298, 302, 313,  64,   287,  301,
-                                95,  125, -1, 169, 171, 1693, 1745, 1749, 1750, 2031, 3507};
+                                95,  125, -1, 169, 171, 1693, 1745, 1749, 1750, 2031, 3507, 1802};
 
 // Login types 6 and 7 are the maker's SDK in OEM dress.
 int familyOf(int loginType) { return loginType == 6 || loginType == 7 ? 0 : loginType; }

@@ -89,6 +89,10 @@ public:
 
 signals:
     void destroyItem();
+    // Sent by the tree just before it takes this item out and deletes it:
+    // a view opened from it lets it go (other items of the same camera, in
+    // the device branch or in other groups, stay).
+    void leavingTree();
     void updateListItemIcon(int chNo);
     void updatePreviewDrawPicReq(int alarmType);
     void videoState(bool gone);

@@ -31,6 +31,7 @@ const char *const ydDevTreeView::kMimeType = "application/x-zez-tree-item";
 
 namespace {
 constexpr quint32 kPayloadVersion = 1;
+constexpr int kDeleteChannelText = 3509;
 }
 
 ydDevTreeView::ydDevTreeView(QWidget *parent) : QTreeView(parent)
@@ -413,7 +414,11 @@ void ydDevTreeView::OnTriggeredDelete(QModelIndex nindex)
         auto *c = static_cast<ydChannelData *>(item);
         if (!device_of_channel(c))
             return;
-        t->removeChannel(c->id()); // logs the channel's views out and releases its alarms
+        // Asked like a group's deletion: one click of the menu would
+        // otherwise take the channel's name, place and views at once.
+        if (!m_confirm || !m_confirm(kDeleteChannelText))
+            return;
+        t->removeChannel(c->id()); // closes its views and releases its alarms
         clickTreeitem();
         return;
     }

@@ -36,9 +36,9 @@ SSPushButton *stripButton(const QString &name)
 bool roleBool(const QModelIndex &index, int role) { return index.data(role).toBool(); }
 int roleInt(const QModelIndex &index, int role) { return index.data(role).toInt(); }
 
-// Tool tip text of each connection status (index = status code 0-20).
+// Tool tip text of each connection status (index = status code 0-21).
 constexpr int kRowTipStatusTexts[] = {66,  68,  67,  63,   298,  302,  313,  64,   287,  301,
-                                95,  125, 1192, 169, 171,  1693, 1698, 1749, 1750, 2031, 3507};
+                                95,  125, 1192, 169, 171,  1693, 1698, 1749, 1750, 2031, 3507, 1802};
 
 } // namespace
 

@@ -304,6 +304,8 @@ private:
     void unindexChannel(ydChannelData *c);
     void unlinkChannel(ydChannelData *c);
     void unlinkChannelLists(ydChannelData *c);
+    // Whether another item of the tree stands for the same camera as `c`.
+    bool appearsElsewhere(const ydChannelData *c) const;
     // The page selection lists (all, or the ones a device's removal clears).
     QList<QList<ydChannelData *> *> selectionLists(bool all);
     void appendRow(ydItemData *parent, ydItemData *child);

@@ -38,6 +38,7 @@ void ydTreeModel::unindexChannel(ydChannelData *c)
 
 void ydTreeModel::unlinkChannel(ydChannelData *c)
 {
+    emit c->leavingTree();
     unlinkChannelLists(c);
     if (c->parentItem())
         detachItem(c, true);
@@ -134,12 +135,28 @@ void ydTreeModel::removeChannel(quint64 id)
     if (!c)
         return;
     if (DeviceIteminfo *d = device_of_channel(c)) {
-        bool notify = true;
-        d->logoutDevice(c->channelIndex(), &notify);
+        // The camera's views all close only when its last place in the tree
+        // goes. A copy in a custom group takes just the views opened from it
+        // (told as the item leaves): the camera plays on everywhere else.
+        if (!appearsElsewhere(c)) {
+            bool notify = true;
+            d->logoutDevice(c->channelIndex(), &notify);
+        }
         YdTreeEnv::instance()->removeChannelAlarms(c);
     }
     YdTreeEnv::instance()->removeChannelRecording(c);
     unlinkChannel(c);
+}
+
+bool ydTreeModel::appearsElsewhere(const ydChannelData *c) const
+{
+    const auto it = m_deviceChannels.constFind(c->row.DeviceID);
+    if (it == m_deviceChannels.constEnd())
+        return false;
+    for (auto k = it->constFind(c->row.NO); k != it->constEnd() && k.key() == c->row.NO; ++k)
+        if (k.value() != c)
+            return true;
+    return false;
 }
 
 void ydTreeModel::removeChannels(const QList<quint64> &ids)

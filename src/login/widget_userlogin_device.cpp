@@ -318,6 +318,7 @@ void Widget_UserLogin::recvDevConnectStatus(int status, bool secondLogin, int Lo
     case 17: text = 1749; break;
     case 19: text = 2031; break;
     case 20: text = 3507; break;
+    case 21: text = 1802; break;
     default: break;
     }
     if (text && !m_countdownTimer->isActive())

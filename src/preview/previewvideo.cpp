@@ -262,8 +262,10 @@ void PreviewVideo::bindChannel(ydChannelData *channel)
         unregisterOpenPreview(m_channel, this);
         disconnect(m_channel, &ydChannelData::videoState, this, &PreviewVideo::videoLostForVideoScreen);
         disconnect(m_channel, &ydChannelData::switchAlarmStatus, this, &PreviewVideo::refreshOverlay);
+        disconnect(m_channel, &ydChannelData::leavingTree, this, &PreviewVideo::channelLeavingTree);
     }
     connect(channel, &ydChannelData::videoState, this, &PreviewVideo::videoLostForVideoScreen, Qt::UniqueConnection);
+    connect(channel, &ydChannelData::leavingTree, this, &PreviewVideo::channelLeavingTree, Qt::UniqueConnection);
     // The icons follow the channel's alarm and recording marks.
     connect(channel, &ydChannelData::switchAlarmStatus, this, &PreviewVideo::refreshOverlay, Qt::UniqueConnection);
     m_channel = channel;
@@ -290,6 +292,9 @@ void PreviewVideo::setChannel(ydChannelData *channel)
         dropZeroQuery();
         connect(device, &DeviceIteminfo::DevLogout, this, &PreviewVideo::stopPopStream, Qt::UniqueConnection);
     }
+    if (m_channel && m_channel != channel)
+        disconnect(m_channel, &ydChannelData::leavingTree, this, &PreviewVideo::channelLeavingTree);
+    connect(channel, &ydChannelData::leavingTree, this, &PreviewVideo::channelLeavingTree, Qt::UniqueConnection);
     m_popup = true;
     m_channel = channel;
     m_channelNo = channel->channelIndex();
@@ -627,6 +632,7 @@ void PreviewVideo::closeStream(bool pause, bool keepStatus)
         applyClosedStatus(false);
     unregisterOpenPreview(m_channel, this);
     disconnect(m_channel, &ydChannelData::videoState, this, &PreviewVideo::videoLostForVideoScreen);
+    disconnect(m_channel, &ydChannelData::leavingTree, this, &PreviewVideo::channelLeavingTree);
     m_channel = nullptr;
     // Answers to what the cell asked about the channel it let go land nowhere.
     m_tagTimeChannel = 0;
@@ -690,6 +696,20 @@ void PreviewVideo::stopStream(qulonglong devID, int chNo)
     if (chNo != -1 && chNo != m_channelNo)
         return;
     if (m_frame)
+        m_frame->stopPreview(true);
+    else
+        stopPreview();
+}
+
+void PreviewVideo::channelLeavingTree()
+{
+    // Only the item this cell was opened from: the same camera's other items
+    // (the device branch, other custom groups) keep their cells playing.
+    if (!m_channel || sender() != m_channel)
+        return;
+    if (m_popup)
+        closeVideoTools();
+    else if (m_frame)
         m_frame->stopPreview(true);
     else
         stopPreview();

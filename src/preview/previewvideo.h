@@ -325,6 +325,8 @@ public slots:
     void videoLostForVideoScreen(bool lost);
     void stopStream(qulonglong devID, int chNo);
     void stopPopStream(qulonglong devID, int chNo);
+    // The tree is about to delete the item the cell plays.
+    void channelLeavingTree();
     // Ends any talk of the cell (channel talk, IP-speaker intercom or
     // broadcast); show: hide the talk bar. The bar's stop button reaches the
     // overload without arguments.

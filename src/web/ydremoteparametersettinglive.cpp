@@ -306,8 +306,13 @@ LiveParamInfo *ydRemoteParameterSettingLive::getLiveParam()
     r->DateTimePosX = time.x() * PreviewPicStream::kFrameWidth / w;
     r->DateTimePosY = time.y() * PreviewPicStream::kFrameHeight / h;
     r->ChnName = m_pLineName->text();
-    r->TimeMode = m_pComHourSys->currentIndex();
-    r->DateMode = m_pComDateMode->currentIndex();
+    // A format the lists do not hold leaves its box without a choice: the
+    // camera keeps its own format then, instead of being sent -1 (which its
+    // four-bit fields would take as format 15).
+    if (m_pComHourSys->currentIndex() >= 0)
+        r->TimeMode = m_pComHourSys->currentIndex();
+    if (m_pComDateMode->currentIndex() >= 0)
+        r->DateMode = m_pComDateMode->currentIndex();
     r->ShowChnNameFlag = m_pChkShowName->isChecked() ? 1 : 0;
     r->ShowDateTimeFlag = m_pChkShowTime->isChecked() ? 1 : 0;
     return r;

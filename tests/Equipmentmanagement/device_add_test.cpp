@@ -497,7 +497,8 @@ TEST_F(AddDevice, ALockedDeviceCountsDownInTheEditDialog)
         int status, text;
     } cases[] = {{DevConnStatus::LoginFailedOrBlocked, 1745},
                  {DevConnStatus::ApiVersionRefused, 3507},
-                 {21, 1006}}; // no such status
+                 {DevConnStatus::NotActivated, 1802},
+                 {22, 1006}}; // no such status
     for (const auto &c : cases) {
         record.m_connStatus = c.status;
         EXPECT_EQ(dialog(&record)->m_pDevLoginStatus->text(), languageText(c.text)) << c.status;

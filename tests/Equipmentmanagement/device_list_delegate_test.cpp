@@ -146,7 +146,7 @@ TEST_F(RowButtons, StatusIconTellsTheStateAndStartsReconnectOrFirstPassword)
         int text;
     };
     for (const Case &c : {Case{0, 66}, Case{1, 68}, Case{5, 302}, Case{16, 1698}, Case{19, 2031}, Case{20, 3507},
-                          Case{-1, 1006}, Case{21, 1006}}) {
+                          Case{21, 1802}, Case{-1, 1006}, Case{22, 1006}}) {
         d->m_connStatus = c.status;
         EXPECT_EQ(Btn::statusTip(cellOf(d, 7)), languageText(c.text)) << c.status;
     }

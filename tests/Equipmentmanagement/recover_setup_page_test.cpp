@@ -81,6 +81,14 @@ protected:
         loadLanguageTable(yd::test::binDir() + QStringLiteral("/Language/ENU.xml"));
         YdTreeEnv::install(&env);
         device.m_passwordEnc = 0;
+        newPage();
+    }
+    // A fresh page over a verified connection, its results and toasts cleared.
+    void newPage()
+    {
+        delete page;
+        results.clear();
+        env.toasts.clear();
         page = new recoverPswInitPage(&device);
         page->setVerifiedTransport(true);
         page->show();
@@ -177,12 +185,74 @@ TEST_F(RecoverSetupPage, BoxesStartOnTheirOwnQuestionAndStayDistinct)
 
 TEST_F(RecoverSetupPage, OnlyTheQuestionsTheRangeOffersFillTheBoxesAtFirst)
 {
-    // Entry k offers question k only when it holds k.
+    // Entry k offers question k only when it holds k. Box 2's own is not
+    // offered: it starts on the lowest one still free, which no other box
+    // lists then.
     page->setRecoverRange(rangeWith(QJsonArray{1, 0, 3, 4, 7, 6}));
     EXPECT_EQ(page->offeredQuestions(), (QList<int>{1, 3, 4, 6}));
-    EXPECT_EQ(itemsOf(page->questionBox(0)), questions({1, 4, 6}));
+    EXPECT_EQ(itemsOf(page->questionBox(0)), questions({1, 6}));
     EXPECT_EQ(itemsOf(page->questionBox(1)), questions({4, 6}));
-    EXPECT_EQ(itemsOf(page->questionBox(2)), questions({3, 4, 6}));
+    EXPECT_EQ(itemsOf(page->questionBox(2)), questions({3, 6}));
+    EXPECT_EQ(page->questionBox(1)->currentText(), questions({4}).first());
+}
+
+// Whatever the range offers, the boxes never hold a question the device
+// did not list, nor one question twice, and OK sends three distinct ones or
+// refuses.
+TEST_F(RecoverSetupPage, QuestionsTheDeviceDidNotOfferOrTwiceTheSameAreNeverSent)
+{
+    QJsonArray oneAndFourOn{1, 0, 0};
+    for (int k = 4; k <= 15; ++k)
+        oneAndFourOn.append(k);
+    struct Case {
+        const char *what;
+        QJsonArray range;
+        QList<int> start;   // the boxes' first questions; 0: the box is empty
+        int changeTo;       // a question box 1 is then set to; 0: none
+        QJsonArray sent;    // empty: OK refuses
+    };
+    const Case cases[] = {
+        {"questions 2 and 3 not offered", oneAndFourOn, {1, 4, 5}, 0, {1, 4, 5}},
+        {"questions 1 to 8, box 1 changed", QJsonArray{1, 2, 3, 4, 5, 6, 7, 8}, {1, 2, 3}, 7, {2, 3, 7}},
+        {"only two questions", QJsonArray{1, 2}, {1, 2, 0}, 0, {}},
+        {"only question 3", QJsonArray{0, 0, 3}, {0, 0, 3}, 0, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        newPage();
+        page->setRecoverRange(rangeWith(c.range));
+        const QList<int> offered = page->offeredQuestions();
+        QStringList offeredTexts;
+        for (int k : offered)
+            offeredTexts << questions({k});
+        for (int i = 0; i < 3; ++i) {
+            const int k = c.start.at(i);
+            EXPECT_EQ(page->questionBox(i)->currentText(), k ? questions({k}).first() : QString()) << "box " << i;
+        }
+        click(page->answerBox());
+        if (c.changeTo)
+            page->questionBox(0)->setCurrentText(questions({c.changeTo}).first());
+        // Every box: offered questions only, none chosen in another box.
+        for (int i = 0; i < 3; ++i)
+            for (const QString &item : itemsOf(page->questionBox(i))) {
+                EXPECT_TRUE(offeredTexts.contains(item)) << "box " << i << ": " << item.toStdString();
+                for (int j = 0; j < 3; ++j)
+                    if (j != i)
+                        EXPECT_NE(item, page->questionBox(j)->currentText()) << "boxes " << i << ", " << j;
+            }
+        answer({"red", "green", "blue"});
+        click(page->okButton());
+        if (c.sent.isEmpty()) {
+            EXPECT_EQ(env.toasts, QStringList{languageText(3512)});
+            EXPECT_TRUE(page->answerBox()->isEnabled()) << "still editing";
+            EXPECT_TRUE(results.isEmpty());
+            continue;
+        }
+        EXPECT_TRUE(env.toasts.isEmpty()) << env.toasts.join("|").toStdString();
+        keyArrives("key", 5);
+        ASSERT_EQ(results, QList<int>{1});
+        EXPECT_EQ(page->settings().value("questions").toArray(), c.sent);
+    }
 }
 
 TEST_F(RecoverSetupPage, InputChecksInTheirOrder)
@@ -275,11 +345,7 @@ TEST_F(RecoverSetupPage, QuestionsGoAscendingWithTheirAnswersPlainOrSealed)
             EXPECT_EQ(opened, (QStringList{"B", "A", "C"}));
         }
         // Ready for the next round.
-        delete page;
-        page = new recoverPswInitPage(&device);
-        page->setVerifiedTransport(true);
-        page->show();
-        QObject::connect(page, &Widget_DialogBase::doneRequest, [this](int r, QObject *) { results << r; });
+        newPage();
     }
     destroyX25519(deviceKeys);
 }
@@ -327,13 +393,7 @@ TEST_F(RecoverSetupPage, AFailedKeyReplyIsThisPagesOnlyWhileItWaits)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        results.clear();
-        env.toasts.clear();
-        delete page;
-        page = new recoverPswInitPage(&device);
-        page->setVerifiedTransport(true);
-        page->show();
-        QObject::connect(page, &Widget_DialogBase::doneRequest, [this](int r, QObject *) { results << r; });
+        newPage();
         page->setRecoverRange(rangeWith(allFifteen()));
         click(page->answerBox());
         answer({"red", "green", "blue"});

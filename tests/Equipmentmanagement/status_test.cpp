@@ -79,6 +79,10 @@ TEST_F(RecordTest, FailureCodesEndTheLoginAndKeepTheirCode)
         // A web interface version the client cannot use used to be ignored:
         // "connecting" for ever, no reason.
         {"http api version error", 20, true},
+        // Hikvision's other failures used to be ignored too: the device kept
+        // the status it had and the operator never saw why.
+        {"over max user", 8, false},         {"connect closed", 2, false},
+        {"not support login type", 3, false}, {"need active the device", 21, false},
     };
     for (const auto &c : cases) {
         DeviceIteminfo d(false);

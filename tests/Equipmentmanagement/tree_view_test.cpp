@@ -198,11 +198,18 @@ TEST_F(TreeViewTest, MenuCommandsCreateRenameAndDeleteThroughTheTree)
     view->OnTriggeredModify(viewIndex(tree->findGroup(groupB)));
     EXPECT_TRUE(takenSeen.contains("CamA"));
     EXPECT_EQ(exec("SELECT Name FROM TGroup WHERE ID = ?", {groupB}).toString(), "Front door");
-    // A channel goes without a question.
+    // A channel is asked for like a group (it used to go at one click);
+    // refused, it stays.
     const quint64 ch = channel(groupA, 0)->id();
     view->OnTriggeredDelete(viewIndex(channel(groupA, 0)));
-    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_EQ(asked, QList<int>{3509});
+    EXPECT_EQ(languageText(3509), "Delete the selected channel?");
+    EXPECT_NE(tree->findChannelById(ch, 3), nullptr);
+    confirm = true;
+    view->OnTriggeredDelete(viewIndex(channel(groupA, 0)));
     EXPECT_EQ(tree->findChannelById(ch, 3), nullptr);
+    confirm = false;
+    asked.clear();
     // A group asks first; refused, it stays.
     view->OnTriggeredDelete(viewIndex(tree->findGroup(groupB)));
     EXPECT_EQ(asked, QList<int>{59});
@@ -253,7 +260,8 @@ TEST_F(TreeViewTest, RightClickOpensTheStyledMenuForTheRowUnderTheCursor)
         EXPECT_EQ(entries[2]->isEnabled(), c.deleteOn);
         view->contextMenu()->hide();
     }
-    // Delete, clicked on its text, removes the channel right-clicked.
+    // Delete, clicked on its text and confirmed, removes the channel right-clicked.
+    view->setConfirm([](int) { return true; });
     const quint64 ch = channel(groupA, 1)->id();
     rightClick(pointOf(channel(groupA, 1)));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view->contextMenu()));

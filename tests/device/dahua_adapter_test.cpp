@@ -23,6 +23,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 
 using namespace devtest;
@@ -1170,6 +1171,59 @@ TEST_F(DahuaRoad, LocalPlaybackWalksAFileList)
     EXPECT_EQ(sdk_stop_playback(kDahua, odds), 0);
 }
 
+// A file of the list can be gone since the list was made (the disk job
+// overwrote it, or it was deleted by hand): the playback goes on with the next
+// file that opens, and ends as after the last file when none does.
+TEST_F(DahuaRoad, LocalPlaybackPassesOverFilesThatAreGone)
+{
+    const QString gone = g_media->dir.file("gone.ts");
+    const auto entry = [](const QString &path, int second) {
+        const uint64_t t = 1796119200000000ull + uint64_t(second) * 1000000u; // 2026-12-01 10:00:00 on
+        return "{\"path\": \"" + path.toStdString() + "\", \"begin time\": " + std::to_string(t) +
+               ", \"end time\": " + std::to_string(t + 1000000u) + "}";
+    };
+    struct Case {
+        const char *name;
+        std::vector<QString> paths;
+        const char *seek; // empty: the caller asks for the next file after "file play next"
+        bool plays;       // the file after the one that is gone plays
+    } cases[] = {
+        {"next file gone, one after it", {g_media->recA, gone, g_media->recB}, "", true},
+        {"next file gone, the last", {g_media->recA, gone}, "", false},
+        {"seek into a file that is gone", {g_media->recA, gone, g_media->recB}, "2026-12-01 10:00:02", true},
+        {"seek into the last file, gone", {g_media->recA, gone}, "2026-12-01 10:00:02", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string list = "{\"file list\": [";
+        for (size_t i = 0; i < c.paths.size(); ++i)
+            list += (i ? ", " : "") + entry(c.paths[i], int(i));
+        list += "]}";
+        PlaybackCaller caller;
+        local_playback_request req{};
+        req.json = list.c_str();
+        req.status = &PlaybackCaller::onStatus;
+        req.user = &caller;
+        pics.reset();
+        void *p = sdk_start_local_playback(kDahua, &req, nullptr);
+        ASSERT_NE(p, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return pics.width == 352; }));
+        if (*c.seek) {
+            EXPECT_EQ(sdk_play_seek(kDahua, p, c.seek), -1) << "the time asked for is in no file that opens";
+        } else {
+            ASSERT_TRUE(waitUntil([&] { return caller.rec.sawStatus("file play next"); }));
+            EXPECT_FALSE(dh_api_play_next_file(p));
+        }
+        if (c.plays) {
+            EXPECT_TRUE(waitUntil([&] { return pics.width == 176; })) << "the file after it plays";
+        }
+        EXPECT_TRUE(waitUntil([&] { return caller.rec.sawStatus("file play end"); })) << "the list ends";
+        EXPECT_EQ(sdk_stop_playback(kDahua, p), 0);
+        caller.stopped = true;
+        EXPECT_EQ(caller.late, 0);
+    }
+}
+
 TEST_F(DahuaRoad, ConnectionRestartEndsEverySessionOfTheDevice)
 {
     ASSERT_TRUE(login());
@@ -1339,6 +1393,31 @@ TEST_F(DahuaRoad, LanSearchReportsEachDeviceOncePerSearch)
 // A device that never stops announcing itself is still answering while a
 // search stops; that late answer must not count as seen by the next search,
 // whether it follows a stop or restarts a running search.
+// New cameras all answer from the factory address: each is reported once, so
+// that the page (one row per MAC) shows every one of them.
+TEST_F(DahuaRoad, LanSearchTellsApartDevicesAtTheSameAddress)
+{
+    const auto fresh = [](const char *ip, const char *mac, const char *name) {
+        return QJsonObject{{"ip", ip},
+                           {"port", kPort},
+                           {"lan", QJsonObject{{"ip", "192.168.1.108"}, {"mac", mac}, {"name", name}, {"announce", 2}}}};
+    };
+    ASSERT_TRUE(load(device(), QJsonArray{fresh("10.0.0.1", "3c:ef:8c:00:00:01", "first"),
+                                          fresh("10.0.0.2", "3c:ef:8c:00:00:02", "second"),
+                                          fresh("10.0.0.3", "3c:ef:8c:00:00:03", "third")}));
+    SearchCaller caller;
+    ASSERT_EQ(sdk_start_lan_search(kDahua, nullptr, &SearchCaller::onResult, &caller), 0);
+    ASSERT_TRUE(waitUntil([&] { return caller.ended(); }));
+    std::multiset<std::string> macs;
+    for (const Json::Value &f : caller.found()) {
+        EXPECT_EQ(f["ip"].asString(), "192.168.1.108");
+        macs.insert(f["mac addr"].asString());
+    }
+    EXPECT_EQ(macs, (std::multiset<std::string>{"3c:ef:8c:00:00:01", "3c:ef:8c:00:00:02", "3c:ef:8c:00:00:03"}))
+        << "each once, however often it answers";
+    EXPECT_EQ(sdk_stop_lan_search(kDahua), 0);
+}
+
 TEST_F(DahuaRoad, AnswerArrivingDuringAStopDoesNotHideTheDeviceFromTheNextSearch)
 {
     QJsonObject dev = device();

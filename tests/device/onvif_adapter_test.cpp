@@ -803,6 +803,52 @@ TEST_F(OnvifRoad, PtzMovesAndPresetsReachTheDevice)
     EXPECT_TRUE(lastBody("GotoPreset").contains("10000")) << lastBody("GotoPreset").toStdString();
 }
 
+// Each camera of a recorder numbers its presets from 1 with tokens of its own:
+// setting preset 1 on one camera neither removes nor takes over the preset 1
+// of another (the memory used to be keyed by the index alone).
+TEST_F(OnvifRoad, PresetTokensAreKeptPerChannel)
+{
+    ASSERT_TRUE(startSim({{"video_sources", 2}, {"presets", QJsonArray{}}}));
+    ASSERT_EQ(login(), 0);
+    ASSERT_TRUE(loggedIn());
+    const auto preset = [&](const char *operation, int channel, int index) {
+        return sdk_ptz_control(kOnvif, context,
+                               QString(R"({"ptz type": "preset", "operation": "%1", "channel": %2, "index": %3})")
+                                   .arg(operation)
+                                   .arg(channel)
+                                   .arg(index)
+                                   .toUtf8()
+                                   .constData());
+    };
+    const auto tokenOf = [&](const char *command) {
+        return QRegularExpression("PresetToken>(\\d+)<").match(lastBody(command)).captured(1);
+    };
+    onvifCmd("clear");
+    ASSERT_EQ(preset("set", 0, 1), 0);
+    ASSERT_EQ(preset("call", 0, 1), 0);
+    const QString first = tokenOf("GotoPreset");
+    ASSERT_FALSE(first.isEmpty());
+    ASSERT_NE(first, "10000");
+
+    onvifCmd("clear");
+    ASSERT_EQ(preset("set", 1, 1), 0);
+    EXPECT_EQ(ptzCommands(), QStringList{"SetPreset"}) << "nothing of the other camera is removed";
+    onvifCmd("clear");
+    ASSERT_EQ(preset("call", 1, 1), 0);
+    const QString second = tokenOf("GotoPreset");
+    EXPECT_FALSE(second.isEmpty());
+    EXPECT_NE(second, "10000") << "the second camera's own token";
+
+    onvifCmd("clear");
+    ASSERT_EQ(preset("clear all", 1, 0), 0);
+    onvifCmd("clear");
+    ASSERT_EQ(preset("call", 0, 1), 0);
+    EXPECT_EQ(tokenOf("GotoPreset"), first) << "the first camera keeps its token after the second's are cleared";
+    onvifCmd("clear");
+    ASSERT_EQ(preset("call", 1, 1), 0);
+    EXPECT_EQ(tokenOf("GotoPreset"), "10000") << "the cleared camera has none";
+}
+
 // A cruise names its channel as an unsigned number: a negative one is refused
 // before anything reaches the device, never run on channel 0 instead.
 TEST_F(OnvifRoad, CruiseOnANegativeChannelIsRefused)

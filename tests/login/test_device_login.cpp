@@ -613,7 +613,7 @@ TEST_F(DeviceLoginTest, StatusReportsGiveTheirTexts)
 {
     const struct { int status; int text; } cases[] = {
         {2, 895}, {3, 291}, {4, 299}, {5, 302}, {6, 297}, {7, 116}, {8, 133}, {9, 296}, {10, 93},
-        {11, 125}, {15, 1799}, {16, 1745}, {17, 1749}, {19, 2031}, {20, 3507}, {42, 66},
+        {11, 125}, {15, 1799}, {16, 1745}, {17, 1749}, {19, 2031}, {20, 3507}, {21, 1802}, {42, 66},
     };
     auto *it = makeItems<RecordingItems>();
     openWindow();

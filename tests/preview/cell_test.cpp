@@ -9,6 +9,8 @@
 #include "previewinstantplayback.h"
 #include "previewvideo.h"
 #include "previewvideoframe.h"
+#include "ydequipmentmodel.h"
+#include "ydgroupdata.h"
 #include "ydvideoscreen.h"
 #include "ydvideoscreenlayout.h"
 #include "mouse_drag.h"
@@ -381,6 +383,72 @@ TEST_F(Cell, PausedCellsStayRegisteredAndAChannelShowsOncePerWall)
     other.cells().at(0)->setChannel(channel(0), false, true);
     EXPECT_EQ(openPreviewsOfChannel(channel(0)).size(), 2);
     other.cells().at(0)->stopPreview(true);
+}
+
+// Deleting a channel's copy from a custom group closes only the cells opened
+// from that copy; the camera plays on in the cells of its other items. Only
+// when the camera's last item leaves the tree do all its views close.
+TEST_F(Cell, DeletingACustomGroupCopyClosesOnlyTheCellsOpenedFromIt)
+{
+    ASSERT_TRUE(startDevice(2));
+    tree = makeSimTree(firstChannels(1), true); // the second camera is in no group of the tree
+    YdEquipmentModel devices;                   // the tree finds the camera's device through it
+    devices.addDevice(device.get(), false);
+    auto *custom = new ydGroupData;
+    custom->setId(80);
+    custom->parentId = 1;
+    custom->groupType = 2;
+    custom->setName(QStringLiteral("wall"));
+    ASSERT_TRUE(tree->addGroup(custom, false));
+    const auto copyOf = [&](ydChannelData *c, quint64 id) {
+        auto *copy = new ydChannelData;
+        copy->row = c->row;
+        copy->row.ID = id;
+        copy->row.GroupID = 80;
+        copy->online = c->online;
+        ydpreview::setChannelState(copy, ydpreview::channelState(c)); // the device tells every item of its camera
+        EXPECT_TRUE(tree->addChannel(copy, false));
+        return copy;
+    };
+    ydChannelData *copy0 = copyOf(channel(0), 2000);
+    ydChannelData *copy1 = copyOf(channel(1), 2001);
+    ASSERT_TRUE(copy0->inCustomGroup());
+
+    YdVideoScreen branch, copies;
+    for (YdVideoScreen *w : {&branch, &copies}) {
+        w->resize(640, 480);
+        w->setScreenLayout(layoutAt(1));
+        w->show();
+        ASSERT_GE(w->cells().size(), 2);
+    }
+    PreviewVideoFrame *camera0 = branch.cells().at(0), *camera1 = branch.cells().at(1);
+    PreviewVideoFrame *fromCopy0 = copies.cells().at(0), *fromCopy1 = copies.cells().at(1);
+    camera0->setChannel(channel(0), true, true);
+    camera1->setChannel(channel(1), true, true);
+    fromCopy0->setChannel(copy0, true, true);
+    fromCopy1->setChannel(copy1, true, true);
+    const auto playing = [](PreviewVideoFrame *f) { return f->video()->session() && f->video()->drawnFrames() > 0; };
+    ASSERT_TRUE(waitUntil([&] { return playing(camera0) && playing(camera1) && playing(fromCopy0) && playing(fromCopy1); },
+                          20000))
+        << playing(camera0) << playing(camera1) << playing(fromCopy0) << playing(fromCopy1);
+
+    tree->removeChannel(2000); // the first camera keeps its place in the device branch
+    EXPECT_EQ(tree->findChannelById(2000, 3), nullptr);
+    EXPECT_EQ(fromCopy0->channel(), nullptr) << "the cell of the deleted copy lets it go";
+    EXPECT_FALSE(fromCopy0->video()->isPlaying());
+    EXPECT_EQ(camera0->channel(), channel(0));
+    EXPECT_TRUE(camera0->video()->isPlaying()) << "the camera plays on from its own item";
+    const long drawn = camera0->video()->drawnFrames();
+    EXPECT_TRUE(waitUntil([&] { return camera0->video()->drawnFrames() > drawn + 2; }));
+    EXPECT_TRUE(camera1->video()->isPlaying());
+    EXPECT_TRUE(fromCopy1->video()->isPlaying()) << "another camera's copy is no business of the deletion";
+
+    tree->removeChannel(2001); // the second camera's only item in the tree
+    EXPECT_EQ(fromCopy1->channel(), nullptr);
+    EXPECT_EQ(camera1->channel(), nullptr) << "its last item gone, every view of the camera closes";
+    EXPECT_FALSE(camera1->video()->isPlaying());
+    EXPECT_TRUE(camera0->video()->isPlaying());
+    camera0->stopPreview(true);
 }
 
 // A playing cell dragged with the left button starts a cell drag; under the

@@ -301,14 +301,20 @@ TEST(RemoteParamLivePage, PositionsRoundTripThroughTheGridAndStayInsideTheView)
     EXPECT_EQ(view->nameLabel()->x(), view->width() - view->nameLabel()->width());
     EXPECT_EQ(view->nameLabel()->y(), view->height() - view->nameLabel()->height());
 
-    // Formats outside the lists: no selection, sent as -1, the label text kept.
+    // Formats outside the lists: no selection, the label text kept, and a
+    // save gives the camera its own formats back rather than -1 (format 15
+    // in its four-bit fields).
     const QString before = view->timeLabel()->text();
     page.setLiveParam(liveRecord(0, 0, 7, 9));
     EXPECT_EQ(page.m_pComHourSys->currentIndex(), -1);
     EXPECT_EQ(page.m_pComDateMode->currentIndex(), -1);
     EXPECT_EQ(view->timeLabel()->text(), before);
-    EXPECT_EQ(page.getLiveParam()->TimeMode, -1);
-    EXPECT_EQ(page.getLiveParam()->DateMode, -1);
+    EXPECT_EQ(page.getLiveParam()->TimeMode, 7);
+    EXPECT_EQ(page.getLiveParam()->DateMode, 9);
+    // A format the operator picks is what goes, the other stays the camera's.
+    page.m_pComDateMode->setCurrentIndex(2);
+    EXPECT_EQ(page.getLiveParam()->DateMode, 2);
+    EXPECT_EQ(page.getLiveParam()->TimeMode, 7);
 
     // Unchecking hides the name at once; its position is still sent.
     page.m_pChkShowName->setChecked(false);

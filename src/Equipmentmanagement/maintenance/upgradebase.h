@@ -54,6 +54,11 @@ Q_DECLARE_METATYPE(UpgradeStatusCode)
 class UpgradeBase : public QObject {
     Q_OBJECT
 public:
+    // How long an upload may go on without the device taking a byte: a
+    // device that stops reading would otherwise keep the job "upgrading"
+    // for good. Every transport that streams the file keeps to it.
+    static constexpr int kUploadStallMs = 60000;
+
     explicit UpgradeBase(QObject *parent = nullptr);
 
     void setTask(const UpgradeTask &task) { m_task = task; }

@@ -24,8 +24,6 @@ public:
     enum Phase { PhaseTransKey = 0, PhaseToken = 1, PhaseUpload = 2 };
     // How long the transport-key and token requests may wait for an answer.
     static constexpr int kRequestLimitMs = 60000;
-    // How long an upload may go on without the device taking a byte.
-    static constexpr int kUploadStallMs = 60000;
     static constexpr int kCheckPeriodMs = 1000;
     static constexpr qint64 kMaxReplyBytes = 1 << 20;
 

@@ -3,6 +3,7 @@
 #include "json_document.h"
 #include "upgradefile.h"
 #include "upgradereply.h"
+#include "yd_clock.h"
 
 #include <QDebug>
 #include <QJsonDocument>
@@ -16,9 +17,11 @@ YdHttpUpgrade::YdHttpUpgrade(QObject *parent) : UpgradeBase(parent), m_socket(ne
     m_replyTimer.setInterval(kReplyLimitMs);
     m_replyTimer.setSingleShot(true);
     m_sendTimer.setInterval(kSendPeriodMs);
+    m_stallTimer.setInterval(kStallCheckMs);
     connect(&m_connectTimer, &QTimer::timeout, this, &YdHttpUpgrade::connectTimeout);
     connect(&m_replyTimer, &QTimer::timeout, this, &YdHttpUpgrade::replyTimeout);
     connect(&m_sendTimer, &QTimer::timeout, this, &YdHttpUpgrade::sendNextChunk);
+    connect(&m_stallTimer, &QTimer::timeout, this, &YdHttpUpgrade::stallCheck);
     connect(m_socket, &QTcpSocket::connected, this, &YdHttpUpgrade::onConnected);
     connect(m_socket, &QTcpSocket::readyRead, this, &YdHttpUpgrade::getMessage);
     connect(m_socket, &QTcpSocket::bytesWritten, this, &YdHttpUpgrade::onBytesWritten);
@@ -48,6 +51,7 @@ void YdHttpUpgrade::stop()
     m_connectTimer.stop();
     m_replyTimer.stop();
     m_sendTimer.stop();
+    m_stallTimer.stop();
     m_position = 0;
     m_lastProgress = 0;
     m_expiries = 0;
@@ -146,7 +150,25 @@ void YdHttpUpgrade::sendUploadHeader()
         return;
     }
     qDebug() << "send dev :" << m_task.id << "upgrade header";
+    m_movedMs = yd::Clock::instance().monotonicMs();
     m_sendTimer.start();
+    m_stallTimer.start();
+}
+
+void YdHttpUpgrade::stallCheck()
+{
+    if (!m_running || m_phase != PhaseUpload || !m_file)
+        return;
+    // Once the last byte has left for the device it may be flashing: its
+    // answer is waited for, as over HTTPS.
+    if (m_position >= m_file->size() && m_socket->bytesToWrite() == 0)
+        return;
+    const qint64 quiet = yd::Clock::instance().monotonicMs() - m_movedMs;
+    if (quiet <= kUploadStallMs)
+        return;
+    qWarning() << "upgrade: device" << m_task.id << "took no byte for" << quiet << "ms at" << m_position << "of"
+               << m_file->size();
+    finish(UpgradeTransferFailed);
 }
 
 void YdHttpUpgrade::sendNextChunk()
@@ -180,6 +202,7 @@ void YdHttpUpgrade::onBytesWritten(qint64)
 {
     if (!m_running || m_phase != PhaseUpload || !m_file)
         return;
+    m_movedMs = yd::Clock::instance().monotonicMs();
     if (m_file->size() > 0) {
         const double percent = double(m_position) / double(m_file->size()) * 100.0;
         if (int(percent) != m_lastProgress) {

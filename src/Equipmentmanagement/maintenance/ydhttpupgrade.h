@@ -25,6 +25,8 @@ public:
     // How long a JSON request may wait for its answer.
     static constexpr int kReplyLimitMs = 60000;
     static constexpr int kSendPeriodMs = 10;
+    // How often a running upload is checked against the stall limit.
+    static constexpr int kStallCheckMs = 1000;
     // A device reply larger than this is not a reply of the upgrade API.
     static constexpr qint64 kMaxReplyBytes = 1 << 20;
 
@@ -48,6 +50,8 @@ public slots:
     void replyTimeout();
     // One tick of the send timer.
     void sendNextChunk();
+    // The upload is given up once the device took no byte for the stall limit.
+    void stallCheck();
 
 private:
     void onConnected();
@@ -64,6 +68,8 @@ private:
     QTimer m_connectTimer;
     QTimer m_replyTimer;
     QTimer m_sendTimer;
+    QTimer m_stallTimer;
+    qint64 m_movedMs = 0; // the upload header went out, or the device last took bytes
     int m_expiries = 0;
     QString m_token;
     QByteArray m_buffer;

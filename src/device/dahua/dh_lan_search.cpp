@@ -15,7 +15,7 @@ struct dh_lan_search {
     sdk_search_callback callback = nullptr;
     void *owner = nullptr;
     int64_t handle = 0;
-    std::vector<std::string> seen;
+    std::vector<std::string> seen; // MAC and address of every device reported
 };
 
 dh_lan_search &lan()
@@ -48,15 +48,20 @@ void on_device(const dhnet_found_device *r, void *)
     const std::string ip = field(r->ip, sizeof r->ip);
     if (ip.find('.') == std::string::npos)
         return;
+    // New devices all come at the factory address: only the MAC tells them
+    // apart, and the page shows one row per MAC. The address is part of the
+    // key too, so a device given a new address is reported with it.
+    const std::string mac = field(r->mac, sizeof r->mac);
+    const std::string key = mac + '/' + ip;
     for (const std::string &known : s.seen)
-        if (known == ip)
+        if (known == key)
             return;
-    s.seen.push_back(ip);
+    s.seen.push_back(key);
     Json::Value v(Json::objectValue);
     v["ip"] = ip;
     v["media port"] = r->port;
     v["netmask"] = field(r->netmask, sizeof r->netmask);
-    v["mac addr"] = field(r->mac, sizeof r->mac);
+    v["mac addr"] = mac;
     v["device type"] = field(r->device_type, sizeof r->device_type);
     v["network mode"] = r->dhcp ? "dhcp" : "manual";
     v["device version"] = field(r->device_version, sizeof r->device_version);

@@ -121,10 +121,31 @@ public:
             dhplay_sound_on(port);
     }
 
+    // Opens the list's file at `index`, or the first after it that opens: a
+    // file can be gone since the list was made (overwritten by the disk job,
+    // deleted by hand). False when none is left.
+    bool open_from(int index)
+    {
+        for (current = index; current < int(files.size()); ++current)
+            if (open_current())
+                return true;
+        return false;
+    }
+
+    // Nothing more of the list can play: the caller hears what it hears
+    // after the last file, instead of waiting on a picture that never moves.
+    void report_end()
+    {
+        if (sdk_status_callback cb = message)
+            cb(status_json("file play end").c_str(), user);
+    }
+
     bool play_next_file() override
     {
-        ++current;
-        open_current();
+        if (!open_from(current + 1)) {
+            report_end();
+            return false;
+        }
         std::this_thread::sleep_for(g_nextFileWait);
         restore_mode();
         return false;
@@ -158,9 +179,16 @@ public:
             ydw::print_message("seek same file time res:%d\n", int(ok));
             return ok ? 0 : -1;
         }
-        current = found;
-        if (!open_current())
+        if (!open_from(found)) {
+            report_end();
             return -1;
+        }
+        if (current != found) {
+            // The file of that time is gone: the playback goes on from the
+            // next one there is, but the time asked for was not reached.
+            restore_mode();
+            return -1;
+        }
         bool ok = false;
         for (int i = 0; i < 21 && !ok; ++i) {
             std::this_thread::sleep_for(g_seekRetryWait);

@@ -162,6 +162,73 @@ device_kind_row device_kind_of(int analog, int digital)
     return {"DVR", 0};
 }
 
+// ---- local recordings of streams ------------------------------------------------------
+
+bool saved_clip::start(int32_t id, const std::string &name)
+{
+    if (on)
+        stop(id);
+    file = name;
+    parts.clear();
+    on = saving = NET_DVR_SaveRealData(id, file.c_str()) != 0;
+    return on;
+}
+
+void saved_clip::leave(int32_t id)
+{
+    if (saving)
+        NET_DVR_StopSaveRealData(id);
+    saving = false;
+}
+
+void saved_clip::resume(int32_t id)
+{
+    if (!on || saving)
+        return;
+    const std::string part = file + ".part" + std::to_string(parts.size() + 1);
+    if (NET_DVR_SaveRealData(id, part.c_str())) {
+        parts.push_back(part);
+        saving = true;
+    } else {
+        debug_line("record continue err: " + std::to_string(NET_DVR_GetLastError()));
+    }
+}
+
+bool saved_clip::stop(int32_t id)
+{
+    if (!on)
+        return false;
+    on = false;
+    bool ok = true;
+    if (saving)
+        ok = id != -1 && NET_DVR_StopSaveRealData(id);
+    saving = false;
+    return join() && ok;
+}
+
+bool saved_clip::join()
+{
+    bool ok = true;
+    if (!parts.empty()) {
+        FILE *out = std::fopen(file.c_str(), "ab");
+        ok = out != nullptr;
+        for (const std::string &part : parts) {
+            if (FILE *in = out ? std::fopen(part.c_str(), "rb") : nullptr) {
+                char buffer[65536];
+                size_t n;
+                while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0)
+                    ok = std::fwrite(buffer, 1, n, out) == n && ok;
+                std::fclose(in);
+            }
+            std::remove(part.c_str());
+        }
+        if (out)
+            ok = std::fclose(out) == 0 && ok;
+    }
+    parts.clear();
+    return ok;
+}
+
 // ---- sessions -------------------------------------------------------------------------
 
 hik_base_instance::hik_base_instance(hik_device *o) : owner(o)
@@ -188,6 +255,11 @@ hik_device::hik_device()
 {
     const int r = NET_DVR_SetDVRMessageCallBack_V30(on_message, this);
     debug_line("regist alaram: " + std::to_string(r));
+}
+
+hik_device::~hik_device()
+{
+    end_retries();
 }
 
 void hik_device::register_session(hik_base_instance *instance)
@@ -247,6 +319,7 @@ void hik_device::stop_sessions()
 
 void hik_device::logout()
 {
+    end_retries();
     {
         std::lock_guard<std::recursive_mutex> g(sdk().lock);
         sdk().registry.erase(this);
@@ -265,6 +338,7 @@ void hik_device::logout()
         NET_DVR_Logout(user_id);
     }
     user_id = -1;
+    std::memset(login.password, 0, sizeof login.password);
 }
 
 int hik_device::start_connection(const char *json, sdk_status_callback st, sdk_message_callback msg, void *u)
@@ -289,17 +363,72 @@ int hik_device::start_connection(const char *json, sdk_status_callback st, sdk_m
         status = st;
         message = msg;
         user = u;
-        login_attempt = ++sdk().last_attempt;
-        sdk().attempts[login_attempt] = this;
-        login.user_value = reinterpret_cast<void *>(login_attempt);
         // Registered before the SDK is asked, so that a quick answer finds it.
         sdk().registry.emplace(this, -1);
     }
+    {
+        std::lock_guard<std::mutex> g(retry_mu);
+        retry_due = false;
+        retry_end = false;
+    }
+    retry_worker = std::thread([this] { retry_logins(); });
+    send_login();
+    return 0;
+}
+
+std::atomic<int> hik_device::login_retry_ms{8000};
+
+// One login attempt under a number of its own: only the answer to the newest
+// one counts.
+void hik_device::send_login()
+{
+    {
+        std::lock_guard<std::recursive_mutex> g(sdk().lock);
+        if (!sdk().registry.count(this))
+            return;
+        sdk().attempts.erase(login_attempt);
+        login_attempt = ++sdk().last_attempt;
+        sdk().attempts[login_attempt] = this;
+        login.user_value = reinterpret_cast<void *>(login_attempt);
+    }
     hik_device_info_ex ignored{};
     NET_DVR_Login_V40(&login, &ignored);
-    // The password is needed only for the login call.
-    std::memset(login.password, 0, sizeof login.password);
-    return 0;
+}
+
+void hik_device::ask_login_again()
+{
+    {
+        std::lock_guard<std::mutex> g(retry_mu);
+        retry_due = true;
+    }
+    retry_cv.notify_all();
+}
+
+void hik_device::retry_logins()
+{
+    std::unique_lock<std::mutex> l(retry_mu);
+    for (;;) {
+        retry_cv.wait(l, [&] { return retry_end || retry_due; });
+        if (retry_end)
+            return;
+        retry_due = false;
+        if (retry_cv.wait_for(l, std::chrono::milliseconds(login_retry_ms.load()), [&] { return retry_end; }))
+            return;
+        l.unlock();
+        send_login();
+        l.lock();
+    }
+}
+
+void hik_device::end_retries()
+{
+    {
+        std::lock_guard<std::mutex> g(retry_mu);
+        retry_end = true;
+    }
+    retry_cv.notify_all();
+    if (retry_worker.joinable())
+        retry_worker.join();
 }
 
 int hik_device::stop_connection()
@@ -351,6 +480,15 @@ void on_login_result(int32_t id, uint32_t result, const hik_device_info_ex *info
             if (result == 1) {
                 entry->second = id;
                 d->on_login(id, info);
+                // HCNetSDK keeps the login alive from here: no more attempts,
+                // and the password is needed no longer.
+                std::memset(d->login.password, 0, sizeof d->login.password);
+            } else {
+                const uint32_t error = NET_DVR_GetLastError();
+                if (error == 1 || error == 2)
+                    std::memset(d->login.password, 0, sizeof d->login.password);
+                else
+                    d->ask_login_again(); // the device may be back at the next try
             }
             d->report_login_status(result == 1);
             return;
@@ -387,17 +525,19 @@ Json::Value alarm_entries(int32_t command, const char *buffer, uint32_t length, 
         uint8_t rec[kHikAlarmSize] = {};
         if (buffer)
             std::memcpy(rec, buffer, std::min<size_t>(length, sizeof rec));
-        uint32_t type;
+        uint32_t type, input;
         std::memcpy(&type, rec, 4);
-        return alarm_flag_entries(type, rec + 8, 4, rec + 88, 16, 4, info);
+        std::memcpy(&input, rec + kHikAlarmInputAt, 4);
+        return alarm_flag_entries(type, input, rec + 88, 16, 4, info);
     }
     if (command == HIK_MSG_ALARM_V30) {
         uint8_t rec[kHikAlarmV30Size] = {};
         if (buffer)
             std::memcpy(rec, buffer, std::min<size_t>(length, sizeof rec));
-        uint32_t type;
+        uint32_t type, input;
         std::memcpy(&type, rec, 4);
-        return alarm_flag_entries(type, rec + 8, 96, rec + 168, 64, 1, info);
+        std::memcpy(&input, rec + kHikAlarmInputAt, 4);
+        return alarm_flag_entries(type, input, rec + 168, 64, 1, info);
     }
     return Json::Value(Json::arrayValue);
 }
@@ -411,18 +551,27 @@ void hik_device::report_alarms(const Json::Value &list)
     }
 }
 
-Json::Value alarm_flag_entries(uint32_t type, const uint8_t *outputs, size_t output_count, const uint8_t *channels,
-                               size_t channel_count, size_t width, const hik_device_info &info)
+Json::Value alarm_flag_entries(uint32_t type, uint32_t input, const uint8_t *channels, size_t channel_count,
+                               size_t width, const hik_device_info &info)
 {
     const char *key = nullptr;
     const uint8_t *flags = channels;
     size_t count = channel_count;
     switch (type) {
-    case 0:
-        key = "io";
-        flags = outputs;
-        count = output_count;
-        break;
+    case 0: {
+        // An alarm input names itself: its number is the alarm's index, as
+        // the inputs of the other backends are counted. The output flags say
+        // which relays the device switched in answer, not which input fired,
+        // and the channel formula made an NVR's inputs negative.
+        Json::Value list(Json::arrayValue);
+        if (input < info.alarm_in_count) { // beyond the device's inputs it names nothing
+            Json::Value entry;
+            entry["channel"] = int(input);
+            entry["io"] = 1;
+            list.append(entry);
+        }
+        return list;
+    }
     case 2:
         key = "video loss";
         break;

@@ -11,11 +11,14 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace ydhik {
@@ -27,6 +30,31 @@ bool parse_json(const char *text, Json::Value &out);
 // the search's channel value.
 using stored_record = std::array<uint8_t, sizeof(hik_find_data) + 4>;
 static_assert(sizeof(stored_record) == 324, "stored record");
+
+// A local recording of an SDK stream (live or playback) that outlives the
+// stream: a stream switch or a seek replaces the SDK's stream under it, and
+// the clip goes on into a part of its own, joined to the clip's file when it
+// stops (the SDK writes each file anew).
+class saved_clip {
+public:
+    bool recording() const { return on; }
+    // Starts saving `handle` into `file`; false when the SDK refused.
+    bool start(int32_t handle, const std::string &file);
+    // Before the stream goes: what was saved so far is whole in its file.
+    void leave(int32_t handle);
+    // The stream that replaced it goes on saving, into a new part.
+    void resume(int32_t handle);
+    // Ends the clip: the saving stops and the parts are joined to its file;
+    // false when nothing was recorded, or the stop or the join failed.
+    bool stop(int32_t handle);
+
+private:
+    bool join();
+
+    std::string file;
+    std::vector<std::string> parts; // saved after replacements, in order
+    bool on = false, saving = false;
+};
 
 // Base of every Hikvision session; an operation a session does not serve
 // answers -1 (false for the two record operations).
@@ -62,6 +90,9 @@ public:
 
 struct hik_device {
     hik_device();
+    ~hik_device();
+    hik_device(const hik_device &) = delete;
+    hik_device &operator=(const hik_device &) = delete;
 
     // ---- session registry (the session lock is never held while the adapter
     // lock is taken) ----
@@ -100,6 +131,13 @@ struct hik_device {
 
     int start_connection(const char *json, sdk_status_callback status, sdk_message_callback message, void *user);
     int stop_connection();
+    // The SDK answers a login once: a device that was away (off, booting,
+    // unplugged) when the connection started is asked again at this period
+    // until it answers or the connection stops, as the other backends do.
+    // Refused credentials are not tried again (the device would lock the
+    // account).
+    static std::atomic<int> login_retry_ms;
+    void ask_login_again();
     void on_login(int32_t id, const hik_device_info_ex *record);
     void report_login_status(bool success);
     // Sends the entries of an alarm message (alarm_entries) when there are any.
@@ -142,6 +180,14 @@ struct hik_device {
 private:
     void stop_sessions();
     void logout();
+    void send_login();
+    void retry_logins();
+    void end_retries();
+
+    std::mutex retry_mu;
+    std::condition_variable retry_cv;
+    std::thread retry_worker;
+    bool retry_due = false, retry_end = false;
 };
 
 // Adapter-wide state. Lock order: a device's session lock is never held
@@ -172,9 +218,10 @@ device_kind_row device_kind_of(int analog, int digital);
 // size read) for a device described by `info`; an empty list for another
 // command, an alarm type without a kind or no raised flag.
 Json::Value alarm_entries(int32_t command, const char *buffer, uint32_t length, const hik_device_info &info);
-// The same from a record already read: `count` flags of `width` bytes each.
-Json::Value alarm_flag_entries(uint32_t type, const uint8_t *outputs, size_t output_count, const uint8_t *channels,
-                               size_t channel_count, size_t width, const hik_device_info &info);
+// The same from a record already read: `input` is the number of the alarm
+// input that fired (type 0), `channel_count` channel flags of `width` bytes.
+Json::Value alarm_flag_entries(uint32_t type, uint32_t input, const uint8_t *channels, size_t channel_count,
+                               size_t width, const hik_device_info &info);
 // The LAN search JSON of one announcement of the discovery library.
 std::string lan_search_json(const hik_sadp_device &d);
 

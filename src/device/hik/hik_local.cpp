@@ -86,6 +86,13 @@ public:
                     PlayM4_CloseFile(port);
             }
         }
+        // A list none of whose files opens (the disk gone, the files removed)
+        // is no playback: the cell must say it cannot play, not wait on a
+        // black picture for a file end that never comes.
+        if (!started) {
+            stop();
+            return -1;
+        }
         return 0;
     }
 
@@ -106,13 +113,12 @@ public:
 
     bool play_next_file() override
     {
-        ++current;
-        open_current_file();
+        if (!open_from(current + 1)) {
+            report_end();
+            return false;
+        }
         wait_ms(200);
-        if (!last.empty() && last != "normal")
-            apply(last, full_count(last));
-        if (sound)
-            PlayM4_PlaySoundShare(port);
+        restore_mode();
         return false;
     }
 
@@ -135,16 +141,20 @@ public:
         const uint32_t offset = uint32_t((t - int64_t(files[size_t(found)].begin)) / 1000);
         if (found == current.load())
             return PlayM4_SetPlayedTimeEx(port, offset) == 1 ? 0 : -1;
-        current = found;
-        if (!open_current_file())
+        if (!open_from(found)) {
+            report_end();
             return -1;
+        }
+        if (current != found) {
+            // The file holding that time is gone: the playback goes on from
+            // the next one there is, but the time asked for was not reached.
+            restore_mode();
+            return -1;
+        }
         for (int i = 0; i < 21; ++i) {
             wait_ms(50);
             if (PlayM4_SetPlayedTimeEx(port, offset)) {
-                if (!last.empty() && last != "normal")
-                    apply(last, full_count(last));
-                if (sound)
-                    PlayM4_PlaySoundShare(port);
+                restore_mode();
                 return 0;
             }
         }
@@ -157,7 +167,8 @@ public:
         if (const int r = read_request(started && port >= 0, json, v))
             return r;
         const std::string operation = as_text(v["operation type"]);
-        if (operation == last)
+        // Each single frame steps one picture further, however often it comes.
+        if (operation == last && operation != "single frame")
             return 0;
         const bool faster = contains(operation, "faster"), slower = contains(operation, "slower");
         if ((faster && contains(last, "slower")) || (slower && contains(last, "faster"))) {
@@ -174,8 +185,8 @@ public:
             PlayM4_Play(port, window);
             return apply(operation, after);
         }
-        if ((faster || slower) && last == "pause")
-            PlayM4_Play(port, window); // a pause is left at normal speed first
+        if ((faster || slower) && (last == "pause" || last == "single frame"))
+            PlayM4_Play(port, window); // a pause or stepping is left at normal speed first
         return apply(operation, full_count(operation));
     }
 
@@ -271,7 +282,10 @@ private:
             return 0;
         }
         if (operation == "single frame") {
+            // The player steps until the next play: remembered like a pause,
+            // so that "normal" afterwards is a change and reaches the player.
             PlayM4_OneByOne(port);
+            last = operation;
             return 0;
         }
         for (const speed_row &r : kSpeeds) {
@@ -284,6 +298,37 @@ private:
             return 0;
         }
         return -1;
+    }
+
+    // Opens the list's file at `index`, or the first after it that opens: a
+    // file can be gone since the list was made (overwritten, removed by
+    // hand). False when none is left.
+    bool open_from(int index)
+    {
+        for (current = index; current < int(files.size()); ++current)
+            if (open_current_file())
+                return true;
+        return false;
+    }
+
+    // The speed and sound the operator chose, on the file just opened.
+    void restore_mode()
+    {
+        if (!last.empty() && last != "normal")
+            apply(last, full_count(last));
+        if (sound)
+            PlayM4_PlaySoundShare(port);
+    }
+
+    // Nothing more of the list can play: the cell hears what it hears after
+    // the last file.
+    void report_end()
+    {
+        if (const sdk_status_callback cb = callback) {
+            Json::Value o;
+            o["status"] = "file play end";
+            cb(write_json(o).c_str(), user);
+        }
     }
 
     bool open_current_file()
@@ -343,8 +388,14 @@ public:
                 !NET_DVR_PlayBackControl_V40(handle, HIK_PLAY_START, nullptr, 0, nullptr, nullptr))
                 return -1;
         } else {
+            // The channel of the search that found the record, in the
+            // device's numbering: callers name the channel by its place in the
+            // tree (the alarm clips) or by the device's own number (the
+            // backup page), and only the search knows which camera it asked.
+            int32_t searched = 0;
+            std::memcpy(&searched, found.data() + sizeof(hik_find_data), sizeof searched);
             hik_play_condition c{};
-            c.channel = uint32_t(as_int(v["channel"]));
+            c.channel = uint32_t(owner->sdk_channel(searched));
             if (!read_time(as_text(v["begin time"]), c.begin) || !read_time(as_text(v["end time"]), c.end))
                 return -1;
             c.download = 1;

@@ -59,10 +59,10 @@ public:
 
     int stop() override
     {
-        started = false;
-        if (handle < 0)
-            return -1;
-        return NET_DVR_StopPlayBack(handle) ? 0 : -1;
+        // A clip still recording ends with the playback, its parts joined.
+        if (clip.recording())
+            clip.stop(handle);
+        return close_playback();
     }
 
     int seek(const char *json) override
@@ -71,7 +71,7 @@ public:
             stop();
             return -1;
         }
-        stop();
+        leave_playback();
         Json::Value v;
         if (!parse_json(json, v))
             return -3;
@@ -82,9 +82,10 @@ public:
         r.end = end_time;
         handle = NET_DVR_PlayBackByTime_V40(user_id, &r);
         if (handle < 0 || begin_playing() != 0) {
-            stop();
+            close_playback();
             return -1;
         }
+        restore_playback();
         return 0;
     }
 
@@ -167,7 +168,7 @@ public:
     {
         if (handle < 0)
             return -1;
-        stop();
+        leave_playback();
         Json::Value v;
         if (!parse_json(json, v))
             return -3;
@@ -177,9 +178,10 @@ public:
         if (handle == -1)
             return -1;
         if (begin_playing() != 0) {
-            stop();
+            close_playback();
             return -1;
         }
+        restore_playback();
         return 0;
     }
 
@@ -188,20 +190,10 @@ public:
         Json::Value v;
         if (const int r = read_request(handle >= 0, json, v))
             return r;
-        file_name = as_text(v["file name"]);
-        if (!NET_DVR_SaveRealData(handle, file_name.c_str()))
-            return -1;
-        recording = true;
-        return 0;
+        return clip.start(handle, as_text(v["file name"])) ? 0 : -1;
     }
 
-    int stop_local_record() override
-    {
-        if (handle < 0 || !recording)
-            return -1;
-        recording = false;
-        return NET_DVR_StopSaveRealData(handle) ? 0 : -1;
-    }
+    int stop_local_record() override { return clip.stop(handle) ? 0 : -1; }
 
     int capture_picture(const char *json) override
     {
@@ -220,6 +212,37 @@ public:
     }
 
 private:
+    int close_playback()
+    {
+        started = false;
+        if (handle < 0)
+            return -1;
+        return NET_DVR_StopPlayBack(handle) ? 0 : -1;
+    }
+
+    // A seek or a stream switch opens a new SDK playback, which starts at
+    // normal speed, silent and not saving: what the operator chose on the
+    // old one is taken over, so that the bar's speed, the sound button and
+    // the clip stay true.
+    void leave_playback()
+    {
+        clip.leave(handle);
+        close_playback();
+    }
+
+    void restore_playback()
+    {
+        const std::string chosen = last;
+        last.clear();
+        if (!chosen.empty() && chosen != "normal") {
+            const std::string json = "{\"operation type\": \"" + chosen + "\"}";
+            play_control(json.c_str());
+        }
+        if (sound && !NET_DVR_PlayBackControl_V40(handle, HIK_PLAY_SOUND_ON, nullptr, 0, nullptr, nullptr))
+            sound = false;
+        clip.resume(handle);
+    }
+
     void fill(hik_playback_record &r, uint8_t stream) const
     {
         r.size = sizeof r;
@@ -247,8 +270,7 @@ private:
     hik_time end_time{};
     bool sound = false;
     hik_playback_record record{};
-    bool recording = false;
-    std::string file_name;
+    saved_clip clip;
     std::string last;
 };
 

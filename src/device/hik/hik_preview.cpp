@@ -64,14 +64,17 @@ public:
 
     int stop() override
     {
-        if (handle >= 0) {
-            NET_DVR_StopRealPlay(handle);
-            owner->forget_preview(handle);
-            handle = -1;
-        }
+        // A recording still under way ends with the stream: its parts are
+        // put together, so that nothing recorded is left behind in pieces.
+        if (clip.recording())
+            clip.stop(handle);
+        close_stream();
         return 0;
     }
 
+    // The recording and the sound belong to the SDK's stream, which a switch
+    // replaces: both are carried over to the new one, so that the cell goes
+    // on recording one clip and hearing the channel.
     int switch_stream(const char *json) override
     {
         Json::Value v;
@@ -81,13 +84,21 @@ public:
         if (stream == record.stream_type)
             return 0;
         record.stream_type = stream;
-        stop();
+        clip.leave(handle);
+        const bool had_sound = sound;
+        if (sound)
+            NET_DVR_CloseSound();
+        sound = false;
+        close_stream();
         handle = NET_DVR_RealPlay_V40(user_id, &record, nullptr, nullptr);
         owner->note_preview(record.channel, handle);
         if (handle == -1) {
             debug_line("play err: " + std::to_string(NET_DVR_GetLastError()));
             return -1;
         }
+        clip.resume(handle);
+        if (had_sound)
+            sound = NET_DVR_OpenSound(handle) != 0;
         return 0;
     }
 
@@ -101,27 +112,15 @@ public:
 
     int start_local_record(const char *json) override
     {
-        if (recording)
+        if (clip.recording())
             stop_local_record();
         Json::Value v;
         if (const int r = read_request(handle != -1, json, v))
             return r;
-        file_name = as_text(v["file name"]);
-        if (NET_DVR_SaveRealData(handle, file_name.c_str())) {
-            recording = true;
-            return 0;
-        }
-        stop_local_record();
-        return -1;
+        return clip.start(handle, as_text(v["file name"])) ? 0 : -1;
     }
 
-    int stop_local_record() override
-    {
-        if (handle == -1 || !recording)
-            return -1;
-        recording = false;
-        return NET_DVR_StopSaveRealData(handle) ? 0 : -1;
-    }
+    int stop_local_record() override { return clip.stop(handle) ? 0 : -1; }
 
     int open_sound() override
     {
@@ -148,10 +147,18 @@ public:
     }
 
 private:
+    void close_stream()
+    {
+        if (handle >= 0) {
+            NET_DVR_StopRealPlay(handle);
+            owner->forget_preview(handle);
+            handle = -1;
+        }
+    }
+
     const int32_t user_id;
     int32_t handle = -1;
-    std::string file_name;
-    bool recording = false;
+    saved_clip clip;
     bool sound = false;
     hik_preview_record record{};
 };

@@ -114,7 +114,9 @@ struct onvif_device {
     // logout empties them.
     std::map<uint32_t, onvif_found_record> records;
     onvif_connection connection;
-    std::map<uint32_t, preset_block> presets; // preset index -> block last used to set it
+    // (channel, preset index) -> block last used to set it: each camera of a
+    // recorder numbers its presets from 1, with tokens of its own.
+    std::map<std::pair<int, uint32_t>, preset_block> presets;
     int32_t last_snapshot = 0;
 
     // Stops every session and leaves the registry; the library connection

@@ -99,13 +99,14 @@ int preset(onvif_device &d, const Json::Value &v)
     if (!code || channel < 0 || !connected(d))
         return -1;
     const uint32_t index = uint32_t(as_int(v["index"]));
+    const std::pair<int, uint32_t> key{channel, index};
     const std::string name = as_text(v["name"]);
     ptz_record rec;
     rec.put32(0, channel);
     rec.put32(68, kNoToken);
     bool found = false;
     if (code != kPresetClearAll) {
-        const auto it = d.presets.find(index);
+        const auto it = d.presets.find(key);
         if (it != d.presets.end()) {
             found = true;
             const preset_block stored = it->second;
@@ -116,7 +117,7 @@ int preset(onvif_device &d, const Json::Value &v)
                 rec.name(name);
                 if (call(d, kPresetClear, rec) == -1)
                     return -1;
-                d.presets.erase(index);
+                d.presets.erase(key);
             }
         }
     }
@@ -130,9 +131,12 @@ int preset(onvif_device &d, const Json::Value &v)
     if (call(d, code, rec) == 0)
         return -1;
     switch (code) {
-    case kPresetSet: d.presets.emplace(index, rec.block()); break;
-    case kPresetClear: d.presets.erase(index); break;
-    case kPresetClearAll: d.presets.clear(); break;
+    case kPresetSet: d.presets.emplace(key, rec.block()); break;
+    case kPresetClear: d.presets.erase(key); break;
+    case kPresetClearAll:
+        // The device clears the presets of the camera it was asked for.
+        d.presets.erase(d.presets.lower_bound({channel, 0}), d.presets.upper_bound({channel, UINT32_MAX}));
+        break;
     default: break;
     }
     return 0;

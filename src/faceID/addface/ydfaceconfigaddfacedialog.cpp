@@ -506,7 +506,7 @@ void YdFaceConfigAddFaceDialog::OnBtnSaveClick()
         return;
     }
     bool sent = false;
-    m_lookups.clear();
+    m_lookup.clear();
     m_syncIds.clear();
     for (DeviceIteminfo *device : selectedDevices()) {
         if (!device->m_faceOperate)
@@ -611,8 +611,8 @@ void YdFaceConfigAddFaceDialog::FaceConfigAddFaceDialogSlot(QJsonObject obj, Dev
         OnAddGroupFinish(data, dev);
     } else if (msgId == QLatin1String(kFacesMsgId)) {
         OnFaceConfigFaceReq(data, dev);
-    } else if (isLookupMsgId(msgId)) {
-        onLookupReply(msgId, data, dev);
+    } else if (m_lookup.isLookupMsgId(msgId)) {
+        m_lookup.onReply(msgId, data, dev);
     }
 }
 
@@ -662,7 +662,7 @@ void YdFaceConfigAddFaceDialog::OnSearchFail(int)
             if (!row->device || row->device->m_faceOperate != hub)
                 continue;
             // A lookup that failed finds nobody: the row says the edit failed.
-            m_lookups.remove(row->device->m_id);
+            m_lookup.drop(row->device);
             if (row->result == QLatin1String(kStatusAdding))
                 row->result = QString::fromLatin1(kStatusAddFailed);
             else if (row->result == QLatin1String(kStatusEditing))

@@ -5,6 +5,7 @@
 // recorder lacking a group of the chosen name gets the group first, then the
 // person in it.
 
+#include "recorderpersonlookup.h"
 #include "widget_dialogbase.h"
 
 #include <QHash>
@@ -107,19 +108,10 @@ private:
     // A modify saved to another recorder changes the person there, found by
     // the identity the recorders share; it is added there only when that
     // recorder does not hold the person.
-    struct PersonLookup {
-        QList<qint64> groups; // groups still to search, in order
-        QList<qint64> ids;    // the persons of the group searched
-        int next = 0;         // the first of `ids` not asked for yet
-    };
+    RecorderPersonLookup makeLookup();
     bool startPersonLookup(DeviceIteminfo *device);
-    bool searchNextGroup(DeviceIteminfo *device);
-    bool askNextPersons(DeviceIteminfo *device);
-    void onLookupReply(const QString &msgId, const QJsonObject &data, DeviceIteminfo *device);
-    bool isSamePerson(const QJsonObject &person) const;
     // The person's id on `device` is known (or undefined: not there): saves.
     bool saveTo(DeviceIteminfo *device, const QJsonValue &personId);
-    static bool isLookupMsgId(const QString &msgId);
 
     void setupForm();
     void requestExtraFaces();
@@ -144,8 +136,8 @@ private:
     YdApplyToDeviceModel *m_pDevModel = nullptr;
     YdApplyToDeviceDelegate *m_pDevDelegate = nullptr;
     Form ui;
-    // By device id: the lookups running, and the person's id found on each
+    // The lookups running, and by device id the person's id found on each
     // other recorder of the save (undefined where it is not there).
-    QHash<qint64, PersonLookup> m_lookups;
+    RecorderPersonLookup m_lookup{makeLookup()};
     QHash<qint64, QJsonValue> m_syncIds;
 };

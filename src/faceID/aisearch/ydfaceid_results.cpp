@@ -822,7 +822,7 @@ void YdFaceIDResults::wireGrid()
     connect(g, &YdSearchPicWidget::picSelReq, m_tab->form().m_pBtnMCompare, [this] {
         m_tab->form().m_pBtnMCompare->setEnabled(true);
     });
-    connect(g, &YdSearchPicWidget::FaceIdShowPlaybackSig, this, &YdFaceIDResults::OnFullScreenRsp,
+    connect(g, &YdSearchPicWidget::FaceIdShowPlaybackSig, this, &YdFaceIDResults::onTilePlayback,
             Qt::UniqueConnection);
     const YdFaceID::Form &f = m_tab->form();
     connect(f.m_pVideo, &YdFacePlaybackWidget::OnFullScreenReq, this, &YdFaceIDResults::OnFullScreenRsp);
@@ -848,9 +848,13 @@ QJsonObject YdFaceIDResults::pageRecord(const QVariant &id) const
 ydChannelData *YdFaceIDResults::channelOfRecord(const QVariant &id, bool objects) const
 {
     Q_UNUSED(objects);
+    return channelOf(pageRecord(id));
+}
+
+ydChannelData *YdFaceIDResults::channelOf(const QJsonObject &r) const
+{
     DeviceIteminfo *dev = m_tab->currentDevice();
     ydTreeModel *tree = AiSearchHooks::tree();
-    const QJsonObject r = pageRecord(id);
     if (!dev || !tree || r.isEmpty())
         return nullptr;
     QList<ydChannelData *> channels;
@@ -1086,20 +1090,33 @@ void eventViewWindows(QDateTime &begin, QDateTime &end, QDateTime &from, QDateTi
 
 YdFaceIDResults::~YdFaceIDResults() { closeFullScreenDialog(); }
 
+void YdFaceIDResults::onTilePlayback(const QVariant &id)
+{
+    // The tile's press came first: a tile other than the one on show was
+    // refused there (its event video plays), and the refusal stands for
+    // its button too; the playing event is not the one asked for.
+    if (idText(id) != idText(m_curPicId))
+        return;
+    OnFullScreenRsp();
+}
+
 void YdFaceIDResults::OnFullScreenRsp()
 {
     DeviceIteminfo *dev = m_tab->currentDevice();
     if (!dev || !dev->m_faceOperate)
         return;
     const YdFaceID::Form &f = m_tab->form();
-    ydChannelData *channel = channelOfRecord(m_curPicId, humanPage());
+    // The record on show, also once a new order or page has moved it off
+    // the grid: the pane still shows it.
+    ydChannelData *channel = channelOf(m_curPicJson);
     if (f.m_pVideo->isPlaying())
         f.m_pVideo->OnStopBtnClick();
     // One large view waits for its recordings at a time: an earlier request
     // still searching (or found with nothing it may play) goes.
     dropPendingView();
     if (AiSearchSwitches::get().customerReducedAi) {
-        auto *popup = new YdFacePlaybackPopWidget(channel, m_picStartTime, m_picEndTime);
+        auto *popup = new YdFacePlaybackPopWidget(channel, deviceClockAsLocal(m_picStartTime),
+                                                  deviceClockAsLocal(m_picEndTime));
         popup->setObjectName(QStringLiteral("eventViewPopup"));
         popup->setFixedSize(1027, 768);
         connect(popup, &YdFacePlaybackPopWidget::sendRecSuccess, this, &YdFaceIDResults::onPopupRecSuccess);
@@ -1117,11 +1134,15 @@ void YdFaceIDResults::OnFullScreenRsp()
     player->hide();
     player->setObjectName(QStringLiteral("eventViewPlayer"));
     player->setPlayMode(1);
-    player->setTimeRange(m_picStartTime, m_picEndTime);
+    // The player keeps to the records of the window, whose times it reads
+    // as the computer's: the event's are the device's clock, so they go as
+    // that same wall-clock time, or outside UTC every record would fall
+    // outside the window.
+    player->setTimeRange(deviceClockAsLocal(m_picStartTime), deviceClockAsLocal(m_picEndTime));
     player->setFixedSize(1027, 768);
     connect(player, &Widget_Playback_Fisheye::getRecSuccess, this, &YdFaceIDResults::openFisheyeVideo,
             Qt::QueuedConnection);
-    player->searchRecFile(channel, 0, from, to, 1);
+    player->searchRecFile(channel, 0, deviceClockAsLocal(from), deviceClockAsLocal(to), 1);
     // A search that did not start reports nothing: the hidden player goes.
     if (player->pendingSearches() == 0)
         player->deleteLater();

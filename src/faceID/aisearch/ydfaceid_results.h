@@ -114,6 +114,8 @@ public:
     void onResultPicSelChanged(int state, const QJsonObject &record);
     void selectAllResults(bool checked);
     class ydChannelData *channelOfRecord(const QVariant &id, bool objects) const;
+    // The channel of a result record: null without one.
+    class ydChannelData *channelOf(const QJsonObject &record) const;
     QJsonObject currentRecord() const { return m_curPicJson; }
     QDateTime eventStart() const { return m_picStartTime; }
     QDateTime eventEnd() const { return m_picEndTime; }
@@ -122,6 +124,8 @@ public:
 
     // ---- large event view ----
     void OnFullScreenRsp();
+    // A tile's event-playback button: the large view of that tile's event.
+    void onTilePlayback(const QVariant &id);
     void openFisheyeVideo(bool b);
     void closeFullScreenDialog();
     void onPopupRecSuccess(bool b);

@@ -612,22 +612,27 @@ void ydChangeGroupFace::initDataByObj(QJsonObject record)
     const QJsonValue image = record.value(QLatin1String("Image1"));
     m_PicWidEditPage->setPicture(image.isString() ? QByteArray::fromBase64(image.toString().toLatin1())
                                                   : QByteArray());
-    if (record.isEmpty()) {
-        onExtraPicturesReply({});
-    } else {
-        const QJsonObject body{{QStringLiteral("msgType"), QStringLiteral("AI_getExtraFaces")},
-                               {QStringLiteral("data"),
-                                QJsonObject{{QStringLiteral("MsgId"), QLatin1String(kExtraFacesTag)},
-                                            {QStringLiteral("FaceId"), record.value(QLatin1String("Id"))},
-                                            {QStringLiteral("WithImage"), 1},
-                                            {QStringLiteral("WithFeature"), 0}}}};
-        post(m_pDev.data(), QStringLiteral("/API/AI/ExtraFaces/Get"), body, AiHub, kTimeoutSeconds);
-    }
+    requestExtraPictures();
     if (m_pSyncModel) {
         for (YdApplyToDeviceEntry *e : m_pSyncModel->getSelectedList())
             e->result.clear();
         m_pTableDev->viewport()->update();
     }
+}
+
+void ydChangeGroupFace::requestExtraPictures()
+{
+    if (m_curFace.isEmpty()) {
+        onExtraPicturesReply({});
+        return;
+    }
+    const QJsonObject body{{QStringLiteral("msgType"), QStringLiteral("AI_getExtraFaces")},
+                           {QStringLiteral("data"),
+                            QJsonObject{{QStringLiteral("MsgId"), QLatin1String(kExtraFacesTag)},
+                                        {QStringLiteral("FaceId"), m_curFace.value(QLatin1String("Id"))},
+                                        {QStringLiteral("WithImage"), 1},
+                                        {QStringLiteral("WithFeature"), 0}}}};
+    post(m_pDev.data(), QStringLiteral("/API/AI/ExtraFaces/Get"), body, AiHub, kTimeoutSeconds);
 }
 
 void ydChangeGroupFace::chkPicObjSlot(int status, QJsonObject record)

@@ -8,8 +8,10 @@
 
 #include "deviceiteminfo.h"
 #include "facerecord.h"
+#include "recorderpersonlookup.h"
 #include "widget_dialogbase.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
@@ -83,9 +85,15 @@ public:
     // Appends the folder's pictures (name order) and sends the first batch.
     void importFolder(const QString &folder);
     void BulkAddFaces();
-    // The rows of a face list (CSV, GB2312): row 0 the header. A list larger
-    // than kMaxListBytes gives no rows and sets `tooLarge`.
+    // The rows of a face list (CSV, UTF-8 or the legacy GB2312): row 0 the
+    // header. A list larger than kMaxListBytes gives no rows and sets
+    // `tooLarge`.
     static QList<QStringList> readFaceCsv(const QString &path, bool *tooLarge = nullptr);
+    // A list's text: UTF-8 when it has the byte-order mark or is valid
+    // UTF-8, else GB2312.
+    static QString decodeFaceList(const QByteArray &bytes);
+    // The sex code of a list's sex column: 0 male, 1 female, -1 neither.
+    static int sexOfListWord(const QString &word);
     // Queues the list's valid rows and sends them 28 a request.
     void importFacesFromCsv(const QList<QStringList> &rows, const QString &csvPath);
     int pendingCsvFaces() const { return m_pendingCsvFaces.size(); }
@@ -181,7 +189,15 @@ private:
     void listenTo(DeviceIteminfo *dev);
     bool addOrModifyFace(DeviceIteminfo *dev, qint64 groupId);
     bool addGroupToDevice(DeviceIteminfo *dev);
-    QJsonObject formFace(qint64 groupId, bool withId) const;
+    // The save to `dev` once the person's id there is known (undefined: the
+    // recorder does not hold it): into the chosen group, made first where
+    // the recorder lacks it.
+    bool saveTo(DeviceIteminfo *dev);
+    RecorderPersonLookup makeLookup();
+    // `personId`: the person's on that recorder; undefined for an add.
+    QJsonObject formFace(qint64 groupId, const QJsonValue &personId) const;
+    // Re-reads the extra pictures of the face on show, leaving the form.
+    void requestExtraPictures();
     void setRowStatus(DeviceIteminfo *dev, const QString &onlyWhen, const QString &text);
     bool writeAllowed();
 
@@ -209,6 +225,10 @@ private:
     int m_batchFaces = 0;
     int m_importSent = 0;
     int m_importRefused = 0;
+    // A save to further recorders looks for the person on each first; by
+    // device id the person's id found there (undefined: not there).
+    RecorderPersonLookup m_lookup{makeLookup()};
+    QHash<qint64, QJsonValue> m_syncIds;
     // The hubs this editor listens to (its device's and every save target's).
     QList<QPointer<FaceOperateObj>> m_hubs;
 

@@ -126,6 +126,38 @@ void ydChangeGroupFace::OnImportLocalPic()
     showBusy(this, kBusySeconds);
 }
 
+QString ydChangeGroupFace::decodeFaceList(const QByteArray &bytes)
+{
+    // Spreadsheets save lists as UTF-8 (with a byte-order mark or without),
+    // older ones in the legacy GB2312: a list that is valid UTF-8 is read
+    // so, or its Persian or accented names would reach the recorder
+    // mangled; only the rest is the legacy encoding.
+    static const QByteArray bom("\xEF\xBB\xBF");
+    QTextCodec *utf8 = QTextCodec::codecForName("UTF-8");
+    if (bytes.startsWith(bom))
+        return utf8->toUnicode(bytes.mid(bom.size()));
+    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
+    const QString asUtf8 = utf8->toUnicode(bytes.constData(), bytes.size(), &state);
+    if (state.invalidChars == 0 && state.remainingChars == 0)
+        return asUtf8;
+    QTextCodec *legacy = QTextCodec::codecForName("GB2312");
+    return legacy ? legacy->toUnicode(bytes) : QString::fromLocal8Bit(bytes);
+}
+
+int ydChangeGroupFace::sexOfListWord(const QString &word)
+{
+    // As a spreadsheet user types it: any letter case, spaces around; the
+    // program's own words for the two count too. Anything else is not
+    // guessed at.
+    const QString w = word.trimmed();
+    const auto is = [&w](const QString &name) { return !name.isEmpty() && w.compare(name, Qt::CaseInsensitive) == 0; };
+    if (is(QStringLiteral("male")) || is(languageText(kTextMale)))
+        return 0;
+    if (is(QStringLiteral("female")) || is(languageText(kTextFemale)))
+        return 1;
+    return -1;
+}
+
 QList<QStringList> ydChangeGroupFace::readFaceCsv(const QString &path, bool *tooLarge)
 {
     QList<QStringList> rows;
@@ -135,8 +167,7 @@ QList<QStringList> ydChangeGroupFace::readFaceCsv(const QString &path, bool *too
         *tooLarge = read == ReadResult::TooLarge;
     if (read != ReadResult::Done)
         return rows;
-    QTextCodec *codec = QTextCodec::codecForName("GB2312");
-    const QString text = codec ? codec->toUnicode(bytes) : QString::fromLocal8Bit(bytes);
+    const QString text = decodeFaceList(bytes);
     const QStringList lines = text.split(QLatin1Char('\n'));
     for (int i = 0; i < lines.size(); ++i) {
         QString line = lines.at(i);
@@ -174,10 +205,16 @@ void ydChangeGroupFace::importFacesFromCsv(const QList<QStringList> &rows, const
     const QString inside = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
     QStringList refused;
     QStringList tooLarge;
+    QStringList sexUnknown;
     for (int i = 1; i < rows.size(); ++i) {
         const QStringList &f = rows.at(i);
         if (f.size() != 13)
             continue;
+        const int sex = sexOfListWord(f.at(1));
+        if (sex < 0) {
+            sexUnknown << (f.at(0).isEmpty() ? f.at(3) : f.at(0));
+            continue;
+        }
         const QFileInfo picture(QDir(folder).filePath(QDir::fromNativeSeparators(f.at(3))));
         QByteArray bytes;
         if (picture.exists() && picture.isFile() && picture.canonicalFilePath().startsWith(inside) &&
@@ -191,7 +228,7 @@ void ydChangeGroupFace::importFacesFromCsv(const QList<QStringList> &rows, const
         }
         QJsonObject face = BulkAddInit();
         face.insert(QStringLiteral("Name"), f.at(0));
-        face.insert(QStringLiteral("Sex"), f.at(1) == QLatin1String("male") ? 0 : 1);
+        face.insert(QStringLiteral("Sex"), sex);
         face.insert(QStringLiteral("Age"), f.at(2).toInt());
         face.insert(QStringLiteral("Country"), f.at(4));
         face.insert(QStringLiteral("Nation"), f.at(5));
@@ -210,6 +247,8 @@ void ydChangeGroupFace::importFacesFromCsv(const QList<QStringList> &rows, const
         toastLeftOut(refused);
     if (!tooLarge.isEmpty())
         toastTooLarge(tooLarge);
+    if (!sexUnknown.isEmpty())
+        toastText(languageText(kTextSexNotKnown).arg(sexUnknown.join(QStringLiteral(", "))));
     if (!m_batchOut)
         sendNextCsvBatch();
 }
@@ -254,6 +293,12 @@ void ydChangeGroupFace::OnDownTempBtnClick()
     if (!QFileInfo::exists(source))
         return;
     const QString target = chosen.first() + QStringLiteral("/import_template_enu.zip");
+    // The program's own folder: the template is there already, and removing
+    // the "older copy" would remove the one the program ships.
+    if (QFileInfo(target).canonicalFilePath() == QFileInfo(source).canonicalFilePath()) {
+        toast(kTextTemplateSaved, true);
+        return;
+    }
     QFile::remove(target);
     const bool copied = QFile::copy(source, target);
     toast(copied ? kTextTemplateSaved : kTextTemplateFailed, copied);

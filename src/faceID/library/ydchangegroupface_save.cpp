@@ -66,11 +66,11 @@ qint64 ydChangeGroupFace::chosenGroupId(const QMap<qint64, QJsonObject> &groups)
     return -1;
 }
 
-QJsonObject ydChangeGroupFace::formFace(qint64 groupId, bool withId) const
+QJsonObject ydChangeGroupFace::formFace(qint64 groupId, const QJsonValue &personId) const
 {
     QJsonObject face;
-    if (withId)
-        face.insert(QStringLiteral("Id"), m_curFace.value(QLatin1String("Id")));
+    if (!personId.isUndefined())
+        face.insert(QStringLiteral("Id"), personId);
     face.insert(QStringLiteral("Name"), m_pLineName->text());
     face.insert(QStringLiteral("Age"), m_pLineAge->text().toInt());
     face.insert(QStringLiteral("Sex"), m_pComboSexEditPage->currentIndex());
@@ -114,12 +114,24 @@ void ydChangeGroupFace::OnBtnSaveClick()
     if (!writeAllowed())
         return;
     bool sent = false;
+    m_lookup.clear();
+    m_syncIds.clear();
+    // Where the person is looked for on the other recorders: the group of
+    // its name here, then the group chosen.
+    const QString stored = groupNameOf(m_pDev.data(), qint64(m_curFace.value(QLatin1String("GrpId")).toDouble()));
+    const QString chosen = m_pComGroup->isHidden() ? stored : m_pComGroup->currentText();
     for (DeviceIteminfo *dev : targets) {
         if (!dev->m_faceOperate)
             continue;
         listenTo(dev);
-        const qint64 group = chosenGroupId(dev->m_faceGroups);
-        const bool out = group == -1 ? addGroupToDevice(dev) : addOrModifyFace(dev, group);
+        bool out = false;
+        if (dev != m_pDev.data()) {
+            // Its row waits for the edit from now on.
+            setRowStatus(dev, QString(), QLatin1String(kStatusEditing));
+            out = dev->apiProtocol() != 2 && m_lookup.start(dev, m_curFace, {stored, chosen});
+        } else {
+            out = saveTo(dev);
+        }
         // Its row says so instead of "Editing face" (or nothing) for good.
         if (!out)
             setRowStatus(dev, QString(), unsentStatus(dev));
@@ -129,13 +141,46 @@ void ydChangeGroupFace::OnBtnSaveClick()
         showBusy(this, kBusySeconds);
 }
 
+RecorderPersonLookup ydChangeGroupFace::makeLookup()
+{
+    return RecorderPersonLookup(
+        QStringLiteral("FaceConfigImage"),
+        [this](DeviceIteminfo *dev, const QString &path, const QJsonObject &body) {
+            return post(dev, path, body, AiHub, kTimeoutSeconds);
+        },
+        [this](DeviceIteminfo *dev, const QJsonValue &personId) {
+            m_syncIds.insert(dev->m_id, personId);
+            return saveTo(dev);
+        },
+        [this](DeviceIteminfo *dev) {
+            setRowStatus(dev, QLatin1String(kStatusEditing), QLatin1String(kStatusFailed));
+            hideBusy();
+        });
+}
+
+bool ydChangeGroupFace::saveTo(DeviceIteminfo *dev)
+{
+    const qint64 group = chosenGroupId(dev->m_faceGroups);
+    return group == -1 ? addGroupToDevice(dev) : addOrModifyFace(dev, group);
+}
+
 bool ydChangeGroupFace::addOrModifyFace(DeviceIteminfo *dev, qint64 groupId)
 {
-    const bool modify = dev == m_pDev.data() && groupId == m_grpId;
+    // Its own recorder modifies the face in its own group (another group
+    // chosen there copies the person into it); another recorder modifies
+    // the person it was found to hold, and is added the person otherwise.
+    QJsonValue personId(QJsonValue::Undefined);
+    if (dev == m_pDev.data()) {
+        if (groupId == m_grpId)
+            personId = m_curFace.value(QLatin1String("Id"));
+    } else if (dev) {
+        personId = m_syncIds.value(dev->m_id, QJsonValue(QJsonValue::Undefined));
+    }
+    const bool modify = !personId.isUndefined();
     const QJsonObject body{
         {QStringLiteral("msgType"), modify ? QStringLiteral("AI_modifyFaces") : QStringLiteral("AI_addFaces")},
         {QStringLiteral("data"), QJsonObject{{QStringLiteral("MsgId"), QLatin1String(kModifyFacesTag)},
-                                             {QStringLiteral("FaceInfo"), QJsonArray{formFace(groupId, modify)}}}}};
+                                             {QStringLiteral("FaceInfo"), QJsonArray{formFace(groupId, personId)}}}}};
     bool sent = false;
     if (dev && dev->apiProtocol() != 2)
         sent = post(dev, modify ? QStringLiteral("/API/AI/Faces/Modify") : QStringLiteral("/API/AI/Faces/Add"), body,
@@ -177,6 +222,8 @@ void ydChangeGroupFace::FaceConfigAddFaceDialogSlot(QJsonObject obj, DeviceItemi
         onAddGroupReply(data, dev);
     } else if (tag == QLatin1String(kModifyFacesTag)) {
         onModifyReply(data, dev);
+    } else if (m_lookup.isLookupMsgId(tag)) {
+        m_lookup.onReply(tag, data, dev);
     }
 }
 
@@ -297,6 +344,13 @@ void ydChangeGroupFace::OnSearchFail(int)
     // The failure of another recorder's hub is that of a save to it: the
     // import to the editor's recorder and its wait go on.
     auto *hub = qobject_cast<FaceOperateObj *>(sender());
+    // A person looked for there is not found: the edit there has failed.
+    if (hub && m_pSyncModel)
+        for (YdApplyToDeviceEntry *e : m_pSyncModel->getSelectedList())
+            if (e->device && e->device->m_faceOperate == hub && m_lookup.running(e->device)) {
+                m_lookup.drop(e->device);
+                setRowStatus(e->device, QLatin1String(kStatusEditing), QLatin1String(kStatusFailed));
+            }
     if (m_batchOut && hub && (!m_pDev || hub != m_pDev->m_faceOperate))
         return;
     // A batch the hub reported as failed is not resumed by a later reply.
@@ -315,7 +369,10 @@ void ydChangeGroupFace::OnAddPinFinish()
     m_extraPics << m_pAddPicEditPage->pendingExtraFaces;
     m_pAddPicEditPage->setRepeatVisitorPics(m_extraPics, m_pDev.data(), m_curFace);
     m_pAddPicEditPage->pendingExtraFaces.clear();
-    initDataByObj(m_curFace);
+    // Only the strip is read again: the form holds what the operator has
+    // changed and not saved yet (channels, prompts, texts), which the face
+    // as it was loaded would overwrite.
+    requestExtraPictures();
 }
 
 void ydChangeGroupFace::OnDelPicFinish()

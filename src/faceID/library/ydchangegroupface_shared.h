@@ -81,6 +81,7 @@ inline constexpr int kTextPictureTooLarge = 3474;
 inline constexpr int kTextImportRefused = 3475;
 inline constexpr int kTextTemplateSaved = 2286;
 inline constexpr int kTextTemplateFailed = 2287;
+inline constexpr int kTextSexNotKnown = 3510;
 
 inline constexpr char kExtraFacesTag[] = "FaceConfigImage_getExtraFaces_ZEZ";
 inline constexpr char kModifyFacesTag[] = "FaceConfigImage_modifyFaces_ZEZ";

@@ -18,10 +18,14 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
 namespace {
 constexpr int kTextNoNameAge = 1205;
+constexpr int kTextBadAge = 3511;
+// The ages a recorder stores: whole numbers up to 255.
+constexpr int kMostAge = 255;
 constexpr int kTextAlarm = 1425;
 constexpr int kTextPrompts = 2233;
 constexpr int kImportDeviceTextAdd = 720;
@@ -82,6 +86,10 @@ void ydImportDeviceImageInfo::setupUi()
             grid->addWidget(m_ComSex, row++, 3);
         }
     }
+    // Only an age the recorder can store is typed in ("3O" or "300" would
+    // otherwise go out as 0 or be refused there).
+    field("m_EdtAge")->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("^(\\d{1,2}|[01]\\d\\d|2[0-4]\\d|25[0-5])$")), field("m_EdtAge")));
     m_LabMatchedPic = new YdFacePicWidget(this);
     m_LabMatchedPic->setObjectName(QStringLiteral("m_LabMatchedPic"));
     m_LabMatchedPic->setMinimumSize(130, 140);
@@ -161,8 +169,17 @@ void ydImportDeviceImageInfo::OnAddBtnClicked()
             h.message(languageText(kTextNoNameAge), false, 0);
         return;
     }
+    // An age filled in from a file name passes no validator: it is checked here.
+    bool whole = false;
+    const int years = age.toInt(&whole, 10);
+    if (!whole || years < 0 || years > kMostAge) {
+        const FaceConfigHooks &h = FaceConfigHooks::get();
+        if (h.message)
+            h.message(languageText(kTextBadAge), false, 0);
+        return;
+    }
     QJsonObject face{{QStringLiteral("Name"), name},
-                     {QStringLiteral("Age"), age.toInt()},
+                     {QStringLiteral("Age"), years},
                      {QStringLiteral("Nation"), field("m_EdtNation")->text()},
                      {QStringLiteral("Phone"), field("m_EdtPhoneNum")->text()},
                      {QStringLiteral("Sex"), m_ComSex->currentIndex()},

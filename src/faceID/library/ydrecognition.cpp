@@ -449,6 +449,8 @@ void ydRecognition::updataDevLogin()
         if (!listed(d))
             continue;
         auto *item = new QListWidgetItem(d->m_name);
+        // Names need not be unique: the entry knows its device by id.
+        item->setData(Qt::UserRole, d->m_id);
         item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
         item->setSizeHint(QSize(0, 30));
         if (tree)
@@ -475,8 +477,9 @@ void ydRecognition::OnSingleClicked(QListWidgetItem *item)
     m_device.clear();
     m_plateLoadOut = false;
     const QList<DeviceIteminfo *> all = deviceSource() ? deviceSource()() : QList<DeviceIteminfo *>();
+    const qint64 id = item->data(Qt::UserRole).toLongLong();
     for (DeviceIteminfo *d : all)
-        if (d && d->m_name == item->text()) {
+        if (d && d->m_id == id) {
             m_device = d;
             break;
         }
@@ -781,9 +784,10 @@ void ydRecognition::onGroupGet(const QJsonObject &obj, bool plate)
     QTableView *view = plate ? m_LPView : m_pFaceView;
     model->setGroups(groups);
     openEditors(view, YdFaceGroupsConfigModel::EnabledColumn, model->rowCount());
-    (plate ? m_addLPBtn : m_pBtnAdd)->setEnabled(!groups.isEmpty());
-    (plate ? m_saveLPBtn : m_pBtnSaveGroupInfo)->setEnabled(!groups.isEmpty());
+    // A recorder without a group yet is given its first one here.
+    (plate ? m_addLPBtn : m_pBtnAdd)->setEnabled(true);
     (plate ? m_refreshLPBtn : m_pBtnRefresh)->setEnabled(true);
+    enableGroupSave(plate);
     if (groups.isEmpty())
         recognitionToast(plate ? kTextNoPlateGroup : kTextNoFaceGroup);
     hideBusy();
@@ -887,7 +891,14 @@ void ydRecognition::onGroupAdd(const QJsonObject &obj, bool plate)
         groups.insert(facegroup::idOf(g), g);
     }
     openEditors(plate ? m_LPView : m_pFaceView, YdFaceGroupsConfigModel::EnabledColumn, groups.size());
+    enableGroupSave(plate);
     hideBusy();
+}
+
+void ydRecognition::enableGroupSave(bool plate)
+{
+    // Saving is for the rows on show; with none there is nothing to save.
+    (plate ? m_saveLPBtn : m_pBtnSaveGroupInfo)->setEnabled((plate ? m_plateModel : m_faceModel)->rowCount() > 0);
 }
 
 void ydRecognition::SaveFaceGroupInfo()
@@ -1017,6 +1028,7 @@ void ydRecognition::onGroupRemove(const QJsonObject &obj, bool plate)
         groups.remove(id);
     }
     openEditors(plate ? m_LPView : m_pFaceView, YdFaceGroupsConfigModel::EnabledColumn, groups.size());
+    enableGroupSave(plate);
     hideBusy();
 }
 

@@ -116,6 +116,7 @@ private:
     void onModelSet(const QJsonObject &obj);
     void onGroupGet(const QJsonObject &obj, bool plate);
     void onGroupAdd(const QJsonObject &obj, bool plate);
+    void enableGroupSave(bool plate);
     void onFaceGroupModify(const QJsonObject &obj);
     void onPlateGroupModify(const QJsonObject &obj);
     void onGroupRemove(const QJsonObject &obj, bool plate);

@@ -73,8 +73,11 @@ typedef void (*hik_message_callback)(int32_t command, const hik_alarmer *alarmer
 
 // Message commands and alarm record layouts.
 enum { HIK_MSG_EXCEPTION = 20, HIK_MSG_ALARM = 0x1100, HIK_MSG_ALARM_V30 = 0x4000 };
-constexpr size_t kHikAlarmSize = 216;      // type @0, 4 x u32 outputs @8, 16 x u32 channels @88, 16 x u32 disks @152
-constexpr size_t kHikAlarmV30Size = 268;   // type @0, 96 x u8 outputs @8, 64 x u8 channels @168, 33 x u8 disks @232
+// Both layouts: u32 alarm type @0, u32 number of the alarm input that fired
+// (counted from 0, an alarm of type 0) @4, then the flag lists.
+constexpr size_t kHikAlarmSize = 216;      // 4 x u32 outputs @8, 16 x u32 channels @88, 16 x u32 disks @152
+constexpr size_t kHikAlarmV30Size = 268;   // 96 x u8 outputs @8, 64 x u8 channels @168, 33 x u8 disks @232
+constexpr size_t kHikAlarmInputAt = 4;
 
 struct hik_preview_record {
     int32_t channel;             // 0

@@ -127,6 +127,19 @@ void media_stream::pause(bool paused)
 {
     std::lock_guard<std::mutex> g(mu_);
     paused_ = paused;
+    if (!paused) {
+        stepping_ = false;
+        steps_ = 0;
+    }
+    cv_.notify_all();
+}
+
+void media_stream::step()
+{
+    std::lock_guard<std::mutex> g(mu_);
+    paused_ = false; // a step from a pause shows the next picture too
+    stepping_ = true;
+    ++steps_;
     cv_.notify_all();
 }
 
@@ -190,7 +203,8 @@ void media_stream::run()
             seek_ms_ = -1;
             ended = false;
         }
-        if (!online || paused_ || ended) {
+        const bool held = paused_ || (stepping_ && steps_ == 0);
+        if (!online || held || ended) {
             cv_.wait_for(l, std::chrono::milliseconds(frame_interval_ms()));
             continue;
         }
@@ -236,6 +250,8 @@ void media_stream::run()
                 av_frame_free(&last_);
                 last_ = av_frame_clone(frame);
                 ++pictures_;
+                if (stepping_ && steps_ > 0)
+                    --steps_;
                 av_frame_unref(frame);
             }
         }

@@ -35,6 +35,10 @@ public:
     void stop();
     bool running() const { return thread_.joinable(); }
     void pause(bool paused);
+    // Single-step mode, as the file player's one-by-one: one more picture,
+    // then held there until pause(false) (the player's next play).
+    void step();
+    bool stepping() const { return stepping_; }
     void seek_ms(uint32_t ms);
     // Saves every video packet to `file` from now on; empty stops saving.
     bool save_to(const std::string &file);
@@ -59,6 +63,8 @@ private:
     std::condition_variable cv_;
     bool stop_ = false;
     bool paused_ = false;
+    std::atomic<bool> stepping_{false};
+    int steps_ = 0; // pictures still to show in single-step mode
     int64_t seek_ms_ = -1;
     std::function<bool()> online_;
     std::function<void()> on_end_;

@@ -153,6 +153,8 @@ int stop_stream(int32_t handle, const char *kind)
             set_error(HIK_ERR_PARAMETER);
             return 0;
         }
+        if (st().sound_stream == handle)
+            st().sound_stream = -1; // its sound ends with it
     }
     e->media->save_to({});
     e->media->stop();
@@ -241,7 +243,7 @@ void reset()
         st().file_times.clear();
         st().logins = 0;
         st().fail_downloads = false;
-        st().sound_open = false;
+        st().sound_stream = -1;
         st().finds.clear();
     }
     for (auto &e : all) {
@@ -337,6 +339,12 @@ bool wait_pictures(int32_t handle, int pictures, int ms)
         e = find_stream(handle);
     }
     return e && e->media && e->media->wait_pictures(pictures, ms);
+}
+
+int32_t sound_stream()
+{
+    std::lock_guard<std::mutex> g(st().mu);
+    return st().sound_stream;
 }
 
 int login_count()
@@ -711,18 +719,18 @@ int NET_DVR_OpenSound(int32_t handle)
         set_error(HIK_ERR_PARAMETER);
         return 0;
     }
-    st().sound_open = true;
+    st().sound_stream = handle;
     return 1;
 }
 
 int NET_DVR_CloseSound(void)
 {
     std::lock_guard<std::mutex> g(st().mu);
-    if (!st().sound_open) {
+    if (st().sound_stream < 0) {
         set_error(HIK_ERR_ORDER);
         return 0;
     }
-    st().sound_open = false;
+    st().sound_stream = -1;
     return 1;
 }
 

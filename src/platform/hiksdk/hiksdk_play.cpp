@@ -236,9 +236,14 @@ int PlayM4_Slow(int32_t port)
     return note(port, HIK_PLAY_SLOW);
 }
 
+// One picture further, then the player holds it until the next play.
 int PlayM4_OneByOne(int32_t port)
 {
-    return note(port, HIK_PLAY_FRAME);
+    if (!note(port, HIK_PLAY_FRAME))
+        return 0;
+    std::lock_guard<std::mutex> g(st().mu);
+    port_of(port)->media->step();
+    return 1;
 }
 
 int PlayM4_PlaySoundShare(int32_t port)

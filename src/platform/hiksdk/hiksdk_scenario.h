@@ -83,6 +83,9 @@ bool wait_pictures(int32_t handle, int pictures, int ms);
 void set_sadp_devices(const std::vector<hik_sadp_device> &devices);
 // Announces every device again now, as the next request interval would.
 void sadp_announce();
+// The live stream whose sound plays (NET_DVR_OpenSound), -1 for none: the
+// sound belongs to its stream and ends when that stream stops.
+int32_t sound_stream();
 // Logins handed to the SDK since the last reset, as (address, user): the
 // adapter must not leave its passwords anywhere else.
 int login_count();

@@ -62,7 +62,7 @@ struct state {
     std::vector<std::thread> login_threads;
     int logins = 0;
     bool fail_downloads = false;
-    bool sound_open = false;
+    int32_t sound_stream = -1; // the live stream whose sound plays, -1 for none
     std::map<int32_t, find_entry> finds;
 };
 

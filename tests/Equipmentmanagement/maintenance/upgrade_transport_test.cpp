@@ -312,39 +312,56 @@ TEST_F(UpgradeTransport, RequestsWithoutAnswerEndAsLostTransfers)
 }
 
 // A device that stops reading mid-upload: the job ends as a lost transfer
-// once no byte has gone out for the limit, not before.
-TEST_F(UpgradeTransport, AnHttpsUploadThatTheDeviceStopsReadingEndsAfterAMinuteWithoutProgress)
+// once no byte has gone out for the limit, not before, over either transport.
+TEST_F(UpgradeTransport, AnUploadThatTheDeviceStopsReadingEndsAfterAMinuteWithoutProgress)
 {
-    // The device reads one piece, then nothing: its small receive window
-    // and the client's send buffer (at most a few MiB on this system) hold
-    // a part of the file.
-    ASSERT_TRUE(startSim({{"read_pause", 30}}));
     loadFirmware(16 << 20);
-    yd::ManualClock clock;
-    yd::ScopedClock useClock(clock);
-    YdHttpsUpgrade https;
-    https.setCertPins(&pins);
-    https.setTask(task(UpgradeTask::Https));
-    StatusLog log(&https);
-    https.start();
-    ASSERT_TRUE(yd::test::waitUntil([&] { return https.phase() == YdHttpsUpgrade::PhaseUpload; }));
-    // The device has read its one piece; what the system's buffers take
-    // after it goes out within a moment, then nothing more.
-    const auto readByDevice = [this] {
-        return upgradeState()["uploads"].toArray().at(0).toObject()["size"].toInt();
-    };
-    ASSERT_TRUE(yd::test::waitUntil([&] { return readByDevice() > 0; }));
-    yd::test::waitUntil([] { return false; }, 1500);
-    ASSERT_LT(readByDevice(), 16 << 20);
-    EXPECT_FALSE(https.uploadedAll());
-    clock.advance(59000);
-    https.httpsTimeout();
-    EXPECT_TRUE(log.codes.isEmpty());
-    EXPECT_TRUE(https.pending());
-    clock.advance(2000);
-    https.httpsTimeout();
-    EXPECT_EQ(log.codes, QList<int>({UpgradeTransferFailed}));
-    EXPECT_FALSE(https.pending());
+    for (int protocol : kProtocols) {
+        SCOPED_TRACE(name(protocol));
+        // The device reads one piece, then nothing: its small receive window
+        // and the client's send buffer (at most a few MiB on this system)
+        // hold a part of the file. A fresh device for each transport: the
+        // last one is still asleep over its piece.
+        sim.stop();
+        ASSERT_TRUE(startSim({{"read_pause", 30}}));
+        yd::ManualClock clock;
+        yd::ScopedClock useClock(clock);
+        transport = make(protocol);
+        transport->setTask(task(protocol));
+        auto *raw = qobject_cast<YdHttpUpgrade *>(transport.get());
+        auto *https = qobject_cast<YdHttpsUpgrade *>(transport.get());
+        const auto phase = [&] { return raw ? raw->phase() : https->phase(); };
+        const auto running = [&] { return raw ? raw->running() : https->pending(); };
+        const auto check = [&] {
+            if (raw)
+                raw->stallCheck();
+            else
+                https->httpsTimeout();
+        };
+        StatusLog log(transport.get());
+        transport->start();
+        ASSERT_TRUE(yd::test::waitUntil([&] { return phase() == YdHttpUpgrade::PhaseUpload; }));
+        // The device has read its one piece; what the system's buffers take
+        // after it goes out within a moment, then nothing more.
+        const auto readByDevice = [this] {
+            return upgradeState()["uploads"].toArray().at(0).toObject()["size"].toInt();
+        };
+        ASSERT_TRUE(yd::test::waitUntil([&] { return readByDevice() > 0; }));
+        yd::test::waitUntil([] { return false; }, 1500);
+        ASSERT_LT(readByDevice(), 16 << 20);
+        if (https)
+            EXPECT_FALSE(https->uploadedAll());
+        else
+            EXPECT_LT(raw->position(), 16 << 20);
+        clock.advance(UpgradeBase::kUploadStallMs - 1000);
+        check();
+        EXPECT_TRUE(log.codes.isEmpty());
+        EXPECT_TRUE(running());
+        clock.advance(2000);
+        check();
+        EXPECT_EQ(log.codes, QList<int>({UpgradeTransferFailed}));
+        EXPECT_FALSE(running());
+    }
 }
 
 TEST_F(UpgradeTransport, TheRawConnectionIsGivenUpAtTheFourthConnectExpiry)

@@ -7,7 +7,9 @@
 #include "hik_device.h"
 #include "test_support.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cstring>
 
@@ -335,6 +337,84 @@ TEST_F(HikRoad, RemotePlaybackPlaysSeeksAndChangesSpeed)
     EXPECT_EQ(sdk_stop_playback(kHik, byName), 0);
 }
 
+// A seek or a stream switch opens a new SDK playback, which starts at normal
+// speed, silent and not saving: the speed, the sound and the clip the
+// operator chose are taken over (at 4x, a click on the time line used to play
+// at 1x under a 4x label, and 8x then gave 2x).
+TEST_F(HikRoad, RemotePlaybackKeepsSpeedSoundAndClipAcrossASeek)
+{
+    hiksdk::device d = recorder(0, 2);
+    hiksdk::add_device(d);
+    ASSERT_TRUE(loginOk(d));
+    hiksdk::set_frame_interval_ms(20); // the clip still plays while it is saved
+    struct Case {
+        const char *name;
+        std::vector<const char *> chosen;
+        bool sound, clip, seek; // seek, else a switch to the sub stream
+        std::vector<uint32_t> reopened; // the new playback's calls: 1 start, 3 pause, 5 fast, 6 slow, 9 sound on
+        const char *next;               // then chosen on the new playback
+        std::vector<uint32_t> next_sent;
+    } cases[] = {
+        {"4x, then a seek", {"4 times faster"}, false, false, true, {1, 5, 5}, "8 times faster", {5}},
+        {"4x, then the same speed again", {"4 times faster"}, false, false, true, {1, 5, 5}, "4 times faster", {}},
+        {"paused, then a seek", {"pause"}, false, false, true, {1, 3}, "normal", {7}},
+        {"normal speed", {"2 times faster", "normal"}, false, false, true, {1}, "2 times faster", {5}},
+        {"sound on", {}, true, false, true, {1, 9}, "", {}},
+        {"slower, then a stream switch", {"2 times slower"}, true, false, false, {1, 6, 9}, "4 times slower", {6}},
+        {"a clip under way", {}, false, true, true, {1}, "", {}},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        remote_playback_request r{};
+        r.context = context;
+        r.json = R"({"channel": 0, "begin time": "2024-03-05 09:00:00", "end time": "2024-03-05 09:00:03"})";
+        void *p = sdk_start_remote_playback(kHik, &r);
+        ASSERT_NE(p, nullptr);
+        const int32_t first = lastStream("playback").handle;
+        ASSERT_TRUE(hiksdk::wait_pictures(first, 2, 5000));
+        const auto operate = [&](const char *operation) {
+            return sdk_play_control(kHik, p, (std::string("{\"operation type\": \"") + operation + "\"}").c_str());
+        };
+        for (const char *operation : c.chosen)
+            ASSERT_EQ(operate(operation), 0) << operation;
+        if (c.sound) {
+            ASSERT_EQ(sdk_play_open_sound(kHik, p), 0);
+        }
+        const QString clip = tmp.filePath(QString("clip%1.h264").arg(n++));
+        if (c.clip) {
+            ASSERT_EQ(sdk_play_start_local_record(kHik, p, ("{\"file name\": \"" + clip.toStdString() + "\"}").c_str()),
+                      0);
+            ASSERT_TRUE(hiksdk::wait_pictures(first, hiksdk::stream(first).pictures + 3, 5000));
+        }
+        ASSERT_EQ(c.seek ? sdk_play_seek(kHik, p, R"({"curDateTime": "2024-03-05 09:00:01"})")
+                         : sdk_switch_stream(kHik, p, R"({"stream type": "sub stream"})"),
+                  0);
+        const int32_t now = lastStream("playback").handle;
+        ASSERT_NE(now, first);
+        EXPECT_EQ(hiksdk::stream(now).controls, c.reopened);
+        if (*c.next) {
+            const size_t before = hiksdk::stream(now).controls.size();
+            EXPECT_EQ(operate(c.next), 0);
+            const auto controls = hiksdk::stream(now).controls;
+            EXPECT_EQ(std::vector<uint32_t>(controls.begin() + long(before), controls.end()), c.next_sent);
+        }
+        if (c.sound) {
+            EXPECT_EQ(sdk_play_set_volume(kHik, p, 50), 0) << "the new playback has its sound";
+        }
+        if (c.clip) {
+            const qint64 before = QFileInfo(clip).size();
+            EXPECT_GT(before, 0);
+            ASSERT_TRUE(hiksdk::wait_pictures(now, 3, 5000));
+            EXPECT_EQ(sdk_play_stop_local_record(kHik, p, nullptr), 0) << "the clip ends at its stop, not at the seek";
+            EXPECT_GT(QFileInfo(clip).size(), before) << "what played after the seek is in the clip";
+            EXPECT_TRUE(probe(clip).startsWith("h264,"));
+            EXPECT_EQ(QDir(tmp.path()).entryList({QFileInfo(clip).fileName() + ".*"}, QDir::Files), QStringList());
+        }
+        EXPECT_EQ(sdk_stop_playback(kHik, p), 0);
+    }
+}
+
 // A time range that begins before the first recording of the channel (a
 // whole day, as the playback page asks by default) plays from that
 // recording's start; a range that takes in no recording finds nothing.
@@ -387,9 +467,16 @@ TEST_F(HikRoad, DownloadsAFoundFileOrATimeRange)
     } cases[] = {
         {"found file", false, "{\"index\": " + std::to_string(index), false, "download close"},
         {"same file again", false, "{\"index\": " + std::to_string(index), false, "download close"},
-        {"time range", true,
+        // The range is taken from the camera the search asked, whichever way
+        // the caller names the channel: by the device's number (the backup
+        // page) or by its place in the tree, 0 here (the alarm clips).
+        {"time range, device's channel number", true,
          "{\"index\": " + std::to_string(index) +
              R"(, "channel": 33, "begin time": "2024-03-05 08:00:00", "end time": "2024-03-05 08:00:02")",
+         false, "download close"},
+        {"time range, channel by its place", true,
+         "{\"index\": " + std::to_string(index) +
+             R"(, "channel": 0, "begin time": "2024-03-05 08:00:00", "end time": "2024-03-05 08:00:02")",
          false, "download close"},
         {"network failure", false, "{\"index\": " + std::to_string(index), true, "net error"},
     };
@@ -605,13 +692,116 @@ TEST_F(HikRoad, LocalPlaybackOfOneFileAndOfAList)
 
     r.json = "{\"file name\": \"/no/such/file.ts\"}";
     EXPECT_EQ(sdk_start_local_playback(kHik, &r, nullptr), nullptr);
-    // A list none of whose entries opens gives a session that is not started.
+    // A list none of whose entries opens is no playback: the cell is told it
+    // cannot play instead of showing a black picture as playing.
     r.json = R"({"file list": [1, {"path": 7, "begin time": -5}, {"path": "/no/such/file.ts"}]})";
-    void *none = sdk_start_local_playback(kHik, &r, nullptr);
-    ASSERT_NE(none, nullptr);
-    EXPECT_EQ(sdk_play_seek(kHik, none, "1"), -1);
-    EXPECT_EQ(sdk_play_control(kHik, none, R"({"operation type": "pause"})"), -1);
-    EXPECT_EQ(sdk_stop_playback(kHik, none), 0);
+    EXPECT_EQ(sdk_start_local_playback(kHik, &r, nullptr), nullptr);
+}
+
+// Single steps last until the next play: whatever follows them reaches the
+// player, so the picture runs again when the cell shows it playing.
+TEST_F(HikRoad, LocalPlaybackRunsAgainAfterSingleSteps)
+{
+    hiksdk::set_frame_interval_ms(20); // the clip lasts 1.5 s: long enough to see it stall
+    struct Case {
+        const char *name;
+        std::vector<const char *> before; // operations leading up to the last
+        const char *last;
+        std::vector<uint32_t> calls; // of the last: 5 fast, 7 play, 8 one by one
+        bool runs;                   // the picture goes on by itself afterwards
+    } cases[] = {
+        {"pause, play, step, play", {"pause", "normal", "single frame"}, "normal", {7}, true},
+        {"step, play", {"single frame"}, "normal", {7}, true},
+        {"faster, step, the same speed", {"2 times faster", "single frame"}, "2 times faster", {7, 5}, true},
+        {"a second step", {"single frame"}, "single frame", {8}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Recorder cell;
+        local_playback_request r{};
+        r.status = &Recorder::onStatus;
+        r.user = &cell;
+        const std::string single = "{\"file name\": \"" + media().rec1.toStdString() + "\"}";
+        r.json = single.c_str();
+        void *p = sdk_start_local_playback(kHik, &r, nullptr);
+        ASSERT_NE(p, nullptr);
+        const int32_t port = lastStream("file").handle;
+        ASSERT_TRUE(hiksdk::wait_pictures(port, 2, 5000));
+        const auto operate = [&](const char *operation) {
+            return sdk_play_control(kHik, p, (std::string("{\"operation type\": \"") + operation + "\"}").c_str());
+        };
+        for (const char *operation : c.before)
+            ASSERT_EQ(operate(operation), 0) << operation;
+        const size_t before = hiksdk::stream(port).controls.size();
+        EXPECT_EQ(operate(c.last), 0);
+        const auto calls = hiksdk::stream(port).controls;
+        EXPECT_EQ(std::vector<uint32_t>(calls.begin() + long(before), calls.end()), c.calls);
+        // One step may still be on its way; beyond that only a running picture counts.
+        const int shown = hiksdk::stream(port).pictures + 1;
+        EXPECT_EQ(hiksdk::wait_pictures(port, shown + 4, c.runs ? 5000 : 300), c.runs);
+        EXPECT_EQ(sdk_stop_playback(kHik, p), 0);
+        cell.closed = true;
+        EXPECT_EQ(cell.late, 0);
+    }
+}
+
+// A file of the list can be gone since the list was made (the disk job
+// overwrote it, or it was deleted by hand): the playback goes on with the next
+// file that opens, and ends as after the last file when none does.
+TEST_F(HikRoad, LocalPlaybackPassesOverFilesThatAreGone)
+{
+    const int64_t t0 = int64_t(1709625600) * 1000000 - 500000; // 2024-03-05 08:00:00
+    const auto entry = [&](const std::string &path, int from) {
+        return "{\"path\": \"" + path + "\", \"begin time\": " + std::to_string(t0 + from * 3000000) +
+               ", \"end time\": " + std::to_string(t0 + (from + 1) * 3000000) + "}";
+    };
+    const std::string gone = tmp.filePath("gone.ts").toStdString(), rec1 = media().rec1.toStdString(),
+                      rec2 = media().rec2.toStdString();
+    struct Case {
+        const char *name;
+        std::vector<std::string> paths;
+        const char *seek; // empty: the cell asks for the next file after "file play next"
+        int seekResult;
+        bool plays; // a file plays after the step
+    } cases[] = {
+        {"next file gone, one after it", {rec1, gone, rec2}, "", 0, true},
+        {"next file gone, the last", {rec1, gone}, "", 0, false},
+        {"seek into a file that is gone", {rec1, gone, rec2}, "2024-03-05 08:00:04", -1, true},
+        {"seek into the last file, gone", {rec1, gone}, "2024-03-05 08:00:04", -1, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string list = "{\"file list\": [";
+        for (size_t i = 0; i < c.paths.size(); ++i)
+            list += (i ? ", " : "") + entry(c.paths[i], int(i));
+        list += "]}";
+        Recorder cell;
+        local_playback_request r{};
+        r.status = &Recorder::onStatus;
+        r.user = &cell;
+        r.json = list.c_str();
+        void *p = sdk_start_local_playback(kHik, &r, nullptr);
+        ASSERT_NE(p, nullptr);
+        if (*c.seek) {
+            ASSERT_TRUE(hiksdk::wait_pictures(lastStream("file").handle, 1, 5000));
+            EXPECT_EQ(sdk_play_seek(kHik, p, c.seek), c.seekResult);
+        } else {
+            ASSERT_TRUE(waitUntil([&] { return !cell.statusTexts().empty(); }));
+            ASSERT_EQ(cell.statusTexts(), std::vector<std::string>{"file play next"});
+            EXPECT_EQ(hik_api_play_next_file(p), 0);
+        }
+        if (c.plays) {
+            EXPECT_TRUE(hiksdk::wait_pictures(lastStream("file").handle, 2, 5000)) << "the file after it plays";
+            EXPECT_TRUE(waitUntil([&] { return !cell.statusTexts().empty() && cell.statusTexts().back() == "file play end"; }))
+                << "and ends the list";
+        } else {
+            EXPECT_TRUE(waitUntil([&] { return !cell.statusTexts().empty() && cell.statusTexts().back() == "file play end"; }))
+                << "nothing is left: the cell is told the list ended";
+        }
+        EXPECT_EQ(sdk_stop_playback(kHik, p), 0);
+        cell.closed = true;
+        EXPECT_EQ(cell.late, 0);
+    }
 }
 
 TEST_F(HikRoad, LanSearchReportsEveryAnnouncement)

@@ -4,7 +4,9 @@
 
 #include "test_support.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cstring>
 
@@ -111,6 +113,52 @@ TEST_F(HikRoad, StreamTypesAtStartAndSwitch)
     EXPECT_FALSE(hiksdk::stream(sub.handle).running);
     EXPECT_EQ(sdk_switch_stream(kHik, p, "nope"), -3);
     EXPECT_EQ(sdk_stop_preview(kHik, p), 0);
+}
+
+// A stream switch replaces the SDK's stream under the cell: the recording goes
+// on into the same clip and the sound with the new stream (a double-click to
+// one cell used to leave a stop that was refused, and the clip was deleted).
+TEST_F(HikRoad, StreamSwitchCarriesRecordingAndSoundOver)
+{
+    hiksdk::device d = nvr(1, 0);
+    d.sub_media[1] = media().sub.toStdString();
+    hiksdk::add_device(d);
+    ASSERT_TRUE(loginOk(d));
+    void *p = preview(0, ", \"stream type\": \"sub stream\"");
+    ASSERT_NE(p, nullptr);
+    const int32_t sub = lastStream("live").handle;
+    ASSERT_TRUE(hiksdk::wait_pictures(sub, 3, 5000));
+    const QString record = tmp.filePath("switched.h264");
+    ASSERT_EQ(sdk_play_start_local_record(kHik, p, ("{\"file name\": \"" + record.toStdString() + "\"}").c_str()), 0);
+    ASSERT_EQ(sdk_play_open_sound(kHik, p), 0);
+    EXPECT_EQ(hiksdk::sound_stream(), sub);
+    ASSERT_TRUE(hiksdk::wait_pictures(sub, hiksdk::stream(sub).pictures + 10, 5000));
+
+    ASSERT_EQ(sdk_switch_stream(kHik, p, "{\"stream type\": \"main stream\"}"), 0);
+    const int32_t main = lastStream("live").handle;
+    ASSERT_NE(main, sub);
+    const qint64 before = QFileInfo(record).size();
+    EXPECT_GT(before, 0) << "the part before the switch is whole in the file";
+    EXPECT_EQ(hiksdk::sound_stream(), main) << "the sound follows the stream";
+    EXPECT_EQ(sdk_play_open_sound(kHik, p), 0) << "the cell opens it again: nothing to do";
+    EXPECT_EQ(hiksdk::sound_stream(), main);
+    ASSERT_TRUE(hiksdk::wait_pictures(main, 10, 5000));
+
+    EXPECT_EQ(sdk_play_stop_local_record(kHik, p, nullptr), 0) << "the stop after the switch is the clip's end";
+    EXPECT_GT(QFileInfo(record).size(), before) << "the main stream's pictures follow in the same clip";
+    EXPECT_TRUE(probe(record).startsWith("h264,")) << probe(record).toStdString();
+    EXPECT_EQ(QDir(tmp.path()).entryList({"switched.h264.*"}, QDir::Files), QStringList()) << "no part left behind";
+    EXPECT_EQ(sdk_play_close_sound(kHik, p), 0);
+    EXPECT_EQ(hiksdk::sound_stream(), -1);
+
+    // A preview stopped while it records still leaves one whole clip.
+    const QString second = tmp.filePath("stopped.h264");
+    ASSERT_EQ(sdk_play_start_local_record(kHik, p, ("{\"file name\": \"" + second.toStdString() + "\"}").c_str()), 0);
+    ASSERT_EQ(sdk_switch_stream(kHik, p, "{\"stream type\": \"sub stream\"}"), 0);
+    ASSERT_TRUE(hiksdk::wait_pictures(lastStream("live").handle, 5, 5000));
+    EXPECT_EQ(sdk_stop_preview(kHik, p), 0);
+    EXPECT_EQ(QDir(tmp.path()).entryList({"stopped.h264.*"}, QDir::Files), QStringList());
+    EXPECT_TRUE(probe(second).startsWith("h264,")) << probe(second).toStdString();
 }
 
 TEST_F(HikRoad, PtzGoesThroughThePreviewOfItsChannel)

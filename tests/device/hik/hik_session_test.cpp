@@ -63,6 +63,67 @@ TEST_F(HikRoad, LoginReportsSuccessOrTheRefusal)
     }
 }
 
+// HCNetSDK answers a login once. A device away when the connection starts (an
+// NVR still booting, unplugged, not yet activated) is asked again until it
+// answers; refused credentials are not tried again, and a stopped connection
+// asks nothing more.
+TEST_F(HikRoad, LoginIsAskedAgainUntilTheDeviceAnswers)
+{
+    const int period = ydhik::hik_device::login_retry_ms;
+    ydhik::hik_device::login_retry_ms = 30;
+    struct Case {
+        const char *name;
+        bool present, activated;
+        std::string password;
+        const char *first;  // the first answer
+        bool comes_back;    // the device is put right after the first answer
+        bool asked_again;   // more logins follow the first
+        bool stop;          // the connection is stopped after the first answer
+    } cases[] = {
+        {"away at the start, back later", false, true, "12345", "connect fail", true, true, false},
+        {"not activated yet", true, false, "12345", "need active the device", true, true, false},
+        {"wrong password", true, true, "wrong-pw", "password error", false, false, false},
+        {"stopped while away", false, true, "12345", "connect fail", false, false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        hiksdk::reset();
+        rec.clear();
+        hiksdk::device d = nvr(0, 4, "12345");
+        d.activated = c.activated;
+        if (c.present)
+            hiksdk::add_device(d);
+        ASSERT_EQ(login(d, c.password), 0);
+        ASSERT_TRUE(waitUntil([&] { return !rec.statusTexts().empty(); }));
+        EXPECT_EQ(rec.statusTexts().front(), c.first);
+        if (c.stop) {
+            EXPECT_EQ(sdk_stop_connection(kHik, context), 0);
+        }
+        const int after = hiksdk::login_count();
+        if (c.comes_back) {
+            d.activated = true;
+            hiksdk::add_device(d);
+            ASSERT_TRUE(waitStatus("success")) << "logged in once the device answers";
+            EXPECT_EQ(sdk_get_channel_count(kHik, context), 4);
+            const int logins = hiksdk::login_count();
+            EXPECT_FALSE(waitUntil([&] { return hiksdk::login_count() > logins; }, 300))
+                << "no more attempts after the success";
+            EXPECT_EQ(hiksdk::open_logins(), 1);
+        } else {
+            EXPECT_FALSE(waitUntil([&] { return hiksdk::login_count() > after; }, 300)) << "nothing asked any more";
+        }
+        // A stop may come after a second attempt or before it.
+        if (!c.stop) {
+            EXPECT_EQ(hiksdk::login_count() > 1, c.asked_again);
+        }
+        if (!c.comes_back && !c.stop) {
+            EXPECT_EQ(rec.statusTexts(), std::vector<std::string>{c.first});
+        }
+        EXPECT_EQ(sdk_stop_connection(kHik, context), 0);
+    }
+    ydhik::hik_device::login_retry_ms = period;
+}
+
 TEST_F(HikRoad, LoginStatusTextsFollowTheLastError)
 {
     struct Case {
@@ -129,18 +190,20 @@ TEST_F(HikRoad, DeviceKindAndChannelNumbering)
 
 TEST_F(HikRoad, AlarmsReachTheMessageCallback)
 {
-    auto v30 = [](uint32_t type, std::vector<int> channels, std::vector<int> outputs = {}) {
+    auto v30 = [](uint32_t type, std::vector<int> channels, std::vector<int> outputs = {}, uint32_t input = 0) {
         std::vector<uint8_t> r(kHikAlarmV30Size, 0);
         std::memcpy(r.data(), &type, 4);
+        std::memcpy(r.data() + kHikAlarmInputAt, &input, 4);
         for (int c : channels)
             r[168 + size_t(c)] = 1;
         for (int o : outputs)
             r[8 + size_t(o)] = 1;
         return r;
     };
-    auto v1 = [](uint32_t type, std::vector<int> outputs) {
+    auto v1 = [](uint32_t type, uint32_t input, std::vector<int> outputs) {
         std::vector<uint8_t> r(kHikAlarmSize, 0);
         std::memcpy(r.data(), &type, 4);
+        std::memcpy(r.data() + kHikAlarmInputAt, &input, 4);
         const uint32_t one = 1;
         for (int o : outputs)
             std::memcpy(r.data() + 8 + 4 * size_t(o), &one, 4);
@@ -157,7 +220,13 @@ TEST_F(HikRoad, AlarmsReachTheMessageCallback)
          R"([{"channel":0,"motion":1},{"channel":2,"motion":1}])"},
         {"video loss of a digital channel", 4, 4, HIK_MSG_ALARM_V30, v30(2, {32}), R"([{"channel":4,"video loss":1}])"},
         {"tampering", 4, 0, HIK_MSG_ALARM_V30, v30(6, {1}), R"([{"channel":1,"vt":1}])"},
-        {"alarm input, first layout", 4, 0, HIK_MSG_ALARM, v1(0, {1}), R"([{"channel":1,"io":1}])"},
+        // An alarm input is reported by its own number, whichever relays it
+        // switched: an NVR's inputs used to come out as negative channels.
+        {"alarm input, first layout", 4, 0, HIK_MSG_ALARM, v1(0, 1, {1}), R"([{"channel":1,"io":1}])"},
+        {"alarm input of an analog device", 4, 0, HIK_MSG_ALARM_V30, v30(0, {}, {0}, 2), R"([{"channel":2,"io":1}])"},
+        {"alarm input of an NVR", 0, 8, HIK_MSG_ALARM_V30, v30(0, {}, {1}, 3), R"([{"channel":3,"io":1}])"},
+        {"alarm input, first layout, NVR", 0, 8, HIK_MSG_ALARM, v1(0, 0, {}), R"([{"channel":0,"io":1}])"},
+        {"alarm input the device does not have", 0, 8, HIK_MSG_ALARM_V30, v30(0, {}, {0}, 4), ""},
         {"disk full", 4, 0, HIK_MSG_ALARM_V30, v30(1, {0}), ""},
         {"no flag set", 4, 0, HIK_MSG_ALARM_V30, v30(3, {}), ""},
         {"another command", 4, 0, 0x9999, v30(3, {0}), ""},

@@ -5,6 +5,7 @@
 // failed group, the single-device mode, and the extra pictures of a person.
 
 #include "faceperson_support.h"
+#include "storedperson_support.h"
 
 #include "addoptiondialog.h"
 #include "alarmprocesswidgets.h"
@@ -414,20 +415,7 @@ TEST_F(AddFaceSim, ARecorderThatOnlySharesTheNameIsNotChosen)
 // name with another number is someone else and stays as it was.
 TEST_F(AddFaceSim, AModifySyncedToARecorderThatHoldsThePersonChangesItThere)
 {
-    auto storeOn2 = [&](const QJsonObject &person) {
-        QJsonObject done;
-        auto c = QObject::connect(hub2, &FaceOperateObj::FaceItemInfo_Req,
-                                  [&](QJsonObject obj, DeviceIteminfo *) { done = obj; });
-        dev2->m_httpObj->postJson("/API/AI/Faces/Add",
-                                  QJsonObject{{"msgType", "AI_addFaces"},
-                                              {"data", QJsonObject{{"MsgId", "FaceItemInfo_seed_ZEZ"},
-                                                                   {"FaceInfo", QJsonArray{person}},
-                                                                   {"Count", 1}}}},
-                                  109, 20);
-        yd::test::waitUntil([&] { return !done.isEmpty(); });
-        QObject::disconnect(c);
-        return done.value("data").toObject().value("Id").toArray().first().toVariant().toLongLong();
-    };
+    const auto storeOn2 = [&](const QJsonObject &person) { return facepagetest::storePersonOn(dev2, person); };
     const QString code = "11010519491231002X";
     const QJsonObject bo{{"Name", "Bo"}, {"Age", 40}, {"GrpId", 7}, {"IdCode", code}, {"Phone", "555"},
                          {"Image1", pictureText(Qt::red)}};

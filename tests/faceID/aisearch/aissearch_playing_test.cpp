@@ -13,7 +13,9 @@
 #include "ydfaceimagewidget.h"
 #include "ydfaceplaybackwidget.h"
 #include "ydsearchpicwidget.h"
+#include "widget_playback_fisheye.h"
 
+#include <QDialog>
 #include <QJsonArray>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -88,6 +90,61 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return pane->isPlaying(); }, 20000));
     }
     YdFaceIDResults *results() const { return YdFaceIDResults::of(tab.get()); }
+    // The tunnel recorder alone, searched, its first page on show.
+    void searchTunnel()
+    {
+        startPlayingSite();
+        openTab(true);
+        tick({device.get()}, 1);
+        click(tab->form().m_pBtnSearch);
+        ASSERT_TRUE(pageShown(28));
+    }
+    // Presses `button` as the operator and waits until the large view has
+    // opened (then closes it) or its hidden player has gone without one.
+    // What the open view plays: its player's play window and channel.
+    struct LargeView {
+        bool opened = false;
+        QDateTime playBegin, playEnd;
+        ydChannelData *channel = nullptr;
+    };
+    LargeView pressForLargeView(QWidget *button)
+    {
+        LargeView view;
+        QTimer watch;
+        watch.setInterval(50);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (view.opened || fullScreenDialog.isNull() || !fullScreenDialog->isVisible())
+                return;
+            view.opened = true;
+            if (auto *p = fullScreenDialog->findChild<Widget_Playback_Fisheye *>()) {
+                view.playBegin = p->playWindowBegin();
+                view.playEnd = p->playWindowEnd();
+                view.channel = p->channel();
+            }
+            if (auto *d = qobject_cast<QDialog *>(fullScreenDialog.data()))
+                d->reject();
+        });
+        watch.start();
+        QTest::mouseClick(button, Qt::LeftButton);
+        // A tile's button reaches the tile as its own press and release,
+        // posted: the view is asked for once those have run.
+        const bool asked = waitUntil([&] {
+            return view.opened || tab->findChild<Widget_Playback_Fisheye *>("eventViewPlayer") != nullptr;
+        }, 5000);
+        waitUntil([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            if (!asked)
+                return true;
+            return fullScreenDialog.isNull() && tab->findChild<Widget_Playback_Fisheye *>("eventViewPlayer") == nullptr;
+        }, 25000);
+        watch.stop();
+        return view;
+    }
+    // A wall-clock time of kDay as the computer reads record times.
+    static QDateTime wall(const char *time)
+    {
+        return QDateTime(QDate::fromString(kDay, Qt::ISODate), parseTime(QLatin1String(time), "hh:mm:ss"), Qt::LocalTime);
+    }
 };
 
 } // namespace
@@ -182,4 +239,71 @@ TEST_F(PlayingSim, ASortOrderRefusedWhileTheVideoPlaysStaysUnchosen)
     click(tab->form().m_pBtnNext);
     ASSERT_TRUE(pageShown(2, oldestFirst));
     EXPECT_EQ(shownIds(), (QStringList{"S00028", "S00029"}));
+}
+
+// A tile's large view plays the recording around its event on a computer
+// east of UTC (the fixture's zone): the records the recorder lists carry its
+// wall clock, as the event's times do, and the play window is that same
+// wall-clock stretch, so the recordings are kept and the view opens.
+TEST_F(PlayingSim, ATilesLargeViewOpensOnItsRecordingOutsideUtc)
+{
+    ASSERT_NE(QDateTime(QDate(2026, 12, 19), QTime(8, 0)).offsetFromUtc(), 0) << "the fixture runs outside UTC";
+    searchTunnel();
+    clickTile(0);
+    ASSERT_EQ(results()->currentRecord().value("UUId").toString(), "S00000");
+    YdFaceImageWidget *t = grid()->tiles().at(0);
+    ASSERT_TRUE(waitUntil([&] { return t->playbackButton()->isVisible(); }, 3000));
+    const LargeView view = pressForLargeView(t->playbackButton());
+    ASSERT_TRUE(view.opened) << "the recording of 07:00 to 10:00 holds the event";
+    // The face of 08:00:00 to 08:00:03, 10 s early: long enough as it is.
+    EXPECT_EQ(view.playBegin, wall("07:59:50"));
+    EXPECT_EQ(view.playEnd, wall("08:00:03"));
+    EXPECT_EQ(view.channel, tab->form().m_pVideo->channel());
+}
+
+// While the event video of one tile plays, another tile's playback button is
+// refused as its click is ("stop the event video first"): the video plays on
+// and no large view of the playing event opens in its place.
+TEST_F(PlayingSim, AnotherTilesPlaybackWhileTheVideoPlaysOpensNothing)
+{
+    searchTunnel();
+    playTile(0);
+    const QString playing = results()->currentRecord().value("UUId").toString();
+    YdFaceImageWidget *other = grid()->tiles().at(4);
+    hooks->toasts.clear();
+    QTest::mouseClick(other->playbackButton(), Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] { return hooks->toasted(1260); }, 3000)) << "the tile's click is refused";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(tab->findChild<Widget_Playback_Fisheye *>("eventViewPlayer"), nullptr) << "no large view is asked for";
+    EXPECT_TRUE(fullScreenDialog.isNull());
+    EXPECT_TRUE(tab->form().m_pVideo->isPlaying()) << "the event video plays on";
+    EXPECT_EQ(results()->currentRecord().value("UUId").toString(), playing);
+
+    // Stopped, the same button opens that tile's own view.
+    QTest::mouseClick(tab->form().m_pVideo->stopButton(), Qt::LeftButton);
+    const LargeView view = pressForLargeView(other->playbackButton());
+    EXPECT_TRUE(view.opened);
+    EXPECT_EQ(view.playBegin, wall("08:03:50")) << "the fifth face, of 08:04:00";
+}
+
+// A new sort order reloads the page while the pane keeps the clicked record,
+// which may no longer be on it: the pane's full screen still opens that
+// record's large view.
+TEST_F(PlayingSim, ThePanesFullScreenAfterANewSortOrderShowsTheClickedEvent)
+{
+    searchTunnel();
+    clickTile(0);
+    ASSERT_EQ(results()->currentRecord().value("UUId").toString(), "S00000");
+    const QStringList oldestFirst = shownIds();
+    QComboBox *box = tab->form().m_pSortComboBox;
+    hooks->busyHidden = 0;
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Down);
+    ASSERT_TRUE(pageShown(28, oldestFirst));
+    ASSERT_FALSE(shownIds().contains("S00000")) << "the clicked record left the page";
+    YdFacePlaybackWidget *pane = tab->form().m_pVideo;
+    ASSERT_TRUE(pane->fullScreenButton()->isEnabled());
+    const LargeView view = pressForLargeView(pane->fullScreenButton());
+    EXPECT_TRUE(view.opened);
+    EXPECT_EQ(view.playBegin, wall("07:59:50"));
 }

@@ -881,6 +881,14 @@ TEST(ResultPageRules, TheLargeEventViewPlaysTenSecondsAtLeastAndSearchesTenMinut
     }
 }
 
+namespace {
+// A recorder's wall-clock time (carried as UTC) read as the computer's.
+QDateTime asComputersClock(const QDateTime &deviceTime)
+{
+    return QDateTime(deviceTime.date(), deviceTime.time(), Qt::LocalTime);
+}
+} // namespace
+
 TEST_F(SearchSim, TheLargeViewOfAClickedResultSearchesItsWindowAndOpensOnlyWithRecordings)
 {
     // The test reports the searches itself; the recorder stays silent so
@@ -899,7 +907,9 @@ TEST_F(SearchSim, TheLargeViewOfAClickedResultSearchesItsWindowAndOpensOnlyWithR
     emit grid()->FaceIdShowPlaybackSig(results->currentRecord().value("UUId").toVariant());
     QPointer<Widget_Playback_Fisheye> player = tab->findChild<Widget_Playback_Fisheye *>("eventViewPlayer");
     ASSERT_FALSE(player.isNull());
-    EXPECT_EQ(player->searchWindowBegin().toUTC(), begin.addSecs(-600).toUTC());
+    // The event's times are the recorder's clock; the player reads record
+    // times as the computer's, so it is given that same wall-clock time.
+    EXPECT_EQ(player->searchWindowBegin(), asComputersClock(begin.addSecs(-600)));
     EXPECT_FALSE(player->isVisible()) << "hidden until recordings are found";
     // No recording: the player goes without a dialog.
     emit player->getRecSuccess(false);
@@ -952,8 +962,8 @@ TEST_F(SearchSim, ThePopupPlaysTheEventWidenedByTheChosenSeconds)
     EXPECT_FALSE(popup->isVisible()) << "hidden until recordings are found";
     EXPECT_EQ(popup->beforeBox()->currentData().toInt(), 30);
     EXPECT_EQ(popup->afterBox()->currentData().toInt(), 30);
-    EXPECT_EQ(popup->player()->searchWindowBegin().toUTC(), begin.addSecs(-30).toUTC());
-    EXPECT_EQ(popup->player()->searchWindowEnd().toUTC(), end.addSecs(30).toUTC());
+    EXPECT_EQ(popup->player()->searchWindowBegin(), asComputersClock(begin.addSecs(-30)));
+    EXPECT_EQ(popup->player()->searchWindowEnd(), asComputersClock(end.addSecs(30)));
     EXPECT_EQ(popup->table()->item(0, 1)->text(), "CH1");
     EXPECT_EQ(popup->table()->item(0, 2)->text(), formatDateTime(begin, "yyyy-MM-dd hh:mm:ss"));
 
@@ -971,7 +981,7 @@ TEST_F(SearchSim, ThePopupPlaysTheEventWidenedByTheChosenSeconds)
         dialogs += 1;
         popup->beforeBox()->setCurrentIndex(popup->beforeBox()->findData(600));
         QTest::mouseClick(popup->playButton(), Qt::LeftButton);
-        EXPECT_EQ(popup->player()->searchWindowBegin().toUTC(), begin.addSecs(-600).toUTC());
+        EXPECT_EQ(popup->player()->searchWindowBegin(), asComputersClock(begin.addSecs(-600)));
         emit popup->player()->getRecSuccess(true);
         QTimer::singleShot(300, [&] {
             if (fullScreenDialog)

@@ -3,211 +3,13 @@
 // loaded into the form and saved to two recorders (the second lacking the
 // group), moved and deleted; the checks and the check boxes.
 
-#include "bounded_picture.h"
-#include "crafted_png.h"
-#include "library_support.h"
-#include "text_contrast.h"
-#include "widget_dialogbase.h"
-#include "ydalarmoutwidget.h"
-#include "ydapplytodevicemodel.h"
-#include "ydbatchimportpic.h"
-#include "ydchangegroupface.h"
-#include "ydcombobox.h"
-#include "ydfiledialog.h"
-#include "ydgroupfacegrid.h"
-#include "ydfaceconfigwidget.h"
-#include "ydimportdeviceimageinfo.h"
-#include "ydpopupdialog.h"
-#include "ydlineedit.h"
-#include "ydpicselwidget.h"
-#include "ydrepeatvisitorsfaceimage.h"
-#include "ydselectfacegroupdialog.h"
-
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <functional>
-#include <numeric>
-
-#include <QBuffer>
-#include <QCheckBox>
-#include <QProcess>
-#include <QDir>
-#include <QFile>
-#include <QImage>
-#include <QLabel>
-#include <QPushButton>
-#include <QTest>
-#include <QTextEdit>
-
-#include <limits>
+#include "changegroupface_support.h"
 
 namespace {
 
-using librarytest::LibraryTest;
 using librarytest::SimRecorder;
-
-// The editor's picture grid as the test sees it: the page it was given, and
-// the check boxes and clicks of its tiles.
-class TestGrid : public YdGroupFaceGrid {
-public:
-    using YdGroupFaceGrid::YdGroupFaceGrid;
-    void clearPics() override { records.clear(); }
-    void addFacePics(const QList<QJsonObject> &r, const QList<qint64> &, bool manage) override
-    {
-        records = r;
-        managed = manage;
-        ++pages;
-        emit addPicFinish();
-    }
-    void setAllChecked(bool checked) override
-    {
-        for (const QJsonObject &r : records)
-            check(r, checked);
-    }
-    int picCount() const override { return records.size(); }
-    void check(const QJsonObject &r, bool on)
-    {
-        emit selPicObj(on ? 2 : 0, r);
-        emit picSelReq(on ? 2 : 0);
-    }
-    void click(int i) { emit showinfo(records.at(i)); }
-    void menuMove(int i) { emit MoveToFaceInfoSig(records.at(i)); }
-    void menuDelete(int i) { emit DeleteFaceInfoSig(records.at(i)); }
-
-    QList<QJsonObject> records;
-    bool managed = false;
-    int pages = 0;
-};
-
-class MemberEditorTest : public LibraryTest {
-protected:
-    // Each import form that comes up is answered with its add button;
-    // `forms` counts them. Other dialogs run as before.
-    static void answerImportFormsWithAdd(int *forms)
-    {
-        auto wrapped = LibraryHooks::get().runDialog;
-        LibraryHooks::get().runDialog = [wrapped, forms](QWidget *content, const QString &title, QWidget *parent) {
-            auto *form = qobject_cast<ydImportDeviceImageInfo *>(content);
-            if (!form)
-                return wrapped(content, title, parent);
-            ++*forms;
-            int result = -1;
-            QObject::connect(form, &Widget_DialogBase::doneRequest, [&result](int r, QObject *) { result = r; });
-            QTest::mouseClick(form->addButton(), Qt::LeftButton);
-            return result;
-        };
-    }
-    void SetUp() override
-    {
-        LibraryTest::SetUp();
-        savedGrid = ydChangeGroupFace::gridMaker();
-        ydChangeGroupFace::gridMaker() = [this](QWidget *parent) {
-            grid = new TestGrid(parent);
-            return grid;
-        };
-        savedTargets = YdApplyToDeviceModel::deviceSource();
-        YdApplyToDeviceModel::deviceSource() = [this] { return devices(); };
-        FaceConfigHooks::get().applyToDeviceModel = [this] { return &targets; };
-        LibraryHooks::get().runDialog = [this](QWidget *content, const QString &, QWidget *) {
-            if (qobject_cast<Widget_ConfirmBox *>(content))
-                return ++questions, 0;
-            if (auto *chooser = qobject_cast<ydBatchImportPic *>(content)) {
-                int result = -1;
-                QObject::connect(chooser, &Widget_DialogBase::doneRequest, [&result](int r, QObject *) { result = r; });
-                QTest::mouseClick(chooser->button(importSource), Qt::LeftButton);
-                return result;
-            }
-            if (auto *move = qobject_cast<YdSelectFaceGroupDialog *>(content)) {
-                move->form().m_pComboxGroup->setCurrentText(moveTarget);
-                QTest::mouseClick(move->form().m_pBtnMoveto, Qt::LeftButton);
-                return move->chosenGroupId() >= 0 ? 1 : -1;
-            }
-            return -1;
-        };
-    }
-    void TearDown() override
-    {
-        editor.reset();
-        ydChangeGroupFace::gridMaker() = savedGrid;
-        YdApplyToDeviceModel::deviceSource() = savedTargets;
-        LibraryTest::TearDown();
-    }
-    SimRecorder *recorder(const QString &name, const QJsonArray &groups)
-    {
-        SimRecorder *r = addRecorder(name);
-        r->set({{"ai_face_groups", groups}});
-        r->device->m_faceGroups = facegroup::groupMap(groups);
-        return r;
-    }
-    void open(SimRecorder *r, qint64 group)
-    {
-        editor = std::make_unique<ydChangeGroupFace>(nullptr, r->device.get());
-        editor->resize(1226, 900);
-        editor->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(editor.get()));
-        editor->SearchFaces(group, editor.get());
-    }
-    bool settle()
-    {
-        return yd::test::waitUntil([&] {
-            for (auto &r : recorders)
-                if (r->device->m_httpObj && r->device->m_httpObj->pendingCount() != 0)
-                    return false;
-            return true;
-        });
-    }
-    // `n` small distinct pictures named "<prefix>NN.png".
-    QString pictures(const QString &folder, int n, const QString &prefix = "guest")
-    {
-        const QString path = dir.filePath(folder);
-        QDir().mkpath(path);
-        for (int i = 0; i < n; ++i) {
-            QImage img(24, 24, QImage::Format_RGB32);
-            img.fill(QColor(i * 4, 255 - i * 4, 90));
-            EXPECT_TRUE(img.save(QString("%1/%2%3.png").arg(path, prefix).arg(i, 2, 10, QChar('0'))));
-        }
-        return path;
-    }
-    // One picture of folder `folder` imported as a face of the open group.
-    bool importOneFace(const QString &folder)
-    {
-        editor->importFolder(pictures(folder, 1, "ann"));
-        return yd::test::waitUntil([&] { return grid->records.size() == 1; }, 20000) && settle();
-    }
-    QList<int> addSizes(SimRecorder *r)
-    {
-        QList<int> out;
-        for (const QJsonObject &b : r->bodies("/API/AI/Faces/Add"))
-            out << b.value("FaceInfo").toArray().size();
-        return out;
-    }
-    QJsonObject lastBody(SimRecorder *r, const QString &path)
-    {
-        const QList<QJsonObject> all = r->bodies(path);
-        return all.isEmpty() ? QJsonObject() : all.last();
-    }
-    void chooseTarget(DeviceIteminfo *d)
-    {
-        for (int row = 0; row < targets.rowCount(); ++row)
-            if (targets.entries().at(row)->device == d) {
-                ASSERT_TRUE(targets.setData(targets.index(row, 0), 2, YdApplyToDeviceModel::kChosenRole));
-            }
-    }
-
-    std::function<YdGroupFaceGrid *(QWidget *)> savedGrid;
-    std::function<QList<DeviceIteminfo *>()> savedTargets;
-    YdApplyToDeviceModel targets;
-    std::unique_ptr<ydChangeGroupFace> editor;
-    TestGrid *grid = nullptr;
-    QString moveTarget = "Visitors";
-    int importSource = ydBatchImportPic::Folder;
-    int questions = 0;
-};
-
-const QJsonArray kGroups{QJsonObject{{"Id", 1}, {"Name", "Staff"}, {"EnableChnAlarm", QJsonArray{5}}},
-                         QJsonObject{{"Id", 2}, {"Name", "Visitors"}},
-                         QJsonObject{{"Id", 4}, {"Name", "Stranger"}}};
+using memberedittest::kGroups;
+using memberedittest::MemberEditorTest;
 
 // A folder of 60 pictures goes in as 28, 28 and 4 faces, each batch after
 // the previous reply; the group then lists as three pages, paged by the
@@ -487,6 +289,125 @@ TEST_F(MemberEditorTest, AnEditedFaceIsSavedToBothRecorders)
     EXPECT_TRUE(toasted(1205));
 }
 
+// A person the other recorders hold too, each under an id of its own: a
+// save to them changes the person there (found by the identity number), at
+// every save, and adds no copy; a namesake with another number is someone
+// else. A recorder without the person is added it.
+TEST_F(MemberEditorTest, ASaveToRecordersThatHoldThePersonChangesItThere)
+{
+    SimRecorder *a = recorder("Recorder A", kGroups);
+    SimRecorder *b = recorder("Recorder B", kGroups);
+    SimRecorder *c = recorder("Recorder C", kGroups);
+    QFile picture(pictures("held", 3, "p") + "/p00.png");
+    ASSERT_TRUE(picture.open(QIODevice::ReadOnly));
+    const QString image = QString::fromLatin1(picture.readAll().toBase64());
+    const QString code = "11010519491231002X";
+    const QJsonObject bo{{"Name", "Bo"}, {"Age", 40}, {"GrpId", 1}, {"IdCode", code}, {"Phone", "555"},
+                         {"Image1", image}};
+    // Recorder B numbers its persons itself: others come first.
+    storeOn(b, QJsonObject{{"Name", "Al"}, {"Age", 30}, {"GrpId", 1}, {"Image1", image}});
+    QJsonObject namesake = bo;
+    namesake["IdCode"] = "000000000000000000";
+    const qint64 otherBo = storeOn(b, namesake);
+    const qint64 there = storeOn(b, bo);
+    storeOn(a, QJsonObject{{"Name", "Cy"}, {"Age", 20}, {"GrpId", 2}, {"Image1", image}});
+    const qint64 here = storeOn(a, bo);
+    ASSERT_NE(here, there);
+
+    open(a, 1);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return grid->records.size() == 1; }, 20000));
+    ASSERT_TRUE(settle());
+    grid->click(0);
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(qint64(editor->currentFace().value("Id").toDouble()), here);
+    chooseTarget(b->device.get());
+    chooseTarget(c->device.get());
+    const auto phoneOf = [](SimRecorder *r, qint64 id) {
+        return query(r, QString("SELECT Phone FROM persons WHERE Id=%1").arg(id)).at(0).toObject().value("Phone").toString();
+    };
+    for (const char *phone : {"+86 10 1234 5678", "+86 10 8765 4321"}) {
+        SCOPED_TRACE(phone);
+        editor->lineEdit("m_pLinePhone")->setText(phone);
+        QTest::mouseClick(editor->button("m_pBtnSave"), Qt::LeftButton);
+        ASSERT_TRUE(yd::test::waitUntil([&] {
+            for (SimRecorder *r : {a, b, c})
+                if (rowStatus(r->device.get()) != languageText(1695))
+                    return false;
+            return true;
+        }, 20000)) << rowStatus(b->device.get()).toStdString();
+        ASSERT_TRUE(settle());
+        const QJsonObject changed = lastBody(b, "/API/AI/Faces/Modify").value("FaceInfo").toArray().at(0).toObject();
+        EXPECT_EQ(qint64(changed.value("Id").toDouble()), there);
+        EXPECT_EQ(changed.value("GrpId").toInt(), 1);
+        EXPECT_TRUE(b->bodies("/API/AI/Faces/Add").size() == 3) << "the seeds only: no copy was added";
+        EXPECT_EQ(query(b, "SELECT Id FROM persons").size(), 3);
+        EXPECT_EQ(phoneOf(b, there), QString::fromLatin1(phone));
+        EXPECT_EQ(phoneOf(b, otherBo), "555") << "the namesake is someone else";
+        EXPECT_EQ(phoneOf(a, here), QString::fromLatin1(phone));
+    }
+    // Recorder C held nobody: the person was added once, then changed there.
+    EXPECT_EQ(c->bodies("/API/AI/Faces/Add").size(), 1);
+    ASSERT_EQ(query(c, "SELECT Id FROM persons").size(), 1);
+    EXPECT_EQ(c->bodies("/API/AI/Faces/Modify").size(), 1);
+}
+
+// An extra picture added through the strip reads the strip again and leaves
+// the form as the operator left it: the next save sends what was changed.
+TEST_F(MemberEditorTest, AnExtraPictureAddedBeforeTheSaveKeepsTheUnsavedEdits)
+{
+    const QJsonArray groups{QJsonObject{{"Id", 1}, {"Name", "Staff"}, {"EnableChnAlarm", QJsonArray{5, 1}}}};
+    SimRecorder *a = recorder("Recorder A", groups);
+    a->device->m_channelNum = 12;
+    open(a, 1);
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(importOneFace("extra"));
+    grid->click(0);
+    ASSERT_TRUE(settle());
+    editor->lineEdit("m_pLineName")->setText("Ann Edited");
+    LibraryHooks::get().runDialog = [&](QWidget *content, const QString &, QWidget *) {
+        auto *chooser = qobject_cast<ydAlarmOutWidget *>(content);
+        if (!chooser)
+            return -1;
+        for (int i = 0; i < chooser->boxes().size(); ++i)
+            chooser->boxes().at(i)->setChecked(i == 1);
+        int result = -1;
+        QObject::connect(chooser, &Widget_DialogBase::doneRequest, [&result](int r, QObject *) { result = r; });
+        QTest::mouseClick(chooser->okButton(), Qt::LeftButton);
+        return result;
+    };
+    QTest::mouseClick(editor->findChild<QPushButton *>("m_AlarmChannelbtn"), Qt::LeftButton);
+    ASSERT_EQ(editor->enableChnAlarm(), (QJsonArray{2, 0}));
+
+    // The strip's add of one extra picture, and the recorder's answer.
+    const int reads = a->bodies("/API/AI/ExtraFaces/Get").size();
+    QFile picture(dir.filePath("extra/ann00.png"));
+    ASSERT_TRUE(picture.open(QIODevice::ReadOnly));
+    const QJsonObject extra{{"Id", -1},
+                            {"FaceId", editor->currentFace().value("Id")},
+                            {"Image", QString::fromLatin1(picture.readAll().toBase64())}};
+    editor->extraStrip()->pendingExtraFaces = {extra};
+    a->device->m_httpObj->postJson(
+        "/API/AI/ExtraFaces/Add",
+        QJsonObject{{"msgType", "AI_addExtraFaces"},
+                    {"data", QJsonObject{{"MsgId", "RepeatDetail_AddExtraFaces_ZEZ"}, {"Count", 1},
+                                         {"ExtFaceInfo", QJsonArray{extra}}}}},
+        101, 20);
+    ASSERT_TRUE(yd::test::waitUntil([&] {
+        return a->bodies("/API/AI/ExtraFaces/Get").size() > reads && editor->extraPics().size() == 1;
+    }, 20000));
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(editor->extraStrip()->pendingExtraFaces.isEmpty()) << "the editor took them";
+    EXPECT_EQ(editor->lineEdit("m_pLineName")->text(), "Ann Edited");
+    EXPECT_EQ(editor->enableChnAlarm(), (QJsonArray{2, 0}));
+
+    QTest::mouseClick(editor->button("m_pBtnSave"), Qt::LeftButton);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !a->bodies("/API/AI/Faces/Modify").isEmpty(); }, 20000));
+    ASSERT_TRUE(settle());
+    const QJsonObject saved = lastBody(a, "/API/AI/Faces/Modify").value("FaceInfo").toArray().at(0).toObject();
+    EXPECT_EQ(saved.value("Name").toString(), "Ann Edited");
+    EXPECT_EQ(saved.value("EnableChnAlarm"), QJsonValue(QJsonArray{2, 0}));
+}
+
 // The group choice leaves the strangers out: a stranger renamed here is
 // modified in its own group, not added as a new person to the first group.
 TEST_F(MemberEditorTest, ASavedFaceStaysInItsOwnGroupEvenWhenTheChoiceLeavesItOut)
@@ -701,115 +622,6 @@ TEST(FacePicture, IsDecodedOnceAndOnePastTheBoundIsNotShown)
     EXPECT_EQ(pic.grab().toImage().pixelColor(4, 4), empty);
 }
 
-// A face list written in GB2312 (by iconv): each valid row a face, pictures
-// only from the list's own folder tree (relative or absolute paths) and only
-// when they decode, 28 a request.
-TEST_F(MemberEditorTest, AFaceListImportsItsValidRows)
-{
-    SimRecorder *a = recorder("Recorder A", kGroups);
-    open(a, 1);
-    ASSERT_TRUE(settle());
-    const QString folder = pictures("list", 30, "f");
-    const QString outside = pictures("elsewhere", 1, "x") + "/x00.png";
-    QFile broken(folder + "/broken.png");
-    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
-    broken.write("not a picture");
-    broken.close();
-    QFile huge(folder + "/huge.png");
-    ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
-    huge.write(craftedpng::completePng(16385, 2, craftedpng::Grey, char(0xff)));
-    huge.close();
-    ASSERT_TRUE(QFile::link(outside, folder + "/linked.png")) << "a link out of the folder";
-    // Two rows name their picture in other forms: by its absolute path, and
-    // in a folder below the list's.
-    ASSERT_TRUE(QDir(folder).mkdir("sub"));
-    ASSERT_TRUE(QFile::rename(folder + "/f02.png", folder + "/sub/f02.png"));
-    const auto pathOf = [&](int i) {
-        const QString name = QString("f%1.png").arg(i, 2, 10, QChar('0'));
-        return i == 1 ? folder + "/" + name : i == 2 ? "sub/" + name : name;
-    };
-    QStringList lines{"name,sex,age,picture,country,nation,native,id,job,phone,mail,domicile,remark"};
-    for (int i = 0; i < 30; ++i)
-        lines << QString::fromUtf8("张%1,%2,%3,%4,中国,汉,北京,ID%1,工程师,555,a@b.c,上海,\"late, shift\"")
-                     .arg(i)
-                     .arg(i == 0 ? "male" : "Male")
-                     .arg(20 + i)
-                     .arg(pathOf(i));
-    // A picture in a folder that holds none: the one of that name beside the
-    // list is another person's.
-    lines << "other,male,1,nobody/f03.png,,,,,,,,,";
-    lines << "short,male,1,f00.png";                                       // 4 fields
-    lines << QString("far,male,1,%1,,,,,,,,,").arg(outside);                // outside the folder
-    lines << "bad,male,1,broken.png,,,,,,,,,";                               // does not decode
-    lines << "huge,male,1,huge.png,,,,,,,,,";                                // past the picture bound
-    lines << "gone,male,1,missing.png,,,,,,,,,";                             // no such file
-    lines << "link,male,1,linked.png,,,,,,,,,";                              // leads out of the folder
-    const QString utf8 = dir.filePath("list_utf8.csv");
-    QFile out(utf8);
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write(lines.join("\r\n").toUtf8());
-    out.close();
-    const QString csv = folder + "/people.csv";
-    QProcess iconv;
-    iconv.setStandardOutputFile(csv);
-    iconv.start("iconv", {"-f", "UTF-8", "-t", "GB2312", utf8});
-    ASSERT_TRUE(iconv.waitForFinished(10000));
-    ASSERT_EQ(iconv.exitCode(), 0);
-
-    importSource = ydBatchImportPic::LocalFile;
-    LibraryHooks::get().choosePaths = [&](int, const QString &filter, const QString &) {
-        EXPECT_TRUE(filter.startsWith("*.csv"));
-        return QStringList{csv};
-    };
-    toasts.clear();
-    QTest::mouseClick(editor->button("m_pBtnImport"), Qt::LeftButton);
-    ASSERT_TRUE(yd::test::waitUntil([&] { return editor->totalFaces() == 30; }, 30000)) << editor->totalFaces();
-    EXPECT_EQ(addSizes(a), QList<int>({28, 2}));
-    const QJsonObject first = a->bodies("/API/AI/Faces/Add").value(0).value("FaceInfo").toArray().at(0).toObject();
-    EXPECT_EQ(first.value("Name").toString(), QString::fromUtf8("张0"));
-    EXPECT_EQ(first.value("Sex"), QJsonValue(0));
-    EXPECT_EQ(first.value("Age"), QJsonValue(20));
-    EXPECT_EQ(first.value("Job").toString(), QString::fromUtf8("工程师"));
-    EXPECT_EQ(first.value("Remark").toString(), "late, shift") << "a quoted last field keeps its comma";
-    EXPECT_EQ(a->bodies("/API/AI/Faces/Add").value(0).value("FaceInfo").toArray().at(1).toObject().value("Sex"),
-              QJsonValue(1))
-        << "only \"male\" is 0";
-    QStringList sent;
-    for (const QJsonObject &body : a->bodies("/API/AI/Faces/Add"))
-        for (const QJsonValue &v : body.value("FaceInfo").toArray())
-            sent << v.toObject().value("Name").toString();
-    EXPECT_TRUE(sent.contains(QString::fromUtf8("张1")) && sent.contains(QString::fromUtf8("张2")));
-    EXPECT_FALSE(sent.contains("other")) << "given the picture of another person's row";
-    bool named = false;
-    for (const Toast &t : toasts)
-        named = named || (t.text.contains("broken.png") && t.text.contains("missing.png") && t.text.contains("x00.png") &&
-                          t.text.contains("linked.png") && t.text.contains("huge.png") &&
-                          t.text.contains("nobody/f03.png"));
-    EXPECT_TRUE(named) << "the refused pictures are named";
-}
-
-// The template button copies the archive beside the program into the
-// chosen folder, over an older copy.
-TEST_F(MemberEditorTest, TheTemplateIsCopiedIntoTheChosenFolder)
-{
-    SimRecorder *a = recorder("Recorder A", kGroups);
-    open(a, 1);
-    const QString source = QCoreApplication::applicationDirPath() + "/import_template_enu.zip";
-    ASSERT_TRUE(QFileInfo::exists(source)) << "built with the library";
-    const QString target = dir.filePath("import_template_enu.zip");
-    QFile old(target);
-    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-    old.write("old");
-    old.close();
-    LibraryHooks::get().choosePaths = [&](int mode, const QString &, const QString &) {
-        EXPECT_EQ(mode, int(LibraryHooks::Folder));
-        return QStringList{dir.path()};
-    };
-    QTest::mouseClick(editor->button("m_pBtnDownTemp"), Qt::LeftButton);
-    EXPECT_TRUE(toasted(2286));
-    EXPECT_EQ(librarytest::md5Of(target), librarytest::md5Of(source));
-}
-
 // A listing that ends without a page (no face, no ids, no records, as a
 // refused request answers) takes the busy indicator away: nothing else
 // would before its own time-out.
@@ -917,11 +729,17 @@ TEST_F(MemberEditorTest, AnotherRecordersAnswerLeavesTheImportAlone)
     int round = 0;
     for (const Case &c : cases) {
         b->set({{"ai_face_groups", c.groupsOnB}});
-        // Both answers wait for the test: B's comes while A's first batch is
-        // out, then A's batches go on, whatever the machine's load.
+        // Recorder B holds nobody at each round, so each save ends in an add
+        // there (a person it held would be changed instead).
+        query(b, "DELETE FROM persons");
+        // B's look for the person and A's batches wait for the test: B's
+        // save is answered while A's first batch is out, then A's batches go
+        // on, whatever the machine's load.
         const QString gateB = QString("b%1").arg(round), gateA = QString("a%1").arg(round);
-        b->sim.command("http_api", "mode", {{"path", "/API/AI/Faces/Add"}, {"mode", c.modeOnB}, {"gate", gateB}});
+        b->sim.command("http_api", "mode", {{"path", "/API/AI/AddedFaces/Search"}, {"mode", "auto"}, {"gate", gateB}});
+        b->sim.command("http_api", "mode", {{"path", "/API/AI/Faces/Add"}, {"mode", c.modeOnB}});
         a->sim.command("http_api", "mode", {{"path", "/API/AI/Faces/Add"}, {"mode", "auto"}, {"gate", gateA}});
+        const int addsOnB = b->bodies("/API/AI/Faces/Add").size();
         grid->click(0);
         ASSERT_TRUE(settle());
         const int pages = grid->pages;
@@ -935,8 +753,9 @@ TEST_F(MemberEditorTest, AnotherRecordersAnswerLeavesTheImportAlone)
         editor->importFolder(pictures(QString("batch%1").arg(round), 40, QString("r%1_").arg(round)));
         ASSERT_TRUE(yd::test::waitUntil([&] { return addSizes(a).size() > before; }, 10000)) << c.what;
         b->sim.command("http_api", "open_gate", {{"gate", gateB}});
-        ASSERT_TRUE(yd::test::waitUntil([&] { return b->device->m_httpObj->pendingCount() == 0; }, 10000))
-            << c.what;
+        ASSERT_TRUE(yd::test::waitUntil([&] {
+            return b->bodies("/API/AI/Faces/Add").size() > addsOnB && b->device->m_httpObj->pendingCount() == 0;
+        }, 10000)) << c.what;
         EXPECT_EQ(addSizes(a).size(), before + 1) << c.what << ": B's answer moved the import on";
         a->sim.command("http_api", "open_gate", {{"gate", gateA}});
         ASSERT_TRUE(yd::test::waitUntil([&] { return editor->totalFaces() == total + 40; }, 30000))
@@ -947,6 +766,7 @@ TEST_F(MemberEditorTest, AnotherRecordersAnswerLeavesTheImportAlone)
         ++round;
     }
     a->sim.command("http_api", "mode", {{"path", "/API/AI/Faces/Add"}, {"mode", "auto"}});
+    b->sim.command("http_api", "mode", {{"path", "/API/AI/AddedFaces/Search"}, {"mode", "auto"}});
 }
 
 // A chosen web recorder that nothing can be sent to (its HTTP client gone,
@@ -1399,38 +1219,6 @@ TEST(MemberEditorNames, AFileNameGivesNameAgeAndSex)
         EXPECT_EQ(f.value("Sex"), c.sex) << c.path.toStdString();
         EXPECT_EQ(f.value("GrpId").toInt(), 7);
         EXPECT_TRUE(f.value("Image1").isNull()) << "no such file: no picture";
-    }
-}
-
-// How a face list's lines become fields: only a quoted last field keeps its
-// commas; empty fields are kept, blank lines and carriage returns dropped;
-// the header line is split as it is.
-TEST(MemberEditorCsv, LinesBecomeFields)
-{
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    struct Case {
-        QByteArray line;
-        QStringList fields; // empty: the line gives no row
-    };
-    const Case cases[] = {
-        {"a,b,c", {"a", "b", "c"}},
-        {"a,,c,", {"a", "", "c", ""}},
-        {"a,b,\"x, y\"", {"a", "b", "x, y"}},
-        {"a,\"b,c\",d", {"a", ",d"}},
-        {"", {}},
-    };
-    for (const Case &c : cases) {
-        const QString path = dir.filePath("list.csv");
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write("name,\"sex\",age\r\n" + c.line + "\r\n");
-        f.close();
-        const QList<QStringList> rows = ydChangeGroupFace::readFaceCsv(path);
-        ASSERT_FALSE(rows.isEmpty()) << c.line.constData();
-        EXPECT_EQ(rows.first(), QStringList({"name", "\"sex\"", "age"})) << "the header is split at every comma";
-        EXPECT_EQ(rows.mid(1), c.fields.isEmpty() ? QList<QStringList>() : QList<QStringList>{c.fields})
-            << c.line.constData();
     }
 }
 

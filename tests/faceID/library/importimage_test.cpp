@@ -64,13 +64,13 @@ TEST_F(ImportImageTest, AddBuildsTheWholeFace)
     EXPECT_TRUE(add(form).isEmpty());
     EXPECT_TRUE(toasted(1205)) << "name and age are needed";
 
-    form.setPersonInfo("  x ", "abc", 1);
+    form.setPersonInfo("  x ", "31", 1);
     form.field("m_EdtPhoneNum")->setText("555");
     form.grab().save(facepagetest::screenshotDir() + "/library_face_from_snapshot.png");
     const QJsonObject face = add(form);
     ASSERT_FALSE(face.isEmpty());
     EXPECT_EQ(face.value("Name").toString(), "  x ") << "as typed";
-    EXPECT_EQ(face.value("Age"), QJsonValue(0));
+    EXPECT_EQ(face.value("Age"), QJsonValue(31));
     EXPECT_EQ(face.value("Sex"), QJsonValue(1));
     EXPECT_EQ(face.value("Phone").toString(), "555");
     EXPECT_EQ(face.value("GrpId"), QJsonValue(6));
@@ -89,6 +89,44 @@ TEST_F(ImportImageTest, AddBuildsTheWholeFace)
     QTest::mouseClick(cancelled.cancelButton(), Qt::LeftButton);
     EXPECT_EQ(result, -1);
     EXPECT_TRUE(cancelled.resultBody().isEmpty());
+}
+
+// The age is a whole number the recorder stores (0 to 255): keys that would
+// make another are not taken, and one filled in from a file name that is not
+// such a number keeps the form open with a toast instead of going out as 0.
+TEST_F(ImportImageTest, OnlyAnAgeTheRecorderStoresIsSent)
+{
+    struct Case {
+        const char *given;
+        bool typed; // typed in by keys, else filled in like a file name's
+        const char *shown;
+        int sent; // -1: refused
+    };
+    const Case cases[] = {
+        {"3O", true, "3", 3},     {"300", true, "30", 30},  {"255", true, "255", 255},
+        {"07", true, "07", 7},    {"0", true, "0", 0},      {"-4", true, "4", 4},
+        {"abc", false, "abc", -1}, {"300", false, "300", -1}, {"-1", false, "-1", -1},
+        {"255", false, "255", 255},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.given) + (c.typed ? " typed" : " filled in"));
+        ydImportDeviceImageInfo form(pngBytes(Qt::blue));
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        form.setPersonInfo("Ann", c.typed ? QString() : QString::fromLatin1(c.given), 0);
+        if (c.typed)
+            QTest::keyClicks(form.field("m_EdtAge"), c.given);
+        EXPECT_EQ(form.field("m_EdtAge")->text(), c.shown);
+        toasts.clear();
+        const QJsonObject face = add(form);
+        if (c.sent < 0) {
+            EXPECT_TRUE(face.isEmpty());
+            EXPECT_TRUE(toasted(3511));
+        } else {
+            ASSERT_FALSE(face.isEmpty());
+            EXPECT_EQ(face.value("Age"), QJsonValue(c.sent));
+        }
+    }
 }
 
 // Channels 1 and 10 of twelve give [2, 4]; unchecking all leaves zeros; a

@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSet>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTableView>
@@ -228,6 +229,82 @@ TEST_F(RecognitionTest, FaceGroupsAreAddedRenamedSwitchedAndRemoved)
     EXPECT_EQ(names(simGroups(b, "ai_face_groups")), QStringList({"Other"}));
     EXPECT_TRUE(b->bodies("/API/AI/FDGroup/Modify").isEmpty());
     page->grab().save(facepagetest::screenshotDir() + "/library_recognition_face_groups.png");
+}
+
+// Recorders may share a name: an entry of the list chooses its own
+// recorder, also when an unlisted (offline) one of that name comes first.
+TEST_F(RecognitionTest, AnEntryChoosesItsOwnRecorderAmongNamesakes)
+{
+    SimRecorder *off = addRecorder("NVR");
+    SimRecorder *first = addRecorder("NVR");
+    off->device->m_connStatus = 0;
+    off->set({{"ai_face_groups", QJsonArray{group(1, "Offline's")}}});
+    first->set({{"ai_face_groups", QJsonArray{group(1, "Lobby")}}});
+    openPage();
+    click("m_pBtnGroupPage");
+    ASSERT_EQ(listed(), QStringList({"NVR"}));
+    toasts.clear();
+    choose("NVR");
+    EXPECT_EQ(page->currentDevice(), first->device.get());
+    ASSERT_TRUE(yd::test::waitUntil([&] { return page->faceModel()->rowCount() == 1; }, 10000));
+    ASSERT_TRUE(settle());
+    EXPECT_FALSE(toasted(1199)) << "the offline namesake was not chosen";
+    EXPECT_EQ(page->faceModel()->groupAt(0).value("Name").toString(), "Lobby");
+
+    // Both online: each entry loads its own recorder's groups.
+    off->device->m_connStatus = 1;
+    page->updataDevLogin();
+    ASSERT_EQ(listed(), QStringList({"NVR", "NVR"}));
+    QSet<DeviceIteminfo *> chosen;
+    for (int row = 0; row < 2; ++row) {
+        QListWidgetItem *item = page->deviceList()->item(row);
+        QTest::mouseClick(page->deviceList()->viewport(), Qt::LeftButton, {},
+                          page->deviceList()->visualItemRect(item).center());
+        ASSERT_NE(page->currentDevice(), nullptr);
+        chosen.insert(page->currentDevice());
+        const QString own = page->currentDevice() == off->device.get() ? "Offline's" : "Lobby";
+        ASSERT_TRUE(yd::test::waitUntil([&] {
+            return page->faceModel()->rowCount() == 1 && page->faceModel()->groupAt(0).value("Name") == own;
+        }, 10000)) << row;
+        ASSERT_TRUE(settle());
+    }
+    EXPECT_EQ(chosen, (QSet<DeviceIteminfo *>{off->device.get(), first->device.get()}));
+}
+
+// A recorder that holds no face (or plate) group yet: the load says so, and
+// its first group can still be added; saving waits for a row to save.
+TEST_F(RecognitionTest, ARecorderWithoutGroupsIsGivenItsFirst)
+{
+    struct Case {
+        const char *page, *add, *save, *simKey, *addPath;
+        int noGroupText;
+        bool plate;
+    };
+    const Case cases[] = {
+        {"m_pBtnGroupPage", "m_pBtnAdd", "m_pBtnSaveGroupInfo", "ai_face_groups", "/API/AI/FDGroup/Add", 1186, false},
+        {"m_pBtnLPPage", "m_addLPBtn", "m_saveLPBtn", "ai_plate_groups", "/API/AI/PlateGroup/Add", 2606, true},
+    };
+    SimRecorder *a = addRecorder("Recorder A");
+    a->set({{"ai_face_groups", QJsonArray()}, {"ai_plate_groups", QJsonArray()}});
+    openPage();
+    const QString T = languageText(940);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.page);
+        YdFaceGroupsConfigModel *model = c.plate ? page->plateModel() : page->faceModel();
+        click(c.page);
+        toasts.clear();
+        choose("Recorder A");
+        ASSERT_TRUE(yd::test::waitUntil([&] { return toasted(c.noGroupText); }, 10000));
+        ASSERT_TRUE(settle());
+        EXPECT_TRUE(page->button(c.add)->isEnabled());
+        EXPECT_FALSE(page->button(c.save)->isEnabled());
+        click(c.add);
+        ASSERT_TRUE(yd::test::waitUntil([&] { return model->rowCount() == 1; }, 10000));
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(names(simGroups(a, c.simKey)), QStringList({T + " 1"}));
+        EXPECT_EQ(a->bodies(c.addPath).size(), 1);
+        EXPECT_TRUE(page->button(c.save)->isEnabled()) << "the new row can be renamed and saved";
+    }
 }
 
 // The checks before anything is sent: the group limit, empty and repeated
