@@ -166,6 +166,20 @@ void finishAxes(QwtPlot *plot, const QVector<qint64> &values, const QStringList 
     plot->replot();
 }
 
+// The bars' samples on the chart and in its copy, the canvas of the colour
+// scheme and the axes for bars up to the largest of `heights`.
+void showSamples(QwtPlot *plot, selfMultiBarChart *chart, const QVector<QVector<double>> &samples,
+                 const QVector<qint64> &heights, const QStringList &xLabels, const StatisticsLook &look)
+{
+    chart->setSamples(samples);
+    chart->values = samples;
+    if (look.greyScheme)
+        plot->setCanvasBackground(QColor(119, 119, 119));
+    else if (look.darkScheme)
+        plot->setCanvasBackground(QColor(83, 83, 83));
+    finishAxes(plot, heights, xLabels, look.blackText());
+}
+
 } // namespace
 
 QwtPlotGrid *setupPlot(QwtPlot *plot, const QString &title, const StatisticsLook &look)
@@ -222,13 +236,7 @@ void buildBars(QwtPlot *plot, selfMultiBarChart *chart, const QVector<qint64> &v
     samples.reserve(values.size());
     for (qint64 v : values)
         samples.append(QVector<double>{double(v)});
-    chart->setSamples(samples);
-    chart->values = samples;
-    if (look.greyScheme)
-        plot->setCanvasBackground(QColor(119, 119, 119));
-    else if (look.darkScheme)
-        plot->setCanvasBackground(QColor(83, 83, 83));
-    finishAxes(plot, values, xLabels, look.blackText());
+    showSamples(plot, chart, samples, values, xLabels, look);
 }
 
 void buildStackedBars(QwtPlot *plot, selfMultiBarChart *chart, const QVector<QVector<qint64>> &parts,
@@ -250,13 +258,7 @@ void buildStackedBars(QwtPlot *plot, selfMultiBarChart *chart, const QVector<QVe
         samples.append(sample);
         totals.append(total);
     }
-    chart->setSamples(samples);
-    chart->values = samples;
-    if (look.greyScheme)
-        plot->setCanvasBackground(QColor(119, 119, 119));
-    else if (look.darkScheme)
-        plot->setCanvasBackground(QColor(83, 83, 83));
-    finishAxes(plot, totals, xLabels, look.blackText());
+    showSamples(plot, chart, samples, totals, xLabels, look);
 }
 
 void deleteMarkers(QList<QwtPlotMarker *> &markers)
