@@ -371,6 +371,7 @@ void recoverPswInitPage::setWaysEnabled(bool on)
 void recoverPswInitPage::onOkBtnClicked()
 {
     if (!m_pQuestionChk->isChecked() && !m_pAuthChkBox->isChecked() && !m_pSuperCodeChk->isChecked()) {
+        m_noWayChosen = true;
         emit doneRequest(-1, nullptr);
         return;
     }

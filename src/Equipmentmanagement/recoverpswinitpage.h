@@ -53,6 +53,9 @@ public:
     void setRecoverRange(const QJsonObject &data);
     // The settings built once the key arrived (empty before).
     QJsonObject settings() const { return m_recoverSettings; }
+    // The page ended on OK with no way ticked: the operator chose no way at
+    // all (unlike Cancel, a close or a key that never came).
+    bool noWayChosen() const { return m_noWayChosen; }
     // The settings go to the device over verified HTTPS: only then may the
     // answers of a device without password encryption go, in clear.
     void setVerifiedTransport(bool on) { m_verifiedTransport = on; }
@@ -101,6 +104,7 @@ private:
     bool m_certificateExported = false;
     QJsonObject m_recoverSettings;
     bool m_verifiedTransport = false;
+    bool m_noWayChosen = false;
 
     QWidget *m_questionGroup = nullptr;
     QCheckBox *m_pQuestionChk = nullptr;

@@ -38,6 +38,8 @@ int familyOf(int loginType) { return loginType == 6 || loginType == 7 ? 0 : logi
 
 constexpr int kOnvifFamily = 3;
 constexpr int kBasicAuthText = 3477;
+// A device reached by its address needs a port: 0 reaches nothing.
+constexpr int kEnterPortText = 3514;
 
 // Default ports by port type (HTTP, HTTPS, media), with the customer builds'
 // alternatives.
@@ -488,6 +490,10 @@ bool Widget_Device_Add::checkAndStore()
     }
     QString newAddress = m_record->m_address, newP2pId;
     QString owner;
+    if (kind == 0 && port == 0) {
+        hint(m_pPort, languageText(kEnterPortText));
+        return false;
+    }
     if (kind == 0) {
         newAddress = address;
         if (list && list->addressInUse(excluded, m_record->normalizedAddress(address), port, owner)) {
@@ -550,13 +556,12 @@ void Widget_Device_Add::addDevice()
     m_countDownTimer->start();
     connect(m_record, &DeviceIteminfo::webConnectstatus, this, &Widget_Device_Add::RevDevStatus,
             Qt::UniqueConnection);
-    // A record the database refused is deleted by the page: the wait ends
-    // then, and nothing of it is touched afterwards.
+    // A record the database refused is deleted by the page, which names it
+    // to the operator: the wait ends then, and nothing of it is touched
+    // afterwards.
     connect(m_record, &QObject::destroyed, this, [this] {
-        if (!m_countDownTimer->isActive())
-            return;
-        YdTreeEnv::instance()->showToast(languageText(2775), false);
-        endLoginCheck(-1);
+        if (m_countDownTimer->isActive())
+            endLoginCheck(-1);
     });
     m_addSignalSent = true;
     emit SendAddDevSig(m_record);

@@ -58,8 +58,10 @@ public:
     // `spinnerAt` (global) until it is done.
     void addOnlineDevices(const QList<YdFoundDevice> &found, const QPoint &spinnerAt);
     // Hands every device staged since the last call to the database as one
-    // batch; `spinner` shows the busy spinner until the batch is done.
-    void insertStaged(bool spinner = false);
+    // batch; `spinner` shows the busy spinner until the batch is done. A
+    // device the database refuses is named in a failure toast unless the
+    // caller reports its devices itself (`reportRefused` false).
+    void insertStaged(bool spinner = false, bool reportRefused = true);
     int pendingCount() const { return m_pendingDevices.size(); }
 
     // The firmware file chooser of the upgrade row (a file dialog; tests

@@ -31,6 +31,8 @@
 
 namespace {
 
+constexpr int kRefusedDevicesText = 3513;
+
 unsigned &pendingKeyCounter()
 {
     static unsigned counter = 0;
@@ -48,8 +50,10 @@ quint64 defaultStreamType()
 
 struct widget_device_table::Batch {
     QList<unsigned> keys;
+    QList<quint64> stored; // ids of the devices the insert took, for their login
     YdEquipmentTable::NewDeviceMap rows; // what the insert job fills in
     bool spinner = false;
+    bool reportRefused = true;
     ~Batch()
     {
         for (auto &e : rows) {
@@ -89,13 +93,14 @@ void widget_device_table::stageDevice(DeviceIteminfo *device)
     m_stagedKeys << key;
 }
 
-void widget_device_table::insertStaged(bool spinner)
+void widget_device_table::insertStaged(bool spinner, bool reportRefused)
 {
     if (m_stagedKeys.isEmpty())
         return;
     auto *batch = new Batch;
     batch->keys = m_stagedKeys;
     batch->spinner = spinner;
+    batch->reportRefused = reportRefused;
     m_stagedKeys.clear();
     for (unsigned key : qAsConst(batch->keys)) {
         const PendingDevice &p = m_pendingDevices[key];
@@ -280,12 +285,16 @@ void widget_device_table::onDevicesInserted()
     const int n = batch->keys.size();
     ydTreeModel *tree = ydTreeModel::instance();
     QList<YdChannelRecord> alarmChannels;
+    QStringList refused;
     for (unsigned key : qAsConst(batch->keys)) {
         PendingDevice &p = m_pendingDevices[key];
         const YdEquipmentTable::NewDeviceEntry &e = batch->rows.value(int(key));
         if (!p.device || !e.device || e.device->ID == 0) {
             // Not inserted: the device stays out of the list and the tree,
-            // and the name reserved for it is free again.
+            // and the name reserved for it is free again. The dialog that
+            // added it has closed as a success: the operator is told.
+            if (p.device)
+                refused << p.device->m_name;
             if (m_model && p.device)
                 m_model->releaseName(p.device->m_name);
             delete p.device;
@@ -303,6 +312,7 @@ void widget_device_table::onDevicesInserted()
         }
         if (m_model)
             m_model->adoptDevice(p.device, n <= YdEquipmentModel::kLoginAtOnce);
+        batch->stored << quint64(p.device->m_id);
         if (tree) {
             tree->addGroup(p.deviceGroup, false);
             tree->addChannels(p.channels);
@@ -319,6 +329,9 @@ void widget_device_table::onDevicesInserted()
         m_model->refreshSorted();
     if (tree)
         tree->requestRefresh();
+    if (!refused.isEmpty() && batch->reportRefused)
+        YdTreeEnv::instance()->showToast(languageText(kRefusedDevicesText).arg(refused.join(QStringLiteral(", "))),
+                                         false);
     m_alarmBatches << batch;
     DataBaseWrap::instance(QStringLiteral("Alarm"))->postSql([alarmChannels, page = this](ydDataBase *db) {
         qDebug() << "one times 000----" << QDateTime::currentDateTime();
@@ -350,8 +363,10 @@ void widget_device_table::onAlarmDefaultsWritten()
     Batch *batch = m_alarmBatches.takeFirst();
     if (batch->spinner)
         YdTreeEnv::instance()->hideBusy();
+    // Only the devices just added: the others keep the session state the
+    // operator left them in (one deleted meanwhile is passed over).
     if (batch->keys.size() > YdEquipmentModel::kLoginAtOnce && m_model)
-        m_model->startBatchLogin();
+        m_model->startBatchLogin(batch->stored);
     for (unsigned key : qAsConst(batch->keys))
         m_pendingDevices.remove(key);
     delete batch;

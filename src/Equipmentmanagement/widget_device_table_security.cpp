@@ -106,8 +106,12 @@ void widget_device_table::recvGetRangeSlot(int index, QJsonObject obj, int res)
     auto *page = new ydModifyRecoverPwdPge(d);
     Dialog_Base dlg(page, languageText(kTextRecoverTitle), this);
     const int r = dlg.exec();
-    if (page->currentPage() == 1)
-        sendRecoverSettings(d, page->initPage()->settings(), r, false);
+    // The device may have its ways set up already: they change only on the
+    // operator's choice, the ways ticked or, with OK, none at all. Cancel, a
+    // close or a transfer key that never came leave them as they are.
+    recoverPswInitPage *init = page->initPage();
+    if (init && page->currentPage() == 1 && (r == 1 || init->noWayChosen()))
+        sendRecoverSettings(d, init->settings(), r, false);
 }
 
 // ---- setting up recovery after a first password -----------------------------

@@ -6,6 +6,7 @@
 #include "dialog_base.h"
 #include "language_text.h"
 #include "widget_device_table.h"
+#include "widget_dialogbase.h"
 #include "ydchanneldata.h"
 #include "ydequipmentmodel.h"
 #include "ydgroupdata.h"
@@ -27,6 +28,7 @@
 namespace {
 constexpr int kTextNoneChecked = 1847, kTextNotWritten = 1854, kTextObscuredOnly = 3382;
 constexpr int kTextNewPhraseTitle = 3481, kTextOpenPhraseTitle = 3484;
+constexpr int kTextReplace = 3496, kTextInformationTitle = 107;
 
 YdListDevice listDeviceOf(const DeviceIteminfo *device)
 {
@@ -144,6 +146,8 @@ void YdDeviceListFiles::exportDevice()
     dlg.setFileMode(QFileDialog::AnyFile);
     dlg.setAcceptMode(QFileDialog::AcceptSave);
     dlg.setNameFilter(QStringLiteral("*.json"));
+    // A name typed without an ending is the sealed JSON form the dialog offers.
+    dlg.setDefaultSuffix(QStringLiteral("json"));
     dlg.setItemDelegate(new YdItemDelegate(&dlg));
     dlg.setViewMode(QFileDialog::Detail);
     // The XML and workbook forms only obscure the credentials, with a key
@@ -159,18 +163,24 @@ void YdDeviceListFiles::exportDevice()
     const QString path = dlg.selectedFiles().first();
     const QFileInfo info(path);
     lastUsedFolder() = info.absolutePath();
-    const QString suffix = info.suffix();
+    // The XML and workbook forms hold every device with credentials only
+    // obscured: they are written only when their ending is asked for.
+    const QString suffix = info.suffix().toLower();
     if (suffix == QLatin1String("xls")) {
         exportByXlsx(path);
+    } else if (suffix == QLatin1String("xml")) {
+        exportByXml(path);
     } else if (suffix == QLatin1String("json")) {
         exportByJson(path);
     } else {
-        // Every other name becomes an XML file: its name up to the first dot
-        // plus ".xml", in the chosen folder.
-        const QString name = info.fileName();
-        const int dot = name.indexOf(QLatin1Char('.'));
-        exportByXml(info.absolutePath() + QLatin1Char('/') + (dot < 0 ? name : name.left(dot))
-                    + QStringLiteral(".xml"));
+        // Another ending ("cams.2024"): the JSON form under the name plus
+        // ".json", which the dialog did not ask about.
+        const QString json = path + QStringLiteral(".json");
+        if (QFileInfo::exists(json)
+            && !askConfirm(languageText(kTextReplace).arg(QFileInfo(json).fileName()),
+                           languageText(kTextInformationTitle), m_page, Qt::WindowModal))
+            return;
+        exportByJson(json);
     }
 }
 

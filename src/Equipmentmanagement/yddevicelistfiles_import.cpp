@@ -158,7 +158,8 @@ void YdDeviceListFiles::importFile(const QString &path)
     const QFileInfo info(path);
     lastUsedFolder() = info.absolutePath();
     YdDeviceList list;
-    const QString suffix = info.suffix();
+    // "list.JSON" is the sealed form as "list.json" is.
+    const QString suffix = info.suffix().toLower();
     using YdDeviceListFile::ReadResult;
     auto refusedFile = [this](ReadResult r) { return toastRefusedFile(int(r)); };
     if (suffix == QLatin1String("xls")) {
@@ -289,9 +290,10 @@ QString YdDeviceListFiles::refusalOf(const YdListDevice &d, Form form) const
         return languageText(kTextBadName).arg(kMaxDeviceNameChars);
     if (d.id < 0 || d.groupId < 0)
         return languageText(kTextBadId);
-    if (d.port < 1 || d.port > 65535)
-        return languageText(kTextBadPort).arg(d.port);
-    for (qint64 p : {d.webPort, d.mediaPort})
+    // Port 0 is listed for a device added by its P2P ID without a port, and
+    // for devices an earlier version stored with an empty port field: they
+    // come along as they were listed.
+    for (qint64 p : {d.port, d.webPort, d.mediaPort})
         if (p < 0 || p > 65535)
             return languageText(kTextBadPort).arg(p);
     // A JSON row's login-type word that is not known here (another build's
@@ -514,7 +516,8 @@ void YdDeviceListFiles::importList(YdDeviceList &list, Form form)
             m_staged << d;
             m_page->stageDevice(d);
         }
-        m_page->insertStaged(true);
+        // The import's own report names the devices the database refused.
+        m_page->insertStaged(true, false);
         // Jobs of "base" run in order: this answer comes after the insert's.
         DataBaseWrap::instance(QStringLiteral("base"))->postSql([receiver = QPointer<QObject>(this)](ydDataBase *) {
             if (receiver)

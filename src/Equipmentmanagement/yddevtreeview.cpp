@@ -189,6 +189,12 @@ bool ydDevTreeView::dropAllowed(ydItemData *s, ydItemData *t) const
         if (a == s)
             return false; // onto itself or into its own subtree
     const bool sChannel = s->itemType() == YdItemType::Channel;
+    // The export into a group skips a device channel the group already
+    // holds; a drop does not add it either.
+    if (sChannel
+        && ydTreeModel::holdsDeviceChannel(t->itemType() == YdItemType::Channel ? t->parentItem() : t,
+                                           static_cast<ydChannelData *>(s)))
+        return false;
     if (t->itemType() != YdItemType::Channel) {
         for (ydItemData *c : t->children()) {
             if (c->itemType() != YdItemType::Channel) {
@@ -384,11 +390,15 @@ void ydDevTreeView::OnTriggeredModify(QModelIndex nindex)
     QString name;
     if (!m_prompt || !m_prompt(languageText(title), taken, item->name(), name))
         return;
+    const QString old = item->name();
     item->setName(name);
-    if (item->itemType() == YdItemType::Group)
-        t->renameGroup(static_cast<ydGroupData *>(item));
-    else
-        t->renameChannel(static_cast<ydChannelData *>(item));
+    const bool stored = item->itemType() == YdItemType::Group ? t->renameGroup(static_cast<ydGroupData *>(item))
+                                                              : t->renameChannel(static_cast<ydChannelData *>(item));
+    if (!stored) {
+        // Not written: the tree keeps showing what the next start shows.
+        item->setName(old);
+        refuse(1061);
+    }
     t->refreshItem(item);
     clickTreeitem();
 }

@@ -115,7 +115,13 @@ public:
 
     // ---- login scheduling ----
     void autoLoginAtStartup();
+    // The paced run over every configured device without a session (the
+    // start-up's).
     void startBatchLogin();
+    // The paced run over the devices of `ids` only (many added at once): a
+    // device the operator logged out, or one that does not log in by itself,
+    // stays out. Joins a run in progress.
+    void startBatchLogin(const QList<quint64> &ids);
     bool batchLoginActive() const { return m_batchTimer.isActive(); }
     int batchCursor() const { return m_devCount; }
     int queuedAutoLogins() const { return m_autoLoginQueue.size(); }
@@ -193,6 +199,10 @@ private:
     // login scheduling state
     QTimer m_batchTimer;
     int m_devCount = 0;
+    // The run's devices by id, in the order they joined; empty while the run
+    // walks every device.
+    QList<quint64> m_batchIds;
+    QList<DeviceIteminfo *> batchList() const;
     qint64 m_runStartMs = 0;
     qint64 loginDueMs(int position) const;
     QList<DeviceIteminfo *> m_autoLoginQueue;

@@ -72,11 +72,52 @@ void YdEquipmentModel::autoLoginAtStartup()
 
 void YdEquipmentModel::startBatchLogin()
 {
-    // A run in progress keeps its cursor and its pace.
-    if (m_batchTimer.isActive())
+    // A run in progress keeps its cursor and its pace; one over chosen
+    // devices becomes a run over all of them from the start (the logged-in
+    // ones are passed over).
+    if (m_batchTimer.isActive()) {
+        if (!m_batchIds.isEmpty()) {
+            m_batchIds.clear();
+            m_devCount = 0;
+        }
         return;
+    }
+    m_batchIds.clear();
+    m_devCount = 0;
     m_runStartMs = yd::Clock::instance().monotonicMs();
     m_batchTimer.start();
+}
+
+void YdEquipmentModel::startBatchLogin(const QList<quint64> &ids)
+{
+    if (ids.isEmpty())
+        return;
+    if (m_batchTimer.isActive()) {
+        // A run over every device reaches these too; a run over chosen ones
+        // takes them after its own.
+        if (!m_batchIds.isEmpty())
+            for (quint64 id : qAsConst(ids))
+                if (!m_batchIds.contains(id))
+                    m_batchIds << id;
+        return;
+    }
+    m_batchIds = ids;
+    m_devCount = 0;
+    m_runStartMs = yd::Clock::instance().monotonicMs();
+    m_batchTimer.start();
+}
+
+QList<DeviceIteminfo *> YdEquipmentModel::batchList() const
+{
+    if (m_batchIds.isEmpty())
+        return m_byId.values();
+    // A device deleted since leaves a null entry: its position is passed
+    // over and no other device moves under the cursor.
+    QList<DeviceIteminfo *> out;
+    out.reserve(m_batchIds.size());
+    for (quint64 id : m_batchIds)
+        out << m_byId.value(id);
+    return out;
 }
 
 qint64 YdEquipmentModel::loginDueMs(int position) const
@@ -98,10 +139,11 @@ void YdEquipmentModel::loginDevice()
     if (!m_batchTimer.isActive())
         return; // a wake-up left over from a finished run
     const qint64 now = yd::Clock::instance().monotonicMs();
-    const QList<DeviceIteminfo *> list = m_byId.values();
+    const QList<DeviceIteminfo *> list = batchList();
     if (m_devCount >= list.size()) {
         m_batchTimer.stop();
         m_devCount = 0;
+        m_batchIds.clear();
         return;
     }
     if (loginDueMs(m_devCount) > now)
@@ -118,6 +160,7 @@ void YdEquipmentModel::loginDevice()
     if (++m_devCount >= list.size()) {
         m_batchTimer.stop();
         m_devCount = 0;
+        m_batchIds.clear();
     } else if (now - loginDueMs(m_devCount) > kLoginTickMs) {
         // Far behind (the thread was held up): the schedule moves on from
         // here rather than owing a burst.
@@ -172,6 +215,7 @@ void YdEquipmentModel::resetP2pDevices()
 void YdEquipmentModel::stopLoginTimers()
 {
     m_batchTimer.stop();
+    m_batchIds.clear();
     if (m_queueTimer)
         m_queueTimer->stop();
 }

@@ -491,6 +491,10 @@ void ydTreeModel::dragInModRes(QModelIndex source, QModelIndex target)
         for (ydItemData *a = t; a; a = a->parentItem())
             if (a == s)
                 return;
+    // A group that already shows this device channel gets no second copy:
+    // the copy would be stored, and opened twice in the preview.
+    if (sChannel && holdsDeviceChannel(onChannel ? pt : t, static_cast<ydChannelData *>(s)))
+        return;
     const quint64 newParent = onChannel ? static_cast<ydChannelData *>(t)->row.GroupID : t->id();
     // Write the row first; a failed write moves nothing.
     if (sGroup) {

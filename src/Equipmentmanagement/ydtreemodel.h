@@ -130,6 +130,9 @@ public:
     QModelIndex indexOfItem(ydItemData *item) const;
     QModelIndex modelIndexOf(ydItemData *item) const;
     bool hasChannelsInUse(ydItemData *item);
+    // True when `group` already holds another copy of `channel`'s device
+    // channel (same device and number): a group never shows one twice.
+    static bool holdsDeviceChannel(const ydItemData *group, const ydChannelData *channel);
     QList<ydChannelData *> inUseChannels() const { return m_inUse; }
     static QString deviceNameOfChannel(const ydChannelData *channel);
 
@@ -210,7 +213,9 @@ public:
     bool addChannel(ydChannelData *channel, bool write);
     bool addChannels(const QList<ydChannelData *> &channels);
     void insertChildren(const QList<ydItemData *> &items, ydItemData *parent);
-    void renameGroup(ydGroupData *group);
+    // Writes the group's row (and logs the rename); false when the row was
+    // not written.
+    bool renameGroup(ydGroupData *group);
     bool renameChannel(ydChannelData *channel);
     void removeChannel(quint64 id);
     void removeChannels(const QList<quint64> &ids);

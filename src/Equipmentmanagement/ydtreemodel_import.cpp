@@ -178,20 +178,23 @@ void ydTreeModel::impModelData()
     const int count = int(std::count_if(m_importDevices.cbegin(), m_importDevices.cend(),
                                         [](DeviceIteminfo *d) { return d->m_id != 0; }));
     int added = 0;
+    QList<quint64> adopted;
     for (auto it = m_importDevices.begin(); devices && it != m_importDevices.end();) {
         if (!it.value()->m_id) {
             ++it;
             continue;
         }
         devices->adoptDevice(it.value(), count <= YdEquipmentModel::kLoginAtOnce);
+        adopted << quint64(it.value()->m_id);
         ++added;
         it = m_importDevices.erase(it);
     }
     if (devices && added)
         devices->refreshSorted();
     buildBranches(listed, true);
+    // The imported devices only, not those the operator logged out.
     if (devices && added > YdEquipmentModel::kLoginAtOnce)
-        devices->startBatchLogin();
+        devices->startBatchLogin(adopted);
     const bool ok = m_importStored;
     clearImportMaps();
     m_importRunning = false;

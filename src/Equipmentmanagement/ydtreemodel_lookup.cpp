@@ -263,6 +263,20 @@ bool ydTreeModel::hasChannelsInUse(ydItemData *item)
     return !m_inUse.isEmpty();
 }
 
+bool ydTreeModel::holdsDeviceChannel(const ydItemData *group, const ydChannelData *channel)
+{
+    if (!group || !channel)
+        return false;
+    for (const ydItemData *c : group->children()) {
+        if (c == channel || c->itemType() != YdItemType::Channel)
+            continue;
+        const auto *other = static_cast<const ydChannelData *>(c);
+        if (other->row.DeviceID == channel->row.DeviceID && other->row.NO == channel->row.NO)
+            return true;
+    }
+    return false;
+}
+
 QString ydTreeModel::deviceNameOfChannel(const ydChannelData *channel)
 {
     DeviceIteminfo *d = device_of_channel(channel);

@@ -112,13 +112,15 @@ void ydTreeModel::insertChildren(const QList<ydItemData *> &items, ydItemData *p
     endInsertRows();
 }
 
-void ydTreeModel::renameGroup(ydGroupData *group)
+bool ydTreeModel::renameGroup(ydGroupData *group)
 {
     if (!group)
-        return;
+        return false;
     YdGroupRecord r{group->id(), group->name(), group->parentId, group->groupType};
-    ydgroupTable().updateGroup(&r);
+    if (!ydgroupTable().updateGroup(&r))
+        return false;
     YdTreeEnv::instance()->logItem(YdOpLog::GroupType, YdOpLog::ItemRenamed, group);
+    return true;
 }
 
 bool ydTreeModel::renameChannel(ydChannelData *channel)

@@ -26,7 +26,7 @@ namespace {
 
 constexpr int kTextPathLabel = 1948, kTextEnterAddressHint = 1949, kTextOffline = 1006, kTextUnobstructedOnline = 1688,
               kTextCongestionAlarm = 1, kTextNoDeviceRecord = 3237, kTextCameraUnavailable = 1959,
-              kTextMouseHint = 3513;
+              kTextMouseHint = 3515;
 constexpr int kTipLevels = 2006, kTipLegend = 107, kTipExport = 1957, kTipPath = 1948, kTipRefresh = 1231,
               kTipZoomIn = 317, kTipZoomOut = 316, kTipClose = 42;
 

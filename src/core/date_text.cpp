@@ -1,6 +1,6 @@
 #include "date_text.h"
 
-#include "model_settings.h"
+#include "persiandate.h"
 
 #include <QCalendar>
 #include <QMutex>
@@ -27,14 +27,6 @@ QMutex &converterMutex()
 {
     static QMutex m;
     return m;
-}
-
-bool interfaceIsPersian()
-{
-    Model_Settings *record = Model_Settings::instance();
-    if (!record)
-        return false;
-    return settingUIntValue(record->customizeLanguageCurrent) == UiLanguagePersian;
 }
 
 QString toPersian(const QString &text, const QString &format)

@@ -4,7 +4,7 @@
 #include "date_text.h"
 #include "dbquery.h"
 #include "dbupgrade.h"
-#include "holiday_span.h"
+#include "persiandate.h"
 
 #include <QDebug>
 #include <QSqlError>
@@ -252,15 +252,38 @@ QDate ydAttendanceConfigTable::moveToYear(const QDate &date, int year)
     return holidayspan::moveToYear(date, year);
 }
 
+namespace {
+
+holidayspan::Rule ruleOf(const YdAttendanceHoliday &h, bool persian)
+{
+    holidayspan::Rule r;
+    r.first = h.date;
+    r.days = h.days;
+    r.yearly = h.annualCycle;
+    r.weekday = h.holidayType == 2;
+    r.persian = persian;
+    return r;
+}
+
+} // namespace
+
+holidayspan::Rule ydAttendanceConfigTable::holidayRule(const YdAttendanceHoliday &h)
+{
+    return ruleOf(h, interfaceIsPersian());
+}
+
 bool ydAttendanceConfigTable::holidayCovers(const YdAttendanceHoliday &h, const QDate &date)
 {
-    return holidayspan::covers(h.date, h.days, h.annualCycle, date);
+    return holidayspan::covers(holidayRule(h), date);
 }
 
 YdAttendanceHoliday ydAttendanceConfigTable::findHoliday(const QDate &date) const
 {
+    // The language is read once for the whole list: the calculation asks
+    // for every person's every day.
+    const bool persian = interfaceIsPersian();
     for (const YdAttendanceHoliday &h : m_holidays)
-        if (holidayCovers(h, date))
+        if (holidayspan::covers(ruleOf(h, persian), date))
             return h;
     return YdAttendanceHoliday();
 }

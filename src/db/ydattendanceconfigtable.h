@@ -4,6 +4,8 @@
 // holidays and levels are read once and served from memory, so the
 // calculation never waits for the database.
 
+#include "holiday_span.h"
+
 #include <QDate>
 #include <QList>
 #include <QMap>
@@ -79,12 +81,14 @@ public:
     // The first holiday of the list covering the date, else the empty
     // holiday.
     YdAttendanceHoliday findHoliday(const QDate &date) const;
-    // Whether `h` covers `date`. A yearly holiday comes back on the same
-    // month and day of each later year, for as many days (a span starting
-    // in late December runs on into January); in a year that lacks one of
-    // its days (29 February) it does not come back. The holiday page and its
-    // calendar mark the same days (holiday_span.h), so what the operator
-    // sees marked is what the calculation treats as a holiday.
+    // How `h` comes back in later years (holiday_span.h): a holiday of type 2
+    // on its n-th weekday of the month worked out again in each year, any
+    // other on its month and day; while the interface is Persian (where
+    // holidays are entered in the Persian calendar), on the Persian months.
+    static holidayspan::Rule holidayRule(const YdAttendanceHoliday &h);
+    // Whether `h` covers `date` by that rule. The holiday page and its
+    // calendar mark the same days, so what the operator sees marked is what
+    // the calculation treats as a holiday.
     static bool holidayCovers(const YdAttendanceHoliday &h, const QDate &date);
     // `date` with the year `year`, its own month and day; invalid for
     // 29 February in a common year.

@@ -346,6 +346,12 @@ bool PreviewTree::moveAllowed(const QModelIndex &sourceIndex, const QModelIndex 
         if (a == source)
             return false; // onto itself or into its own subtree
     const bool sourceChannel = isChannel(source);
+    // A group never shows one device channel twice: the tree refuses such a
+    // move, so the drop is not offered either.
+    if (sourceChannel
+        && ydTreeModel::holdsDeviceChannel(isChannel(target) ? ownerGroup(target) : target,
+                                           static_cast<const ydChannelData *>(source)))
+        return false;
     if (isChannel(target)) {
         if (!sourceChannel)
             return false;

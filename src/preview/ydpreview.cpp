@@ -1289,20 +1289,24 @@ void YdPreview::openFirstLoggedInDevice(bool reset, DeviceIteminfo *device)
                 }
             }
         }
-        if (target) {
+        // A device just added is online before its information has come:
+        // it opens once it has, on one of the next tries.
+        if (target && env->deviceInfoLoaded(target)) {
             g_firstOpenDone = true;
-            if (env->deviceInfoLoaded(target)) {
-                m_wall->openGroupRequest(env->groupOfDevice(target), true);
-                refilterDeviceTree();
-            }
+            m_wall->openGroupRequest(env->groupOfDevice(target), true);
+            refilterDeviceTree();
             return;
         }
     }
     if (g_firstOpenTries < kFirstOpenTries) {
         QPointer<YdPreview> self(this);
-        QTimer::singleShot(g_firstOpenRetryMs, this, [self] {
-            if (self)
-                self->openFirstLoggedInDevice(false, nullptr);
+        // The device asked for, as long as it exists; a device that went
+        // meanwhile opens nothing in its place.
+        QPointer<DeviceIteminfo> wanted(device);
+        const bool given = device != nullptr;
+        QTimer::singleShot(g_firstOpenRetryMs, this, [self, wanted, given] {
+            if (self && (!given || wanted))
+                self->openFirstLoggedInDevice(false, wanted.data());
         });
     }
 }

@@ -94,7 +94,7 @@ associatedDevAdd::associatedDevAdd(const QList<ydChannelData *> &channels, QWidg
     connect(pickedDelegate, &SpeakerTreeViewDelegate::UpDateSpeakerView, this, [this] {
         m_source->viewport()->update();
         m_picked->viewport()->update();
-        m_pickedProxy->invalidate();
+        m_pickedProxy->update();
     });
 
     m_sourceProxy = new ydTreeModelProxy(true, this);
@@ -109,8 +109,10 @@ associatedDevAdd::associatedDevAdd(const QList<ydChannelData *> &channels, QWidg
                 m_pending[QPersistentModelIndex(source)] = int(state);
                 m_source->viewport()->update();
             });
-    m_sourceProxy->invalidate();
-    m_pickedProxy->invalidate();
+    // update(), not invalidate(): the proxies keep the verdicts of their last
+    // walk, and picks change no row of the tree that would tell them.
+    m_sourceProxy->update();
+    m_pickedProxy->update();
     setUpTree(m_source);
     setUpTree(m_picked);
 
@@ -126,7 +128,7 @@ void associatedDevAdd::exportChannels()
             if (it.key().isValid())
                 model->setData(it.key(), it.value(), int(YdCheckRole::SpeakerCommit));
     m_pending.clear();
-    m_pickedProxy->invalidate();
+    m_pickedProxy->update();
     m_picked->expandAll();
     m_picked->viewport()->update();
 }

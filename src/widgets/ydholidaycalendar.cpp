@@ -182,9 +182,16 @@ void YdBaseHolidayCalendar::setHolidays(const QList<HolidayRecord> &holidays)
 
 QString YdBaseHolidayCalendar::holidayName(const QDate &day) const
 {
-    for (const HolidayRecord &h : m_holidays)
-        if (holidayspan::covers(h.firstDate, h.days, h.yearly, day))
+    for (const HolidayRecord &h : m_holidays) {
+        holidayspan::Rule r;
+        r.first = h.firstDate;
+        r.days = h.days;
+        r.yearly = h.yearly;
+        r.weekday = h.type == 2; // the n-th weekday of its month
+        r.persian = h.persian;
+        if (holidayspan::covers(r, day))
             return h.name;
+    }
     return QString();
 }
 

@@ -23,6 +23,7 @@ struct HolidayRecord {
     int grade = 0;
     QDate firstDate;
     bool yearly = false;
+    bool persian = false; // comes back on the Persian calendar's months
 };
 
 class YdHolidayCalendarButton : public QPushButton {

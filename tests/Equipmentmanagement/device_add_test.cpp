@@ -207,6 +207,10 @@ TEST_F(AddDevice, TheDialogRefusesWhatCannotBeStored)
         {{"Gate", "10.0.0.1", "80", "admin", ""}, 0, 0, languageText(578), {}},
         {{"New", "127.000.0.001", gatePort, "admin", ""}, 0, 0, dup, {}},
         {{"New", "CLOUDID12345", "0", "admin", ""}, 1, 0, "Cloud" + languageText(579), {}},
+        // Reached by its address, a device needs a port; by its P2P ID it does not.
+        {{"New", "10.0.0.1", "", "admin", ""}, 0, 0, languageText(3514), {}},
+        {{"New", "10.0.0.1", "0", "admin", ""}, 0, 3, languageText(3514), {}},
+        {{"New", "cam.example.org", "", "admin", ""}, 1, 0, languageText(3514), {}},
         {{"New", "10.0.0.300", "80", "admin", ""}, 0, 3, {}, languageText(2339)},
         {{"New", "10.0.0", "80", "admin", ""}, 0, 3, {}, languageText(2339)},
         {{"New", "camera", "80", "admin", ""}, 0, 3, {}, languageText(2339)},
@@ -220,6 +224,7 @@ TEST_F(AddDevice, TheDialogRefusesWhatCannotBeStored)
         {{"gate", "10.0.0.1", "80", "admin", ""}, 0, 0, {}, {}},
         {{"New", "127.0.0.1", "1", "admin", ""}, 0, 0, {}, {}},
         {{"New", "a.b.c.d", "80", "admin", ""}, 0, 3, {}, {}},
+        {{"New", "sn7654321", "", "admin", ""}, 1, 0, {}, {}},
     };
     for (const Case &c : cases) {
         auto w = dialog();
@@ -255,8 +260,9 @@ TEST_F(AddDevice, AcceptedEntriesAreWrittenIntoTheRecord)
         QString address, p2pId;
         int kind, port;
     } cases[] = {
-        {{" Lobby ", "  10.1.1.1 ", "", "admin", "pw"}, 0, 0, "10.1.1.1", "", 0, 0},
+        {{" Lobby ", "  10.1.1.1 ", "8000", "admin", "pw"}, 0, 0, "10.1.1.1", "", 0, 8000},
         {{"Cloud", " sn1234567 ", "9000", "admin", "pw"}, 1, 0, "", "sn1234567", 1, 9000},
+        {{"Cloud without port", "sn7654321", "", "admin", "pw"}, 1, 0, "", "sn7654321", 1, 0},
         {{"Dotted", "cam.example.org", "8000", "admin", ""}, 1, 0, "cam.example.org", "", 0, 8000},
         {{"Hik", "10.1.1.2", "8000", "admin", ""}, 0, 1, "10.1.1.2", "", 0, 8000},
     };
@@ -539,6 +545,53 @@ TEST_F(AddDevice, AFoundDeviceTheDatabaseRefusedLeavesItsNameFree)
     EXPECT_EQ(exec("SELECT COUNT(*) FROM TDevice WHERE Name='X'").toInt(), 1);
 }
 
+// The add dialog has closed as a success before the database answers: a
+// device it refuses (a password longer than the store keeps, a row the
+// database will not take) is named to the operator, the others are not.
+TEST_F(AddDevice, DevicesTheDatabaseRefusesAreNamedOnceTheAdditionIsDone)
+{
+    openPage();
+    const auto record = [](const QString &name, const QString &password) {
+        auto *d = new DeviceIteminfo(true);
+        d->m_name = name;
+        d->m_address = "127.0.0.1";
+        d->m_port = 1; // nobody listens: the login fails at once
+        d->m_user = "admin";
+        d->m_password = password;
+        return d;
+    };
+    const QString refusedText = languageText(3513);
+    ASSERT_FALSE(refusedText.isEmpty());
+    exec("CREATE TRIGGER refuse_x BEFORE INSERT ON TDevice WHEN NEW.Name = 'X' "
+         "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    const struct {
+        const char *what;
+        QStringList names;
+        QString password;
+        QStringList toasts;
+    } cases[] = {
+        {"a password over the store's limit", {"Lobby"}, QString::fromUtf8("Très-sécurisé-motdepasse-2024!!"),
+         {refusedText.arg("Lobby")}},
+        {"one row of three refused", {"Gate", "X", "Yard"}, "pw", {refusedText.arg("X")}},
+        {"nothing refused", {"Hall"}, "pw", {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        penv.toasts.clear();
+        for (const QString &name : c.names)
+            table()->stageDevice(record(name, c.password));
+        table()->insertStaged();
+        ASSERT_TRUE(yd::test::waitUntil([&] { return table()->pendingCount() == 0; }));
+        EXPECT_EQ(penv.toasts, c.toasts);
+    }
+    exec("DROP TRIGGER refuse_x");
+    QStringList listed;
+    for (DeviceIteminfo *d : list->allDevices())
+        listed << d->m_name;
+    listed.sort();
+    EXPECT_EQ(listed, QStringList({"Gate", "Hall", "Yard"}));
+}
+
 TEST_F(AddDevice, BatchesKeepTheirOwnDevicesAndLargeOnesLogInPaced)
 {
     openPage();
@@ -595,6 +648,58 @@ TEST_F(AddDevice, BatchesKeepTheirOwnDevicesAndLargeOnesLogInPaced)
         EXPECT_EQ(list->batchLoginActive(), n > 30) << n;
         if (list->batchLoginActive())
             list->logoutAll();
+    }
+}
+
+// More than 30 devices added at once log in paced, and only those: a listed
+// device the operator logged out, or one that does not log in by itself in
+// the per-device build, keeps its state.
+TEST_F(AddDevice, APacedLoginAfterAnAdditionLogsInTheAddedDevicesOnly)
+{
+    const struct {
+        const char *what;
+        bool perDevice;
+        bool operatorLoggedOut;
+    } cases[] = {
+        {"logged out by the operator", false, true},
+        {"automatic login off in the per-device build", true, false},
+    };
+    const qint64 keptId = addDeviceRows("Lobby NVR", addGroupRow("Lobby", 1), 1);
+    openPage();
+    DeviceIteminfo *kept = list->findDevice(quint64(keptId));
+    ASSERT_TRUE(kept);
+    struct BuildBack {
+        ~BuildBack() { YdTreeEnv::switches().perDeviceAutoLogin = false; }
+    } buildBack;
+    int round = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        YdTreeEnv::switches().perDeviceAutoLogin = c.perDevice;
+        if (c.operatorLoggedOut)
+            loginAndLogoutByHand(kept);
+        ASSERT_FALSE(kept->connection());
+        QList<DeviceIteminfo *> added;
+        for (int i = 0; i < 31; ++i) {
+            auto *d = new DeviceIteminfo(true);
+            d->m_name = QStringLiteral("R%1-%2").arg(round).arg(i);
+            d->m_address = "127.0.0.1";
+            d->m_port = 1; // nobody listens: a login attempt fails at once
+            added << d;
+            table()->stageDevice(d);
+        }
+        ++round;
+        table()->insertStaged();
+        ASSERT_TRUE(yd::test::waitUntil([&] { return table()->pendingCount() == 0; }));
+        ASSERT_TRUE(list->batchLoginActive());
+        ASSERT_TRUE(yd::test::waitUntil([&] { return !list->batchLoginActive(); }, 10000));
+        int started = 0;
+        for (DeviceIteminfo *d : added)
+            started += d->connection() != nullptr;
+        EXPECT_EQ(started, 31);
+        EXPECT_FALSE(kept->connection());
+        for (DeviceIteminfo *d : added)
+            if (d->connection())
+                d->logout(false, false, true, true);
     }
 }
 
@@ -678,8 +783,8 @@ TEST_F(AddAndOpen, ADeviceThatDoesNotLogInIsDeletedAgain)
 }
 
 // The database refuses the new device: the page deletes its record while the
-// dialog waits for the login. The wait ends then, and neither the time-out
-// nor the page touches the record afterwards.
+// dialog waits for the login, and names it. The wait ends then, and neither
+// the time-out nor the page touches the record afterwards.
 TEST_F(AddAndOpen, ARecordTheDatabaseRefusedEndsTheWaitAndIsNotTouchedAgain)
 {
     openPage();
@@ -699,7 +804,7 @@ TEST_F(AddAndOpen, ARecordTheDatabaseRefusedEndsTheWaitAndIsNotTouchedAgain)
     exec("DROP TRIGGER refuse_boom");
     EXPECT_TRUE(recordGone);
     EXPECT_TRUE(dialogClosed) << "the wait went on for a record already deleted";
-    EXPECT_EQ(penv.toasts, QStringList({languageText(2775)}));
+    EXPECT_EQ(penv.toasts, QStringList({languageText(3513).arg("boom")}));
     EXPECT_EQ(list->rowCount(), 0);
     EXPECT_EQ(deviceRows(), 0);
     EXPECT_TRUE(penv.liveViewsOpened.isEmpty());

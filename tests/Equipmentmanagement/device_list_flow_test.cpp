@@ -185,10 +185,73 @@ TEST_F(DeviceListFlow, ExportFormFollowsTheChosenSuffix)
     ASSERT_EQ(devices.size(), 1); // the checked one only
     EXPECT_EQ(devices[0].toObject()["Devicename"].toString(), list->deviceAt(0)->m_name);
 
-    // Any other suffix: XML, named up to the first dot.
-    exportTo(files_.file("devices.backup.txt"));
-    EXPECT_TRUE(QFile::exists(files_.file("devices.xml")));
+    // The XML form (every device, credentials only obscured) when its ending
+    // is asked for; any other name is the sealed JSON form of the checked
+    // device, ".json" added where the name has another ending. None of them
+    // touches a file of another name.
+    const struct {
+        const char *typed;
+        const char *written;
+        bool json;
+    } cases[] = {
+        {"every.XML", "every.XML", false},
+        {"site-backup", "site-backup.json", true},
+        {"site.JSON", "site.JSON", true},
+        {"devices.backup.txt", "devices.backup.txt.json", true},
+    };
+    const QString bystander = files_.write("devices.xml", "kept");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        if (c.json)
+            whenPinShows("24680 east gate");
+        exportTo(files_.file(c.typed));
+        QFile written(files_.file(c.written));
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        const QByteArray text = written.readAll();
+        if (c.json) {
+            ASSERT_EQ(YdDeviceListFile::openDocument(text, "24680 east gate", plain), YdDeviceListFile::OpenResult::Ok);
+            EXPECT_EQ(plain["data"].toObject()["Devices"].toArray().size(), 1);
+        } else {
+            YdDeviceList xml;
+            ASSERT_EQ(YdDeviceListFile::readXml(text, xml), YdDeviceListFile::ReadResult::Ok);
+            EXPECT_EQ(xml.devices.size(), 2);
+        }
+        EXPECT_EQ(penv.savedToasts.last(), files_.file(c.written));
+    }
+    QFile kept(bystander);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "kept");
     EXPECT_EQ(lastUsedFolder(), files_.path());
+
+    // The name with ".json" added is one the file dialog did not ask about:
+    // an existing file of that name is replaced only when the operator says so.
+    for (bool replace : {false, true}) {
+        const QString earlier = files_.write("cams.2024.json", "earlier");
+        QString asked;
+        whenModal(
+            [](QWidget *w) {
+                auto *dlg = qobject_cast<Dialog_Base *>(w);
+                return dlg && qobject_cast<Widget_ConfirmBox *>(dlg->content());
+            },
+            [replace, &asked](QWidget *w) {
+                auto *box = qobject_cast<Widget_ConfirmBox *>(static_cast<Dialog_Base *>(w)->content());
+                asked = box->messageLabel()->text();
+                QTest::mouseClick(replace ? box->yesButton() : box->cancelButton(), Qt::LeftButton);
+            });
+        if (replace)
+            whenPinShows("24680 east gate");
+        exportTo(files_.file("cams.2024"));
+        EXPECT_EQ(asked, languageText(3496).arg("cams.2024.json"));
+        QFile f2(earlier);
+        ASSERT_TRUE(f2.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f2.readAll() == "earlier", !replace);
+    }
+    EXPECT_FALSE(QFile::exists(files_.file("cams.2024")));
+
+    // A sealed list is read as one whatever the case of its ending.
+    importFrom(files_.file("site.JSON"), "24680 east gate");
+    EXPECT_EQ(files()->lastReport().duplicates, 1);
+    EXPECT_TRUE(files()->lastReport().refused.isEmpty());
 }
 
 // The export asked for 5 to 8 digits. It now takes a pass phrase from the
@@ -360,6 +423,35 @@ TEST_F(DeviceListFlow, WorkbookImportKeepsTheFilesGroupsAndChannelsAndDropsThose
         ASSERT_TRUE(c);
         EXPECT_EQ(c->deviceName, "Cam A");
     }
+}
+
+// An import of more than 30 devices logs them in paced, and only them: a
+// listed device the operator logged out stays out.
+TEST_F(DeviceListFlow, APacedLoginAfterAnImportLogsInTheImportedDevicesOnly)
+{
+    const qint64 keptId = addDeviceRows("Lobby NVR", addGroupRow("Lobby", 1), 1);
+    openPage();
+    DeviceIteminfo *kept = list->findDevice(quint64(keptId));
+    ASSERT_TRUE(kept);
+    loginAndLogoutByHand(kept);
+    ASSERT_FALSE(kept->connection());
+
+    YdDeviceList file;
+    file.groups << YdListGroup{1, 0, "top"} << YdListGroup{50, 1, "Remote site"};
+    for (int i = 0; i < 31; ++i)
+        // Ports nobody listens on: a login attempt fails at once.
+        file.devices << fileDevice(100 + i, QStringLiteral("Cam %1").arg(i), "127.0.0.1", 1 + i, 50);
+    ASSERT_TRUE(YdDeviceListFile::writeWorkbook(file, files_.file("many.xls")));
+    importFrom(files_.file("many.xls"));
+    ASSERT_EQ(files()->lastReport().added, 31);
+    ASSERT_TRUE(list->batchLoginActive());
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !list->batchLoginActive(); }, 10000));
+    int started = 0;
+    for (DeviceIteminfo *d : list->allDevices())
+        if (d != kept)
+            started += d->connection() != nullptr;
+    EXPECT_EQ(started, 31);
+    EXPECT_FALSE(kept->connection());
 }
 
 TEST_F(DeviceListFlow, ChannelsOfADeviceRenamedOnImportShowItsNewName)
@@ -557,6 +649,58 @@ TEST_F(DeviceListFlow, DeviceLoggedInByAddressStaysSoThoughItsRowAlsoNamesAP2pId
     EXPECT_EQ(exec("SELECT LoginType FROM TDevice WHERE Name = 'Hall'").toInt(), 0);
     EXPECT_EQ(exec("SELECT Address FROM TDevice WHERE Name = 'Hall'").toString(), QStringLiteral("127.0.0.1"));
     EXPECT_EQ(exec("SELECT P2PID FROM TDevice WHERE Name = 'Hall'").toString(), hall.p2pId);
+}
+
+// A device added by its P2P ID without a port is listed with port 0, and so
+// are devices an earlier version stored with an empty port field: a list
+// moved to another computer brings them along. Only ports no device can
+// have are refused.
+TEST_F(DeviceListFlow, DevicesListedWithPortZeroComeAlongAndImpossiblePortsAreRefused)
+{
+    openPage();
+    // One list per form, of devices of their own: "Cloud" by its P2P ID,
+    // "Old gate" by its address, both with port 0, and one port below 0.
+    const auto listOf = [](int n, bool json) {
+        const QString id = QStringLiteral("CLOUDID1234%1").arg(n);
+        YdListDevice cloud = fileDevice(10 * n + 1, QStringLiteral("Cloud %1").arg(n), json ? id : QString(), 0, 10 * n);
+        cloud.p2pId = json ? QString() : id;
+        cloud.loginType = json ? 0 : 2;
+        cloud.mediaPort = 0;
+        YdDeviceList file;
+        file.devices << cloud
+                     << fileDevice(10 * n + 2, QStringLiteral("Old gate %1").arg(n), QStringLiteral("127.0.0.%1").arg(n),
+                                   0, 10 * n + 1)
+                     << fileDevice(10 * n + 3, QStringLiteral("Below %1").arg(n), "127.0.0.9", -1, 10 * n + 2);
+        return file;
+    };
+    const struct {
+        int n;
+        QString path;
+        QString pin;
+    } cases[] = {
+        {1, files_.write("zero.xml", YdDeviceListFile::writeXml(listOf(1, false))), QString()},
+        {2,
+         files_.write("zero.json", YdDeviceListFile::sealDocument(YdDeviceListFile::plainDocument(listOf(2, true), false),
+                                                                 "13579 north gate")),
+         "13579 north gate"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        importFrom(c.path, c.pin);
+        const auto &report = files()->lastReport();
+        EXPECT_EQ(report.added, 2);
+        ASSERT_EQ(report.refused.size(), 1);
+        EXPECT_TRUE(report.refused[0].contains(languageText(3406).arg(-1))) << report.refused[0].toStdString();
+        const QString cloud = QStringLiteral("Cloud %1").arg(c.n), gate = QStringLiteral("Old gate %1").arg(c.n);
+        EXPECT_EQ(exec("SELECT COUNT(*) FROM TDevice WHERE Name = ? AND Port = 0 AND P2PID = ?",
+                       {cloud, QStringLiteral("CLOUDID1234%1").arg(c.n)})
+                      .toInt(),
+                  1);
+        EXPECT_EQ(exec("SELECT COUNT(*) FROM TDevice WHERE Name = ? AND Port = 0 AND Address = ?",
+                       {gate, QStringLiteral("127.0.0.%1").arg(c.n)})
+                      .toInt(),
+                  1);
+    }
 }
 
 TEST_F(DeviceListFlow, SecondRowWithTheSameDeviceIdIsRefusedAndTheFirstKeepsItsChannels)

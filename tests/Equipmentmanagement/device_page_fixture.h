@@ -142,6 +142,15 @@ protected:
         });
     }
     int deviceRows() { return exec("SELECT COUNT(*) FROM TDevice").toInt(); }
+    // The operator logs `d` in and out again with the list's batch buttons.
+    void loginAndLogoutByHand(DeviceIteminfo *d)
+    {
+        d->m_checked = true;
+        list->LoginOrOutDev(true);
+        EXPECT_TRUE(d->connection());
+        list->LoginOrOutDev(false);
+        d->m_checked = false;
+    }
     void saveScreenshot(QWidget *w, const QString &name)
     {
         QDir().mkpath(yd::test::binDir() + QStringLiteral("/../screenshots"));

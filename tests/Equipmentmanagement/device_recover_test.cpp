@@ -48,6 +48,20 @@ protected:
         return d;
     }
     void pressRecover(DeviceIteminfo *d) { clickAt(buttonCentre(d, YdEquipmentDelegate::Recover)); }
+    // The set-up dialog past its stored-password check: its page of ways,
+    // null (with the failure) when the dialog did not get there.
+    static recoverPswInitPage *waysPage(Dialog_Base *dlg)
+    {
+        auto *page = contentOf<ydModifyRecoverPwdPge>(dlg);
+        EXPECT_TRUE(page);
+        if (!page)
+            return nullptr;
+        QTest::keyClicks(page->passwordEdit(), "Admin123!");
+        click(page->nextButton());
+        const bool there = yd::test::waitUntil([&] { return page->currentPage() == 1; });
+        EXPECT_TRUE(there);
+        return there ? page->initPage() : nullptr;
+    }
     QJsonObject lastSettings()
     {
         const QList<QJsonObject> sent = bodies("/API/RecoverPassword/Set");
@@ -131,23 +145,56 @@ TEST_F(RecoverSetUp, StoredPasswordCheckThenTheChosenWaysGoToTheDevice)
     // Sent from the row, not after a first password: no new login.
     EXPECT_TRUE(!d->m_reloginTimer || !d->m_reloginTimer->isActive());
 
-    // Closing the set-up page turns every way off.
-    sim.command("http_api", "clear");
-    onDialog([&](Dialog_Base *dlg) {
-        auto *page = contentOf<ydModifyRecoverPwdPge>(dlg);
-        ASSERT_TRUE(page);
-        QTest::keyClicks(page->passwordEdit(), "Admin123!");
-        click(page->nextButton());
-        ASSERT_TRUE(yd::test::waitUntil([&] { return page->currentPage() == 1; }));
-        dlg->done(-1);
-    });
-    pressRecover(d);
-    ASSERT_TRUE(waitFor("/API/RecoverPassword/Set"));
-    ASSERT_TRUE(settle());
-    const QJsonObject off = lastSettings();
-    EXPECT_EQ(off.size(), 4);
-    for (const QString &k : off.keys())
-        EXPECT_EQ(off.value(k), QJsonValue(false)) << k.toStdString();
+    // Only OK with no way ticked turns every way off. Leaving the page any
+    // other way (its Cancel, the frame's close, a transfer key that never
+    // comes after OK) changes nothing on the device, which keeps the ways it
+    // has.
+    enum class End { NothingTicked, Cancel, Close, KeyFails };
+    const struct {
+        const char *what;
+        End end;
+        bool allOff;
+    } ends[] = {
+        {"OK with no way ticked", End::NothingTicked, true},
+        {"Cancel", End::Cancel, false},
+        {"the frame closed", End::Close, false},
+        {"OK, then no transfer key", End::KeyFails, false},
+    };
+    for (const auto &c : ends) {
+        SCOPED_TRACE(c.what);
+        sim.command("http_api", "clear");
+        penv.toasts.clear();
+        if (c.end == End::KeyFails)
+            failTransport("/API/Login/TransKey/Get");
+        onDialog([&](Dialog_Base *dlg) {
+            recoverPswInitPage *init = waysPage(dlg);
+            ASSERT_TRUE(init);
+            switch (c.end) {
+            case End::NothingTicked: click(init->okButton()); break;
+            case End::Cancel: click(init->cancelButton()); break;
+            case End::Close: dlg->done(-1); break;
+            case End::KeyFails:
+                click(init->superCodeBox());
+                click(init->okButton());
+                break;
+            }
+        });
+        pressRecover(d);
+        ASSERT_TRUE(waitFor("/API/RecoverPassword/Range"));
+        if (c.allOff)
+            ASSERT_TRUE(waitFor("/API/RecoverPassword/Set"));
+        ASSERT_TRUE(settle());
+        ASSERT_TRUE(allDriven());
+        if (!c.allOff) {
+            EXPECT_EQ(count("/API/RecoverPassword/Set"), 0);
+            EXPECT_FALSE(toasted(273));
+            continue;
+        }
+        const QJsonObject off = lastSettings();
+        EXPECT_EQ(off.size(), 4);
+        for (const QString &k : off.keys())
+            EXPECT_EQ(off.value(k), QJsonValue(false)) << k.toStdString();
+    }
 }
 
 TEST_F(RecoverSetUp, TheCertificateWayExportsTheDevicesCertificateFirst)
@@ -156,12 +203,8 @@ TEST_F(RecoverSetUp, TheCertificateWayExportsTheDevicesCertificateFirst)
     yd::test::TempDir saved;
     recoverPswInitPage::setSaveChooser([&](QWidget *) { return saved.file("gate.cert"); });
     onDialog([&](Dialog_Base *dlg) {
-        auto *page = contentOf<ydModifyRecoverPwdPge>(dlg);
-        ASSERT_TRUE(page);
-        QTest::keyClicks(page->passwordEdit(), "Admin123!");
-        click(page->nextButton());
-        ASSERT_TRUE(yd::test::waitUntil([&] { return page->currentPage() == 1; }));
-        recoverPswInitPage *init = page->initPage();
+        recoverPswInitPage *init = waysPage(dlg);
+        ASSERT_TRUE(init);
         click(init->certificateBox());
         // Not exported yet: OK keeps the page with its toast.
         click(init->okButton());
@@ -192,23 +235,20 @@ TEST_F(RecoverSetUp, TheDevicesReasonIsShownWhenItRefusesTheSettings)
     useTls(d);
     reply("/API/RecoverPassword/Set", {{"result", "failed"}, {"reason", "Flash is full"}});
     onDialog([&](Dialog_Base *dlg) {
-        auto *page = contentOf<ydModifyRecoverPwdPge>(dlg);
-        ASSERT_TRUE(page);
-        QTest::keyClicks(page->passwordEdit(), "Admin123!");
-        click(page->nextButton());
-        ASSERT_TRUE(yd::test::waitUntil([&] { return page->currentPage() == 1; }));
+        recoverPswInitPage *init = waysPage(dlg);
+        ASSERT_TRUE(init);
         // Missing, then too short answers keep the page open with a toast.
-        click(page->initPage()->answerBox());
-        click(page->initPage()->okButton());
+        click(init->answerBox());
+        click(init->okButton());
         EXPECT_EQ(penv.toasts, QStringList{languageText(1778)});
         for (int i = 0; i < 3; ++i)
-            QTest::keyClicks(page->initPage()->answerEdit(i), QStringLiteral("x"));
-        click(page->initPage()->okButton());
+            QTest::keyClicks(init->answerEdit(i), QStringLiteral("x"));
+        click(init->okButton());
         EXPECT_EQ(penv.toasts.last(), languageText(1737).arg(2).arg(32));
         penv.toasts.clear();
         for (int i = 0; i < 3; ++i)
-            type(page->initPage()->answerEdit(i), QStringLiteral("answer%1").arg(i));
-        click(page->initPage()->okButton());
+            type(init->answerEdit(i), QStringLiteral("answer%1").arg(i));
+        click(init->okButton());
     });
     pressRecover(d);
     ASSERT_TRUE(waitFor("/API/RecoverPassword/Set"));

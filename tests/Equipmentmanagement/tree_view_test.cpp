@@ -222,6 +222,39 @@ TEST_F(TreeViewTest, MenuCommandsCreateRenameAndDeleteThroughTheTree)
     EXPECT_EQ(exec("SELECT COUNT(*) FROM TGroup WHERE ID = ?", {groupB}).toInt(), 0);
 }
 
+// The database refuses the new name: the tree keeps the name it has stored
+// (the one the next start shows), the operator is told, and no rename is
+// logged.
+TEST_F(TreeViewTest, ARenameTheDatabaseRefusesKeepsTheStoredNameAndSaysSo)
+{
+    view->setNamePrompt([](const QString &, const QStringList &, const QString &, QString &name) {
+        name = "Renamed";
+        return true;
+    });
+    const struct {
+        const char *what;
+        const char *table;
+        ydItemData *item;
+    } cases[] = {
+        {"a group", "TGroup", tree->findGroup(groupB)},
+        {"a channel", "TGroupChannel", channel(groupA, 0)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString before = c.item->name();
+        const int logs = tenv.itemLogs.size();
+        tenv.toasts.clear();
+        exec(QString("CREATE TRIGGER refuse BEFORE UPDATE ON %1 BEGIN SELECT RAISE(ABORT, 'refused'); END").arg(c.table));
+        view->OnTriggeredModify(viewIndex(c.item));
+        exec("DROP TRIGGER refuse");
+        EXPECT_EQ(c.item->name(), before);
+        EXPECT_EQ(viewIndex(c.item).data().toString(), before);
+        EXPECT_EQ(exec(QString("SELECT Name FROM %1 WHERE ID = ?").arg(c.table), {c.item->id()}).toString(), before);
+        EXPECT_EQ(tenv.toasts, QStringList{languageText(1061)});
+        EXPECT_EQ(tenv.itemLogs.size(), logs);
+    }
+}
+
 // A right click opens the program's menu rows (text and size as every
 // context menu of the program), enabled by the row under the cursor; a click
 // on an entry's text runs it for that row.
@@ -398,6 +431,74 @@ TEST_F(TreeViewTest, ExportByDeviceKeepsOneGroupPerDeviceAndNoDuplicateChannels)
     flushDatabase();
     EXPECT_EQ(exec("SELECT COUNT(*) FROM TGroup WHERE parentID = ?", {lobby->id()}).toInt(), 2);
     EXPECT_EQ(exec("SELECT COUNT(*) FROM TGroupChannel WHERE GroupID = ?", {copyA->id()}).toInt(), 3);
+}
+
+// A custom group that already shows a device channel takes no second copy
+// of it by a drop, onto the group or onto one of its channels, as the export
+// into it takes none; another channel still moves in.
+TEST_F(TreeViewTest, ADeviceChannelDroppedOnAGroupThatAlreadyHoldsItIsRefused)
+{
+    YdTreeEnv::switches().customGroups = true;
+    proxy->setFilterMode(13);
+    auto userGroup = [&](const char *name) {
+        auto *g = new ydGroupData();
+        g->setName(name);
+        g->parentId = 2;
+        g->groupType = 2;
+        g->offline = 0;
+        EXPECT_TRUE(tree->addGroup(g, true));
+        return g;
+    };
+    ydGroupData *first = userGroup("First");
+    ydGroupData *second = userGroup("Second");
+    proxy->update();
+    view->expandAll();
+    ExportReceiver receiver;
+    receiver.view = view.get();
+    receiver.tree = tree.get();
+    const auto exportInto = [&](ydGroupData *target, const QList<ydItemData *> &ticked) {
+        view->setCurrentIndex(viewIndex(target));
+        for (ydItemData *c : ticked)
+            ASSERT_TRUE(tree->setData(tree->modelIndexOf(c), 2, YdCheckRole::CustomGroup));
+        const int before = receiver.answers;
+        view->exportChannels(&receiver, false);
+        ASSERT_TRUE(yd::test::waitUntil([&] { return receiver.answers > before; }));
+    };
+    exportInto(first, {channel(groupA, 0), channel(groupA, 1)});
+    exportInto(second, {channel(groupA, 0)});
+    proxy->update();
+    view->expandAll();
+    ASSERT_EQ(first->childCount(), 2);
+    ASSERT_EQ(second->childCount(), 1);
+    auto *copyInFirst = static_cast<ydChannelData *>(first->childAt(0));
+    auto *otherInFirst = static_cast<ydChannelData *>(first->childAt(1));
+    ASSERT_EQ(copyInFirst->row.NO, 0u);
+    ydItemData *copyInSecond = second->childAt(0);
+    const auto copiesInSecond = [&](int no) {
+        flushDatabase();
+        return exec("SELECT COUNT(*) FROM TGroupChannel WHERE GroupID = ? AND DeviceID = ? AND NO = ?",
+                    {second->id(), camA, no})
+            .toInt();
+    };
+    const struct {
+        const char *what;
+        ydItemData *target;
+    } refused[] = {{"onto the group", second}, {"onto its copy", copyInSecond}};
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(dragAndDrop(copyInFirst, c.target, ydDevTreeView::mimeFor(copyInFirst)));
+        EXPECT_EQ(copyInFirst->parentItem(), first);
+        EXPECT_EQ(second->childCount(), 1);
+        EXPECT_EQ(copiesInSecond(0), 1);
+    }
+    // The move asked of the tree itself is refused as well.
+    tree->dragInModRes(tree->modelIndexOf(copyInFirst), tree->modelIndexOf(second));
+    EXPECT_EQ(copyInFirst->parentItem(), first);
+    EXPECT_EQ(copiesInSecond(0), 1);
+    // A channel the group does not hold yet moves in.
+    EXPECT_TRUE(dragAndDrop(otherInFirst, second, ydDevTreeView::mimeFor(otherInFirst)));
+    EXPECT_EQ(otherInFirst->parentItem(), second);
+    EXPECT_EQ(copiesInSecond(1), 1);
 }
 
 } // namespace

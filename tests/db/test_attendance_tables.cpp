@@ -185,8 +185,8 @@ TEST_F(AttendanceTablesTest, HolidaysCoverTheirDaysInListOrder)
               QStringLiteral("2024-10-01"));
 }
 
-// A yearly holiday comes back on its month and day, as the holiday page
-// marks it, in every year from its own on.
+// A yearly holiday comes back on its month and day, or its n-th weekday of
+// the month, as the holiday page marks it, in every year from its own on.
 TEST_F(AttendanceTablesTest, YearlyHolidaysRecurEveryYear)
 {
     auto table = reopen();
@@ -211,9 +211,11 @@ TEST_F(AttendanceTablesTest, YearlyHolidaysRecurEveryYear)
         {holiday("leap", QDate(2024, 2, 29), 1, 1, true), QDate(2025, 3, 1), false},
         {holiday("leap", QDate(2024, 2, 29), 1, 1, true), QDate(2028, 2, 29), true},
         {holiday("span", QDate(2024, 2, 28), 3, 1, true), QDate(2025, 2, 28), false}, // one day cannot move
-        // A weekday holiday keeps the day of the month it was entered on.
-        {holiday("mother", QDate(2024, 5, 13), 1, 2, true), QDate(2025, 5, 13), true},
-        {holiday("mother", QDate(2024, 5, 13), 1, 2, true), QDate(2025, 5, 12), false},
+        // A weekday holiday (the 2nd Monday of May) is worked out again in
+        // each year.
+        {holiday("mother", QDate(2024, 5, 13), 1, 2, true), QDate(2025, 5, 12), true},
+        {holiday("mother", QDate(2024, 5, 13), 1, 2, true), QDate(2025, 5, 13), false},
+        {holiday("mother", QDate(2024, 5, 13), 1, 2, true), QDate(2026, 5, 11), true},
         {holiday("nowruz", QDate(2024, 3, 20), 4, 1, true), QDate(2025, 3, 20), true},
         {holiday("nowruz", QDate(2024, 3, 20), 4, 1, true), QDate(2025, 3, 24), false},
     };

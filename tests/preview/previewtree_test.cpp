@@ -368,8 +368,11 @@ TEST_F(CustomGroupMoves, DragMovesFollowTheCustomGroupRules)
         ydItemData *source, *target;
         bool accepted;
     } cases[] = {
-        {"channel onto a group of channels", child(lobby, 0), group(yard), true},
-        {"channel onto a channel of a custom group", child(lobby, 0), child(yard, 0), true},
+        {"channel onto a group of channels", child(lobby, 1), group(yard), true},
+        {"channel onto a channel of a custom group", child(lobby, 1), child(yard, 0), true},
+        // Yard already shows the recorder's first channel.
+        {"channel onto a group that already shows its device channel", child(lobby, 0), group(yard), false},
+        {"channel onto a channel of a group that already shows it", child(lobby, 0), child(yard, 0), false},
         {"group onto a group of groups", group(yard), group(floors), true},
         {"channel onto a group that holds groups", child(lobby, 0), group(floors), false},
         {"group onto a group that holds channels", group(yard), group(lobby), false},
@@ -393,14 +396,15 @@ TEST_F(CustomGroupMoves, DragMovesFollowTheCustomGroupRules)
 TEST_F(CustomGroupMoves, DroppingAChannelOnAnotherCustomGroupMovesAndStoresIt)
 {
     QSignalSpy moves(view.get(), &PreviewTree::dragInModReq);
-    ydItemData *l1 = child(lobby, 0);
-    ASSERT_TRUE(drag(l1, group(yard), true));
+    ydItemData *l2 = child(lobby, 1);
+    const QModelIndex dragged = tree->indexOfItem(l2);
+    ASSERT_TRUE(drag(l2, group(yard), true));
     ASSERT_EQ(moves.size(), 1);
-    EXPECT_EQ(moves.first().at(0).toModelIndex(), tree->indexOfItem(l1)) << "indexes of the shared tree";
-    EXPECT_EQ(l1->parentItem(), group(yard));
-    EXPECT_EQ(childNames(group(lobby)), QStringList{"L2"});
+    EXPECT_EQ(moves.first().at(0).toModelIndex(), dragged) << "indexes of the shared tree";
+    EXPECT_EQ(l2->parentItem(), group(yard));
+    EXPECT_EQ(childNames(group(lobby)), QStringList{"L1"});
     flushDatabase();
-    EXPECT_EQ(exec("SELECT GroupID FROM TGroupChannel WHERE ID=?", {l1->id()}).toULongLong(), yard);
+    EXPECT_EQ(exec("SELECT GroupID FROM TGroupChannel WHERE ID=?", {l2->id()}).toULongLong(), yard);
     EXPECT_FALSE(mark(group(yard), YdPreviewModelDelege::DropLineRole).isValid());
 
     // A drop onto the channel's own group moves nothing, nor does a refused drop.
@@ -416,9 +420,9 @@ TEST_F(CustomGroupMoves, ADragThatDidNotStartInTheTreeIsNeverAMove)
     QSignalSpy moves(view.get(), &PreviewTree::dragInModReq);
     // The payload of an allowed move, arriving without a press in the tree
     // (another widget's or another program's drag).
-    ydItemData *l1 = child(lobby, 0);
-    view->setCurrentIndex(view->proxyIndexOf(l1));
-    std::unique_ptr<QMimeData> payload(ydpreviewdrag::makeTreePayload(YdItemType::Channel, l1->id()));
+    ydItemData *l2 = child(lobby, 1);
+    view->setCurrentIndex(view->proxyIndexOf(l2));
+    std::unique_ptr<QMimeData> payload(ydpreviewdrag::makeTreePayload(YdItemType::Channel, l2->id()));
     const QPoint to = bodyOf(group(yard));
     QDragEnterEvent enter(to, Qt::MoveAction, payload.get(), Qt::LeftButton, {});
     QCoreApplication::sendEvent(view->viewport(), &enter);
@@ -429,7 +433,7 @@ TEST_F(CustomGroupMoves, ADragThatDidNotStartInTheTreeIsNeverAMove)
     QCoreApplication::sendEvent(view->viewport(), &drop);
     EXPECT_FALSE(drop.isAccepted());
     EXPECT_TRUE(moves.isEmpty());
-    EXPECT_EQ(l1->parentItem(), group(lobby));
+    EXPECT_EQ(l2->parentItem(), group(lobby));
 }
 
 TEST_F(CustomGroupMoves, DragsCarryTheItemByKindAndIdForThisProgramOnly)

@@ -271,6 +271,23 @@ TEST_F(StreamRules, TheFirstLoggedInDeviceFillsTheWallOnceThePageShows)
     YdPreview::setFirstOpenRetryMs(600);
 }
 
+// A device just added is online a moment before its information has come:
+// asked to open it, the page keeps trying and opens it once it has.
+TEST_F(StreamRules, AnAddedDeviceOpensOnceItsInformationHasCome)
+{
+    YdPreview::setFirstOpenRetryMs(5);
+    ASSERT_TRUE(startDevice(3));
+    ASSERT_TRUE(waitUntil([&] { return env.deviceInfoLoaded(device.get()); }));
+    makePage(true);
+    device->m_needQueryInfo = true; // online, its information still being asked
+    page->openFirstLoggedInDevice(true, device.get());
+    QTest::qWait(20);
+    EXPECT_EQ(page->wall()->usedCellCount(), 0);
+    device->m_needQueryInfo = false;
+    EXPECT_TRUE(waitUntil([&] { return page->wall()->usedCellCount() == 3; }, 5000));
+    YdPreview::setFirstOpenRetryMs(600);
+}
+
 TEST_F(StreamRules, TheStreamRulesBuildPutsEveryLoginChannelInItsCell)
 {
     env.loginMode = true;

@@ -45,6 +45,33 @@ bool clickCheckOf(QTreeView *tree, const QString &name)
     return true;
 }
 
+// The picking dialog the list opens, shown with both trees expanded; null
+// for another dialog.
+associatedDevAdd *shownPicker(Dialog_Base *dialog)
+{
+    auto *add = qobject_cast<associatedDevAdd *>(dialog->content());
+    if (!add)
+        return nullptr;
+    dialog->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    add->sourceTree()->expandAll();
+    add->pickedTree()->expandAll();
+    return add;
+}
+
+// The camera channels the picked tree shows, sorted.
+QStringList pickedNames(associatedDevAdd *add)
+{
+    add->pickedTree()->expandAll();
+    QStringList out;
+    QAbstractItemModel *m = add->pickedTree()->model();
+    for (const QModelIndex &i :
+         m->match(m->index(0, 0), Qt::DisplayRole, "Cam A ch", -1, Qt::MatchRecursive | Qt::MatchStartsWith))
+        out << i.data().toString();
+    out.sort();
+    return out;
+}
+
 QStringList rowNames(const YdIpcRelationModel &model)
 {
     QStringList out;
@@ -133,28 +160,14 @@ TEST_F(SpeakerCameraList, PicksCountOnlyAfterExportAndConfirm)
     model.setData(model.index(0, 0), 2, Qt::CheckStateRole);
     bool ran = false;
     view->setDialogRunner([&](Dialog_Base *dialog) {
-        auto *add = qobject_cast<associatedDevAdd *>(dialog->content());
+        associatedDevAdd *add = shownPicker(dialog);
         if (!add)
             return -1;
-        dialog->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog));
-        add->sourceTree()->expandAll();
-        add->pickedTree()->expandAll();
-        auto shown = [add] {
-            QStringList out;
-            QAbstractItemModel *m = add->pickedTree()->model();
-            for (const QModelIndex &i :
-                 m->match(m->index(0, 0), Qt::DisplayRole, "Cam A ch", -1, Qt::MatchRecursive | Qt::MatchStartsWith))
-                out << i.data().toString();
-            out.sort();
-            return out;
-        };
-        EXPECT_EQ(shown(), QStringList{"Cam A ch1"}) << "the listed camera starts picked";
+        EXPECT_EQ(pickedNames(add), QStringList{"Cam A ch1"}) << "the listed camera starts picked";
         EXPECT_TRUE(clickCheckOf(add->sourceTree(), "Cam A ch3"));
-        EXPECT_EQ(shown(), QStringList{"Cam A ch1"}) << "no effect before >>";
+        EXPECT_EQ(pickedNames(add), QStringList{"Cam A ch1"}) << "no effect before >>";
         QTest::mouseClick(add->exportButton(), Qt::LeftButton);
-        add->pickedTree()->expandAll();
-        EXPECT_EQ(shown(), (QStringList{"Cam A ch1", "Cam A ch3"}));
+        EXPECT_EQ(pickedNames(add), (QStringList{"Cam A ch1", "Cam A ch3"}));
         add->grab().save(shotPath("camera_pick_dialog.png"));
         ran = true;
         QTest::mouseClick(add->confirmButton(), Qt::LeftButton);
@@ -187,6 +200,29 @@ TEST_F(SpeakerCameraList, PicksCountOnlyAfterExportAndConfirm)
     view->addBtnClickSlot();
     EXPECT_EQ(rowNames(model), before);
     EXPECT_TRUE(toasts.isEmpty());
+}
+
+// The tree refreshes now and then while the dialog is open (a device came
+// online, a throttled refresh): a camera picked after that still shows in
+// the picked tree at once.
+TEST_F(SpeakerCameraList, APickAfterATreeRefreshShowsInThePickedTree)
+{
+    view->setCurrentSpeaker(speaker);
+    QStringList shownAfterExport;
+    view->setDialogRunner([&](Dialog_Base *dialog) {
+        associatedDevAdd *add = shownPicker(dialog);
+        if (!add)
+            return -1;
+        emit tree->sendrefreshmodelsig();
+        EXPECT_TRUE(clickCheckOf(add->sourceTree(), "Cam A ch2"));
+        QTest::mouseClick(add->exportButton(), Qt::LeftButton);
+        shownAfterExport = pickedNames(add);
+        QTest::mouseClick(add->confirmButton(), Qt::LeftButton);
+        return dialog->result();
+    });
+    QTest::mouseClick(view->addButton(), Qt::LeftButton);
+    EXPECT_EQ(shownAfterExport, (QStringList{"Cam A ch1", "Cam A ch2"}));
+    EXPECT_EQ(rowNames(model), (QStringList{"Cam A ch1", "Cam A ch2"}));
 }
 
 TEST_F(SpeakerCameraList, ASaveTheTableRefusesIsReportedAndChangesNothing)

@@ -21,6 +21,10 @@
 #include "speakerprogram.h"
 #include "ydtreemodel.h"
 #include "ydwaitingdialog.h"
+#include "mainwindow.h"
+#include "yddev.h"
+#include "yddevwrap.h"
+#include "ydpreview.h"
 
 namespace yd::shell {
 
@@ -28,6 +32,28 @@ namespace {
 
 class ProgramTreeEnv final : public YdTreeEnv {
 public:
+    // The device of every channel in device-login mode: the one logged in to.
+    DeviceIteminfo *deviceLoginItem() override { return Model_ServiceLocator::deviceLoginItem(); }
+    // A parameter request of the device is running on the parameter worker:
+    // its deletion waits for the request's end (the list retries then).
+    bool parameterBusy(DeviceIteminfo *device) override
+    {
+        ydDevWrap *wrap = ydDevWrap::instance();
+        ydDev *conn = device ? device->connection() : nullptr;
+        return wrap && conn && wrap->isContextRegistered(conn->context());
+    }
+    // The main window's live view (the one it has, not a further one) opens
+    // the device's group (or the first logged-in device's) on its wall,
+    // retrying while the device is not online with its information yet.
+    void openLiveViewOf(DeviceIteminfo *device) override
+    {
+        auto *window = qobject_cast<MainWindow *>(Model_ServiceLocator::mainWindow());
+        if (!window)
+            return;
+        window->openSubWindow(0);
+        if (auto *live = qobject_cast<YdPreview *>(window->findPage(QStringLiteral("Mainview"))))
+            live->openFirstLoggedInDevice(true, device);
+    }
     void removeDeviceEvents(DeviceIteminfo *device) override { yd::shell::removeSwitchAlarms(device); }
     QString speakerForChannel(const ydChannelData *channel) override
     {

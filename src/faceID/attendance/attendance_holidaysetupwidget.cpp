@@ -69,6 +69,8 @@ QList<HolidayRecord> calendarRecords(const QList<YdAttendanceHoliday> &list)
         r.grade = h.grade;
         r.firstDate = h.date;
         r.yearly = h.annualCycle;
+        // The calendar marks the days by the calculation's own rule.
+        r.persian = ydAttendanceConfigTable::holidayRule(h).persian;
         out.append(r);
     }
     return out;
@@ -89,7 +91,8 @@ QList<YdAttendanceHoliday> Attendance_HolidaySetupWidget::holidaysOfYear(const Q
             continue;
         // A yearly holiday shows in every year one of its days falls in,
         // the days its December span runs into included.
-        if (!h.annualCycle ? h.date.year() == year : holidayspan::touchesYear(h.date, h.days, true, year))
+        if (!h.annualCycle ? h.date.year() == year
+                           : holidayspan::touchesYear(ydAttendanceConfigTable::holidayRule(h), year))
             out.append(h);
     }
     return out;
@@ -127,8 +130,9 @@ bool Attendance_HolidaySetupWidget::hasHolidayConflict(const YdAttendanceHoliday
         // Two yearly holidays: a few years from the later start show every
         // overlap, leap days included.
         const int y = qMax(o.date.year(), h.date.year());
+        const holidayspan::Rule rule = ydAttendanceConfigTable::holidayRule(h);
         for (int year = y; year < y + 4; ++year) {
-            const QDate first = moveToYear(h.date, year);
+            const QDate first = holidayspan::startInYear(rule, year);
             if (!first.isValid())
                 continue;
             for (int i = 0; i < h.days; ++i)
@@ -319,7 +323,17 @@ void Attendance_HolidaySetupWidget::clickTableItem(const QModelIndex &index)
     if (!index.isValid())
         return;
     const QDate first = m_model->index(index.row(), YdHolidaySetupModel::SpanColumn).data(YdHolidaySetupModel::CheckRole).toDate();
-    const QDate moved = moveToYear(first, shownYear());
+    // The row's holiday's own first day in the shown year (a weekday rule
+    // or a Persian date falls on another month day each year).
+    const QString name = m_model->index(index.row(), 1).data().toString();
+    QDate moved;
+    for (const YdAttendanceHoliday &h : qAsConst(m_holidays))
+        if (h.holiday == name && h.date == first) {
+            moved = holidayspan::startInYear(ydAttendanceConfigTable::holidayRule(h), shownYear());
+            break;
+        }
+    if (!moved.isValid())
+        moved = moveToYear(first, shownYear());
     if (moved.isValid())
         m_calendar->setCurrentDate(moved);
 }
@@ -385,6 +399,7 @@ void Attendance_HolidaySetupWidget::addHoliday()
         return;
     m_holidays.append(h);
     placeHoliday(h);
+    emit holidaysChanged();
 }
 
 void Attendance_HolidaySetupWidget::modifyHoliday(QString name)
@@ -401,6 +416,7 @@ void Attendance_HolidaySetupWidget::modifyHoliday(QString name)
         return;
     m_holidays[at] = h;
     placeHoliday(h);
+    emit holidaysChanged();
 }
 
 void Attendance_HolidaySetupWidget::deleteHoliday()
@@ -426,4 +442,5 @@ void Attendance_HolidaySetupWidget::deleteHoliday()
     giveCalendarTheList();
     showYearRows();
     selectFirstRow();
+    emit holidaysChanged();
 }

@@ -2,7 +2,8 @@
 // The holiday page of the attendance settings: the whole holiday list (all
 // years), shown one year at a time as a table beside a year calendar that
 // marks the holiday days and a panel with the holidays of the picked day.
-// Changes stay in the page until the settings page saves its list.
+// Each change made on the page (add, modify, delete) is announced, and the
+// settings page stores the list then.
 
 #include "ydattendanceconfigtable.h"
 
@@ -49,6 +50,11 @@ public:
     QLabel *timeLabel() const { return m_labTime; }
     QLabel *detailLabel(int i) const { return m_labDetails[i]; }
     QLabel *nameLabel(int i) const { return m_labHoliday[i]; }
+
+signals:
+    // The operator added, changed or deleted holidays (not sent for
+    // setHolidayList).
+    void holidaysChanged();
 
 public slots:
     void OnBtnShowOrHide();

@@ -434,6 +434,9 @@ void Attendance_PersonnelManagementWidget::ParsePersonnelObj_RemoveFace(QJsonObj
             idle();
             return;
         }
+    // The delete's own wait ends here: the reload that follows waits on its
+    // own, and the indicator ends only the most recent wait it is told to.
+    idle();
     RecvDevFaceInfo();
 }
 

@@ -10,6 +10,9 @@ namespace {
 
 constexpr int kSecondsPerMinute = 60;
 constexpr int kRestPeriods = 3;
+// Captures of one passage: the next starts within this many seconds of the
+// end of the one before.
+constexpr int kRepeatSeconds = 120;
 
 int secsBetween(const QTime &from, const QTime &to)
 {
@@ -102,6 +105,50 @@ void widenByRest(const YdRestPeriods &rest, QTime &excusedStart, QTime &excusedE
 
 } // namespace
 
+QList<YdAttendanceTimeEntry> pairableEntries(const QList<YdAttendanceTimeEntry> &entries)
+{
+    // The captures as passages: the entry of each passage's first capture
+    // and the passage's end.
+    struct Passage {
+        int at;
+        QDateTime end;
+    };
+    QVector<Passage> passages;
+    int captures = 0;
+    for (int i = 0; i < entries.size(); ++i)
+        captures += entries[i].makeUp ? 0 : 1;
+    if (captures % 2 == 0)
+        return entries;
+    // An odd number of captures cannot be paired as it is. A person the
+    // camera caught twice within moments passed once.
+    for (int i = 0; i < entries.size(); ++i) {
+        const YdAttendanceTimeEntry &e = entries[i];
+        if (e.makeUp)
+            continue;
+        if (!passages.isEmpty() && passages.last().end.secsTo(e.start) <= kRepeatSeconds) {
+            if (e.end > passages.last().end)
+                passages.last().end = e.end;
+            continue;
+        }
+        passages.append({i, e.end});
+    }
+    // Still odd: a passage in between went unseen. The first capture is the
+    // sign-in and the last the sign-out; a lone capture stays alone.
+    if (passages.size() % 2 != 0 && passages.size() > 2)
+        passages = {passages.first(), passages.last()};
+    QList<YdAttendanceTimeEntry> out;
+    int next = 0;
+    for (int i = 0; i < entries.size(); ++i) {
+        if (entries[i].makeUp) {
+            out.append(entries[i]);
+        } else if (next < passages.size() && passages[next].at == i) {
+            out.append({entries[i].start, passages[next].end, false});
+            ++next;
+        }
+    }
+    return out;
+}
+
 YdAttendanceVerdict judgeWorkday(const YdAttendanceBasicRules &rules, const YdRestPeriods &rest,
                                  const QList<YdAttendanceTimeEntry> &entries)
 {
@@ -122,17 +169,11 @@ YdAttendanceVerdict judgeWorkday(const YdAttendanceBasicRules &rules, const YdRe
     QVector<Interval> overtime;
     bool expectSignIn = true;
 
-    int captures = 0;
-    for (const YdAttendanceTimeEntry &e : entries)
-        captures += e.makeUp ? 0 : 1;
-    // An odd number of captures cannot be paired: the day counts as if it
-    // had none.
-    const bool judge = captures % 2 == 0;
-
-    for (int i = 0; judge && i < entries.size(); ++i) {
-        const QTime s = entries[i].start.time();
-        const QTime e = entries[i].end.time();
-        if (entries[i].makeUp) {
+    const QList<YdAttendanceTimeEntry> paired = pairableEntries(entries);
+    for (int i = 0; i < paired.size(); ++i) {
+        const QTime s = paired[i].start.time();
+        const QTime e = paired[i].end.time();
+        if (paired[i].makeUp) {
             excusedStart = s;
             excusedEnd = e;
             if (s <= inEnd && in == 0) {

@@ -63,6 +63,11 @@ struct YdAttendanceVerdict {
     float hours = 0; // overtime on a workday, hours worked on a rest day
 };
 
+// The entries a workday is judged on. With an even number of captures, all
+// of them. With an odd number, captures that follow each other within
+// moments count as one; if that still leaves an odd number, the first and the
+// last capture stay (a lone capture stays alone). Make-up ranges always stay.
+QList<YdAttendanceTimeEntry> pairableEntries(const QList<YdAttendanceTimeEntry> &entries);
 // A workday: sign-in and sign-out states, excused ranges, rest periods and
 // the overtime after the sign-out window. `entries` sorted by start.
 YdAttendanceVerdict judgeWorkday(const YdAttendanceBasicRules &rules, const YdRestPeriods &rest,

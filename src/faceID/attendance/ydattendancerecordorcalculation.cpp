@@ -286,17 +286,29 @@ void YdAttendanceRecordOrCalculation::fillChooser()
     comboBox->blockSignals(was);
 }
 
-void YdAttendanceRecordOrCalculation::updataDevLogin(quint64) { updataDevLogin(); }
-
-void YdAttendanceRecordOrCalculation::updataDevLogin()
+void YdAttendanceRecordOrCalculation::updataDevLogin(quint64 id)
 {
-    // A search whose replies are let go here would never end: it ends now,
-    // and says so, rather than leaving the busy indicator to its time-out.
-    const bool wasSearching = m_searching;
-    unbindDevice();
-    if (wasSearching) {
-        endSearch();
-        toast(kSearchEnded);
+    refreshDevices(m_device && quint64(m_device->m_id) == id);
+}
+
+void YdAttendanceRecordOrCalculation::updataDevLogin() { refreshDevices(false); }
+
+void YdAttendanceRecordOrCalculation::refreshDevices(bool searchedDeviceChanged)
+{
+    // Only the searched device's own change, or its going away, lets the
+    // search's replies go; another device coming or going leaves it running.
+    // A search let go would never end: it ends now, and says so, rather than
+    // leaving the busy indicator to its time-out.
+    YdEquipmentModel *equipment = YdEquipmentModel::instance();
+    const bool gone = !m_device || !equipment || equipment->findDevice(quint64(m_device->m_id)) != m_device
+                      || !m_device->isOnline();
+    if (searchedDeviceChanged || gone) {
+        const bool wasSearching = m_searching;
+        unbindDevice();
+        if (wasSearching) {
+            endSearch();
+            toast(kSearchEnded);
+        }
     }
     const bool was = comboBox->blockSignals(true);
     fillChooser();
@@ -490,8 +502,9 @@ void YdAttendanceRecordOrCalculation::ParseRecord_SearchSnapedFaces(QJsonObject 
 
 void YdAttendanceRecordOrCalculation::requestNextBatch()
 {
+    // What is left shrinks by what the pages bring, not by what they were
+    // asked for: a recorder may send fewer records than asked.
     const int n = std::min(m_remaining, kPageSize);
-    m_remaining -= n;
     const QJsonObject data{{"MsgId", m_mode ? kRecordPageTag : kCalcPageTag},
                            {"Engine", 0},
                            {"MatchedFaces", 1},
@@ -518,11 +531,13 @@ void YdAttendanceRecordOrCalculation::ParseRecord_GetSnapedFaces(QJsonObject dat
 {
     if (!m_searching)
         return; // a late page of a search that has ended
-    const int returned = data.value(QLatin1String("Count")).toInt();
-    m_nextStart += std::max(0, returned);
+    const int returned = std::max(0, data.value(QLatin1String("Count")).toInt());
+    m_nextStart += returned;
+    m_remaining -= returned;
     for (const QJsonValue &v : data.value(QLatin1String("SnapedFaceInfo")).toArray())
         m_found.append(v.toObject());
-    if (m_remaining > 0)
+    // A page that brings nothing would be asked again for ever.
+    if (m_remaining > 0 && returned > 0)
         requestNextBatch();
     else
         finishSearch();
@@ -554,6 +569,8 @@ void YdAttendanceRecordOrCalculation::finishSearch()
         QMap<int, QString> names;
         for (auto it = m_matched.cbegin(); it != m_matched.cend(); ++it)
             if (YdPersonData *p = m_persons->findPerson(it.key())) {
+                // Corrections saved since the person list was loaded count.
+                YdPersonManagementModel::reloadFillChecks(p);
                 persons.insert(it.key(), p);
                 names.insert(it.key(), it.value());
             }

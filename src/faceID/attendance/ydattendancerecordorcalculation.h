@@ -123,6 +123,9 @@ private:
     void buildForm();
     void initUi();
     void fillChooser();
+    // Refills the chooser after a device change; a running search ends when
+    // its device changed or went away.
+    void refreshDevices(bool searchedDeviceChanged);
     void bindDevice(DeviceIteminfo *device);
     void unbindDevice();
     bool send(const QString &path, const QJsonObject &body, int index);

@@ -200,7 +200,10 @@ void YdAttendanceRecordOrCalculation::generateReport()
     QMap<QDate, Counts> byDate;
     QDate earliest, latest;
     const int members = m_matched.size();
-    for (const YdAttendanceCalculationObj *r : tickedRows(m_calcModel->rows())) {
+    // Every row of the search counts, ticked or not: the members and the
+    // persons who should attend are those of the whole search, and the other
+    // counts must add up against them.
+    for (const YdAttendanceCalculationObj *r : m_calcModel->rows()) {
         if (!earliest.isValid() || r->date < earliest)
             earliest = r->date;
         if (!latest.isValid() || r->date > latest)

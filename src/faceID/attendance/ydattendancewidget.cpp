@@ -148,6 +148,7 @@ ydAttendanceWidget::ydAttendanceWidget(QWidget *parent, ydAttendanceConfigTable 
     connect(m_buttons[HolidayPage], &YdFaceDevBtn::btnClicked, this, &ydAttendanceWidget::OnHolidayPageClick);
     connect(m_buttons[LeavePage], &YdFaceDevBtn::btnClicked, this, &ydAttendanceWidget::OnLeavePageClick);
     connect(m_buttons[PersonnelPage], &YdFaceDevBtn::btnClicked, this, &ydAttendanceWidget::OnPersonnelPageClick);
+    connect(m_holiday, &Attendance_HolidaySetupWidget::holidaysChanged, this, &ydAttendanceWidget::saveHolidays);
     connect(m_basic, &Attendance_BasicSetupWidget::saveDataReq, this, &ydAttendanceWidget::insertBasicRulesData);
     connect(m_overtime, &Attendance_WorkOvertimeSetupWidget::saveDataReq, this,
             &ydAttendanceWidget::insertWorkOvertimeData);
@@ -346,10 +347,17 @@ bool ydAttendanceWidget::saveLeaveSettings()
     return false;
 }
 
+bool ydAttendanceWidget::saveHolidays()
+{
+    if (m_table->setHolidays(m_holiday->holidayList()))
+        return true;
+    toast(kSaveFailed, false);
+    return false;
+}
+
 void ydAttendanceWidget::saveHolidaysAndLeaveSettings()
 {
-    if (!m_table->setHolidays(m_holiday->holidayList()))
-        toast(kSaveFailed, false);
+    saveHolidays();
     saveLeaveSettings();
 }
 

@@ -50,6 +50,10 @@ public:
     void saveHolidaysAndLeaveSettings();
     // True when both leave tables were rewritten.
     bool saveLeaveSettings();
+    // Also whenever the holiday page's list changes, so that the calculation
+    // counts a holiday as soon as it is entered and nothing is lost if the
+    // program ends abnormally. True when the list was stored.
+    bool saveHolidays();
     void setPersonnelDevice(DeviceIteminfo *device);
 
     int currentPage() const;

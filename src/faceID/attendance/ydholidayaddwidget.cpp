@@ -1,5 +1,6 @@
 #include "ydholidayaddwidget.h"
 
+#include "holiday_span.h"
 #include "language_text.h"
 #include "model_msghelper.h"
 #include "persiandate.h"
@@ -237,12 +238,8 @@ int ydHolidayAddWidget::dayOfNthWeekday(int year, int month, int weekday, int n)
 {
     if (persianMode())
         return nthWeekdayOfPersianMonth(year, month, weekday, n);
-    const QDate first(year, month, 1);
-    if (!first.isValid())
-        return -1;
-    const int f = first.dayOfWeek();
-    const int day = weekday >= f ? weekday - f + 1 + 7 * (n - 1) : weekday - f + 8 + 7 * (n - 1);
-    return QDate(year, month, day).isValid() ? day : -1;
+    // The rule the holiday comes back by in later years.
+    return holidayspan::nthWeekdayOfMonth(year, month, weekday, n);
 }
 
 void ydHolidayAddWidget::okBtnClicked()

@@ -151,16 +151,21 @@ void YdPersonManagementModel::synchronise(PersonMap *stored)
             if (p->id == 0)
                 qDebug() << "person without a stored row, face id" << p->faceId;
     }
-    ydPersonelFillCheckTable fillChecks;
-    for (YdPersonData *p : qAsConst(m_byFaceId)) {
-        qDeleteAll(p->fillChecks);
-        p->fillChecks.clear();
-        if (p->id != 0) // entries of row id 0 belong to nobody
-            fillChecks.getFillChecks(&p->fillChecks, p->id);
-    }
+    for (YdPersonData *p : qAsConst(m_byFaceId))
+        reloadFillChecks(p);
     endResetModel();
     emit checkstatetoheadview(headerState());
     emit SaveFaceInfoFinished();
+}
+
+void YdPersonManagementModel::reloadFillChecks(YdPersonData *person)
+{
+    if (!person)
+        return;
+    qDeleteAll(person->fillChecks);
+    person->fillChecks.clear();
+    if (person->id != 0) // entries of row id 0 belong to nobody
+        ydPersonelFillCheckTable().getFillChecks(&person->fillChecks, person->id);
 }
 
 QList<YdPersonData *> YdPersonManagementModel::checkedPersons() const

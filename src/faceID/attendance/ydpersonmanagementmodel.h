@@ -51,6 +51,10 @@ public:
     QList<YdPersonData *> checkedPersons() const;
     PersonMap personsByName(const QString &text) const;
     const QList<YdPersonData *> &rows() const { return m_rows; }
+    // Reads the person's make-up records again from the personnel table:
+    // they change there (the corrections dialog) without the list being
+    // loaded again.
+    static void reloadFillChecks(YdPersonData *person);
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;

@@ -726,11 +726,14 @@ void YdRepeatVisitors::onDeviceChosen(DeviceIteminfo *device)
     // calendars, which now show the chosen device's record days.
     if (device != m_selDevice && m_monthDevice)
         leaveMonthDevice(false);
+    // A face-group filter is the operator's choice in the group popup: a new
+    // device starts with none, so that the search lists every visitor,
+    // strangers included, with the minimum interval and the similarity. The
+    // same device keeps what was chosen for it.
+    if (device != m_selDevice)
+        m_groupIds.clear();
     m_selDevice = device;
-    m_groupIds.clear();
-    // The groups are kept by their id, read when they came.
-    m_groupIds = device->m_faceGroups.keys();
-    m_pLineSimilarity->setEnabled(true);
+    m_pLineSimilarity->setEnabled(m_groupIds.isEmpty() || isTunnel(device));
 }
 
 void YdRepeatVisitors::On_Req_Failed_Slot(int index)

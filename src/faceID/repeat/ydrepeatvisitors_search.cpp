@@ -327,8 +327,9 @@ void YdRepeatVisitors::parseSearchReply(const QJsonObject &d)
 
 void YdRepeatVisitors::sendFeaturesPage()
 {
+    // What is left shrinks by what each page brings (a recorder may send
+    // fewer ids than asked), not by what it was asked for.
     const int c = qMin(m_remainCount, kFeaturesPage);
-    m_remainCount -= c;
     sendRequest("/API/AI/SnapedFeaturesId/Get",
                 envelope("AI_getSnapedFeaturesId", QJsonObject{{"MsgId", "Repeat_GetSnapedFeaturesId_ZEZ"},
                                                                 {"Engine", 0},
@@ -347,10 +348,11 @@ void YdRepeatVisitors::parseRepeatObj_GetSnapedFeaturesId(const QJsonObject &d)
         return;
     }
     m_startIndex += page.uuids.size();
+    m_remainCount -= page.uuids.size();
     m_pendingUuids << page.uuids;
     m_pendingFtIds << page.ftIds;
-    // A page that brought nothing would never shrink what is left to fetch
-    // by itself; what was counted but not delivered is given up.
+    // A page that brought nothing would be asked again for ever; what was
+    // counted but not delivered then is given up.
     if (m_remainCount > 0 && !page.uuids.isEmpty()) {
         sendFeaturesPage();
         return;
@@ -505,8 +507,8 @@ void YdRepeatVisitors::parseGroupSearchReply(const QJsonObject &d)
 
 void YdRepeatVisitors::sendSnapsByIndexPage()
 {
+    // As the features pages: what is left shrinks by what each page brings.
     const int c = qMin(m_remainCount, kSnapsPage);
-    m_remainCount -= c;
     sendRequest("/API/AI/SnapedFaces/GetByIndex",
                 envelope("AI_getSnapedFaces", QJsonObject{{"MsgId", "Repeat_GetSnapedFaces_ZEZ"},
                                                           {"Engine", 0},
@@ -524,8 +526,9 @@ void YdRepeatVisitors::parseSnapsByIndex(const QJsonObject &d)
 {
     if (!m_searching)
         return;
-    const int got = repeatreply::addMatchedGroups(d, m_matchedGroups);
+    const int got = qMax(0, repeatreply::addMatchedGroups(d, m_matchedGroups));
     m_startIndex += got;
+    m_remainCount -= got;
     if (m_remainCount > 0 && got > 0) {
         sendSnapsByIndexPage();
         return;

@@ -474,9 +474,7 @@ void YdRepeatVisitors::updateGroup(quint64)
         RepeatVisitorsHooks::showToast(languageText(1186));
         return;
     }
-    m_groupIds.clear();
-    // The groups are kept by their id, read when they came.
-    m_groupIds = m_selDevice->m_faceGroups.keys();
+    // The groups have come: none is chosen until the operator ticks one.
     fillGroups(m_pGroupWidget, m_selDevice, m_groupIds);
     m_pGroupWidget->show();
 }

@@ -2,7 +2,16 @@
 // wizard pages, driven on a main window in this process.
 
 #include "mainwindow_fixture.h"
+#include "wrapper_context.h"
 #include "ydcustomcutwidget.h"
+#include "yddev.h"
+#include "yddevregistry.h"
+#include "yddevwrap.h"
+
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
 
 using namespace shelltest;
 
@@ -181,6 +190,28 @@ TEST_F(MainWindowTest, TheAddButtonOpensUpToFourLiveViews)
         EXPECT_TRUE(qobject_cast<YdPreview *>(p));
 }
 
+// A device added in the add-and-open build opens the live view: the one the
+// window has, or a new one when it has none; never a further one.
+TEST_F(MainWindowTest, AnAddedDeviceBringsTheWindowsLiveViewForward)
+{
+    open();
+    Model_ServiceLocator locator;
+    Model_ServiceLocator::setMainWindow(window.get());
+    yd::shell::installProgramTreeHooks();
+    ASSERT_EQ(current(), "YdHomepage");
+    YdTreeEnv::instance()->openLiveViewOf(nullptr);
+    EXPECT_EQ(current(), "Mainview");
+    ASSERT_EQ(pageList.size(), 1);
+    QWidget *live = pageList.first();
+    window->titleBar()->setCurrentIndex(0);
+    ASSERT_EQ(current(), "YdHomepage");
+    DeviceIteminfo added(false);
+    YdTreeEnv::instance()->openLiveViewOf(&added);
+    EXPECT_EQ(window->pageStack()->currentWidget(), live);
+    EXPECT_EQ(pageList.size(), 1);
+    YdTreeEnv::install(nullptr);
+}
+
 TEST_F(MainWindowTest, TheCustomScreenLayoutsAreReadWhenTheWindowIsBuilt)
 {
     // One custom layout: two windows, each a full row of a 2 x 2 grid.
@@ -225,6 +256,75 @@ TEST(ProgramTreeHooks, TheTreeCountsTheLiveCellsOfAChannel)
     EXPECT_EQ(YdTreeEnv::instance()->openPreviewsOfChannel(&shown), 1);
     unregisterOpenPreview(&shown, &b);
     EXPECT_EQ(YdTreeEnv::instance()->openPreviewsOfChannel(&shown), 0);
+    YdTreeEnv::install(nullptr);
+}
+
+// A parameter query of the device that waits inside the device until the
+// test lets it go; every other request answers at once.
+struct HeldQuery {
+    static std::mutex mu;
+    static std::condition_variable cv;
+    static bool held, open;
+    static int query(void *, const char *request, char *buffer, int size)
+    {
+        std::unique_lock<std::mutex> g(mu);
+        if (std::strstr(request, "hold")) {
+            held = true;
+            cv.notify_all();
+            cv.wait(g, [] { return open; });
+        }
+        std::snprintf(buffer, size_t(size), "{}");
+        return 0;
+    }
+    static int set(void *, const char *, const char *) { return 0; }
+    static void waitHeld()
+    {
+        std::unique_lock<std::mutex> g(mu);
+        cv.wait(g, [] { return held; });
+    }
+    static void release()
+    {
+        std::lock_guard<std::mutex> g(mu);
+        open = true;
+        cv.notify_all();
+    }
+};
+std::mutex HeldQuery::mu;
+std::condition_variable HeldQuery::cv;
+bool HeldQuery::held = false;
+bool HeldQuery::open = false;
+
+// Deleting a device whose parameter query is still running waits for its
+// end: the list keeps the device and names it as the deletion to retry.
+// (Over the shell's databases: a deletion that went ahead writes to them.)
+class ProgramTreeHooksOverDatabases : public ShellDatabaseTest {};
+
+TEST_F(ProgramTreeHooksOverDatabases, TheDeletionOfADeviceWaitsWhileItsParameterQueryRuns)
+{
+    yd::shell::installProgramTreeHooks();
+    ydw::set_param_entries(&HeldQuery::query, &HeldQuery::set);
+    ydDevWrap *wrap = ydDevWrap::instance();
+    ASSERT_NE(wrap, nullptr);
+    auto owned = std::make_unique<DeviceIteminfo>(false); // outlives the list
+    DeviceIteminfo *device = owned.get();
+    YdEquipmentModel list;
+    device->m_id = 71;
+    device->m_name = QStringLiteral("Gate NVR");
+    list.addDevice(device, false);
+    device->m_conn = yd_dev_create(0);
+    ASSERT_NE(device->m_conn, nullptr);
+    QObject answers;
+    wrap->queryParam(0, device->m_conn->context(), 1, QStringLiteral("{\"message\": \"hold\"}"), &answers);
+    HeldQuery::waitHeld();
+    EXPECT_FALSE(list.deleteDevice(-1, &answers, device));
+    EXPECT_EQ(list.pendingDeletion(), device);
+    EXPECT_EQ(list.findDevice(71), device) << "a device with a running query was deleted";
+    HeldQuery::release();
+    EXPECT_TRUE(yd::test::waitUntil([&] { return !YdTreeEnv::instance()->parameterBusy(device); }, 10000))
+        << "still busy once its query had ended";
+    DataBaseWrap::instance("base")->sendSql({}); // a deletion's answer comes before its receiver goes
+    wrap->removeReceiver(&answers);
+    ydw::set_param_entries(nullptr, nullptr);
     YdTreeEnv::install(nullptr);
 }
 

@@ -62,6 +62,31 @@ TEST_F(ServiceLocator, BatchesCreateOnceAndTheEndClearsEveryAccessor)
     EXPECT_EQ(LoginContext::instance().deviceLoginTarget(), nullptr);
 }
 
+// Logged in straight to one device, every channel the pages ask about is
+// that device's: the tree finds it through the locator.
+TEST_F(ServiceLocator, InDeviceLoginModeEveryChannelIsTheLoggedInDevices)
+{
+    struct Restore {
+        ~Restore()
+        {
+            DeviceLoginMode = 0;
+            YdTreeEnv::install(nullptr);
+        }
+    } restore;
+    Model_ServiceLocator locator;
+    locator.createCoreServices();
+    DeviceIteminfo *item = Model_ServiceLocator::deviceLoginItem();
+    ASSERT_NE(item, nullptr);
+    yd::shell::installProgramTreeHooks();
+    ydChannelData channel;
+    channel.row.DeviceID = 12;
+    DeviceLoginMode = 1;
+    EXPECT_EQ(device_of_channel(&channel), item);
+    EXPECT_EQ(device_of_channel(nullptr), item);
+    DeviceLoginMode = 0;
+    EXPECT_EQ(device_of_channel(&channel), nullptr) << "no device list, no device";
+}
+
 TEST_F(ServiceLocator, CurrentUserAndItsRightsAreReplacedTogether)
 {
     Model_ServiceLocator locator;

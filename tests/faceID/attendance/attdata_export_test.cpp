@@ -189,34 +189,45 @@ TEST_F(AttDataExport, TheCalculationExportAndTheReportReadBack)
         EXPECT_NEAR(hours.toDouble(), r->hours, 1e-4);
     }
 
-    // The report: one line per date, rows counted (not persons).
-    saveTo = dir.filePath("report.2026");
-    QTest::mouseClick(calc().reportButton(), Qt::LeftButton);
-    const QString reportPath = dir.filePath("report.xlsx");
-    ASSERT_TRUE(QFile::exists(reportPath));
-    EXPECT_EQ(lastUsedFolder(), QFileInfo(reportPath).absolutePath());
-    const QJsonArray report = workbookRows(reportPath);
-    ASSERT_EQ(report.size(), 5);
-    EXPECT_EQ(cell(report, 1, 5), "Gate recorder Attendance statistics report");
-    EXPECT_EQ(cell(report, 2, 5), "2026-10-23 - 2026-10-24");
-    const int reportHeaders[] = {1233, 1535, 1726, 1727, 1226, 1227, 1728, 1615, 1729};
-    for (int c = 0; c < 9; ++c) {
-        EXPECT_EQ(cell(report, 3, c + 1), languageText(reportHeaders[c])) << c;
-        EXPECT_FALSE(languageText(reportHeaders[c]).isEmpty()) << c;
-    }
-    // Friday: three present (one late, one late and early), 17 absent;
-    // Saturday: a rest day with one person working overtime hours.
-    struct Line {
-        const char *date;
-        QStringList counts;
-    } lines[] = {
-        {"2026-10-23", {"20", "20", "4", "2", "1", "16", "0", "0"}},
-        {"2026-10-24", {"20", "0", "1", "0", "0", "0", "1", "0"}},
-    };
-    for (int i = 0; i < 2; ++i) {
-        EXPECT_EQ(cell(report, 4 + i, 1), lines[i].date);
-        for (int c = 0; c < 8; ++c)
-            EXPECT_EQ(cell(report, 4 + i, c + 2), lines[i].counts.at(c)) << lines[i].date << " column " << c + 2;
+    // The report: one line per date, rows counted (not persons), all of them
+    // whichever are ticked: none, or only the first.
+    tickAll(calc()); // the second click unticks every row
+    ASSERT_TRUE(calc().calculationModel()->checkedRows().isEmpty());
+    for (const bool tickFirst : {false, true}) {
+        if (tickFirst)
+            calc().calculationModel()->setData(calc().calculationModel()->index(0, 0), Qt::Checked,
+                                               Qt::CheckStateRole);
+        ASSERT_EQ(calc().calculationModel()->checkedRows().size(), tickFirst ? 1 : 0);
+        saveTo = dir.filePath("report.2026");
+        QFile::remove(dir.filePath("report.xlsx"));
+        QTest::mouseClick(calc().reportButton(), Qt::LeftButton);
+        const QString reportPath = dir.filePath("report.xlsx");
+        ASSERT_TRUE(QFile::exists(reportPath));
+        EXPECT_EQ(lastUsedFolder(), QFileInfo(reportPath).absolutePath());
+        const QJsonArray report = workbookRows(reportPath);
+        ASSERT_EQ(report.size(), 5) << tickFirst;
+        EXPECT_EQ(cell(report, 1, 5), "Gate recorder Attendance statistics report");
+        EXPECT_EQ(cell(report, 2, 5), "2026-10-23 - 2026-10-24");
+        const int reportHeaders[] = {1233, 1535, 1726, 1727, 1226, 1227, 1728, 1615, 1729};
+        for (int c = 0; c < 9; ++c) {
+            EXPECT_EQ(cell(report, 3, c + 1), languageText(reportHeaders[c])) << c;
+            EXPECT_FALSE(languageText(reportHeaders[c]).isEmpty()) << c;
+        }
+        // Friday: three present (one late, one late and early), 17 absent;
+        // Saturday: a rest day with one person working overtime hours.
+        struct Line {
+            const char *date;
+            QStringList counts;
+        } lines[] = {
+            {"2026-10-23", {"20", "20", "4", "2", "1", "16", "0", "0"}},
+            {"2026-10-24", {"20", "0", "1", "0", "0", "0", "1", "0"}},
+        };
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(cell(report, 4 + i, 1), lines[i].date);
+            for (int c = 0; c < 8; ++c)
+                EXPECT_EQ(cell(report, 4 + i, c + 2), lines[i].counts.at(c))
+                    << lines[i].date << " column " << c + 2 << " ticked first " << tickFirst;
+        }
     }
 }
 

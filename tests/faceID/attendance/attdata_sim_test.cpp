@@ -8,6 +8,7 @@
 #include "date_text.h"
 
 #include "attendancehooks.h"
+#include "ydaiattendancefillcheck.h"
 #include "ydattendancecalculationmodel.h"
 #include "ydfacedetailinfoobj.h"
 #include "ydattendancedataanalysis.h"
@@ -32,6 +33,7 @@
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTimeEdit>
 #include <QTest>
 
 using namespace attdatatest;
@@ -56,7 +58,7 @@ const QList<DayExpectation> &weekCases()
         {102, kFriday, {"09:05", "17:40"}, S::Late},
         {103, kFriday, {"08:00", "17:20"}, S::LeftEarly},
         {104, kFriday, {"09:05", "17:20"}, S::LateAndLeftEarly},
-        // One punch cannot be paired: the day counts as having none.
+        // One punch signs in, and nothing signs out.
         {105, kFriday, {"08:00"}, S::Absent},
         {106, kSaturday, {"10:00", "15:00"}, S::RestDayWork},
         // The day the clocks go back in the computer's zone.
@@ -220,6 +222,44 @@ TEST_F(AttDataPage, TheDetailsButtonShowsThePersonsCapturesOfTheDay)
     EXPECT_TRUE(captures.join(' ').contains("17:40:00")) << captures.join(' ').toStdString();
 }
 
+// A correction saved in the corrections dialog after the persons were loaded
+// counts at the next calculation, without the list being obtained again.
+TEST_F(AttDataPage, ACorrectionSavedSinceTheLoadCounts)
+{
+    seed(weekSeeds());
+    ydAttendanceDataAnalysis &p = makePage();
+    p.OnAttendanceDataCalculationClick();
+    YdAttendanceRecordOrCalculation &calc = *p.calculationPage();
+    auto rowOf = [&](int face) -> const YdAttendanceCalculationObj * {
+        for (const YdAttendanceCalculationObj *r : calc.calculationModel()->rows())
+            if (r->personId == face)
+                return r;
+        return nullptr;
+    };
+    ASSERT_TRUE(search(calc, kFriday, kFriday, "Person 2"));
+    ASSERT_TRUE(rowOf(102));
+    EXPECT_EQ(rowOf(102)->status, S::Late);
+    EXPECT_FALSE(rowOf(102)->madeUp);
+    const int loads = rec->bodies("/API/AI/AddedFaces/GetId").size();
+
+    // Person 2 was excused for Friday morning.
+    {
+        ydAIAttendanceFillCheck dialog;
+        ASSERT_NE(persons->findPerson(102), nullptr);
+        dialog.setPersonId(persons->findPerson(102)->id);
+        dialog.calendar()->setSelectedDates({kFriday});
+        dialog.startTime()->setTime(QTime(8, 0));
+        dialog.endTime()->setTime(QTime(9, 30));
+        QTest::mouseClick(dialog.saveButton(), Qt::LeftButton);
+        ASSERT_EQ(dialog.records().size(), 1);
+    }
+    ASSERT_TRUE(search(calc, kFriday, kFriday, "Person 2"));
+    EXPECT_EQ(rec->bodies("/API/AI/AddedFaces/GetId").size(), loads) << "the persons are not loaded again";
+    ASSERT_TRUE(rowOf(102));
+    EXPECT_TRUE(rowOf(102)->madeUp);
+    EXPECT_EQ(rowOf(102)->status, S::Normal);
+}
+
 TEST_F(AttDataPage, PagesFollowTheSearchCount)
 {
     QJsonArray many;
@@ -233,25 +273,22 @@ TEST_F(AttDataPage, PagesFollowTheSearchCount)
     ydAttendanceDataAnalysis &p = makePage();
     YdAttendanceRecordOrCalculation &records = *p.recordPage();
     // The recorder may send fewer than asked: the next page starts after
-    // what came, and the number of pages follows from the count alone.
+    // what came and asks for the rest, until the search's count has come.
     struct Case {
         int cap;
-    } cases[] = {{0}, {300}, {500}};
+        QJsonArray pages; // [StartIndex, Count] asked
+    } cases[] = {
+        {0, {QJsonArray{0, 500}, QJsonArray{500, 500}, QJsonArray{1000, 234}}},
+        {300,
+         {QJsonArray{0, 500}, QJsonArray{300, 500}, QJsonArray{600, 500}, QJsonArray{900, 334},
+          QJsonArray{1200, 34}}},
+        {500, {QJsonArray{0, 500}, QJsonArray{500, 500}, QJsonArray{1000, 234}}},
+    };
     for (const Case &c : cases) {
         rec->set({{"att_page_cap", c.cap}, {"att_pages", QJsonArray()}});
         ASSERT_TRUE(search(records, kFriday, kFriday)) << c.cap;
-        QJsonArray want;
-        int start = 0, received = 0;
-        for (int remaining = 1234; remaining > 0;) {
-            const int n = std::min(remaining, 500);
-            remaining -= n;
-            want.append(QJsonArray{start, n});
-            const int got = c.cap > 0 ? std::min(n, c.cap) : n;
-            start += got;
-            received += got;
-        }
-        EXPECT_EQ(pagesAsked(), want) << c.cap;
-        EXPECT_EQ(records.recordModel()->rowCount(), received) << c.cap;
+        EXPECT_EQ(pagesAsked(), c.pages) << c.cap;
+        EXPECT_EQ(records.recordModel()->rowCount(), 1234) << c.cap;
     }
     const QJsonObject page = rec->bodies("/API/AI/SnapedFaces/GetByIndex").last();
     for (const char *key : {"SimpleInfo", "WithFaceImage", "WithBodyImage", "WithBackgroud", "WithFeature", "Engine"})
@@ -378,7 +415,9 @@ TEST_F(AttDataPage, TheChooserListsOnlyUsableRecorders)
     EXPECT_EQ(p.recordPage()->deviceChooser()->currentText(), "Second recorder");
 }
 
-TEST_F(AttDataPage, AStatusChangeEndsTheSearchWithAMessage)
+// The searched device's own status change lets the search's replies go: the
+// search ends with a message. Another device's change leaves it running.
+TEST_F(AttDataPage, TheSearchedDevicesStatusChangeEndsTheSearchWithAMessage)
 {
     seed(weekSeeds());
     ydAttendanceDataAnalysis &p = makePage();
@@ -386,10 +425,19 @@ TEST_F(AttDataPage, AStatusChangeEndsTheSearchWithAMessage)
     ASSERT_TRUE(search(records, kFriday, kFriday));
     const int rowsBefore = records.recordModel()->rowCount();
     ASSERT_GT(rowsBefore, 0);
-    rec->set({{"att_pages", QJsonArray()}});
 
     // Another device's connection changes while the search is out.
     onBusy = [this] { list->emitDevConnectStatusChange(4242); };
+    toasts.clear();
+    rec->set({{"att_pages", QJsonArray()}});
+    ASSERT_TRUE(search(records, kFriday, kFriday));
+    EXPECT_FALSE(toasted(3466));
+    EXPECT_FALSE(pagesAsked().isEmpty());
+    EXPECT_EQ(records.recordModel()->rowCount(), rowsBefore);
+
+    // The searched device's own.
+    onBusy = [this] { list->emitDevConnectStatusChange(quint64(rec->device->m_id)); };
+    rec->set({{"att_pages", QJsonArray()}});
     toasts.clear();
     const int hidden = busyHidden;
     records.startEdit()->setDate(kFriday);
@@ -400,7 +448,7 @@ TEST_F(AttDataPage, AStatusChangeEndsTheSearchWithAMessage)
     EXPECT_TRUE(toasted(3466));
     EXPECT_FALSE(languageText(3466).isEmpty());
     // The search's late reply goes nowhere: no pages, an empty table.
-    ASSERT_TRUE(yd::test::waitUntil([&] { return rec->bodies("/API/AI/SnapedFaces/Search").size() >= 2; }));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return rec->bodies("/API/AI/SnapedFaces/Search").size() >= 3; }));
     ASSERT_TRUE(rec->settled());
     EXPECT_TRUE(pagesAsked().isEmpty());
     EXPECT_EQ(records.recordModel()->rowCount(), 0);
@@ -558,15 +606,7 @@ TEST_F(AttDataPage, ARecorderWithoutFacesGivesAMessage)
 TEST_F(AttDataPage, TheBusyIndicatorEndsWithThePersonLoadsSearch)
 {
     seed(weekSeeds());
-    ydWaitingDialog waiting;
-    FaceConfigHooks::get().showBusy = [&](QWidget *anchor, int seconds) {
-        ++busyShown;
-        waiting.showWaiting(anchor, seconds);
-    };
-    FaceConfigHooks::get().hideBusy = [&] {
-        ++busyHidden;
-        waiting.hideWaiting();
-    };
+    atttest::BlockingBusy busy(&busyShown, &busyHidden);
     struct Case {
         const char *filter;
         bool rows; // whether the search after the load finds rows (else: text 1201)
@@ -579,29 +619,16 @@ TEST_F(AttDataPage, TheBusyIndicatorEndsWithThePersonLoadsSearch)
         records.startEdit()->setDate(kFriday);
         records.endEdit()->setDate(kFriday);
         records.nameEdit()->setText(c.filter);
-        // Once the search has ended, a wait still pending is released (and
-        // noted) instead of blocking the test for its time-out.
-        bool stuck = false;
-        int settledTicks = 0;
-        QTimer probe;
-        QObject::connect(&probe, &QTimer::timeout, [&] {
-            const bool ended = c.rows ? (records.recordModel()->rowCount() > 0 && !records.isSearching())
-                                      : toasted(1201);
-            if (!ended || ++settledTicks < 10)
-                return;
-            stuck = true;
-            probe.stop();
-            for (int i = 0; i < 4; ++i) // every wait still pending
-                waiting.hideWaiting();
-        });
-        probe.start(50);
         QElapsedTimer clock;
         clock.start();
-        QTest::mouseClick(records.searchButton(), Qt::LeftButton);
-        probe.stop();
+        const bool stuck = busy.leavesAWaitBehind(
+            [&] { QTest::mouseClick(records.searchButton(), Qt::LeftButton); },
+            [&] {
+                return c.rows ? (records.recordModel()->rowCount() > 0 && !records.isSearching()) : toasted(1201);
+            });
         EXPECT_FALSE(stuck) << c.filter;
         EXPECT_LT(clock.elapsed(), 15000) << c.filter;
-        EXPECT_EQ(waiting.timer(), nullptr) << c.filter;
+        EXPECT_EQ(busy.waiting.timer(), nullptr) << c.filter;
         EXPECT_EQ(records.recordModel()->rowCount() > 0, c.rows) << c.filter;
         EXPECT_EQ(toasted(1201), !c.rows) << c.filter;
     }

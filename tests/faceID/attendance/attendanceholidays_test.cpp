@@ -409,60 +409,125 @@ TEST_F(HolidayPage, AddModifyAndDeleteThroughTheDialog)
     EXPECT_EQ(page.model()->rowCount(), 0);
 }
 
-TEST_F(HolidayPage, TheSettingsPageStoresHolidaysOnClose)
+// Every change on the holiday page is stored at once: the calculation's rule
+// table counts a holiday as soon as it is entered, without the face
+// configuration page being closed. Closing stores the list again.
+TEST_F(HolidayPage, TheSettingsPageStoresHolidaysAsTheyChange)
 {
     const int year = QDate::currentDate().year();
+    const QDate day(year, 9, 9);
+    const QString stored = formatDate(day, "yyyy-MM-dd");
+    auto storedRows = [&] {
+        return scalarBase("SELECT group_concat(Holiday || '/' || Date || '/' || Annual_cycle, ' ') "
+                          "FROM TAttendanceHolidaySetting")
+            .toString();
+    };
     {
         ydAttendanceWidget w(nullptr, config.get());
+        w.show();
         fill = [&](ydHolidayAddWidget &d) {
             d.form().m_lineName->setText("Founders");
-            d.form().m_editStartTime->setDate(QDate(year, 9, 9));
+            d.form().m_editStartTime->setDate(day);
             d.form().m_chkLoop->setChecked(true);
         };
-        w.show();
         QTest::mouseClick(w.holidayPage()->addButton(), Qt::LeftButton);
+        EXPECT_EQ(storedRows(), QStringLiteral("Founders/%1/1").arg(stored)) << "stored when added";
+        EXPECT_EQ(config->findHoliday(day).holiday, "Founders") << "counted when added";
+        fill = [&](ydHolidayAddWidget &d) { d.form().m_lineName->setText("Founders' day"); };
+        w.holidayPage()->modifyHoliday("Founders");
+        EXPECT_EQ(storedRows(), QStringLiteral("Founders' day/%1/1").arg(stored)) << "stored when changed";
+        EXPECT_EQ(config->findHoliday(day).holiday, "Founders' day");
         w.saveHolidaysAndLeaveSettings();
+        EXPECT_EQ(storedRows(), QStringLiteral("Founders' day/%1/1").arg(stored)) << "closing stores it again";
     }
-    EXPECT_EQ(scalarBase("SELECT Holiday || '/' || Date || '/' || Annual_cycle FROM TAttendanceHolidaySetting").toString(),
-              QStringLiteral("Founders/%1/1").arg(formatDate(QDate(year, 9, 9), "yyyy-MM-dd")));
     config = std::make_unique<ydAttendanceConfigTable>();
     {
         ydAttendanceWidget w(nullptr, config.get());
-        EXPECT_EQ(names(w.holidayPage()->holidayList()), QStringList({"Founders"}));
+        EXPECT_EQ(names(w.holidayPage()->holidayList()), QStringList({"Founders' day"}));
         w.holidayPage()->model()->changeSubCheckBox(Qt::Checked);
+        confirmAnswer = 0;
         w.holidayPage()->deleteHoliday();
-        w.saveHolidaysAndLeaveSettings();
+        EXPECT_EQ(scalarBase("SELECT COUNT(*) FROM TAttendanceHolidaySetting").toInt(), 0) << "stored when deleted";
+        EXPECT_EQ(config->findHoliday(day).holidayType, 0);
+
+        // A write that fails is said, and the page keeps the holiday.
+        ASSERT_TRUE(execBase("CREATE TRIGGER fail_holiday BEFORE INSERT ON TAttendanceHolidaySetting "
+                             "BEGIN SELECT RAISE(ABORT, 'no'); END"));
+        fill = [&](ydHolidayAddWidget &d) {
+            d.form().m_lineName->setText("Lost");
+            d.form().m_editStartTime->setDate(day);
+        };
+        QTest::mouseClick(w.holidayPage()->addButton(), Qt::LeftButton);
+        EXPECT_EQ(toastText(), languageText(691));
+        EXPECT_EQ(names(w.holidayPage()->holidayList()), QStringList({"Lost"}));
+        EXPECT_EQ(scalarBase("SELECT COUNT(*) FROM TAttendanceHolidaySetting").toInt(), 0);
     }
-    EXPECT_EQ(scalarBase("SELECT COUNT(*) FROM TAttendanceHolidaySetting").toInt(), 0);
 }
 
 // The days the page and its calendar mark for a holiday are the days the
-// attendance calculation treats as holidays, in its first year and later.
+// attendance calculation treats as holidays, in its first year and later,
+// under either calendar.
 TEST_F(HolidayPage, TheMarkedDaysAreTheCountedDays)
 {
     const YdAttendanceHoliday cases[] = {
         holiday("Mother", QDate(2024, 5, 13), 1, true, 0, 2), // the 2nd Monday of May
+        holiday("Fifth", QDate(2024, 5, 31), 1, true, 0, 2),  // the 5th Friday of May
         holiday("Leap", QDate(2024, 2, 29), 1, true),
         holiday("Spring", QDate(2024, 3, 20), 4, true),
+        holiday("Esfand", QDate(2025, 3, 20), 2, true), // from 30 Esfand 1403
         holiday("Turn", QDate(2024, 12, 30), 3, true),
         holiday("Winter", QDate(2023, 12, 20), 72, true),
         holiday("Once", QDate(2025, 7, 4), 2),
     };
     ydAttendanceConfigTable *table = config.get();
-    Page page;
-    for (const YdAttendanceHoliday &h : cases) {
-        ASSERT_TRUE(table->setHolidays({h}));
-        page.setHolidayList({h});
-        int marked = 0;
-        for (QDate d(2023, 12, 1); d <= QDate(2028, 12, 31); d = d.addDays(1)) {
-            const bool shown = !page.calendar()->inner()->holidayName(d).isEmpty();
-            const bool listed = !Page::holidaysOnDate({h}, d).isEmpty();
-            const bool counted = !table->findHoliday(d).holiday.isEmpty();
-            marked += shown;
-            EXPECT_EQ(listed, shown) << h.holiday.toStdString() << " " << d.toString(Qt::ISODate).toStdString();
-            EXPECT_EQ(counted, shown) << h.holiday.toStdString() << " " << d.toString(Qt::ISODate).toStdString();
+    for (const bool persian : {false, true}) {
+        setPersian(persian);
+        Page page;
+        for (const YdAttendanceHoliday &h : cases) {
+            ASSERT_TRUE(table->setHolidays({h}));
+            page.setHolidayList({h});
+            int marked = 0;
+            for (QDate d(2023, 12, 1); d <= QDate(2028, 12, 31); d = d.addDays(1)) {
+                const bool shown = !page.calendar()->inner()->holidayName(d).isEmpty();
+                const bool listed = !Page::holidaysOnDate({h}, d).isEmpty();
+                const bool counted = !table->findHoliday(d).holiday.isEmpty();
+                marked += shown;
+                EXPECT_EQ(listed, shown) << h.holiday.toStdString() << " " << d.toString(Qt::ISODate).toStdString()
+                                         << " persian " << persian;
+                EXPECT_EQ(counted, shown) << h.holiday.toStdString() << " " << d.toString(Qt::ISODate).toStdString()
+                                          << " persian " << persian;
+            }
+            EXPECT_GT(marked, 0) << h.holiday.toStdString();
         }
-        EXPECT_GT(marked, 0) << h.holiday.toStdString();
+    }
+}
+
+// In a later year, the table's row of a yearly holiday takes the calendar to
+// the holiday's own day of that year.
+TEST_F(HolidayPage, ARowShowsItsHolidaysDayOfTheShownYear)
+{
+    struct Case {
+        YdAttendanceHoliday h;
+        bool persian;
+        QDate dayOf2025;
+        QDate dayOf2026;
+    } cases[] = {
+        {holiday("Thanksgiving", QDate(2024, 11, 28), 1, true, 0, 2), false, QDate(2025, 11, 27), QDate(2026, 11, 26)},
+        {holiday("Founders", QDate(2024, 9, 9), 1, true), false, QDate(2025, 9, 9), QDate(2026, 9, 9)},
+        {holiday("Nowruz", QDate(2024, 3, 20), 4, true), true, QDate(2025, 3, 21), QDate(2026, 3, 21)},
+        {holiday("Saturday", QDate(2024, 3, 23), 1, true, 0, 2), true, QDate(2025, 3, 22), QDate(2026, 3, 21)},
+    };
+    for (const Case &c : cases) {
+        setPersian(c.persian);
+        Page page;
+        page.setHolidayList({c.h});
+        for (const QDate &day : {c.dayOf2025, c.dayOf2026}) {
+            page.calendarDateChange(QDate(day.year(), 1, 5)); // another year: the table switches
+            EXPECT_EQ(page.shownYear(), day.year());
+            ASSERT_EQ(page.model()->rowCount(), 1) << c.h.holiday.toStdString();
+            EXPECT_EQ(page.calendar()->currentDate(), day) << c.h.holiday.toStdString();
+            EXPECT_EQ(page.nameLabel(0)->text(), c.h.holiday);
+        }
     }
 }
 

@@ -61,8 +61,21 @@ const QList<DayCase> &dayCases()
          [](YdAttendanceBasicRules &r) { r.noSignIn = 1; r.notSignedOut = 1; }, {}, LateAndLeftEarly, "", "", 0, true},
         {"no punches with only the sign-in rule lenient", kMonday, [](YdAttendanceBasicRules &r) { r.noSignIn = 1; },
          {}, Absent, "", "", 0, true},
-        {"one capture is an odd count", kMonday, nullptr, {{"08:00"}}, Absent, "", "", 0, true},
-        {"three captures are an odd count", kMonday, nullptr, {{"08:00"}, {"12:00"}, {"17:40"}}, Absent, "", "", 0, true},
+        // An odd number of captures: captures of one passage are one, and
+        // otherwise the first signs in and the last signs out.
+        {"one capture signs in, nothing signs out", kMonday, nullptr, {{"08:00"}}, Absent, "08:00:00", "", 0, true},
+        {"three captures: the first in, the last out", kMonday, nullptr, {{"08:00"}, {"12:00"}, {"17:40"}}, Normal,
+         "08:00:00", "17:40:00", 0, true},
+        {"caught twice on the way in is one passage", kMonday, nullptr, {{"08:00"}, {"08:01"}, {"17:40"}}, Normal,
+         "08:00:00", "17:40:00", 0, true},
+        {"caught twice on the way out is one passage", kMonday, nullptr, {{"08:00"}, {"17:40"}, {"17:42"}}, Normal,
+         "08:00:00", "17:40:00", 0, true},
+        {"twice on the way in and late", kMonday, nullptr, {{"09:05"}, {"09:06"}, {"17:40"}}, Late, "09:05:00",
+         "17:40:00", 0, true},
+        {"a full day's make-up and one capture", kMonday, nullptr, {{"08:30", 0, "17:30"}, {"12:00"}}, Normal,
+         "08:30:00", "17:30:00", 0, true},
+        {"a morning's make-up and three captures", kMonday, nullptr,
+         {{"08:00", 0, "12:00"}, {"12:05"}, {"12:06"}, {"17:40"}}, Late, "12:05:00", "17:40:00", 0, true},
         {"in and out on time", kMonday, nullptr, {{"08:00"}, {"17:40"}}, Normal, "08:00:00", "17:40:00", 0, true},
         {"out after the sign-out window is overtime", kMonday, nullptr, {{"08:00"}, {"23:10"}}, Normal, "08:00:00",
          "23:10:00", 10.0 / 60, true},
@@ -340,46 +353,83 @@ TEST_F(AttendanceVerdicts, HoursAreWeightedAndShownRounded)
     EXPECT_EQ(model.index(2, YdAttendanceCalculationModel::WeightedHoursColumn).data().toDouble(), 0.25f);
 }
 
-// A yearly holiday recurs on the days the holiday page marks, its month and
-// day, under either interface: Nowruz of 1403 (20 March 2024, four days)
-// covers 20 to 23 March 2025, so Thursday the 20th is a rest day and Monday
-// the 24th a workday, in Persian as well.
-TEST_F(AttendanceVerdicts, YearlyHolidaysAreTheDaysThePageMarks)
+// A yearly holiday comes back as it was entered: on its month and day, or on
+// its n-th weekday of the month worked out again; while the interface is
+// Persian (where holidays are entered in the Persian calendar) on the
+// Persian months.
+TEST_F(AttendanceVerdicts, YearlyHolidaysComeBackAsTheyWereEntered)
 {
-    ASSERT_TRUE(config->setBasicRules(officeRules()));
-    YdAttendanceHoliday nowruz = holidayOn(QDate(2024, 3, 20), 1);
-    nowruz.days = 4;
-    nowruz.annualCycle = true;
-    ASSERT_TRUE(config->setHolidays({nowruz}));
+    // No weekend: every day that is not a holiday is a workday.
+    YdAttendanceBasicRules rules = officeRules();
+    rules.weekendSettings = 0;
+    ASSERT_TRUE(config->setBasicRules(rules));
+    auto yearly = [](const QDate &first, int days, int type) {
+        YdAttendanceHoliday h = holidayOn(first, type);
+        h.days = days;
+        h.annualCycle = true;
+        return h;
+    };
+    // 1 Farvardin 1403 for four days.
+    const YdAttendanceHoliday nowruz = yearly(QDate(2024, 3, 20), 4, 1);
+    // The 4th Thursday of November 2024.
+    const YdAttendanceHoliday thanksgiving = yearly(QDate(2024, 11, 28), 1, 2);
+    // The 5th Friday of May 2024 (May 2027 has four Fridays).
+    const YdAttendanceHoliday fifthFriday = yearly(QDate(2024, 5, 31), 1, 2);
+    // The 1st Saturday of Farvardin 1403; in the Gregorian calendar the
+    // 4th Saturday of March 2024.
+    const YdAttendanceHoliday saturday = yearly(QDate(2024, 3, 23), 1, 2);
+    // 30 Esfand 1403, a day only Persian leap years have.
+    const YdAttendanceHoliday esfand30 = yearly(QDate(2025, 3, 20), 1, 1);
     YdAttendanceCalculationModel model;
     model.setConfigTable(config.get());
     YdPersonData ann;
     ann.faceId = kFace;
     ann.faceName = "Ann";
     struct Case {
+        YdAttendanceHoliday holiday;
         bool persian;
         QDate day;
-        bool workday;
-        int status;
-        const char *date;
+        bool holidayThen;
+        const char *date; // as the table shows it
     } cases[] = {
-        {true, QDate(2025, 3, 24), true, Absent, "1404-01-04"},
-        {false, QDate(2025, 3, 24), true, Absent, "2025-03-24"},
-        {true, QDate(2025, 3, 20), false, RestDayWork, "1403-12-30"},
-        {false, QDate(2025, 3, 20), false, RestDayWork, "2025-03-20"},
+        {nowruz, true, QDate(2025, 3, 20), false, "1403-12-30"},
+        {nowruz, true, QDate(2025, 3, 21), true, "1404-01-01"},
+        {nowruz, true, QDate(2025, 3, 24), true, "1404-01-04"},
+        {nowruz, true, QDate(2025, 3, 25), false, "1404-01-05"},
+        {nowruz, false, QDate(2025, 3, 20), true, "2025-03-20"},
+        {nowruz, false, QDate(2025, 3, 24), false, "2025-03-24"},
+        {thanksgiving, false, QDate(2025, 11, 27), true, "2025-11-27"},
+        {thanksgiving, false, QDate(2025, 11, 28), false, "2025-11-28"},
+        {thanksgiving, false, QDate(2026, 11, 26), true, "2026-11-26"},
+        {fifthFriday, false, QDate(2025, 5, 30), true, "2025-05-30"},
+        {fifthFriday, false, QDate(2026, 5, 29), true, "2026-05-29"},
+        {fifthFriday, false, QDate(2027, 5, 28), false, "2027-05-28"},
+        {fifthFriday, false, QDate(2027, 5, 31), false, "2027-05-31"},
+        {saturday, true, QDate(2025, 3, 22), true, "1404-01-02"},
+        {saturday, true, QDate(2026, 3, 21), true, "1405-01-01"},
+        {saturday, true, QDate(2026, 3, 28), false, "1405-01-08"},
+        {saturday, false, QDate(2026, 3, 28), true, "2026-03-28"},
+        {saturday, false, QDate(2026, 3, 21), false, "2026-03-21"},
+        {esfand30, true, QDate(2026, 3, 20), false, "1404-12-29"},
+        {esfand30, true, QDate(2030, 3, 20), true, "1408-12-30"},
+        {esfand30, false, QDate(2026, 3, 20), true, "2026-03-20"},
     };
     for (const Case &c : cases) {
         setPersian(c.persian);
+        ASSERT_TRUE(config->setHolidays({c.holiday}));
         const QList<QJsonObject> punches = {capture(kFace, c.day, QTime(10, 0)), capture(kFace, c.day, QTime(15, 0))};
         model.setPersonDays({kFace}, c.day, c.day);
         model.SetCalculatData(punches, {{kFace, "Ann"}}, {{kFace, &ann}});
         ASSERT_EQ(model.rowCount(), 1);
-        EXPECT_EQ(model.rows()[0]->isWorkday, c.workday) << c.date;
-        EXPECT_EQ(model.rows()[0]->status, c.status) << c.date;
         EXPECT_EQ(model.index(0, YdAttendanceCalculationModel::DateColumn).data().toString(), QString(c.date));
+        // Punches of 10:00 and 15:00 are a rest day's work, and late beyond
+        // the tolerance on a workday.
+        const bool workday = !c.holidayThen;
+        EXPECT_EQ(model.rows()[0]->isWorkday, workday) << c.date;
+        EXPECT_EQ(model.rows()[0]->status, workday ? Absent : RestDayWork) << c.date;
         // Judging again changes nothing.
         model.calculate();
         ASSERT_EQ(model.rowCount(), 1);
-        EXPECT_EQ(model.rows()[0]->status, c.status) << c.date;
+        EXPECT_EQ(model.rows()[0]->isWorkday, workday) << c.date;
     }
 }

@@ -21,6 +21,7 @@
 #include "widget_popup.h"
 #include "ydxlsxdocument.h"
 
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QSettings>
 #include <QSqlQuery>
@@ -204,6 +205,9 @@ TEST_F(PersonnelSim, DeletingNeedsTheRightAndAYes)
     const QJsonObject sent = rec->bodies("/API/AI/Faces/Remove").last();
     EXPECT_EQ(sent.value("Count").toInt(), 1);
     EXPECT_EQ(sent.value("FaceInfo").toArray().at(0).toObject().value("Id").toInt(), faceId);
+    // Removed on the recorder, the list is read again without the person.
+    ASSERT_TRUE(yd::test::waitUntil([&] { return model().rowCount() == 19; }));
+    EXPECT_EQ(model().findPerson(faceId), nullptr);
 
     // Any non-zero per-entry result is a failure; none (or only zeros) reloads.
     struct Case {
@@ -220,8 +224,34 @@ TEST_F(PersonnelSim, DeletingNeedsTheRightAndAYes)
             EXPECT_TRUE(yd::test::waitUntil([&] { return rec->bodies("/API/AI/AddedFaces/GetId").size() > asked; }));
         else
             EXPECT_EQ(rec->bodies("/API/AI/AddedFaces/GetId").size(), asked);
-        ASSERT_TRUE(yd::test::waitUntil([&] { return model().rowCount() == 20; }));
+        ASSERT_TRUE(yd::test::waitUntil([&] { return model().rowCount() == 19; }));
     }
+}
+
+// The program's busy indicator blocks each caller until its own wait ends and
+// ends the most recent wait it is told to: after a delete, the reload's wait
+// is ended when the list is in, and the delete's wait must have been ended
+// too, or the modal indicator stays up until its time-out.
+TEST_F(PersonnelSim, ADeleteLeavesNoWaitBehind)
+{
+    Attendance_PersonnelManagementWidget page(nullptr, &model());
+    page.show();
+    ASSERT_TRUE(obtain(page, 20));
+    atttest::BlockingBusy busy(&busyShown, &busyHidden);
+    int reloads = 0;
+    QObject::connect(&model(), &YdPersonManagementModel::SaveFaceInfoFinished, [&] { ++reloads; });
+    const int asked = rec->bodies("/API/AI/AddedFaces/GetId").size();
+    confirmAnswer = 0;
+    QElapsedTimer clock;
+    clock.start();
+    // The delete returns when its wait ends.
+    EXPECT_FALSE(busy.leavesAWaitBehind([&] { page.deleteInfo(0); }, [&] { return reloads > 0; }));
+    EXPECT_EQ(rec->bodies("/API/AI/Faces/Remove").size(), 1);
+    EXPECT_GT(rec->bodies("/API/AI/AddedFaces/GetId").size(), asked) << "the list is read again";
+    EXPECT_EQ(reloads, 1);
+    EXPECT_LT(clock.elapsed(), 15000);
+    EXPECT_EQ(busy.waiting.pendingWaits(), 0);
+    EXPECT_FALSE(busy.waiting.window()->isVisible());
 }
 
 // The list is read without pictures: the edit button asks the recorder for

@@ -197,15 +197,24 @@ TEST_F(RepeatTest, TheLookColoursThePictureArea)
     }
 }
 
-// Marking a channel of a second device moves the page to it with that
-// device's groups; unmarking keeps the device; deleting it forgets it.
+// Marking a channel of a second device moves the page to it, with no face
+// group chosen; the groups chosen stay while the device does; unmarking
+// keeps the device; deleting it forgets it.
 TEST_F(RepeatTest, TheDeviceFollowsTheTreeUntilItIsDeleted)
 {
     hall->m_faceGroups = {{2, QJsonObject{{"Id", 2}, {"Name", "Staff"}}}, {3, QJsonObject{{"Id", 3}, {"Name", "VIP"}}}};
     YdRepeatVisitors page;
     mark(hall, 0);
     EXPECT_EQ(page.selectedDevice(), hall);
-    EXPECT_EQ(page.groupIds(), (QList<qint64>{2, 3}));
+    EXPECT_TRUE(page.groupIds().isEmpty()) << "no group is chosen by itself";
+    page.OnBtnGroupClick();
+    QListWidget *groups = page.m_pGroupWidget->list();
+    for (int i = 0; i < groups->count(); ++i)
+        groups->item(i)->setCheckState(groups->item(i)->text() == "VIP" ? Qt::Checked : Qt::Unchecked);
+    page.m_pGroupWidget->hide();
+    EXPECT_EQ(page.groupIds(), (QList<qint64>{3}));
+    mark(hall, 1);
+    EXPECT_EQ(page.groupIds(), (QList<qint64>{3})) << "another channel of the same device keeps the choice";
     mark(gate, 1);
     EXPECT_EQ(page.selectedDevice(), gate);
     EXPECT_TRUE(page.groupIds().isEmpty());
@@ -256,10 +265,10 @@ TEST_F(RepeatTest, TheTreeCheckBoxSetsTheMark)
     EXPECT_EQ(index.data(YdCheckRole::RepeatVisitors).toInt(), 0);
 }
 
-// A device whose groups are not known yet is asked for them; the reply
-// chooses all and opens the popup without the strangers' group. Unticking
-// one leaves the rest and, on a web device, takes the similarity away (its
-// group search sends none). A device with no group says so.
+// A device whose groups are not known yet is asked for them; the reply opens
+// the popup without the strangers' group and with none chosen. Ticking one
+// chooses it and, on a web device, takes the similarity away (its group
+// search sends none). A device with no group says so.
 TEST_F(RepeatTest, TheGroupButtonAsksTheDeviceForItsGroups)
 {
     setState(hall, {{"ai_face_groups", QJsonArray{QJsonObject{{"Id", 4}, {"Name", "Stranger"}},
@@ -273,23 +282,24 @@ TEST_F(RepeatTest, TheGroupButtonAsksTheDeviceForItsGroups)
     mark(hall, 0);
     QTest::mouseClick(page.m_pBtnGroup, Qt::LeftButton);
     ASSERT_TRUE(yd::test::waitUntil([&] { return page.m_pGroupWidget->isVisible(); }, 10000));
-    EXPECT_EQ(page.groupIds(), (QList<qint64>{4, 9, 10}));
+    EXPECT_TRUE(page.groupIds().isEmpty());
     QStringList listed;
     QListWidgetItem *vip = nullptr;
     QListWidget *list = page.m_pGroupWidget->list();
     for (int i = 0; i < list->count(); ++i) {
         listed << list->item(i)->text();
+        EXPECT_EQ(list->item(i)->checkState(), Qt::Unchecked) << list->item(i)->text().toStdString();
         if (list->item(i)->text() == "VIP")
             vip = list->item(i);
     }
     EXPECT_FALSE(listed.contains("Stranger"));
+    EXPECT_TRUE(page.m_pLineSimilarity->isEnabled());
     EXPECT_TRUE(page.window()->grab().save(facepagetest::screenshotDir() + "/repeat_visitors_page_groups.png"));
     EXPECT_TRUE(page.m_pGroupWidget->grab().save(facepagetest::screenshotDir() + "/repeat_visitors_group_popup.png"));
     ASSERT_NE(vip, nullptr);
-    vip->setCheckState(Qt::Unchecked);
+    vip->setCheckState(Qt::Checked);
     page.m_pGroupWidget->hide(); // the popup hands its choice over as it closes
-    QList<qint64> ids = page.groupIds();
-    EXPECT_TRUE(ids.contains(9) && !ids.contains(10)) << "Staff stays, VIP goes";
+    EXPECT_EQ(page.groupIds(), (QList<qint64>{10}));
     EXPECT_FALSE(page.m_pLineSimilarity->isEnabled());
 
     toasts.clear();

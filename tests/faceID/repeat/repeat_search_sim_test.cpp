@@ -7,6 +7,7 @@
 
 #include "repeat_support.h"
 
+#include "alarmgrpwidget.h"
 #include "ydclientsvgpushbtn.h"
 #include "ydcombobox.h"
 #include "yddatetimeedit.h"
@@ -19,6 +20,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
@@ -68,9 +70,31 @@ struct Device {
     bool tunnel;
 };
 
+// Chooses the face groups named, and only them, in the group popup as the
+// operator does; the popup hands its choice over as it closes.
+void chooseGroups(YdRepeatVisitors &page, const QStringList &names)
+{
+    page.OnBtnGroupClick();
+    QListWidget *list = page.m_pGroupWidget->list();
+    for (int i = 0; i < list->count(); ++i)
+        list->item(i)->setCheckState(names.contains(list->item(i)->text()) ? Qt::Checked : Qt::Unchecked);
+    page.m_pGroupWidget->hide();
+}
+
 class RepeatSearchTest : public RepeatTest, public ::testing::WithParamInterface<Device> {
 protected:
     DeviceIteminfo *target() { return GetParam().tunnel ? gate : hall; }
+    // The page shown, on the target's first channel and the snapshot day,
+    // listing visitors seen at least twice.
+    void openOnTheDay(YdRepeatVisitors &page)
+    {
+        page.resize(1200, 800);
+        page.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+        mark(target(), 0);
+        day(page);
+        page.m_pLineOccurrences->setText("2");
+    }
 };
 
 // Strangers of 1, 2, 3 and 5 snapshots, a library person of 4, and two
@@ -184,6 +208,40 @@ TEST_P(RepeatSearchTest, ABrokenGroupingOrNoSnapshotEndsWithAMessage)
     }
 }
 
+// The recorder's face groups are known from its login on, but none is chosen
+// until the operator ticks one: a search lists every visitor, strangers
+// included, and sends the minimum interval and the similarity.
+TEST_P(RepeatSearchTest, WithoutAChosenGroupEveryVisitorIsListed)
+{
+    DeviceIteminfo *d = target();
+    const QJsonArray visitors{visitor(0, 3), visitor(1, 2, 11)};
+    setState(d, {{"repeat_visitors", visitors},
+                 {"repeat_faces", QJsonArray{QJsonObject{{"Id", 11}, {"GrpId", 5}, {"Name", "Cy"}}}}});
+    d->m_faceGroups = {{5, QJsonObject{{"Id", 5}, {"Name", "Staff"}}}};
+    YdRepeatVisitors page;
+    mark(d, 0);
+    EXPECT_TRUE(page.groupIds().isEmpty());
+    EXPECT_TRUE(page.m_pLineSimilarity->isEnabled());
+    day(page);
+    page.m_pLineInterval->setText("30");
+    page.m_pLineSimilarity->setText("80");
+    page.OnSearchClick();
+    ASSERT_TRUE(done(page));
+    EXPECT_TRUE(toasts.isEmpty()) << toasts.join("; ").toStdString();
+    QStringList shown;
+    for (const RepeatVisitorInfo &v : page.shownVisitors())
+        shown << (v.isStranger ? QString("stranger") : v.addedFaceInfo.value("Name").toString()) +
+                     QString::number(v.occurrences());
+    EXPECT_EQ(shown, (QStringList{"stranger3", "Cy2"}));
+    const QList<QJsonObject> searches = bodies(d, "/API/AI/SnapedFaces/Search", "Repeat_searchSnapedFaces_ZEZ");
+    ASSERT_EQ(searches.size(), 1);
+    EXPECT_EQ(searches.first().value("data").toObject().value("Similarity"), QJsonValue(80));
+    const QList<QJsonObject> passes = bodies(d, "/API/AI/FilterSnapedFaces/Get", "Repeat_FilterSnapedFaces_ZEZ");
+    ASSERT_FALSE(passes.isEmpty());
+    for (const QJsonObject &p : passes)
+        EXPECT_EQ(p.value("data").toObject().value("MinInterval"), QJsonValue(30));
+}
+
 // A face-group filter: over HTTP the search names the groups and sends no
 // similarity; over the tunnel it names the groups' added faces. Either way
 // the visitors are the library persons seen in the range.
@@ -198,7 +256,8 @@ TEST_P(RepeatSearchTest, AGroupFilterListsTheGroupsPersons)
     d->m_faceGroups = {{5, QJsonObject{{"Id", 5}, {"Name", "Staff"}}}};
     YdRepeatVisitors page;
     mark(d, 0);
-    EXPECT_EQ(page.groupIds(), (QList<qint64>{5})) << "the device's groups are chosen";
+    chooseGroups(page, {"Staff"});
+    EXPECT_EQ(page.groupIds(), (QList<qint64>{5}));
     day(page);
     page.OnSearchClick();
     ASSERT_TRUE(done(page));
@@ -220,6 +279,54 @@ TEST_P(RepeatSearchTest, AGroupFilterListsTheGroupsPersons)
     }
 }
 
+// A recorder may send fewer snapshots per page than asked: the next page
+// starts after what came and asks for the rest, until the search's count has
+// come, in the plain search (feature ids) and in the group search (matched
+// snapshots by index) alike.
+TEST_P(RepeatSearchTest, ShortPagesAreFollowedUntilTheCountHasCome)
+{
+    DeviceIteminfo *d = target();
+    // 12 snapshots, 9 of them of the Staff group's persons.
+    const QJsonArray visitors{visitor(0, 3), visitor(1, 4, 11), visitor(2, 5, 12)};
+    setState(d, {{"repeat_visitors", visitors},
+                 {"repeat_faces", QJsonArray{QJsonObject{{"Id", 11}, {"GrpId", 5}, {"Name", "Cy"}},
+                                             QJsonObject{{"Id", 12}, {"GrpId", 5}, {"Name", "Di"}}}},
+                 {"repeat_page_cap", 5}});
+    d->m_faceGroups = {{5, QJsonObject{{"Id", 5}, {"Name", "Staff"}}}};
+    struct Case {
+        const char *what;
+        QStringList groups;
+        const char *path;
+        const char *msgId;
+        QList<QPair<int, int>> pages; // StartIndex, Count
+        QList<int> counts;
+    } cases[] = {
+        {"plain", {}, "/API/AI/SnapedFeaturesId/Get", "Repeat_GetSnapedFeaturesId_ZEZ", {{0, 12}, {5, 7}, {10, 2}},
+         {5, 4, 3}},
+        {"groups", {"Staff"}, "/API/AI/SnapedFaces/GetByIndex", "Repeat_GetSnapedFaces_ZEZ", {{0, 9}, {5, 4}}, {5, 4}},
+    };
+    YdRepeatVisitors page;
+    ASSERT_NO_FATAL_FAILURE(openOnTheDay(page));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        chooseGroups(page, c.groups);
+        ASSERT_EQ(page.groupIds().isEmpty(), c.groups.isEmpty());
+        const int before = bodies(d, c.path, c.msgId).size();
+        toasts.clear();
+        page.OnSearchClick();
+        ASSERT_TRUE(done(page));
+        EXPECT_TRUE(toasts.isEmpty()) << toasts.join("; ").toStdString();
+        QList<QPair<int, int>> asked;
+        const QList<QJsonObject> sent = bodies(d, c.path, c.msgId);
+        for (int i = before; i < sent.size(); ++i) {
+            const QJsonObject data = sent.at(i).value("data").toObject();
+            asked << qMakePair(data.value("StartIndex").toInt(), data.value("Count").toInt());
+        }
+        EXPECT_EQ(asked, c.pages);
+        EXPECT_EQ(countsOf(page.shownVisitors()), c.counts);
+    }
+}
+
 // Face ids are 64-bit: two library persons whose ids lie beyond an int
 // stay two visitors, each with its own snapshots and name.
 TEST_P(RepeatSearchTest, AGroupFilterKeepsPersonsWhoseFaceIdsLieBeyondAnInt)
@@ -237,6 +344,7 @@ TEST_P(RepeatSearchTest, AGroupFilterKeepsPersonsWhoseFaceIdsLieBeyondAnInt)
     d->m_faceGroups = {{5, QJsonObject{{"Id", 5}, {"Name", "Staff"}}}};
     YdRepeatVisitors page;
     mark(d, 0);
+    chooseGroups(page, {"Staff"});
     day(page);
     page.OnSearchClick();
     ASSERT_TRUE(done(page));
@@ -267,12 +375,7 @@ TEST_P(RepeatSearchTest, TheBusyIndicatorEndsWithTheResult)
     };
     RepeatVisitorsHooks::get().hideBusy = [&] { waiting.hideWaiting(); };
     YdRepeatVisitors page;
-    page.resize(1200, 800);
-    page.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
-    mark(d, 0);
-    day(page);
-    page.m_pLineOccurrences->setText("2");
+    ASSERT_NO_FATAL_FAILURE(openOnTheDay(page));
     int details = 0;
     QObject::connect(&page, &YdRepeatVisitors::detailShown, [&](const QList<QJsonObject> &r) {
         if (!r.isEmpty())

@@ -4,8 +4,10 @@ AI request envelope {"msgType": ..., "data": {"MsgId": ..., ...}}; every
 reply echoes the "MsgId"):
 
   /API/AI/Faces/Remove       "FaceInfo" [{"Id", ...}]: the persons with those
-                             ids go, with their extra faces; "Result" one
-                             code per entry, 0 removed, ERR_NO_PERSON unknown
+                             ids go, with their extra faces, and so do the
+                             attendance persons of "ai_persons" with those
+                             ids; "Result" one code per entry, 0 removed,
+                             ERR_NO_PERSON unknown to both
   /API/AI/AddedFaces/GetById "FacesId" ids: "FaceInfo" the known persons
                              (answered here only while no other module of
                              the face library does)
@@ -81,12 +83,12 @@ def answer(state, path, req, handled_elsewhere=()):
     db = _db(state)
     try:
         with db:
-            return _remove_faces(db, data, msg_id) if path == REMOVE else _by_id(db, data, msg_id)
+            return _remove_faces(state, db, data, msg_id) if path == REMOVE else _by_id(db, data, msg_id)
     finally:
         db.close()
 
 
-def _remove_faces(db, data, msg_id):
+def _remove_faces(state, db, data, msg_id):
     entries = data.get('FaceInfo') if isinstance(data.get('FaceInfo'), list) else []
     results = []
     for e in entries:
@@ -94,6 +96,12 @@ def _remove_faces(db, data, msg_id):
         gone = face_id is not None and db.execute('DELETE FROM persons WHERE Id = ?', (face_id,)).rowcount > 0
         if gone:
             db.execute('DELETE FROM extra_faces WHERE FaceId = ?', (face_id,))
+        # The attendance board's persons are the same recorder's persons.
+        listed = state.get('ai_persons')
+        if face_id is not None and isinstance(listed, list):
+            kept = [p for p in listed if not (isinstance(p, dict) and p.get('Id') == face_id)]
+            gone = gone or len(kept) < len(listed)
+            state['ai_persons'] = kept
         results.append(0 if gone else ERR_NO_PERSON)
     return _reply({'Count': len(results)}, msg_id, results or [ERR_NO_PERSON])
 

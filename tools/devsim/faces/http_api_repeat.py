@@ -40,6 +40,8 @@ State (set with {"cmd": "device", "set": {...}}):
   repeat_fault     "nofilter": the grouping leaves the "Filter" out of
                    "MatchedIds"; "zero": every "Counting" is 0; "ftids": the
                    "FtIds" are one short
+  repeat_page_cap  the most snapshots one features or by-index page holds
+                   (0: no cap; a recorder may send fewer than asked for)
   repeat_stops     how many stop requests came
   repeat_record_days  ["2026-12-03", ...] days with visitor recordings
 """
@@ -153,6 +155,9 @@ def _window(state, data):
     count = data.get('Count', 0)
     if not isinstance(start, int) or not isinstance(count, int) or start < 0 or count < 0:
         return None
+    cap = state.get('repeat_page_cap', 0)
+    if isinstance(cap, int) and cap > 0:
+        count = min(count, cap)
     return state.get('repeat_last', [])[start:start + count]
 
 

@@ -37,6 +37,10 @@ private:
     int m_day = 0;
 };
 
+// Whether the interface language is Persian: dates are shown, and entered,
+// in the Persian calendar.
+bool interfaceIsPersian();
+
 void gregorianToPersian(int gy, int gm, int gd, int &jy, int &jm, int &jd);
 void persianToGregorian(int jy, int jm, int jd, int &gy, int &gm, int &gd);
 bool isPersianLeapYear(int year);

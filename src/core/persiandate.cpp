@@ -1,6 +1,7 @@
 #include "persiandate.h"
 
 #include "date_text.h"
+#include "model_settings.h"
 
 #include <QDateTime>
 #include <QPair>
@@ -19,6 +20,14 @@ constexpr int kGregorian100Days = 36524;
 constexpr int kFourYearDays = 1461;
 
 } // namespace
+
+bool interfaceIsPersian()
+{
+    Model_Settings *record = Model_Settings::instance();
+    if (!record)
+        return false;
+    return settingUIntValue(record->customizeLanguageCurrent) == UiLanguagePersian;
+}
 
 bool isPersianLeapYear(int year)
 {
