@@ -26,7 +26,7 @@ namespace {
 
 constexpr int kTextPathLabel = 1948, kTextEnterAddressHint = 1949, kTextOffline = 1006, kTextUnobstructedOnline = 1688,
               kTextCongestionAlarm = 1, kTextNoDeviceRecord = 3237, kTextCameraUnavailable = 1959,
-              kTextMouseHint = 3515;
+              kTextDoubleClickHint = 3515;
 constexpr int kTipLevels = 2006, kTipLegend = 107, kTipExport = 1957, kTipPath = 1948, kTipRefresh = 1231,
               kTipZoomIn = 317, kTipZoomOut = 316, kTipClose = 42;
 
@@ -150,7 +150,7 @@ void ydGraphicsView::buildForm()
     grid->addLayout(left, 2, 0);
     // The switch's details open with a double click, the rest from the
     // node's menu: said at the foot of the drawing.
-    m_pLabMouseHint = new QLabel(languageText(kTextMouseHint), this);
+    m_pLabMouseHint = new QLabel(languageText(kTextDoubleClickHint), this);
     m_pLabMouseHint->setObjectName(QStringLiteral("m_pLabMouseHint"));
     m_pLabMouseHint->setContentsMargins(kLegendPadding, 2, kLegendPadding, 2);
     grid->addWidget(m_pLabMouseHint, 2, 1, Qt::AlignHCenter | Qt::AlignBottom);
