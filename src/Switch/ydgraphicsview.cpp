@@ -26,7 +26,7 @@ namespace {
 
 constexpr int kTextPathLabel = 1948, kTextEnterAddressHint = 1949, kTextOffline = 1006, kTextUnobstructedOnline = 1688,
               kTextCongestionAlarm = 1, kTextNoDeviceRecord = 3237, kTextCameraUnavailable = 1959,
-              kTextDoubleClickHint = 3515;
+              kTextDoubleClickHint = 3518;
 constexpr int kTipLevels = 2006, kTipLegend = 107, kTipExport = 1957, kTipPath = 1948, kTipRefresh = 1231,
               kTipZoomIn = 317, kTipZoomOut = 316, kTipClose = 42;
 

@@ -27,7 +27,7 @@ constexpr int kPopupWidth = 323;
 constexpr int kPopupHeight = 238;
 constexpr qint64 kReopenGuardMs = 300;
 // The field's tip: the date, or the date and time, are chosen in the calendar.
-constexpr int kTipDate = 3516, kTipDateTime = 3517;
+constexpr int kTipDate = 3519, kTipDateTime = 3520;
 
 QSize primaryScreenSize()
 {

@@ -442,7 +442,7 @@ TEST_F(TopologyPage, TheFirstViewHoldsTheWholeDrawing)
     // What lies over the drawing: the search field, the legend, the tool
     // buttons and, below, what the mouse does on the nodes.
     EXPECT_TRUE(view->mouseHint()->isVisible());
-    EXPECT_EQ(view->mouseHint()->text(), languageText(3515));
+    EXPECT_EQ(view->mouseHint()->text(), languageText(3518));
     EXPECT_TRUE(viewport.contains(view->mouseHint()->geometry()));
     QList<QRect> over;
     for (QWidget *w : view->findChildren<QWidget *>())

@@ -81,7 +81,7 @@ TEST_F(DateTimeEditTest, AClickOnTheFieldOpensTheCalendarWhichTypingDoesNot)
     EXPECT_EQ(edit.text(), shown);
     EXPECT_EQ(edit.dateTime(), stored);
     EXPECT_EQ(changed.count(), 0);
-    EXPECT_EQ(edit.toolTip(), env.text(3517));
+    EXPECT_EQ(edit.toolTip(), env.text(3520));
     clock.advance(1000);
     QTest::mouseClick(&edit, Qt::LeftButton, {}, QPoint(8, edit.height() / 2));
     ASSERT_TRUE(edit.popup()->isVisible());
@@ -91,7 +91,7 @@ TEST_F(DateTimeEditTest, AClickOnTheFieldOpensTheCalendarWhichTypingDoesNot)
     QTest::mouseClick(&edit, Qt::LeftButton, {}, QPoint(8, edit.height() / 2));
     EXPECT_FALSE(edit.popup()->isVisible());
     edit.setDateOnly(true);
-    EXPECT_EQ(edit.toolTip(), env.text(3516));
+    EXPECT_EQ(edit.toolTip(), env.text(3519));
 }
 
 TEST_F(DateTimeEditTest, TimeListAndDayChoicesKeepEachOther)
