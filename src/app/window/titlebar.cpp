@@ -29,7 +29,7 @@
 namespace {
 
 // The tip of the button over the tabs the row has no room for.
-constexpr int kMorePagesText = 3518;
+constexpr int kMorePagesText = 3521;
 
 YdClientSvgPushBtn *windowButton(QWidget *parent, const QString &image, int toolTipText)
 {
