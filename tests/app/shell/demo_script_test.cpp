@@ -437,14 +437,14 @@ TEST(DemoWalk, EveryPageShowsTheSiteAndReadsWhole)
     ASSERT_EQ(saved.size(), 1);
     EXPECT_GT(saved.first().size(), QString("DATA System_Config saved ").size()) << "no toast after the save";
 
-    // Faults of the pages another change mends, known until it lands.
+    // Faults of the PoE switch and AI pages, whose own code another change
+    // mends: known until it does.
     const struct {
         const char *where;
         const char *why;
     } known[] = {
-        {"Topology_Management ", "the topology drawing's node and port labels (the PoE switch pages' change)"},
-        {"home button AI Scene window", "the AI scene window's tabs, board and dialogs (the AI pages' change)"},
-        {"AI_Scene device list", "the AI scene board's device list (the AI pages' change)"},
+        {"Topology_Management ", "the topology drawing's node and port labels, 2.8:1 (the PoE switch pages')"},
+        {"AI_Scene device list", "the AI scene board's device list, 2.5:1 (the AI pages')"},
     };
     for (const char *fault : {"NOTOPEN", "NOMENU", "EMPTY", "CONTRAST", "CLIPPED", "CUT", "OFFSCREEN", "UNCLOSABLE",
                               "LEFTOVER"}) {
