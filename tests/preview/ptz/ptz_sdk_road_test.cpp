@@ -5,6 +5,8 @@
 #include "ptz_fixture.h"
 #include "presetcruisemodel.h"
 #include "ptzcontrolwidget.h"
+#include "previewptz.h"
+#include "yddevparamwrap.h"
 #include "previewvideo.h"
 #include "previewvideoframe.h"
 #include "ptzpushbutton.h"
@@ -170,6 +172,32 @@ TEST_F(PtzSdkRoad, IpCameraAtThirtyTwoPresetsRefusesOnlyANewOne)
         }
         EXPECT_EQ(ptzPresetBook(channel(0)).presetCount, c.countAfter);
     }
+}
+
+TEST_F(PtzSdkRoad, LensPageLeavesTheSdkDeviceWhenTheWindowTurnsAway)
+{
+    YdDevParamWrap *wrap = device->paramWrap();
+    ASSERT_NE(wrap, nullptr);
+    ASSERT_FALSE(wrap->abilities.isEmpty());
+    wrap->abilities.at(0)->abilityBits |= 1u << 10; // a PTZ camera
+    ASSERT_TRUE(wrap->supportPtz(0));
+    wrap->loginReply["autoFocus"] = QJsonObject{{"PTZVersion", 1}, {"maxZoomPosition", 1000},
+                                                {"maxFocusPosition", 1000}};
+    win->openForChannel(channel(0));
+    ASSERT_EQ(win->currentPage(), 0);
+    QSlider *zoom = win->lensPage()->zoomSlider();
+    emit wrap->updatePTZIpcStat(QJsonObject{{"curZoomValue", 300}});
+    ASSERT_EQ(zoom->value(), 300);
+
+    // The window turns to a camera of the web API (here the same record on
+    // the other road): the SDK device's lens pushes no longer move its page.
+    const int portType = device->m_portType;
+    device->m_portType = 1;
+    win->openForChannel(channel(1));
+    emit wrap->updatePTZIpcStat(QJsonObject{{"curZoomValue", 700}, {"autoFocusState", 1}});
+    EXPECT_EQ(zoom->value(), 300);
+    EXPECT_FALSE(win->lensPage()->lensLocked());
+    device->m_portType = portType;
 }
 
 TEST_F(PtzSdkRoad, PresetBookBelongsToItsChannelRecordAlone)
