@@ -114,7 +114,7 @@ TEST_F(PanelApi, OsdApplyReachesTheDeviceAndSurvivesAReload)
     EXPECT_EQ(again->pictureView()->namePos, QPoint(100, 50));
 }
 
-TEST_F(PanelApi, OsdRepliesWithoutFormatsHideRowsAndSendDefaults)
+TEST_F(PanelApi, OsdRepliesWithoutFormatsHideRowsAndKeepTheDevicesFormats)
 {
     ASSERT_TRUE(startDevice(0));
     setDevice(QJsonObject{{"osd", QJsonObject{{"CH1", QJsonObject{
@@ -129,12 +129,20 @@ TEST_F(PanelApi, OsdRepliesWithoutFormatsHideRowsAndSendDefaults)
     EXPECT_EQ(p->pictureView()->customDateFormat, "D.M.Y");
     EXPECT_FALSE(f.m_pChkselfAdaptive->isHidden());
     EXPECT_TRUE(f.m_pChkselfAdaptive->isChecked());
+    // Apply without touching the formats: the device keeps its own date
+    // format and gets no time format it never reported.
     QTest::mouseClick(f.m_pBtnApply, Qt::LeftButton);
     ASSERT_TRUE(waitInfo(p, 18));
-    const QJsonObject dt = osdOf("CH1").value("datetime").toObject();
-    EXPECT_EQ(dt.value("time_format").toInt(), 24);
-    EXPECT_EQ(dt.value("date_format").toString(), "MM/DD/YYYY");
+    QJsonObject dt = osdOf("CH1").value("datetime").toObject();
+    EXPECT_FALSE(dt.contains("time_format"));
+    EXPECT_EQ(dt.value("date_format").toString(), "D.M.Y");
     EXPECT_EQ(osdOf("CH1").value("osd_invert"), QJsonValue(true));
+    // A format the operator picks is written.
+    f.combox_dateFormat->setCurrentIndex(2);
+    QTest::mouseClick(f.m_pBtnApply, Qt::LeftButton);
+    ASSERT_TRUE(waitInfo(p, 18));
+    dt = osdOf("CH1").value("datetime").toObject();
+    EXPECT_EQ(dt.value("date_format").toString(), "DD/MM/YYYY");
 }
 
 TEST_F(PanelApi, SliderChangesLeaveAsOneSetPerPumpTickAndSurviveAReload)
