@@ -172,6 +172,31 @@ TEST_F(PanelApi, SliderChangesLeaveAsOneSetPerPumpTickAndSurviveAReload)
     EXPECT_EQ(openPanel()->form().mBrightnessSlider->value(), wanted);
 }
 
+TEST_F(PanelApi, ColourValuesOutsideOneByteGoOutAsTheSliderShowsThem)
+{
+    ASSERT_TRUE(startDevice(0));
+    const QJsonObject wide{{"min", -50}, {"max", 400}};
+    setDevice(QJsonObject{
+        {"colour", QJsonObject{{"CH1", QJsonObject{{"hue", -10}, {"bright", 300}, {"contrast", 50},
+                                                   {"saturation", 50}, {"sharpness", 50}}}}},
+        {"colour_range", QJsonObject{{"CH1", QJsonObject{{"hue", wide}, {"bright", wide}, {"contrast", wide},
+                                                         {"saturation", wide}, {"sharpness", wide}}}}}});
+    PreviewVideoSetting *p = openPanel();
+    p->tabs()->setCurrentWidget(p->form().tab_2);
+    QSlider *hue = p->form().mColorSlider;
+    QSlider *bright = p->form().mBrightnessSlider;
+    ASSERT_EQ(hue->value(), -10);
+    ASSERT_EQ(bright->value(), 300);
+    hue->setFocus();
+    QTest::keyClick(hue, Qt::Key_Left);
+    bright->setFocus();
+    QTest::keyClick(bright, Qt::Key_Right);
+    pump(p);
+    ASSERT_TRUE(waitInfo(p, 18)) << "the device refused a wrapped value";
+    EXPECT_EQ(colourOf("CH1").value("hue").toInt(), -11);
+    EXPECT_EQ(colourOf("CH1").value("bright").toInt(), 301);
+}
+
 TEST_F(PanelApi, ClickOnASliderJumpsThereAtOnce)
 {
     ASSERT_TRUE(startDevice(0));
