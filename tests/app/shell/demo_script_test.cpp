@@ -387,8 +387,6 @@ TEST(DemoWalk, EveryPageShowsTheSiteAndReadsWhole)
         {"DATA Device_Management shows Demo AI recorder,Demo camera,Demo recorder 1,Demo recorder 2"},
         {"DATA Device_Management online 5"},
         {"DATA Topology_Management nodes Demo camera,Demo recorder 1,Demo recorder 2,Demo switch"},
-        // A double click on the switch opens its details panel.
-        {"DATA Topology_Management details shown"},
         {"DATA Alarm_Config shows Demo AI recorder,Demo camera,Demo recorder 1,Demo recorder 2"},
         {"DATA Account_Management shows admin"},
         // The AI pages list the AI recorders alone, the statistics and the

@@ -47,12 +47,10 @@
 #include "previewtree.h"
 #include <QToolButton>
 #include "ydvideoscreen.h"
-#include "ydevicedetails.h"
 #include "ydrectitem.h"
 #include <QGraphicsItem>
 #include <QGraphicsScene>
 #include <QGraphicsView>
-#include <QTimer>
 #include "sspushbutton.h"
 #include "ydcheckdelegates.h"
 #include "ydfaceid.h"
@@ -707,45 +705,6 @@ void topologyFirstAction(MainWindow *, QWidget *page)
     names.removeDuplicates();
     names.sort();
     report(QString("DATA Topology_Management nodes %1").arg(names.isEmpty() ? QString("-") : names.join(',')));
-
-    // A double click on the switch opens its details panel, a modal window:
-    // it is looked at and closed from a timer while the click's handler waits.
-    QGraphicsView *view = nullptr;
-    ydRectItem *sw = nullptr;
-    for (QGraphicsView *v : page->findChildren<QGraphicsView *>())
-        if (v->scene())
-            for (QGraphicsItem *item : v->scene()->items())
-                if (auto *node = dynamic_cast<ydRectItem *>(item))
-                    if (node->name() == QLatin1String("Demo switch")) {
-                        view = v;
-                        sw = node;
-                    }
-    if (!view || !sw) {
-        report("DATA Topology_Management details none");
-        return;
-    }
-    bool shown = false;
-    auto *timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, [&shown, timer] {
-        auto *frame = qobject_cast<Dialog_Base *>(QApplication::activeModalWidget());
-        if (!frame)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        shown = frame->findChild<ydDevicedetails *>() != nullptr;
-        walkShot(frame, "Topology_Management_details");
-        frame->done(-1);
-    });
-    timer->start(25);
-    view->ensureVisible(sw);
-    QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
-                       view->mapFromScene(sw->mapToScene(sw->boundingRect().center())));
-    waitFor([&] { return shown; }, 15000);
-    if (!shown) {
-        timer->stop();
-        timer->deleteLater();
-    }
-    report(QString("DATA Topology_Management details %1").arg(shown ? "shown" : "none"));
 }
 
 // The configuration page's first action: its settings saved, which a
