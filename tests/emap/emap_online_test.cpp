@@ -910,7 +910,7 @@ protected:
     QTemporaryDir pictures;
 };
 
-TEST_F(NewMapDialog, PictureMapIsCopiedUnderItsOwnNameInsideTheMapFolder)
+TEST_F(NewMapDialog, PictureMapIsCopiedUnderANameOfItsOwnInsideTheMapFolder)
 {
     Model_Settings::instance()->onlineMapFlags[2] = false;
     YdEMapsModel model;
@@ -954,62 +954,72 @@ TEST_F(NewMapDialog, PictureMapIsCopiedUnderItsOwnNameInsideTheMapFolder)
     ASSERT_TRUE(made);
     EXPECT_EQ(made->Name, "Hall");
     EXPECT_EQ(made->Reserve2, 0);
-    EXPECT_EQ(made->Path, folder + "Hall.jpeg");
-    EXPECT_GT(QImage(made->Path).pixelColor(3, 3).red(), 240); // the old file replaced
+    EXPECT_EQ(QFileInfo(made->Path).canonicalPath(), QFileInfo(folder).canonicalFilePath());
+    EXPECT_GT(QImage(made->Path).pixelColor(3, 3).red(), 240);
     EXPECT_LT(QImage(made->Path).pixelColor(3, 3).green(), 16);
+    // The file already named after the map is left as it was.
+    QFile old(folder + "Hall.jpeg");
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), QByteArray("old picture"));
     EXPECT_EQ(exec("SELECT COUNT(*) FROM TEmap").toInt(), 0);          // the dialog stores nothing
 
-    // Names that would leave the folder or are no file names stay inside it.
-    struct Name { const char *map, *file; };
-    for (const Name &n : {Name{"../../escape", ".._.._escape.png"}, Name{"a/b\\c", "a_b_c.png"},
-                          Name{"x:y*?\"<>|", "x_y______.png"}, Name{"tab\there", "tab_here.png"}}) {
-        EXPECT_EQ(YdCreateEmapWidget::pictureFileName(n.map, "png"), QString(n.file)) << n.map;
+    // Names that are no file names make maps of that name, their pictures
+    // inside the folder.
+    for (const char *name : {"../../escape", "a/b\\c", "x:y*?\"<>|", "tab\there", ".."}) {
         YdCreateEmapWidget d(&model);
         Ends end(&d);
-        d.nameEdit()->setText(n.map);
+        d.nameEdit()->setText(name);
         d.setImageFile(makePicture("p.png", Qt::blue));
         d.okButton()->click();
-        ASSERT_EQ(end.size(), 1) << n.map;
+        ASSERT_EQ(end.size(), 1) << name;
         std::unique_ptr<YdEmap> m(d.createdEmap());
-        EXPECT_EQ(QFileInfo(m->Path).canonicalPath(), QFileInfo(folder).canonicalFilePath()) << n.map;
-        EXPECT_EQ(m->Name, QString(n.map)); // the map keeps its name
+        EXPECT_EQ(QFileInfo(m->Path).canonicalPath(), QFileInfo(folder).canonicalFilePath()) << name;
+        EXPECT_EQ(m->Name, QString(name)); // the map keeps its name
     }
-    // A picture that cannot be read makes nothing.
+    // A picture that cannot be read makes nothing and says so.
+    const QStringList before = QDir(folder).entryList(QDir::Files);
     YdCreateEmapWidget gone(&model);
     Ends end(&gone);
     gone.nameEdit()->setText("Gone");
     gone.setImageFile(pictures.path() + "/missing.png");
     gone.okButton()->click();
     EXPECT_EQ(end.size(), 0);
-    EXPECT_FALSE(QFile::exists(folder + "Gone.png"));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), before);
 }
 
-TEST_F(NewMapDialog, PictureAlreadyInTheMapFolderUnderTheMapsNameIsKept)
+// Two maps of one name, the second made from another picture, and a map
+// made again from the picture an older map already has in the folder: each
+// map keeps a picture of its own, and no earlier picture is replaced.
+TEST_F(NewMapDialog, AMapNamedAsAnotherKeepsTheOthersPicture)
 {
-    // Making a map again from the picture of an older map of the same name:
-    // the picture is its own target and must not be removed before the copy.
     Model_Settings::instance()->onlineMapFlags[2] = false;
     YdEMapsModel model;
     loadModel(model);
-    const QString folder = YdCreateEmapWidget::mapFolder();
-    QDir().mkpath(folder);
-    const QString own = folder + "Yard.png";
-    QFile::remove(own);
-    QImage img(64, 48, QImage::Format_RGB32);
-    img.fill(Qt::green);
-    ASSERT_TRUE(img.save(own));
-
-    YdCreateEmapWidget dialog(&model);
-    Ends done(&dialog);
-    dialog.nameEdit()->setText("Yard");
-    dialog.setImageFile(own);
-    dialog.okButton()->click();
-    ASSERT_EQ(done.size(), 1);
-    std::unique_ptr<YdEmap> made(dialog.createdEmap());
-    ASSERT_TRUE(made);
-    EXPECT_EQ(made->Path, own);
-    ASSERT_TRUE(QFile::exists(own));
-    EXPECT_GT(QImage(own).pixelColor(3, 3).green(), 240);
+    auto make = [&](const QString &name, const QString &picture) -> QString {
+        YdCreateEmapWidget d(&model);
+        Ends end(&d);
+        d.nameEdit()->setText(name);
+        d.setImageFile(picture);
+        d.okButton()->click();
+        EXPECT_EQ(end.size(), 1) << name.toStdString();
+        std::unique_ptr<YdEmap> m(d.createdEmap());
+        return m ? m->Path : QString();
+    };
+    auto colourOf = [](const QString &path) { return QImage(path).pixelColor(3, 3); };
+    const QString first = make("Floor 1", makePicture("a.png", Qt::red));
+    const QString second = make("Floor 1", makePicture("b.png", Qt::blue));
+    ASSERT_FALSE(first.isEmpty());
+    ASSERT_FALSE(second.isEmpty());
+    EXPECT_NE(first, second);
+    EXPECT_EQ(colourOf(first), QColor(Qt::red)) << "the first map's floor plan is kept";
+    EXPECT_EQ(colourOf(second), QColor(Qt::blue));
+    // Made again from the first map's own copy: that copy stays.
+    const QString again = make("Floor 1", first);
+    ASSERT_FALSE(again.isEmpty());
+    EXPECT_NE(again, first);
+    ASSERT_TRUE(QFile::exists(first));
+    EXPECT_EQ(colourOf(first), QColor(Qt::red));
+    EXPECT_EQ(colourOf(again), QColor(Qt::red));
 }
 
 TEST_F(NewMapDialog, OnlineMapTakesTheCentreOfTheLivePageAndSearchesAreCached)
