@@ -210,10 +210,14 @@ void YdEditEmapWidget::showEmap(YdEmap *map, int width, int height)
         return;
     }
     if (qAbs(map->ZoomRate) <= 1e-9) {
+        // A map no canvas has saved yet opens at full size; its objects are
+        // read all the same (cameras are placed on a map before any canvas
+        // writes its view).
         m_thumbnail->setEmap(map);
         loadPicture(map->Path);
         computeFitScale(width, height);
         placePanels(width);
+        readObjects();
         layoutPicture(width, height);
     } else {
         m_zoom = map->ZoomRate > 1e-9 ? map->ZoomRate : m_fitScale;
@@ -403,6 +407,14 @@ void YdEditEmapWidget::loadObjects(int w, int h)
     if (!m_currentEmap)
         return;
     m_zoom = m_currentEmap->ZoomRate > 0 ? m_currentEmap->ZoomRate : m_fitScale;
+    readObjects();
+    m_thumbnail->viewport =
+        QRectF(m_currentEmap->CoordinateX, m_currentEmap->CoordinateY, m_currentEmap->Width, m_currentEmap->Height);
+    layoutPictureKeepViewport(w, h);
+}
+
+void YdEditEmapWidget::readObjects()
+{
     m_thumbnail->objectWidgets.clear();
     QList<YdEmapObject *> records;
     YdEmapObjectTable().selectByEmap(m_currentEmap->ID, &records);
@@ -419,9 +431,6 @@ void YdEditEmapWidget::loadObjects(int w, int h)
         o->setVisible(shown && !trackingMode);
         m_thumbnail->objectWidgets.append(o);
     }
-    m_thumbnail->viewport =
-        QRectF(m_currentEmap->CoordinateX, m_currentEmap->CoordinateY, m_currentEmap->Width, m_currentEmap->Height);
-    layoutPictureKeepViewport(w, h);
 }
 
 void YdEditEmapWidget::saveStateToDB()

@@ -389,6 +389,30 @@ TEST_F(EmapCanvas, AMapNeverShownOpensAtFullSizeAndZoomFollowsTheSlider)
     EXPECT_EQ(c->movePanel()->slider()->value(), int(c->fitScale() * 100));
 }
 
+// Cameras are placed on a new map before any canvas has written its view
+// (its zoom is still 0): a second canvas (the monitor's, the tracking
+// page's) opening it shows them, at full size.
+TEST_F(EmapCanvas, AMapNeverSavedOpensWithTheObjectsPlacedOnIt)
+{
+    const QList<ydChannelData *> ch = channels();
+    ASSERT_EQ(ch.size(), 3);
+    for (int i = 0; i < 2; ++i)
+        exec("INSERT INTO TEmapObject(CoordinateX,CoordinateY,Type,EmapID,ChannelID,LinkMapID,Name,ColorName,picType,"
+             "Reserve4,Reserve5) VALUES(?,?,0,?,?,0,?,'black',0,'white','90')",
+             {30 + 60 * i, 40 + 30 * i, mapId, ch.at(i)->id(), ch.at(i)->name()});
+    ASSERT_DOUBLE_EQ(exec("SELECT ZoomRate FROM TEmap WHERE ID = ?", {mapId}).toDouble(), 0.0);
+    reloadModel();
+    YdEditEmapWidget *c = makeCanvas(false);
+    c->showEmap(map(mapId), 600, 400);
+    EXPECT_DOUBLE_EQ(c->zoom(), 1.0);
+    ASSERT_EQ(c->objectWidgets().size(), 2);
+    for (Widget_emap_Object *w : c->objectWidgets()) {
+        EXPECT_TRUE(w->isVisible()) << w->emapObject()->Name.toStdString();
+        EXPECT_EQ(w->pos(), c->positionObject(w->emapObject()));
+        EXPECT_TRUE(c->rect().contains(w->geometry().center()));
+    }
+}
+
 TEST_F(EmapCanvas, ObjectsSitInThumbnailSpaceAndFollowPansAndTheSavedView)
 {
     YdEditEmapWidget *c = makeCanvas(true);
