@@ -9,6 +9,7 @@
 #include "emap_fixture.h"
 
 #include "devsim_process.h"
+#include "deviceapienv.h"
 #include "dialog_base.h"
 #include "emaptrackinghub.h"
 #include "faceplaybackhooks.h"
@@ -18,6 +19,7 @@
 #include "model_msghelper.h"
 #include "widget_popup.h"
 #include "ydchanneldata.h"
+#include "yddev.h"
 #include "ydclientsvgpushbtn.h"
 #include "yddatetimeedit.h"
 #include "ydemapplaybackwidget.h"
@@ -1114,6 +1116,104 @@ TEST_F(EmapTrackingTwoRecorders, OneRecorderFailingOrEmptyLeavesTheOthersHits)
     }
 }
 
+// A recorder on its web API and a second one reached only through its SDK
+// session, whose answers the tunnel below fails: refused, unreadable, or
+// lost with the session. The failure on the tunnel counts as that
+// recorder's answer, so the first recorder's face and hits are used.
+class EmapTrackingSdkRecorder : public EmapTrackingTest {
+protected:
+    enum class Failure { Refused, Unreadable, Lost };
+    struct Tunnel : DeviceApiEnv {
+        DeviceIteminfo *device = nullptr;
+        Failure failure = Failure::Refused;
+        QList<QJsonObject> sent;
+        int sendSessionData(DeviceIteminfo *d, void *, const char *bytes, int length) override
+        {
+            if (d != device)
+                return -1;
+            const QJsonObject request = QJsonDocument::fromJson(QByteArray(bytes, length)).object();
+            sent << request;
+            const QString msgId = request.value("data").toObject().value("MsgId").toString();
+            QPointer<DeviceIteminfo> target(d);
+            const Failure how = failure;
+            QTimer::singleShot(0, [target, how, msgId] {
+                if (!target || !target->m_faceOperate)
+                    return;
+                FaceOperateObj *hub = target->m_faceOperate;
+                if (how == Failure::Refused)
+                    hub->routeTunnelReply(
+                        QJsonDocument(QJsonObject{{"data", QJsonObject{{"MsgId", msgId}, {"Result", 5}}}}).toJson(),
+                        target);
+                else if (how == Failure::Unreadable)
+                    hub->routeTunnelReply("\x01\x02 not json", target);
+                else
+                    hub->tunnelAnswerLost(target, true);
+            });
+            return 0;
+        }
+    };
+    void SetUp() override
+    {
+        EmapTrackingTest::SetUp();
+        web = addRecorder("NVR", 1);
+        sdk = addRecorder("Gate", 1);
+        const qint64 map = addMap("Floor");
+        addHotSpot(map, channelId(web, 0), 30, 30);
+        addHotSpot(map, channelId(sdk, 0), 150, 120);
+        setDevice({{"ai_snaps", QJsonArray{snap(0, at(0)), snap(0, at(60))}}});
+        loadPage();
+        DeviceIteminfo *gate = list->findDevice(quint64(sdk));
+        gate->m_portType = 2;
+        gate->m_conn = &conn;
+        gate->m_httpClientSession = &session;
+        tunnel.device = gate;
+        DeviceApiEnv::install(&tunnel);
+        openMap("Floor");
+    }
+    void TearDown() override
+    {
+        if (DeviceIteminfo *gate = list ? list->findDevice(quint64(sdk)) : nullptr) {
+            gate->m_conn = nullptr;
+            gate->m_httpClientSession = nullptr;
+        }
+        DeviceApiEnv::install(nullptr);
+        EmapTrackingTest::TearDown();
+    }
+    qint64 web = 0, sdk = 0;
+    ydDev conn{98};
+    int session = 0;
+    Tunnel tunnel;
+};
+
+TEST_F(EmapTrackingSdkRecorder, AFailureOnTheTunnelCountsAsThatRecordersAnswer)
+{
+    const struct {
+        const char *what;
+        Failure failure;
+    } cases[] = {{"refused", Failure::Refused}, {"unreadable", Failure::Unreadable}, {"lost", Failure::Lost}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        tunnel.failure = c.failure;
+        tunnel.sent.clear();
+        const int hiddenBefore = busy.hidden;
+        ASSERT_TRUE(page->takeFacePicture(facePicture(dir.file("face.png"), 120, 160, "PNG")));
+        EXPECT_EQ(page->addPending(), 2);
+        ASSERT_TRUE(yd::test::waitUntil([&] { return page->addPending() == 0; }, 5000));
+        EXPECT_EQ(tunnel.sent.size(), 1);
+        EXPECT_EQ(page->devFaceInfo().keys(), QList<DeviceIteminfo *>{list->findDevice(quint64(web))});
+        EXPECT_TRUE(searchButton()->isEnabled());
+        EXPECT_EQ(busy.hidden, hiddenBefore + 1);
+
+        search();
+        EXPECT_EQ(page->searchPending(), 2);
+        ASSERT_TRUE(yd::test::waitUntil([&] { return page->searchPending() == 0; }, 5000));
+        EXPECT_EQ(tunnel.sent.size(), 2);
+        EXPECT_EQ(page->hitsOf(page->currentEmap()).size(), 2);
+        EXPECT_EQ(stepText(), "1/2");
+        EXPECT_EQ(busy.hidden, hiddenBefore + 2);
+    }
+}
+
 // A recorder with one camera on the map and a second recorder whose camera
 // the operator places on the map (and takes off it again) while the page
 // works.
@@ -1194,7 +1294,9 @@ TEST_F(EmapTrackingLateCamera, ARecorderWhoseLastCameraLeavesTheMapIsNoLongerHea
     sim.command("http_api", "mode", {{"path", "/API/AI/SnapedFaces/Search"}, {"mode", "echo"}, {"delay", 0.5}});
     search();
     ASSERT_EQ(page->searchPending(), 1);
-    emit record(second)->m_faceOperate->Req_Failed(273);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !bodies("/API/AI/SnapedFaces/Search").isEmpty(); }));
+    const QString asked = bodies("/API/AI/SnapedFaces/Search").last().value("data").toObject().value("MsgId").toString();
+    emit record(second)->m_faceOperate->Req_FailedReply(273, asked, record(second));
     EXPECT_EQ(page->searchPending(), 1);
     ASSERT_TRUE(yd::test::waitUntil([&] { return page->searchPending() == 0 && stepText() == "1/1"; }));
     delete placed;
