@@ -17,6 +17,8 @@
 #include "ydemapvideoscreen.h"
 #include "ydtreemodel.h"
 
+#include <algorithm>
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QFrame>
@@ -398,7 +400,15 @@ void YdEmapMonitor::onBtnFilterRsp()
     if (dlg.exec() != 1)
         return;
     stopAllAnimations();
-    m_passingKinds = content->checkedAlarmTypes();
+    // The dialog decides the kinds it lists; those it never shows (video
+    // loss, disk, most AI kinds) keep passing as they did.
+    QList<int> passing;
+    for (int kind : qAsConst(m_passingKinds))
+        if (!Dialog_emap_FilterAlarm::isListedKind(kind))
+            passing << kind;
+    passing << content->checkedAlarmTypes();
+    std::sort(passing.begin(), passing.end());
+    m_passingKinds = passing;
     m_filterStates = content->alarmTypeStates();
 }
 

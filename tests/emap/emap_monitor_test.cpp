@@ -27,6 +27,8 @@
 #include "ydusertable.h"
 #include "ydcuruserright.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -396,19 +398,21 @@ TEST_F(EmapMonitor, OpeningMapsByTreeLinkAndModelChoice)
     EXPECT_EQ(m->shownEmap(), map(floor1));
 }
 
-TEST_F(EmapMonitor, EveryKindPassesUntilTheFilterIsConfirmedThenOnlyTheChecked)
+TEST_F(EmapMonitor, TheFilterStopsTheKindsUncheckedAndKeepsThoseItDoesNotList)
 {
     YdEmapMonitor *m = makeMonitor();
     m->openEmap(map(floor1));
-    // Kinds the filter lists (0, 47) and kinds it does not (2, 58).
+    // Kinds the filter lists (0, 1, 5, 47) and kinds it does not (2 video
+    // loss, 35 face, 58): the operator decides only those he is shown.
     struct Case {
         QList<int> confirmed; // empty: never confirmed
         int kind;
         bool passes;
     } cases[] = {
-        {{}, 0, true},      {{}, 2, true},       {{}, 47, true},     {{}, 58, true},
-        {{0, 5}, 0, true},  {{0, 5}, 5, true},   {{0, 5}, 1, false}, {{0, 5}, 2, false},
-        {{0, 5}, 58, false}, {{-1}, 0, false},   {{-1}, 5, false},   {{-1}, 2, false},
+        {{}, 0, true},       {{}, 2, true},       {{}, 47, true},     {{}, 58, true},
+        {{0, 5}, 0, true},   {{0, 5}, 5, true},   {{0, 5}, 1, false}, {{0, 5}, 47, false},
+        {{0, 5}, 2, true},   {{0, 5}, 35, true},  {{0, 5}, 58, true}, {{-1}, 0, false},
+        {{-1}, 5, false},    {{-1}, 2, true},     {{-1}, 58, true},
     };
     QList<int> current;
     for (const Case &c : cases) {
@@ -426,8 +430,14 @@ TEST_F(EmapMonitor, EveryKindPassesUntilTheFilterIsConfirmedThenOnlyTheChecked)
         m->onBtnClearAllRsp();
         objectOf(ch.at(0)->id())->clearAlarm();
     }
-    // Every row cleared: nothing passes, and the dialog gets the states back.
-    EXPECT_TRUE(m->passingKinds().isEmpty());
+    // Every row cleared: no listed kind passes, and the dialog gets the
+    // states back.
+    QList<int> unlisted;
+    for (int kind : YdEmapMonitor::allAlarmKinds())
+        if (!Dialog_emap_FilterAlarm::isListedKind(kind))
+            unlisted << kind;
+    ASSERT_TRUE(unlisted.contains(2) && unlisted.contains(35) && unlisted.contains(58));
+    EXPECT_EQ(m->passingKinds(), unlisted);
     ASSERT_EQ(m->filterStates().size(), Dialog_emap_FilterAlarm::alarmKinds().size());
     for (auto it = m->filterStates().constBegin(); it != m->filterStates().constEnd(); ++it)
         EXPECT_FALSE(it.value()) << it.key();
@@ -443,7 +453,7 @@ TEST_F(EmapMonitor, EveryKindPassesUntilTheFilterIsConfirmedThenOnlyTheChecked)
         buttonWithText(content, 28)->click();
     });
     m->filterButton()->click();
-    EXPECT_TRUE(m->passingKinds().isEmpty());
+    EXPECT_EQ(m->passingKinds(), unlisted);
 
     // Confirming stops the animations on the map.
     confirmFilter({0});
@@ -452,7 +462,9 @@ TEST_F(EmapMonitor, EveryKindPassesUntilTheFilterIsConfirmedThenOnlyTheChecked)
     EXPECT_TRUE(objectOf(ch.at(0)->id())->alarmShown());
     confirmFilter({0, 1});
     EXPECT_FALSE(objectOf(ch.at(0)->id())->alarmShown());
-    EXPECT_EQ(m->passingKinds(), (QList<int>{0, 1}));
+    QList<int> passing = unlisted + QList<int>{0, 1};
+    std::sort(passing.begin(), passing.end());
+    EXPECT_EQ(m->passingKinds(), passing);
 }
 
 TEST_F(EmapMonitor, TheCounterCountsStartedAlarmsShows99PlusAndIsReset)
