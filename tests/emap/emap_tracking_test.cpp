@@ -418,6 +418,92 @@ TEST_F(EmapTrackingOneMap, PauseClipsAndTheHitsOfOneCamera)
     EXPECT_EQ(toastText(), languageText(604));
 }
 
+// The clips of the track in a pane that plays as told: the track's pause
+// leaves a playing clip alone, and its resume goes on with it rather than
+// pausing it.
+class EmapTrackingClips : public EmapTrackingTest {
+protected:
+    struct Pane : YdEventPlaybackPane {
+        using YdEventPlaybackPane::YdEventPlaybackPane;
+        void setPlaybackInfo(ydChannelData *c, const QDateTime &, const QDateTime &, const QImage &) override
+        {
+            channel = c;
+        }
+        QPair<QDateTime, QDateTime> playRange() const override { return {}; }
+        QDateTime playedTime() const override { return {}; }
+        void seekTo(const QDateTime &) override {}
+        void setControlsVisible(bool) override {}
+        bool isPlaying() const override { return playing; }
+        bool isPaused() const override { return paused; }
+        void OnPlayBtnClick() override
+        {
+            ++plays;
+            playing = true;
+            paused = false;
+        }
+        void OnPauseBtnClick() override
+        {
+            ++pauses;
+            paused = true;
+        }
+        void OnStopBtnClick() override { playing = paused = false; }
+        ydChannelData *channel = nullptr;
+        bool playing = false, paused = false;
+        int plays = 0, pauses = 0;
+    };
+    void SetUp() override
+    {
+        EmapTrackingTest::SetUp();
+        PlaybackFaceHooks::get().eventPane = [](QWidget *parent) { return new Pane(parent); };
+        device = addRecorder("NVR", 2);
+        const qint64 map = addMap("Floor");
+        addHotSpot(map, channelId(device, 0), 30, 30);
+        addHotSpot(map, channelId(device, 1), 160, 45);
+        setDevice({{"ai_snaps", QJsonArray{snap(0, at(0)), snap(1, at(60)), snap(0, at(120))}}});
+        loadPage();
+        openMap("Floor");
+    }
+    Pane *pane() const { return static_cast<Pane *>(page->playbackWidget()->pane()); }
+    qint64 device = 0;
+};
+
+TEST_F(EmapTrackingClips, ResumingTheTrackGoesOnWithTheClipThatPlays)
+{
+    registerFace();
+    search();
+    ASSERT_TRUE(yd::test::waitUntil([&] { return stepText() == "1/3"; }));
+    ASSERT_TRUE(pane());
+    auto *clips = page->findChild<QCheckBox *>("m_CheckBoxPlayback");
+    ASSERT_TRUE(clips->isEnabled());
+    clips->setChecked(true);
+    auto *play = button("m_BtnPlay");
+    QTest::mouseClick(play, Qt::LeftButton);
+    EXPECT_EQ(pane()->plays, 1);
+    EXPECT_TRUE(pane()->playing);
+    // Paused: the clip plays on.
+    QTest::mouseClick(play, Qt::LeftButton);
+    ASSERT_TRUE(page->isPaused());
+    EXPECT_TRUE(pane()->playing);
+    EXPECT_FALSE(pane()->paused);
+    // Resumed within the clip: it still plays, so its end moves the track on.
+    QTest::mouseClick(play, Qt::LeftButton);
+    ASSERT_FALSE(page->isPaused());
+    EXPECT_TRUE(pane()->playing);
+    EXPECT_FALSE(pane()->paused) << "the resume paused the clip";
+    EXPECT_EQ(pane()->pauses, 0);
+    EXPECT_EQ(page->playbackWidget()->playImage(), "playback/Controlbar_pause");
+    emit page->playbackWidget()->FilePlayEndSig(false);
+    EXPECT_EQ(stepText(), "2/3");
+    EXPECT_EQ(pane()->channel, tree->findChannelById(channelId(device, 1), 3));
+    EXPECT_TRUE(pane()->playing);
+    // A clip the operator paused in its window is started again by the resume.
+    QTest::mouseClick(play, Qt::LeftButton);
+    pane()->OnPauseBtnClick();
+    QTest::mouseClick(play, Qt::LeftButton);
+    EXPECT_TRUE(pane()->playing);
+    EXPECT_FALSE(pane()->paused);
+}
+
 // Without the face pages' event pane (none installed) there are no clips to
 // play along the track: the option is off, and the track runs on its timer.
 TEST_F(EmapTrackingTest, WithoutTheFacePagesPaneTheClipOptionIsOff)
