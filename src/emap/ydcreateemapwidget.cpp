@@ -277,10 +277,7 @@ void YdCreateEmapWidget::onbtnSearchRespond()
         return;
     QMap<QString, YdEmap *> &cache = searchCache();
     if (YdEmap *hit = cache.value(text)) {
-        m_subWebView->runJavaScript(QStringLiteral("SetCenterAndScale({x:%1, y:%2, scale:%3})")
-                                                .arg(hit->CoordinateX)
-                                                .arg(hit->CoordinateY)
-                                                .arg(hit->ZoomRate));
+        m_subWebView->runJavaScript(MapChannel::centerAndScaleScript(hit->CoordinateX, hit->CoordinateY, hit->ZoomRate));
         return;
     }
     if (cache.size() >= kCacheSize)

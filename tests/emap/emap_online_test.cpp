@@ -94,6 +94,9 @@ TEST(MapChannelBridge, KeysAlertsAndStrings)
         EXPECT_EQ(MapChannel::alertTextId(a.msg), a.id) << a.msg;
 
     EXPECT_EQ(MapChannel::jsString(QStringLiteral("a\"b\\c\nd")), QStringLiteral("\"a\\\"b\\\\c\\nd\""));
+    // The view a page is sent: every digit, in the C locale.
+    EXPECT_EQ(MapChannel::centerAndScaleScript(116.40437, -39.9151234567, 17),
+              "SetCenterAndScale({x:116.40437, y:-39.9151234567, scale:17})");
 
     // The page's drop report reaches the owner only as a place on the earth
     // with a whole id.
@@ -779,13 +782,16 @@ TEST_F(OnlineMap, SecondProviderPageKeyOneInitNamesAsTextVisibilityAndSaves)
     view->mapChannel()->ChangeEmapCenterAndScale(QVariantMap{{"x", 500}, {"y", 39.7}, {"scale", 12}});
     EXPECT_DOUBLE_EQ(map->CoordinateX, 116.6);
 
-    // Switching maps saves the old one and reuses the loaded page.
+    // Switching maps saves the old one and reuses the loaded page, which
+    // takes the second map's centre to the last digit.
     YdEmap *second = model.emaps().value(other);
+    second->setView(116.30437218, 39.91512347, 14);
     view->setCurrentEmap(second);
     EXPECT_DOUBLE_EQ(exec("SELECT CoordinateX FROM TEmap WHERE ID=?", {mapId}).toDouble(), 116.6);
     ASSERT_TRUE(yd::test::waitUntil([&] { return runJs(view->page(), "Object.keys(markers).length").toInt() == 0; }));
     const QVariantMap c2 = runJs(view->page(), "GetCenterAndScale()").toMap();
-    EXPECT_NEAR(c2.value("x").toDouble(), 116.30, 1e-3);
+    EXPECT_NEAR(c2.value("x").toDouble(), 116.30437218, 1e-9);
+    EXPECT_NEAR(c2.value("y").toDouble(), 39.91512347, 1e-9);
     EXPECT_EQ(c2.value("scale").toInt(), 14);
     EXPECT_EQ(inits.size(), 1);
 
@@ -1065,7 +1071,11 @@ TEST_F(NewMapDialog, OnlineMapTakesTheCentreOfTheLivePageAndSearchesAreCached)
     dialog.searchButton()->click();
     QTest::qWait(300);
     EXPECT_EQ(geocodes(), asked);
-    EXPECT_NEAR(runJs(page, "GetCenterAndScale().x").toDouble(), 13.404954, 1e-3);
+    // The cached centre in full.
+    EXPECT_NEAR(runJs(page, "GetCenterAndScale().x").toDouble(),
+                YdCreateEmapWidget::searchCache().value("Berlin")->CoordinateX, 1e-9);
+    EXPECT_NEAR(runJs(page, "GetCenterAndScale().y").toDouble(),
+                YdCreateEmapWidget::searchCache().value("Berlin")->CoordinateY, 1e-9);
 
     // An eleventh new text evicts the one that sorts first.
     for (int i = 0; i < 8; ++i)

@@ -237,10 +237,8 @@ void YdEditWebEmapWidget::InitWebEmap()
     m_objects.clear();
     m_selected = nullptr;
     emit m_context->removeAllMarkSig();
-    page()->runJavaScript(QStringLiteral("SetCenterAndScale({x:%1, y:%2, scale:%3})")
-                              .arg(m_currentEmap->CoordinateX)
-                              .arg(m_currentEmap->CoordinateY)
-                              .arg(m_currentEmap->ZoomRate));
+    page()->runJavaScript(MapChannel::centerAndScaleScript(m_currentEmap->CoordinateX, m_currentEmap->CoordinateY,
+                                                           m_currentEmap->ZoomRate));
     if (!m_maps)
         return;
     for (YdEmapObject *o : m_maps->objectsOfEmap(m_currentEmap->ID)) {
