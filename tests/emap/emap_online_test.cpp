@@ -844,14 +844,14 @@ TEST_F(OnlineMap, MonitorBouncesTheMarkerOfAnAlarmOnAnOnlineMap)
     EXPECT_EQ(monitor->shownEmap(), model.emaps().value(mapId)) << "switched to the online map";
     EXPECT_EQ(monitor->mapStack()->currentWidget(), view);
     EXPECT_EQ(monitor->alarmCount(), 1);
+    // The alarm came while the page was still loading: it is shown once the
+    // page has its markers, without a second alarm.
+    EXPECT_TRUE(toPage.isEmpty());
     ASSERT_TRUE(yd::test::waitUntil(
         [&] { return inits.size() >= 1 && runJs(view->page(), "Object.keys(markers).length").toInt() == 2; }, 60000));
-    // The alarm reached the page before the markers were there: again now.
-    emit alarms.sendAlarmInfoForEmap(&started, channels[0]->id());
-    ASSERT_FALSE(toPage.isEmpty());
+    ASSERT_EQ(toPage.size(), 1);
     EXPECT_EQ(toPage.last(), (QVariantList{0, int(box)}));
-    QTest::qWait(100);
-    EXPECT_EQ(labelOf(*view, box), "MOTION");
+    ASSERT_TRUE(yd::test::waitUntil([&] { return labelOf(*view, box) == "MOTION"; }, 3000));
     EXPECT_TRUE(runJs(view->page(), QStringLiteral("markers[%1].marker.getAnimation()===1").arg(box)).toBool());
     screenshot(*monitor, "emap_monitor_online_alarm.png");
 
