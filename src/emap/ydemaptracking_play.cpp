@@ -280,6 +280,12 @@ void YdEmapTracking::OnBtnExportClicked()
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setNameFilters({QStringLiteral("*.xlsx"), QStringLiteral("*.csv")});
     dialog.setViewMode(QFileDialog::Detail);
+    // A name typed without a suffix is written in the kind of the filter
+    // chosen; through the chooser, so that it asks before replacing a file.
+    auto suffixOf = [](const QString &filter) { return filter.mid(filter.lastIndexOf(QLatin1Char('.')) + 1); };
+    dialog.setDefaultSuffix(suffixOf(dialog.selectedNameFilter()));
+    connect(&dialog, &QFileDialog::filterSelected, &dialog,
+            [&dialog, suffixOf](const QString &filter) { dialog.setDefaultSuffix(suffixOf(filter)); });
     if (dialog.exec() != QDialog::Accepted)
         return;
     const QString path = dialog.selectedFiles().value(0);

@@ -31,6 +31,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QTimer>
@@ -875,6 +876,32 @@ TEST_F(EmapTrackingOneMap, ExportWritesTheTrackToTheChosenFile)
     EXPECT_TRUE(lines.at(2).contains("12/05/2026 10:01:00"));
     EXPECT_EQ(YdEmapTracking::lastFolder(), dir.path());
     EXPECT_EQ(lastUsedFolder(), dir.path());
+
+    // A name typed without a suffix, the "*.csv" filter chosen: the file is
+    // written as that kind.
+    poll.disconnect();
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *files = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!files)
+            return;
+        poll.stop();
+        auto *kinds = files->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+        ASSERT_TRUE(kinds);
+        QTest::keyClick(kinds, Qt::Key_Down);
+        ASSERT_EQ(files->selectedNameFilter(), "*.csv");
+        auto *edit = files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        ASSERT_TRUE(edit);
+        edit->setText(dir.file("typed"));
+        QTest::keyClick(edit, Qt::Key_Return);
+    });
+    poll.start();
+    for (QPushButton *b : page->findChildren<QPushButton *>("tablebtn"))
+        if (b->text() == languageText(3218))
+            QTest::mouseClick(b, Qt::LeftButton);
+    QFile typed(dir.file("typed.csv"));
+    ASSERT_TRUE(typed.open(QIODevice::ReadOnly | QIODevice::Text));
+    EXPECT_EQ(QString::fromUtf8(typed.readAll()).split('\n', Qt::SkipEmptyParts).size(), 5);
+    EXPECT_EQ(toastText(), dir.file("typed.csv"));
 }
 
 // A camera of the track deleted after the search, with no map page open:
