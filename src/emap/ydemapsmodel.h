@@ -67,6 +67,10 @@ public:
     void removeLink(YdEmapObject *object);
 
 signals:
+    // Around the maps' arrival from the table (onEmapsLoaded): the tree
+    // models made before it take them in.
+    void emapsAboutToLoad();
+    void emapsLoaded();
     void updateEmapobjSig(YdEmap *pEmap, YdEmapObject *emapobject, YdEMapsModel::UPDATEOBJ type);
     void savePicEmapToDB();
 
