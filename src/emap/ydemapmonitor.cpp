@@ -328,9 +328,13 @@ void YdEmapMonitor::setselEmap(YdEmap *curemap, bool isdelete)
     if (!curemap)
         return;
     if (isdelete) {
-        m_pictureView->detachEmap();
+        // Only a view whose map went with the delete lets it go; the others
+        // keep theirs (their alarms and unsaved view included).
+        auto gone = [this](const YdEmap *m) { return m && (!m_maps || !m_maps->isFiledEmap(m)); };
+        if (gone(m_pictureView->currentEmap()))
+            m_pictureView->detachEmap();
         for (yd::onlinemaps::View *online : m_onlineViews)
-            if (online)
+            if (online && gone(online->currentEmap()))
                 online->clearCurrentEmap();
     }
     if (m_emapTree && m_emapTree->isRoot(curemap)) {

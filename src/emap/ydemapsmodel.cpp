@@ -198,6 +198,14 @@ bool YdEMapsModel::hasEmapNamed(const QString &name) const
     return false;
 }
 
+bool YdEMapsModel::isFiledEmap(const YdEmap *map) const
+{
+    for (const YdEmap *m : emapsById)
+        if (m == map)
+            return true;
+    return false;
+}
+
 bool YdEMapsModel::addEmap(YdEmap *map)
 {
     if (!map || !YdEmapTable().insert(map))

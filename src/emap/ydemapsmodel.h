@@ -46,6 +46,8 @@ public:
     QMap<qint64, YdEmap *> emaps() const { return emapsById; }
     YdEmap *rootEmap();
     bool hasEmapNamed(const QString &name) const;
+    // Whether `map` is one of the maps on file (compared by address only).
+    bool isFiledEmap(const YdEmap *map) const;
     bool addEmap(YdEmap *map);
     bool modifyEmap(YdEmap *map);
     bool deleteEmap(YdEmap *map);

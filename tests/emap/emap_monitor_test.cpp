@@ -13,6 +13,7 @@
 #include "language_text.h"
 #include "previewenv.h"
 #include "widget_emap_object.h"
+#include "widget_emap_panels.h"
 #include "ydbasetoolbox.h"
 #include "ydcustomtreewidget.h"
 #include "yddocksidebar.h"
@@ -42,6 +43,7 @@
 #include <QSortFilterProxyModel>
 #include <QStackedWidget>
 #include <QSignalSpy>
+#include <QSlider>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -383,7 +385,7 @@ TEST_F(EmapMonitor, OpeningMapsByTreeLinkAndModelChoice)
     EXPECT_EQ(m->shownEmap(), map(floor1));
 
     // The tree model's choice: a map opens and is selected; the root hides
-    // the map; a deletion first lets the viewer forget its map.
+    // the map; a deletion of another map leaves the viewer its own.
     emit emapTree->ChangeCurEmap(map(floor2), false);
     EXPECT_EQ(m->shownEmap(), map(floor2));
     EXPECT_TRUE(m->treeView()->selectionModel()->isSelected(m->treeView()->currentIndex()));
@@ -391,11 +393,35 @@ TEST_F(EmapMonitor, OpeningMapsByTreeLinkAndModelChoice)
     EXPECT_EQ(m->shownEmap(), nullptr);
     EXPECT_TRUE(m->pictureView()->isHidden());
     emit emapTree->ChangeCurEmap(maps->rootEmap(), true);
-    EXPECT_EQ(m->pictureView()->currentEmap(), nullptr) << "forgotten on deletion";
+    EXPECT_EQ(m->pictureView()->currentEmap(), map(floor2)) << "not the deleted map";
     emit emapTree->ChangeCurEmap(map(floor1), false);
     EXPECT_EQ(m->shownEmap(), map(floor1));
     emit emapTree->ChangeCurEmap(nullptr, true);
     EXPECT_EQ(m->shownEmap(), map(floor1));
+}
+
+// Another map is deleted in the configuration page while the monitor shows
+// Floor 1 with an alarm blinking and its view moved: the monitor keeps its
+// map as it is; a deletion of the map it shows takes it away.
+TEST_F(EmapMonitor, DeletingAnotherMapLeavesTheShownMapAsItIs)
+{
+    YdEmapMonitor *m = makeMonitor();
+    m->openEmap(map(floor1));
+    m->pictureView()->movePanel()->slider()->setValue(150);
+    sendAlarm(0, 0, true);
+    ASSERT_TRUE(blinks(0, 0));
+    const QList<Widget_emap_Object *> widgets = m->pictureView()->objectWidgets();
+
+    ASSERT_TRUE(emapTree->applyEmapChange(map(online), YdEmapTreeModel::DeleteEmap));
+    EXPECT_EQ(m->shownEmap(), map(floor1));
+    EXPECT_EQ(m->pictureView()->objectWidgets(), widgets);
+    EXPECT_DOUBLE_EQ(m->pictureView()->zoom(), 1.5);
+    EXPECT_TRUE(blinks(0, 0));
+
+    ASSERT_TRUE(emapTree->applyEmapChange(map(floor1), YdEmapTreeModel::DeleteEmap));
+    EXPECT_EQ(m->pictureView()->currentEmap(), nullptr);
+    EXPECT_TRUE(m->pictureView()->objectWidgets().isEmpty());
+    EXPECT_TRUE(m->pictureView()->isHidden());
 }
 
 TEST_F(EmapMonitor, TheFilterStopsTheKindsUncheckedAndKeepsThoseItDoesNotList)

@@ -16,6 +16,7 @@
 #include "model_msghelper.h"
 #include "widget_dialogbase.h"
 #include "widget_emap_dialogs.h"
+#include "widget_emap_panels.h"
 #include "widget_popup.h"
 #include "ydcreateemapwidget.h"
 #include "ydlineedit.h"
@@ -40,6 +41,7 @@
 #include <QNetworkAccessManager>
 #include <QProcess>
 #include <QSettings>
+#include <QSlider>
 #include <QSignalSpy>
 #include <QSslCertificate>
 #include <QSslConfiguration>
@@ -1206,6 +1208,18 @@ TEST_F(OnlineMapPage, EachMapShowsInTheViewOfItsKind)
     }
     EXPECT_EQ(page->canvas()->currentEmap(), maps->emaps().value(picture));
     EXPECT_EQ(secondView->currentEmap(), maps->emaps().value(second));
+
+    // The second provider's map is deleted: only its view lets go of it; the
+    // canvas keeps its map as it was left (zoom unsaved) and the first
+    // provider's view its map and markers.
+    page->canvas()->movePanel()->slider()->setValue(150);
+    const double zoom = page->canvas()->zoom();
+    ASSERT_TRUE(emapTree->applyEmapChange(maps->emaps().value(second), YdEmapTreeModel::DeleteEmap));
+    EXPECT_EQ(secondView->currentEmap(), nullptr);
+    EXPECT_EQ(firstView->currentEmap(), maps->emaps().value(first));
+    EXPECT_EQ(firstView->objects().size(), 1);
+    EXPECT_EQ(page->canvas()->currentEmap(), maps->emaps().value(picture));
+    EXPECT_DOUBLE_EQ(page->canvas()->zoom(), zoom);
 }
 
 } // namespace
