@@ -834,8 +834,9 @@ void YdEditEmapWidget::showHotRegionDialog()
         w->show();
         w->raise();
         raiseThumbnailIfShown();
+        // Announced as a drop is: the other views showing this map add it.
         m_thumbnail->saveObjectPosition(v.width() * (c.x() - t.x()) / t.width(), v.height() * (c.y() - t.y()) / t.height(),
-                                        w, nullptr, 0);
+                                        w, m_currentEmap, 0);
         emit showEditEmapObjectButton(true, 1);
     }
 }
@@ -1142,7 +1143,9 @@ void YdEditEmapWidget::applyObjectChange(YdEmapObject *record, int change)
         own->assign(*record);
         Widget_emap_Object *w = makeObjectWidget(own);
         own->setParent(w);
-        const bool flag = own->picType != 0 ? showDomeCameras : showBoxCameras;
+        // The camera filters hide cameras, never a link to another map.
+        const bool flag =
+            own->Type == YdEmapObject::MapLink || (own->picType != 0 ? showDomeCameras : showBoxCameras);
         w->setVisible(flag && !trackingMode);
         m_thumbnail->objectWidgets.append(w);
         w->move(positionObject(own));

@@ -583,6 +583,21 @@ TEST_F(EmapCanvas, LinksFromTheDialogGoThroughTheModelAndStartAtTheCentre)
     reloadModel();
     YdEditEmapWidget *c = makeCanvas(true, QSize(700, 480));
     c->showEmap(map(mapId), 700, 480);
+    // The monitor's canvas on the same map, box cameras hidden: it hears of
+    // the new link as the monitor passes the model's changes on, and a link
+    // is never hidden by the camera filter.
+    YdEditEmapWidget monitor(nullptr, false);
+    monitor.setEmapsModel(maps.get());
+    monitor.resize(700, 480);
+    monitor.show();
+    monitor.showEmap(map(mapId), 700, 480);
+    monitor.setShowBoxCameras(false);
+    monitor.applyCameraFilter();
+    QObject::connect(maps.get(), &YdEMapsModel::updateEmapobjSig, &monitor,
+                     [&monitor](YdEmap *m, YdEmapObject *o, YdEMapsModel::UPDATEOBJ type) {
+                         if (monitor.currentEmap() && m && monitor.currentEmap()->ID == m->ID)
+                             monitor.applyObjectChange(o, int(type));
+                     });
     QStringList offered;
     whenDialogShows([&](Dialog_Base *dlg) {
         auto *links = qobject_cast<Widget_emap_addHotRegion *>(dlg->content());
@@ -604,6 +619,9 @@ TEST_F(EmapCanvas, LinksFromTheDialogGoThroughTheModelAndStartAtTheCentre)
     EXPECT_EQ(c->objectWidgets().first()->pos(), centre - QPoint(20, 20));
     EXPECT_EQ(exec("SELECT ColorName FROM TEmapObject WHERE EmapID = ? AND LinkMapID = ?", {mapId, third}).toString(),
               QStringLiteral("Green"));
+    ASSERT_EQ(monitor.objectWidgets().size(), 1);
+    EXPECT_EQ(monitor.objectWidgets().first()->emapObject()->LinkMapID, third);
+    EXPECT_TRUE(monitor.objectWidgets().first()->isVisible());
     // The linked map is not offered again.
     offered.clear();
     whenDialogShows([&](Dialog_Base *dlg) {
@@ -735,7 +753,7 @@ TEST_F(EmapCanvas, FilterSelectionAndOneEntryTrackEdges)
     Widget_emap_Object *link = add(2, YdEmapObject::MapLink, 1, 0);
     c->setShowDomeCameras(false);
     Widget_emap_Object *lateLink = add(3, YdEmapObject::MapLink, 1, 0);
-    EXPECT_TRUE(lateLink->isHidden()) << "a change from the model follows the symbol alone";
+    EXPECT_FALSE(lateLink->isHidden()) << "a link added from the model is no camera the filter hides";
     c->applyCameraFilter();
     EXPECT_FALSE(link->isHidden()) << "the filter never hides a map link";
     EXPECT_FALSE(lateLink->isHidden());
