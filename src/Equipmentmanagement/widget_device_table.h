@@ -90,12 +90,14 @@ public:
     // Seals and sends the first password of the running flow.
     void sendFirstPassword();
     // Sends the first password of a device without password encryption, in
-    // the plain form it takes, and saves it as the device's password.
+    // the plain form it takes; it becomes the device's stored password once
+    // the device took it.
     void sendPlainFirstPassword(DeviceIteminfo *d, const QString &password, const QString &activation, bool sync,
                                 bool useDefaultConnect);
     DeviceIteminfo *firstPasswordDevice() const { return m_firstPwdDevice; }
     // The page (or the password rule that checked it) keeps a new password
-    // of the running first-password flow only until its request is sent.
+    // of the running first-password flow only until the device answered the
+    // request that carries it (or the flow ended before sending it).
     bool holdsPendingPassword() const;
     // Proves the stored password under the device's salt and asks for the
     // parameter file.
@@ -242,6 +244,19 @@ private:
     // is late, failed or unusable (said once per attempt).
     bool takeRecoverData(DeviceIteminfo *d, const QJsonObject &obj, int res);
     std::unique_ptr<PasswordCipher> m_firstPwdCipher;
+    // The new first password typed for m_firstPwdDevice, not yet sent: the
+    // device record keeps the password that works until the device took it.
+    QString m_firstPwdNew;
+    // First passwords sent and waiting for their device's answer; stored as
+    // the device's password only when it says it took them.
+    struct SentFirstPassword {
+        QPointer<DeviceIteminfo> device;
+        QString password;
+    };
+    QList<SentFirstPassword> m_firstPwdSent;
+    void keepSentFirstPassword(DeviceIteminfo *d, const QString &password);
+    // The password sent to `d` (empty when none), no longer kept.
+    QString takeSentFirstPassword(DeviceIteminfo *d);
     QString m_activationPwd;
     bool m_syncActivationPwd = false;
     bool m_useDefaultConnectPwd = false;

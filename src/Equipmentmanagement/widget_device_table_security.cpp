@@ -118,17 +118,25 @@ void widget_device_table::recvGetRangeSlot(int index, QJsonObject obj, int res)
 
 void widget_device_table::recoverPasswordSetSlot(int, QJsonObject obj, int res)
 {
+    DeviceIteminfo *d = senderDevice(sender());
+    const QString sent = takeSentFirstPassword(d);
     if (failedAnswer(obj, res)) {
         qDebug() << "first login set password failed";
         toast(failureOf(obj, res), false);
         return;
     }
-    DeviceIteminfo *d = senderDevice(sender());
     if (!d)
         return;
     if (obj.value(QLatin1String("result")).toString() != QLatin1String("success")) {
         toast(reasonOf(obj), false);
         return;
+    }
+    // Only now is the new password the one the device logs in with: until
+    // here the record kept the password that still works.
+    if (!sent.isEmpty()) {
+        d->m_password = sent;
+        YdDeviceRecord r = YdEquipmentModel::recordOf(d);
+        YdEquipmentTable().updateDevice(&r);
     }
     addRecoverWayForDev(d);
 }
@@ -340,13 +348,36 @@ void widget_device_table::recvRecoverPswAuthSet(int, QJsonObject obj, int)
 
 bool widget_device_table::holdsPendingPassword() const
 {
-    return !m_activationPwd.isEmpty() || !m_firstPwdCipher->password().isEmpty();
+    return !m_activationPwd.isEmpty() || !m_firstPwdNew.isEmpty() || !m_firstPwdCipher->password().isEmpty()
+           || !m_firstPwdSent.isEmpty();
 }
 
 void widget_device_table::dropPendingPasswords()
 {
     m_activationPwd.clear();
+    m_firstPwdNew.clear();
     m_firstPwdCipher->forgetPassword();
+}
+
+void widget_device_table::keepSentFirstPassword(DeviceIteminfo *d, const QString &password)
+{
+    takeSentFirstPassword(d);
+    m_firstPwdSent.append({d, password});
+}
+
+QString widget_device_table::takeSentFirstPassword(DeviceIteminfo *d)
+{
+    QString password;
+    for (auto it = m_firstPwdSent.begin(); it != m_firstPwdSent.end();) {
+        if (!it->device || it->device == d) {
+            if (it->device)
+                password = it->password;
+            it = m_firstPwdSent.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    return password;
 }
 
 void widget_device_table::endFirstPasswordWaitingForKey()
@@ -412,9 +443,6 @@ void widget_device_table::sendPlainFirstPassword(DeviceIteminfo *d, const QStrin
     m_firstPwdCipher->reset();
     dropPendingPasswords();
     m_firstPwdDevice = d;
-    d->m_password = password;
-    YdDeviceRecord r = YdEquipmentModel::recordOf(d);
-    YdEquipmentTable().updateDevice(&r);
     QJsonObject data{{"password", password}, {"confirm_password", password}, {"syn_activation_pwd", sync}};
     // Unless synchronised, the activation password goes with it whatever
     // the device said about having one.
@@ -424,8 +452,9 @@ void widget_device_table::sendPlainFirstPassword(DeviceIteminfo *d, const QStrin
     data.insert(QStringLiteral("bUse_default_connect_pwd"), useDefaultConnect);
     connect(d, &DeviceIteminfo::SetEncyPwdSuccess, this, &widget_device_table::recoverPasswordSetSlot,
             Qt::UniqueConnection);
-    post(d, QStringLiteral("/API/FirstLogin/Password/Set"), QJsonObject{{"version", "1.0"}, {"data", data}},
-         kIndexFirstPassword);
+    if (post(d, QStringLiteral("/API/FirstLogin/Password/Set"), QJsonObject{{"version", "1.0"}, {"data", data}},
+             kIndexFirstPassword))
+        keepSentFirstPassword(d, password);
 }
 
 void widget_device_table::recvGetPasswordResSlot(int index, QJsonObject obj, int res)
@@ -475,7 +504,7 @@ void widget_device_table::SendSetPassWord(int row)
     dlg.raise();
     if (dlg.exec() != 1 || !m_firstPwdDevice)
         return;
-    m_firstPwdDevice->m_password = w->newPassword();
+    m_firstPwdNew = w->newPassword();
     m_activationPwd = w->activationPassword();
     m_syncActivationPwd = w->isActivationChecked();
     m_useDefaultConnectPwd = w->useDefaultConnectPassword();
@@ -534,7 +563,8 @@ void widget_device_table::sendFirstPassword()
     DeviceIteminfo *d = m_firstPwdDevice;
     PasswordCipher &c = *m_firstPwdCipher;
     c.setUserName(d->m_user);
-    const QString cipher = c.encryptPassword(d->m_password);
+    const QString password = m_firstPwdNew;
+    const QString cipher = c.encryptPassword(password);
     QString message;
     const bool allowed = !c.ruleReceived() || c.check(message);
     c.forgetPassword(); // the rule keeps no copy once it checked it
@@ -548,8 +578,6 @@ void widget_device_table::sendFirstPassword()
         refuseWithoutKey();
         return;
     }
-    YdDeviceRecord r = YdEquipmentModel::recordOf(d);
-    YdEquipmentTable().updateDevice(&r);
     const int seq = c.peerSeq();
     QJsonObject data{{"base_enc_password",
                       QJsonObject{{"cipher", cipher}, {"seq", seq}, {"peer_key", QString::fromLatin1(c.publicKey())}}},
@@ -567,10 +595,11 @@ void widget_device_table::sendFirstPassword()
     data.insert(QStringLiteral("bUse_default_connect_pwd"), m_useDefaultConnectPwd);
     connect(d, &DeviceIteminfo::SetEncyPwdSuccess, this, &widget_device_table::recoverPasswordSetSlot,
             Qt::UniqueConnection);
-    post(d, QStringLiteral("/API/FirstLogin/Password/Set"), QJsonObject{{"version", "1.0"}, {"data", data}},
-         kIndexFirstPassword);
-    // Sealed into the request (or not needed): neither the page nor the
-    // rule keeps a copy while the device answers.
+    if (post(d, QStringLiteral("/API/FirstLogin/Password/Set"), QJsonObject{{"version", "1.0"}, {"data", data}},
+             kIndexFirstPassword))
+        keepSentFirstPassword(d, password);
+    // Sealed into the request (or not needed): the rule keeps no copy; the
+    // page keeps the new password only to store it once the device took it.
     dropPendingPasswords();
     c.reset();
 }

@@ -33,8 +33,8 @@ int32_t AutoUpgrade::set(std::string data)
 {
     Json::Value v;
     int64_t enable, prompt;
-    if (!m_owner || m_owner != context || !parseSetData(data, v) || !intOf(v, "AutoUpgradeEnable", enable) ||
-        !intOf(v, "AutoUpgradePrompt", prompt))
+    if (!m_owner || m_owner != context || !parseSetData(data, v) || !byteOf(v, "AutoUpgradeEnable", enable) ||
+        !byteOf(v, "AutoUpgradePrompt", prompt))
         return 0;
     m_record[4] = uint8_t(enable);
     m_record[5] = uint8_t(prompt);

@@ -1,6 +1,7 @@
 #include "cgetsetparam.h"
 
 #include "paramfile.h"
+#include "parampage.h"
 #include "yd_codepage.h"
 #include "ydjson.h"
 
@@ -52,9 +53,12 @@ std::string CGetSetParam::queryWithData(std::string data)
     if (!paramfile::isPlainName(name))
         return kErr;
     std::memset(m_backup.get(), 0, sizeof *m_backup);
+    m_backupFor = nullptr;
     BackupExportRequest r{this, &CGetSetParam::onExport};
     if (YdNetExportBackupNew(sessionHandle(), &r) == 0 || !wellFormedBackup(*m_backup) || m_backup->dataSize == 0)
         return kErr;
+    m_backupFor = context;
+    m_backupSerial = parampage::contextSerial(context);
     if (!paramfile::writeInFolder(utf8ToLocalCodePage(folder), utf8ToLocalCodePage(name), m_backup->data,
                                   size_t(m_backup->dataSize)))
         return kErr;
@@ -83,9 +87,14 @@ int32_t CGetSetParam::set(std::string data)
         record->dataSize = int32_t(file.size());
         record->totalSize = record->dataSize + YDNET_BACKUP_HEAD;
         m_backup = std::move(record);
-    } else if (m_backup->dataSize == 0) {
-        // Nothing exported or imported yet: an empty backup would wipe the
-        // device's settings.
+        m_backupFor = context;
+        m_backupSerial = parampage::contextSerial(context);
+    } else if (m_backup->dataSize == 0 || !m_backupFor || m_backupFor != context ||
+               m_backupSerial != parampage::contextSerial(context)) {
+        // Without a file the backup held is sent again, and only to the
+        // device it was exported from or imported into: nothing held yet
+        // (an empty backup would wipe the device's settings), or another
+        // recorder's parameters, addresses and accounts.
         return 0;
     }
     // The SDK takes a copy, so the page's record stays as it is.

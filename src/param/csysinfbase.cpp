@@ -126,7 +126,11 @@ int32_t CSysInfBase::set(std::string data)
     if (!parampage::parseSetData(data, v) || !v.isObject())
         return 0;
     const bool info = infoGiven(v, "DeviceID") || infoGiven(v, "DeviceName");
-    const bool ext = infoGiven(v, "P2PSwitch") && m_extAsked;
+    const bool ext = infoGiven(v, "P2PSwitch");
+    // The P2P switch lives in the second record: without its read there is
+    // nothing to write it into, and answering done would leave P2P as it was.
+    if (ext && !m_extAsked)
+        return 0;
     if (!info && !ext)
         return 1;
     if ((info && !m_deviceBytes) || (ext && !m_extRead))

@@ -17,7 +17,7 @@ int32_t Defaultparam::set(std::string data)
     std::array<unsigned char, kSize> record{};
     for (size_t i = 0; i < std::size(flags); ++i) {
         int64_t on;
-        if (!intOf(v, flags[i], on))
+        if (!byteOf(v, flags[i], on))
             return 0;
         record[4 + i] = uint8_t(on);
     }

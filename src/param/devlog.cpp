@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -53,12 +54,13 @@ std::string timeText(const unsigned char *p)
 }
 
 // Reads `key` of `data` into `out` (missing: 0); false for a value that is
-// not a number. Values keep their low bits, as the record field holds them.
+// not a number or that the field cannot hold (a year 70000 would search
+// another year).
 template <class T>
 bool take(const Json::Value &data, const char *key, T &out)
 {
     int64_t n;
-    if (!paramrec::intOf(data, key, n))
+    if (!paramrec::intIn(data, key, std::numeric_limits<T>::min(), std::numeric_limits<T>::max(), n))
         return false;
     out = T(n);
     return true;

@@ -11,16 +11,16 @@ namespace {
 
 constexpr Field kEPlatFields[] = {
     text("device_name", 4, 128),
-    text("passwd", 164, 64),
-    text("device_id", 228, 32),
-    text("channel_id", 260, 2048),
+    text("passwd", 164, 64).uncut(),
+    text("device_id", 228, 32).uncut(),
+    text("channel_id", 260, 2048).uncut(),
     items(u8("platform_ip", 2308), 4),
-    text("platform_id", 2324, 32),
-    text("scenes_id", 2356, 32),
-    i32("sip_port", 2388),
-    i32("rtsp_port", 2392),
+    text("platform_id", 2324, 32).uncut(),
+    text("scenes_id", 2356, 32).uncut(),
+    i32("sip_port", 2388).port(),
+    i32("rtsp_port", 2392).port(),
     u8("expire", 2396),
-    i16("remotePort", 2398).shownSigned(),
+    u16("remotePort", 2398).port(), // a port, 0 .. 65535, never shown signed
 };
 static_assert(fits(kEPlatFields, EPlatform::kSize) && disjoint(kEPlatFields), "power-grid platform record");
 

@@ -12,9 +12,9 @@ constexpr Field kHttpPushFields[] = {
     i8("Switch", 4),
     i8("CurAlarmType", 5),
     text("c2Name", 12, 32),
-    text("c2URL", 44, 128),
-    text("UserName", 172, 32),
-    text("Password", 204, 32),
+    text("c2URL", 44, 128).uncut(),
+    text("UserName", 172, 32).uncut(),
+    text("Password", 204, 32).uncut(),
 };
 static_assert(fits(kHttpPushFields, kHttpPushSize) && disjoint(kHttpPushFields), "HTTP alarm push record");
 

@@ -19,7 +19,7 @@ constexpr uint32_t kMaskOffset = 284;
 // What a render answers of each channel.
 constexpr Field kChannelShown[] = {
     u8("IP0", 8), u8("IP1", 9), u8("IP2", 10), u8("IP3", 11),
-    u32("Port", 12).shownUnsigned(),
+    u32("Port", 12).shownUnsigned().port(),
     text("UserName", 16, 36),
     text("UserPW", 52, 36),
     u8("ChnNo", 88), u8("Protocol", 89), u8("Enable", 90), u8("ChnMax", 91),
@@ -30,7 +30,7 @@ constexpr Field kChannelShown[] = {
     text("Manufacturer", 212, 36), text("SoftVersion", 248, 36),
     text("DevAlias", 288, 36), u8("AliasPos", 324), text("sIPAddr", 328, 64),
     array(u8("GateWay", 392), 4), array(u8("dns1", 396), 4), array(u8("dns2", 400), 4),
-    u32("IEport", 404).shownUnsigned(),
+    u32("IEport", 404).shownUnsigned().port(),
     text("P2pUID", 410, 32),
     u8("poeflag", 442), u8("poePhyMode", 444),
     text("Ipv6Addr", 456, 64), u8("netMode", 520),
@@ -41,7 +41,7 @@ static_assert(fits(kChannelShown, IPCSet::kChannelSize), "IP channel record");
 // What an add (set type 0) writes; "Enable" and the channel code are the
 // page's own.
 constexpr Field kChannelAdded[] = {
-    u32("port", 12).conv(Conv::Unsigned),
+    u32("port", 12).conv(Conv::Unsigned).port(),
     text("username", 16, 36), text("password", 52, 36),
     u8("protocol", 89),
     u8("chnmax", 91).conv(Conv::Unsigned).optional(),
@@ -49,7 +49,7 @@ constexpr Field kChannelAdded[] = {
     text("mac", 104, 36).optional(), text("devtype", 176, 36).optional(),
     text("manufacturer", 212, 36).optional(), text("softversion", 248, 36).optional(),
     text("ip", 328, 64),
-    u32("WebPort", 404).conv(Conv::Unsigned).optional(),
+    u32("WebPort", 404).conv(Conv::Unsigned).optional().port(),
     u8("switchflag", 408).conv(Conv::Unsigned).optional(),
     u8("portnum", 409).conv(Conv::Unsigned).optional(),
     array(u8("MulChannel", 448), 8).optional(),
@@ -61,7 +61,7 @@ static_assert(fits(kChannelAdded, IPCSet::kChannelSize), "IP channel record");
 
 // What a modify (set type 1) writes.
 constexpr Field kChannelModified[] = {
-    u32("port", 12),
+    u32("port", 12).port(),
     text("username", 16, 36), text("password", 52, 36),
     u8("ChnNo", 88).optional(), u8("protocol", 89), u8("chnmax", 91).optional(),
     text("mac", 104, 36).optional(),
@@ -110,7 +110,7 @@ constexpr Field kFoundShown[] = {
     u8("Dns1_0", 16), u8("Dns1_1", 17), u8("Dns1_2", 18), u8("Dns1_3", 19),
     array(u8("Dns2", 20), 4),
     u8("Dns2_0", 20), u8("Dns2_1", 21), u8("Dns2_2", 22), u8("Dns2_3", 23),
-    u32("port", 24).shownUnsigned(), u32("WebPort", 28).shownUnsigned(),
+    u32("port", 24).shownUnsigned().port(), u32("WebPort", 28).shownUnsigned().port(),
     text("UserName", 40, 36), text("UserPW", 76, 36),
     u8("Protocol", 148), u8("chnmax", 149), u8("Version", 150), u8("switchmode", 151),
     text("MacAddr", 152, 36),
@@ -129,7 +129,7 @@ constexpr Field kNetwork[] = {
     u32("ChannelMask", 4).conv(Conv::Unsigned),
     // (high << 32) + low: the two little-endian halves of the 64-bit word.
     u32("DevTypeULL_Low", 8).conv(Conv::Unsigned), u32("DevTypeULL_High", 12).conv(Conv::Unsigned),
-    u32("httpPort", 16).conv(Conv::Unsigned), u32("mediaPort", 20).conv(Conv::Unsigned),
+    u32("httpPort", 16).conv(Conv::Unsigned).port(), u32("mediaPort", 20).conv(Conv::Unsigned).port(),
     u32("Protocol", 24).conv(Conv::Unsigned),
     u8("Version", 28).conv(Conv::Unsigned), u8("netMode", 29).conv(Conv::Unsigned),
     text("DevType", 60, 64), text("Manufacturer", 124, 64), text("DevVersion", 188, 64),
@@ -369,7 +369,7 @@ int32_t IPCSet::addChannels(const Json::Value &list)
         if (present(obj, "DevTypeULLlo") && present(obj, "DevTypeULLhi") && !write(kDeviceType, obj, rec.data(), rec.size()))
             return 0;
         int64_t enable = 1;
-        if (present(obj, "Enable") && !convert(&obj["Enable"], Conv::Integer, enable))
+        if (present(obj, "Enable") && (!convert(&obj["Enable"], Conv::Integer, enable) || !inFieldRange("Enable", enable, 0, 255)))
             return 0;
         rec[kEnableOffset] = uint8_t(enable);
         putWord(rec.data(), kChannelCodeOffset, paramshared::channelWord(int32_t(n)));

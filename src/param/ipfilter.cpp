@@ -99,7 +99,11 @@ int32_t IPFilter::set(std::string data)
     if (info && !info->isArray())
         return 0;
     std::vector<Entry> entries = m_entries;
-    const size_t given = std::min<size_t>(info ? info->size() : 0, entries.size());
+    // An address beyond the device's list has no entry to go into: sending
+    // the others and answering done would drop it unseen.
+    if (info && !entriesFit("IpInfo", int64_t(info->size()), int64_t(entries.size())))
+        return 0;
+    const size_t given = info ? info->size() : 0;
     for (size_t i = 0; i < given; ++i) {
         const Json::Value &e = (*info)[Json::ArrayIndex(i)];
         if (!(e.isObject() || e.isNull()) || !write(kIpFilterEntryFields, e, entries[i].data(), kEntrySize))
@@ -111,7 +115,7 @@ int32_t IPFilter::set(std::string data)
         paramrec::put<int32_t>(e.data(), 0, int32_t(kEntrySize));
     std::array<uint8_t, kSwitchSize> sw = m_switch;
     int64_t bits;
-    if (!convert(ydjson::present(v, "FilterSwitch"), Conv::Integer, bits))
+    if (!convert(ydjson::present(v, "FilterSwitch"), Conv::Integer, bits) || !inFieldRange("FilterSwitch", bits, 0, 255))
         return 0;
     sw[kIpFilterFilterSwitch] = uint8_t(bits);
     paramrec::put<int32_t>(sw.data(), 0, int32_t(kSwitchSize));

@@ -10,7 +10,7 @@ namespace {
 
 constexpr Field kKoralDevice[] = {
     u8("CloudType", 4),
-    text("Dropboxtoken", 5, 128),
+    text("Dropboxtoken", 5, 128).uncut(),
     u8("cloudEnable", 133),
     u8("HttpsEnable", 134).readOnly(),
     u8("SupportVideo", 135).readOnly(),
@@ -25,7 +25,7 @@ static_assert(fits(kKoralDevice, KoralCloSto::kDeviceSize) && disjoint(kKoralDev
 
 constexpr Field kKoralChannel[] = {
     array(u32("ChannelMask", 4), 8).conv(Conv::Unsigned),
-    text("DriveName", 36, 64),
+    text("DriveName", 36, 64).uncut(),
     u8("MotionEnable", 100),
     u8("VideoBKFormat", 101),
     u8("StreamType", 102),

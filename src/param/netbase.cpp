@@ -16,18 +16,18 @@ constexpr Field kNetBaseBase[] = {
     items(u8("IPAddr", 4), 4),
     items(u8("NetMask", 8), 4),
     items(u8("GateWay", 12), 4),
-    u32("Port", 16),
-    u32("WebPort", 20),
+    u32("Port", 16).port(),
+    u32("WebPort", 20).port(),
     u8("NetworkMode", 24),
     u8("UseUPNP", 25),
-    u16("MobilePort", 26),
+    u16("MobilePort", 26).port(),
     items(u8("dns1", 28), 4),
     items(u8("dns2", 32), 4),
     u8("EncodeFlag", 252),
     u8("PPPoEState", 254).readOnly(),
     items(u8("PPPoEIPaddr", 255), 4).readOnly(),
     u8("BandWidth", 259),
-    u16("IpKBPort", 262),
+    u16("IpKBPort", 262).port(),
     u8("UseIPV6", kNetBaseUseIpv6).readOnly(), // the device's; it decides whether 600 is sent
     u8("EnablePPPOE", 266),
     u8("Enable3G", 267),
@@ -39,14 +39,14 @@ constexpr Field kNetBaseBase[] = {
     u8("EnableWifi", 273),
     items(u8("WifiIPAdrr", 274), 4),
     u8("DnsType", 278).optional().conv(Conv::Unsigned),
-    u16("ClientAutoExtPort", 364).conv(Conv::Unsigned),
-    u16("WebAutoExtPort", 366).conv(Conv::Unsigned),
+    u16("ClientAutoExtPort", 364).conv(Conv::Unsigned).port(),
+    u16("WebAutoExtPort", 366).conv(Conv::Unsigned).port(),
     array(u8("TransmissionMode", 368), 16).readOnly(),
     u8("SwitchMode", 384).conv(Conv::Unsigned),
     u8("TOEFlag", 385).optional(),
     array(u8("UpnpMapingStrategy", 386), 2).optional().conv(Conv::Unsigned),
-    u16("HttpsAutoExtPort", 388).optional().conv(Conv::Unsigned),
-    u16("RtspAutoExtPort", 390).optional().conv(Conv::Unsigned),
+    u16("HttpsAutoExtPort", 388).optional().conv(Conv::Unsigned).port(),
+    u16("RtspAutoExtPort", 390).optional().conv(Conv::Unsigned).port(),
     text("ExternIP", 400, 16).readOnly(),
     u8("ExternPortStatus", 416).readOnly(),
     u8("ExternWebPortStatus", 417).readOnly(),
@@ -55,19 +55,21 @@ constexpr Field kNetBaseBase[] = {
     u8("ExternHttpsPortStatus", 420).readOnly(),
     u8("useUPnPStrategy", 422).readOnly(),
     u8("UPnPAutoSwitch", 423).conv(Conv::Unsigned),
-    u32("ClientExtPort", 424).conv(Conv::Unsigned),
-    u32("WebExtPort", 428).conv(Conv::Unsigned),
-    u32("MobileExtPort", 432).conv(Conv::Unsigned),
+    u32("ClientExtPort", 424).conv(Conv::Unsigned).port(),
+    u32("WebExtPort", 428).conv(Conv::Unsigned).port(),
+    u32("MobileExtPort", 432).conv(Conv::Unsigned).port(),
     array(u8("UseUPNPsingle", 436), 16),
-    u32("HttpsIntPort", 452).conv(Conv::Unsigned),
-    u32("HttpsExtPort", 456).conv(Conv::Unsigned),
+    u32("HttpsIntPort", 452).conv(Conv::Unsigned).port(),
+    u32("HttpsExtPort", 456).conv(Conv::Unsigned).port(),
 };
 static_assert(fits(kNetBaseBase, NetBase::kBaseSize) && disjoint(kNetBaseBase), "network record");
 
 // The credential texts: rendered always, written by group.
 constexpr Field kNetBaseCredentials[] = {
-    text("PPPOEuser", 36, 36), text("Password", 72, 36),  text("APN", 108, 36), text("DialCode", 144, 36),
-    text("WirelessUser", 180, 36), text("WirelessPwd", 216, 36), text("User3G", 280, 36), text("Pwd3G", 316, 36),
+    text("PPPOEuser", 36, 36).uncut(),     text("Password", 72, 36).uncut(),
+    text("APN", 108, 36).uncut(),          text("DialCode", 144, 36).uncut(),
+    text("WirelessUser", 180, 36).uncut(), text("WirelessPwd", 216, 36).uncut(),
+    text("User3G", 280, 36).uncut(),       text("Pwd3G", 316, 36).uncut(),
 };
 static_assert(fits(kNetBaseCredentials, NetBase::kBaseSize) && disjoint(kNetBaseCredentials), "network credentials");
 constexpr Field kNetBasePppoe[] = {kNetBaseCredentials[1], kNetBaseCredentials[0]};
@@ -84,16 +86,16 @@ static_assert(fits(kNetBaseSwitch, NetBase::kBaseSize) && disjoint(kNetBaseSwitc
 
 constexpr Field kNetBaseIpv6[] = {
     i32("prefixlen", 4),
-    text("Local_ipv6_addr", 8, 40),
-    text("Global_ipv6_addr", 48, 40),
-    text("ipv6_dns_addr", 88, 40),
+    text("Local_ipv6_addr", 8, 40).uncut(),
+    text("Global_ipv6_addr", 48, 40).uncut(),
+    text("ipv6_dns_addr", 88, 40).uncut(),
 };
 static_assert(fits(kNetBaseIpv6, NetBase::kIpv6Size) && disjoint(kNetBaseIpv6), "IPv6 record");
 
 constexpr Field kNetBaseRtsp[] = {
-    u32("RtspPort", 4),
+    u32("RtspPort", 4).port(),
     u8("IpEyeEnable", 82),
-    u32("RtspExtPort", 84),
+    u32("RtspExtPort", 84).port(),
 };
 static_assert(fits(kNetBaseRtsp, NetBase::kRtspSize) && disjoint(kNetBaseRtsp), "RTSP ports");
 
@@ -139,7 +141,10 @@ std::string NetBase::query(bool defaults)
     const int base = read(kBaseType, m_base, defaults);
     if (base == 0)
         return kErr;
-    // A refusal is rendered as read (zeros), but is not the device's record.
+    // A refused read brings no bytes: its zeros are no settings to show (an
+    // address 0.0.0.0, DHCP off), the operator lacks the right to see them.
+    if (base == 2 && !defaults)
+        return kNoRight;
     m_baseRead = delivered(base);
     json = Json::Value(Json::objectValue);
     render(kNetBaseBase, m_base.data(), m_base.size(), json);

@@ -52,7 +52,7 @@ int32_t NetFilter::writeMore(const Json::Value &in, std::vector<uint8_t> &record
         if (!(row.isObject() || row.isNull()))
             return 0;
         int64_t bits;
-        if (!convert(ydjson::present(row, "Type"), Conv::Unsigned, bits))
+        if (!convert(ydjson::present(row, "Type"), Conv::Unsigned, bits) || !inFieldRange("Type", bits, 0, 255))
             return 0;
         record[kFilterTypes + i] = uint8_t(bits);
         const Json::Value *address = ydjson::present(row, "AddressArr");
@@ -60,7 +60,7 @@ int32_t NetFilter::writeMore(const Json::Value &in, std::vector<uint8_t> &record
             return 0;
         for (uint32_t j = 0; j < kFilterAddressBytes; ++j) {
             const Json::Value *b = address && j < address->size() && !(*address)[j].isNull() ? &(*address)[j] : nullptr;
-            if (!convert(b, Conv::Unsigned, bits))
+            if (!convert(b, Conv::Unsigned, bits) || !inFieldRange("AddressArr", bits, 0, 255))
                 return 0;
             record[kFilterRows + kFilterRowSize * i + j] = uint8_t(bits);
         }

@@ -6,11 +6,11 @@ namespace {
 
 constexpr uint32_t kCloudEmailSize = 240;
 constexpr Field kCloudEmailFields[] = {
-    text("SMTP", 4, 36),
-    text("SendEmail", 40, 36),
-    text("SendEmailPW", 76, 36),
-    text("RecvEmail", 112, 36),
-    u32("Port", 220),
+    text("SMTP", 4, 36).uncut(),
+    text("SendEmail", 40, 36).uncut(),
+    text("SendEmailPW", 76, 36).uncut(),
+    text("RecvEmail", 112, 36).uncut(),
+    u32("Port", 220).port(),
     u8("SSLSwitch", 224),
     u8("EmailSwitch", 225),
 };

@@ -86,12 +86,35 @@ const Json::Value *entry(const Json::Value *arr, Json::ArrayIndex i)
     return v.isNull() ? nullptr : &v;
 }
 
+// The value the field holds now, as it is shown.
+int64_t heldValue(const Field &f, const uint8_t *p)
+{
+    const uint64_t bits = loadBits(p, f.width);
+    const bool signedShown = f.show == Show::Natural ? isSigned(f.kind) : f.show == Show::Signed;
+    return signedShown ? signExtend(bits, f.width) : int64_t(bits);
+}
+
+// A value in the field's own range, or the one the device holds (a device
+// that keeps an odd value still takes the other settings of the page).
+bool inOwnRange(const Field &f, const uint8_t *p, int64_t value)
+{
+    if (f.most < f.least || (value >= f.least && value <= f.most) || value == heldValue(f, p))
+        return true;
+    return inFieldRange(f.key, value, f.least, f.most);
+}
+
 bool writeValue(const Field &f, const Json::Value *v, uint8_t *p)
 {
     if (f.kind == Kind::Text) {
         if (v && !v->isString())
             return false;
-        writeText(p, f.width, v ? v->asString() : std::string());
+        const std::string text = v ? v->asString() : std::string();
+        // A setting cut to its field is another one than the one given (a
+        // mail server's name without its last letter), and a full field has
+        // no end the device can find.
+        if (f.uncutText && !textFits(f.key, text, f.width, p))
+            return false;
+        writeText(p, f.width, text);
         return true;
     }
     if (f.kind == Kind::F32 || f.conversion == Conv::Real) {
@@ -106,14 +129,14 @@ bool writeValue(const Field &f, const Json::Value *v, uint8_t *p)
         } else {
             if (!(d > -9223372036854775808.0 && d < 9223372036854775808.0))
                 return false; // beyond any integer field
-            if (!holds(f, f.width, int64_t(d)))
+            if (!holds(f, f.width, int64_t(d)) || !inOwnRange(f, p, int64_t(d)))
                 return false;
             storeBits(p, f.width, uint64_t(int64_t(d)));
         }
         return true;
     }
     int64_t bits;
-    if (!convert(v, f.conversion, bits) || !holds(f, f.width, bits))
+    if (!convert(v, f.conversion, bits) || !holds(f, f.width, bits) || !inOwnRange(f, p, bits))
         return false;
     storeBits(p, f.width, uint64_t(bits));
     return true;
@@ -420,15 +443,47 @@ void writeText(void *field, size_t width, const std::string &text)
     std::memcpy(field, text.data(), n);
 }
 
-bool inFieldRange(const char *key, int64_t value, int64_t least, int64_t most)
+namespace {
+
+bool noteRefusal(const char *key, Refused kind, int64_t value, int64_t least, int64_t most)
 {
-    if (value >= least && value <= most)
-        return true;
     t_refusal.key = key ? key : "";
+    t_refusal.kind = kind;
     t_refusal.value = value;
     t_refusal.least = least;
     t_refusal.most = most;
     return false;
+}
+
+} // namespace
+
+bool inFieldRange(const char *key, int64_t value, int64_t least, int64_t most)
+{
+    return (value >= least && value <= most) || noteRefusal(key, Refused::Range, value, least, most);
+}
+
+bool textFits(const char *key, const std::string &text, size_t width, const void *held)
+{
+    if (text.size() < width || (held && text.size() == width && std::memcmp(held, text.data(), width) == 0))
+        return true;
+    return noteRefusal(key, Refused::Text, int64_t(text.size()), 0, width ? int64_t(width) - 1 : 0);
+}
+
+bool entriesFit(const char *key, int64_t count, int64_t most)
+{
+    return count <= most || noteRefusal(key, Refused::Entries, count, 0, most);
+}
+
+Json::Value refusalJson(const Refusal &r)
+{
+    static const char *const kinds[] = {"range", "text", "entries"};
+    Json::Value why(Json::objectValue);
+    why["key"] = r.key;
+    why["kind"] = kinds[size_t(r.kind)];
+    why["value"] = Json::Int64(r.value);
+    why["min"] = Json::Int64(r.least);
+    why["max"] = Json::Int64(r.most);
+    return why;
 }
 
 const Refusal &lastRefusal() { return t_refusal; }

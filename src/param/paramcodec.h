@@ -93,6 +93,11 @@ struct Field {
     bool gateWritten = false; // written only when the entry count is above minWritten
     uint8_t minShown = 0;
     uint8_t minWritten = 0;
+    // The values the setting takes, narrower than its bytes (a port in four
+    // bytes); none when most < least.
+    int64_t least = 0, most = -1;
+    // A text that is refused rather than cut when it does not fit.
+    bool uncutText = false;
 
     constexpr Field readOnly() const { Field f = *this; f.access = Access::ReadOnly; return f; }
     constexpr Field optional() const { Field f = *this; f.access = Access::Optional; return f; }
@@ -102,6 +107,13 @@ struct Field {
     constexpr Field shownSigned() const { Field f = *this; f.show = Show::Signed; return f; }
     constexpr Field given() const { Field f = *this; f.fill = Fill::Given; return f; }
     constexpr Field countFrom(CountFrom c) const { Field f = *this; f.from = c; return f; }
+    // Written only within lo .. hi, or as the device holds it.
+    constexpr Field within(int64_t lo, int64_t hi) const { Field f = *this; f.least = lo; f.most = hi; return f; }
+    constexpr Field port() const { return within(0, 65535); }
+    // A text written only whole and with its NUL (or as the device holds
+    // it): a server's name, an account or a key cut to its field is another
+    // setting, where a shown name cut at a whole character is still a name.
+    constexpr Field uncut() const { Field f = *this; f.uncutText = true; return f; }
     // Rendered (written) only when the entry count is above `n`.
     constexpr Field shownAbove(uint8_t n) const { Field f = *this; f.gateShown = true; f.minShown = n; return f; }
     constexpr Field writtenAbove(uint8_t n) const { Field f = *this; f.gateWritten = true; f.minWritten = n; return f; }
@@ -245,15 +257,25 @@ void render(const Table &table, const void *record, size_t size, Json::Value &ou
 // `record`. `obj` must be an object (null counts as an empty one). False,
 // with `record` unchanged, when a value is of the wrong kind or out of its
 // conversion's range, an integer does not fit its field's bytes (signed or
-// not: a byte takes -128 .. 255), an array member is not an array, or a
-// limit exceeds its field.
+// not: a byte takes -128 .. 255) or lies outside the field's `within`
+// range (unless it is the value the record holds), an `uncut` text does not
+// fit its field with its NUL (unless it is the text the field holds, a full
+// field the device wrote), an array member is not an array, or a limit
+// exceeds its field. Other texts longer than their field are cut before the
+// character its end would split.
 bool write(const Table &table, const Json::Value &obj, void *record, size_t size, const Limits &limits = Limits());
 
 // The last value this thread's writes refused because its field cannot hold
 // it; an empty key when none since clearRefusal. The set entry tells the
 // operator which value it was.
+enum class Refused : uint8_t {
+    Range,   // `value` is not in least .. most
+    Text,    // a text of `value` bytes, the field holds `most`
+    Entries, // `value` entries, the device's list holds `most`
+};
 struct Refusal {
     std::string key;
+    Refused kind = Refused::Range;
     int64_t value = 0;
     int64_t least = 0, most = 0;
 };
@@ -262,6 +284,16 @@ void clearRefusal();
 // True when `value` lies in least .. most; else notes the refusal of `key`
 // (for values a page packs itself, such as two nibbles in a byte).
 bool inFieldRange(const char *key, int64_t value, int64_t least, int64_t most);
+// True when `text` fits a field of `width` bytes with its NUL, or is the
+// whole `held` field (a full field the device wrote, given back as read;
+// null: none); else notes the refusal of `key`.
+bool textFits(const char *key, const std::string &text, size_t width, const void *held = nullptr);
+// True when `count` entries fit a list of `most`; else notes the refusal of
+// `key` (entries the device has no room for).
+bool entriesFit(const char *key, int64_t count, int64_t most);
+// The refusal as the set entry hands it on: {"key", "kind" ("range",
+// "text" or "entries"), "value", "min", "max"}.
+Json::Value refusalJson(const Refusal &r);
 
 // One JSON value as the bits of a field under `conv` (sign-extended or not
 // as the value is; the caller keeps the low bits its field holds). A null

@@ -22,6 +22,11 @@ constexpr size_t kControlBit = 464;
 
 } // namespace
 
+uint64_t contextSerial(const void *context)
+{
+    return context ? static_cast<const ydw::wrapper_device_context *>(context)->serial : 0;
+}
+
 DeviceFields deviceFields(const void *context)
 {
     DeviceFields f;

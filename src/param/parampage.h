@@ -36,6 +36,9 @@ constexpr int kDeviceKindIpc = 4;
 DeviceFields deviceFields(const void *context);
 // The password the context's session was opened with.
 std::string loginPassword(const void *context);
+// Which device context this is, also when a new one took a freed one's
+// address (0 without a context).
+uint64_t contextSerial(const void *context);
 
 // ---- the cache of a read -----------------------------------------------------------
 

@@ -186,12 +186,17 @@ int param_query(void *context, const char *request, char *buffer, int size)
         // What a following set may write into: the records of this read,
         // or none after a failed one.
         const bool read = reply != CParamBase::kErr && reply != CParamBase::kNoRight;
-        const bool sameDevice = slot->readContext == context && slot->readSerial == serialOf(context);
         const int32_t readType = wholeOrIndex(type);
         // A per-index read refreshes the records of its channel in the
-        // records of the whole read: that read still stands for the same
-        // device.
-        slot->wholeRead = read && (readType == kWholePage || (slot->wholeRead && sameDevice));
+        // records of the whole read when it is of that read's device, and
+        // leaves them alone when it is of another (the live view's colour
+        // panel of another camera): the whole read still stands. A per-index
+        // read of that device that failed may have refreshed a part.
+        const bool ofWholeRead = slot->wholeContext == context && slot->wholeSerial == serialOf(context);
+        if (readType == kWholePage || (!read && ofWholeRead)) {
+            slot->wholeContext = read ? context : nullptr;
+            slot->wholeSerial = read ? serialOf(context) : 0;
+        }
         slot->readContext = read ? context : nullptr;
         slot->readSerial = read ? serialOf(context) : 0;
         slot->readType = read ? readType : -1;
@@ -230,9 +235,11 @@ int param_set(void *context, const char *header, const char *data)
         // The page's cache holds another device's records (or none, or
         // another channel's): writing and sending them would change the
         // wrong device.
-        const bool readHere = slot->readContext == context && slot->readSerial == serialOf(context);
-        const bool covered = wholeOrIndex(type) == kWholePage ? slot->wholeRead : slot->readType == type;
-        if (slot->rule == SetRule::AfterRead && !(readHere && covered))
+        const bool covered =
+            wholeOrIndex(type) == kWholePage
+                ? slot->wholeContext == context && slot->wholeSerial == serialOf(context)
+                : slot->readContext == context && slot->readSerial == serialOf(context) && slot->readType == type;
+        if (slot->rule == SetRule::AfterRead && !covered)
             return kFailed;
         slot->page->context = context;
         paramcodec::clearRefusal();
@@ -247,14 +254,9 @@ int param_set(void *context, const char *header, const char *data)
     // sent: the caller is told which one.
     const paramcodec::Refusal &refused = paramcodec::lastRefusal();
     if (result != 1 && !refused.key.empty()) {
-        Json::Value why(Json::objectValue);
-        why["key"] = refused.key;
-        why["value"] = Json::Int64(refused.value);
-        why["min"] = Json::Int64(refused.least);
-        why["max"] = Json::Int64(refused.most);
         Json::StreamWriterBuilder compact;
         compact["indentation"] = "";
-        ydw::note_set_refusal(Json::writeString(compact, why));
+        ydw::note_set_refusal(Json::writeString(compact, paramcodec::refusalJson(refused)));
     }
     return result == 1 ? 0 : result == 2 ? kNoRight : kFailed;
 }

@@ -46,9 +46,10 @@ enum ParamOpType : int32_t {
 enum class SetRule : uint8_t {
     // The set writes into the records of the page's last read: it runs only
     // when that read was of the same device and succeeded (a per-index set:
-    // the last read was of its index; a whole set: a whole read, after which
-    // only per-index reads of the same device came, which refresh the
-    // records they name); otherwise it fails (-1) and sends nothing.
+    // the last read was of its index; a whole set: the last whole read,
+    // whatever per-index reads came after it: those of the same device
+    // refresh the records they name, those of another leave them alone);
+    // otherwise it fails (-1) and sends nothing.
     AfterRead,
     // The set carries all it sends (commands, JSON texts).
     Free,
@@ -93,12 +94,14 @@ public:
         std::unique_ptr<std::mutex> lock;
         SetRule rule = SetRule::Free;
         // The last read that succeeded: its device context and its type
-        // (-1 none, 0..254 per index, else a whole-page read), and whether a
-        // whole read of that device stands behind it. Under `lock`.
+        // (-1 none, 0..254 per index, else a whole-page read); and the
+        // device of the whole read that stands (none after a failed one).
+        // Under `lock`.
         void *readContext = nullptr;
         uint64_t readSerial = 0;
         int32_t readType = -1;
-        bool wholeRead = false;
+        void *wholeContext = nullptr;
+        uint64_t wholeSerial = 0;
     };
     Slot *find(ParamPageId id);
     // Every registered id, in order.

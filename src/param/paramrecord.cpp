@@ -56,6 +56,16 @@ bool intAt(const Json::Value &arr, Json::ArrayIndex i, int64_t &out)
     return intValue(v.isNull() ? nullptr : &v, out);
 }
 
+bool intIn(const Json::Value &obj, const char *key, int64_t least, int64_t most, int64_t &out)
+{
+    return intOf(obj, key, out) && paramcodec::inFieldRange(key, out, least, most);
+}
+
+bool intAtIn(const Json::Value &arr, Json::ArrayIndex i, const char *key, int64_t least, int64_t most, int64_t &out)
+{
+    return intAt(arr, i, out) && paramcodec::inFieldRange(key, out, least, most);
+}
+
 bool arrayOf(const Json::Value &obj, const char *key, Json::Value &out)
 {
     const Json::Value *v = obj.isObject() ? ydjson::present(obj, key) : nullptr;

@@ -43,6 +43,14 @@ bool intOf(const Json::Value &obj, const char *key, int64_t &out);
 // The same for item `i` of an array (a missing item reads 0).
 bool intAt(const Json::Value &arr, Json::ArrayIndex i, int64_t &out);
 
+// The same, when the value lies in least .. most; else false, and the
+// set's refusal names `key` and the range (paramcodec::inFieldRange): a
+// value a hand-written field cannot hold is never sent as its low bits.
+bool intIn(const Json::Value &obj, const char *key, int64_t least, int64_t most, int64_t &out);
+bool intAtIn(const Json::Value &arr, Json::ArrayIndex i, const char *key, int64_t least, int64_t most, int64_t &out);
+// A byte-wide value (0 .. 255).
+inline bool byteOf(const Json::Value &obj, const char *key, int64_t &out) { return intIn(obj, key, 0, 255, out); }
+
 // The array of `key`: a missing key reads as an empty array; false for a
 // value that is not an array.
 bool arrayOf(const Json::Value &obj, const char *key, Json::Value &out);

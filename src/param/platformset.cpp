@@ -9,9 +9,9 @@ using namespace paramcodec;
 namespace {
 
 constexpr Field kPlatFields[] = {
-    text("PlatPuid", 4, 36),
-    text("PlatAddr", 40, 36),
-    u32("PlatPort", 76).shownUnsigned(),
+    text("PlatPuid", 4, 36).uncut(),
+    text("PlatAddr", 40, 36).uncut(),
+    u32("PlatPort", 76).shownUnsigned().port(),
     u8("PlatSelect", 80),
     u8("PlatEnable", 81),
     u8("PlatProtocol", 82),

@@ -11,14 +11,14 @@ constexpr Field kProtocolFields[] = {
     u32("ProtocolMask", 4).shownUnsigned(),
     u8("EnableSubStream", 8),
     text("ProtocolName", 12, 16),
-    u32("MainPort", 28).shownUnsigned(),
+    u32("MainPort", 28).shownUnsigned().port(),
     u8("MainType", 32),
     u8("MainTransmisson", 33),
-    text("MainSourcePath", 36, 120),
-    u32("SubPort", 156).shownUnsigned(),
+    text("MainSourcePath", 36, 120).uncut(),
+    u32("SubPort", 156).shownUnsigned().port(),
     u8("SubType", 160),
     u8("SubTransmisson", 161),
-    text("SubSourcePath", 164, 120),
+    text("SubSourcePath", 164, 120).uncut(),
 };
 static_assert(fits(kProtocolFields, ProManage::kSize) && disjoint(kProtocolFields), "stream protocol record");
 

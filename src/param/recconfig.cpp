@@ -70,15 +70,15 @@ int32_t RecConfig::set(std::string data)
         if (!v[j].isObject() || !write(kRecConfigFields, v[j], bytes.data() + j * kSize, kSize))
             return 0;
     // The device-wide options of the channel the operator was on ("curCh"
-    // of the first element); an element that is not there gives zeros.
-    // "curCh" is taken unsigned: a negative one names no element either.
+    // of the first element). When no element is there (an empty array, a
+    // "curCh" past it or negative) they stay as read: zeros would turn the
+    // recording mode, pack time and pre-recording off unasked.
     int64_t current = 0;
     if (v.size() > 0 && !convert(ydjson::present(v[0], "curCh"), Conv::Integer, current))
         return 0;
     const Json::Value &from = ydjson::at(v, Json::ArrayIndex(uint32_t(current)));
-    std::array<unsigned char, kHeaderSize> header{};
-    if (!write(kRecConfigHeaderFields, from.isObject() ? from : Json::Value(Json::objectValue), header.data(),
-               kHeaderSize))
+    std::array<unsigned char, kHeaderSize> header = m_header;
+    if (from.isObject() && !write(kRecConfigHeaderFields, from, header.data(), kHeaderSize))
         return 0;
     const int32_t headerSize = kHeaderSize;
     std::memcpy(header.data(), &headerSize, 4);

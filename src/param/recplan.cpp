@@ -85,7 +85,8 @@ int32_t RecPlan::set(std::string data)
         const Json::Value &e = v[i];
         uint8_t *r = bytes.data() + i * kSize;
         int64_t mode;
-        if (!e.isObject() || !convert(ydjson::present(e, "ScheduleMode"), Conv::Integer, mode))
+        if (!e.isObject() || !convert(ydjson::present(e, "ScheduleMode"), Conv::Integer, mode) ||
+            !inFieldRange("ScheduleMode", mode, 0, 255))
             return 0;
         r[kRecPlanScheduleMode] = uint8_t(mode);
         if (smartScheduleSeen == 1 && uint8_t(mode) == kRecPlanSmartMode && !write(kRecPlanSmartFields, e, r, kSize))

@@ -5,11 +5,11 @@ using namespace paramcodec;
 namespace {
 
 constexpr Field kRtspFields[] = {
-    u32("RtspPort", 4),
+    u32("RtspPort", 4).port(),
     u32("enAuthMode", 8),
     u32("RtspEnable", 12),
-    text("RtspUserName", 16, 32),
-    text("RtspPassword", 48, 32),
+    text("RtspUserName", 16, 32).uncut(),
+    text("RtspPassword", 48, 32).uncut(),
     u8("Checkflag", 80),
     u8("anonymousLogin", 81),
     u8("IpEyeEnable", 82),

@@ -28,6 +28,10 @@ std::string SingleRecordPage::readRecord(int32_t paramType, std::vector<uint8_t>
         r.Count = int64_t(record.size());
         result = defaults ? YdNetQueryDefaultParamEx(sessionHandle(), &r, YDNET_DEFAULT_PARAM_CODE)
                           : YdNetQueryParamEx(sessionHandle(), &r);
+        // A refused read of the current values leaves the zeroed record: no
+        // settings of the device to show.
+        if (result == 2 && !defaults)
+            return kNoRight;
     } else {
         const ChannelMask mask = paramrec::allChannels();
         r.Input = &mask;

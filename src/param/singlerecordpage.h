@@ -7,9 +7,8 @@
 // again before it is sent, whatever word the device put in it.
 //
 // Query: the record is cleared (size word set) and read; "err" on result 0,
-// "no_right" on result 2 where the read's call reports it (the single-record
-// form of YdNetQueryParam; the buffer form and the default queries pass 2
-// as done). Set: the data text "null", text that does not parse and a value
+// "no_right" on result 2 of a current-values read (a refusal brings no
+// bytes; the default queries pass 2 as done). Set: the data text "null", text that does not parse and a value
 // of the wrong kind answer 0 with nothing sent; otherwise the keys go into
 // the record of the last read, which is sent whole (single-record set form)
 // and answers 1 done, 2 no right, 0 failed.

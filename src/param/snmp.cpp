@@ -8,15 +8,15 @@ namespace {
 
 constexpr uint32_t kSnmpSize = 296;
 constexpr Field kSnmpFields[] = {
-    u32("SnmpPort", 4),
-    u32("Trapport", 8),
+    u32("SnmpPort", 4).port(),
+    u32("Trapport", 8).port(),
     u8("SnmpEnable", 12).optional(),
     u8("SnmpVersions", 81),
     array(u8("Mac", 82), 6).conv(Conv::Unsigned),
-    text("readcommunity", 88, 16),
-    text("writecommunity", 104, 16),
-    text("TrapIPAddr", 120, 32),
-    text("IpcIp", 152, 32),
+    text("readcommunity", 88, 16).uncut(),
+    text("writecommunity", 104, 16).uncut(),
+    text("TrapIPAddr", 120, 32).uncut(),
+    text("IpcIp", 152, 32).uncut(),
 };
 static_assert(fits(kSnmpFields, kSnmpSize) && disjoint(kSnmpFields), "SNMP record");
 
@@ -25,9 +25,9 @@ constexpr uint32_t kSnmpUserSize = 56;
 constexpr Field kSnmpUser[] = {
     u8("Authentication", 0),
     i8("EncryptedType", 1),
-    text("Username", 8, 16),
-    text("AuthenticationPassword", 24, 16),
-    text("EncryptedPassword", 40, 16),
+    text("Username", 8, 16).uncut(),
+    text("AuthenticationPassword", 24, 16).uncut(),
+    text("EncryptedPassword", 40, 16).uncut(),
 };
 static_assert(fits(kSnmpUser, kSnmpUserSize) && disjoint(kSnmpUser), "SNMPv3 user");
 

@@ -62,15 +62,19 @@ int32_t SwitchSet::set(std::string data)
     // Every value is checked before the record changes.
     auto record = m_record;
     int64_t n;
-    if (!intOf(v, "SwitchMode", n))
+    if (!byteOf(v, "SwitchMode", n))
         return 0;
     record[kSwitchMode] = uint8_t(n);
     for (const Octets &a : kAddresses) {
         Json::Value arr;
         if (!arrayOf(v, a.key, arr))
             return 0;
+        // An address is four octets: three would leave the fourth 0 (a
+        // gateway 192.168.1.0), and an octet above 255 another address.
+        if (!arr.empty() && arr.size() != 4)
+            return 0;
         for (Json::ArrayIndex i = 0; i < 4; ++i) {
-            if (!intAt(arr, i, n))
+            if (!intAtIn(arr, i, a.key, 0, 255, n))
                 return 0;
             record[a.offset + i] = uint8_t(n);
         }

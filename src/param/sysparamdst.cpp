@@ -22,7 +22,7 @@ constexpr Field kDstTop[] = {
     u8("bIEChangeTime", 82).writeOnly(),
     u8("PageBit", 83).optional(),
     u32("ExtendLanguageMask", 84).readOnly().shownUnsigned(),
-    text("NtpServAddr", 88, 64),
+    text("NtpServAddr", 88, 64).uncut(),
     u16("TimeZone_EX", 152),
     u8("WaterMark", 154),
     u8("FishOrFace", 155),
@@ -31,7 +31,7 @@ constexpr Field kDstTop[] = {
 // Written only when "SiteNumber" is present.
 constexpr Field kDstSite[] = {
     u32("SiteNumber", 160).shownUnsigned(),
-    text("ServiceUrl", 164, 128),
+    text("ServiceUrl", 164, 128).uncut(),
 };
 constexpr Field kDstDst[] = {
     u16("Year", 8),
@@ -88,7 +88,12 @@ bool dstWriteDate(const Json::Value &dst, const DstDate &d, uint8_t *rec)
         int64_t n = 0;
         if (v && !convert(&ydjson::at(*v, i), Conv::Integer, n))
             return false;
-        rec[d.offset + i] = uint8_t(n > 255 ? n - kDstYearBase : n);
+        if (n > 255)
+            n -= kDstYearBase;
+        // A year beyond 2255 (or before 2000) has no byte of its own.
+        if (!inFieldRange(d.key, n, 0, 255))
+            return false;
+        rec[d.offset + i] = uint8_t(n);
     }
     return true;
 }

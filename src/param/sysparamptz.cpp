@@ -151,9 +151,10 @@ int32_t SysParamPTZ::set(std::string data)
         int64_t signal = 0, focus = 0;
         if (!el.isObject() || !write(kPtzFields, el, rec, kSize) ||
             !convert(ydjson::present(el, "SignalType"), Conv::Integer, signal) ||
-            !convert(ydjson::present(el, "FocusMode"), Conv::Integer, focus))
+            !inFieldRange("SignalType", signal, 0, 3) ||
+            !convert(ydjson::present(el, "FocusMode"), Conv::Integer, focus) || !inFieldRange("FocusMode", focus, 0, 1))
             return 0;
-        rec[kPtzModes] = uint8_t((rec[kPtzModes] & 0x1F) | (signal & 3) << kPtzSignalShift | (focus & 1 ? kPtzFocusBit : 0));
+        rec[kPtzModes] = uint8_t((rec[kPtzModes] & 0x1F) | signal << kPtzSignalShift | (focus ? kPtzFocusBit : 0));
     }
     const parampage::DeviceFields dev = parampage::deviceFields(context);
     const size_t n = std::min<size_t>(dev.analogChannelCount, m_channels.count());
@@ -186,7 +187,8 @@ int32_t SysParamPTZ::setIndex(int32_t index, std::string data)
             uint8_t *s = rec.data() + kPtzTours + 128 * t + 4 * e;
             for (int k = 0; k < 4; ++k) {
                 int64_t n = 0;
-                if (!convert(ydjson::present(step, kPtzStepKeys[k]), Conv::Unsigned, n))
+                if (!convert(ydjson::present(step, kPtzStepKeys[k]), Conv::Unsigned, n) ||
+                    !inFieldRange(kPtzStepKeys[k], n, 0, 255))
                     return 0;
                 s[k] = uint8_t(n);
             }

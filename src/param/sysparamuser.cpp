@@ -1,7 +1,6 @@
 #include "sysparamuser.h"
 
 #include "paramcodec.h"
-#include "wrapper_context.h"
 #include "ydjson.h"
 
 #include <iterator>
@@ -12,12 +11,12 @@ namespace {
 
 // Written for every user.
 constexpr Field kUserCommon[] = {
-    text("UserName", 24, 10),
+    text("UserName", 24, 10).uncut(),
     u8("HaveSwitch", 34),
     u8("HaveUser", 35),
     u8("UserStatus", 36).readOnly(),
     u8("PageBit", 37).readOnly(),
-    text("UserName2", 112, 32),
+    text("UserName2", 112, 32).uncut(),
 };
 // Rendered for every user, written for users 1 and up: the administrator's
 // rights are the device's.
@@ -110,9 +109,10 @@ void userPutText(uint8_t *rec, const UserPassword &p, const std::string &t)
 
 } // namespace
 
-std::string SysParamUSer::read(bool defaults)
+std::string SysParamUSer::read(bool defaults, int32_t client)
 {
     m_readFor = nullptr;
+    m_readClient = -1;
     m_users.clear();
     m_header.fill(0);
     parampage::CallbackQuery q;
@@ -126,7 +126,8 @@ std::string SysParamUSer::read(bool defaults)
         return failed;
     }
     m_readFor = context;
-    m_readSerial = static_cast<const ydw::wrapper_device_context *>(context)->serial;
+    m_readSerial = parampage::contextSerial(context);
+    m_readClient = client;
     Json::Value arr(Json::arrayValue);
     for (size_t i = 0; i < m_users.count(); ++i) {
         const uint8_t *rec = m_users.at(i);
@@ -150,12 +151,12 @@ std::string SysParamUSer::read(bool defaults)
 bool SysParamUSer::readForThisDevice() const
 {
     return context && m_readFor == context &&
-           m_readSerial == static_cast<const ydw::wrapper_device_context *>(context)->serial;
+           m_readSerial == parampage::contextSerial(context);
 }
 
 std::string SysParamUSer::query(bool defaults)
 {
-    return read(defaults);
+    return read(defaults, -1);
 }
 
 std::string SysParamUSer::queryWithData(std::string data)
@@ -163,8 +164,9 @@ std::string SysParamUSer::queryWithData(std::string data)
     Json::Value v;
     if (!ydjson::parse(data, v))
         return kErr;
-    clientKind = int32_t(ydjson::int_or<uint32_t>(ydjson::at(v, "nClient"), 0));
-    return read(false);
+    // The client kind holds for the read it came with (and the set after
+    // it), never for another window's read of this or another device.
+    return read(false, int32_t(ydjson::int_or<uint32_t>(ydjson::at(v, "nClient"), 0)));
 }
 
 int32_t SysParamUSer::set(std::string data)
@@ -197,7 +199,7 @@ int32_t SysParamUSer::set(std::string data)
         effective[i] = changing[i] ? userAsStored(text, kUserLong.width) : stored;
         bool changes = changing[i];
         // The web client's short passwords are the device's own: never written.
-        if (clientKind != kClientOwnShortPasswords)
+        if (m_readClient != kClientOwnShortPasswords)
             for (size_t k = 0; k < std::size(kUserShort); ++k) {
                 const size_t at = size_t(i) * std::size(kUserShort) + k;
                 bool shortSet;
@@ -243,9 +245,9 @@ int32_t SysParamUSer::set(std::string data)
         if (!write(kUserRights, el, rec, kUserSize))
             return 0;
         int64_t rtsp = 0;
-        if (!convert(ydjson::present(el, "UserRtsp"), Conv::Integer, rtsp))
+        if (!convert(ydjson::present(el, "UserRtsp"), Conv::Integer, rtsp) || !inFieldRange("UserRtsp", rtsp, 0, 1))
             return 0;
-        rec[kUserRtspByte] = uint8_t((rec[kUserRtspByte] & ~kUserRtspBit) | (rtsp & 1 ? kUserRtspBit : 0));
+        rec[kUserRtspByte] = uint8_t((rec[kUserRtspByte] & ~kUserRtspBit) | (rtsp ? kUserRtspBit : 0));
     }
     m_users.bytes() = users;
     // The SDK walks the array by the first record's size word.
@@ -274,7 +276,7 @@ int32_t SysParamUSer::setExtra(std::string data)
         return 0;
     if (!userSameBytes(current, parampage::loginPassword(context)))
         return kWrongCurrentPassword;
-    if (read(false) == kErr || m_users.empty())
+    if (read(false, -1) == kErr || m_users.empty())
         return 0;
     uint8_t *admin = m_users.at(0);
     for (const UserPassword &p : kUserShort)

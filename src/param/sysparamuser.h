@@ -30,10 +30,9 @@ public:
     int32_t set(std::string data) override;
     int32_t setExtra(std::string data) override;            // 800
 
-    int32_t clientKind = -1;
-
 private:
-    std::string read(bool defaults);
+    // `client`: the client kind a 900 read names ("nClient"), -1 for others.
+    std::string read(bool defaults, int32_t client);
     int32_t sendUsers();
 
     std::array<uint8_t, kHeaderSize> m_header{};
@@ -42,5 +41,8 @@ private:
     // serial, so that a new context at a freed address is another device).
     const void *m_readFor = nullptr;
     uint64_t m_readSerial = 0;
+    // The client kind of that read: a set after it manages the short
+    // passwords as that client does.
+    int32_t m_readClient = -1;
     bool readForThisDevice() const;
 };

@@ -24,7 +24,7 @@ bool writeKeys(const Json::Value &v, UserAF::Record &r)
 {
     int64_t n[std::size(kKeys)];
     for (size_t i = 0; i < std::size(kKeys); ++i)
-        if (!intOf(v, kKeys[i], n[i]))
+        if (!byteOf(v, kKeys[i], n[i]))
             return false;
     for (size_t i = 0; i < std::size(kKeys); ++i)
         r[kFirstKey + i] = uint8_t(n[i]);

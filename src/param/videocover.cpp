@@ -80,7 +80,7 @@ bool writeCoverAreas(const Json::Value &v, const char *key, uint8_t *r, size_t a
             return false;
         for (size_t i = 0; i < std::size(kCoverAreaKeys); ++i) {
             int64_t n = 0;
-            if (area.isObject() && !intOf(area, kCoverAreaKeys[i], n))
+            if (area.isObject() && !intIn(area, kCoverAreaKeys[i], INT32_MIN, INT32_MAX, n))
                 return false;
             put<int32_t>(r, at + kCoverAreaSize * k + 4 + 4 * i, int32_t(n));
         }
@@ -93,7 +93,7 @@ bool writeCoverElement(const Json::Value &v, uint8_t *r)
     if (!v.isObject())
         return false;
     int64_t n;
-    if (!intOf(v, "VideoCoverSwitch", n))
+    if (!intIn(v, "VideoCoverSwitch", 0, 3, n))
         return false;
     r[kCoverFlags] = uint8_t((r[kCoverFlags] & ~0x03u) | (uint32_t(n) & 0x03u));
     // The mode is the device's: the data's own "ShelterMode" is not read.
@@ -107,7 +107,7 @@ bool writeCoverElement(const Json::Value &v, uint8_t *r)
         if (!arrayOf(v, "regionSonix", grid) || grid.size() > kCoverGridBytes)
             return false;
         for (Json::ArrayIndex i = 0; i < kCoverGridBytes; ++i) {
-            if (!intAt(grid, i, n))
+            if (!intAtIn(grid, i, "regionSonix", 0, 255, n))
                 return false;
             r[kCoverGrid + i] = uint8_t(n);
         }
@@ -118,7 +118,7 @@ bool writeCoverElement(const Json::Value &v, uint8_t *r)
     if (ydjson::present(v, "VideoCoverArea2") && !writeCoverAreas(v, "VideoCoverArea2", r, kCoverAreas2, kCoverArea2Count))
         return false;
     if (ydjson::present(v, "mosaicLevel")) {
-        if (!intOf(v, "mosaicLevel", n))
+        if (!byteOf(v, "mosaicLevel", n))
             return false;
         r[kCoverMosaic] = uint8_t(n);
     }

@@ -43,12 +43,14 @@ Json::Value renderRoi(const uint8_t *r)
     return o;
 }
 
-// Writes one element of "data" (null: zeros) into `r`.
+// Writes one element of "data" into `r`: its eight areas (missing ones
+// cleared), and the stream's type and frame rate when it names them (a
+// stream left unnamed stays the stream it is).
 bool writeRoiElement(const Json::Value &v, uint8_t *r)
 {
-    if (!v.isNull() && !v.isObject())
+    if (!v.isObject())
         return false;
-    const Json::Value object = v.isNull() ? Json::Value(Json::objectValue) : v;
+    const Json::Value &object = v;
     Json::Value roi;
     if (!arrayOf(object, "roi", roi) || roi.size() > kRoiAreaCount)
         return false;
@@ -62,7 +64,7 @@ bool writeRoiElement(const Json::Value &v, uint8_t *r)
         // The index is the area's place, whatever the data says.
         a[0] = uint8_t(k);
         for (size_t i = 1; i < std::size(kRoiAreaBytes); ++i) {
-            if (!intOf(fields, kRoiAreaBytes[i], n))
+            if (!byteOf(fields, kRoiAreaBytes[i], n))
                 return false;
             a[i] = uint8_t(n);
         }
@@ -73,12 +75,16 @@ bool writeRoiElement(const Json::Value &v, uint8_t *r)
         }
     }
     int64_t n;
-    if (!intOf(object, "StreamType", n))
-        return false;
-    put<uint32_t>(r, kRoiStreamType, uint32_t(n));
-    if (!intOf(object, "Maxfps", n))
-        return false;
-    r[kRoiMaxFps] = uint8_t(n);
+    if (ydjson::present(object, "StreamType")) {
+        if (!intOf(object, "StreamType", n))
+            return false;
+        put<uint32_t>(r, kRoiStreamType, uint32_t(n));
+    }
+    if (ydjson::present(object, "Maxfps")) {
+        if (!byteOf(object, "Maxfps", n))
+            return false;
+        r[kRoiMaxFps] = uint8_t(n);
+    }
     return true;
 }
 
@@ -117,8 +123,11 @@ int32_t VideoRoi::set(std::string data)
         elements.size() > m_cache.count())
         return 0;
     std::vector<uint8_t> bytes = m_cache.bytes();
-    for (Json::ArrayIndex i = 0; i < m_cache.count(); ++i)
-        if (!writeRoiElement(ydjson::at(elements, i), bytes.data() + i * kSize))
+    // A stream the data leaves out (or gives as null) goes back as read:
+    // zeros would clear its regions and make the sub stream a second main
+    // stream with no frame rate.
+    for (Json::ArrayIndex i = 0; i < elements.size(); ++i)
+        if (!elements[i].isNull() && !writeRoiElement(elements[i], bytes.data() + i * kSize))
             return 0;
     m_cache.bytes() = bytes;
     m_cache.stampSizes(kSize);

@@ -65,12 +65,13 @@ bool writeSunTime(const Json::Value &v, const char *key, uint8_t *r, size_t at)
     if (!t->isObject())
         return false;
     const char *parts[] = {"Hour", "Minute"};
+    const int64_t most[] = {23, 59};
     for (size_t i = 0; i < 2; ++i) {
         const Json::Value *part = ydjson::present(*t, parts[i]);
         int64_t n;
         if (!part)
             continue;
-        if (!convert(part, Conv::Integer, n))
+        if (!convert(part, Conv::Integer, n) || !inFieldRange(parts[i], n, 0, most[i]))
             return false;
         r[at + i] = uint8_t(n);
     }
@@ -179,7 +180,7 @@ int32_t VideoSet::setIndex(int32_t index, std::string data)
     if (key == KeyDefaults) {
         single[kVideoSetDefaultsByte] = 1;
     } else if (key == KeyLoadBalancing) {
-        if (!convert(ydjson::present(v, "LoadBalancing"), Conv::Integer, n))
+        if (!convert(ydjson::present(v, "LoadBalancing"), Conv::Integer, n) || !inFieldRange("LoadBalancing", n, 0, 3))
             return 0;
         single[kVideoSetBalanceFlags] = uint8_t((single[kVideoSetBalanceFlags] & ~0x03u) | (uint8_t(n) & 0x03u));
     } else if (key == KeyVolume) {
@@ -194,7 +195,7 @@ int32_t VideoSet::setIndex(int32_t index, std::string data)
         for (const VideoSetKeyByte &k : kVideoSetKeyBytes) {
             if (k.key != key)
                 continue;
-            if (!convert(ydjson::present(v, k.name), Conv::Integer, n))
+            if (!convert(ydjson::present(v, k.name), Conv::Integer, n) || !inFieldRange(k.name, n, 0, 255))
                 return 0;
             single[k.offset] = uint8_t(n);
         }

@@ -5,6 +5,7 @@
 #include "ydjson.h"
 #include "ydnet_param.h"
 
+#include <cstdint>
 #include <vector>
 
 using namespace paramcodec;
@@ -17,10 +18,10 @@ constexpr Field kPushFields[] = {
     i32("push flag", 12),
     i32("push type", 16),
     i32("status", 20),
-    text("device token", 32, 256),
-    text("channel id", 288, 256),
-    text("api key", 544, 256),
-    text("secret key", 800, 256),
+    text("device token", 32, 256).uncut(),
+    text("channel id", 288, 256).uncut(),
+    text("api key", 544, 256).uncut(),
+    text("secret key", 800, 256).uncut(),
     text("deviece name", 1056, 256),
     text("phone name", 1312, 256),
     text("phone type", 1568, 256),
@@ -42,7 +43,8 @@ int32_t YdPush::set(std::string data)
             return 0;
     }
     int64_t timeOut;
-    if (!convert(ydjson::present(v, "time out"), Conv::Integer, timeOut))
+    if (!convert(ydjson::present(v, "time out"), Conv::Integer, timeOut) ||
+        !inFieldRange("time out", timeOut, INT32_MIN, INT32_MAX))
         return 0;
     std::vector<uint8_t> record(kSize, 0);
     if (!write(kPushFields, v, record.data(), record.size()))

@@ -25,18 +25,32 @@ static_assert(fits(kPushSubFields, YdPushSubscription::kSize) && disjoint(kPushS
 
 } // namespace
 
+namespace {
+
+// The device's record (current values or defaults) into `record`; the
+// SDK's result.
+int readSubscription(uint64_t session, bool defaults, std::vector<uint8_t> &record)
+{
+    record.assign(YdPushSubscription::kSize, 0);
+    paramrec::put<int32_t>(record.data(), 0, int32_t(YdPushSubscription::kSize));
+    ParamRequest r{};
+    r.ParamType = YdPushSubscription::kParamType;
+    r.Data = record.data();
+    r.Count = int64_t(YdPushSubscription::kSize);
+    return defaults ? YdNetQueryDefaultParamEx(session, &r, YDNET_DEFAULT_PARAM_CODE) : YdNetQueryParamEx(session, &r);
+}
+
+} // namespace
+
 std::string YdPushSubscription::query(bool defaults)
 {
-    std::vector<uint8_t> record(kSize, 0);
-    paramrec::put<int32_t>(record.data(), 0, int32_t(kSize));
-    ParamRequest r{};
-    r.ParamType = kParamType;
-    r.Data = record.data();
-    r.Count = int64_t(kSize);
-    const int result = defaults ? YdNetQueryDefaultParamEx(sessionHandle(), &r, YDNET_DEFAULT_PARAM_CODE)
-                                : YdNetQueryParamEx(sessionHandle(), &r);
-    if (result == 0)
+    std::vector<uint8_t> record;
+    const int read = readSubscription(sessionHandle(), defaults, record);
+    if (read == 0)
         return kErr;
+    // A refused read brings no bytes: its zeros are no subscriptions to show.
+    if (read == 2 && !defaults)
+        return kNoRight;
     json = Json::Value(Json::objectValue);
     render(kPushSubFields, record.data(), record.size(), json);
     return replyText(json);
@@ -47,7 +61,13 @@ int32_t YdPushSubscription::set(std::string data)
     Json::Value v;
     if (!paramrec::parseSetData(data, v) || !(v.isObject() || v.isNull()))
         return 0;
-    std::vector<uint8_t> record(kSize, 0);
+    // The keys go into the device's record as it is now: the bytes they do
+    // not name are its settings too, and zeros would change them with every
+    // push switch.
+    std::vector<uint8_t> record;
+    const int read = readSubscription(sessionHandle(), false, record);
+    if (read == 0 || read == 2)
+        return read;
     if (!write(kPushSubFields, v, record.data(), record.size()))
         return 0;
     paramrec::put<int32_t>(record.data(), 0, int32_t(kSize));

@@ -1,8 +1,8 @@
 #pragma once
 // The push subscription page: which events are pushed (ParamType 728, 620
-// bytes, read into a record of the call and built anew on each write, so
-// that bytes no key names always go out as zero). A refusal of a write for
-// lack of rights answers 2.
+// bytes, read into a record of the call). A write reads the device's record
+// first and changes only the bytes its keys name; a refusal of either call
+// for lack of rights answers 2.
 
 #include "cparambase.h"
 

@@ -2,6 +2,7 @@
 
 #include "widget_popup.h"
 #include "deviceiteminfo.h"
+#include "date_text.h"
 #include "devevents.h"
 #include "json_document.h"
 #include "language_text.h"
@@ -32,6 +33,8 @@
 #include <QSet>
 #include <QVBoxLayout>
 
+#include <cstring>
+
 namespace {
 
 constexpr int kOpenState = 10;
@@ -43,6 +46,9 @@ const int kPreviewTicketTag = 0;
 // shorter limit.
 constexpr int kRelayStreamLimitMs = 900000;
 constexpr int kTimedStreamLimitMs = 300000;
+// What the cell says when each limit ended its session.
+constexpr int kRelayLimitText = 907;
+constexpr int kRelayShortLimitText = 3515;
 // The channel's fisheye mode that means "no dewarping".
 constexpr int kFisheyeModeOff = 41;
 const char *const kTimedModelPrefix = "YDV";
@@ -60,6 +66,17 @@ QSharedPointer<ydconRef> makeTicket(const std::shared_ptr<PreviewTicketFields> &
     t->notify = 1;
     t->id = state;
     return t;
+}
+
+// A dated line of the diagnostic output about a stream the device refused
+// or could not decode: the local time, what happened, the cell and where it
+// was written.
+void logStreamEnd(const char *what, const void *cell, const char *file, int line)
+{
+    const char *name = std::strrchr(file, '/');
+    qDebug().noquote() << formatDateTime(YdPreviewEnv::instance()->now(), QStringLiteral("yyyy-MM-dd hh:mm:ss "))
+                              + QString::asprintf("%s previewVideo:%p File:%s, Line:%d", what, cell,
+                                                  name ? name + 1 : file, line);
 }
 
 QSet<const void *> &aliveVideos()
@@ -245,10 +262,15 @@ void PreviewVideo::bindChannel(ydChannelData *channel)
     if (!channel || !device)
         return;
     if (device != m_device) {
-        if (m_device)
+        if (m_device) {
             disconnect(m_device, nullptr, this, nullptr);
-        // A request to the previous device is not this device's business.
+            if (YdDevParamWrap *old = m_device->paramWrap())
+                disconnect(old, &YdDevParamWrap::hddAlaramSig, this, &PreviewVideo::drawHddAlarmPic);
+        }
+        // A request to the previous device is not this device's business,
+        // nor is its HDD alarm: the new device's comes with its next report.
         dropZeroQuery();
+        m_hddAlarmLevel = 0;
         connect(device, &DeviceIteminfo::DevLogout, this, &PreviewVideo::stopStream, Qt::UniqueConnection);
         connect(device, &DeviceIteminfo::SendHttpZeroChnInfo, this, &PreviewVideo::ParseHttpZeroChnRes,
                 Qt::UniqueConnection);
@@ -357,6 +379,10 @@ void PreviewVideo::open(bool async)
     m_portraitAdapted = false;
     m_openFailed = false;
     m_statusText.clear();
+    // The played time belongs to one session: the new one tells its own at
+    // its close, or none, and an earlier session's close no longer writes.
+    m_lastPlayedTime.clear();
+    m_closedTicket.reset();
 
     // The stream: the page's choice, the channel's own type, its lock.
     int type = m_wall ? m_wall->pageStreamType() : 0;
@@ -492,7 +518,7 @@ void PreviewVideo::finishOpen(PreviewTicketFields *ticket)
     // Timed models through the relay: the limit runs from the moment the
     // stream runs.
     if (m_device && m_device->m_relayMode == 1 && timedModel())
-        m_streamTimer.start(kTimedStreamLimitMs);
+        startStreamLimit(kTimedStreamLimitMs);
     // A stream switch asked for while the open was on its way reaches the
     // device now; the open itself still carried the old stream.
     if (m_streamType != m_openedStreamType) {
@@ -523,7 +549,7 @@ void PreviewVideo::finishClose(PreviewTicketFields *ticket)
 {
     if (!ticket)
         return;
-    if (!ticket->lastPlayedTime.isEmpty())
+    if (!ticket->lastPlayedTime.isEmpty() && ticket == m_closedTicket.lock().get())
         m_lastPlayedTime = ticket->lastPlayedTime;
     if (!m_playing)
         m_surface->hide();
@@ -568,6 +594,7 @@ void PreviewVideo::closeStream(bool pause, bool keepStatus)
         if (ticket) {
             ticket->closed = 1;
             ticket->state = kCloseState;
+            m_closedTicket = ticket;
             if (m_sessionObj) {
                 PreviewDrawState off;
                 m_sessionObj->setDrawState(off);
@@ -751,11 +778,18 @@ bool PreviewVideo::timedModel() const
     return !model.isEmpty() && YdPreviewEnv::instance()->timedModelCodes().contains(model);
 }
 
+void PreviewVideo::startStreamLimit(int ms)
+{
+    m_streamLimitMs = ms;
+    m_streamTimer.start(ms);
+}
+
 void PreviewVideo::onStreamTimeout()
 {
     if (!m_session)
         return;
-    YdPreviewEnv::instance()->showLongMessage(languageText(907));
+    YdPreviewEnv::instance()->showLongMessage(
+        languageText(m_streamLimitMs == kTimedStreamLimitMs ? kRelayShortLimitText : kRelayLimitText));
     stopFrameAndForget(QString());
 }
 
@@ -840,6 +874,7 @@ void PreviewVideo::handleLiveStatus(const QString &status)
     if (!s.isEmpty())
         m_statusText = status;
     if (s == QLatin1String("max preivew number")) {
+        logStreamEnd("Max Preview number and stopPreview!", this, __FILE__, __LINE__);
         stopFrameAndForget(languageText(134));
     } else if (s == QLatin1String("network frame arrieved")) {
         if (m_session) {
@@ -847,8 +882,10 @@ void PreviewVideo::handleLiveStatus(const QString &status)
             pushDrawState();
         }
     } else if (s == QLatin1String("not enough bandwidth")) {
+        logStreamEnd("Not enough bandwith and stopPreview!", this, __FILE__, __LINE__);
         stopFrameAndForget(languageText(217));
     } else if (s == QLatin1String("no authority")) {
+        logStreamEnd("No authority and stopPreview!", this, __FILE__, __LINE__);
         stopFrameAndForget(languageText(181));
     } else if (s == QLatin1String("open stream failed")) {
         if (m_channel && m_device && m_device->paramWrap() && !m_device->paramWrap()->autoReconnect(m_channelNo)) {
@@ -856,6 +893,7 @@ void PreviewVideo::handleLiveStatus(const QString &status)
             videoLostForVideoScreen(true);
         }
     } else if (s == QLatin1String("create decoder failed")) {
+        logStreamEnd("Create decoder failed and stop All preview!", this, __FILE__, __LINE__);
         const bool maker = m_device && m_device->sdkType() == 0;
         emit stopAllPreview();
         if (maker)
@@ -877,7 +915,7 @@ void PreviewVideo::handleLiveStatus(const QString &status)
     } else if (s == QLatin1String("relay mode")) {
         // A timed model's shorter limit, once running, is not lengthened.
         if (!(timedModel() && m_streamTimer.isActive()))
-            m_streamTimer.start(timedModel() ? kTimedStreamLimitMs : kRelayStreamLimitMs);
+            startStreamLimit(timedModel() ? kTimedStreamLimitMs : kRelayStreamLimitMs);
     } else if (s == QLatin1String("p2p mode")) {
         m_streamTimer.stop();
     } else if (s == QLatin1String("fisheye frame")) {

@@ -408,7 +408,13 @@ private:
     YdVideoScreen *m_wall = nullptr;
     PreviewVideoFrame *m_frame = nullptr;
     QTimer m_streamTimer;
+    // The limit m_streamTimer was started with (what its expiry says).
+    int m_streamLimitMs = 0;
+    void startStreamLimit(int ms);
     QString m_lastPlayedTime;
+    // The ticket of the session closed last: only its close tells the
+    // played time.
+    std::weak_ptr<PreviewTicketFields> m_closedTicket;
     QString m_statusText;
     std::atomic<quint32> m_overlayFlags{0};
     bool m_soundOn = false;

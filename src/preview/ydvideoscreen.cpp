@@ -482,15 +482,22 @@ void YdVideoScreen::hideFaceReportInFullScreen()
         m_facePanel->hide();
 }
 
+namespace {
+// A cell takes a display scale: out of its zoom first (leaving the zoom
+// restores the proportion from before it), then kept for its next stream.
+void giveScale(PreviewVideoFrame *cell, int scale)
+{
+    if (cell->video()->zoomOn())
+        cell->video()->OpenOrCloseZoom();
+    cell->setScale(scale);
+}
+} // namespace
+
 void YdVideoScreen::OnSwitchVideoScale(int index)
 {
-    for (PreviewVideoFrame *c : m_cells) {
-        if (!c->channel())
-            continue;
-        if (c->video()->zoomOn())
-            c->video()->OpenOrCloseZoom();
-        c->setScale(index);
-    }
+    for (PreviewVideoFrame *c : m_cells)
+        if (c->channel())
+            giveScale(c, index);
 }
 
 void YdVideoScreen::setAlarmPicturesOff(bool off)
@@ -1120,7 +1127,7 @@ void YdVideoScreen::buildMenu()
         connect(a, &QAction::triggered, this, [this, i] {
             closeMenu();
             if (m_selected && m_selected->channel())
-                m_selected->video()->setDisplayScale(i);
+                giveScale(m_selected, i);
         });
     }
     add(m_menu, QStringLiteral("snapshot"), 1334, "preview/action_snap", &YdVideoScreen::startCapture);

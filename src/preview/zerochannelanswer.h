@@ -131,9 +131,11 @@ inline ZeroChannelAction zeroChannelAction(const ZeroChannelState &s, bool maxim
     } else {
         if (window < 0)
             window = 0;
-        // A window past the list: the web API's first channel; on the SDK
-        // road channel 0.
-        a.encode = window < s.channels.size() ? s.channels.at(window) : (httpRoad ? 1 : 0);
+        // A window the recorder's list does not cover shows no channel the
+        // operator could have meant: nothing is chosen, as for an empty one.
+        if (window >= s.channels.size())
+            return a;
+        a.encode = s.channels.at(window);
         if (!httpRoad && a.encode == zerochannel::kEmptyWindow)
             return a;
         a.previewMode = 1;

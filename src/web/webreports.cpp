@@ -263,15 +263,18 @@ void applyMailRelay(QJsonObject &test, const MailRelay &relay)
 
 QJsonObject readAccountFile(const QByteArray &firstLine, const QByteArray &secondLine)
 {
-    const auto value = [](const QByteArray &line) {
+    const auto value = [](QByteArray line) {
+        // The line's end is no part of the key, written on Windows ("\r\n")
+        // or elsewhere, and the last line may have none.
+        while (line.endsWith('\n') || line.endsWith('\r'))
+            line.chop(1);
         const int eq = line.indexOf('=');
         if (eq < 0)
             return QString();
         const int next = line.indexOf('=', eq + 1);
         return QString::fromUtf8(line.mid(eq + 1, next < 0 ? -1 : next - eq - 1));
     };
-    return QJsonObject{{"AWSAccessKeyId", value(firstLine.left(qMax(0, firstLine.size() - 1)))},
-                       {"AWSSecretKey", value(secondLine)}};
+    return QJsonObject{{"AWSAccessKeyId", value(firstLine)}, {"AWSSecretKey", value(secondLine)}};
 }
 
 QString chooseFilter(const QString &key, int clientType)

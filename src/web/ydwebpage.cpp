@@ -706,11 +706,20 @@ void ydWebPage::pageLoadFinished(bool)
 void ydWebPage::recvFromWeb(const QString &msg)
 {
     webui::PageRequest request;
-    if (!webui::readPageRequest(msg, &request) || !m_device || !m_device->isOnline() || !m_device->connection())
+    if (!webui::readPageRequest(msg, &request))
         return;
     QJsonObject req = request.req;
     const int page = request.page;
     const int opt = request.opt;
+    if (!m_device || !m_device->isOnline() || !m_device->connection()) {
+        // The device cannot be asked: the page hears so at once, instead of
+        // waiting on its "saving" for a reply that never comes.
+        if (opt == 0)
+            sendParamError(0, page);
+        else if (opt == 1)
+            sendToWeb(1, 5, QJsonObject{{"result", 0}}, page);
+        return;
+    }
     void *ctx = m_device->connection()->context();
     if (opt == 0) {
         QString text = msg;

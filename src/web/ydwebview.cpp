@@ -60,13 +60,25 @@ void ydWebView::init()
     m_context = new ydWebConext(this);
     connect(m_context, &ydWebConext::recvMsgJson, this, &ydWebView::getMsgFromWeb);
     connect(m_context, &ydWebConext::recvMsg, this, &ydWebView::recvMsg);
-    connect(this, &QWebEnginePage::loadStarted, this, &ydWebView::pageLoadStart);
+    connect(this, &QWebEnginePage::loadStarted, this, &ydWebView::webLoadStarted);
     connect(this, &QWebEnginePage::loadFinished, this, &ydWebView::webLoadFinished);
+}
+
+void ydWebView::webLoadStarted()
+{
+    // A new load has a UI of its own, which says again when it is ready.
+    m_loadFinished = false;
+    m_uiReady = false;
+    emit pageLoadStart();
 }
 
 void ydWebView::webLoadFinished(bool ok)
 {
     m_loadFinished = ok;
+    // The UI's channel and the end of the load reach the program each on
+    // its own way: the start-up goes when the second of the two arrives.
+    if (ok && m_uiReady)
+        emit pageLoadFinished(true);
 }
 
 void ydWebView::getMsgFromWeb(const QJsonObject &message)

@@ -71,6 +71,7 @@ signals:
     void consoleLine(const QString &line);
 
 public slots:
+    void webLoadStarted();
     void webLoadFinished(bool ok);
     void getMsgFromWeb(const QJsonObject &message);
 

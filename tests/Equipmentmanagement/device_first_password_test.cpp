@@ -147,15 +147,20 @@ TEST_F(FirstPassword, RefusalsSendNothingAndStoreNothing)
 }
 
 // The new password and the activation password live in the page only until
-// the request that carries them is sent: whether the device then accepts or
-// refuses them, or they are never sent, the page keeps no copy.
-TEST_F(FirstPassword, NewPasswordsAreLetGoOnceTheirRequestEnds)
+// the device answered the request that carries them: whether the device then
+// accepts or refuses them, or they are never sent, the page keeps no copy.
+// The device record keeps the password the device logs in with until the
+// device says it took the new one: a flow that ends before the request, or
+// a request the device refuses or never answers, leaves memory and database
+// as they were.
+TEST_F(FirstPassword, NewPasswordsAreLetGoAndStoredOnlyOnceTheDeviceTookThem)
 {
     DeviceIteminfo *d = newDevice(true);
     d->m_activationPwd = true;
     // After an accepted password the device logs in again (no recovery dialog).
     d->m_supportRecoverPassword = 1;
     d->m_recoverPwdNeedAuth = true;
+    const QString working = d->m_password;
     const QString keyPath = "/API/Login/TransKey/Get", setPath = "/API/FirstLogin/Password/Set";
     struct Case {
         const char *what;
@@ -163,27 +168,32 @@ TEST_F(FirstPassword, NewPasswordsAreLetGoOnceTheirRequestEnds)
         std::function<void()> arrange;
         QString password;
         QString lastPath; // the last request of the flow
+        bool taken;       // the device took the new password
     };
     const auto none = [] {};
+    const auto refuse = [&] { reply(setPath, {{"result", "failed"}, {"reason", "Device busy"}}); };
     const Case cases[] = {
-        {"device accepts", true, none, "Newpass#2026", setPath},
-        {"device refuses", true, [&] { reply(setPath, {{"result", "failed"}, {"reason", "Device busy"}}); },
-         "Newpass#2026", setPath},
-        {"set request fails", true, [&] { failTransport(setPath); }, "Newpass#2026", setPath},
-        {"password breaks the rules", true, none, "password", keyPath},
+        {"device refuses", true, refuse, "Newpass#2026", setPath, false},
+        {"set request fails", true, [&] { failTransport(setPath); }, "Newpass#2026", setPath, false},
+        {"password breaks the rules", true, none, "password", keyPath, false},
         {"device lists no key", true,
          [&] { reply(keyPath, {{"result", "success"}, {"data", QJsonObject{{"Key_lists", QJsonArray()}}}}); },
-         "Newpass#2026", keyPath},
-        {"key request fails", true, [&] { failTransport(keyPath); }, "Newpass#2026", keyPath},
-        {"device without encryption accepts", false, none, "Plainpw#99", setPath},
+         "Newpass#2026", keyPath, false},
+        {"key request fails", true, [&] { failTransport(keyPath); }, "Newpass#2026", keyPath, false},
+        {"device without encryption refuses", false, refuse, "Plainpw#99", setPath, false},
         {"device without encryption, set request fails", false, [&] { failTransport(setPath); }, "Plainpw#99",
-         setPath},
+         setPath, false},
+        {"device accepts", true, none, "Newpass#2026", setPath, true},
+        {"device without encryption accepts", false, none, "Plainpw#99", setPath, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         sim.command("http_api", "clear");
         for (const QString &p : {QString("/API/AccountRules/Get"), keyPath, setPath})
             sim.command("http_api", "mode", {{"path", p}, {"mode", "auto"}});
+        d->m_password = working;
+        YdDeviceRecord r = YdEquipmentModel::recordOf(d);
+        YdEquipmentTable().updateDevice(&r);
         d->m_passwordEnc = c.passwordEnc ? 1 : 0;
         c.arrange();
         typePassword(c.password, "Act#2026x");
@@ -194,6 +204,11 @@ TEST_F(FirstPassword, NewPasswordsAreLetGoOnceTheirRequestEnds)
         QCoreApplication::processEvents();
         EXPECT_EQ(count(setPath), c.lastPath == setPath ? 1 : 0);
         EXPECT_FALSE(table()->holdsPendingPassword());
+        const QString expected = c.taken ? c.password : working;
+        EXPECT_EQ(d->m_password, expected);
+        EXPECT_EQ(storedPassword(d), expected);
+        if (d->m_reloginTimer)
+            d->m_reloginTimer->stop();
     }
     // Not sent at all: the device has no web client to send it with.
     sim.command("http_api", "clear");

@@ -82,19 +82,19 @@ TEST_F(CloudPages, EmailAndCloudSetsWriteEveryKeyIntoTheReadRecord)
         {564, R"({"SMTP": "s", "SendEmail": "e", "SendEmailPW": "p", "RecvEmail": "r", "Port": 25, "SSLSwitch": 1, "EmailSwitch": 0})",
          {textAt(4, 36, "s"), textAt(40, 36, "e"), textAt(76, 36, "p"), textAt(112, 36, "r"), u32At(220, 25), u8At(224, 1),
           u8At(225, 0)}},
-        // A 128-character SMTP is cut to 36 here ...
+        // A server's name of 35 bytes fills 36 with its NUL here ...
         {514,
-         R"({"SMTP": "01234567890123456789012345678901234567890123456789012345678901234567890123456789012345678901234567890123456789012345678901234567",
-             "EmailSwitch": 0, "SSLSwitch": 1, "Port": -1})",
-         {bytesAt(4, "012345678901234567890123456789012345"), textAt(40, 36, ""), textAt(76, 36, ""), textAt(112, 36, ""),
-          textAt(148, 36, ""), textAt(184, 36, ""), u32At(220, 0xFFFFFFFFu), u8At(224, 0), u8At(225, 1), u8At(226, 0),
+         R"({"SMTP": "01234567890123456789012345678901234",
+             "EmailSwitch": 0, "SSLSwitch": 1, "Port": 65535})",
+         {textAt(4, 36, "01234567890123456789012345678901234"), textAt(40, 36, ""), textAt(76, 36, ""), textAt(112, 36, ""),
+          textAt(148, 36, ""), textAt(184, 36, ""), u32At(220, 65535), u8At(224, 0), u8At(225, 1), u8At(226, 0),
           textAt(228, 36, "")}},
-        // ... and fills 128 bytes with no NUL on the longer record.
+        // ... and one of 127 bytes 128 on the longer record.
         {813,
-         R"({"SMTP": "01234567890123456789012345678901234567890123456789012345678901234567890123456789012345678901234567890123456789012345678901234567",
+         R"({"SMTP": "0123456789012345678901234567890123456789012345678901234567890123456789012345678901234567890123456789012345678901234567890123456",
              "EnReceivePasswd": [0, 1], "StreamType": 3, "Port": 2525})",
          {u8At(4, 0), u8At(5, 1), u8At(6, 0), u8At(7, 3),
-          bytesAt(8, "01234567890123456789012345678901234567890123456789012345678901234567890123456789012345678901234567890123456789012345678901234567"),
+          textAt(8, 128, "0123456789012345678901234567890123456789012345678901234567890123456789012345678901234567890123456789012345678901234567890123456"),
           textAt(136, 128, ""), textAt(264, 128, ""), textAt(392, 128, ""), textAt(520, 128, ""), textAt(648, 128, ""),
           u32At(776, 2525), u8At(780, 0), u8At(781, 0), u8At(782, 0), textAt(784, 128, "")}},
         // "Channel" as a real, and the extra channel words unsigned.
@@ -110,7 +110,7 @@ TEST_F(CloudPages, EmailAndCloudSetsWriteEveryKeyIntoTheReadRecord)
         EXPECT_EQ(out.toHex(), want.toHex()) << name << ": differs at " << differences(out, want);
     }
     ASSERT_EQ(query(813, 1000), 0);
-    EXPECT_EQ(answer["SMTP"].asString().size(), 128u);
+    EXPECT_EQ(answer["SMTP"].asString().size(), 127u);
     for (const char *channel : {"4294967295", "-1", "4294967295.0"}) {
         ASSERT_EQ(query(563, 1000), 0);
         ASSERT_EQ(set(563, 2000, std::string(R"({"Channel": )") + channel + "}"), 0) << channel;
@@ -207,10 +207,10 @@ TEST_F(CloudPages, PartialReadsAndReadsOfAnotherDeviceLeaveNothingToSend)
         expectPartialAndOtherDevice(p.message, p.message, p.data);
 }
 
-TEST_F(CloudPages, PushPagesBuildTheirRecordsAnewAndReportARefusal)
+TEST_F(CloudPages, PushPagesWriteWhatTheirKeysNameAndReportARefusal)
 {
-    // Registration: the texts cut at 256 bytes, the time-out in the request.
-    const std::string token(300, 't');
+    // Registration: the texts in their 256 bytes, the time-out in the request.
+    const std::string token(255, 't');
     Json::Value push;
     push["msg type"] = 1;
     push["device type"] = 2;
@@ -231,7 +231,7 @@ TEST_F(CloudPages, PushPagesBuildTheirRecordsAnewAndReportARefusal)
     ASSERT_EQ(out.size(), 1824);
     const QByteArray want = patched(QByteArray(1824, '\0'),
                                     {u32At(0, 1824), u32At(4, 1), u32At(8, 2), u32At(12, 3), u32At(16, 4), u32At(20, uint32_t(-5)),
-                                     bytesAt(32, QByteArray(256, 't')), textAt(288, 256, "chan"), textAt(544, 256, "api"),
+                                     textAt(32, 256, QByteArray(255, 't')), textAt(288, 256, "chan"), textAt(544, 256, "api"),
                                      textAt(800, 256, "secret"), textAt(1056, 256, "nvr"), textAt(1312, 256, "phone"),
                                      textAt(1568, 256, "android")});
     EXPECT_EQ(out.toHex(), want.toHex()) << differences(out, want);
@@ -240,13 +240,22 @@ TEST_F(CloudPages, PushPagesBuildTheirRecordsAnewAndReportARefusal)
     for (const char *bad : {"null", "{", R"({"device token": 5})", R"({"time out": "soon"})", "[1]"})
         EXPECT_EQ(set(596, 2000, bad), -1) << bad;
 
-    // Subscription: bytes no key names go out as zero, whatever the device held.
+    // Subscription: the keys go into the device's record, read for the
+    // write; the bytes no key names go back as the device holds them (zeros
+    // would change them with every push switch).
     ASSERT_EQ(set(728, 2000, R"({"intellect": 1, "hddPush": 0, "hddPushSub": 7, "motionAlarm": [1, 2], "lowPower": [9,9,9,9,9,9,9,9]})"), 0);
     const QByteArray sub = sent(728);
-    std::vector<Patch> subPatches{u32At(0, 620), u8At(10, 1), u32At(12, 7), u32At(76, 1), u32At(80, 2)};
+    std::vector<Patch> subPatches{u32At(0, 620), u8At(10, 1), u8At(11, 0), u32At(12, 7), u32At(76, 1), u32At(80, 2)};
+    for (int i = 2; i < 8; ++i)
+        subPatches.push_back(u32At(76 + 4 * i, 0));
+    for (int array : {108, 140, 172, 236})
+        for (int i = 0; i < 8; ++i)
+            subPatches.push_back(u32At(array + 4 * i, 0));
     for (int i = 0; i < 8; ++i)
         subPatches.push_back(u32At(204 + 4 * i, 9));
-    EXPECT_EQ(sub.toHex(), patched(QByteArray(620, '\0'), subPatches).toHex());
+    const QByteArray held = goldenHead(728);
+    ASSERT_NE(held.mid(4, 6), QByteArray(6, '\0')) << "bytes the keys do not name, which zeros would change";
+    EXPECT_EQ(sub.toHex(), patched(held, subPatches).toHex()) << differences(sub, patched(held, subPatches));
 
     // A refusal for lack of rights is not taken for done.
     configure({{"param_refuse", QJsonArray{596, 728}}});

@@ -164,6 +164,13 @@ TEST(DevlogEntries, TheSearchRecordTakesTheRangeAndTypesFromTheData)
     Json::Value bad = data;
     bad["MainType"] = "all";
     EXPECT_FALSE(Devlog::fillQuery(bad, q));
+    // A value its field cannot hold would search another time: 70000 is
+    // not the year 4464, 256 not the month 0.
+    for (const char *key : {"year1", "month2", "SubType"}) {
+        Json::Value over = data;
+        over[key] = std::string(key) == "year1" ? 70000 : std::string(key) == "month2" ? 256 : 40000;
+        EXPECT_FALSE(Devlog::fillQuery(over, q)) << key;
+    }
     Json::Value sparse;
     sparse["MainType"] = 255;
     ASSERT_TRUE(Devlog::fillQuery(sparse, q)) << "missing values write 0";

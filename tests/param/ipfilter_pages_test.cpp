@@ -92,14 +92,25 @@ TEST_F(FilterPages, AWriteChangesTheReadEntriesMarksTheRestEmptyAndSendsThemAll)
     for (int i = 2; i < 5; ++i)
         EXPECT_EQ(bytesOf(records[i]).toHex(), patched(goldenEntry(i), {u8At(8, 0)}).toHex()) << i;
 
-    // More objects than read entries: only the read ones are written.
+    // More addresses than the device's list holds: the ones beyond it would
+    // be dropped unseen, so the write is refused, names the list and sends
+    // nothing.
     ASSERT_EQ(query(547, 1000), 0);
     Json::Value data;
     data["FilterSwitch"] = 1;
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < 6; ++i)
         data["IpInfo"].append(parse(R"({"IPAddr_0": 9, "Enable": 1})"));
-    ASSERT_EQ(set(547, 2000, ydw::write_compact(data)), 0);
-    EXPECT_EQ(lastFilterSet()["records"].toArray().size(), 5);
+    const int before = sets().size();
+    EXPECT_EQ(set(547, 2000, ydw::write_compact(data)), -1);
+    EXPECT_EQ(sets().size(), before);
+    const Json::Value why = parse(ydw::take_set_refusal());
+    EXPECT_EQ(why["key"].asString(), "IpInfo");
+    EXPECT_EQ(why["kind"].asString(), "entries");
+    EXPECT_EQ(why["value"].asInt(), 6);
+    EXPECT_EQ(why["max"].asInt(), 5);
+    data["IpInfo"].resize(5);
+    ASSERT_EQ(set(547, 2000, ydw::write_compact(data)), 0) << "as many as it holds";
+    EXPECT_EQ(bytesOf(lastFilterSet()["records"].toArray()[4]).mid(8, 1), QByteArray::fromHex("09"));
     for (const char *bad : {"null", "{\"IpInfo\"", R"({"IpInfo": {}})", R"({"IpInfo": [{"Enable": "on"}]})"})
         EXPECT_EQ(set(547, 2000, bad), -1) << bad;
     configure({{"param_refuse", QJsonArray{547}}});
@@ -152,7 +163,11 @@ TEST_F(FilterPages, ListsCarryAllSixtyFourEntriesBothWays)
     for (const char *bad : {"null", "[", R"({"Blacklist": [{"IPType": -1}]})", R"({"Whitelist": 3})"})
         EXPECT_EQ(set(863, 2000, bad), -1) << bad;
     configure({{"param_refuse", QJsonArray{863}}});
-    EXPECT_EQ(query(863, 1000), 0) << "a buffer read takes a refusal as read";
+    EXPECT_EQ(query(863, 1000), -18) << "a refusal brings no lists to show";
+    EXPECT_EQ(set(863, 2000, "{}"), -1) << "nothing read to write into";
+    configure({{"param_refuse", QJsonArray{}}});
+    ASSERT_EQ(query(863, 1000), 0);
+    configure({{"param_refuse", QJsonArray{863}}});
     EXPECT_EQ(set(863, 2000, "{}"), -18);
 }
 

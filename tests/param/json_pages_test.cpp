@@ -237,9 +237,24 @@ TEST_F(JsonPages, BackupExportWritesTheDevicesBlobAndImportRestoresIt)
     ASSERT_EQ(set(161121, 2000, ydw::write_compact(data)), 0);
     EXPECT_EQ(QByteArray::fromHex(snapshot()["backup_hex"].toString().toLatin1()), blob);
     EXPECT_EQ(snapshot()["backup_name"].toString(), "restore.bin");
-    // With no file named, the record the page holds (the last one) is sent.
+    // With no file named, the record the page holds (the last one) is sent,
+    // to the device it came from or went to only: never another recorder's
+    // parameters, addresses and accounts to this one.
     ASSERT_EQ(set(161121, 2000, R"({"filePath": "", "fileName": ""})"), 0);
     EXPECT_EQ(QByteArray::fromHex(snapshot()["backup_hex"].toString().toLatin1()), blob);
+    ASSERT_TRUE(loginSecond());
+    const int imports = countOf("backup_imports");
+    EXPECT_EQ(sdk_set_param(0, second, header(161121, 2000).c_str(), R"({"filePath": "", "fileName": ""})"), -1);
+    EXPECT_EQ(countOf("backup_imports"), imports) << "nothing sent";
+    data["filePath"] = dir.path().toStdString();
+    data["fileName"] = "second.bin";
+    std::vector<char> out(1 << 20, '\0');
+    Json::Value req = parse(header(161121, 900));
+    req["data"] = ydw::write_compact(data);
+    ASSERT_EQ(sdk_query_param(0, second, ydw::write_compact(req).c_str(), out.data(), int(out.size())), 0);
+    EXPECT_EQ(sdk_set_param(0, context, header(161121, 2000).c_str(), R"({"filePath": "", "fileName": ""})"), -1)
+        << "the held backup is now the second device's";
+    EXPECT_EQ(sdk_set_param(0, second, header(161121, 2000).c_str(), R"({"filePath": "", "fileName": ""})"), 0);
     // The largest backup.
     const QByteArray largest(393216, 'L');
     data["filePath"] = dir.write("largest", largest).toStdString();

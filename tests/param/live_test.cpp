@@ -389,11 +389,7 @@ TEST_F(LivePages, ValuesTheRecordCannotHoldAreRefusedAndNamed)
         const int before = sets().size();
         EXPECT_EQ(set(r.message, 2000, answer), -1);
         EXPECT_EQ(sets().size(), before) << "nothing is sent";
-        const Json::Value why = devtest::parse(ydw::take_set_refusal());
-        EXPECT_EQ(why["key"].asString(), r.key);
-        EXPECT_EQ(why["value"].asInt(), r.value);
-        EXPECT_EQ(why["min"].asInt(), r.least);
-        EXPECT_EQ(why["max"].asInt(), r.most);
+        expectRefusal(r.key, "range", r.value, r.least, r.most);
     }
     // The live controls' keys the page writes by hand are held to their byte too.
     hold("live_param");

@@ -225,6 +225,13 @@ TEST_F(MaintenancePages, SwitchSettingsTravelAsOctetsAndKeepTheTransmissionModes
     EXPECT_EQ(int(uint8_t(sent[40])), 0x5a) << "bytes no key names are kept";
 
     EXPECT_EQ(set(713, 2000, R"({"IPAddr": "10.0.0.2"})"), -1) << "an address is four numbers";
+    // Three numbers would leave the fourth 0 (a gateway 192.168.1.0), five
+    // drop one; an octet above 255 would be another address.
+    const int before = sets().size();
+    for (const char *bad : {R"({"GateWay": [192, 168, 1]})", R"({"NetMask": [255, 255, 255, 0, 0]})",
+                            R"({"IPAddr": [192, 168, 1, 300]})", R"({"IPAddr": [192, 168, -1, 3]})"})
+        EXPECT_EQ(set(713, 2000, bad), -1) << bad;
+    EXPECT_EQ(sets().size(), before) << "nothing sent";
     ASSERT_EQ(query(713, 1000), 0);
     configure({{"param_refuse", QJsonArray{713}}});
     EXPECT_EQ(set(713, 2000, R"({"SwitchMode": 1})"), -18);

@@ -104,11 +104,11 @@ TEST_F(ServicePages, SetsWriteEveryKeyAndKeepOnlyTheBytesNoKeyNames)
         const char *data;
         std::vector<Patch> patches;
     } cases[] = {
-        // A 40-byte name fills its 32 bytes with no NUL.
+        // A 31-byte name fills its 32 bytes with its NUL.
         {548,
-         R"({"RtspPort": 1554, "enAuthMode": 0, "RtspEnable": 0, "RtspUserName": "0123456789012345678901234567890123456789",
+         R"({"RtspPort": 1554, "enAuthMode": 0, "RtspEnable": 0, "RtspUserName": "0123456789012345678901234567890",
              "RtspPassword": "pw", "Checkflag": 1, "anonymousLogin": 1, "IpEyeEnable": 0})",
-         {u32At(4, 1554), u32At(8, 0), u32At(12, 0), bytesAt(16, "01234567890123456789012345678901"), textAt(48, 32, "pw"),
+         {u32At(4, 1554), u32At(8, 0), u32At(12, 0), textAt(16, 32, "0123456789012345678901234567890"), textAt(48, 32, "pw"),
           u8At(80, 1), u8At(81, 1), u8At(82, 0)}},
         // No "SnmpEnable": kept; a "Mac" of 4 entries ends in zeros; a missing
         // user writes zeros and empty texts.
@@ -148,7 +148,7 @@ TEST_F(ServicePages, SetsWriteEveryKeyAndKeepOnlyTheBytesNoKeyNames)
         EXPECT_EQ(out.toHex(), want.toHex()) << name << ": differs at " << differences(out, want);
     }
     ASSERT_EQ(query(548, 1000), 0);
-    EXPECT_EQ(answer["RtspUserName"].asString(), "01234567890123456789012345678901") << "32 characters, no NUL to stop at";
+    EXPECT_EQ(answer["RtspUserName"].asString(), "0123456789012345678901234567890");
 }
 
 TEST_F(ServicePages, HttpsCertificateAndKeyFromOpensslReachTheDeviceByteForByte)
@@ -274,11 +274,10 @@ TEST_F(ServicePages, PartialReadsAndReadsOfAnotherDeviceLeaveNothingToSend)
 TEST_F(ServicePages, RefusedReadsAnswerNoRightOnlyWhereTheCallTellsIt)
 {
     configure({{"param_refuse", QJsonArray{548, 825, 822, 827, 804}}});
-    for (int message : {825, 822, 827})
+    // The buffer reads too: a refusal brings no bytes to show.
+    for (int message : {825, 822, 827, 548, 804})
         EXPECT_EQ(query(message, 1000), -18) << message;
-    // The buffer reads and the default reads take 2 as read.
-    EXPECT_EQ(query(548, 1000), 0);
-    EXPECT_EQ(query(804, 1000), 0);
+    // The default reads take 2 as read.
     EXPECT_EQ(query(825, 1200), 0);
     EXPECT_EQ(query(548, 1200), 0);
     configure({{"param_refuse", QJsonArray{}}, {"param_fail", QJsonArray{548, 825, 822, 827, 804}}});

@@ -223,7 +223,7 @@ TEST_F(NetworkPages, NetBaseSendsItsThreeRecordsWithTheirRulesAndFailsWhenOneIsN
     ASSERT_EQ(query(511, 1000), 0);
     const std::string data = R"({"IPAddr": [{"item": 10}, {"item": 0}, {"item": 0}, {"item": 9}], "NetworkMode": 2,
         "Port": 7000, "TransmissionMode": [9,9,9,9,9,9,9,9,9,9,9,9,9,9,9,9], "ExternIP": "1.2.3.4", "UseIPV6": 0,
-        "switchNetMask": [1,2,3,4], "prefixlen": 48, "ipv6_dns_addr": "0123456789012345678901234567890123456789",
+        "switchNetMask": [1,2,3,4], "prefixlen": 48, "ipv6_dns_addr": "012345678901234567890123456789012345678",
         "RtspPort": 8554, "RtspExtPort": 18554, "IpEyeEnable": 0})";
     ASSERT_EQ(set(511, 2000, data), 0);
     // 548 first, then 511, then 600 (the read's "UseIPV6" is set).
@@ -242,7 +242,8 @@ TEST_F(NetworkPages, NetBaseSendsItsThreeRecordsWithTheirRulesAndFailsWhenOneIsN
     EXPECT_EQ(int(base[270]), 1);
     EXPECT_EQ(base.mid(386, 6), goldenHead(511).mid(386, 6));
     const QByteArray v6 = sent(600);
-    EXPECT_EQ(v6.mid(88, 40), QByteArray("0123456789012345678901234567890123456789")) << "40 bytes, no NUL";
+    EXPECT_EQ(v6.mid(88, 40), QByteArray("012345678901234567890123456789012345678") + QByteArray(1, '\0'))
+        << "39 bytes and the NUL";
     EXPECT_EQ(word(v6, 4), 48u);
     const QByteArray rtsp = sent(548);
     EXPECT_EQ(word(rtsp, 4), 8554u);
@@ -250,7 +251,7 @@ TEST_F(NetworkPages, NetBaseSendsItsThreeRecordsWithTheirRulesAndFailsWhenOneIsN
     EXPECT_EQ(int(rtsp[82]), 0);
     EXPECT_EQ(rtsp.mid(8, 74), goldenHead(548).mid(8, 74)) << "the RTSP page's own fields are not touched";
     ASSERT_EQ(query(511, 1000), 0);
-    EXPECT_EQ(answer["ipv6_dns_addr"].asString().size(), 40u);
+    EXPECT_EQ(answer["ipv6_dns_addr"].asString().size(), 39u);
 
     // With "switchIPAddr" the three switch addresses are written together.
     ASSERT_EQ(set(511, 2000, R"({"NetworkMode": 2, "switchIPAddr": [1,1,1,1]})"), 0);
@@ -330,9 +331,10 @@ TEST_F(NetworkPages, NetBaseNeverSendsBackARecordWhoseReadFailed)
         EXPECT_EQ(sets().size(), beforeOwn) << "nothing sent";
     }
     // A network record the device refused to hand out holds none of its
-    // bytes either: the write is refused and nothing goes out.
+    // bytes either: the read says so, and the write is refused with
+    // nothing sent.
     configure({{"param_refuse", QJsonArray{511}}});
-    ASSERT_EQ(query(511, 1000), 0);
+    ASSERT_EQ(query(511, 1000), -18);
     configure({{"param_refuse", QJsonArray{}}});
     const int before = sets().size();
     EXPECT_EQ(set(511, 2000, R"({"Port": 7003})"), -1);
@@ -384,12 +386,11 @@ TEST_F(NetworkPages, RefusalsAndFailuresAnswerCodesAndSendNothing)
     configure({{"param_refuse", QJsonArray{548, 511, 512, 809, 872, 717, 819}}});
     for (int message : pages)
         EXPECT_EQ(set(message, 2000, "{}"), -18) << message;
-    // Reads refused: the single-record reads say so, the buffer reads take
-    // the refusal as read.
-    for (int message : {872, 819})
+    // Reads refused say so, the buffer reads too: a refusal brings no
+    // bytes, and its zeros (address 0.0.0.0, port 0) are no settings to
+    // show. A refused read of the defaults still answers them.
+    for (int message : pages)
         EXPECT_EQ(query(message, 1000), -18) << message;
-    for (int message : {511, 512, 809, 717})
-        EXPECT_EQ(query(message, 1000), 0) << message;
     EXPECT_EQ(query(512, 1200), 0);
     configure({{"param_refuse", QJsonArray{}}, {"param_fail", QJsonArray{511, 512, 809, 872, 717, 819}}});
     for (int message : pages)

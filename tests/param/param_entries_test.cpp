@@ -282,7 +282,12 @@ TEST_F(ParamEntries, ASetWritesOnlyTheRecordsReadForItsDeviceAndIndex)
         {"whole set after a whole read and a per-index read", {{deviceA, 1000}, {deviceA, 3}}, deviceA, 2000, 0},
         {"whole set after a whole read and two per-index reads", {{deviceA, 1200}, {deviceA, 3}, {deviceA, 40}},
          deviceA, 2000, 0},
-        {"whole set after another device's per-index read", {{deviceA, 1000}, {deviceB, 3}}, deviceA, 2000, -1},
+        // A page refreshes only the records of the device they were read
+        // from (the live view's colour panel of another camera): the whole
+        // read still stands.
+        {"whole set after another device's per-index read", {{deviceA, 1000}, {deviceB, 3}}, deviceA, 2000, 0},
+        {"whole set after another device's per-index read and set", {{deviceA, 1000}, {deviceB, 3}, {deviceA, 4}},
+         deviceA, 2000, 0},
         {"the other device's whole set after its per-index read alone", {{deviceA, 1000}, {deviceB, 3}}, deviceB,
          2000, -1},
         {"per-index set after a whole read and its index", {{deviceA, 1000}, {deviceA, 3}}, deviceA, 3, 0},
@@ -311,6 +316,18 @@ TEST_F(ParamEntries, ASetWritesOnlyTheRecordsReadForItsDeviceAndIndex)
         reader->reply = failed;
         readOf(deviceA, 1000);
         EXPECT_EQ(setOf(deviceA, 2000), -1) << failed;
+        // A failed per-index read of the device may have refreshed a part.
+        reader->reply = "{}\n";
+        ASSERT_EQ(readOf(deviceA, 1000), 0);
+        reader->reply = failed;
+        readOf(deviceA, 3);
+        EXPECT_EQ(setOf(deviceA, 2000), -1) << failed << " per-index read";
+        // One of another device fails there and leaves this one's alone.
+        reader->reply = "{}\n";
+        ASSERT_EQ(readOf(deviceA, 1000), 0);
+        reader->reply = failed;
+        readOf(deviceB, 3);
+        EXPECT_EQ(setOf(deviceA, 2000), 0) << failed << " per-index read of another device";
     }
 }
 

@@ -15,6 +15,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <thread>
@@ -114,6 +115,18 @@ protected:
         context = first;
         sdk_destroy_device_context(0, second);
         EXPECT_EQ(set(message, setType, setData), setResult) << "the device that read";
+    }
+
+    // The refusal the last set noted: its key, kind ("range", "text",
+    // "entries"), the value and what the field takes.
+    static void expectRefusal(const char *key, const char *kind, int64_t value, int64_t least, int64_t most)
+    {
+        const Json::Value why = devtest::parse(ydw::take_set_refusal());
+        EXPECT_EQ(why["key"].asString(), key);
+        EXPECT_EQ(why["kind"].asString(), kind);
+        EXPECT_EQ(why["value"].asInt64(), value);
+        EXPECT_EQ(why["min"].asInt64(), least);
+        EXPECT_EQ(why["max"].asInt64(), most);
     }
 
     // The parameter worker's reply buffer.

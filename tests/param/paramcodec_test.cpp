@@ -218,6 +218,53 @@ TEST(ParamCodec, AnIntegerItsFieldCannotHoldIsRefusedAndNamed)
     EXPECT_TRUE(inFieldRange("TimeMode", 15, 0, 15));
 }
 
+// A setting narrower than its bytes (a port in four) and a text that must
+// not be cut (a server, an account) are refused outside what they take, as
+// their kind of refusal; what the device itself holds there goes back as
+// read, so that a page read and saved unchanged is not refused.
+TEST(ParamCodec, ASettingsRangeAndAnUncutTextRefuseAllButWhatTheDeviceHolds)
+{
+    constexpr Field fields[] = {u32("Port", 4).port(), text("Host", 8, 8).uncut(), u8("Level", 16).within(1, 5)};
+    const struct {
+        const char *json;
+        const char *held; // the bytes 4.. of the record before the write
+        bool written;
+        Refused kind;
+        int64_t value, most;
+    } cases[] = {
+        {R"({"Port": 65535, "Host": "1234567", "Level": 5})", "", true, Refused::Range, 0, 0},
+        {R"({"Port": 65536, "Host": "h", "Level": 1})", "", false, Refused::Range, 65536, 65535},
+        {R"({"Port": -1, "Host": "h", "Level": 1})", "", false, Refused::Range, -1, 65535},
+        {R"({"Port": 80, "Host": "12345678", "Level": 1})", "", false, Refused::Text, 8, 7},
+        {R"({"Port": 80, "Host": "123456789", "Level": 1})", "", false, Refused::Text, 9, 7},
+        {R"({"Port": 80, "Host": "h", "Level": 6})", "", false, Refused::Range, 6, 5},
+        // The device's own values, given back as read.
+        {R"({"Port": 70000, "Host": "12345678", "Level": 0})", "70110100" "3132333435363738" "00", true, Refused::Range,
+         0, 0},
+    };
+    for (const auto &c : cases) {
+        std::vector<uint8_t> rec(20, 0);
+        for (size_t i = 0; c.held[2 * i]; ++i)
+            rec[4 + i] = uint8_t(std::stoi(std::string(c.held + 2 * i, 2), nullptr, 16));
+        const std::vector<uint8_t> before = rec;
+        clearRefusal();
+        EXPECT_EQ(write(fields, codecJson(c.json), rec.data(), rec.size()), c.written) << c.json;
+        if (c.written) {
+            EXPECT_TRUE(lastRefusal().key.empty()) << c.json;
+            continue;
+        }
+        EXPECT_EQ(rec, before) << c.json;
+        EXPECT_EQ(lastRefusal().kind, c.kind) << c.json;
+        EXPECT_EQ(lastRefusal().value, c.value) << c.json;
+        EXPECT_EQ(lastRefusal().most, c.most) << c.json;
+    }
+    // A text not marked uncut is still cut at a whole character.
+    constexpr Field name[] = {text("Name", 0, 4)};
+    std::vector<uint8_t> rec(4, 0);
+    ASSERT_TRUE(write(name, codecJson(R"({"Name": "abcdef"})"), rec.data(), rec.size()));
+    EXPECT_EQ(readText(rec.data(), rec.size()), "abcd");
+}
+
 TEST(ParamCodec, WritesConvertValuesAndKeepUnnamedBytes)
 {
     CodecRecord r;

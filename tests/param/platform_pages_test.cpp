@@ -27,12 +27,14 @@ TEST_F(PlatformPages, PlatformAccessAnswersItsCurrentValuesForDefaultsToo)
     ASSERT_EQ(query(529, 1200), 0);
     EXPECT_EQ(answerText, current);
     EXPECT_FALSE(queries().last().toObject()["default"].toBool());
-    // A 40-character address keeps its first 36 bytes, with no NUL.
+    // A 35-character address fills its 36 bytes with the NUL; a longer one
+    // is refused, not cut to another address.
     ASSERT_EQ(set(529, 2000, ydw::write_compact(changed(529, answer))), 0);
     expectGoldenMatches(1);
     ASSERT_EQ(query(529, 1000), 0);
-    EXPECT_EQ(js(answer["PlatAddr"]), js(std::string(36, 'a')));
+    EXPECT_EQ(js(answer["PlatAddr"]), js(std::string(35, 'a')));
     EXPECT_EQ(set(529, 2000, R"({"PlatPort": "8000"})"), -1);
+    EXPECT_EQ(set(529, 2000, R"({"PlatAddr": ")" + std::string(36, 'a') + R"("})"), -1);
 }
 
 TEST_F(PlatformPages, FtpSendsItsSettingsBesideItsElementAndKeepsWhatASetLeavesOut)
@@ -76,7 +78,7 @@ TEST_F(PlatformPages, PowerGridPlatformRendersItsAddressAsItems)
     ASSERT_TRUE(start());
     ASSERT_EQ(query(709, 1000), 0);
     EXPECT_EQ(js(answer["platform_ip"]), js(parse(R"([{"item":192},{"item":168},{"item":1},{"item":10}])")));
-    EXPECT_EQ(js(answer["remotePort"]), js(-2));
+    EXPECT_EQ(js(answer["remotePort"]), js(40000)) << "a port, never shown with a sign";
     EXPECT_EQ(js(answer["sip_port"]), js(5060));
     EXPECT_EQ(js(answer["channel_id"]), js("34020000001320000001,34020000001320000002"));
     Json::Value v = answer;
@@ -88,6 +90,13 @@ TEST_F(PlatformPages, PowerGridPlatformRendersItsAddressAsItems)
     Bytes expected = head(709);
     expected.u8(2308, 10).u8(2309, 0).u8(2310, 0).u8(2311, 0).u16(2398, 7000).text(2356, 32, "");
     EXPECT_EQ(sent.b, expected.b);
+    // A port above 32767 reads back as itself; a port of no such number is refused.
+    ASSERT_EQ(query(709, 1000), 0);
+    ASSERT_EQ(set(709, 2000, R"({"remotePort": 50000})"), 0);
+    ASSERT_EQ(query(709, 1000), 0);
+    EXPECT_EQ(js(answer["remotePort"]), js(50000));
+    for (const char *bad : {R"({"remotePort": -15536})", R"({"remotePort": 70000})", R"({"sip_port": 65536})"})
+        EXPECT_EQ(set(709, 2000, bad), -1) << bad;
     configure({{"param_refuse", QJsonArray{709}}});
     EXPECT_EQ(query(709, 1000), -18);
     EXPECT_EQ(set(709, 2000, ydw::write_compact(v)), -1);

@@ -64,19 +64,28 @@ TEST_F(RecordingPages, SettingsCarryTheDeviceWideOptionsOfTheChosenChannel)
     EXPECT_EQ(answer[0]["ResolutionIndex"].asUInt(), 3u);
     EXPECT_EQ(answer[0]["Num"].asUInt(), 4u) << "read only";
 
+    // Without an element at "curCh" the device-wide options go back as
+    // read (null: the head of the read), never as zeros.
     const struct {
         const char *data;
         const char *input;
     } heads[] = {
-        {"[]", "0800000000000000"},
-        {R"([{"curCh": 7, "PackTime": 5}])", "0800000000000000"},
-        {R"([{"curCh": -1, "PackTime": 5}])", "0800000000000000"},
+        {"[]", nullptr},
+        {R"([{"curCh": 7, "PackTime": 5}])", nullptr},
+        {R"([{"curCh": -1, "PackTime": 5}])", nullptr},
         {R"([{"curCh": 0, "PackTime": 5, "RedundanceRec": 1}])", "0800000000050001"},
     };
     for (const auto &h : heads) {
         ASSERT_EQ(query(519, 1000), 0);
+        const QByteArray read = QByteArray::fromHex("08000000") +
+                                QByteArray(1, char(answer[0]["RecordMode"].asUInt())) +
+                                QByteArray(1, char(answer[0]["PackTime"].asUInt())) +
+                                QByteArray(1, char(answer[0]["PreRecordTime"].asUInt())) +
+                                QByteArray(1, char(answer[0]["RedundanceRec"].asUInt()));
+        ASSERT_NE(read.mid(4), QByteArray(4, '\0')) << "a head that zeros would change";
         ASSERT_EQ(set(519, 2000, h.data), 0) << h.data;
-        EXPECT_EQ(sets().last().toObject()["input"].toString(), QString(h.input)) << h.data;
+        EXPECT_EQ(sets().last().toObject()["input"].toString(), h.input ? QString(h.input) : QString(read.toHex()))
+            << h.data;
         EXPECT_EQ(lastSentRecords().size(), 3) << h.data;
     }
     EXPECT_EQ(set(519, 2000, R"([{"curCh": "0"}])"), -1);

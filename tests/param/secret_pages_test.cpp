@@ -2,7 +2,8 @@
 // pages (PPPoE, Wi-Fi, 3G, DDNS, VPN, 802.1X, SMTP, cloud, push, RTSP, SNMP)
 // never reach a log: not the reasons the JSON layer logs, not the SDK
 // wrapper's call log, not the process's error output, whether the set is
-// taken, refused for a value of the wrong kind, or cut short.
+// taken, refused for a value of the wrong kind, or refused as too long for
+// its field.
 
 #include "netpages_fixture.h"
 
@@ -77,7 +78,9 @@ TEST_F(SecretPages, NoCredentialReachesALogWhateverBecomesOfItsSet)
         StderrToFile capture(dir.file("stderr.txt"));
         int n = 0;
         for (const auto &s : secrets) {
-            const std::string secret = "S3cr3t-" + std::to_string(++n) + "-" + s.key;
+            // Within the narrowest field (16 bytes with its NUL): a longer
+            // credential is refused, not cut.
+            const std::string secret = ("S3cr3t-" + std::to_string(++n) + "-" + s.key).substr(0, 15);
             used.push_back(secret);
             // The basic network page takes a credential with the mode it belongs to.
             const char *group = std::strcmp(s.key, "Password") == 0 ? "1" : std::strcmp(s.key, "WirelessPwd") == 0 ? "4" : "3";
@@ -89,6 +92,10 @@ TEST_F(SecretPages, NoCredentialReachesALogWhateverBecomesOfItsSet)
             EXPECT_EQ(set(s.message, 2000, std::string("{\"") + s.key + "\": \"" + secret + "\", \"" + s.badKey + "\": \"x\"}"), -1)
                 << s.message << " " << s.key;
             EXPECT_EQ(set(s.message, 2000, std::string("{\"") + s.key + "\": \"" + secret), -1);
+            query(s.message, 1000);
+            EXPECT_EQ(set(s.message, 2000, std::string("{\"") + s.key + "\": \"" + secret + std::string(300, 'x') + "\"" + mode + "}"),
+                      -1)
+                << s.message << " " << s.key << ": longer than its field";
             EXPECT_EQ(set(s.message, 2000, std::string("{\"") + s.key + "\": [\"" + secret + "\"]" + mode + "}"), -1);
         }
         configure({{"param_refuse", QJsonArray{511, 512, 872, 819, 514, 813, 564, 563, 548, 825, 804, 596}}});

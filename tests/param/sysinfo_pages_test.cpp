@@ -56,10 +56,14 @@ TEST_F(SysInfoPages, IdentityWriteSendsWhatItsKeysAndTheLastReadAskFor)
         bool extended;
         const char *write;
         int sent502, sent803;
+        int result = 0;
     } cases[] = {
         {"name only", true, R"({"DeviceName": "A"})", 1, 0},
         {"switch only after an extended read", true, R"({"P2PSwitch": 0})", 0, 1},
-        {"switch after a plain read", false, R"({"P2PSwitch": 0})", 0, 0},
+        // Nothing to write the switch into: refused, not answered as done
+        // with P2P left as it was, also beside a key that could be sent.
+        {"switch after a plain read", false, R"({"P2PSwitch": 0})", 0, 0, -1},
+        {"switch and name after a plain read", false, R"({"P2PSwitch": 0, "DeviceName": "B"})", 0, 0, -1},
         {"none of the keys", true, R"({"IpAddr": "1.2.3.4", "DeviceName": null})", 0, 0},
         {"all", true, R"({"DeviceID": 3, "P2PSwitch": 1})", 1, 1},
     };
@@ -68,7 +72,7 @@ TEST_F(SysInfoPages, IdentityWriteSendsWhatItsKeysAndTheLastReadAskFor)
         const int before502 = setCount(502), before803 = setCount(803);
         ASSERT_EQ(readInfo(c.extended), 0) << c.name;
         EXPECT_EQ(answer.isMember("P2PSwitch"), c.extended) << c.name;
-        EXPECT_EQ(set(502, 2000, c.write), 0) << c.name;
+        EXPECT_EQ(set(502, 2000, c.write), c.result) << c.name;
         EXPECT_EQ(setCount(502) - before502, c.sent502) << c.name;
         EXPECT_EQ(setCount(803) - before803, c.sent803) << c.name;
     }

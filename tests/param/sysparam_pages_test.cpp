@@ -154,6 +154,46 @@ TEST_F(SysParamPages, UserSetChangesAPasswordWhereAnElementCarriesANewText)
     }
 }
 
+// The web UI's read names its client kind, whose short passwords are the
+// device's own. That kind stayed with the page for every later set of any
+// device: the login dialog's forced change of a short password, after its
+// own read, went out without the new password and was answered as done.
+// The kind holds for the read it came with only.
+TEST_F(SysParamPages, TheWebClientsKindHoldsOnlyForItsOwnRead)
+{
+    ASSERT_TRUE(startFamily());
+    const struct {
+        const char *name;
+        const char *reads; // the reads before the set, in order: "web" (900, nClient 165), "plain" (1000)
+        bool shortWritten;
+    } cases[] = {
+        {"after the web UI's read", "web", false},
+        {"a plain read after the web UI's", "web plain", true},
+        {"another client's read after the web UI's", "web other", true},
+    };
+    for (const auto &c : cases) {
+        for (const QString &r : QString(c.reads).split(' ')) {
+            const int result = r == "web"     ? query(505, 900, R"({"nClient": 165})")
+                               : r == "other" ? query(505, 900, R"({"nClient": 3})")
+                                              : query(505, 1000);
+            ASSERT_EQ(result, 0) << c.name;
+        }
+        Json::Value list = answer;
+        list[0]["bChangedPsw"] = 1;
+        list[0]["Password"] = "new8";
+        list[0]["Password2"] = "new8";
+        const int before = setCount(505);
+        ASSERT_EQ(set(505, 2000, ydw::write_compact(list)), 0) << c.name;
+        const QList<QByteArray> sent = sentUsers(before);
+        ASSERT_EQ(sent.size(), 3) << c.name;
+        const QByteArray shortField =
+            c.shortWritten ? Bytes(QByteArray(8, '\0')).text(0, 8, "new8").b : element(505, 0).b.mid(8, 8);
+        EXPECT_EQ(sent[0].mid(8, 8), shortField) << c.name;
+        EXPECT_EQ(sent[0].mid(16, 8), c.shortWritten ? shortField : element(505, 0).b.mid(16, 8)) << c.name;
+        resetRecords();
+    }
+}
+
 TEST_F(SysParamPages, UserSetRefusesSharedAndUncheckedPasswords)
 {
     const struct {
@@ -198,21 +238,22 @@ TEST_F(SysParamPages, UserSetWritesRightsOfUsersAfterTheAdministrator)
         list[i]["PlayBackChannel_EX"][2]["item"] = 99.9;
         list[i]["UserStatus"] = 9; // kept
     }
-    list[1]["UserName"] = "twelve-chars";
+    list[1]["UserName"] = "nine-char";
     ASSERT_EQ(set(505, 2000, ydw::write_compact(list)), 0);
     const QList<QByteArray> sent = sentUsers(0);
     ASSERT_EQ(sent.size(), 3);
     EXPECT_EQ(sent[0], element(505, 0).b);
     Bytes op = element(505, 1);
-    op.u32(40, 1).u8(64, 0x21).u32(44, 0xFFFFFFFF).u32(176 + 8, 99).text(24, 10, "twelve-cha");
+    op.u32(40, 1).u8(64, 0x21).u32(44, 0xFFFFFFFF).u32(176 + 8, 99).text(24, 10, "nine-char");
     EXPECT_EQ(sent[1], op.b);
     Json::Value again = users();
-    EXPECT_EQ(js(again[1]["UserName"]), js("twelve-cha"));
+    EXPECT_EQ(js(again[1]["UserName"]), js("nine-char"));
     EXPECT_EQ(js(again[1]["UserRtsp"]), js(0));
     EXPECT_EQ(js(again[0]["UserSetRight"]), js(0x1FFFu));
-    // Wrong kinds and more users than were read are refused, nothing sent.
+    // Wrong kinds, more users than were read and a name longer than its
+    // field (cut, it would be another account's) are refused, nothing sent.
     const std::string refused[] = {
-        R"([{"UserName": 5}])", R"([{}, {"PreviewChannel_EX": 3}])", R"([{}, {"c32Password": 1, "bChangedPsw": 1}])",
+        R"([{"UserName": 5}])", R"([{}, {"UserName": "twelve-chars"}])", R"([{}, {"UserRtsp": 2}])", R"([{}, {"PreviewChannel_EX": 3}])", R"([{}, {"c32Password": 1, "bChangedPsw": 1}])",
         R"([{}, {}, {}, {}])", R"({"UserName": "x"})", "null", "[1]"};
     for (const std::string &r : refused)
         EXPECT_EQ(set(505, 2000, r), -1) << r;

@@ -209,6 +209,34 @@ TEST_F(VideoPages, CoversFollowTheDevicesShelterMode)
     EXPECT_EQ(sets().size(), before);
 }
 
+// The web UI refreshes the channel the operator picked before he saves the
+// whole page, and the live view's colour panel reads one channel of its
+// camera on the way: neither read may cost the whole save its read. The
+// save was refused (-1, "save failed") after the panel's read of another
+// camera.
+TEST_F(VideoPages, AWholeSaveFollowsAChannelsRefreshAndAnotherCamerasPanel)
+{
+    ASSERT_TRUE(startPages({"video_cover", "video_colour"}));
+    ASSERT_EQ(query(509, 1000), 0);
+    ASSERT_EQ(query(509, 1), 0);
+    ASSERT_EQ(set(509, 2000, changeOf("video_cover")), 0) << "after the refresh of channel 1";
+    EXPECT_TRUE(lastGoldenMatches());
+
+    ASSERT_EQ(query(508, 1000), 0);
+    void *first = context;
+    rec.clear();
+    ASSERT_TRUE(login());
+    void *panel = context;
+    ASSERT_EQ(query(508, 1), 0) << "the colour panel of another camera";
+    ASSERT_EQ(query(509, 0), -1) << "another camera's channel is not refreshed into the first one's covers";
+    context = first;
+    EXPECT_EQ(set(508, 2000, changeOf("video_colour")), 0);
+    EXPECT_TRUE(lastGoldenMatches());
+    ASSERT_EQ(query(509, 1000), 0);
+    EXPECT_EQ(set(509, 2000, changeOf("video_cover")), 0);
+    sdk_destroy_device_context(0, panel);
+}
+
 TEST_F(VideoPages, RegionsOfInterestOfTheThreeStreams)
 {
     ASSERT_TRUE(startPages({"video_roi"}));

@@ -325,6 +325,40 @@ TEST_F(CellPaint, IconsAndTheDraggedSelectionAreDrawnIntoTheRunningPicture)
     EXPECT_TRUE(waitUntil([&] { return !near(at(v, s->mapTo(v, QPoint(w - 67, 7))), kRedBox); }, 10000));
 }
 
+// A cell that showed channel 0 of one device and is given channel 0 of
+// another keeps neither the first device's HDD alarm level nor its signal:
+// the icons of the new device's cells follow the new device alone.
+TEST_F(CellPaint, AReusedCellFollowsTheHddAlarmOfItsNewDeviceOnly)
+{
+    ASSERT_TRUE(startDevice(1));
+    DeviceIteminfo other(true);
+    other.m_id = 8;
+    other.m_name = "other";
+    ydChannelData otherChannel;
+    otherChannel.row.ID = 2000;
+    otherChannel.row.DeviceID = 8;
+    otherChannel.row.NO = 0;
+    env.addDevice(&other);
+    env.addChannel(&otherChannel);
+    ASSERT_NE(other.paramWrap(), nullptr);
+    makeWall();
+    PreviewVideo *v = wall->cells().at(0)->video();
+    v->bindChannel(channel(0));
+    emit device->paramWrap()->hddAlaramSig(2, false);
+    ASSERT_EQ(v->hddAlarmLevel(), 2);
+
+    // Every cell of the new device draws its HDD icon from this level.
+    v->bindChannel(&otherChannel);
+    EXPECT_EQ(v->hddAlarmLevel(), 0) << "the first device's level is not the new device's";
+    emit device->paramWrap()->hddAlaramSig(3, false);
+    EXPECT_EQ(v->hddAlarmLevel(), 0) << "the first device's signal no longer reaches the cell";
+    emit other.paramWrap()->hddAlaramSig(1, false);
+    EXPECT_EQ(v->hddAlarmLevel(), 1);
+    wall.reset();
+    env.removeChannel(&otherChannel);
+    env.removeDevice(&other);
+}
+
 // A cell recording by hand shows the recording icon, as the cell of a
 // scheduled recording does, until its recording stops.
 TEST_F(CellPaint, ARecordingByHandShowsTheRecordingIconUntilItStops)

@@ -122,6 +122,73 @@ TEST_F(Cell, TimedModelsOnTheRelayGetTheShortLimitOnceTheStreamRuns)
     device->m_relayMode = 0;
 }
 
+// When the relay limit ends the session, the long toast names the limit
+// that ran: the timed models' shorter one, or the relay's own.
+TEST_F(Cell, TheRelayLimitsEndSaysHowLongTheLiveViewRan)
+{
+    ASSERT_TRUE(startDevice(1));
+    struct Case {
+        const char *model;
+        int text;
+    } cases[] = {{"NVR-N4", 907}, {"YDV-N4", 3515}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.model);
+        device->m_equipmentType = QString::fromLatin1(c.model);
+        device->m_relayMode = 1;
+        env.toasts.clear();
+        openCell();
+        status("relay mode");
+        frame->video()->streamTimer()->start(0); // the limit, shortened
+        ASSERT_TRUE(waitUntil([&] { return frame->channel() == nullptr; }));
+        ASSERT_EQ(env.toasts.size(), 1);
+        EXPECT_EQ(env.toasts.first().text, languageText(c.text));
+        wall.reset();
+    }
+    device->m_relayMode = 0;
+}
+
+QStringList g_streamEndLines;
+void collectStreamEndLines(QtMsgType, const QMessageLogContext &, const QString &text)
+{
+    if (text.contains(QLatin1String(" previewVideo:")))
+        g_streamEndLines << text;
+}
+
+// A refused stream or a decoder that could not be made leaves a dated line
+// in the diagnostic output naming what happened, the cell and the place.
+TEST_F(Cell, RefusedStreamsLeaveADatedDiagnosticLine)
+{
+    ASSERT_TRUE(startDevice(1));
+    env.fixedNow = QDateTime(QDate(2026, 11, 20), QTime(9, 5, 7));
+    struct Case {
+        const char *status;
+        const char *sentence;
+    } cases[] = {
+        {"max preivew number", "Max Preview number and stopPreview!"},
+        {"not enough bandwidth", "Not enough bandwith and stopPreview!"},
+        {"no authority", "No authority and stopPreview!"},
+        {"create decoder failed", "Create decoder failed and stop All preview!"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.status);
+        openCell();
+        const QString cell = QString::asprintf("%p", static_cast<const void *>(frame->video()));
+        g_streamEndLines.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(collectStreamEndLines);
+        status(c.status);
+        qInstallMessageHandler(previous);
+        ASSERT_EQ(g_streamEndLines.size(), 1) << g_streamEndLines.join('|').toStdString();
+        const QString prefix = QStringLiteral("2026-11-20 09:05:07 %1 previewVideo:%2 File:previewvideo.cpp, Line:")
+                                   .arg(QLatin1String(c.sentence), cell);
+        EXPECT_TRUE(g_streamEndLines.first().startsWith(prefix)) << g_streamEndLines.first().toStdString();
+        bool number = false;
+        EXPECT_GT(g_streamEndLines.first().mid(prefix.size()).toInt(&number), 0);
+        EXPECT_TRUE(number);
+        wall.reset();
+    }
+    env.fixedNow = QDateTime();
+}
+
 TEST_F(Cell, APopUpWindowPlaysOutsideTheRegistryAndClosesWithItsDevice)
 {
     ASSERT_TRUE(startDevice(2));
@@ -235,6 +302,38 @@ TEST_F(Cell, ASecondInstantPlaybackEndsAtThisSessionsPlayedTime)
     EXPECT_EQ(parseDateTime(frame->video()->lastPlayedTime(), QStringLiteral("yyyy-MM-dd hh:mm:ss")), tools.last->end);
     EXPECT_EQ(tools.last->begin.msecsTo(tools.last->end), 600000);
     wall.reset();
+    YdPreviewCellTools::install(nullptr);
+}
+
+// A session whose player tells no played time (a device outside the
+// maker's family) ends its instant playback now, not at the time an earlier
+// session of the cell was watched.
+TEST_F(Cell, AnInstantPlaybackNeverEndsAtAnEarlierSessionsPlayedTime)
+{
+    ASSERT_TRUE(startDevice(1));
+    PlaybackTools tools;
+    YdPreviewCellTools::install(&tools);
+    openCell();
+    ASSERT_TRUE(waitUntil([&] {
+        char buf[64] = {0};
+        return device->connection()->getPlayedTimeText(frame->video()->session(), buf, 63) >= 0 && buf[0];
+    }, 20000));
+    frame->video()->closeStream(true, true);
+    ASSERT_FALSE(frame->video()->lastPlayedTime().isEmpty()) << "the maker's player told its time";
+    // The next session, of a device whose player tells none.
+    const int loginType = device->m_loginType;
+    device->m_loginType = 1;
+    ASSERT_NE(device->sdkType(), 0);
+    frame->openPreview(false);
+    ASSERT_TRUE(waitUntil([&] { return frame->video()->session() && frame->video()->drawnFrames() > 0; }, 20000));
+    env.fixedNow = QDateTime(QDate(2031, 5, 4), QTime(16, 0, 0));
+    frame->startInstantPlayback();
+    ASSERT_NE(tools.last, nullptr);
+    EXPECT_EQ(tools.last->end, env.fixedNow);
+    EXPECT_EQ(tools.last->begin.msecsTo(tools.last->end), 600000);
+    env.fixedNow = QDateTime();
+    wall.reset();
+    device->m_loginType = loginType;
     YdPreviewCellTools::install(nullptr);
 }
 

@@ -317,7 +317,8 @@ TEST_F(ZeroChannel, ADoubleClickAsksTheRecorderWhichPictureToShow)
         {6, 0, six, false, 0.97, 0.97, 15, 1, false, "the bottom-right window shows full size"},
         {6, 0, six, false, 0.1, 0.1, 10, 1, false, "the big window"},
         {8, 0, QJsonArray{20, 21, 22, 23, 24, 25, 26, 27}, false, 0.9, 0.4, 22, 1, false, "down the right"},
-        {9, 0, QJsonArray{1, 2, 3}, false, 0.95, 0.95, 1, 1, false, "a window past the list: channel 1"},
+        {9, 0, QJsonArray{1, 2, 3}, false, 0.95, 0.95, -1, 0, false, "a window past the list: nothing"},
+        {9, 0, QJsonArray{1, 2, 3}, true, 0.95, 0.95, -1, 0, true, "nor is a maximised cell restored"},
         {16, 0, sixteen, true, 0.6, 0.3, 106, 1, false, "a maximised cell is restored after the choice"},
         {4, 1, QJsonArray{}, false, 0.5, 0.5, -1, 0, true, "one channel shown: the wall maximises"},
         {4, 1, QJsonArray{}, true, 0.5, 0.5, 200, 0, false, "back to the split picture, and restored"},
@@ -616,7 +617,7 @@ TEST_F(ZeroChannel, TheSdkRoadCarriesTheSameChoiceAsABinaryRecord)
     } cases[] = {
         {6, 0, QJsonArray{0, 1, 2, 3, 4, 32}, false, 0.97, 0.97, -1, 0}, // an empty window
         {6, 0, QJsonArray{0, 1, 2, 3, 4, 5}, false, 0.97, 0.97, 5, 1},
-        {9, 0, QJsonArray{7}, false, 0.97, 0.97, 0, 1},                  // past the list: channel 0
+        {9, 0, QJsonArray{7}, false, 0.97, 0.97, 0, 1},                  // the record's unused window: channel 0
         {4, 1, QJsonArray{}, true, 0.5, 0.5, 200, 0},
     };
     QJsonArray expected;

@@ -236,6 +236,20 @@ TEST_F(CellMenu, EntriesHandTheChoiceToTheirTools)
     EXPECT_EQ(wall()->selectedCell()->video()->displayScale(), 2);
     entry("stretch")->trigger();
     EXPECT_EQ(wall()->selectedCell()->video()->displayScale(), 0);
+    // A zoomed cell leaves its zoom first, and the cell keeps the scale for
+    // its next stream, as with the page's scale switch.
+    PreviewVideoFrame *cell = wall()->selectedCell();
+    PreviewVideo *zoomed = cell->video();
+    zoomed->OpenOrCloseZoom();
+    ASSERT_TRUE(zoomed->zoomOn());
+    ASSERT_TRUE(wall()->prepareMenu());
+    entry("scale43")->trigger();
+    EXPECT_FALSE(zoomed->zoomOn());
+    EXPECT_EQ(cell->scale(), 2);
+    zoomed->closeStream(true, true); // paused, then opened again
+    cell->openPreview(false);
+    ASSERT_TRUE(waitUntil([&] { return zoomed->session() != nullptr; }));
+    EXPECT_EQ(zoomed->displayScale(), 2) << "the next stream shows the chosen scale";
 
     wall()->dofullOrRestoreScreen();
     ASSERT_TRUE(wall()->prepareMenu());

@@ -60,6 +60,10 @@ protected:
     {
         LiveSim::SetUp();
         param_install();
+        // The program's first firmware checks after login are spaced out
+        // from one another; a login of an earlier case (perhaps on a clock
+        // of its own) must not put this case's check off.
+        DeviceIteminfo::firmwareCheckSlot() = QDateTime();
         ydWebPage::Hooks &h = ydWebPage::hooks();
         h = ydWebPage::Hooks();
         h.choose = [this](QWidget *, int mode, const QString &, const QString &) {
@@ -177,6 +181,32 @@ TEST(SpeakerWebPage, ShowsThePageTheSpeakerServesInAModalFrame)
     EXPECT_EQ(size, QSize(870, 630));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(view.isNull()) << "the view goes with its frame";
+}
+
+// The UI's channel says it is ready and the load ends, each on its own way
+// from the page's process: the start-up goes when the second of the two
+// arrives, once per load. A ready UI before the end of the load was lost,
+// and the window gave up on its login after two minutes.
+TEST(WebBridge, TheStartUpGoesWhenTheUiIsReadyAndTheLoadHasEnded)
+{
+    ydWebView bridge;
+    QSignalSpy startUp(&bridge, &ydWebView::pageLoadFinished);
+    const QJsonObject ready{{"msgID", 0}};
+    bridge.getMsgFromWeb(ready);
+    EXPECT_EQ(startUp.count(), 0) << "the load has not ended";
+    bridge.webLoadFinished(true);
+    EXPECT_EQ(startUp.count(), 1) << "the UI was ready first";
+    // A reload: the old UI's word counts no more.
+    emit bridge.loadStarted();
+    bridge.webLoadFinished(true);
+    EXPECT_EQ(startUp.count(), 1);
+    bridge.getMsgFromWeb(ready);
+    EXPECT_EQ(startUp.count(), 2) << "the load ended first";
+    // A load that failed starts nothing.
+    emit bridge.loadStarted();
+    bridge.getMsgFromWeb(ready);
+    bridge.webLoadFinished(false);
+    EXPECT_EQ(startUp.count(), 2);
 }
 
 TEST_F(WebPage, LogsInShowsReportsAndSetsReachTheDevice)
@@ -442,7 +472,10 @@ TEST_F(WebPage, SettingsTheDeviceFailsOrAnswersLateSaySo)
 // now says which value was refused, and the device keeps its settings.
 TEST_F(WebPage, AValueTheDeviceCannotHoldIsNamedAndNothingIsSent)
 {
-    ASSERT_TRUE(startDevice(2, QJsonObject{{"param_golden", QJsonArray{"motion_motion"}}}));
+    QByteArray platform(88, '\0');
+    platform[0] = 88;
+    ASSERT_TRUE(startDevice(2, QJsonObject{{"param_golden", QJsonArray{"motion_motion"}},
+                                           {"param_records", QJsonObject{{"529", QJsonObject{{"head", QString(platform.toHex())}}}}}}));
     ASSERT_TRUE(openPage()) << js.join("\n").toStdString();
     const auto result = [&] { return js_("document.getElementById('presult').textContent").toString().toStdString(); };
     js_("zez.show('params'); var s = document.getElementById('pageid'); s.value = '516';"
@@ -468,6 +501,17 @@ TEST_F(WebPage, AValueTheDeviceCannotHoldIsNamedAndNothingIsSent)
     ASSERT_EQ(sets.size(), setsBefore + 1);
     const QByteArray first = QByteArray::fromHex(sets.last().toObject()["records"].toArray()[0].toString().toLatin1());
     EXPECT_EQ(uint8_t(first[16]), 200);
+
+    // A server's name longer than its field is not cut to another one.
+    js_("var s = document.getElementById('pageid'); s.value = '529'; s.dispatchEvent(new Event('change'));");
+    ASSERT_TRUE(sawJs("param read 529 ok")) << js.join("\n").toStdString();
+    js.clear();
+    js_("document.getElementById('pjson').value = JSON.stringify({PlatAddr: 'platform.eu-central-1.example.net.org'});"
+        "zez.click('pset');");
+    ASSERT_TRUE(sawJs("param set 529 result")) << js.join("\n").toStdString();
+    EXPECT_NE(result().find("takes at most 35 bytes of text, not 37. Nothing was sent to the device."), std::string::npos)
+        << result();
+    EXPECT_EQ(sim.command("sdk", "stats")["record_sets"].toArray().size(), setsBefore + 1);
 }
 
 TEST_F(WebPage, BridgeMessagesAndStates)
@@ -971,6 +1015,13 @@ TEST_F(WebPage, AnImportWhoseDeviceLogsOutEndsAtOnceAndTheNextTransferRuns)
         ASSERT_TRUE(sawJs(c.result)) << js.join("\n").toStdString();
     }
     EXPECT_EQ(sim.command("sdk", "stats")["ipc_sets"].toArray().size(), 1);
+    // A setting read or saved while the device is offline is answered at
+    // once as failed: the page does not wait on its "saving" for good.
+    js.clear();
+    page->bridge()->context()->recvMsgFromWeb(R"({"message": 521, "type": 2000, "optType": 1, "data": "{}"})");
+    page->bridge()->context()->recvMsgFromWeb(R"({"message": 511, "type": 1000, "optType": 0, "data": ""})");
+    EXPECT_TRUE(sawJs("param set 521 result 0")) << js.join("\n").toStdString();
+    EXPECT_TRUE(sawJs("param read 511 err")) << js.join("\n").toStdString();
 
     device->login(true, true, QString());
     ASSERT_TRUE(yd::test::waitUntil([&] { return device->m_connStatus == 1 && device->connection(); }, 20000));

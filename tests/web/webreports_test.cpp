@@ -390,9 +390,21 @@ TEST(WebReports, MailRelayOnlyForAllAuto)
 
 TEST(WebReports, AccountFileAndFilters)
 {
-    QJsonObject o = webui::readAccountFile("AWSAccessKeyId=AKIA\n", "AWSSecretKey=secret\n");
-    EXPECT_EQ(o.value("AWSAccessKeyId").toString(), "AKIA");
-    EXPECT_EQ(o.value("AWSSecretKey").toString(), "secret\n"); // the second line as read
+    // The line ends are no part of the keys, written on Windows or not, and
+    // the last line may have none.
+    const struct {
+        const char *first, *second;
+    } files[] = {
+        {"AWSAccessKeyId=AKIA\n", "AWSSecretKey=secret\n"},
+        {"AWSAccessKeyId=AKIA\r\n", "AWSSecretKey=secret\r\n"},
+        {"AWSAccessKeyId=AKIA\n", "AWSSecretKey=secret"},
+    };
+    QJsonObject o;
+    for (const auto &f : files) {
+        o = webui::readAccountFile(f.first, f.second);
+        EXPECT_EQ(o.value("AWSAccessKeyId").toString(), "AKIA") << f.first;
+        EXPECT_EQ(o.value("AWSSecretKey").toString(), "secret") << f.second;
+    }
     o = webui::readAccountFile("no equals\n", "a=b=c");
     EXPECT_EQ(o.value("AWSAccessKeyId").toString(), "");
     EXPECT_EQ(o.value("AWSSecretKey").toString(), "b");

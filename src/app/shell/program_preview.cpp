@@ -1,5 +1,6 @@
 #include "program_preview.h"
 #include "program_facelist.h"
+#include "program_startup.h"
 
 #include "device_login_mode.h"
 #include "deviceiteminfo.h"
@@ -13,6 +14,7 @@
 #include "previewvideosettingenv.h"
 #include "ydptzcontrolbarhooks.h"
 #include "simpplayback.h"
+#include "widget_playback.h"
 #include "ydpreviewdevctl.h"
 #include "ydchanneldata.h"
 #include "ydequipmentmodel.h"
@@ -43,11 +45,22 @@ public:
 };
 
 // The cell tools of the device controls, with the cell menu's image
-// settings opening the channel settings panel and the cells' instant
-// playback from remote playback.
+// settings opening the channel settings panel, the cells' instant playback
+// from remote playback, and the device tree's playback entry opening the
+// remote playback page on the device.
 class ProgramCellTools : public YdDevCtlTools {
 public:
     PreviewInstantPlayback *createInstantPlayback(QWidget *parent) override { return new simpPlayback(parent); }
+    void openRemotePlayback(quint64 groupId) override
+    {
+        ydTreeModel *tree = Model_ServiceLocator::treeModel();
+        ydGroupData *group = tree ? tree->findGroup(groupId) : nullptr;
+        if (!group)
+            return;
+        // As if the device had been dropped on the page's basic tab.
+        if (auto *page = qobject_cast<Widget_Playback *>(openRemotePlaybackPage()))
+            page->openDeviceInBasicTab(group);
+    }
     void openImageSettings(PreviewVideo *video) override
     {
         if (video)

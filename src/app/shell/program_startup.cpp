@@ -840,13 +840,16 @@ void installProgramPlayback()
     // window's playback embeds their event pane.
     installFacePlaybackHooks();
     // The AI pages' event downloads land in this page's backup list.
-    YdBackupFaceRecordWidget::Hooks::get().openPlaybackPage = []() -> QWidget * {
-        auto *window = qobject_cast<MainWindow *>(firstMainWindow);
-        if (!window)
-            return nullptr;
-        window->openSubWindow(1, true);
-        return window->findPage(QStringLiteral("Remote_PlayBack"));
-    };
+    YdBackupFaceRecordWidget::Hooks::get().openPlaybackPage = openRemotePlaybackPage;
+}
+
+QWidget *openRemotePlaybackPage()
+{
+    auto *window = qobject_cast<MainWindow *>(firstMainWindow);
+    if (!window)
+        return nullptr;
+    window->openSubWindow(1, true);
+    return window->findPage(QStringLiteral("Remote_PlayBack"));
 }
 
 } // namespace yd::shell

@@ -45,4 +45,8 @@ DeviceApiEnv *programDeviceApiEnv();
 // home page's entry), with the program's tree, busy indicator and accounts.
 void installProgramPlayback();
 
+// Opens (or brings forward) the remote playback page of the first main
+// window; null when the window refuses it.
+QWidget *openRemotePlaybackPage();
+
 } // namespace yd::shell

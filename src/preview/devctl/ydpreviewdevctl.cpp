@@ -22,6 +22,7 @@
 #include "ydmanualalarmwidget.h"
 #include "ydpopupdialog.h"
 #include "ydpreview.h"
+#include "ydtreeenv.h"
 #include "ydvideoscreen.h"
 #include "ydvolumewidget.h"
 #include "widget_dialogbase.h"
@@ -105,6 +106,12 @@ YdPreviewDevCtl::YdPreviewDevCtl(YdPreview *page) : QObject(page), m_page(page)
         connect(m_btnBuzzer, &QToolButton::clicked, this, &YdPreviewDevCtl::OnLightOrBuzzerBtnClick);
     if (m_btnRBLight)
         connect(m_btnRBLight, &QToolButton::clicked, this, &YdPreviewDevCtl::onBtnRBLightClicked);
+    // Manual alarm and device information work on the device the operator
+    // picked last (or the login device).
+    if (QToolButton *b = page->barButton(QStringLiteral("m_pBtnManual")))
+        connect(b, &QToolButton::clicked, this, [this] { onBtnManualAlarmClicked(); });
+    if (QToolButton *b = page->barButton(QStringLiteral("m_pBtnDevInfo")))
+        connect(b, &QToolButton::clicked, this, [this] { onBtnDevInfoClicked(); });
     // The page enables the buttons from the channel's abilities; they stay
     // off where the Sets would not reach the device or the user may not
     // steer the camera.
@@ -254,6 +261,13 @@ void YdPreviewDevCtl::onSelectionChanged(PreviewVideoFrame *frame)
     m_pendingSets.clear();
     m_confirmedSwitches.clear();
     m_statusSuspect = m_statusReask = false;
+    // The light record is the channel selected before: a click until this
+    // channel's own status is read would send that channel's switches and
+    // values here (a siren on among them, unasked). The buttons show
+    // nothing until then, and the clicks send nothing.
+    m_lightStatus = QJsonObject();
+    m_floodHasValue = m_alarmHasValue = false;
+    showButtonsFromRecord();
     if (!d)
         return;
     if (!lightControlsOffered()) {
@@ -707,7 +721,7 @@ void YdPreviewDevCtl::devUSBControl(DeviceIteminfo *device)
     // the controls may not have heard that read (their handlers are made on
     // the first switch), so the tree's value comes first.
     bool enabled = m_mobileState.value(device);
-    if (PreviewTree *tree = menuTreeOf(device))
+    if (PreviewTree *tree = menuTreeOf(device); tree && tree->mobileDevState >= 0)
         enabled = tree->mobileDevState != 0;
     m_usbText = enabled ? QStringLiteral("0") : QStringLiteral("1");
     const QJsonObject message{{"msgType", "setMobileDevInfo"}, {"data", QJsonObject{{"MobileDevEnable", m_usbText}}}};
@@ -950,36 +964,13 @@ void YdPreviewDevCtl::endDeviceTalk(DeviceIteminfo *device)
 
 void YdPreviewDevCtl::closeCHTalk()
 {
-    previewTalkWidget *bar = previewTalkWidget::instance();
-    DeviceIteminfo *device = bar->device();
+    DeviceIteminfo *device = previewTalkWidget::instance()->device();
     if (!device || !m_talks.contains(device))
         return;
-    bar->hideBar();
-    showDevTalkIcon(false);
-    void *handle = m_talks.take(device);
-    if (handle && device->connection())
-        device->connection()->stopTalk(handle);
-    // The selected cell gets its sound back directly, and the page's sound
-    // button shows it; the sound pop-up keeps the state it had while talking.
-    PreviewVideoFrame *s = m_page->wall()->selectedCell();
-    if (s && s->channel()) {
-        if (m_soundWasOn && s->video()->isPlaying()) {
-            s->video()->openSound();
-            if (m_page->volumePopup())
-                s->video()->setVolume(m_page->volumePopup()->value());
-        }
-        if (QToolButton *volume = m_page->barButton(QStringLiteral("m_pBtnVolume"))) {
-            const QString name = m_soundWasOn ? QStringLiteral("preview/sound") : QStringLiteral("preview/sound_off");
-            volume->setIcon(QIcon(imagePath(name)));
-            volume->setProperty("iconName", name);
-        }
-    }
-    // The flag belongs to the talk that just ended: kept, it would switch
-    // the sound on at the end of a later talk begun with the sound off.
-    m_soundWasOn = false;
-    // The bar's device talk button is no longer on.
-    m_page->wall()->updateCellControls();
-    resumeSpeakerPlays();
+    // As the same command ends it: the sound pop-up switched off for the
+    // talk comes back on, and with it the page's sound and the selected
+    // cell's, so that the pop-up, the button and the cell agree.
+    endDeviceTalk(device);
 }
 
 void YdPreviewDevCtl::resumeSpeakerPlays()
@@ -1041,7 +1032,7 @@ void YdDevCtlTools::attachPage(YdPreview *page)
     m_controllers << new YdPreviewDevCtl(page);
 }
 
-void YdDevCtlTools::deviceCommand(DeviceIteminfo *device, quint64, int code)
+void YdDevCtlTools::deviceCommand(DeviceIteminfo *device, quint64 groupId, int code)
 {
     // The command runs on the live page the operator sees.
     YdPreviewDevCtl *target = nullptr;
@@ -1060,8 +1051,15 @@ void YdDevCtlTools::deviceCommand(DeviceIteminfo *device, quint64, int code)
     case 3:
         target->devUSBControl(device);
         break;
+    case 5:
+        openRemotePlayback(groupId);
+        break;
     case 7:
         target->onBtnManualAlarmClicked(device);
+        break;
+    case 10:
+        // The window the device list's configuration button opens.
+        YdTreeEnv::instance()->openRemoteConfig(device);
         break;
     case 11:
         target->onBtnDevInfoClicked(device);

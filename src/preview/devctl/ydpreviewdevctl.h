@@ -177,6 +177,9 @@ public:
     void hideTalkBar(PreviewVideo *video) override;
     bool deviceTalkOn(const DeviceIteminfo *device) override;
     void deviceCommand(DeviceIteminfo *device, quint64 groupId, int code) override;
+    // The device tree's playback entry: the remote playback page opens on
+    // the group; nothing until that page is in the program.
+    virtual void openRemotePlayback(quint64 /*groupId*/) {}
     void attachPage(YdPreview *page) override;
     // Pages attached so far that still exist.
     QList<YdPreviewDevCtl *> controllers() const;

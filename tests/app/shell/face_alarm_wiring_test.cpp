@@ -11,6 +11,7 @@
 #include "deviceiteminfo.h"
 #include "devicerecordenv.h"
 #include "faceoperateobj.h"
+#include "listed_recorder.h"
 #include "model_servicelocator.h"
 #include "model_settings.h"
 #include "program_alarms.h"
@@ -33,6 +34,9 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+using shelltest::addRecorder;
+using shelltest::loadedChannel;
 
 class FaceAlarmWiring : public ShellDatabaseTest {
 protected:
@@ -109,53 +113,6 @@ TEST_F(FaceAlarmWiring, ReportsAndSnapshotsOfARecordReachTheProgramsHub)
         arrays << o.value("alarmType").toString();
     EXPECT_EQ(arrays, (QStringList{"FaceInfo", "SnapedObjInfo", "PlateInfo"}));
     EXPECT_EQ(scene.size(), 1) << "the snapshot arrays show no scene picture";
-}
-
-// A listed recorder with two channels, as the device page stores one.
-quint64 addRecorder()
-{
-    YdEquipmentTable::NewDeviceMap entries;
-    auto *dev = new YdDeviceRecord;
-    dev->Name = QStringLiteral("Dock");
-    dev->Address = QStringLiteral("127.0.0.1");
-    dev->Port = 1;
-    dev->ChannelNum = 2;
-    auto *group = new YdGroupRecord;
-    group->Name = dev->Name;
-    group->parentID = 1;
-    group->GroupType = 1;
-    QList<YdChannelRecord *> channels;
-    for (int c = 0; c < 2; ++c) {
-        auto *ch = new YdChannelRecord;
-        ch->Name = QStringLiteral("Dock CH%1").arg(c + 1);
-        ch->NO = quint64(c);
-        channels << ch;
-    }
-    entries.insert(0, {dev, group, channels});
-    YdEquipmentTable().addDevices(&entries, nullptr);
-    DataBaseWrap::instance(QStringLiteral("base"))->sendSql({});
-    const quint64 id = quint64(dev->ID);
-    delete dev;
-    delete group;
-    qDeleteAll(channels);
-    return id;
-}
-
-// Loads the program's models through `inner` and gives the listed
-// recorder's channel `index`; null when the tree does not come.
-ydChannelData *loadedChannel(Model_ServiceLocator &inner, quint64 id, int index)
-{
-    inner.createModels();
-    ydTreeModel *tree = Model_ServiceLocator::treeModel();
-    if (!tree)
-        return nullptr;
-    Model_ServiceLocator::startLoading(&inner);
-    if (!yd::test::waitUntil([&] { return !tree->buildPending(); }, 10000))
-        return nullptr;
-    for (ydChannelData *c : tree->channelsOfDeviceAll(id))
-        if (c && c->channelIndex() == index)
-            return c;
-    return nullptr;
 }
 
 QList<QPair<int, qint64>> alarmLogRows()

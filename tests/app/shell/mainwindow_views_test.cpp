@@ -2,6 +2,12 @@
 // wizard pages, driven on a main window in this process.
 
 #include "mainwindow_fixture.h"
+#include "listed_recorder.h"
+#include "program_device_models.h"
+#include "previewenv.h"
+#include "program_preview.h"
+#include "widget_basic_playback.h"
+#include "widget_playback.h"
 #include "wrapper_context.h"
 #include "ydcustomcutwidget.h"
 #include "yddev.h"
@@ -560,6 +566,45 @@ TEST_F(MainWindowTest, TheDiskJobWatchesTheDisksWhileTheWindowLives)
     EXPECT_TRUE(lastToast().startsWith("/")) << lastToast().toStdString();
     window.reset();
     EXPECT_FALSE(worker->isRunning()) << "stopped with the window";
+}
+
+// The live page's device tree offers "Remote Playback" on a device: the
+// program opens the remote playback page, whose basic tab takes the device
+// as if it had been dropped there.
+TEST_F(MainWindowTest, TheLiveTreesPlaybackEntryOpensRemotePlaybackOnTheDevice)
+{
+    yd::shell::installProgramPlayback();
+    // The device is not reached: no busy indicator waits for its search.
+    const auto busy = Widget_Playback::hooks().showBusyAt;
+    Widget_Playback::hooks().showBusyAt = [](QPoint, int) {};
+    yd::shell::installProgramPreview();
+    const quint64 id = addRecorder();
+    ASSERT_GT(id, 0u);
+    ProgramDeviceModels models;
+    Model_ServiceLocator::installDeviceModels(&models);
+    {
+        Model_ServiceLocator inner;
+        ydChannelData *first = loadedChannel(inner, id, 0);
+        ASSERT_NE(first, nullptr);
+        DeviceIteminfo *device = Model_ServiceLocator::equipmentModel()->findDevice(id);
+        ASSERT_NE(device, nullptr);
+        ASSERT_NE(first->groupItem(), nullptr);
+        open();
+        Model_ServiceLocator::setMainWindow(window.get());
+        window->openSubWindow(0);
+        ASSERT_EQ(current(), "Mainview");
+        YdPreviewCellTools::instance()->deviceCommand(device, first->groupItem()->id(), 5);
+        EXPECT_EQ(current(), "Remote_PlayBack");
+        auto *playback = qobject_cast<Widget_Playback *>(window->findPage("Remote_PlayBack"));
+        ASSERT_NE(playback, nullptr);
+        EXPECT_EQ(playback->tabWidget()->currentIndex(), 0);
+        EXPECT_EQ(playback->basicTab()->chosenChannels().size(), 2) << "the device's channels are chosen";
+        window.reset();
+    }
+    Model_ServiceLocator::installDeviceModels(nullptr);
+    YdPreviewCellTools::install(nullptr);
+    YdPreviewEnv::install(nullptr);
+    Widget_Playback::hooks().showBusyAt = busy;
 }
 
 TEST_F(MainWindowTest, ALocalPlaybackExportOpensTheRemotePlaybackPageForItsBackupQueue)

@@ -289,22 +289,56 @@ TEST_F(Lights, SetsUnderWayOutliveANewReportOfTheSameCell)
     EXPECT_TRUE(button("m_pBtnRBLight")->isChecked());
 }
 
-// A Set goes to the channel now selected, even while the cached reply is
-// still that of the channel selected before (the new one reported nothing).
-TEST_F(Lights, SetNamesTheSelectedChannelNotTheCachedOne)
+// The light record of the channel selected before is not the new channel's:
+// until the new channel's own status has been read (or when reading it
+// failed) a click sends nothing, least of all the siren the other channel
+// had on. Once read, the Set names the new channel and carries its values.
+TEST_F(Lights, NoSetIsBuiltFromThePreviousChannelsLightState)
 {
     ASSERT_NO_FATAL_FAILURE(openLitChannel());
-    QJsonObject l = deviceState().value("lights").toObject().value("CH1").toObject();
-    l.remove("floodlight_value");
-    setDeviceState({{"lights", QJsonObject{{"CH1", l}}}});
+    QJsonObject lights = deviceState().value("lights").toObject();
+    for (const QString ch : {"CH1", "CH2"}) {
+        QJsonObject l = lights.value(ch).toObject();
+        l.remove("floodlight_value");
+        l["audioAlarm_switch"] = ch == "CH1";
+        l["floodlight_switch"] = false;
+        lights[ch] = l;
+    }
+    setDeviceState({{"lights", lights}});
     page->refreshLightState();
     ASSERT_TRUE(waitFor([&] { return settled() && !ctl->floodlightHasValue(); }));
+    ASSERT_TRUE(button("m_pBtnBuzzer")->isChecked()) << "CH1's siren sounds";
     playAndSelect(2);
+    const QString getPath = "/API/PreviewChannel/Floodlight2AudioAlarm/Get";
+    sim.command("http_api", "mode", {{"path", getPath}, {"mode", "error"}, {"status", 500}});
+    const int asked = httpPaths(getPath).size();
     page->wall()->setSelectedVideo(page->wall()->cells().at(1));
-    ASSERT_TRUE(waitFor([&] { return settled() && page->lightChannelName() == "CH2"; }));
+    ASSERT_TRUE(waitFor([&] {
+        return page->lightChannelName() == "CH2" && httpPaths(getPath).size() > asked &&
+               !device->httpClient()->hasPendingRequest(devctl::kLightQueryIndex);
+    }));
+    EXPECT_FALSE(button("m_pBtnBuzzer")->isChecked()) << "CH1's siren is not shown for CH2";
+    const int sets = lightSets().size();
     QTest::mouseClick(button("m_pBtnLight"), Qt::LeftButton);
-    ASSERT_TRUE(waitFor([&] { return settled() && !lightSets().isEmpty(); }));
-    EXPECT_EQ(lightSets().last().toObject().value("channel").toString(), "CH2");
+    QTest::mouseClick(button("m_pBtnBuzzer"), Qt::LeftButton);
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_FALSE(device->httpClient()->hasPendingRequest(devctl::kLightSetIndex));
+    EXPECT_EQ(lightSets().size(), sets) << "nothing sent without CH2's own state";
+    EXPECT_EQ(dialogsRun, 0) << "no siren question either";
+    EXPECT_FALSE(button("m_pBtnLight")->isChecked());
+    EXPECT_FALSE(simLight("CH2").value("audioAlarm_switch").toBool());
+
+    sim.command("http_api", "mode", {{"path", getPath}, {"mode", "auto"}});
+    page->refreshLightState();
+    ASSERT_TRUE(waitFor([&] { return settled(); }));
+    QTest::mouseClick(button("m_pBtnLight"), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return settled() && lightSets().size() == sets + 1; }));
+    const QJsonObject set = lightSets().last().toObject();
+    EXPECT_EQ(set.value("channel").toString(), "CH2");
+    EXPECT_EQ(set.value("audioAlarm_switch"), QJsonValue(false));
+    EXPECT_TRUE(simLight("CH2").value("floodlight_switch").toBool());
+    EXPECT_FALSE(simLight("CH2").value("audioAlarm_switch").toBool());
     EXPECT_FALSE(simLight("CH1").value("floodlight_switch").toBool()) << "the other channel's light stays off";
 }
 

@@ -9,6 +9,8 @@
 #include "tone_source.h"
 #include "language_text.h"
 #include "previewtalkwidget.h"
+#include "previewvideo.h"
+#include "previewvideoframe.h"
 #include "ydpreview.h"
 #include "ydvideoscreen.h"
 #include "ydvolumewidget.h"
@@ -74,6 +76,39 @@ TEST_F(DeviceTalk, SoundPausesForTheTalkAndTheSameCommandEndsIt)
     EXPECT_TRUE(sound->isOn()) << "and comes back after it";
     EXPECT_FALSE(previewTalkWidget::instance()->isBarVisible());
     ASSERT_TRUE(waitFor([&] { return talk().value("talks").toInt() == 0; }));
+}
+
+// Stopped from the talk bar, a talk that took the sound gives it back
+// whole: the cell plays its sound and the page's sound pop-up and button say
+// so, so that the next cell selected plays its sound, and the old one stops.
+TEST_F(DeviceTalk, TheBarsStopGivesTheSoundBackToThePageAndItsPopup)
+{
+    ASSERT_TRUE(startDevice(2));
+    makePage();
+    playAndSelect(2);
+    ASSERT_TRUE(waitFor([&] {
+        for (int i = 0; i < 2; ++i)
+            if (!page->wall()->cells().at(i)->video()->session())
+                return false;
+        return true;
+    }, 20000));
+    YdVolumeWidget *sound = page->volumePopup();
+    sound->openOrCloseSound();
+    ASSERT_TRUE(sound->isOn());
+    PreviewVideoFrame *first = page->wall()->selectedCell();
+    ASSERT_TRUE(first->video()->soundOn());
+    tools.deviceCommand(device.get(), 70, 2);
+    ASSERT_NE(ctl->talkSession(device.get()), nullptr);
+    ASSERT_FALSE(sound->isOn());
+    QTest::mouseClick(previewTalkWidget::instance()->bar()->stopButton(), Qt::LeftButton);
+    EXPECT_EQ(ctl->talkSession(device.get()), nullptr);
+    EXPECT_TRUE(first->video()->soundOn());
+    EXPECT_TRUE(sound->isOn()) << "the pop-up shows the sound on";
+    EXPECT_TRUE(page->barButton(QStringLiteral("m_pBtnVolume"))->isChecked());
+    PreviewVideoFrame *second = page->wall()->cells().at(1);
+    page->wall()->setSelectedVideo(second);
+    EXPECT_FALSE(first->video()->soundOn());
+    EXPECT_TRUE(second->video()->soundOn()) << "the page's sound follows the selection";
 }
 
 TEST_F(DeviceTalk, DeviceEndingTheTalkOrAMissingRightLeavesNoTalk)

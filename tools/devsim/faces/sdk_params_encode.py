@@ -168,8 +168,8 @@ def _roi(stream):
 
 
 ROI = [_roi(s) for s in range(3)]
-# "data" has one element for three streams: the other two get zeros, with
-# "RoiIndex" 0 to 7 whatever is sent.
+# "data" has one element for three streams: the other two go back as read;
+# the one given has "RoiIndex" 0 to 7 whatever is sent.
 ROI_CHANGE = {"data": [{"StreamType": 0, "Maxfps": 12,
                         "roi": [{"RoiIndex": 5, "RoiSwitch": 1, "IsAbsQp": 0, "ROILevel": 2, "ROIBgFrameRate": 8,
                                  "Rect_x": 1, "Rect_y": 2, "Rect_w": 3, "Rect_h": 4}]}]}
@@ -177,14 +177,13 @@ ROI_CHANGE = {"data": [{"StreamType": 0, "Maxfps": 12,
 
 def _roi_expect():
     writes = []
-    for i in range(3):
-        for k in range(8):
-            base = 8 + 24 * k
-            first = i == 0 and k == 0
-            writes += [(i, base, '<B', k), (i, base + 1, '<B', 1 if first else 0), (i, base + 2, '<B', 0),
-                       (i, base + 3, '<B', 2 if first else 0), (i, base + 4, '<B', 8 if first else 0)]
-            writes += [(i, base + 8 + 4 * n, '<I', (n + 1) if first else 0) for n in range(4)]
-        writes += [(i, 4, '<I', 0), (i, 200, '<B', 12 if i == 0 else 0)]
+    for k in range(8):
+        base = 8 + 24 * k
+        first = k == 0
+        writes += [(0, base, '<B', k), (0, base + 1, '<B', 1 if first else 0), (0, base + 2, '<B', 0),
+                   (0, base + 3, '<B', 2 if first else 0), (0, base + 4, '<B', 8 if first else 0)]
+        writes += [(0, base + 8 + 4 * n, '<I', (n + 1) if first else 0) for n in range(4)]
+    writes += [(0, 4, '<I', 0), (0, 200, '<B', 12)]
     return _apply(ROI, writes)
 
 

@@ -258,7 +258,7 @@ def eplatform():
     for i, v in enumerate((192, 168, 1, 10)):
         r.u8(2308 + i, v)
     r.text(2324, 32, 'PLAT-01').text(2356, 32, 'SCENE-3').u32(2388, 5060).u32(2392, 554).u8(2396, 60)
-    r.u16(2398, (-2) & 0xFFFF)
+    r.u16(2398, 40000)
     return r
 
 
@@ -334,8 +334,8 @@ def _cases():
             'default_elements': hexes([Record(1560, 72).zero(8, 1536).b, Record(1560, 73).zero(8, 1536).b])},
         'system_platform': {
             'param_type': 529, 'head': platform().hex(), 'default_head': platform('default', 1).hex(),
-            'change': {'PlatAddr': 'a' * 40, 'PlatPort': 8000},
-            'expect': hexes([platform('a' * 36, 8000).b])},
+            'change': {'PlatAddr': 'a' * 35, 'PlatPort': 8000},
+            'expect': hexes([platform('a' * 35, 8000).b])},
         'system_ftp': {
             'param_type': 549, 'head': ftp().hex(), 'elements': hexes([ftp_element().b]),
             'default_head': ftp('', 0, 0, 65).hex(), 'default_elements': hexes([ftp_element().b]),

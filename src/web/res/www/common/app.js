@@ -331,8 +331,13 @@ function onParamReply(sub, d) {
     var refused = !ok && d.ParamData && d.ParamData.refused;
     if (refused && refused.key) {
       // A value the device's field cannot hold: nothing was sent.
-      say("presult", "Could not save " + settingsName(page) + ": " + words(refused.key) + " takes " + refused.min +
-        " to " + refused.max + ", not " + refused.value + ". Nothing was sent to the device.", false);
+      var why = refused.kind === "text"
+        ? " takes at most " + refused.max + " bytes of text, not " + refused.value
+        : refused.kind === "entries"
+        ? " holds at most " + refused.max + " entries on this device, not " + refused.value
+        : " takes " + refused.min + " to " + refused.max + ", not " + refused.value;
+      say("presult", "Could not save " + settingsName(page) + ": " + words(refused.key) + why +
+        ". Nothing was sent to the device.", false);
       return;
     }
     say("presult", ok ? "Saved " + settingsName(page) + "." : "Could not save " + settingsName(page) + ".", ok);
