@@ -41,6 +41,7 @@
 #include <QLabel>
 #include <QNetworkAccessManager>
 #include <memory>
+#include <tuple>
 #include <QPainter>
 #include <QPushButton>
 #include <QSpinBox>
@@ -164,6 +165,17 @@ protected:
              "picType,Reserve4,Reserve5) VALUES(?,?,0,?,?,-1,'cam','Red',0,'White',90)",
              {x, y, map, channel});
     }
+    // Recorder "NVR" and recorder `second`, one camera each, on the map
+    // "Floor" at (30, 30) and (150, 120); their ids.
+    std::pair<qint64, qint64> addTwoRecordersOnAFloor(const QString &second)
+    {
+        const qint64 first = addRecorder("NVR", 1);
+        const qint64 other = addRecorder(second, 1);
+        const qint64 map = addMap("Floor");
+        addHotSpot(map, channelId(first, 0), 30, 30);
+        addHotSpot(map, channelId(other, 0), 150, 120);
+        return {first, other};
+    }
     // Loads tree, maps and the page; the recorders get their web API.
     void loadPage()
     {
@@ -236,6 +248,36 @@ protected:
         return nullptr;
     }
     YdClientSvgPushBtn *button(const char *name) const { return page->findChild<YdClientSvgPushBtn *>(name); }
+    // Exports through the page's chooser, `typed` entered as the name after
+    // `onChooser` ran on the chooser; the lines of `written` (`typed` when
+    // empty), none when nothing was written.
+    QStringList exportTo(const QString &typed, const std::function<void(QFileDialog *)> &onChooser = {},
+                         const QString &written = QString())
+    {
+        QTimer poll;
+        poll.setInterval(5);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto *files = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!files)
+                return;
+            poll.stop();
+            if (onChooser)
+                onChooser(files);
+            auto *edit = files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            ASSERT_TRUE(edit);
+            edit->setText(typed);
+            QTest::keyClick(edit, Qt::Key_Return);
+        });
+        poll.start();
+        for (QPushButton *b : page->findChildren<QPushButton *>("tablebtn"))
+            if (b->text() == languageText(3218))
+                QTest::mouseClick(b, Qt::LeftButton);
+        poll.stop();
+        QFile f(written.isEmpty() ? typed : written);
+        if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+            return {};
+        return QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+    }
     QString stepText() const { return page->findChild<QLabel *>("m_LabStep")->text(); }
     ydChannelData *playbackChannel() const
     {
@@ -850,27 +892,10 @@ TEST_F(EmapTrackingOneMap, ExportWritesTheTrackToTheChosenFile)
     search();
     ASSERT_TRUE(yd::test::waitUntil([&] { return stepText() == "1/4"; }));
     const QString path = dir.file("track.csv");
-    QTimer poll;
-    poll.setInterval(5);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto *files = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-        if (!files)
-            return;
-        poll.stop();
+    const QStringList lines = exportTo(path, [](QFileDialog *files) {
         EXPECT_EQ(files->acceptMode(), QFileDialog::AcceptSave);
         EXPECT_EQ(files->nameFilters(), (QStringList{"*.xlsx", "*.csv"}));
-        auto *edit = files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-        ASSERT_TRUE(edit);
-        edit->setText(path);
-        QTest::keyClick(edit, Qt::Key_Return);
     });
-    poll.start();
-    for (QPushButton *b : page->findChildren<QPushButton *>("tablebtn"))
-        if (b->text() == languageText(3218))
-            QTest::mouseClick(b, Qt::LeftButton);
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly | QIODevice::Text));
-    const QStringList lines = QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 5); // the header and the four hits
     EXPECT_TRUE(lines.at(1).contains("12/05/2026 10:00:00"));
     EXPECT_TRUE(lines.at(2).contains("12/05/2026 10:01:00"));
@@ -879,28 +904,16 @@ TEST_F(EmapTrackingOneMap, ExportWritesTheTrackToTheChosenFile)
 
     // A name typed without a suffix, the "*.csv" filter chosen: the file is
     // written as that kind.
-    poll.disconnect();
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto *files = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-        if (!files)
-            return;
-        poll.stop();
-        auto *kinds = files->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
-        ASSERT_TRUE(kinds);
-        QTest::keyClick(kinds, Qt::Key_Down);
-        ASSERT_EQ(files->selectedNameFilter(), "*.csv");
-        auto *edit = files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-        ASSERT_TRUE(edit);
-        edit->setText(dir.file("typed"));
-        QTest::keyClick(edit, Qt::Key_Return);
-    });
-    poll.start();
-    for (QPushButton *b : page->findChildren<QPushButton *>("tablebtn"))
-        if (b->text() == languageText(3218))
-            QTest::mouseClick(b, Qt::LeftButton);
-    QFile typed(dir.file("typed.csv"));
-    ASSERT_TRUE(typed.open(QIODevice::ReadOnly | QIODevice::Text));
-    EXPECT_EQ(QString::fromUtf8(typed.readAll()).split('\n', Qt::SkipEmptyParts).size(), 5);
+    const QStringList typed = exportTo(
+        dir.file("typed"),
+        [](QFileDialog *files) {
+            auto *kinds = files->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+            ASSERT_TRUE(kinds);
+            QTest::keyClick(kinds, Qt::Key_Down);
+            ASSERT_EQ(files->selectedNameFilter(), "*.csv");
+        },
+        dir.file("typed.csv"));
+    EXPECT_EQ(typed.size(), 5);
     EXPECT_EQ(toastText(), dir.file("typed.csv"));
 }
 
@@ -916,31 +929,6 @@ protected:
         else
             list->deleteDevice(-1, nullptr, list->findDevice(quint64(device)));
         flushDatabase();
-    }
-    // Exports through the page's chooser; the file's lines, none when nothing was written.
-    QStringList exportTo(const QString &path)
-    {
-        QTimer poll;
-        poll.setInterval(5);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            auto *files = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-            if (!files)
-                return;
-            poll.stop();
-            auto *edit = files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-            ASSERT_TRUE(edit);
-            edit->setText(path);
-            QTest::keyClick(edit, Qt::Key_Return);
-        });
-        poll.start();
-        for (QPushButton *b : page->findChildren<QPushButton *>("tablebtn"))
-            if (b->text() == languageText(3218))
-                QTest::mouseClick(b, Qt::LeftButton);
-        poll.stop();
-        QFile f(path);
-        if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
-            return {};
-        return QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
     }
 };
 
@@ -1169,11 +1157,7 @@ protected:
     {
         EmapTrackingTest::SetUp();
         ASSERT_TRUE(other.start({"http_api"})) << other.error().toStdString();
-        good = addRecorder("NVR", 1);
-        bad = addRecorder("NVR2", 1);
-        const qint64 map = addMap("Floor");
-        addHotSpot(map, channelId(good, 0), 30, 30);
-        addHotSpot(map, channelId(bad, 0), 150, 120);
+        std::tie(good, bad) = addTwoRecordersOnAFloor("NVR2");
         setDevice({{"ai_snaps", QJsonArray{snap(0, at(0)), snap(0, at(90))}}});
         other.command("http_api", "device", {{"set", QJsonObject{{"ai_snaps", QJsonArray{snap(0, at(30))}}}}});
         loadPage();
@@ -1268,11 +1252,7 @@ protected:
     void SetUp() override
     {
         EmapTrackingTest::SetUp();
-        web = addRecorder("NVR", 1);
-        sdk = addRecorder("Gate", 1);
-        const qint64 map = addMap("Floor");
-        addHotSpot(map, channelId(web, 0), 30, 30);
-        addHotSpot(map, channelId(sdk, 0), 150, 120);
+        std::tie(web, sdk) = addTwoRecordersOnAFloor("Gate");
         setDevice({{"ai_snaps", QJsonArray{snap(0, at(0)), snap(0, at(60))}}});
         loadPage();
         DeviceIteminfo *gate = list->findDevice(quint64(sdk));
