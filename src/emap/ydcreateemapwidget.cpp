@@ -352,10 +352,13 @@ void YdCreateEmapWidget::onbtnOKRespond()
     int error = 0;
     const QString target = emappicture::importPicture(m_imagePath, mapFolder(), &error);
     if (target.isEmpty()) {
-        if (error != emappicture::kTooLargeText)
-            toast(error ? error : 1089);
-        else if (Model_MsgHelper *h = Model_MsgHelper::instance())
-            h->showMessage(languageText(error).arg(boundedpicture::kMaxPictureFileBytes >> 20), false, 0, false, 3000);
+        if (error == emappicture::kTooLargeText) {
+            if (Model_MsgHelper *h = Model_MsgHelper::instance())
+                h->showMessage(languageText(emappicture::kTooLargeText).arg(boundedpicture::kMaxPictureFileBytes >> 20),
+                               false, 0, false, 3000);
+        } else {
+            toast(error == 1088 ? 1088 : 1089);
+        }
         return;
     }
     QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
