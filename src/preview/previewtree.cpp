@@ -547,13 +547,14 @@ void PreviewTree::readMobileDevState(DeviceIteminfo *device)
             mobileQueries().remove(token);
         return;
     }
-    m_actions.value(3)->setEnabled(device->m_supportSetMobiledev);
-    connect(device, &DeviceIteminfo::SendGetMobiledevInfo, this, [this](QJsonObject reply) {
+    // The entry offers the switch once this device said which way it stands.
+    connect(device, &DeviceIteminfo::SendGetMobiledevInfo, this, [this, device](QJsonObject reply) {
         const QJsonObject data = reply.value(QLatin1String("data")).toObject();
         // A failed or timed-out read arrives as an empty reply: no answer,
         // so the entry keeps the state last read.
         if (!data.contains(QLatin1String("MobileDevEnable")))
             return;
+        m_actions.value(3)->setEnabled(device->m_supportSetMobiledev);
         // Not a number reads as off.
         showMobileDevState(data.value(QLatin1String("MobileDevEnable")).toString().toInt() != 0);
     });
@@ -608,8 +609,11 @@ bool PreviewTree::prepareMenu(const QPoint &pos)
         talk->setEnabled(ownTalk || (tools->openChannelTalkCount() == 0 && !tools->deviceTalkOpen()));
         m_actions.value(4)->setEnabled(false);
         // The mobile-device state is asked of the device by the subsystem
-        // that runs the switch; until it answers the entry stays off.
+        // that runs the switch; until it answers the entry stays off and
+        // holds no state (an earlier menu's device may have had another).
         m_actions.value(3)->setEnabled(false);
+        mobileDevState = -1;
+        ydpreview::setMenuRowText(m_actions.value(3), languageText(1147));
         const int sdk = device->sdkType();
         if ((sdk == 0 || sdk == 3) && device->isOnline() && device->connection()) {
             YdCurUserRight *rights = env->rights();

@@ -77,7 +77,8 @@ public:
     QMenu *contextMenu() const { return ensureMenu(); }
     // The device of the last menu (null for a custom group).
     DeviceIteminfo *menuDevice() const;
-    // "MobileDevEnable" as last read for the menu's device (0 or 1).
+    // "MobileDevEnable" as last read for the menu's device (0 or 1; -1
+    // while this device has not answered).
     int mobileDevState = 0;
 
     // The proxy row of an item of the shared tree (invalid when filtered out).

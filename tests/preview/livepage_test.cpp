@@ -43,17 +43,6 @@ using yd::test::waitUntil;
 
 namespace {
 
-// The size a menu row takes: its icon part and its text part side by side.
-QSize rowSize(QAction *a)
-{
-    auto *row = qobject_cast<YdWidgetAction *>(a);
-    if (!row)
-        return QSize();
-    const QPushButton *icon = row->row()->iconButton();
-    const QLabel *text = row->row()->textLabel();
-    return QSize(icon->width() + text->width(), text->height());
-}
-
 // Clicks the row of a menu entry as the operator does: the menu is up, the
 // mouse goes down and up on the row's text.
 void clickRow(QMenu *menu, QAction *entry, const QPoint &at)
@@ -188,7 +177,7 @@ TEST_F(LivePageFrame, TheDeviceMenuIsRowsOf260By35InTheOrderOfTheBuild)
         for (const Entry &e : entries) {
             QAction *a = view->menuAction(e.code);
             ASSERT_TRUE(qobject_cast<YdWidgetAction *>(a)) << b.what << " code " << e.code;
-            EXPECT_EQ(rowSize(a), QSize(260, 35)) << b.what << " code " << e.code;
+            EXPECT_EQ(menuRowSize(a), QSize(260, 35)) << b.what << " code " << e.code;
             EXPECT_EQ(ydpreview::menuRowText(a), languageText(e.text)) << "code " << e.code;
         }
         QList<int> order;
@@ -288,7 +277,7 @@ TEST_F(LivePageFrame, TheChannelListMenuIsThreeRowsOf240By35AndItsRowsSwitchTheS
         {list->mobileAction(), languageText(237), false},
     };
     for (const Row &r : rows) {
-        EXPECT_EQ(rowSize(r.entry), QSize(240, 35)) << r.text.toStdString();
+        EXPECT_EQ(menuRowSize(r.entry), QSize(240, 35)) << r.text.toStdString();
         EXPECT_EQ(ydpreview::menuRowText(r.entry), r.text);
         EXPECT_EQ(r.entry->isVisible(), r.visible) << r.text.toStdString();
     }

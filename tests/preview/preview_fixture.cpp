@@ -9,8 +9,11 @@
 #include "ydchannelright.h"
 #include "ydnet.h"
 #include "ydusertable.h"
+#include "ydwidgetaction.h"
 
 #include <QDir>
+#include <QLabel>
+#include <QPushButton>
 #include <QNetworkAccessManager>
 
 namespace previewtest {
@@ -161,6 +164,16 @@ void LiveSim::TearDown()
     // A later test's clients must not reuse connections this one's
     // devices kept open.
     httpObj::setSharedNetworkManager(nullptr);
+}
+
+QSize menuRowSize(QAction *entry)
+{
+    auto *row = qobject_cast<YdWidgetAction *>(entry);
+    if (!row)
+        return QSize();
+    const QPushButton *icon = row->row()->iconButton();
+    const QLabel *text = row->row()->textLabel();
+    return QSize(icon->width() + text->width(), text->height());
 }
 
 void pointSdkAtHttpApi(yd::test::DevSimProcess &sim)

@@ -17,6 +17,7 @@
 #include "ydtreemodel.h"
 
 #include <QMap>
+#include <QSize>
 #include <QPointer>
 #include <QSettings>
 #include <QStringList>
@@ -24,6 +25,7 @@
 
 #include <memory>
 
+class QAction;
 class YdUser;
 
 namespace previewtest {
@@ -200,6 +202,10 @@ std::unique_ptr<ydTreeModel> makeSimTree(const QList<ydChannelData *> &channels,
 // Tells the simulator's SDK device that its web API is the simulator's
 // "http_api" face (before the login).
 void pointSdkAtHttpApi(yd::test::DevSimProcess &sim);
+
+// The size a menu row of the page's menus takes: its icon part and its text
+// part side by side (invalid for an entry that is no such row).
+QSize menuRowSize(QAction *entry);
 
 // Every device web API request of the test gives up after `ms`
 // milliseconds instead of the program's 20 s, for a device that never

@@ -13,6 +13,7 @@
 
 #include "ydfisheyemodewidget.h"
 
+#include <QHash>
 #include <QJsonObject>
 #include <QPointer>
 #include <QRect>
@@ -70,9 +71,11 @@ public:
     YdVideoScreenIntercomMenu *intercomMenu() const { return m_intercomMenu; }
     bool ptzRequested() const { return m_ptzRequested; }
     void setPtzRequested(bool on) { m_ptzRequested = on; }
+    // The 3D coordinate space of the last range answer that carried one.
     int xExtent() const { return m_xExtent; }
     int yExtent() const { return m_yExtent; }
-    // Takes the 3D coordinate space from a range answer that carries it.
+    // Takes the 3D coordinate space from a range answer that carries it,
+    // for the channel the range was asked for.
     void apply3DExtents(const QJsonObject &reply);
 
     // One tick of the automatic hiding (400 ms, always running) and of the
@@ -181,6 +184,11 @@ private:
     // The device whose PTZ answers reach recHttpResp.
     QPointer<DeviceIteminfo> m_rangeDevice;
     QString m_rangeChannelKey; // the channel of the last range request
+    quint64 m_rangeChannelId = 0;
+    // Channel id -> the 3D coordinate space its camera answered: a recorder's
+    // cameras may each have their own, and a rectangle goes out in the space
+    // of the camera it was drawn on.
+    QHash<quint64, QPair<int, int>> m_extents;
     // Set while the chooser is filled with a mode the cell already has, so
     // that a refusal is not answered with another attempt.
     bool m_restoringFisheye = false;

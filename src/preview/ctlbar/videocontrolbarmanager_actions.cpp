@@ -42,6 +42,8 @@ constexpr int kTourRunningText = 1187;
 constexpr int kDeviceNoRight = -18;
 // Shown when the player refuses a display mode or the camera a 3D rectangle.
 constexpr int kFailedText = 2769; // "Operation failed."
+// The camera has not told its 3D coordinate space (yet).
+constexpr int kPositioningAreaText = 3516;
 
 QString zoomName() { return languageText(315); }
 QString fisheyeName() { return languageText(88); }
@@ -188,6 +190,7 @@ void VideoControlBarManager::postRangeRequest(DeviceIteminfo *device, ydChannelD
                    &VideoControlBarManager::recHttpResp);
     m_rangeDevice = device;
     m_rangeChannelKey = device->channelName(uint(channel->channelIndex()));
+    m_rangeChannelId = channel->row.ID;
     connect(device, &DeviceIteminfo::sendHttpObjSigPreviewPTZ, this, &VideoControlBarManager::recHttpResp,
             Qt::UniqueConnection);
     if (httpObj *http = device->httpClient()) {
@@ -274,6 +277,7 @@ void VideoControlBarManager::apply3DExtents(const QJsonObject &reply)
         return;
     m_xExtent = ptzrange::extent(data.value(QLatin1String("x1")).toObject());
     m_yExtent = ptzrange::extent(data.value(QLatin1String("y1")).toObject());
+    m_extents.insert(m_rangeChannelId, qMakePair(m_xExtent, m_yExtent));
 }
 
 void VideoControlBarManager::recHttpResp(int index, QJsonObject obj, int res)
@@ -302,8 +306,15 @@ void VideoControlBarManager::Set3DPostion(QRect rect, int width, int height, int
         env->showMessage(languageText(kNoRightText), false);
         return;
     }
-    const float sx = float(m_xExtent) / float(width);
-    const float sy = float(m_yExtent) / float(height);
+    // Scaled to this camera's own space; until it answered there is none,
+    // and a rectangle in another's (or of size 0) would send it elsewhere.
+    const QPair<int, int> extent = m_extents.value(ch->row.ID);
+    if (extent.first == 0 || extent.second == 0) {
+        env->showMessage(languageText(kPositioningAreaText), false);
+        return;
+    }
+    const float sx = float(extent.first) / float(width);
+    const float sy = float(extent.second) / float(height);
     QRect scaled;
     scaled.setLeft(int(float(rect.left()) * sx));
     scaled.setRight(int(float(rect.right()) * sx));

@@ -274,6 +274,7 @@ void ydDevBaseInfoWidget::setDevice(DeviceIteminfo *device)
     if (m_device)
         disconnect(m_device, &DeviceIteminfo::SendHttpDevInfo, this, &ydDevBaseInfoWidget::RecvHttpDevInfo);
     m_device = device;
+    m_asked.clear();
     if (device)
         connect(device, &DeviceIteminfo::SendHttpDevInfo, this, &ydDevBaseInfoWidget::RecvHttpDevInfo,
                 Qt::UniqueConnection);
@@ -309,6 +310,7 @@ void ydDevBaseInfoWidget::GetCurrentPageInfo(int pageindex)
     default:
         break;
     }
+    ++m_asked[code];
     m_device->queryHttpSystemInfo(code);
 }
 
@@ -326,13 +328,21 @@ void ydDevBaseInfoWidget::RecvHttpDevInfo(int index, QJsonObject obj, int res)
     if (index < 230 || index > 233)
         return;
     const bool ok = res == 0 && obj.value(QLatin1String("result")).toString() == QLatin1String("success");
-    if (ok && m_refreshMark)
-        devctl::toast(209, true);
-    m_refreshMark = false;
+    // Only an answer to this panel's own read speaks to the operator; the
+    // device report's reads of the same device come here too.
+    const bool asked = m_asked.value(index) > 0;
+    if (asked && --m_asked[index] == 0)
+        m_asked.remove(index);
+    if (asked) {
+        if (ok && m_refreshMark)
+            devctl::toast(209, true);
+        m_refreshMark = false;
+    }
     if (!ok) {
         // A read the device failed or refused: the operator is told, and the
         // page keeps what it shows.
-        devctl::toast(2769, false);
+        if (asked)
+            devctl::toast(2769, false);
         return;
     }
     const QJsonObject data = obj.value(QLatin1String("data")).toObject();

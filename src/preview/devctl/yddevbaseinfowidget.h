@@ -92,4 +92,7 @@ private:
     QHash<QString, QString> m_networkLabels;
     QHash<QString, QString> m_translations;
     bool m_refreshMark = false;
+    // Reads this panel sent and not yet answered, by request code: the
+    // device report asks the same device on the same signal.
+    QHash<int, int> m_asked;
 };

@@ -106,6 +106,12 @@ YdPreviewDevCtl::YdPreviewDevCtl(YdPreview *page) : QObject(page), m_page(page)
         connect(m_btnBuzzer, &QToolButton::clicked, this, &YdPreviewDevCtl::OnLightOrBuzzerBtnClick);
     if (m_btnRBLight)
         connect(m_btnRBLight, &QToolButton::clicked, this, &YdPreviewDevCtl::onBtnRBLightClicked);
+    // Manual alarm and device information work on the device the operator
+    // picked last (or the login device).
+    if (QToolButton *b = page->barButton(QStringLiteral("m_pBtnManual")))
+        connect(b, &QToolButton::clicked, this, [this] { onBtnManualAlarmClicked(); });
+    if (QToolButton *b = page->barButton(QStringLiteral("m_pBtnDevInfo")))
+        connect(b, &QToolButton::clicked, this, [this] { onBtnDevInfoClicked(); });
     // The page enables the buttons from the channel's abilities; they stay
     // off where the Sets would not reach the device or the user may not
     // steer the camera.
@@ -715,7 +721,7 @@ void YdPreviewDevCtl::devUSBControl(DeviceIteminfo *device)
     // the controls may not have heard that read (their handlers are made on
     // the first switch), so the tree's value comes first.
     bool enabled = m_mobileState.value(device);
-    if (PreviewTree *tree = menuTreeOf(device))
+    if (PreviewTree *tree = menuTreeOf(device); tree && tree->mobileDevState >= 0)
         enabled = tree->mobileDevState != 0;
     m_usbText = enabled ? QStringLiteral("0") : QStringLiteral("1");
     const QJsonObject message{{"msgType", "setMobileDevInfo"}, {"data", QJsonObject{{"MobileDevEnable", m_usbText}}}};

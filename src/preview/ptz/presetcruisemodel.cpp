@@ -4,6 +4,7 @@
 #include "ptzenv.h"
 
 #include <QColor>
+#include <QHash>
 
 namespace {
 // Dwell time of a preset row that carries none.
@@ -121,18 +122,28 @@ Qt::ItemFlags presetCruiseModel::flags(const QModelIndex &index) const
 void presetCruiseModel::loadPresets(const QJsonArray &presets)
 {
     beginResetModel();
-    const std::vector<QJsonObject> old = m_rows;
+    // Dwell times edited here survive a reload that carries none, preset by
+    // preset: a time belongs to its preset number, not to a table row.
+    // A preset's number, as a number or as a text of one; -1 without.
+    const auto numberOf = [](const QJsonObject &row) {
+        bool ok = false;
+        const int n = row.value("no").toVariant().toInt(&ok);
+        return ok ? n : -1;
+    };
+    QHash<int, int> oldTimes;
+    for (const QJsonObject &r : m_rows) {
+        const QJsonValue time = r.value("time");
+        if (numberOf(r) >= 0 && !time.isUndefined() && !time.isNull())
+            oldTimes.insert(numberOf(r), time.toInt());
+    }
     m_rows.clear();
     m_addedRows.clear();
     for (int i = 0; i < presets.size(); ++i) {
         QJsonObject o = presets.at(i).toObject();
         const QJsonValue t = o.value("time");
-        // Dwell times edited here survive a reload that carries none.
-        if (i < int(old.size())) {
-            const QJsonValue oldTime = old[size_t(i)].value("time");
-            if (!oldTime.isUndefined() && !oldTime.isNull() && (t.isUndefined() || t.isNull()))
-                o.insert("time", oldTime.toInt());
-        }
+        const int no = numberOf(o);
+        if ((t.isUndefined() || t.isNull()) && no >= 0 && oldTimes.contains(no))
+            o.insert("time", oldTimes.value(no));
         m_rows.push_back(o);
         if (o.value("add").toBool())
             m_addedRows.push_back(o);

@@ -611,6 +611,9 @@ void PTZControlWidgetVer2::applyRange(const QJsonObject &data, ydChannelData *ch
     if (channel) {
         if (channel != m_channel) {
             dropPresetCruise();
+            // The table held the old camera's presets and the times edited
+            // for them: none of it is the new camera's.
+            m_presetModel->loadPresets(QJsonArray());
             m_channel = channel;
             if (DeviceIteminfo *d = YdPreviewEnv::instance()->deviceOfChannel(channel))
                 m_isIpc = d->isIpc();

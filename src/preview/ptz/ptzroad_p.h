@@ -13,6 +13,8 @@ inline const QString kRangePath = QStringLiteral("/API/PreviewChannel/PTZ/Range"
 inline const QString kGetPath = QStringLiteral("/API/PreviewChannel/PTZ/Get");
 inline const QString kProgressPath = QStringLiteral("/API/PreviewChannel/PTZ/Control/Progress");
 constexpr int kTimeoutSeconds = 20;
+// Pause between an answer of the lens progress and the next question.
+constexpr int kLensProgressPollMs = 500;
 // Dwell time a preset request without one takes.
 constexpr int kDefaultDwell = 15;
 constexpr int kKoralDefaultDwell = 3;
@@ -22,6 +24,8 @@ constexpr int kIpcPresetLimit = 32;
 constexpr int kNoRightOnDevice = -18;
 // Text of a command the device did not take.
 constexpr int kFailedText = 2769;
+// A camera's PTZ version no panel serves ("%1": the version).
+constexpr int kPtzVersionText = 3517;
 
 // The device-object road: the device was reached through the SDK's media port.
 inline bool sdkRoad(const DeviceIteminfo *d) { return d->m_portType == 2; }

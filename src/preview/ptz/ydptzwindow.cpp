@@ -27,6 +27,7 @@
 #include <QLabel>
 #include <QScreen>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -128,6 +129,10 @@ YdPtzWindow::YdPtzWindow(QObject *parent)
     connect(this, &YdPtzWindow::sendPTZJSonDataRes, this, [](bool ok) {
         YdPreviewEnv::instance()->showMessage(languageText(ok ? 222 : 1061), ok);
     });
+    m_progressTimer = new QTimer(this);
+    m_progressTimer->setSingleShot(true);
+    m_progressTimer->setInterval(kLensProgressPollMs);
+    connect(m_progressTimer, &QTimer::timeout, this, &YdPtzWindow::queryLensProgress);
     m_previewPtz = new previewPTZ();
     m_ptzWidget = new PTZControlWidget();
     m_ptzWidgetVer2 = new PTZControlWidgetVer2();

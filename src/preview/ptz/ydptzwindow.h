@@ -27,6 +27,7 @@ class PTZControlWidgetVer2;
 class previewPTZ;
 struct PtzPresetEntry;
 class QStackedWidget;
+class QTimer;
 class QWidget;
 class ydChannelData;
 
@@ -164,6 +165,10 @@ private:
     int m_ptzPage = -1;
     bool m_ptzRequested = false;
     bool m_progressPending = false;
+    // The lens page asks for the lens progress again this long after an
+    // answer, not at once: a camera would otherwise answer one request after
+    // another for as long as the page stays open.
+    QTimer *m_progressTimer = nullptr;
     int m_xExtent = 0;
     int m_yExtent = 0;
     QByteArray m_vendorStore;

@@ -188,7 +188,8 @@ void YdPtzWindow::recHttpResp(int index, QJsonObject obj, int res)
             m_previewPtz->showFailureReason(obj);
         else if (forShownChannel)
             m_previewPtz->analyPTZData(obj.value("data").toObject());
-        queryLensProgress();
+        if (!m_progressTimer->isActive())
+            m_progressTimer->start();
         // The lens state asked for when the page opens is logged once; the
         // progress answers are the page's own polling, one after another while
         // it is shown, and no operator action.
@@ -305,11 +306,20 @@ void YdPtzWindow::analyseRange(const QJsonObject &obj, int res)
             m_ptzWidget->setPresetTimes(ptzPresetBook(ch).presetTimes);
         return;
     }
-    if (koral || ver == QLatin1String("1.0") || ver == QLatin1String("2.0") || ver == QLatin1String("3.0")) {
+    // The second-generation panel serves versions 1.0 to 3.0; a newer
+    // camera (a higher version) gets it too, the newest panel there is.
+    bool numeric = false;
+    const double number = ver.toDouble(&numeric);
+    if (koral || (numeric && number >= 1.0)) {
         showPtzPanel(2);
         m_ptzWidgetVer2->applyRange(data, ch);
         queryPtzState(PtzIndex::PanelState);
+        return;
     }
+    // A version no panel can be chosen for: the operator is told why
+    // nothing opens, and the request is over.
+    m_ptzRequested = false;
+    YdPreviewEnv::instance()->showMessage(languageText(kPtzVersionText).arg(ver), false);
 }
 
 void YdPtzWindow::apply3DExtents(const QJsonObject &obj)

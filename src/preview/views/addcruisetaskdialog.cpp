@@ -133,8 +133,9 @@ ydPopMenuWidget *CruiseTaskTree::prepareStreamMenu(const QModelIndex &viewIndex)
     const int total = channels.size();
     int main = 0, sub = 0, restricted = 0;
     for (ydChannelData *ch : channels) {
-        main += ydpreview::streamType(ch) == 0;
-        sub += ydpreview::streamType(ch) == 1;
+        const int stream = streamOf ? streamOf(ch) : ydpreview::streamType(ch);
+        main += stream == 0;
+        sub += stream == 1;
         restricted += mainStreamOnly(ch);
     }
     if (main == total) {
@@ -225,8 +226,6 @@ AddCruiseTaskDialog::~AddCruiseTaskDialog()
 {
     // The delegate goes before the view that paints with it.
     m_tree->setItemDelegate(nullptr);
-    if (!m_saved)
-        restoreStreams();
 }
 
 void AddCruiseTaskDialog::Init()
@@ -282,7 +281,7 @@ void AddCruiseTaskDialog::Init()
     m_screen->setObjectName(QStringLiteral("m_pViewScreen"));
     m_screen->setMinimumSize(800, 610);
     m_screen->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    m_screen->beforeStreamChange = [this](ydChannelData *ch) { rememberStream(ch); };
+    m_tree->streamOf = [this](const ydChannelData *ch) { return m_screen->streamOf(ch); };
     right->addWidget(m_screen, 1);
     row1->addLayout(right, 4);
     box->addLayout(row1, 1);
@@ -328,8 +327,7 @@ void AddCruiseTaskDialog::InitParam()
         ydChannelData *ch = editorEnv()->findChannelById(it.value().first);
         if (!ch)
             continue;
-        rememberStream(ch);
-        ydpreview::setStreamType(ch, int(it.value().second));
+        m_screen->setStreamOf(ch, int(it.value().second));
         windows[ch] = int(it.key());
     }
     m_screen->bindChannelsAt(windows);
@@ -340,21 +338,6 @@ void AddCruiseTaskDialog::setTreeMode()
     m_tourMode = false;
     m_labTime->hide();
     m_editTime->hide();
-}
-
-void AddCruiseTaskDialog::rememberStream(ydChannelData *channel)
-{
-    if (channel && !m_streamsBefore.contains(channel->row.ID))
-        m_streamsBefore.insert(channel->row.ID, ydpreview::streamType(channel));
-}
-
-void AddCruiseTaskDialog::restoreStreams()
-{
-    // By id: a record that went meanwhile has nothing to put back.
-    for (auto it = m_streamsBefore.cbegin(); it != m_streamsBefore.cend(); ++it)
-        if (ydChannelData *ch = YdPreviewEnv::instance()->findChannelById(it.key()))
-            ydpreview::setStreamType(ch, it.value());
-    m_streamsBefore.clear();
 }
 
 void AddCruiseTaskDialog::showLayoutMenu()
@@ -394,11 +377,8 @@ void AddCruiseTaskDialog::setGroupStream(int type)
     ydItemData *item = m_tree->itemAt(m_tree->currentIndex());
     if (!item || item->itemType() != YdItemType::Group)
         return;
-    for (ydChannelData *ch : editorEnv()->channelsOfGroup(item->id())) {
-        rememberStream(ch);
-        ydpreview::setStreamType(ch, type);
-        m_screen->refreshChannel(ch);
-    }
+    for (ydChannelData *ch : editorEnv()->channelsOfGroup(item->id()))
+        m_screen->setStreamOf(ch, type);
 }
 
 void AddCruiseTaskDialog::mainStreamAll() { setGroupStream(0); }
@@ -444,7 +424,6 @@ void AddCruiseTaskDialog::OnSaveBtnClick()
             return;
         }
     }
-    m_saved = true;
     ViewChannelMap channels;
     m_screen->collectChannels(channels);
     if (!m_tourMode) {
@@ -468,6 +447,5 @@ void AddCruiseTaskDialog::OnCancelBtnClick()
 {
     if (isModified() && !askConfirm(languageText(536), languageText(309), this))
         return;
-    restoreStreams();
     emit doneRequest(-1, nullptr);
 }

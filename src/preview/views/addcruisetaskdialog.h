@@ -3,8 +3,9 @@
 // stream of each window. Tour pages use it in tour mode to add or change a
 // task; the view tree uses it in tree mode (no dwell time), where a save is
 // reported through sigInform. Saving writes the caller's view; Cancel (or
-// closing the frame) changes nothing, also not the channels' stream choices
-// the editor touched.
+// closing the frame) changes nothing. The streams chosen here belong to the
+// view: the channels' own stream choice, which the live wall opens with, is
+// never touched.
 
 #include "widget_dialogbase.h"
 #include "ydtreemodelproxy.h"
@@ -56,6 +57,8 @@ public:
     ydPopMenuWidget *prepareStreamMenu(const QModelIndex &viewIndex);
     QAction *mainAllAction() const { return m_mainAll; }
     QAction *subAllAction() const { return m_subAll; }
+    // A channel's stream as the editor has it (the grid's choice).
+    std::function<int(const ydChannelData *)> streamOf;
 
     // Runs the row drags (the drag loop by default; tests hand the drag on
     // themselves, the offscreen platform has no drag loop).
@@ -116,16 +119,11 @@ private:
     void Init();
     void InitParam();
     void setGroupStream(int type);
-    // Remembers a channel's stream before the editor first changes it.
-    void rememberStream(ydChannelData *channel);
-    void restoreStreams();
 
     YdView *m_view;
     bool m_tourMode = true;
-    bool m_saved = false;
     int m_layoutIndex = 0;
     QStringList m_existingNames;
-    QMap<quint64, int> m_streamsBefore; // channel id -> stream type before the edit
 
     CruiseTaskTree *m_tree = nullptr;
     ydTreeModelProxy *m_treeProxy = nullptr;

@@ -5,6 +5,7 @@
 #include "language_text.h"
 #include "previewdrag.h"
 #include "previewenv.h"
+#include "previewmenurow.h"
 #include "skin_paths.h"
 #include "widget_dialogbase.h"
 #include "ydchangegroupname.h"
@@ -47,7 +48,8 @@ previewtreelist::previewtreelist(QWidget *parent, ydTreeViewModel *model)
         {"delete", 54, &previewtreelist::OnTriggeredDelete},
     };
     for (const auto &e : entries) {
-        auto *a = new QAction(languageText(e.text), group);
+        // Rows of the page's menus: text only, 240 x 35.
+        QAction *a = ydpreview::makeMenuRow(group, languageText(e.text), QSize(240, 35));
         m_menu->addAction(a);
         m_actions.insert(QLatin1String(e.name), a);
         connect(a, &QAction::triggered, this, e.slot);
@@ -79,7 +81,7 @@ ydPopMenuWidget *previewtreelist::prepareMenu(const QModelIndex &index)
     m_actions["alter"]->setVisible(view || (folder && !top));
     m_actions["delete"]->setVisible(view || (folder && !top));
     if (altNewPlanTitles())
-        m_actions["alter"]->setText(languageText(view ? 919 : 2771));
+        ydpreview::setMenuRowText(m_actions["alter"], languageText(view ? 919 : 2771));
     return m_menu;
 }
 
@@ -160,8 +162,10 @@ void previewtreelist::OnTriggeredNewGroup()
 
 void previewtreelist::OnTriggeredNew()
 {
-    ydTreeItem *item = m_model->itemOf(m_menuIndex);
-    if (!item)
+    // Offered on the empty space below the tree too: the view goes into
+    // the top folder there, as a new folder does.
+    ydTreeItem *item = m_menuIndex.isValid() ? m_model->itemOf(m_menuIndex) : m_model->itemById(1);
+    if (!item || item->type == ydTreeItem::View)
         return;
     m_current = item;
     m_workView->ID = 0;

@@ -4,12 +4,14 @@
 #include "outside_text.h"
 #include "previewdrag.h"
 #include "previewenv.h"
+#include "previewmenurow.h"
 #include "ydchanneldata.h"
 #include "ydpopupdialog.h"
 #include "widgets_env.h"
 #include "ydvideoscreenlayout.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QDataStream>
 #include <QDrag>
@@ -63,10 +65,13 @@ ydChannelData *YdViewFrame::channel() const
 void YdViewFrame::setChannel(ydChannelData *channel)
 {
     m_channelId = channel ? channel->row.ID : 0;
-    if (!channel)
+    if (!channel) {
         m_label->setText(languageText(1027));
-    else
-        setPlainLabelText(m_label, languageText(547).arg(ydpreview::channelName(channel), streamText(ydpreview::streamType(channel))));
+        return;
+    }
+    auto *screen = qobject_cast<YdViewScreen *>(parentWidget());
+    const int stream = screen ? screen->streamOf(channel) : ydpreview::streamType(channel);
+    setPlainLabelText(m_label, languageText(547).arg(ydpreview::channelName(channel), streamText(stream)));
 }
 
 void YdViewFrame::resizeEvent(QResizeEvent *e)
@@ -158,10 +163,12 @@ YdViewScreen::YdViewScreen(QWidget *parent) : QFrame(parent)
                    {"unbindall", 543, &YdViewScreen::OnUnbindAllClick},
                    {"main", 544, &YdViewScreen::OnMainStreamClick},
                    {"sub", 545, &YdViewScreen::OnSubStreamClick}};
+    auto *group = new QActionGroup(m_menu);
+    group->setExclusive(false);
     for (const auto &e : entries) {
         if (QLatin1String(e.name) == QLatin1String("main"))
             m_menu->addSeparator();
-        auto *a = new QAction(languageText(e.text), m_menu);
+        QAction *a = ydpreview::makeMenuRow(group, languageText(e.text), QSize(240, 40));
         m_menu->addAction(a);
         m_actions.insert(QLatin1String(e.name), a);
         connect(a, &QAction::triggered, this, e.slot);
@@ -225,7 +232,7 @@ void YdViewScreen::collectChannels(ViewChannelMap &result) const
     const int count = m_layout ? m_layout->windowCount() : 0;
     for (int i = 0; i < count && i < m_frames.size(); ++i)
         if (ydChannelData *ch = m_frames.at(i)->channel())
-            result[i] = qMakePair(ydpreview::channelId(ch), quint64(ydpreview::streamType(ch)));
+            result[i] = qMakePair(ydpreview::channelId(ch), quint64(streamOf(ch)));
 }
 
 void YdViewScreen::bindChannelsAt(const QMap<ydChannelData *, int> &windows)
@@ -312,6 +319,21 @@ void YdViewScreen::refreshChannel(ydChannelData *channel)
             f->setChannel(channel);
 }
 
+int YdViewScreen::streamOf(const ydChannelData *channel) const
+{
+    if (!channel)
+        return 0;
+    return m_streams.value(channel->row.ID, ydpreview::streamType(channel));
+}
+
+void YdViewScreen::setStreamOf(ydChannelData *channel, int type)
+{
+    if (!channel)
+        return;
+    m_streams.insert(channel->row.ID, type);
+    refreshChannel(channel);
+}
+
 void YdViewScreen::doSwitchViewFrame(YdViewFrame *from, YdViewFrame *to)
 {
     if (!from || !to || from->channel() == to->channel())
@@ -337,10 +359,7 @@ void YdViewScreen::setStream(int type)
 {
     if (!m_selected || !m_selected->channel())
         return;
-    if (beforeStreamChange)
-        beforeStreamChange(m_selected->channel());
-    ydpreview::setStreamType(m_selected->channel(), type);
-    refreshChannel(m_selected->channel());
+    setStreamOf(m_selected->channel(), type);
 }
 
 void YdViewScreen::OnMainStreamClick() { setStream(0); }
@@ -352,9 +371,9 @@ ydPopMenuWidget *YdViewScreen::prepareMenu()
     bool mainOn = ch != nullptr, subOn = ch != nullptr;
     if (ch && ydpreview::lockedStream(ch) != -1)
         mainOn = subOn = false;
-    if (ch && ydpreview::streamType(ch) == 0)
+    if (ch && streamOf(ch) == 0)
         mainOn = false;
-    if (ch && ydpreview::streamType(ch) == 1)
+    if (ch && streamOf(ch) == 1)
         subOn = false;
     m_actions["main"]->setEnabled(mainOn);
     m_actions["sub"]->setEnabled(subOn);

@@ -9,9 +9,8 @@
 #include "ydview.h"
 
 #include <QFrame>
+#include <QHash>
 #include <QPoint>
-
-#include <functional>
 
 class QAction;
 class QGridLayout;
@@ -75,6 +74,11 @@ public:
     void dropTreeItem(const ydpreviewdrag::TreeItem &item, const QPoint &pos);
     // Refreshes the windows that show this channel (its stream changed).
     void refreshChannel(ydChannelData *channel);
+    // The stream a channel has in this grid: the editor's choice, else the
+    // channel's own. The choice stays here; the channel record (what the
+    // live wall opens with) is not changed.
+    int streamOf(const ydChannelData *channel) const;
+    void setStreamOf(ydChannelData *channel, int type);
 
     // Enables the menu entries for the selected window; the menu, not shown.
     ydPopMenuWidget *prepareMenu();
@@ -82,9 +86,6 @@ public:
     QAction *menuAction(const QString &name) const;
 
     static constexpr int kMaxWindows = 128;
-    // Called before the grid changes a channel's stream choice (the editor
-    // puts it back on cancel).
-    std::function<void(ydChannelData *)> beforeStreamChange;
 
 signals:
     void ChangeScreenLayoutRequest(int chCount);
@@ -114,4 +115,5 @@ private:
     QGridLayout *m_grid = nullptr;
     ydPopMenuWidget *m_menu = nullptr;
     QMap<QString, QAction *> m_actions;
+    QHash<quint64, int> m_streams; // channel id -> stream chosen here
 };

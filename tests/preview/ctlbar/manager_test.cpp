@@ -135,6 +135,21 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return cell(0)->video()->drawnFrames() > 3 && cell(1)->video()->drawnFrames() > 3; },
                               20000));
     }
+    // The device's web API becomes its road: a simulated one whose range
+    // answer gives the first channel a 3D space of 3840 x 2160.
+    static QString rangePath() { return QStringLiteral("/API/PreviewChannel/PTZ/Range"); }
+    void useWebRoad(yd::test::DevSimProcess &web)
+    {
+        ASSERT_TRUE(web.start({"http_api"})) << web.error().toStdString();
+        const QJsonObject range{{"result", "success"},
+                                {"data", QJsonObject{{"channel", device->channelName(0)},
+                                                     {"x1", QJsonObject{{"min", 0}, {"max", 3840}}},
+                                                     {"y1", QJsonObject{{"min", 0}, {"max", 2160}}}}}};
+        web.command("http_api", "mode", {{"path", rangePath()}, {"mode", "reply"}, {"body", range}});
+        device->m_portType = 0;
+        device->m_webPort = web.port("http_api");
+        ASSERT_TRUE(device->httpClient());
+    }
     YdVideoScreen *wall() const { return page->wall(); }
     PreviewVideoFrame *cell(int i) const { return wall()->cells().at(i); }
     VideoControlBarManager *mgr() const { return qobject_cast<VideoControlBarManager *>(wall()->cellControls()); }
@@ -690,9 +705,21 @@ TEST_F(ControlBar, ThreeDRectanglesAreScaledToTheCameraAndChecked)
     playTwo();
     ability(0)->ptz3D = 1;
     hover(cell(0));
-    mgr()->apply3DExtents(QJsonDocument::fromJson(R"({"data":{"x1":{"min":0,"max":10000},"y1":{"min":0,"max":10000}}})")
-                              .object());
-    mgr()->apply3DExtents(QJsonDocument::fromJson(R"({"data":{"x1":{"min":0,"max":3840}}})").object());
+    yd::ManualClock clock;
+    yd::ScopedClock useClock(clock);
+    mgr()->On3DPostionClick();
+    ASSERT_TRUE(modes(0)->threeDOn());
+    // Before the camera told its space a rectangle has nothing to be scaled
+    // with: it is refused, and said so.
+    env.toasts.clear();
+    mgr()->Set3DPostion(QRect(QPoint(64, 36), QPoint(127, 71)), 640, 360, 0);
+    EXPECT_TRUE(hooks.sent3D.isEmpty()) << "sent in a space of size 0";
+    EXPECT_TRUE(env.sawToast(languageText(3516)));
+    const QString key = device->channelName(0);
+    mgr()->apply3DExtents(QJsonObject{{"data", QJsonObject{{"channel", key},
+                                                           {"x1", QJsonObject{{"min", 0}, {"max", 10000}}},
+                                                           {"y1", QJsonObject{{"min", 0}, {"max", 10000}}}}}});
+    mgr()->apply3DExtents(QJsonObject{{"data", QJsonObject{{"channel", key}, {"x1", QJsonObject{{"min", 0}, {"max", 3840}}}}}});
     EXPECT_EQ(mgr()->xExtent(), 10000) << "an answer without y1 changes nothing";
     mgr()->Set3DPostion(QRect(QPoint(64, 36), QPoint(127, 71)), 640, 360, 0);
     ASSERT_EQ(hooks.sent3D.size(), 1);
@@ -701,10 +728,6 @@ TEST_F(ControlBar, ThreeDRectanglesAreScaledToTheCameraAndChecked)
     // Drawn with the mouse on the cell's picture, in each direction: the
     // vertex says where the drag ended (0 right and below, 1 right and
     // above, 2 left and above, 3 left and below).
-    yd::ManualClock clock;
-    yd::ScopedClock useClock(clock);
-    mgr()->On3DPostionClick();
-    ASSERT_TRUE(modes(0)->threeDOn());
     QWidget *surface = cell(0)->video()->surface();
     struct Drag {
         QPoint from, to;
@@ -739,6 +762,47 @@ TEST_F(ControlBar, ThreeDRectanglesAreScaledToTheCameraAndChecked)
     hooks.sent3D.clear();
     mgr()->Set3DPostion(QRect(0, 0, 20, 20), 640, 360, 0);
     EXPECT_TRUE(hooks.sent3D.isEmpty());
+}
+
+// Two cameras of one recorder: the second one's range request fails. A
+// rectangle drawn on it must not go out in the first one's space.
+TEST_F(ControlBar, ThreeDRectanglesUseTheSpaceOfTheirOwnCamera)
+{
+    playTwo();
+    yd::test::DevSimProcess web;
+    ASSERT_NO_FATAL_FAILURE(useWebRoad(web));
+    ability(0)->ptz3D = 1;
+    ability(1)->ptz3D = 1;
+    yd::ManualClock clock;
+    yd::ScopedClock useClock(clock);
+
+    hover(cell(0));
+    QTest::mouseClick(btn("m_btn3D"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return hooks.replies.size() == 1; }, 10000));
+    ASSERT_EQ(mgr()->xExtent(), 3840);
+    clock.advance(300);
+    yd::test::mouseDrag(cell(0)->video()->surface(), {10, 10}, {60, 40});
+    ASSERT_EQ(hooks.sent3D.size(), 1) << "the first camera's rectangle";
+
+    web.command("http_api", "mode", {{"path", rangePath()}, {"mode", "reply"},
+                                     {"body", QJsonObject{{"result", "failed"}, {"reason", "busy"}}}});
+    hover(cell(1));
+    QTest::mouseClick(btn("m_btn3D"), Qt::LeftButton);
+    ASSERT_TRUE(modes(1)->threeDOn());
+    ASSERT_TRUE(waitUntil([&] { return hooks.replies.size() == 2; }, 10000));
+    hooks.sent3D.clear();
+    env.toasts.clear();
+    clock.advance(300);
+    yd::test::mouseDrag(cell(1)->video()->surface(), {10, 10}, {60, 40});
+    EXPECT_TRUE(hooks.sent3D.isEmpty()) << "sent in the other camera's space";
+    EXPECT_TRUE(env.sawToast(languageText(3516)));
+
+    // The first camera keeps its own space.
+    hover(cell(0));
+    clock.advance(300);
+    yd::test::mouseDrag(cell(0)->video()->surface(), {10, 10}, {60, 40});
+    EXPECT_EQ(hooks.sent3D.size(), 1);
+    device->m_portType = 2;
 }
 
 TEST_F(ControlBar, InstantPlaybackWaitsForTheTourToEnd)
@@ -989,17 +1053,7 @@ TEST_F(ControlBar, OnAWebApiDeviceThePtzAnd3DRoadsAskForTheRange)
 {
     playTwo();
     yd::test::DevSimProcess web;
-    ASSERT_TRUE(web.start({"http_api"})) << web.error().toStdString();
-    const QString path = QStringLiteral("/API/PreviewChannel/PTZ/Range");
-    const QJsonObject range{{"result", "success"},
-                            {"data", QJsonObject{{"channel", device->channelName(0)},
-                                                 {"x1", QJsonObject{{"min", 0}, {"max", 3840}}},
-                                                 {"y1", QJsonObject{{"min", 0}, {"max", 2160}}}}}};
-    web.command("http_api", "mode", {{"path", path}, {"mode", "reply"}, {"body", range}});
-    // The device's web API is now its road.
-    device->m_portType = 0;
-    device->m_webPort = web.port("http_api");
-    ASSERT_TRUE(device->httpClient());
+    ASSERT_NO_FATAL_FAILURE(useWebRoad(web));
     ability(0)->ptz3D = 1;
     ability(0)->ptz = 1;
     hover(cell(0));
@@ -1012,7 +1066,7 @@ TEST_F(ControlBar, OnAWebApiDeviceThePtzAnd3DRoadsAskForTheRange)
     const QJsonArray sent = web.command("http_api", "requests").value("requests").toArray();
     ASSERT_EQ(sent.size(), 1);
     const QJsonObject body = QJsonDocument::fromJson(sent[0].toObject().value("body").toString().toUtf8()).object();
-    EXPECT_EQ(sent[0].toObject().value("path").toString(), path);
+    EXPECT_EQ(sent[0].toObject().value("path").toString(), rangePath());
     EXPECT_EQ(body, (QJsonObject{{"version", "1.0"}, {"data", QJsonObject{{"channel", device->channelName(0)}}}}));
 
     // A range answer for another camera of the device (the PTZ window asks

@@ -119,6 +119,16 @@ void DevCtlSim::makePage()
     ASSERT_NE(ctl, nullptr) << "the installed tools attach to every new live page";
 }
 
+void DevCtlTreeSim::TearDown()
+{
+    page.reset();
+    if (tree)
+        for (ydChannelData *ch : channels)
+            tree->detachItem(ch, false);
+    tree.reset();
+    DevCtlSim::TearDown();
+}
+
 void DevCtlSim::playAndSelect(int count)
 {
     page->switchScreenLayout(1);

@@ -68,6 +68,14 @@ private:
     std::unique_ptr<YdCurUserRight> m_plainRights;
 };
 
+// With the shared device tree of the simulated device (makeSimTree), which
+// gives the channels back before the fixture deletes them.
+class DevCtlTreeSim : public DevCtlSim {
+protected:
+    void TearDown() override;
+    std::unique_ptr<ydTreeModel> tree;
+};
+
 // Talks against the simulated device: the players' sound goes nowhere, the
 // microphone is a 440 Hz tone, and the talk bar is hidden after each test.
 class TalkSim : public DevCtlSim {

@@ -9,7 +9,10 @@
 #include "qbarcode.h"
 #include "text_contrast.h"
 #include <QLineEdit>
+#include "previewtree.h"
 #include "previewvideoframe.h"
+#include "ydmanualalarmwidget.h"
+#include "ydtreemodel.h"
 #include "yddevbaseinfowidget.h"
 #include "ydpreview.h"
 #include "ydvideoscreen.h"
@@ -257,6 +260,86 @@ TEST_F(DevInfo, AReadTheDeviceFailsIsShownAndTheLinesStay)
             EXPECT_FALSE(t.success) << t.text.toStdString();
         EXPECT_EQ(toastCount(209), 0);
     }
+    sim.command("http_api", "mode", {{"path", basePath}, {"mode", "auto"}});
+}
+
+} // namespace
+
+namespace {
+
+// The live page's own way in: the operator picks the device in the page's
+// tree, then clicks the bar's device information or manual alarm button.
+class DevicePopupsFromTheBar : public DevCtlTreeSim {
+protected:
+    void pickDeviceInTheTree()
+    {
+        auto *pageTree = qobject_cast<PreviewTree *>(page->deviceTreeWidget());
+        ASSERT_NE(pageTree, nullptr);
+        pageTree->expandAll();
+        const QRect row = pageTree->visualRect(pageTree->proxyIndexOf(tree->findGroup(70)));
+        ASSERT_TRUE(row.isValid());
+        QTest::mouseClick(pageTree->viewport(), Qt::LeftButton, {}, QPoint(row.left() + 40, row.center().y()));
+    }
+};
+
+TEST_F(DevicePopupsFromTheBar, TheBarButtonsOpenThePopupsOfTheDevicePickedInTheTree)
+{
+    ASSERT_TRUE(startDevice(2));
+    device->m_supportManualAlarm = true;
+    setDeviceState({{"base", QJsonObject{{"device_name", "SimNVR"}}},
+                    {"manual_alarm", QJsonObject{{"Local->1", false}}}});
+    tree = previewtest::makeSimTree(channels, true);
+    makePage();
+    ASSERT_NO_FATAL_FAILURE(pickDeviceInTheTree());
+
+    QToolButton *info = page->barButton(QStringLiteral("m_pBtnDevInfo"));
+    ASSERT_NE(info, nullptr);
+    ASSERT_TRUE(info->isVisible());
+    QTest::mouseClick(info, Qt::LeftButton);
+    ASSERT_NE(ctl->devInfoPopup(), nullptr) << "the button opens nothing";
+    EXPECT_TRUE(ctl->devInfoPopup()->isVisible());
+    ydDevBaseInfoWidget *w = ctl->devInfoWidget();
+    ASSERT_TRUE(waitFor([&] { return w->lineShown(w->deviceLine("device_name")); }));
+    EXPECT_EQ(w->deviceLine("device_name")->value, "SimNVR");
+    QTest::mouseClick(ctl->devInfoPopup()->closeButton(), Qt::LeftButton);
+
+    QToolButton *manual = page->barButton(QStringLiteral("m_pBtnManual"));
+    ASSERT_NE(manual, nullptr);
+    ASSERT_TRUE(manual->isVisible());
+    int outputs = -1;
+    scriptDialogs([&](Dialog_Base *d) {
+        if (auto *m = d->findChild<ydmanualAlarmWidget *>())
+            outputs = m->rows().size();
+        d->close();
+    });
+    QTest::mouseClick(manual, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return dialogsRun == 1; })) << "the button opens nothing";
+    EXPECT_EQ(outputs, 1);
+}
+
+// The device report reads the same device's base and channel information
+// on the same signal; its failed reads are none of the closed panel's
+// business.
+TEST_F(DevInfo, AClosedPanelIsSilentAboutReadsItDidNotAsk)
+{
+    setDeviceState({{"base", QJsonObject{{"device_name", "SimNVR"}}}});
+    ydDevBaseInfoWidget *w = open();
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(waitFor([&] { return w->lineShown(w->deviceLine("device_name")); }));
+    QTest::mouseClick(ctl->devInfoPopup()->closeButton(), Qt::LeftButton);
+    ASSERT_FALSE(ctl->devInfoPopup()->isVisible());
+    const QString basePath = QStringLiteral("/API/SystemInfo/Base/Get");
+    sim.command("http_api", "mode",
+                {{"path", basePath}, {"mode", "reply"}, {"body", QJsonObject{{"result", "failed"}}}});
+    env.toasts.clear();
+    const int before = httpPaths(basePath).size();
+    device->queryHttpSystemInfo(230);
+    ASSERT_TRUE(waitFor([&] { return httpPaths(basePath).size() == before + 1; }));
+    QTest::qWait(300); // the answer has arrived
+    EXPECT_EQ(toastCount(2769), 0) << "a stray failure message from the closed panel";
+    // Its own reads are still told.
+    w->GetCurrentPageInfo(0);
+    ASSERT_TRUE(waitFor([&] { return toastCount(2769) == 1; }));
     sim.command("http_api", "mode", {{"path", basePath}, {"mode", "auto"}});
 }
 

@@ -21,19 +21,14 @@ using namespace devctltest;
 
 namespace {
 
-class TreeMenu : public DevCtlSim {
+class TreeMenu : public DevCtlTreeSim {
 protected:
     void TearDown() override
     {
         page.reset();
         view.reset();
         proxy.reset();
-        // The fixture deletes the channels: out of the tree first.
-        if (tree)
-            for (ydChannelData *ch : channels)
-                tree->detachItem(ch, false);
-        tree.reset();
-        DevCtlSim::TearDown();
+        DevCtlTreeSim::TearDown();
     }
     void showTree()
     {
@@ -51,7 +46,6 @@ protected:
     }
     QPoint deviceRow() const { return view->visualRect(view->proxyIndexOf(tree->findGroup(70))).center(); }
 
-    std::unique_ptr<ydTreeModel> tree;
     std::unique_ptr<ydTreeModelProxy> proxy;
     std::unique_ptr<PreviewTree> view;
 };
@@ -78,6 +72,37 @@ TEST_F(TreeMenu, TheMobileDeviceEntryFollowsTheStateTheDeviceReports)
     }
     // Each menu asks once.
     EXPECT_EQ(httpPaths("/API/Maintenance/MobileDevInfo/Get").size(), 3);
+}
+
+// Each menu reads the state anew: until this read is answered the entry
+// neither offers the switch nor names a state, which may be another device's
+// or an old one (a switch picked then went the wrong way).
+TEST_F(TreeMenu, TheMobileDeviceEntryWaitsForThisMenusRead)
+{
+    env.settings["build/mobileDevEntry"] = true;
+    ASSERT_TRUE(startDevice(2, true));
+    device->m_supportSetMobiledev = true; // as its login reports
+    ASSERT_NO_FATAL_FAILURE(showTree());
+    QAction *entry = view->menuAction(3);
+    setDeviceState(QJsonObject{{"mobile_dev", QJsonObject{{"MobileDevEnable", "1"}}}});
+    ASSERT_TRUE(view->prepareMenu(deviceRow()));
+    ASSERT_TRUE(waitFor([&] { return view->mobileDevState == 1; }));
+    ASSERT_TRUE(entry->isEnabled());
+    // Switched off meanwhile from elsewhere (the device's own page).
+    setDeviceState(QJsonObject{{"mobile_dev", QJsonObject{{"MobileDevEnable", "0"}}}});
+    ASSERT_TRUE(view->prepareMenu(deviceRow()));
+    EXPECT_FALSE(entry->isEnabled()) << "offered before the device answered";
+    EXPECT_EQ(view->mobileDevState, -1) << "the state of the last menu";
+    ASSERT_TRUE(waitFor([&] { return view->mobileDevState != -1; }));
+    EXPECT_EQ(view->mobileDevState, 0);
+    EXPECT_TRUE(entry->isEnabled());
+    EXPECT_EQ(entry->text(), languageText(1147));
+    // A read that gets no answer leaves the entry off.
+    device->recHttpResp(248, QJsonObject(), httpObj::ResultFailed);
+    ASSERT_TRUE(view->prepareMenu(deviceRow()));
+    device->recHttpResp(248, QJsonObject(), httpObj::ResultFailed);
+    EXPECT_FALSE(entry->isEnabled());
+    EXPECT_EQ(view->mobileDevState, -1);
 }
 
 // A read that fails or times out (the web client reports it with an empty

@@ -43,7 +43,7 @@ TEST_F(PresetModelTest, MissingTimesReadAsFifteenAndOutOfRangeRowsAreSafe)
     EXPECT_EQ(model.data(model.index(0, 0), presetCruiseModel::AddedRole).toBool(), true);
 }
 
-TEST_F(PresetModelTest, ReloadKeepsLocalTimesRowByRow)
+TEST_F(PresetModelTest, ReloadKeepsLocalTimesPresetByPreset)
 {
     model.loadPresets(presets({{{"no", 1}}, {{"no", 2}}}));
     model.setData(model.index(0, 2), 40, Qt::EditRole);
@@ -51,7 +51,12 @@ TEST_F(PresetModelTest, ReloadKeepsLocalTimesRowByRow)
     model.loadPresets(presets({{{"no", 1}}, {{"no", 2}, {"time", QJsonValue()}}, {{"no", 3}}}));
     EXPECT_EQ(model.presetTime(0), 40);
     EXPECT_EQ(model.presetTime(1), 50); // null takes the old time
-    EXPECT_EQ(model.presetTime(2), 15); // a new row has none
+    EXPECT_EQ(model.presetTime(2), 15); // a new preset has none
+    // The list changed: a time stays with its preset number, not its row.
+    model.loadPresets(presets({{{"no", 2}}, {{"no", "3"}}, {{"no", 1}}}));
+    EXPECT_EQ(model.presetTime(0), 50);
+    EXPECT_EQ(model.presetTime(1), 15);
+    EXPECT_EQ(model.presetTime(2), 40);
     model.loadPresets(presets({{{"no", 1}, {"time", 0}}}));
     EXPECT_EQ(model.presetTime(0), 0);
 }

@@ -16,12 +16,14 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QTimer>
 #include <QSignalSpy>
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -100,6 +102,75 @@ TEST_F(PtzRoad, RangeAnswerChoosesThePageOfEachChannel)
         win->hidePtzDialog();
         ASSERT_TRUE(settle());
     }
+}
+
+// A dome with a PTZ version newer than any this client knows gets the
+// newest panel; a version that reads as none says so instead of opening
+// nothing without a word.
+TEST_F(PtzRoad, AnUnknownPtzVersionOpensTheNewestPanelOrSaysWhy)
+{
+    struct Case {
+        const char *version;
+        bool shown;
+    } cases[] = {{"4.0", true}, {"2.5", true}, {"beta", false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.version);
+        const QJsonObject range{{"ptz_direction_control", QJsonObject{{"x", 1}}},
+                                {"ptz_version", c.version},
+                                {"speed", QJsonObject{{"min", 1}, {"max", 100}}}};
+        sim.command("http_api", "ptz", {{"set", QJsonObject{{"range", QJsonObject{{"CH1", range}}}}}});
+        sim.command("http_api", "clear");
+        env.toasts.clear();
+        ASSERT_TRUE(open(0)) << "the request stays open";
+        EXPECT_EQ(win->dialog()->isVisible(), c.shown);
+        const QString told = languageText(3517).arg(QLatin1String(c.version));
+        EXPECT_EQ(env.sawToast(told), !c.shown);
+        if (c.shown) {
+            EXPECT_EQ(win->currentPage(), 2);
+            EXPECT_TRUE(yd::test::waitUntil([&] { return requestCount("/API/PreviewChannel/PTZ/Get") >= 1; }, 5000))
+                << "the panel reads the camera's state";
+        }
+        win->hidePtzDialog();
+        ASSERT_TRUE(settle());
+    }
+}
+
+// A dwell time set in the table belongs to that camera's preset: turned to
+// another dome whose state lists its presets without times, the window
+// shows that dome's presets with their default time, not the first one's.
+TEST_F(PtzRoad, DwellTimesStayWithTheCameraTheyWereSetFor)
+{
+    const QJsonObject dome{{"ptz_direction_control", QJsonObject{{"x", 1}}},
+                           {"ptz_version", "2.0"},
+                           {"speed", QJsonObject{{"min", 1}, {"max", 100}}},
+                           {"advanced_mode", QJsonObject{{"items", QJsonArray{"Mode_Preset_Point"}}}},
+                           {"preset_point_cruise_btn", QJsonObject{{"items", QJsonArray{"Ptz_Cmd_Cruise"}}}}};
+    sim.command("http_api", "ptz",
+                {{"set", QJsonObject{{"range", QJsonObject{{"CH1", dome}}}, {"no_times", QJsonArray{"CH1"}}}}});
+    ASSERT_TRUE(open(2));
+    ASSERT_EQ(win->currentPage(), 2);
+    PTZControlWidgetVer2 *panel = win->ptzPageVer2();
+    presetCruiseModel *model = panel->presetModel();
+    ASSERT_TRUE(yd::test::waitUntil([&] { return model->rowCount() >= 8; }, 5000));
+    QTableView *table = panel->presetTable();
+    table->edit(model->index(0, 2));
+    auto *editor = table->viewport()->findChild<QLineEdit *>();
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, "60");
+    QTest::keyClick(editor, Qt::Key_Return);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return model->presetTime(0) == 60; }, 2000));
+    ASSERT_TRUE(settle());
+
+    sim.command("http_api", "clear");
+    ASSERT_TRUE(open(0));
+    ASSERT_EQ(win->currentPage(), 2);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return requestCount("/API/PreviewChannel/PTZ/Get") >= 1; }, 5000));
+    ASSERT_TRUE(settle());
+    ASSERT_GE(model->rowCount(), 8);
+    for (int row = 0; row < model->rowCount(); ++row)
+        EXPECT_EQ(model->presetTime(row), presetCruiseModel::defaultPresetTime()) << "row " << row;
+    win->hidePtzDialog();
 }
 
 TEST_F(PtzRoad, DirectionsAndLensButtonsReachTheDeviceWithTheChosenSpeed)
@@ -417,6 +488,22 @@ TEST_F(PtzRoad, LensPageSendsItsValuesAndPollsWhileVisible)
     EXPECT_FALSE(win->progressPending());
 }
 
+// The lens page asks for the progress at a pace, not as fast as the camera
+// answers: a page left open must not keep the camera (or a relay) busy.
+TEST_F(PtzRoad, LensProgressIsPolledAtAPace)
+{
+    ASSERT_TRUE(open(1));
+    ASSERT_EQ(win->currentPage(), 0);
+    const QString progress = QStringLiteral("/API/PreviewChannel/PTZ/Control/Progress");
+    ASSERT_TRUE(yd::test::waitUntil([&] { return requestCount(progress) >= 1; }, 5000));
+    sim.command("http_api", "clear");
+    QTest::qWait(2000);
+    const int polls = requestCount(progress);
+    EXPECT_GE(polls, 2) << "the page stopped polling";
+    EXPECT_LE(polls, 5) << "asked again at once after each answer";
+    win->hidePtzDialog();
+}
+
 TEST_F(PtzRoad, LensRefreshDoesNotHoldBackTheCommandsAfterIt)
 {
     ASSERT_TRUE(open(1));
@@ -659,8 +746,10 @@ TEST_F(PtzReplies, PageDecisionTable)
         {{{"ptz_direction_control", pad}}, false, 1},
         {{{"ptz_direction_control", pad}}, true, 2},
         {{{"ptz_direction_control", pad}, {"ptz_version", "1.0"}}, false, 2},
-        {{{"ptz_direction_control", pad}, {"ptz_version", "4.0"}}, false, -1},
+        {{{"ptz_direction_control", pad}, {"ptz_version", "4.0"}}, false, 2},
         {{{"ptz_direction_control", pad}, {"ptz_version", "4.0"}}, true, 2},
+        {{{"ptz_direction_control", pad}, {"ptz_version", "beta"}}, false, -1},
+        {{{"ptz_direction_control", pad}, {"ptz_version", "beta"}}, true, 2},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(QJsonDocument(c.data).toJson(QJsonDocument::Compact).toStdString() + (c.koral ? " koral" : ""));

@@ -83,6 +83,18 @@ protected:
         return editor.get();
     }
     YdViewScreen *grid() const { return editor->screen(); }
+    // A saved task "Gate" of 10 s in layout 1 with these windows, whose
+    // first channel's own stream choice is the main stream.
+    YdView gateTask(const ViewChannelMap &windows)
+    {
+        YdView v;
+        v.Name = "Gate";
+        v.ScreenIndex = 1;
+        v.Time = 10;
+        v.channels = windows;
+        ydpreview::setStreamType(channels.at(0), 0);
+        return v;
+    }
     int bound() const
     {
         int n = 0;

@@ -212,6 +212,8 @@ TEST_F(ViewEditor, WindowsSwapAndTheMenuFollowsTheSelectedWindow)
     // Window 0 holds a sub-stream channel, window 1 a main-stream one,
     // window 3 nothing; a locked channel offers neither.
     const QList<Case> cases = {{0, -1, true, false}, {1, -1, false, true}, {3, -1, false, false}, {0, 1, false, false}};
+    for (const char *e : {"unbind", "unbindall", "main", "sub"})
+        EXPECT_EQ(previewtest::menuRowSize(grid()->menuAction(e)), QSize(240, 40)) << e;
     for (const Case &c : cases) {
         if (ydChannelData *ch = grid()->frames().at(c.window)->channel())
             ch->setProperty("lockedStream", c.locked);
@@ -223,9 +225,11 @@ TEST_F(ViewEditor, WindowsSwapAndTheMenuFollowsTheSelectedWindow)
         EXPECT_TRUE(grid()->menuAction("unbindall")->isEnabled());
     }
     channels.at(1)->setProperty("lockedStream", -1);
+    const int own = ydpreview::streamType(channels.at(1));
     QTest::mousePress(grid()->frames().at(0), Qt::LeftButton);
     grid()->menuAction("main")->trigger();
-    EXPECT_EQ(ydpreview::streamType(channels.at(1)), 0);
+    EXPECT_EQ(grid()->streamOf(channels.at(1)), 0);
+    EXPECT_EQ(ydpreview::streamType(channels.at(1)), own) << "the channel's own choice changed";
     EXPECT_TRUE(grid()->frames().at(0)->label()->text().contains(languageText(548)));
     grid()->menuAction("unbind")->trigger();
     EXPECT_EQ(idAt(0), 0u);
@@ -355,14 +359,9 @@ TEST_F(ViewEditor, CancelAsksOnlyAfterAChangeAndThenChangesNothing)
          }},
     };
     for (const Case &c : cases) {
-        YdView v;
-        v.Name = "Gate";
-        v.ScreenIndex = 1;
-        v.Time = 10;
-        v.channels = {{0, {1000, 1}}};
-        ydpreview::setStreamType(channels.at(0), 0);
+        YdView v = gateTask({{0, {1000, 1}}});
         open(v);
-        ASSERT_EQ(ydpreview::streamType(channels.at(0)), 1) << "the view's stream is shown";
+        ASSERT_EQ(grid()->streamOf(channels.at(0)), 1) << "the view's stream is shown";
         QSignalSpy done(editor.get(), &Widget_DialogBase::doneRequest);
         c.change();
         bool asked = false;
@@ -387,7 +386,7 @@ TEST_F(ViewEditor, CancelAsksOnlyAfterAChangeAndThenChangesNothing)
         EXPECT_EQ(done.at(0).at(0).toInt(), -1);
         EXPECT_EQ(v.Name, "Gate");
         EXPECT_EQ(v.channels, (ViewChannelMap{{0, {1000, 1}}}));
-        EXPECT_EQ(ydpreview::streamType(channels.at(0)), 0) << c.what << ": stream codes are put back";
+        EXPECT_EQ(ydpreview::streamType(channels.at(0)), 0) << c.what << ": the channel's own choice changed";
     }
     // Without a change Cancel closes at once.
     YdView v;
@@ -397,6 +396,32 @@ TEST_F(ViewEditor, CancelAsksOnlyAfterAChangeAndThenChangesNothing)
     QTest::mouseClick(editor->cancelButton(), Qt::LeftButton);
     ASSERT_EQ(done.size(), 1);
     EXPECT_EQ(done.at(0).at(0).toInt(), -1);
+}
+
+// A task opened only to change its dwell time and saved: the view keeps
+// the sub stream of its window, and the camera keeps its own choice, which
+// the rest of the program (the live wall's reconnects, alarm recordings)
+// goes by.
+TEST_F(ViewEditor, SavingAViewLeavesTheChannelsOwnStreamChoice)
+{
+    YdView v = gateTask({{0, {1000, 1}}, {1, {1001, 0}}});
+    ydpreview::setStreamType(channels.at(1), 0);
+    open(v);
+    EXPECT_TRUE(grid()->frames().at(0)->label()->text().contains(languageText(549)));
+    editor->timeEdit()->clear();
+    QTest::keyClicks(editor->timeEdit(), "30");
+    // and a stream changed in the grid, on the second window
+    QTest::mousePress(grid()->frames().at(1), Qt::LeftButton);
+    grid()->menuAction("sub")->trigger();
+    QSignalSpy done(editor.get(), &Widget_DialogBase::doneRequest);
+    QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+    ASSERT_EQ(done.size(), 1);
+    EXPECT_EQ(v.Time, 30);
+    EXPECT_EQ(v.channels, (ViewChannelMap{{0, {1000, 1}}, {1, {1001, 1}}}));
+    EXPECT_EQ(ydpreview::streamType(channels.at(0)), 0) << "the view's stream became the camera's";
+    EXPECT_EQ(ydpreview::streamType(channels.at(1)), 0) << "the grid's choice became the camera's";
+    editor.reset();
+    EXPECT_EQ(ydpreview::streamType(channels.at(0)), 0);
 }
 
 TEST_F(ViewEditor, TheGroupMenuSwitchesAllItsChannels)
@@ -412,8 +437,10 @@ TEST_F(ViewEditor, TheGroupMenuSwitchesAllItsChannels)
     drop(4, 1023, 0);
     editor->tree()->setCurrentIndex(row);
     editor->tree()->subAllAction()->trigger();
-    for (int i = 20; i < 60; ++i)
-        EXPECT_EQ(ydpreview::streamType(channels.at(i)), 1);
+    for (int i = 20; i < 60; ++i) {
+        EXPECT_EQ(grid()->streamOf(channels.at(i)), 1);
+        EXPECT_EQ(ydpreview::streamType(channels.at(i)), 0) << "the channel's own choice changed";
+    }
     EXPECT_TRUE(grid()->frames().at(0)->label()->text().contains(languageText(549)));
     editor->tree()->prepareStreamMenu(row);
     EXPECT_TRUE(editor->tree()->mainAllAction()->isEnabled());
@@ -533,12 +560,7 @@ TEST_F(ViewEditor, AChannelRecordDeletedWhileTheEditorIsOpenLeavesItsWindowEmpty
         gone->row.GroupID = 70;
         gone->row.Name = QStringLiteral("CH99");
         env.addChannel(gone);
-        YdView v;
-        v.Name = "Gate";
-        v.ScreenIndex = 1;
-        v.Time = 10;
-        v.channels = {{0, {1000, 1}}, {1, {5000, 0}}};
-        ydpreview::setStreamType(channels.at(0), 0);
+        YdView v = gateTask({{0, {1000, 1}}, {1, {5000, 0}}});
         open(v);
         ASSERT_EQ(idAt(1), 5000u);
         env.removeChannel(gone);
@@ -552,12 +574,11 @@ TEST_F(ViewEditor, AChannelRecordDeletedWhileTheEditorIsOpenLeavesItsWindowEmpty
             QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
             ASSERT_EQ(done.size(), 1);
             EXPECT_FALSE(v.channels.contains(1));
+            EXPECT_EQ(v.channels.value(0).second, 1u) << "the view keeps its stream";
         } else {
-            editor.reset(); // closing without a save puts the streams back
+            editor.reset();
         }
-        // The channel that is still there keeps the view's stream when saved,
-        // and gets its own back when not.
-        EXPECT_EQ(ydpreview::streamType(channels.at(0)), save ? 1 : 0);
+        EXPECT_EQ(ydpreview::streamType(channels.at(0)), 0) << "the channel's own choice changed";
         editor.reset();
     }
 }

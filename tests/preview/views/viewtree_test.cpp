@@ -18,7 +18,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QContextMenuEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -197,6 +199,8 @@ TEST_F(ViewTree, TheMenuOffersWhatTheItemAllows)
                                {"View", {true, false, false, true, true}},
                                {nullptr, {false, true, true, false, false}}};
     const char *entries[] = {"open", "new", "newgroup", "alter", "delete"};
+    for (const char *e : entries)
+        EXPECT_EQ(previewtest::menuRowSize(panel->menuAction(e)), QSize(240, 35)) << e;
     for (const Case &c : cases) {
         panel->prepareMenu(model()->indexOf(c.on ? item(c.on) : nullptr));
         for (int i = 0; i < 5; ++i)
@@ -299,6 +303,46 @@ TEST_F(ViewTree, ViewsMadeAndChangedInTheEditorReadBackAfterRestart)
     EXPECT_EQ(shapeOf(model()), kept);
     env.removeChannel(&a);
     env.removeChannel(&b);
+}
+
+// Right-click on the empty space below the tree, New: the view goes into
+// the top folder.
+TEST_F(ViewTree, NewOnTheEmptySpaceBelowTheTreeMakesAViewInTheTopFolder)
+{
+    ydChannelData a;
+    a.row.ID = 1001;
+    a.row.Name = "Gate";
+    env.addChannel(&a);
+    makePanel();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
+    const QPoint empty(20, panel->viewport()->height() - 10);
+    ASSERT_FALSE(panel->indexAt(empty).isValid());
+    QContextMenuEvent press(QContextMenuEvent::Mouse, empty, panel->viewport()->mapToGlobal(empty));
+    QApplication::sendEvent(panel->viewport(), &press);
+    auto *menu = panel->findChild<QMenu *>();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(menu->isVisible());
+    QAction *entry = panel->menuAction("new");
+    ASSERT_TRUE(entry->isVisible());
+    bool edited = false;
+    whenDialogShows([&](Dialog_Base *dlg) {
+        auto *ed = qobject_cast<AddCruiseTaskDialog *>(dlg->content());
+        ASSERT_TRUE(ed);
+        edited = true;
+        QTest::keyClicks(ed->nameEdit(), "Spare");
+        ed->screen()->frames().at(0)->setChannel(&a);
+        QTest::mouseClick(ed->saveButton(), Qt::LeftButton);
+    });
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entry).center());
+    EXPECT_TRUE(edited) << "New did nothing";
+    ASSERT_TRUE(item("Spare"));
+    EXPECT_EQ(item("Spare")->ParentID, 1);
+    panel.reset();
+    restart();
+    ASSERT_TRUE(item("Spare"));
+    EXPECT_EQ(item("Spare")->ParentID, 1);
+    EXPECT_EQ(item("Spare")->channels.keys(), QList<qint64>{0});
+    env.removeChannel(&a);
 }
 
 TEST_F(ViewTree, SavingTheWallNeedsAFolderAndAFailedStoreShowsNothingNew)

@@ -9,8 +9,11 @@ channel's state, which "/API/PreviewChannel/PTZ/Get" reads back.
 Face config keys (all optional):
   "ptz_range": {"CH1": {...range "data"...}, ...}  replaces the default ranges
   "ptz_fail":  {"Ptz_Cmd_Up": "reason", ...}       commands answered "failed"
+  "ptz_no_times": ["CH2", ...]                      channels whose state lists
+                                                    presets without "time"
 Commands: {"cmd": "ptz"} returns {"commands": [...], "channels": {...}};
-{"cmd": "ptz", "set": {"fail": {...}, "range": {...}}} changes them,
+{"cmd": "ptz", "set": {"fail": {...}, "range": {...}, "no_times": [...]}}
+changes them,
 {"cmd": "ptz", "clear": true} forgets commands and state.
 """
 import copy
@@ -47,6 +50,7 @@ class PtzState:
         self.lock = threading.Lock()
         self.ranges = copy.deepcopy(config.get('ptz_range', DEFAULT_RANGES))
         self.fail = dict(config.get('ptz_fail', {}))
+        self.no_times = set(config.get('ptz_no_times', []))
         self.commands = []
         self.channels = {}
 
@@ -67,6 +71,8 @@ class PtzState:
                 self.fail = dict(s['fail'])
             if 'range' in s:
                 self.ranges.update(s['range'])
+            if 'no_times' in s:
+                self.no_times = set(s['no_times'])
             return {'commands': list(self.commands), 'channels': copy.deepcopy(self.channels)}
 
     def answer(self, path, req):
@@ -86,7 +92,7 @@ class PtzState:
                 return {'result': 'success', 'data': out}
             ch = self.channel(name)
             if path == '/API/PreviewChannel/PTZ/Get':
-                return {'result': 'success', 'data': self._state(name, ch)}
+                return {'result': 'success', 'data': self._state(name, ch, name not in self.no_times)}
             if path == '/API/PreviewChannel/PTZ/Control/Progress':
                 return {'result': 'success', 'data': {'channel': name, 'zoom_slider': ch['zoom'],
                                                       'focus_slider': ch['focus']}}
@@ -100,13 +106,15 @@ class PtzState:
             return {'result': 'success'}
 
     @staticmethod
-    def _state(name, ch):
+    def _state(name, ch, with_times=True):
         # Every preset number up to the highest set one (at least eight), set
-        # or not, as the cameras list them.
+        # or not, as the cameras list them (some without dwell times).
         top = max([8] + list(ch['presets']))
-        points = [{'no': n, 'name': ch['presets'].get(n, {}).get('name', ''),
-                   'time': ch['presets'].get(n, {}).get('time', 15), 'add': n in ch['presets']}
+        points = [{'no': n, 'name': ch['presets'].get(n, {}).get('name', ''), 'add': n in ch['presets']}
                   for n in range(1, top + 1)]
+        if with_times:
+            for p in points:
+                p['time'] = ch['presets'].get(p['no'], {}).get('time', 15)
         return {'channel': name, 'preset_point_obj': points, 'cruise': ch['cruise'],
                 'zoom_slider': ch['zoom'], 'focus_slider': ch['focus'], 'last_call': ch['last_call'],
                 'current_cruise_mode': ch['mode'], 'line_scan_area': len(ch['line_scan']) == 2,
