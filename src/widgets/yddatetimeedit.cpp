@@ -14,6 +14,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
@@ -25,6 +26,8 @@ namespace {
 constexpr int kPopupWidth = 323;
 constexpr int kPopupHeight = 238;
 constexpr qint64 kReopenGuardMs = 300;
+// The field's tip: the date, or the date and time, are chosen in the calendar.
+constexpr int kTipDate = 3519, kTipDateTime = 3520;
 
 QSize primaryScreenSize()
 {
@@ -180,6 +183,8 @@ YdDateTimeEdit::YdDateTimeEdit(QWidget *parent)
     setReadOnly(true);
     setText(formatDateForUi(m_date, QStringLiteral("yyyy-MM-dd")));
     setTextMargins(0, 0, 0, 0);
+    // Typed dates are not taken: the tip says where they are chosen.
+    setToolTip(wText(kTipDateTime));
     m_drop = new QAction(QIcon(wSvgImage(QStringLiteral("common/datetime-drop-down"))), QString(), this);
     addAction(m_drop, QLineEdit::TrailingPosition);
     connect(m_drop, &QAction::triggered, this, &YdDateTimeEdit::popupShow);
@@ -243,10 +248,18 @@ QSize YdDateTimeEdit::sizeHint() const
     return QSize(qMax(base.width(), framed), base.height());
 }
 
+void YdDateTimeEdit::mousePressEvent(QMouseEvent *e)
+{
+    ydBaseLineEdit::mousePressEvent(e);
+    if (e->button() == Qt::LeftButton)
+        popupShow();
+}
+
 void YdDateTimeEdit::setDateOnly(bool on)
 {
     m_dateOnly = on;
     updateGeometry();
+    setToolTip(wText(on ? kTipDate : kTipDateTime));
     if (!on)
         return;
     m_popup->setDateOnly(true);
