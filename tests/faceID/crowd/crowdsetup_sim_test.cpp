@@ -530,6 +530,22 @@ TEST_F(CrowdSetupSim, ARefusedRuleOffersNothingToSaveAndARefusedSaveSaysWhy)
         EXPECT_TRUE(editor->form().m_BtnCCsave->isVisible());
     }
     reset();
+
+    // A request that could not go out (no web API to the recorder) is not
+    // waited for: the editor says at once that it has no rule.
+    const int shown = hooks.shown, hidden = hooks.hidden;
+    const int portType = device->m_portType;
+    device->m_portType = 2;
+    {
+        ydSceneCCountWidget editor(device.get(), 0);
+        editor.show();
+        EXPECT_TRUE(waitUntil([&] { return editor.form().m_labHint->isVisible(); }, 5000));
+        EXPECT_EQ(editor.form().m_labHint->text(), languageText(373));
+        EXPECT_EQ(toastOf(toasts), languageText(373));
+        EXPECT_EQ(hooks.shown - shown, hooks.hidden - hidden) << "no wait left standing";
+        EXPECT_FALSE(editor.form().m_BtnCCsave->isVisible());
+    }
+    device->m_portType = portType;
 }
 
 TEST_F(CrowdSetupSim, PicturesComeAtMostEveryTwoHundredMillisecondsAndStopWithTheStream)
