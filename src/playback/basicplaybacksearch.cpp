@@ -165,6 +165,9 @@ void BasicPlaybackSearch::searchCalendarRecFilesByMonth()
 {
     m_monthMarks.clear();
     m_kind = 0;
+    // The month asked before is no longer shown: its open requests go, so
+    // that their answers neither mark it nor end this count.
+    dropMonthRequests();
     m_started = m_finished = 0;
     m_localMonth.clear();
     m_localOtherMonth.clear();
@@ -182,7 +185,10 @@ void BasicPlaybackSearch::searchRecFilesByMonth(ydChannelData *channel, bool bcl
         return;
     if (bclear) {
         m_kind = 0;
-        m_started = m_finished = 0;
+        // A month request still open (another channel checked just before)
+        // belongs to the new count: its end must not end this one early.
+        m_started = openMonthRequests();
+        m_finished = 0;
     }
     if (!m_remote) {
         if (!checked) {
@@ -783,6 +789,28 @@ void BasicPlaybackSearch::endSearch()
 {
     emit searchButtonEnabled(true);
     stopBusy();
+}
+
+int BasicPlaybackSearch::openMonthRequests() const
+{
+    int open = 0;
+    for (const auto &r : m_requests)
+        open += !r->day && !r->closed;
+    return open;
+}
+
+void BasicPlaybackSearch::dropMonthRequests()
+{
+    for (auto it = m_requests.begin(); it != m_requests.end();) {
+        const Request &r = **it;
+        if (r.day) {
+            ++it;
+            continue;
+        }
+        if (r.handle && r.device && r.device->connection())
+            r.device->connection()->stopRecordSearch(r.handle);
+        it = m_requests.erase(it);
+    }
 }
 
 void BasicPlaybackSearch::clearSearchRequests()

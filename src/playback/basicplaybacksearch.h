@@ -186,6 +186,8 @@ private:
     void dayResult(Request *request, bool hasPayload, const QByteArray &payload);
     void monthResult(Request *request, bool hasPayload, const QByteArray &payload);
     void endSearch();
+    int openMonthRequests() const;
+    void dropMonthRequests();
     Widget_Playback_Video *windowOfIndex(int index) const;
     void toast(int textId);
 

@@ -184,16 +184,17 @@ MonthResult parseMonthResult(bool hasPayload, const QByteArray &payload)
 
 bool clipToDay(DayResult &r, const QDate &day, const QTime &beginOfDay, const QTime &endOfDay)
 {
-    if (!r.begin.isValid() || !r.end.isValid() || r.end.date() != day)
+    // A recording that runs into the day from the day before, or on past its
+    // midnight, keeps the part that lies in the day.
+    if (!r.begin.isValid() || !r.end.isValid() || r.begin.date() > day || r.end.date() < day)
         return false;
-    if (r.begin.date() != day)
-        r.begin = QDateTime(day, QTime(0, 0, 0));
-    const qint64 whole = r.begin.secsTo(r.end); // from the possibly moved start to the unclipped end
+    // The share kept is measured against the whole recording.
+    const qint64 whole = r.begin.secsTo(r.end);
     QDateTime begin = r.begin, end = r.end;
-    if (begin.time() < beginOfDay)
-        begin.setTime(beginOfDay);
-    if (end.time() >= endOfDay)
-        end.setTime(endOfDay);
+    if (begin.date() != day || begin.time() < beginOfDay)
+        begin = QDateTime(day, beginOfDay);
+    if (end.date() != day || end.time() >= endOfDay)
+        end = QDateTime(day, endOfDay);
     if (whole > 0) {
         const quint64 kept = quint64(std::max<qint64>(0, begin.secsTo(end)));
         // In whole numbers, split so that nothing overflows: a size near the

@@ -143,7 +143,8 @@ struct MonthResult {
 MonthResult parseMonthResult(bool hasPayload, const QByteArray &payload);
 
 // Clips a recording to the searched day and the search window; false when
-// it falls outside the day. The size is scaled by the share kept.
+// it lies wholly on other days. The size is scaled by the share of the
+// whole recording that is kept.
 bool clipToDay(DayResult &r, const QDate &day, const QTime &beginOfDay, const QTime &endOfDay);
 
 // The colour of a recording: by its type and first new type, then by its

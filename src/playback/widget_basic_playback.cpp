@@ -857,7 +857,10 @@ void widget_basic_playback::openChannels(const QList<ydChannelData *> &channels)
     for (int i = 0; i < channels.size() && i < 4; ++i)
         m_model->setData(m_model->indexOfItem(channels.at(i)), 2, YdCheckRole::PlaybackQuiet);
     searchCalendarRecFilesByMonth();
-    emit basicStartDialog();
+    // The wait is ended by the month search's end: with no month search
+    // under way (an ONVIF or unreachable device) nothing would end it.
+    if (m_search->startedCount() > 0)
+        emit basicStartDialog();
     // The answers come later: the device's channels play once their search
     // found something (the day's marks were just cleared for the month's).
     prepareSearch();
@@ -903,7 +906,8 @@ void widget_basic_playback::searchResponseByDrag(ydChannelData *channel, QWidget
     }
     prepareSearch();
     m_search->searchRecFilesByMonth(channel, true, true);
-    emit basicStartDialog();
+    if (m_search->startedCount() > 0)
+        emit basicStartDialog();
     auto *target = qobject_cast<Widget_Playback_Video *>(window);
     if (target && m_windows.contains(static_cast<PlaybackTabVideo *>(target))) {
         for (Widget_Playback_Video *w : m_windows)

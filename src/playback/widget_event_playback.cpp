@@ -730,8 +730,10 @@ bool Widget_Event_Playback::clipRecord(const SearchSpan &span, QDateTime &begin,
     const QDateTime moved = begin, reportedEnd = end;
     if (begin.date() == span.firstDay && begin.time() < span.beginOfDay)
         begin.setTime(span.beginOfDay);
-    if (end.date() == span.lastDay && end.time() >= span.endOfDay)
-        end.setTime(span.endOfDay);
+    // A recording running on past the last day ends with the search: its
+    // row shows and plays one date.
+    if (end.date() > span.lastDay || (end.date() == span.lastDay && end.time() >= span.endOfDay))
+        end = QDateTime(span.lastDay, span.endOfDay);
     const quint32 whole = quint32(std::max<qint64>(0, moved.secsTo(reportedEnd)));
     const quint32 kept = quint32(std::max<qint64>(0, begin.secsTo(end)));
     size = whole == 0 ? 0 : quint32(double(size) * (double(kept) / double(whole)));
@@ -902,7 +904,10 @@ void Widget_Event_Playback::finishSearch()
                 toast(kEvtToastNothing);
                 if (!m_remote && m_askingEdit && m_askingEdit->calendar()) {
                     const QDate day = m_askingEdit->dateTime().date();
-                    if (m_askingEdit->isSelectedDayMarked()) {
+                    // Only a search over the whole day shows that it holds nothing.
+                    const bool wholeDay = m_pDateStart->dateTime() <= QDateTime(day, QTime(0, 0, 0)) &&
+                                          m_pDateEnd->dateTime() >= QDateTime(day, QTime(23, 59, 59));
+                    if (wholeDay && m_askingEdit->isSelectedDayMarked()) {
                         m_askingEdit->unmarkRecordDay(day);
                         std::array<quint64, 2> mask{{m_options->localRecordTypeMask().low,
                                                      m_options->localRecordTypeMask().high}};

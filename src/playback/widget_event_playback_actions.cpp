@@ -98,7 +98,9 @@ bool Widget_Event_Playback::mayBackUp(ydChannelData *channel)
 
 void Widget_Event_Playback::OperateRes(int Row, int Col)
 {
-    if (m_device && !m_device->isOnline()) {
+    // This client's own recordings play and back up from its disk, whatever
+    // the camera's state.
+    if (m_remote && m_device && !m_device->isOnline()) {
         toast(kEvaToastOffline);
         return;
     }
@@ -191,7 +193,7 @@ void Widget_Event_Playback::openFisheyeVideo(bool b)
 
 void Widget_Event_Playback::saveRecords()
 {
-    if (m_device && !m_device->isOnline()) {
+    if (m_remote && m_device && !m_device->isOnline()) {
         toast(kEvaToastOffline);
         return;
     }
@@ -300,21 +302,21 @@ void Widget_Event_Playback::lockRecords(const QList<recordInfo> &records, bool l
     const bool r41 =
         indexIds.isEmpty() || YdLocalRecordFileInfosMng().setLockState(m_searchDate, indexIds, lock ? 1 : 0);
     const bool ra = alarmIds.isEmpty() || YdLocalAlarmRecordFileInfoTable().setFilesLock(m_searchDate, alarmIds, lock);
-    if (!ra && (!r41 || index.isEmpty())) {
+    // The manual recordings' table keeps no lock: such a row cannot be
+    // locked, and showing it locked would promise a protection it lacks.
+    const bool stored = !index.isEmpty() || !alarm.isEmpty();
+    if (!stored || (!ra && (!r41 || index.isEmpty()))) {
         toast(kEvaToastLockFailed);
         return;
     }
     if (r41)
         applyLocalLockState(index, lock);
-    else
-        toast(kEvaToastLockPartly);
     if (ra)
         applyLocalLockState(alarm, lock);
+    if (r41 && ra && unstored.isEmpty())
+        YdPlaybackEnv::instance()->showMessage(languageText(kEvaToastLockDone), true);
     else
         toast(kEvaToastLockPartly);
-    applyLocalLockState(unstored, lock);
-    if (r41 && ra)
-        YdPlaybackEnv::instance()->showMessage(languageText(kEvaToastLockDone), true);
 }
 
 void Widget_Event_Playback::applyLock(const recordInfo &match, bool lock, bool byPath)

@@ -632,7 +632,7 @@ bool Widget_Playback_Smart::searchMonth(DeviceIteminfo *device, ydChannelData *c
                                                 m_option->streamTypeText(device->abilityPageFlag()), month))
                         .object();
     o[QStringLiteral("enable_smart_search")] = 1;
-    m_window->setChannel(channel);
+    // The window keeps the channel it plays: only a day search hands it another.
     ydTaskParam t;
     t.receiver = this;
     t.user = reinterpret_cast<void *>(s->serial);

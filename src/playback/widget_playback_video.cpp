@@ -211,6 +211,10 @@ void Widget_Playback_Video::setTimeCtrl(PlaybackTimeRows *timeCtrl)
 
 void Widget_Playback_Video::setChannel(ydChannelData *channel)
 {
+    // A session of another channel is closed through its own device before
+    // the window takes the new channel's.
+    if (m_open && channel != m_channel)
+        stop();
     m_localFiles.clear();
     ++m_repairGeneration;
     m_channel = channel;

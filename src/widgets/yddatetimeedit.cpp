@@ -274,12 +274,18 @@ void YdDateTimeEdit::popupShow()
     if (yd::Clock::instance().monotonicMs() - m_popup->lastHideMs() <= kReopenGuardMs)
         return;
     const QPoint g = mapToGlobal(QPoint(0, 0));
-    QSize screen(1920, 1080);
-    if (QScreen *s = QGuiApplication::primaryScreen())
-        screen = s->size();
-    const int top = g.y() > screen.height() / 2 ? g.y() + height() - kPopupHeight : g.y();
-    const int left = g.x() > screen.width() / 2 ? g.x() - kPopupWidth : g.x() + width();
-    m_popup->setGeometry(left, top, kPopupWidth, kPopupHeight);
+    QRect screen(0, 0, 1920, 1080);
+    if (QScreen *s = QGuiApplication::screenAt(g + QPoint(width() / 2, height() / 2)))
+        screen = s->availableGeometry();
+    else if (QScreen *p = QGuiApplication::primaryScreen())
+        screen = p->availableGeometry();
+    const QSize size = m_popup->size();
+    const int top = g.y() > screen.center().y() ? g.y() + height() - size.height() : g.y();
+    const int left = g.x() > screen.center().x() ? g.x() - size.width() : g.x() + width();
+    // Beside the field, but never past the screen's edges (a wide field's
+    // end may lie near the right edge).
+    m_popup->setGeometry(qBound(screen.left(), left, screen.right() + 1 - size.width()),
+                         qBound(screen.top(), top, screen.bottom() + 1 - size.height()), size.width(), size.height());
     // The time is set quietly: reporting it with the day still selected in
     // the calendar would overwrite the stored moment with another day.
     const QDateTime stored = m_dateTime;

@@ -106,6 +106,8 @@ TEST(EventRows, FoundRecordingsAreClippedToTheSearch)
          "2026-12-01 11:50:00", "2026-12-01 12:00:00", 0},
         {"from the day before", wholeDays, "2026-11-30 23:50:00", "2026-12-01 00:10:00", 0, true,
          "2026-12-01 00:00:00", "2026-12-01 00:10:00", 0},
+        {"runs past the last day", wholeDays, "2026-12-02 23:50:00", "2026-12-03 00:10:00", 1200, true,
+         "2026-12-02 23:50:00", "2026-12-02 23:59:59", 599},
         {"ends before the first day", wholeDays, "2026-11-30 10:00:00", "2026-11-30 11:00:00", 0, false, "", "", 0},
         {"begins after the last day", wholeDays, "2026-12-03 10:00:00", "2026-12-03 11:00:00", 0, false, "", "", 0},
         {"a size is scaled by the share kept", oneDay, "2026-12-01 09:00:00", "2026-12-01 11:00:00", 1200, true,
@@ -1342,8 +1344,10 @@ TEST_F(EventLocalSim, ALockOneStoreCannotKeepSaysSo)
         bool done, whole;              // toast 2502, toast 2500
         std::array<bool, 3> locked;    // afterwards
     } cases[] = {
-        {"all three: the alarm row keeps its state", {0, 1, 2}, 1, false, false, {true, false, true}},
-        {"the alarm row alone: nothing changes", {1}, 0, false, true, {true, false, true}},
+        // The manual row has no lock to store: it is refused as well.
+        {"all three: the alarm and manual rows keep their state", {0, 1, 2}, 1, false, false, {true, false, false}},
+        {"the alarm row alone: nothing changes", {1}, 0, false, true, {true, false, false}},
+        {"the manual row alone: nothing changes", {2}, 0, false, true, {true, false, false}},
     };
     for (const Case &c : cases) {
         tab->model()->changeSubCheckBox(Qt::Unchecked);
@@ -1404,6 +1408,40 @@ TEST_F(EventLocalSim, AMonthShownMarksTheDaysThisClientRecorded)
     EXPECT_EQ(marked, QList<QDate>{QDate(2027, 1, 7)});
 }
 
+// A local search that finds nothing takes the day's mark away only when it
+// covered the whole day: a few minutes of it say nothing of the rest.
+TEST_F(EventLocalSim, APartOfADayFoundEmptyKeepsTheDaysMark)
+{
+    ASSERT_TRUE(start(kThreeRows));
+    YdLocalAlarmTable().markDay(QDate(2026, 12, 3), qint64(channel(0)->id()), 41, 1);
+    QTest::mouseClick(tab->modeButton(), Qt::LeftButton);
+    check(0, true);
+    auto showDay = [&] {
+        tab->startEdit()->calendar()->setSelectedDate(QDate(2026, 12, 3));
+        return awaitStop([&] { emit tab->startEdit()->monthChanged(QDate(2026, 12, 3)); });
+    };
+    struct Case {
+        const char *name, *from, *to;
+        bool markedAfter;
+    } cases[] = {
+        {"ten minutes", "2026-12-03 10:00:00", "2026-12-03 10:10:00", true},
+        {"the whole day", "2026-12-03 00:00:00", "2026-12-03 23:59:59", false},
+    };
+    for (const Case &c : cases) {
+        tab->startEdit()->setDateTime(evTime(c.from));
+        tab->endEdit()->setDateTime(evTime(c.to));
+        ASSERT_TRUE(showDay()) << c.name;
+        ASSERT_TRUE(tab->startEdit()->isSelectedDayMarked()) << c.name;
+        pbEnv.toasts.clear();
+        ASSERT_TRUE(search()) << c.name;
+        EXPECT_TRUE(lastToastIs(152)) << c.name;
+        EXPECT_EQ(tab->startEdit()->isSelectedDayMarked(), c.markedAfter) << c.name;
+        // The index keeps the day as well, for the next month shown.
+        ASSERT_TRUE(showDay()) << c.name;
+        EXPECT_EQ(tab->startEdit()->isSelectedDayMarked(), c.markedAfter) << c.name;
+    }
+}
+
 TEST_F(EventLocalSim, AnswersAfterTheTimeOutAreDropped)
 {
     ASSERT_TRUE(start(kThreeRows));
@@ -1462,9 +1500,13 @@ TEST_F(EventLocalSim, ALocalRowPlaysAndIsBackedUpFromItsFile)
         drawn = int(w->window()->drawnFrames());
         return -1;
     };
+    // The file is on this computer: the camera being offline does not matter.
+    device->m_connStatus = 0;
+    pbEnv.toasts.clear();
     clickButton(0, YdEventPlayBackModel::PlayColumn);
     ASSERT_TRUE(waitUntil([&] { return drawn >= 0; }, 30000)) << "the window reported that it plays";
     EXPECT_GT(drawn, 2);
+    EXPECT_FALSE(lastToastIs(1720));
 
     // Its backup converts the file through the channel's device.
     PlaybackBackupQueue queue;
@@ -1477,6 +1519,7 @@ TEST_F(EventLocalSim, ALocalRowPlaysAndIsBackedUpFromItsFile)
     pbEnv.deviceFor[channel(0)] = device.get();
     answerBackup();
     clickButton(0, YdEventPlayBackModel::BackupColumn);
+    device->m_connStatus = 1;
     ydPBBackupRecordModel *m = queue.model();
     ASSERT_EQ(m->rowCount(), 1);
     ASSERT_TRUE(waitUntil([&] { return DownloadState::isEnd(m->task(0)->state); }, 60000));

@@ -200,15 +200,24 @@ TEST(RecordClipping, RecordingsAreClippedToTheDayAndTheWindow)
     const Case cases[] = {
         {"inside the window", "2026-12-01 10:00:00", "2026-12-01 11:00:00", midnight, last, 3600, true,
          "2026-12-01 10:00:00", "2026-12-01 11:00:00", 3600},
-        {"from the day before keeps its size", "2026-11-30 23:30:00", "2026-12-01 00:20:00", midnight, last, 1000,
-         true, "2026-12-01 00:00:00", "2026-12-01 00:20:00", 1000},
+        {"from the day before keeps its share", "2026-11-30 23:30:00", "2026-12-01 00:20:00", midnight, last, 1000,
+         true, "2026-12-01 00:00:00", "2026-12-01 00:20:00", 400},
         {"half of it before the window", "2026-12-01 10:00:00", "2026-12-01 11:00:00", QTime(10, 30), last, 1000,
          true, "2026-12-01 10:30:00", "2026-12-01 11:00:00", 500},
         {"ending after the window", "2026-12-01 10:00:00", "2026-12-01 11:00:00", midnight, QTime(10, 15), 4000,
          true, "2026-12-01 10:00:00", "2026-12-01 10:15:00", 1000},
-        {"ending on another day", "2026-12-01 23:50:00", "2026-12-02 00:10:00", midnight, last, 10, false, "", "", 0},
-        {"from the previous year", "2025-12-31 23:00:00", "2026-01-01 00:30:00", midnight, last, 7, true,
-         "2026-01-01 00:00:00", "2026-01-01 00:30:00", 7},
+        {"ending on the next day", "2026-12-01 23:50:00", "2026-12-02 00:10:00", midnight, last, 1200, true,
+         "2026-12-01 23:50:00", "2026-12-01 23:59:59", 599},
+        {"ending at the next midnight", "2026-12-01 23:00:00", "2026-12-02 00:00:00", midnight, QTime(23, 30), 60,
+         true, "2026-12-01 23:00:00", "2026-12-01 23:30:00", 30},
+        {"over the whole day", "2026-11-30 12:00:00", "2026-12-02 12:00:00", QTime(6, 0), QTime(18, 0), 48, true,
+         "2026-12-01 06:00:00", "2026-12-01 18:00:00", 12},
+        {"wholly on the next day", "2026-12-02 00:00:00", "2026-12-02 00:10:00", midnight, last, 10, false, "", "",
+         0},
+        {"wholly on the day before", "2026-11-30 22:00:00", "2026-11-30 23:59:59", midnight, last, 10, false, "",
+         "", 0},
+        {"from the previous year", "2025-12-31 23:00:00", "2026-01-01 00:30:00", midnight, last, 9, true,
+         "2026-01-01 00:00:00", "2026-01-01 00:30:00", 3},
         {"an empty recording keeps its size", "2026-12-01 09:00:00", "2026-12-01 09:00:00", midnight, last, 9,
          true, "2026-12-01 09:00:00", "2026-12-01 09:00:00", 9},
         // Sizes near the 64-bit limit, as a device may send them.
@@ -316,7 +325,7 @@ TEST(RecordRows, EachRowsCopyIsTakenOrReleased)
         {"a union flag of another kind drops the row",
          "{\"union flag\": \"3\", \"rsp\": 15, \"time\": \"2026-12-01 10:00:00 - 2026-12-01 10:01:00\"}", false, 0,
          true},
-        {"clipped away", "{\"union flag\": 1, \"rsp\": 16, \"time\": \"2026-12-01 23:00:00 - 2026-12-02 00:01:00\"}",
+        {"clipped away", "{\"union flag\": 1, \"rsp\": 16, \"time\": \"2026-12-02 00:00:00 - 2026-12-02 00:01:00\"}",
          false, 0, true},
         {"another road's row has no block", "{\"time\": \"2026-12-01 10:00:00 - 2026-12-01 10:01:00\"}", true, 0,
          false},
@@ -369,7 +378,7 @@ TEST(RecordRows, TheFixedDescriptionIsLaidOutByteForByte)
     EXPECT_EQ(u16(12), 2026);
     EXPECT_EQ(QByteArray(bytes.mid(14, 5)), QByteArray("\x0c\x01\x01\x02\x03", 5));
     EXPECT_EQ(u32(20), 65536u);
-    EXPECT_EQ(u32(24), 4096u) << "a start moved to midnight keeps the size";
+    EXPECT_EQ(u32(24), 1396u) << "a start moved to midnight keeps the share of the size";
     EXPECT_EQ(u32(28), 9u);
     EXPECT_EQ(u32(40), 6u);
     EXPECT_EQ(bytes.mid(44), QByteArray(12, '\0'));
@@ -493,11 +502,12 @@ TEST_F(RecordSearchSim, SegmentsLandWhereTheDeviceRecordedAndDroppedRowsGiveThei
         if (c.fusion)
             o.recordTypeArr = QJsonArray{"nor", "manual"};
         ASSERT_NO_FATAL_FAILURE(search(rx, o));
-        ASSERT_EQ(rx.segments.size(), 3u) << c.name;
-        EXPECT_EQ(rx.dropped, 1) << c.name << ": the row ending the next day";
+        ASSERT_EQ(rx.segments.size(), 4u) << c.name;
+        EXPECT_EQ(rx.dropped, 0) << c.name << ": the row ending the next day keeps its part";
         const std::vector<std::pair<QString, QString>> spans{{"2026-12-01 00:00:00", "2026-12-01 00:20:00"},
                                                              {"2026-12-01 08:00:00", "2026-12-01 09:00:00"},
-                                                             {"2026-12-01 10:00:00", "2026-12-01 11:00:00"}};
+                                                             {"2026-12-01 10:00:00", "2026-12-01 11:00:00"},
+                                                             {"2026-12-01 23:50:00", "2026-12-01 23:59:59"}};
         std::set<quint64> numbers;
         for (size_t i = 0; i < spans.size(); ++i) {
             const PlaybackRecordSegment &s = rx.segments[i];
@@ -514,11 +524,11 @@ TEST_F(RecordSearchSim, SegmentsLandWhereTheDeviceRecordedAndDroppedRowsGiveThei
             EXPECT_EQ(quint8(s.detail[8]), 56u + (c.unionFlag == 3 ? 28u : 0u)) << c.name;
             numbers.insert(s.copyNumber);
         }
-        EXPECT_EQ(numbers.size(), 3u) << "each kept row has a copy of its own";
-        EXPECT_EQ(rx.segments[0].rsp.recordSize, 5000u) << "a start moved to midnight keeps the size";
+        EXPECT_EQ(numbers.size(), 4u) << "each kept row has a copy of its own";
+        EXPECT_EQ(rx.segments[0].rsp.recordSize, 2000u) << "a start moved to midnight keeps its share of the size";
         EXPECT_EQ(rx.segments[1].colour, QColor(255, 55, 55)) << c.name;
-        // Kept rows stay readable for downloads; the dropped one is gone.
-        EXPECT_EQ(wrapper_record_copy_count(), copiesBefore + 3) << c.name;
+        // Kept rows stay readable for downloads.
+        EXPECT_EQ(wrapper_record_copy_count(), copiesBefore + 4) << c.name;
         for (quint64 n : numbers) {
             char probe[8];
             size_t length = 0;

@@ -165,6 +165,24 @@ TEST_F(SearchEndSim, ADropOnAnotherDayThanAnEmptySearchStartsAfresh)
     EXPECT_EQ(ws[1]->getChannel(), channel(0));
 }
 
+// A drop whose device is asked for no month marks (an ONVIF camera) starts
+// no wait of its own: only the drop's day search shows the busy indicator,
+// and that search ends it.
+TEST_F(SearchEndSim, ADropOfAChannelWithoutMonthMarksWaitsOnlyForItsDaySearch)
+{
+    startPage();
+    device->m_loginType = 3;
+    const QList<Widget_Playback_Video *> ws = basic->windows();
+    pbEnv.toasts.clear();
+    QSignalSpy starts(basic, &widget_basic_playback::basicStartDialog);
+    emit ws[1]->searhRequest(channel(1), ws[1], false);
+    ASSERT_FALSE(pbEnv.toasts.isEmpty());
+    EXPECT_EQ(pbEnv.toasts.first().text, languageText(2583));
+    EXPECT_EQ(basic->search()->startedCount(), 1) << "the day search alone";
+    EXPECT_EQ(starts.count(), 1) << "one wait, which the day search ends";
+    device->m_loginType = 0;
+}
+
 // A window whose local files' times had to be corrected keeps the sync
 // button off; the device's month search of its channel takes that back.
 TEST_F(SearchEndSim, AMonthSearchOfTheChannelTakesBackItsWindowsTimeCorrection)

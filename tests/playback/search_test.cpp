@@ -174,6 +174,33 @@ TEST_F(BasicSearchSim, MonthMarksFollowTheCheckedChannels)
     EXPECT_EQ(search.markedDays(), (QSet<QDate>{QDate(2026, 11, 20), QDate(2026, 12, 15)}));
 }
 
+// Two channels checked one after the other: the first one's month answer
+// does not end the second one's search, whose days are marked too. A month
+// turned while its search is open drops the old month's requests.
+TEST_F(BasicSearchSim, AMonthSearchStartedWhileAnotherIsOpenKeepsBothAnswers)
+{
+    ASSERT_TRUE(startRecorder(3, QJsonArray{rec(2, "2026-12-15 13:00:00", "2026-12-15 13:30:00"),
+                                            rec(2, "2027-01-04 13:00:00", "2027-01-04 13:30:00")}));
+    makeWindows(4);
+    sim.command("sdk", "set", QJsonObject{{"config", QJsonObject{{"search_late_ms", QJsonObject{{"2", 1500}}}}}});
+    search.setChosenChannels({channel(0), channel(2)});
+    search.searchRecFilesByMonth(channel(0), true, true);
+    search.searchRecFilesByMonth(channel(2), true, true);
+    EXPECT_EQ(search.startedCount(), 2);
+    ASSERT_TRUE(waitUntil([&] { return search.openRequests() == 0; }, 20000));
+    EXPECT_EQ(search.markedDays(), (QSet<QDate>{QDate(2026, 12, 1), QDate(2026, 12, 15)}));
+
+    // December is still being asked for when January is shown.
+    search.setChosenChannels({channel(2)});
+    search.searchCalendarRecFilesByMonth();
+    search.setCurrentMonth(QDate(2027, 1, 1));
+    search.searchCalendarRecFilesByMonth();
+    EXPECT_EQ(search.startedCount(), 1);
+    EXPECT_EQ(search.openRequests(), 1);
+    ASSERT_TRUE(waitUntil([&] { return search.openRequests() == 0; }, 20000));
+    EXPECT_EQ(search.markedDays(), (QSet<QDate>{QDate(2027, 1, 4)}));
+}
+
 // A recorder that refuses day searches: the refusal ends its search at once
 // (not the page's time-out) and the refused channels are named. Fails:
 // every channel refused. In part: the channels not refused draw their rows.

@@ -64,10 +64,11 @@ TEST(SmartRows, ClippingToTheDayAndRangeScalesTheSize)
     const Case cases[] = {
         {"inside the range", "2026-12-01 10:00:00", "2026-12-01 10:10:00", 600, dayStart, dayEnd, true,
          "2026-12-01 10:00:00", "2026-12-01 10:10:00", 600},
-        // The time before midnight does not count: 20 minutes before and after.
+        // The part on the searched day is kept with its share of the size.
         {"from the day before", "2026-11-30 23:50:00", "2026-12-01 00:20:00", 1800, dayStart, dayEnd, true,
-         "2026-12-01 00:00:00", "2026-12-01 00:20:00", 1800},
-        {"into the next day", "2026-12-01 23:50:00", "2026-12-02 00:20:00", 1800, dayStart, dayEnd, false, "", "", 0},
+         "2026-12-01 00:00:00", "2026-12-01 00:20:00", 1200},
+        {"into the next day", "2026-12-01 23:50:00", "2026-12-02 00:20:00", 1800, dayStart, dayEnd, true,
+         "2026-12-01 23:50:00", "2026-12-01 23:59:59", 599},
         {"begins before the range", "2026-12-01 09:00:00", "2026-12-01 11:00:00", 7200, QTime(10, 0), dayEnd, true,
          "2026-12-01 10:00:00", "2026-12-01 11:00:00", 3600},
         {"ends after the range", "2026-12-01 10:00:00", "2026-12-01 12:00:00", 1000, dayStart, QTime(11, 0), true,
@@ -474,6 +475,36 @@ TEST_F(SmartTabSim, AChannelDroppedOnTheWindowIsSearchedAndPlayed)
     EXPECT_TRUE(lastToastIs(152));
     EXPECT_FALSE(w->m_open);
     EXPECT_TRUE(tab->calendar()->isEnabled());
+}
+
+// A month search of another channel leaves the playing window alone; a
+// channel dropped on it stops the old session as that session's own channel.
+TEST_F(SmartTabSim, AnotherChannelsMonthSearchLeavesThePlayingWindowAlone)
+{
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(markChannel(0));
+    ASSERT_TRUE(search());
+    Widget_Playback_Video *w = tab->window();
+    click(tab->playButton());
+    ASSERT_TRUE(w->m_open);
+    const QString stopOfFirst = QStringLiteral("remote stop %1").arg(channel(0)->row.ID);
+    const QString stopOfSecond = QStringLiteral("remote stop %1").arg(channel(1)->row.ID);
+
+    // The tree's mark moves to channel 1: only the calendar follows it.
+    pbEnv.logs.clear();
+    setMark(0, 0);
+    setMark(1, 2);
+    ASSERT_TRUE(waitUntil([&] { return tab->openSearches() == 0; }, 20000));
+    EXPECT_EQ(w->getChannel(), channel(0)) << "the window keeps the channel it plays";
+    EXPECT_TRUE(w->m_open);
+    EXPECT_FALSE(pbEnv.logs.contains(stopOfSecond));
+
+    // Channel 1 dropped on the window: channel 0's session is the one stopped.
+    pbEnv.logs.clear();
+    emit w->searhRequest(channel(1), w, true);
+    EXPECT_TRUE(pbEnv.logs.contains(stopOfFirst)) << pbEnv.logs.join(", ").toStdString();
+    EXPECT_FALSE(pbEnv.logs.contains(stopOfSecond)) << pbEnv.logs.join(", ").toStdString();
+    EXPECT_EQ(w->getChannel(), channel(1));
 }
 
 // The page's time-out ends a search as its answers would, and answers that

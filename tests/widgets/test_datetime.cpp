@@ -189,6 +189,31 @@ TEST_F(DateTimeEditTest, PopupOpensLeftOfAnEditInTheLowerRightQuarter)
     edit.popup()->hide();
 }
 
+// A wide field that starts in the left half of the screen opened its
+// calendar right of its end, past the screen's right edge (the file
+// management page's date fields, at 1768 of 1920 pixels): the calendar
+// stays on the screen.
+TEST_F(DateTimeEditTest, PopupOfAWideEditStaysOnTheScreen)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const struct {
+        const char *what;
+        QRect field;
+    } cases[] = {
+        {"wide field in the left half", QRect(screen.width() / 3, 40, screen.width() * 3 / 5, 35)},
+        {"field at the bottom edge", QRect(20, screen.height() - 36, 150, 35)},
+    };
+    for (const auto &c : cases) {
+        YdDateTimeEdit edit;
+        edit.setGeometry(c.field);
+        edit.show();
+        open(edit);
+        EXPECT_TRUE(screen.contains(edit.popup()->geometry())) << c.what;
+        edit.popup()->hide();
+        clock.advance(1000);
+    }
+}
+
 // ---- period ----
 
 TEST(PeriodEdit, StartAfterEndIsShownAsGiven)

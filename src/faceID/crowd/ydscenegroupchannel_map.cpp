@@ -21,7 +21,7 @@ constexpr int kMapSetIndex = 94;
 constexpr int kMapTimeout = 20;
 constexpr int kGroupChannelMapBusySeconds = 35;
 constexpr int kChannelWordText = 1051;
-constexpr int kMapNotSavedText = 3521;
+constexpr int kMapNotSavedText = 3522;
 const char kMapGetPath[] = "/API/AI/Scenario/CC/MapConfig/Get";
 const char kMapSetPath[] = "/API/AI/Scenario/CC/MapConfig/Set";
 

@@ -540,7 +540,7 @@ TEST_F(CrowdMapSim, AMapReadFromTheRecorderPickedBeforeIsNotSavedToTheNextOne)
     live()->SetCCGroupEmap();
     QTest::qWait(300);
     EXPECT_EQ(requests(kMapSet).size(), before);
-    EXPECT_EQ(toastOf(toasts), languageText(3521)) << "the operator hears that nothing was saved";
+    EXPECT_EQ(toastOf(toasts), languageText(3522)) << "the operator hears that nothing was saved";
     live()->setCurDevice(nullptr);
     other.reset();
     // The records' environment now knows these channels under the shared
