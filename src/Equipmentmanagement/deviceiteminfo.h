@@ -537,7 +537,10 @@ public:
     // How many receivers listen for the replies of `index` posted with a
     // caller record (0 for an index without such replies).
     int callerReplyListeners(int index) const;
-    void postHttpRequest(const QString &path, const QJsonObject &body, int index, int timeout = 20);
+    // Queues a request to go out after those before it; false when the
+    // device has no queue to take it (not logged in over HTTP), and then no
+    // answer comes.
+    bool postHttpRequest(const QString &path, const QJsonObject &body, int index, int timeout = 20);
     void removeQueuedRequests(int index, const QString &msgId = QString());
     // A queued request the HTTP client refused to send: its poster gets the
     // failure reply (empty, transport result 2) it would get from a time-out,

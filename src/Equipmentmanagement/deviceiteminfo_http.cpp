@@ -28,12 +28,13 @@ bool succeeded(const QJsonObject &obj, int res)
 }
 } // namespace
 
-void DeviceIteminfo::postHttpRequest(const QString &path, const QJsonObject &body, int index, int timeout)
+bool DeviceIteminfo::postHttpRequest(const QString &path, const QJsonObject &body, int index, int timeout)
 {
     if (!m_serial || m_portType == kTransportSdk)
-        return;
+        return false;
     if (m_serial->enqueue(path, body, index, timeout) && !DeviceRecordEnv::quitting())
         m_serial->sendHead();
+    return true;
 }
 
 void DeviceIteminfo::removeQueuedRequests(int index, const QString &msgId)

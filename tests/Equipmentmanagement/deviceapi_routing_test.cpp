@@ -248,13 +248,17 @@ TEST_F(DeviceApiTest, NothingIsQueuedOrRoutedWhenItMustNotBe)
 {
     SignalLog log(dev);
     dev->m_portType = 2; // the maker's SDK only
-    dev->postHttpRequest("/API/X", QJsonObject(), 1, 20);
+    // The caller hears that nothing went, so it waits for no answer.
+    EXPECT_FALSE(dev->postHttpRequest("/API/X", QJsonObject(), 1, 20));
     EXPECT_TRUE(dev->m_serial->isEmpty());
+    DeviceIteminfo neverLoggedIn(false);
+    neverLoggedIn.m_portType = 0;
+    EXPECT_FALSE(neverLoggedIn.postHttpRequest("/API/X", QJsonObject(), 1, 20));
 
     dev->m_portType = 0;
     mode("/API/Slow", "silence");
-    dev->postHttpRequest("/API/Slow", QJsonObject(), 1, 20);
-    dev->postHttpRequest("/API/Next", QJsonObject(), 2, 20);
+    EXPECT_TRUE(dev->postHttpRequest("/API/Slow", QJsonObject(), 1, 20));
+    EXPECT_TRUE(dev->postHttpRequest("/API/Next", QJsonObject(), 2, 20));
     DeviceRecordEnv::setQuitting(true);
     dev->recHttpResp(1, QJsonObject(), 0);
     EXPECT_EQ(dev->m_serial->size(), 2); // not advanced while the program closes

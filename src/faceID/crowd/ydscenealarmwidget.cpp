@@ -32,6 +32,33 @@ QHBoxLayout *controlRow(QWidget *control)
 }
 
 QString unit() { return languageText(TextUnit); }
+
+// Makes the stored value current. A value the recorder holds that is not one
+// of the offered entries becomes an entry of its own, placed by its number,
+// so that confirming the dialog for another change writes it back unchanged.
+void selectStored(YdXPComboBox *box, const QString &value, int firstSeconds)
+{
+    const QString text = value + unit();
+    int at = box->findText(text);
+    if (at < 0) {
+        bool ok = false;
+        const int seconds = value.toInt(&ok);
+        at = box->count();
+        if (ok) {
+            for (int i = firstSeconds; i < box->count(); ++i) {
+                QString entry = box->itemText(i);
+                if (!unit().isEmpty())
+                    entry.remove(unit(), Qt::CaseSensitive);
+                if (entry.toInt() > seconds) {
+                    at = i;
+                    break;
+                }
+            }
+        }
+        box->insertItem(at, text);
+    }
+    box->setCurrentIndex(at);
+}
 } // namespace
 
 ydSceneAlarmWidget::ydSceneAlarmWidget(QWidget *parent)
@@ -101,8 +128,10 @@ void ydSceneAlarmWidget::setBuzzer(const QString &value)
     m_CombBuzzer->insertItem(m_CombBuzzer->count(), languageText(TextOff));
     for (const char *s : kSeconds)
         m_CombBuzzer->insertItem(m_CombBuzzer->count(), QLatin1String(s) + unit());
-    const int at = value == QLatin1String("0") ? 0 : m_CombBuzzer->findText(value + unit());
-    m_CombBuzzer->setCurrentIndex(at < 0 ? 0 : at);
+    if (value == QLatin1String("0"))
+        m_CombBuzzer->setCurrentIndex(0);
+    else
+        selectStored(m_CombBuzzer, value, 1);
 }
 
 void ydSceneAlarmWidget::setLatchTime(const QString &value)
@@ -112,8 +141,7 @@ void ydSceneAlarmWidget::setLatchTime(const QString &value)
     m_CombLatchTime->clear();
     for (const char *s : kSeconds)
         m_CombLatchTime->insertItem(m_CombLatchTime->count(), QLatin1String(s) + unit());
-    const int at = m_CombLatchTime->findText(value + unit());
-    m_CombLatchTime->setCurrentIndex(at < 0 ? 0 : at);
+    selectStored(m_CombLatchTime, value, 0);
 }
 
 void ydSceneAlarmWidget::setAlarmOutData(const QString &popupName, const QStringList &all, const QStringList &selected)

@@ -293,8 +293,17 @@ void ydSceneCCountWidget::sendHttpReq(int index)
         return;
     qInfo() << "sendHttpReq: " << index << "m_curDev:" << m_curDev->m_name;
     const QJsonObject body = index == SetRequest ? buildSetBody() : pageBody();
-    if (m_curDev->m_httpObj->postJson(QLatin1String(path), body, index, 20, -1))
-        m_pending.insert(index);
+    if (!m_curDev->m_httpObj->postJson(QLatin1String(path), body, index, 20, -1)) {
+        // Nothing went out, so there is nothing to wait for: an editor
+        // without its rule says so at once.
+        if (index == RangeRequest || index == GetRequest) {
+            hideForm();
+            showHint(TextNetworkError);
+        }
+        crowdsetup::toast(TextNetworkError, false);
+        return;
+    }
+    m_pending.insert(index);
     crowdsetup::showBusy(this, kBusySeconds);
 }
 

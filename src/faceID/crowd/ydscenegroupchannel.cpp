@@ -903,7 +903,11 @@ void ydSceneGroupChannel::setnumber(displayNumbar number)
         else
             setPlainLabelText(f.m_pLabCh, shortenedName(records.first()->name()) + QStringLiteral("(%1)").arg(defaultName));
     }
-    if (number.GroupId == 0 && number.AvailableCnt == 0)
+    // The all-zero record stands for "nothing reported" (a capacity is at
+    // least 1, so a real record never has all its counts at 0); channel 0
+    // or Group1 when full keeps its name.
+    if (number.GroupId == 0 && number.AvailableCnt == 0 && number.EnterCnt == 0 && number.ExitCnt == 0 &&
+        number.StayCnt == 0)
         f.m_pLabCh->clear();
 
     // Nobody counted in yet is never "full": the all-zero record stands for a

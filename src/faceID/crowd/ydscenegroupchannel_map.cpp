@@ -21,6 +21,7 @@ constexpr int kMapSetIndex = 94;
 constexpr int kMapTimeout = 20;
 constexpr int kGroupChannelMapBusySeconds = 35;
 constexpr int kChannelWordText = 1051;
+constexpr int kMapNotSavedText = 3522;
 const char kMapGetPath[] = "/API/AI/Scenario/CC/MapConfig/Get";
 const char kMapSetPath[] = "/API/AI/Scenario/CC/MapConfig/Set";
 
@@ -108,6 +109,8 @@ void ydSceneGroupChannel::SetCCGroupEmap()
         m_mapDevice.data() != m_device.data()) {
         qWarning() << "ydSceneGroupChannel::SetCCGroupEmap" << "-------------"
                    << "no map of group" << currentGroupId() << "to save";
+        // The operator's moves or new picture are not kept: he must know.
+        crowdsetup::toastText(languageText(kMapNotSavedText), false);
         return;
     }
     if (!m_device || !m_device->m_httpObj)

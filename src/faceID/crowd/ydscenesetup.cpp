@@ -315,6 +315,7 @@ void ydSceneSetup::resetPage()
     m_receivedChannels.clear();
     m_receivedGroups.clear();
     m_receivedData = QJsonObject();
+    m_storesChanged = true;
     m_channelModel->setMaps({}, {});
     m_groupModel->setMaps({}, {});
     m_chkADvertiseMode->setChecked(false);
@@ -365,6 +366,7 @@ void ydSceneSetup::onConfigReply(QJsonObject reply)
     }
     m_valueStore.insert(QStringLiteral("channel"), channels);
     m_valueStore.insert(QStringLiteral("group"), groups);
+    m_storesChanged = true;
     emit setgroupType(types);
 }
 
@@ -382,8 +384,15 @@ void ydSceneSetup::openEditors()
                 e->deselect();
 }
 
+void ydSceneSetup::showPage()
+{
+    if (m_storesChanged)
+        buildChannelConfig();
+}
+
 void ydSceneSetup::buildChannelConfig()
 {
+    m_storesChanged = false;
     m_channelModel->setMaps(m_rangeStore.value(QStringLiteral("channel")), m_valueStore.value(QStringLiteral("channel")));
     m_groupModel->setMaps(m_rangeStore.value(QStringLiteral("group")), m_valueStore.value(QStringLiteral("group")));
     openEditors();

@@ -44,6 +44,10 @@ public:
     void onRangeReply(QJsonObject reply);
     void onConfigReply(QJsonObject reply);
     void buildChannelConfig();
+    // Opening the tab: the tables are rebuilt only when the recorder's
+    // configuration was read (or the page reset) since they were last
+    // built, so edits not yet applied stay in front of the operator.
+    void showPage();
 
     // The Set body of the models as they stand; empty (after its toast)
     // when a group's window ends before it starts.
@@ -96,6 +100,8 @@ private:
     bool m_advertising = false;
     bool m_stretch = false;
     int m_dwellTime = -1;
+    // The stores changed since the tables were last built from them.
+    bool m_storesChanged = true;
     QMap<QString, crowdsetup::SectionMap> m_rangeStore;
     QMap<QString, crowdsetup::SectionMap> m_valueStore;
     // Each channel's and group's object as the recorder sent it.

@@ -559,7 +559,7 @@ void ydAIScene::selectTab(SceneTabButton *tab)
         aiMarksOff();
     } else {
         f.stackedWidget->setCurrentIndex(2);
-        f.m_pSetupScene->buildChannelConfig();
+        f.m_pSetupScene->showPage();
         aiMarksOff();
     }
 }

@@ -1,6 +1,7 @@
 #include "chartitems.h"
 
 #include <QApplication>
+#include <QLocale>
 #include <QPainter>
 #include <QPen>
 
@@ -286,7 +287,9 @@ void buildLine(QwtPlot *plot, QwtPlotCurve *curve, QList<QwtPlotMarker *> &marke
             continue;
         auto *m = new QwtPlotMarker;
         m->setValue(i, double(values.at(i)));
-        m->setLabel(QwtText(QString::number(double(values.at(i)), 'g', 6)));
+        // Counts are whole: written out in full, as the operator's language
+        // writes numbers, never in exponent form.
+        m->setLabel(QwtText(QLocale().toString(qlonglong(values.at(i)))));
         m->setLabelAlignment(Qt::AlignTop | Qt::AlignHCenter);
         m->attach(plot);
         markers.append(m);

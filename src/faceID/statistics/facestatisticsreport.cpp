@@ -151,26 +151,34 @@ bool Tally::nextPage(Page &page)
 
 QList<QVariantList> workbookRows(int reportType, const QDateTime &start, const Tally &tally,
                                  const QList<QPair<qint64, QString>> &groups, const QString &startText,
-                                 const QString &endText, const QString &totalText)
+                                 const QString &endText, const QString &totalText, const QString &unnamedText)
 {
+    // One list of group columns for the header, the bucket rows and the
+    // totals: the device's groups and every group met in the records (a
+    // group deleted since still counts), in id order.
+    QMap<qint64, QString> columns;
+    for (auto it = tally.groupCounts().cbegin(); it != tally.groupCounts().cend(); ++it)
+        columns.insert(it.key(), unnamedText + QStringLiteral(" (") + QString::number(it.key()) + QLatin1Char(')'));
+    for (const auto &g : groups)
+        columns.insert(g.first, g.second);
     QList<QVariantList> rows;
     QVariantList header{startText, endText};
-    for (const auto &g : groups)
-        header << g.second;
+    for (const QString &name : columns)
+        header << name;
     header << QVariant() << totalText;
     rows << header;
     for (int b = 0; b < tally.bucketCounts().size(); ++b) {
         QVariantList row{formatDateTime(bucketStart(reportType, start, b), kTimeFormat),
                          formatDateTime(bucketEnd(reportType, start, b), kTimeFormat)};
-        for (const auto &g : groups)
-            row << QVariant(qlonglong(tally.bucketGroupCounts().at(b).value(int(g.first), 0)));
+        for (auto it = columns.cbegin(); it != columns.cend(); ++it)
+            row << QVariant(qlonglong(tally.bucketGroupCounts().at(b).value(int(it.key()), 0)));
         row << QVariant() << QVariant(qlonglong(tally.bucketCounts().at(b)));
         rows << row;
     }
     rows << QVariantList();
     QVariantList totals{totalText, QVariant()};
-    for (auto it = tally.groupCounts().cbegin(); it != tally.groupCounts().cend(); ++it)
-        totals << QVariant(qlonglong(it.value()));
+    for (auto it = columns.cbegin(); it != columns.cend(); ++it)
+        totals << QVariant(qlonglong(tally.groupCounts().value(int(it.key()), 0)));
     totals << QVariant() << QVariant(tally.received());
     rows << totals;
     return rows;

@@ -76,10 +76,11 @@ private:
 };
 
 // The workbook's rows, row 1 first: the header, one row per bucket, an
-// empty row and the totals. `groups` are the device's groups in map order
-// (id, name).
+// empty row and the totals. `groups` are the searched device's groups
+// (id, name); a group met in the records but not among them gets a column
+// of its own, headed `unnamedText` and its id.
 QList<QVariantList> workbookRows(int reportType, const QDateTime &start, const Tally &tally,
                                  const QList<QPair<qint64, QString>> &groups, const QString &startText,
-                                 const QString &endText, const QString &totalText);
+                                 const QString &endText, const QString &totalText, const QString &unnamedText);
 
 } // namespace facestatistics

@@ -416,8 +416,12 @@ void ydDataAnalysisFace::analyzeFaceSearch(const QJsonObject &obj)
         return;
     }
     QList<qint64> groups;
-    if (m_searchDevice)
+    m_searchedGroups.clear();
+    if (m_searchDevice) {
         groups = m_searchDevice->m_faceGroups.keys();
+        for (auto it = m_searchDevice->m_faceGroups.cbegin(); it != m_searchDevice->m_faceGroups.cend(); ++it)
+            m_searchedGroups.append({it.key(), it.value().value(QLatin1String("Name")).toString()});
+    }
     m_tally.setReportType(m_reportType);
     const facestatistics::Page first =
         m_tally.start(data.value(QLatin1String("Count")).toInt(0), m_timeLabels.size(), groups);
@@ -532,12 +536,9 @@ void ydDataAnalysisFace::OnExportFacePie()
 
 bool ydDataAnalysisFace::exportWorkbook(const QString &path)
 {
-    QList<QPair<qint64, QString>> groups;
-    for (auto it = m_searchDevice->m_faceGroups.cbegin(); it != m_searchDevice->m_faceGroups.cend(); ++it)
-        groups.append({it.key(), it.value().value(QLatin1String("Name")).toString()});
-    const QList<QVariantList> rows = facestatistics::workbookRows(m_reportType, m_startTime, m_tally, groups,
-                                                                  languageText(264), languageText(77),
-                                                                  languageText(3117));
+    const QList<QVariantList> rows =
+        facestatistics::workbookRows(m_reportType, m_startTime, m_tally, m_searchedGroups, languageText(264),
+                                     languageText(77), languageText(3117), languageText(648));
     return statistics::replaceAfterWriting(path, [&](const QString &out) {
         YdXlsxDocument doc;
         for (int r = 0; r < rows.size(); ++r)

@@ -113,6 +113,10 @@ private:
     QList<qint64> m_groupIds;
     QMap<YdPieProportionItem *, QListWidgetItem *> m_legendItems;
     QDateTime m_startTime;
+    // The searched device's groups (id, name) as they were when the search
+    // was answered: the workbook is headed with them, not with a list
+    // refreshed since.
+    QList<QPair<qint64, QString>> m_searchedGroups;
     QwtPlotGrid *m_grid = nullptr;
     selfMultiBarChart *m_barChart = nullptr;
     StatisticsLook m_look;

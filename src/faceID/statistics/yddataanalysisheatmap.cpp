@@ -390,8 +390,11 @@ bool ydDataAnalysisHeatMap::handleChannelConfigReply(const QJsonObject &obj)
     }
     const QJsonObject channels =
         obj.value(QLatin1String("data")).toObject().value(QLatin1String("channel_info")).toObject();
-    if (!channels.contains(channelKey()))
+    // A channel the recorder leaves out has no heat map to search.
+    if (!channels.contains(channelKey())) {
+        statistics::showFailure(1456);
         return true;
+    }
     const QJsonValue type = channels.value(channelKey()).toObject().value(QLatin1String("heat_map_type"));
     if (type.isNull() || type.isUndefined()) {
         statistics::showFailure(1421);
@@ -503,6 +506,6 @@ void ydDataAnalysisHeatMap::OnBtnExportClick()
             return statistics::writeTableWorkbook(path, headers, cells);
         },
         [this](const QString &path) {
-            return statistics::writeChartReport(path, languageText(1378), m_form->m_pheatMapChart->grab());
+            return statistics::writeChartReport(path, languageText(1379), m_form->m_pheatMapChart->grab());
         });
 }

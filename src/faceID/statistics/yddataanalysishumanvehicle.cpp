@@ -249,6 +249,7 @@ void ydDataAnalysisHumanVehicle::VehicleSearchRes()
     if (!m_searched->httpClient())
         return;
     m_deviceName = m_searched->m_name;
+    m_searchedTypes = selectedTypesHeader();
     if (m_searched->httpClient()->postJson(humanvehicle::statisticsPath(), body, humanvehicle::kStatisticsIndex,
                                            statistics::kRequestTimeoutSeconds, -1))
         statistics::showBusy(this);
@@ -303,8 +304,7 @@ void ydDataAnalysisHumanVehicle::OnExportVehicle()
 
 bool ydDataAnalysisHumanVehicle::exportWorkbook(const QString &path)
 {
-    const QStringList headers = {languageText(264), languageText(77), selectedTypesHeader(),
-                                 languageText(480)};
+    const QStringList headers = {languageText(264), languageText(77), m_searchedTypes, languageText(480)};
     QVariantList cells;
     const QString format = QStringLiteral("yyyy-MM-dd hh:mm:ss");
     for (int j = 0; j < m_counts.size(); ++j) {

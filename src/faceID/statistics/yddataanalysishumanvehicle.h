@@ -95,6 +95,8 @@ private:
     QPointer<DeviceIteminfo> m_marked;
     QPointer<DeviceIteminfo> m_searched;
     QString m_deviceName;
+    // The types the shown counts were asked for, as the workbook heads them.
+    QString m_searchedTypes;
     ydTreeModel *m_tree = nullptr;
     QwtPlotGrid *m_grid = nullptr;
     selfMultiBarChart *m_bars = nullptr;

@@ -72,8 +72,10 @@ void YdRepeatVisitorsFaceImage::setState(const char *name, bool on)
 
 void YdRepeatVisitorsFaceImage::mousePressEvent(QMouseEvent *event)
 {
-    if (event->button() != Qt::LeftButton || property("pressed").toBool())
+    if (event->button() != Qt::LeftButton)
         return;
+    // Still "pressed" means the release went elsewhere (the add tile's press
+    // opens a modal dialog before the button comes up): this is a new press.
     setState("pressed", true);
     QFrame::mousePressEvent(event);
     // The click is reported on the press.
@@ -99,8 +101,19 @@ void YdRepeatVisitorsFaceImage::enterEvent(QEvent *event)
 
 void YdRepeatVisitorsFaceImage::leaveEvent(QEvent *event)
 {
+    // A press whose release never came does not stay drawn once the pointer
+    // has gone.
+    if (property("pressed").toBool())
+        setState("pressed", false);
     if (!property("hover").toBool())
         return;
     setState("hover", false);
     QFrame::leaveEvent(event);
+}
+
+void YdRepeatVisitorsFaceImage::hideEvent(QHideEvent *event)
+{
+    if (property("pressed").toBool())
+        setState("pressed", false);
+    QFrame::hideEvent(event);
 }

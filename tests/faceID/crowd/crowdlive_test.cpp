@@ -167,7 +167,11 @@ TEST_F(CrowdLive, NameLabelOfGroupsAndEmptyRecords)
     ydSceneGroupChannel live;
     live.setnumber(displayNumbar{3, 1, 0, 1, 1, 4});
     EXPECT_EQ(live.form().m_pLabCh->text(), languageText(940) + "5");
+    // Group1 full (nothing available, id 0) keeps its name; only the
+    // record that stands for "nothing reported" leaves the label empty.
     live.setnumber(displayNumbar{0, 1, 0, 1, 1, 0});
+    EXPECT_EQ(live.form().m_pLabCh->text(), languageText(940) + "1");
+    live.setnumber(displayNumbar{});
     EXPECT_TRUE(live.form().m_pLabCh->text().isEmpty());
     const struct {
         QString name;
@@ -299,6 +303,10 @@ TEST_F(CrowdLive, SetUpKeysOfAHybridRecorderNameItsChannelsApart)
     EXPECT_TRUE(live.form().m_pLabCh->text().contains(live.defaultChannelText(4)));
     live.setnumber(displayNumbar{5, 0, 0, 0, 1, 0});
     EXPECT_EQ(live.form().label->property("iconName").toString(), "faceID/human_green");
+    // Channel 0 full keeps its name beside the red "full".
+    live.setnumber(displayNumbar{0, 9, 2, 7, 1, 0});
+    EXPECT_EQ(live.form().label->property("iconName").toString(), "faceID/human_red");
+    EXPECT_TRUE(live.form().m_pLabCh->text().contains(live.defaultChannelText(0))) << live.form().m_pLabCh->text().toStdString();
     EXPECT_NE(live.defaultChannelText(0), live.defaultChannelText(4));
     live.setCurDevice(nullptr);
 }

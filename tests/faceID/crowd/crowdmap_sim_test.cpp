@@ -536,9 +536,11 @@ TEST_F(CrowdMapSim, AMapReadFromTheRecorderPickedBeforeIsNotSavedToTheNextOne)
         QTest::mouseClick(map()->form().m_BtnEditEmap, Qt::LeftButton);
         QTest::mouseClick(map()->form().m_BtnEditEmap, Qt::LeftButton);
     }
+    hideToast(toasts);
     live()->SetCCGroupEmap();
     QTest::qWait(300);
     EXPECT_EQ(requests(kMapSet).size(), before);
+    EXPECT_EQ(toastOf(toasts), languageText(3522)) << "the operator hears that nothing was saved";
     live()->setCurDevice(nullptr);
     other.reset();
     // The records' environment now knows these channels under the shared

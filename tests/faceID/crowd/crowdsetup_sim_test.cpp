@@ -530,6 +530,22 @@ TEST_F(CrowdSetupSim, ARefusedRuleOffersNothingToSaveAndARefusedSaveSaysWhy)
         EXPECT_TRUE(editor->form().m_BtnCCsave->isVisible());
     }
     reset();
+
+    // A request that could not go out (no web API to the recorder) is not
+    // waited for: the editor says at once that it has no rule.
+    const int shown = hooks.shown, hidden = hooks.hidden;
+    const int portType = device->m_portType;
+    device->m_portType = 2;
+    {
+        ydSceneCCountWidget editor(device.get(), 0);
+        editor.show();
+        EXPECT_TRUE(waitUntil([&] { return editor.form().m_labHint->isVisible(); }, 5000));
+        EXPECT_EQ(editor.form().m_labHint->text(), languageText(373));
+        EXPECT_EQ(toastOf(toasts), languageText(373));
+        EXPECT_EQ(hooks.shown - shown, hooks.hidden - hidden) << "no wait left standing";
+        EXPECT_FALSE(editor.form().m_BtnCCsave->isVisible());
+    }
+    device->m_portType = portType;
 }
 
 TEST_F(CrowdSetupSim, PicturesComeAtMostEveryTwoHundredMillisecondsAndStopWithTheStream)
@@ -733,6 +749,46 @@ TEST_F(CrowdSetupPage, RefusedSavesSendNothing)
     groups->setData(groups->index(0, 5), QString("08:00:00"), crowdsetup::ValueRole);
     QTest::mouseClick(setup()->applyButton(), Qt::LeftButton);
     EXPECT_TRUE(waitUntil([&] { return sets("cs_config_sets").size() == 1; }, 10000));
+}
+
+TEST_F(CrowdSetupPage, UnsavedEditsSurviveALookAtTheLivePage)
+{
+    ASSERT_TRUE(openPage());
+    ydSceneGroupModel *groups = setup()->groupModel();
+    ydSceneChannelModel *channels = setup()->channelModel();
+    const int capacity = groups->valueMap().value("Group1").value("group_capacity").toInt();
+    groups->setData(groups->index(0, 3), capacity + 30, crowdsetup::ValueRole);
+    groups->setData(groups->index(0, 5), QString("21:30:00"), crowdsetup::ValueRole);
+    channels->setData(channels->index(1, 2), 77, crowdsetup::ValueRole);
+    const crowdsetup::SectionMap editedGroups = groups->valueMap();
+    const crowdsetup::SectionMap editedChannels = channels->valueMap();
+
+    QTest::mouseClick(page->form().m_pBtnChannel, Qt::LeftButton);
+    QTest::mouseClick(page->form().m_pBtnSetup, Qt::LeftButton);
+    EXPECT_EQ(groups->valueMap(), editedGroups);
+    EXPECT_EQ(channels->valueMap(), editedChannels);
+    EXPECT_EQ(groups->valueMap().value("Group1").value("group_capacity").toInt(), capacity + 30);
+
+    // Apply sends what the operator sees.
+    QTest::mouseClick(setup()->applyButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return sets("cs_config_sets").size() == 1; }, 10000));
+    const QJsonObject sent = sets("cs_config_sets").at(0).toObject();
+    EXPECT_EQ(sent.value("group_info").toObject().value("Group1").toObject().value("group_capacity").toInt(), capacity + 30);
+    EXPECT_EQ(sent.value("group_info").toObject().value("Group1").toObject().value("end_time").toString(), "21:30:00");
+    EXPECT_EQ(sent.value("channel_info").toObject().value("CH2").toObject().value("channel_capacity").toInt(), 77);
+
+    // A new read of the recorder does replace the tables.
+    groups->setData(groups->index(0, 3), capacity + 40, crowdsetup::ValueRole);
+    QJsonObject config = state().value("cs_config").toObject();
+    QJsonObject info = config.value("group_info").toObject();
+    QJsonObject g1 = info.value("Group1").toObject();
+    g1.insert("group_capacity", capacity + 1);
+    info.insert("Group1", g1);
+    config.insert("group_info", info);
+    setState({{"cs_config", config}});
+    QTest::mouseClick(setup()->refreshButton(), Qt::LeftButton);
+    EXPECT_TRUE(waitUntil(
+        [&] { return groups->valueMap().value("Group1").value("group_capacity").toInt() == capacity + 1; }, 10000));
 }
 
 TEST_F(CrowdSetupPage, AConfigurationWithoutADwellTimeTakesTheDefault)

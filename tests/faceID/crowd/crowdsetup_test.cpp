@@ -566,10 +566,14 @@ TEST(CrowdAlarmDialog, StoredValuesShowAsEntriesAndReadBack)
         QString latchShown;
         const char *latchBack;
     } cases[] = {
-        {"0", languageText(70), "0", "10" + u, "10"},
+        {"0", languageText(70), "0", "0" + u, "0"},
         {"20", "20" + u, "20", "20" + u, "20"},
         {"60", "60" + u, "60", "60" + u, "60"},
-        {"15", languageText(70), "0", "10" + u, "10"},
+        // A time the recorder holds but the dialog does not offer stays
+        // current, so confirming the dialog writes it back unchanged.
+        {"15", "15" + u, "15", "15" + u, "15"},
+        {"5", "5" + u, "5", "5" + u, "5"},
+        {"120", "120" + u, "120", "120" + u, "120"},
         {"", "", "", "", ""},
     };
     for (const auto &c : cases) {
@@ -582,6 +586,18 @@ TEST(CrowdAlarmDialog, StoredValuesShowAsEntriesAndReadBack)
         EXPECT_EQ(w.latchBox()->currentText(), c.latchShown);
         EXPECT_EQ(w.getLatchTime(), c.latchBack);
     }
+    // The extra entry sits among the offered ones by its number, and picking
+    // an offered entry afterwards still reads back that entry.
+    ydSceneAlarmWidget w;
+    w.setBuzzer("30");
+    QStringList shown;
+    for (int i = 0; i < w.buzzerBox()->count(); ++i)
+        shown << w.buzzerBox()->itemText(i);
+    EXPECT_EQ(shown, QStringList({languageText(70), "10" + u, "20" + u, "30" + u, "40" + u, "60" + u}));
+    w.buzzerBox()->setCurrentIndex(0);
+    EXPECT_EQ(w.getBuzzer(), "0");
+    w.setBuzzer("30");
+    EXPECT_EQ(w.buzzerBox()->count(), 6);
 }
 
 TEST(CrowdAlarmDialog, OutputPopupChecksTheSelectedAndKeepsTheListFreeOfDoubles)

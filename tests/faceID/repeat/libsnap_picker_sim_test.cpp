@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 using namespace aisgridtest;
 using yd::test::waitUntil;
@@ -364,6 +365,78 @@ TEST_F(SnapPickerSim, ASnapshotTheRecorderNoLongerHoldsLeavesTheRestOfThePage)
     open();
     ASSERT_TRUE(searchAndWait(2));
     EXPECT_EQ(tileIds(), (QStringList{snapId(0), snapId(2)}));
+    EXPECT_EQ(ydPicSelwidget::busy()->pendingWaits(), 0);
+}
+
+// A picture request already on its way when the operator leaves its page
+// (another page, or a new search) still gets its answer: that answer is
+// another page's and stays out of the grid shown now. The busy indicator
+// is ended by hand once the first picture is asked, as its time limit does
+// on a slow link.
+class SnapPickerLateSim : public SnapPickerSim {
+protected:
+    void SetUp() override
+    {
+        SnapPickerSim::SetUp();
+        snapToday(40, {0});
+        open();
+        sim.command("http_api", "mode", {{"path", kById}, {"mode", "auto"}, {"gate", "late"}});
+    }
+    void TearDown() override
+    {
+        sim.command("http_api", "mode", {{"path", kById}, {"mode", "auto"}});
+        sim.command("http_api", "open_gate", {{"gate", "late"}});
+        SnapPickerSim::TearDown();
+    }
+    // Searches; returns once the first picture request is held by the
+    // recorder and the busy indicator has gone.
+    bool searchUntilFirstPictureAsked()
+    {
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (bodies(kById).size() >= 1) {
+                poll.stop();
+                ydPicSelwidget::busy()->hideWaiting();
+            }
+        });
+        poll.start(20);
+        QTest::mouseClick(f().m_pBtnSearch, Qt::LeftButton);
+        return bodies(kById).size() == 1;
+    }
+    void openGateSoon()
+    {
+        QTimer::singleShot(200, [this] { sim.command("http_api", "open_gate", {{"gate", "late"}}); });
+    }
+};
+
+TEST_F(SnapPickerLateSim, APictureOfThePageLeftStaysOutOfTheNextPage)
+{
+    ASSERT_TRUE(searchUntilFirstPictureAsked());
+    openGateSoon();
+    QTest::mouseClick(f().m_pBtnNext, Qt::LeftButton);
+    EXPECT_EQ(f().m_pLinePage->text(), "2");
+    QStringList page2;
+    for (int i = 28; i < 40; ++i)
+        page2 << snapId(i);
+    ASSERT_TRUE(waitUntil([&] { return picker->pendingReplies() <= 0 && !grid()->tiles().isEmpty(); }, 20000));
+    QTest::qWait(300);
+    EXPECT_EQ(tileIds().join(' '), page2.join(' '));
+    EXPECT_EQ(ydPicSelwidget::busy()->pendingWaits(), 0);
+}
+
+TEST_F(SnapPickerLateSim, APageOfTheSearchBeforeDoesNotFillTheNextSearchsGrid)
+{
+    ASSERT_TRUE(searchUntilFirstPictureAsked());
+    // The day before holds nothing.
+    const int searches = bodies(kSearch).size();
+    toasts.clear();
+    QTest::mouseClick(f().m_pBtnPrevDay, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return bodies(kSearch).size() == searches + 1; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return toasts.text() == languageText(1168); }, 20000));
+    sim.command("http_api", "open_gate", {{"gate", "late"}});
+    QTest::qWait(800);
+    EXPECT_TRUE(grid()->tiles().isEmpty()) << tileIds().join(' ').toStdString();
+    EXPECT_EQ(bodies(kById).size(), 1) << "the search before asks no more pictures";
     EXPECT_EQ(ydPicSelwidget::busy()->pendingWaits(), 0);
 }
 

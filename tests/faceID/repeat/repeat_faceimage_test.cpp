@@ -5,6 +5,7 @@
 // tile whatever the click switch says.
 
 #include "alarmprocesswidgets.h"
+#include "test_support.h"
 #include "ydclientsvgpushbtn.h"
 #include "ydrepeatvisitorsfaceimage.h"
 
@@ -12,10 +13,12 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QDialog>
 #include <QEnterEvent>
 #include <QImage>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -57,13 +60,46 @@ TEST(RepeatVisitorsFaceImage, PressesReportTheClickOnlyForTheLeftButtonAndAClick
             EXPECT_EQ(clicks.first().first().toInt(), 17) << c.name;
         }
         EXPECT_EQ(tile.property("pressed").toBool(), c.pressedWhileHeld) << c.name;
+        // A press while the tile still looks pressed means its release went
+        // elsewhere: it is a new press.
         QTest::mousePress(&tile, c.button, {}, QPoint(60, 100));
-        EXPECT_EQ(clicks.size(), c.clicks) << c.name << ": a second press while held is dropped";
+        EXPECT_EQ(clicks.size(), 2 * c.clicks) << c.name << ": a press after a lost release";
         QTest::mouseRelease(&tile, c.button, {}, QPoint(60, 100));
         EXPECT_FALSE(tile.property("pressed").toBool()) << c.name;
-        EXPECT_EQ(clicks.size(), c.clicks) << c.name << ": nothing on the release";
+        EXPECT_EQ(clicks.size(), 2 * c.clicks) << c.name << ": nothing on the release";
         EXPECT_FALSE(tile.property("selected").toBool());
     }
+}
+
+// The add tile's press opens a modal dialog before the button comes up: the
+// release goes to no one. The next click still opens the dialog, and the
+// tile does not stay drawn pressed.
+TEST(RepeatVisitorsFaceImage, AClickAfterAModalDialogAteTheReleaseStillCounts)
+{
+    YdRepeatVisitorsFaceImage tile(png(Qt::darkGreen));
+    tile.m_bCanClick = true;
+    tile.resize(154, 177);
+    tile.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tile));
+    int opened = 0;
+    QObject::connect(&tile, &YdRepeatVisitorsFaceImage::RepeatPicIsClick, &tile, [&] {
+        QTimer::singleShot(0, &tile, [&] {
+            QDialog source;
+            source.setModal(true);
+            // The button comes up while the dialog is open, and the window
+            // system gives that release to the dialog, not to the tile.
+            QTimer::singleShot(0, &source, &QDialog::reject);
+            ++opened;
+            source.exec();
+        });
+    });
+    for (int click = 1; click <= 2; ++click) {
+        QTest::mousePress(&tile, Qt::LeftButton, {}, QPoint(60, 100));
+        EXPECT_TRUE(yd::test::waitUntil([&] { return opened == click; }, 2000)) << "click " << click;
+    }
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&tile, &leave);
+    EXPECT_FALSE(tile.property("pressed").toBool()) << "not drawn pressed once the pointer has gone";
 }
 
 TEST(RepeatVisitorsFaceImage, HoverFollowsThePointerAndTheStyleSheetRedraws)

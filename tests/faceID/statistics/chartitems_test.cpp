@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QLocale>
 #include <QPainter>
 
 #include <qwt_plot.h>
@@ -266,6 +267,26 @@ TEST_F(ChartDrawTest, LineMarksEveryNonZeroValueAndReplacesOldMarks)
     saveShot(plot->grab(), "statistics_line_chart.png");
     // The line passes through the point of the largest value.
     EXPECT_TRUE(nearColour(img, QPoint(columnOf(2), rowOf(9)), QColor(248, 48, 0), 3));
+
+    // Large counts are marked whole, written as the program's language
+    // writes numbers, never in exponent form.
+    const QLocale before;
+    const struct {
+        QLocale locale;
+        const char *shown;
+    } large[] = {
+        {QLocale::c(), "1234567"},
+        {QLocale(QLocale::English, QLocale::UnitedStates), "1,234,567"},
+        {QLocale(QLocale::German, QLocale::Germany), "1.234.567"},
+    };
+    for (const auto &c : large) {
+        QLocale::setDefault(c.locale);
+        statchart::buildLine(plot.get(), curve, markers, {1234567, 3}, {"a", "b"}, look);
+        ASSERT_EQ(markers.size(), 2);
+        EXPECT_EQ(markers[0]->label().text(), c.shown);
+        EXPECT_EQ(markers[1]->label().text(), "3");
+    }
+    QLocale::setDefault(before);
 
     // All zero: no marks, the axis from 0 to 1.
     statchart::buildLine(plot.get(), curve, markers, {0, 0}, {"a", "b"}, look);

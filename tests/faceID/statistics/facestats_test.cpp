@@ -156,20 +156,32 @@ TEST(FaceStatisticsReport, TallyAndWorkbookOfADayWithThreeGroups)
     EXPECT_EQ(tally.groupCounts(), (QMap<int, qint64>{{1, 1}, {2, 3}, {4, 0}, {9, 1}}));
 
     const QList<QVariantList> rows =
-        fs::workbookRows(fs::Day, start, tally, {{1, "staff"}, {2, "guests"}, {4, "Stranger"}}, "S", "E", "T");
+        fs::workbookRows(fs::Day, start, tally, {{1, "staff"}, {2, "guests"}, {4, "Stranger"}}, "S", "E", "T", "U");
     ASSERT_EQ(rows.size(), 27);
-    EXPECT_EQ(rows[0], (QVariantList{"S", "E", "staff", "guests", "Stranger", QVariant(), "T"}));
+    // Group 9, met in the records but gone from the device, has a column of
+    // its own, so every total stands under its own heading.
+    EXPECT_EQ(rows[0], (QVariantList{"S", "E", "staff", "guests", "Stranger", "U (9)", QVariant(), "T"}));
     EXPECT_EQ(rows[8][0].toString(), "2024-03-05 07:00:00");
     EXPECT_EQ(rows[8][1].toString(), "2024-03-05 07:59:59");
     EXPECT_EQ(rows[8][3].toLongLong(), 2);
-    EXPECT_EQ(rows[8][6].toLongLong(), 2);
+    EXPECT_EQ(rows[8][7].toLongLong(), 2);
+    EXPECT_EQ(rows[24].mid(2, 4), (QVariantList{0LL, 0LL, 0LL, 1LL}));
+    EXPECT_EQ(rows[24][7].toLongLong(), 1);
     EXPECT_TRUE(rows[25].isEmpty());
     EXPECT_EQ(rows[26][0].toString(), "T");
-    // Totals by group id from column 3, then the received count one column
-    // after an empty one.
     EXPECT_EQ(rows[26].mid(2, 4), (QVariantList{1LL, 3LL, 0LL, 1LL}));
     EXPECT_FALSE(rows[26][6].isValid());
     EXPECT_EQ(rows[26][7].toInt(), 5);
+    // Every row has the header's width and the bucket rows add up to the
+    // totals, column by column.
+    for (int c = 2; c < 6; ++c) {
+        qlonglong sum = 0;
+        for (int r = 1; r <= 24; ++r)
+            sum += rows[r][c].toLongLong();
+        EXPECT_EQ(sum, rows[26][c].toLongLong()) << c;
+    }
+    for (int r : {1, 24, 26})
+        EXPECT_EQ(rows[r].size(), rows[0].size()) << r;
 }
 
 // ---- against a simulated recorder ----
@@ -347,6 +359,10 @@ TEST_F(FaceStatsSim, TwentyFiveThousandRecordsArePagedAndCountedOnce)
     EXPECT_EQ(countColour(plot, QColor(0, 155, 255), 2), 0) << "a bar colour no legend row has";
 
     // A workbook of 3 groups: header, 24 hours, an empty row, totals in 27.
+    // The columns are the groups the counts were searched with, even when
+    // the device's list changed since.
+    const auto searchedGroups = device->m_faceGroups;
+    device->m_faceGroups = {{1, QJsonObject{{"Id", 1}, {"Name", "renamed"}}}};
     savePath = dir.file("faces.day.5.xlsx");
     QTest::mouseClick(form().m_ExportFace, Qt::LeftButton);
     EXPECT_EQ(toast(), savePath);
@@ -373,6 +389,7 @@ TEST_F(FaceStatsSim, TwentyFiveThousandRecordsArePagedAndCountedOnce)
     // The received count one column after the empty one behind the groups.
     EXPECT_TRUE(totals[5].isNull());
     EXPECT_EQ(totals[6].toInt(), 25000);
+    device->m_faceGroups = searchedGroups;
 
     savePath = dir.write("faces.report.pdf", "old");
     hideToast();

@@ -392,7 +392,10 @@ TEST_F(HeatMapSim, TimeHeatMapIsChartedAndExportedWithTheLabelsItWasAskedFor)
     EXPECT_EQ(toast(), savePath);
     if (haveTool("pdfinfo")) {
         EXPECT_TRUE(runTool("pdfinfo", {savePath}).out.contains("(A4)"));
-        EXPECT_TRUE(runTool("pdftotext", {"-layout", savePath, "-"}).out.contains(languageText(1378)));
+        // Headed as the heat map's report, not the human and vehicle one.
+        const QString text = runTool("pdftotext", {"-layout", savePath, "-"}).out;
+        EXPECT_TRUE(text.contains(languageText(1379))) << text.toStdString();
+        EXPECT_FALSE(text.contains(languageText(1378)));
         const QString shot = QDir(screenshotDir()).filePath("statistics_heatmap_report");
         runTool("pdftoppm", {"-r", "40", "-png", "-singlefile", savePath, shot});
         EXPECT_GT(countColour(QImage(shot + ".png"), QColor(0, 155, 255), 10), 100);
@@ -492,6 +495,9 @@ TEST_F(HeatMapSim, RefusalsAndBrokenRepliesEndTheWaitWithTheirText)
     const Case cases[] = {
         {"configuration refused", 0, {{"hms_failed", QJsonObject{{kHeatGet, "Busy"}}}}, nullptr, {}, 1456, false},
         {"no heat map configured", 1, {}, nullptr, {}, 1421, false},
+        {"channel left out of the configuration", 0,
+         {{"hms_channels", QJsonObject{{"CH99", QJsonObject{{"heat_map_type", 1}}}}}}, nullptr, {}, 1456,
+         false},
         {"no data in that time", 0, {{"hms_error_code", "no_data_in_time"}}, nullptr, {}, 1421, true},
         {"search failed", 0, {{"hms_error_code", "disk_error"}}, nullptr, {}, 1456, true},
         // "failed" is a failure whatever reason comes with it.
@@ -502,7 +508,12 @@ TEST_F(HeatMapSim, RefusalsAndBrokenRepliesEndTheWaitWithTheirText)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        setState({{"hms_failed", QJsonObject{}}, {"hms_error_code", ""}, {"hms_empty", QJsonArray{}}});
+        setState({{"hms_failed", QJsonObject{}},
+                  {"hms_error_code", ""},
+                  {"hms_empty", QJsonArray{}},
+                  {"hms_channels", QJsonObject{{key(0), QJsonObject{{"heat_map_type", 1}}},
+                                               {key(1), QJsonObject{{"heat_map_type", QJsonValue()}}},
+                                               {key(2), QJsonObject{{"heat_map_type", 0}}}}}});
         setState(c.state);
         setMode(kHeatSet, {{"mode", "auto"}});
         if (c.modePath)

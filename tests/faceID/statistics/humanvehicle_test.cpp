@@ -556,8 +556,18 @@ TEST_F(HumanVehicleSim, ExportsWriteEveryBucketWithItsBoundsAndTheDevice)
     form().dateTimeEdit_Vehicle->setDate(QDate(2026, 3, 11));
     const QVector<qint64> counts = giveCounts(7, 4);
     ASSERT_TRUE(search());
-    // Changing the combo afterwards does not change what is exported.
+    // Changing the combo or the type pick afterwards does not change what is
+    // exported: the counts are headed with the types they were asked for.
     form().comboBox_VehicleType->setCurrentIndex(humanvehicle::Day);
+    {
+        ydIntelligentWidget *popup = page->typePopup();
+        QTest::mouseClick(form().m_btnVehicleIntelligent, Qt::LeftButton);
+        QListWidget *list = popup->list();
+        const QRect r = list->visualItemRect(list->item(0));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(r.left() + 12, r.center().y()));
+        popup->hide();
+        ASSERT_TRUE(page->selectedCodes().isEmpty());
+    }
 
     savePath = dir.file("objects.week.11.xlsx");
     QTest::mouseClick(form().m_ExportVehicle, Qt::LeftButton);

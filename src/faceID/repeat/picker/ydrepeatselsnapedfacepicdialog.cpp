@@ -342,6 +342,12 @@ void YdRepeatSelSnapedFacePicDialog::startSearch()
     freeAll(pageRecords);
     freeAll(compareFaces);
     uuidList.clear();
+    // The page on show is left: its pictures still queued are not fetched,
+    // and those already asked are no longer waited for.
+    askedPageIds.clear();
+    pendingByIdReplies = 0;
+    if (device && !tunnel())
+        device->removeQueuedRequests(kRequestIndex, QLatin1String(kByIdId));
     const QList<QJsonObject> checked = gridChecked();
     ui->m_pWidSelPic->addSnapedFacePics({}, {});
     ui->m_pLabPage->setText(QStringLiteral("/%1").arg(0));
@@ -419,6 +425,7 @@ void YdRepeatSelSnapedFacePicDialog::sendGetByIdRequests(const QStringList &ids)
 {
     pendingByIdReplies = 0;
     freeAll(pageRecords);
+    askedPageIds = QSet<QString>(ids.cbegin(), ids.cend());
     if (ids.isEmpty() || !device)
         return;
     QJsonObject data{{"MsgId", QLatin1String(kByIdId)}, {"Engine", faceSearchEngine}, {"WithFaceImage", 1},
@@ -434,14 +441,17 @@ void YdRepeatSelSnapedFacePicDialog::sendGetByIdRequests(const QStringList &ids)
         device->removeQueuedRequests(kRequestIndex, QLatin1String(kByIdId));
         for (const QString &id : ids) {
             data.insert(QStringLiteral("UUIds"), QJsonArray{id});
-            device->postHttpRequest(QLatin1String(kByIdPath), envelope("AI_searchSnapedFacesById", data), kRequestIndex,
-                                    kTimeoutSecs);
-            ++pendingByIdReplies;
+            // Only a request the device took is waited for.
+            if (device->postHttpRequest(QLatin1String(kByIdPath), envelope("AI_searchSnapedFacesById", data),
+                                        kRequestIndex, kTimeoutSecs))
+                ++pendingByIdReplies;
         }
-        sent = true;
+        sent = pendingByIdReplies > 0;
     }
     if (sent)
         showBusy();
+    else
+        hideBusy();
 }
 
 void YdRepeatSelSnapedFacePicDialog::showPage()
@@ -514,9 +524,19 @@ void YdRepeatSelSnapedFacePicDialog::onGetSnapedFacesReply(const QJsonObject &d)
 
 void YdRepeatSelSnapedFacePicDialog::onSnapedFacesByIdReply(const QJsonObject &d)
 {
-    for (const QJsonValue &v : d.value(QLatin1String("SnapedFaceInfo")).toArray()) {
+    // No page asked (a new search has started): the answer is of a page
+    // left, and nothing waits for it.
+    if (askedPageIds.isEmpty())
+        return;
+    const QJsonArray records = d.value(QLatin1String("SnapedFaceInfo")).toArray();
+    bool ofThisPage = records.isEmpty();
+    for (const QJsonValue &v : records) {
         const QJsonObject o = v.toObject();
         const QJsonValue uuid = o.value(QLatin1String("UUId"));
+        // A picture asked for another page, answered after that page was left.
+        if (!uuid.isNull() && !uuid.isUndefined() && !askedPageIds.contains(uuid.toVariant().toString()))
+            continue;
+        ofThisPage = true;
         // A snapshot already on the page counts for nothing. The rest of the
         // answer is still taken: a recorder that repeats every record would
         // otherwise never complete its page.
@@ -528,6 +548,8 @@ void YdRepeatSelSnapedFacePicDialog::onSnapedFacesByIdReply(const QJsonObject &d
             continue;
         pageRecords.append(new QJsonObject(o));
     }
+    if (!ofThisPage)
+        return;
     // Over HTTP one reply comes per snapshot asked: replies are counted, not
     // the records they bring, since a snapshot the recorder no longer holds
     // comes back as an empty list.

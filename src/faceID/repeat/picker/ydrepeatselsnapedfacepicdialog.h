@@ -13,6 +13,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 #include <QVariant>
 
@@ -138,6 +139,9 @@ private:
     QPointer<DeviceIteminfo> device;
     SelChannelWidget *channelPicker = nullptr;
     int pendingByIdReplies = 0;
+    // The snapshots the page on show was asked for: an answer to a request
+    // of a page or search left since brings none of them and is left out.
+    QSet<QString> askedPageIds;
     Form *ui = nullptr;
     QPointer<FaceOperateObj> m_hub;
     bool m_busyShown = false;
