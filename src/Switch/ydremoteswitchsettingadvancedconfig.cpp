@@ -492,14 +492,15 @@ void ydRemoteSwitchSettingAdvancedConfig::saveAdvanceConfig(int changeType, cons
 
 void ydRemoteSwitchSettingAdvancedConfig::saveAdvanceConfig()
 {
-    if (tabWidget->currentIndex() == kPvidTab) {
-        emitSet(QJsonObject{{"portAttrs", m_portPvids}, {"msgType", int(ModifyChange)}});
-        return;
-    }
+    // The four switches sit above both tabs and the PVIDs can be edited on
+    // one tab and left for the other: Save sends both, whatever tab is
+    // current, so the success toast covers everything shown.
     emitSet(QJsonObject{{"storm_switch", m_pWidStrom->getStatus()},
                         {"vlan_switch", m_pWidVlan->getStatus()},
                         {"link_aggregation_switch", m_pWidAggregation->getStatus()},
-                        {"igmp_switch", m_pWidIgmp->getStatus()}});
+                        {"igmp_switch", m_pWidIgmp->getStatus()},
+                        {"portAttrs", m_portPvids},
+                        {"msgType", int(ModifyChange)}});
 }
 
 void ydRemoteSwitchSettingAdvancedConfig::searchPVID()

@@ -406,19 +406,24 @@ TEST_F(PanelTexts, AddAndModifySendTheChangedEntryAlone)
     EXPECT_EQ(p.page.vlanEntries().size(), 3);
 }
 
-TEST_F(PanelTexts, SaveSendsTheSwitchesOrThePvidsByTab)
+TEST_F(PanelTexts, SaveSendsTheSwitchesAndThePvidsOnEitherTab)
 {
     AdvancedPage p(advancedReply({member(1, 0, "default", flagsAt({})), member(5, 1, "five", flagsAt({}))},
                                  pvidsOf({{1, 5}, {2, 5}})));
+    const auto whole = [](bool storm, const QJsonArray &pvids) {
+        return QJsonObject{{"storm_switch", storm},          {"vlan_switch", true},
+                           {"link_aggregation_switch", false}, {"igmp_switch", false},
+                           {"portAttrs", pvids},             {"msgType", 1}};
+    };
     QTest::mouseClick(p.page.stormSwitch(), Qt::LeftButton);
     ASSERT_TRUE(yd::test::waitUntil([&] { return p.page.stormSwitch()->getStatus(); }, 2000));
     QTest::mouseClick(p.page.saveButton(), Qt::LeftButton);
     ASSERT_EQ(p.sets.size(), 1);
-    EXPECT_EQ(p.lastConfig(), (QJsonObject{{"storm_switch", true}, {"vlan_switch", true},
-                                           {"link_aggregation_switch", false}, {"igmp_switch", false}}));
+    EXPECT_EQ(p.lastConfig(), whole(true, pvidsOf({{1, 5}, {2, 5}})));
 
     // The PVID tab: a search for 5 shows the two ports with PVID 5; a
-    // drop-down choice changes a port; Save sends the PVIDs alone.
+    // drop-down choice changes a port; Save still carries the switches
+    // shown above the tabs.
     p.page.tabs()->setCurrentIndex(1);
     EXPECT_EQ(p.page.pvidModel()->rowCount(), 18);
     QTest::keyClicks(p.page.searchField(), "5");
@@ -439,7 +444,15 @@ TEST_F(PanelTexts, SaveSendsTheSwitchesOrThePvidsByTab)
     EXPECT_EQ(p.page.pvidModel()->rowCount(), 18);
     QTest::mouseClick(p.page.saveButton(), Qt::LeftButton);
     ASSERT_EQ(p.sets.size(), 2);
-    EXPECT_EQ(p.lastConfig(), (QJsonObject{{"portAttrs", pvidsOf({{1, 5}})}, {"msgType", 1}}));
+    EXPECT_EQ(p.lastConfig(), whole(true, pvidsOf({{1, 5}})));
+
+    // A PVID edited on its tab and saved from the VLAN tab is sent too.
+    EXPECT_EQ(p.page.pvidModel()->data(p.page.pvidModel()->index(1, 0)).toString(), "Eth2");
+    p.page.pvidModel()->setData(p.page.pvidModel()->index(1, 1), "1", Qt::UserRole + 1);
+    p.page.tabs()->setCurrentIndex(0);
+    QTest::mouseClick(p.page.saveButton(), Qt::LeftButton);
+    ASSERT_EQ(p.sets.size(), 3);
+    EXPECT_EQ(p.lastConfig(), whole(true, pvidsOf({})));
 }
 
 TEST_F(PanelTexts, VlanOffDisablesBothTabs)
