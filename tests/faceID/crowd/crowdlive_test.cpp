@@ -106,6 +106,7 @@ TEST_F(CrowdLive, PanelColourIconAndPromptFollowTheCounts)
         {"people with room", {5, 3, 1, 2, 1, 1}, "", "faceID/human_green", false},
         {"vehicles full", {0, 3, 1, 2, 2, 1}, "", "faceID/car_red", true},
         {"motion full", {0, 3, 1, 2, 0, 1}, "", "faceID/human_red", true},
+        {"more inside than the place holds", {-3, 3, 1, 2, 1, 1}, "", "faceID/human_red", true},
         {"unknown kind keeps the state", {0, 3, 1, 2, 5, 1}, "", nullptr, false},
         {"nothing entered, vehicle set-up", {4, 0, 0, 0, 0, 1}, "Vehicle", "faceID/car_green", false},
         // Nobody counted in: the all-zero record of a recorder that has not
@@ -540,6 +541,13 @@ TEST_F(CrowdLive, ChannelListFollowsTheRealtimeIdsAndLimitsTheChecksToEight)
     search.setCurDevice(nullptr);
 }
 
+// A reply of channel 0 with one bucket: what a shown search result needs.
+QJsonObject oneChannelReply()
+{
+    return QJsonObject{{"data", QJsonObject{{"Channels", QJsonArray{QJsonObject{
+        {"ChnId", 0}, {"Num", QJsonArray{QJsonObject{{"EnterCnt", 5}, {"ExitCnt", 1}, {"StayCnt", 2}}}}}}}}}};
+}
+
 TEST_F(CrowdLive, AveragesDivideByTheBucketsBegun)
 {
     yd::ManualClock clock(QDateTime(QDate(2024, 6, 12), QTime(0, 30)));   // a Wednesday
@@ -550,7 +558,7 @@ TEST_F(CrowdLive, AveragesDivideByTheBucketsBegun)
     search.onRealtimeInfo(realtimeWith({0}));
     QListWidget *list = search.form().m_pListWidgetChannel;
     click(search, list, entry(list, 0));
-    // The averages read the date and period of the last search sent.
+    // The averages read the date and period of the search shown.
     struct Case {
         int period;
         QDate date;
@@ -558,17 +566,53 @@ TEST_F(CrowdLive, AveragesDivideByTheBucketsBegun)
     } cases[] = {
         {1, QDate(2024, 6, 12), 3}, {1, QDate(2024, 6, 2), 7},   {0, QDate(2024, 6, 12), 1},
         {0, QDate(2024, 6, 11), 24}, {3, QDate(2024, 6, 1), 6},  {3, QDate(2024, 2, 1), 6},
-        {3, QDate(2023, 6, 1), 12},  {2, QDate(2024, 6, 12), 30}, {2, QDate(2024, 2, 5), 29},
+        {3, QDate(2023, 6, 1), 12},  {2, QDate(2024, 6, 12), 12}, {2, QDate(2024, 6, 30), 12},
+        {2, QDate(2024, 2, 5), 29},  {2, QDate(2023, 6, 12), 30},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE((c.date.toString() + " " + QString::number(c.period)).toStdString());
         search.form().m_pComDate->setCurrentIndex(c.period);
         search.form().m_pDateTimeEdit->setDate(c.date);
         search.onSearchClicked();
+        search.onStatisticsReply(oneChannelReply());
         EXPECT_EQ(search.searchDate(), formatDate(c.date, "yyyy-MM-dd"));
         EXPECT_DOUBLE_EQ(search.averagePerBucket(60, search.bucketCount()), 60 / c.divisor);
         EXPECT_EQ(search.averagePerBucket(0, search.bucketCount()), 0);
     }
+    search.setCurDevice(nullptr);
+}
+
+TEST_F(CrowdLive, APeriodCountsFromTheReplyShown)
+{
+    yd::ManualClock clock(QDateTime(QDate(2024, 6, 12), QTime(9, 30)));
+    yd::ScopedClock scoped(clock);
+    ydSceneSearch search;
+    DeviceIteminfo device(false);
+    search.setCurDevice(&device);
+    search.onRealtimeInfo(realtimeWith({0}));
+    QListWidget *list = search.form().m_pListWidgetChannel;
+    click(search, list, entry(list, 0));
+    // A day of the week before, shown.
+    search.form().m_pComDate->setCurrentIndex(0);
+    search.form().m_pDateTimeEdit->setDate(QDate(2024, 6, 5));
+    search.onSearchClicked();
+    search.onStatisticsReply(oneChannelReply());
+    // A week search the recorder refuses, and one that never comes back:
+    // the day's figures keep their date and are averaged over 24 hours.
+    search.form().m_pComDate->setCurrentIndex(1);
+    search.form().m_pDateTimeEdit->setDate(QDate(2024, 6, 12));
+    search.onSearchClicked();
+    search.onStatisticsReply(QJsonObject{{"result", "failed"}});
+    search.onSearchClicked();
+    EXPECT_EQ(search.searchDate(), "2024-06-05");
+    EXPECT_EQ(search.bucketCount(), 24);
+    search.form().m_pWidEnter->onAverageClicked();
+    EXPECT_DOUBLE_EQ(search.form().m_pWidEnter->values().value(0), 5.0 / 24);
+    EXPECT_EQ(search.bucketLabels(24).first(), "2024-06-05 0:00");
+    // Its reply, when it comes, is the week's.
+    search.onStatisticsReply(oneChannelReply());
+    EXPECT_EQ(search.searchDate(), "2024-06-12");
+    EXPECT_EQ(search.bucketCount(), 7);
     search.setCurDevice(nullptr);
 }
 
@@ -752,6 +796,7 @@ TEST_F(CrowdLive, BucketLabelsFollowTheSearchedDate)
     click(search, search.form().m_pListWidgetChannel, entry(search.form().m_pListWidgetChannel, 0));
     search.form().m_pDateTimeEdit->setDate(QDate(2024, 2, 14));   // a Wednesday
     search.onSearchClicked();
+    search.onStatisticsReply(oneChannelReply());
     const struct {
         int n;
         QString first, last;
