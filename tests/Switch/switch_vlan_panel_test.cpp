@@ -266,7 +266,7 @@ TEST_F(PanelTexts, EntryDialogFieldsAndModes)
     EXPECT_TRUE(low.item.untaggedButton()->isChecked());
 }
 
-TEST_F(PanelTexts, UnbackedUntaggedMembershipsAreDroppedExceptInTheDefaultVlan)
+TEST_F(PanelTexts, UnbackedUntaggedMembershipsAreHiddenButKept)
 {
     // Port 3 (position 2) is an untagged member of VLAN 1 and of VLAN 7, but
     // its PVID is 3.
@@ -278,10 +278,25 @@ TEST_F(PanelTexts, UnbackedUntaggedMembershipsAreDroppedExceptInTheDefaultVlan)
     EXPECT_EQ(p.page.vlanEntries()[1].taggedPorts, flagsAt({}));
     EXPECT_EQ(p.page.vlanModel()->data(p.page.vlanModel()->index(1, 2)).toString(), " 5");
     EXPECT_EQ(p.page.vlanIds(), (QList<int>{1, 7}));
-    // The next change of VLAN 7 sends the flag dropped.
-    p.page.deleteVlanID(1);
+
+    // Renaming VLAN 7 does not take port 3 out of it on the switch, nor
+    // change port 3's PVID.
+    p.page.setEntryRunner([](ydRemoteSwitchSettingVlanItem *item, QWidget *) {
+        item->nameField()->clear();
+        QTest::keyClicks(item->nameField(), "gate");
+        return 1;
+    });
+    p.page.ModifyVlanID(1);
     ASSERT_EQ(p.sets.size(), 1);
-    EXPECT_EQ(p.lastConfig().value("vlan_member").toArray()[0].toObject().value("flags").toArray(), flagsAt({4}));
+    EXPECT_EQ(p.lastConfig().value("vlan_member").toArray(), (QJsonArray{member(7, 1, "gate", flagsAt({2, 4}))}));
+    EXPECT_EQ(p.lastConfig().value("portAttrs").toArray(), pvidsOf({{2, 3}, {4, 7}}));
+    EXPECT_EQ(p.page.vlanEntries()[1].untaggedPorts, flagsAt({4}));
+
+    // A PVID that comes to back it shows the membership again.
+    p.page.pvidModel()->setData(p.page.pvidModel()->index(2, 1), "7", Qt::UserRole + 1);
+    p.page.tabs()->setCurrentIndex(1);
+    p.page.tabs()->setCurrentIndex(0);
+    EXPECT_EQ(p.page.vlanEntries()[1].untaggedPorts, flagsAt({2, 4}));
 }
 
 TEST_F(PanelTexts, DeleteAsksFirstAndPutsItsPortsBackInTheDefaultVlan)
