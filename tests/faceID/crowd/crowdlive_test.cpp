@@ -541,23 +541,41 @@ TEST_F(CrowdLive, ChannelListFollowsTheRealtimeIdsAndLimitsTheChecksToEight)
     search.setCurDevice(nullptr);
 }
 
-// A reply of channel 0 with one bucket: what a shown search result needs.
-QJsonObject oneChannelReply()
-{
-    return QJsonObject{{"data", QJsonObject{{"Channels", QJsonArray{QJsonObject{
-        {"ChnId", 0}, {"Num", QJsonArray{QJsonObject{{"EnterCnt", 5}, {"ExitCnt", 1}, {"StayCnt", 2}}}}}}}}}};
-}
+// A search page at a fixed "now" with channel 0 chosen; shown() runs a
+// search of a period and date and shows a reply of one bucket for it.
+struct ChannelZeroSearch {
+    explicit ChannelZeroSearch(const QDateTime &now) : clock(now)
+    {
+        search.setCurDevice(&device);
+        search.onRealtimeInfo(realtimeWith({0}));
+        click(search, search.form().m_pListWidgetChannel, entry(search.form().m_pListWidgetChannel, 0));
+    }
+    ~ChannelZeroSearch() { search.setCurDevice(nullptr); }
+    void send(int period, const QDate &date)
+    {
+        search.form().m_pComDate->setCurrentIndex(period);
+        search.form().m_pDateTimeEdit->setDate(date);
+        search.onSearchClicked();
+    }
+    static QJsonObject reply()
+    {
+        return QJsonObject{{"data", QJsonObject{{"Channels", QJsonArray{QJsonObject{
+            {"ChnId", 0}, {"Num", QJsonArray{QJsonObject{{"EnterCnt", 5}, {"ExitCnt", 1}, {"StayCnt", 2}}}}}}}}}};
+    }
+    void shown(int period, const QDate &date)
+    {
+        send(period, date);
+        search.onStatisticsReply(reply());
+    }
+    yd::ManualClock clock;
+    yd::ScopedClock scoped{clock};
+    DeviceIteminfo device{false};
+    ydSceneSearch search;
+};
 
 TEST_F(CrowdLive, AveragesDivideByTheBucketsBegun)
 {
-    yd::ManualClock clock(QDateTime(QDate(2024, 6, 12), QTime(0, 30)));   // a Wednesday
-    yd::ScopedClock scoped(clock);
-    ydSceneSearch search;
-    DeviceIteminfo device(false);
-    search.setCurDevice(&device);
-    search.onRealtimeInfo(realtimeWith({0}));
-    QListWidget *list = search.form().m_pListWidgetChannel;
-    click(search, list, entry(list, 0));
+    ChannelZeroSearch p(QDateTime(QDate(2024, 6, 12), QTime(0, 30)));   // a Wednesday
     // The averages read the date and period of the search shown.
     struct Case {
         int period;
@@ -571,37 +589,22 @@ TEST_F(CrowdLive, AveragesDivideByTheBucketsBegun)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE((c.date.toString() + " " + QString::number(c.period)).toStdString());
-        search.form().m_pComDate->setCurrentIndex(c.period);
-        search.form().m_pDateTimeEdit->setDate(c.date);
-        search.onSearchClicked();
-        search.onStatisticsReply(oneChannelReply());
-        EXPECT_EQ(search.searchDate(), formatDate(c.date, "yyyy-MM-dd"));
-        EXPECT_DOUBLE_EQ(search.averagePerBucket(60, search.bucketCount()), 60 / c.divisor);
-        EXPECT_EQ(search.averagePerBucket(0, search.bucketCount()), 0);
+        p.shown(c.period, c.date);
+        EXPECT_EQ(p.search.searchDate(), formatDate(c.date, "yyyy-MM-dd"));
+        EXPECT_DOUBLE_EQ(p.search.averagePerBucket(60, p.search.bucketCount()), 60 / c.divisor);
+        EXPECT_EQ(p.search.averagePerBucket(0, p.search.bucketCount()), 0);
     }
-    search.setCurDevice(nullptr);
 }
 
 TEST_F(CrowdLive, APeriodCountsFromTheReplyShown)
 {
-    yd::ManualClock clock(QDateTime(QDate(2024, 6, 12), QTime(9, 30)));
-    yd::ScopedClock scoped(clock);
-    ydSceneSearch search;
-    DeviceIteminfo device(false);
-    search.setCurDevice(&device);
-    search.onRealtimeInfo(realtimeWith({0}));
-    QListWidget *list = search.form().m_pListWidgetChannel;
-    click(search, list, entry(list, 0));
+    ChannelZeroSearch p(QDateTime(QDate(2024, 6, 12), QTime(9, 30)));
+    ydSceneSearch &search = p.search;
     // A day of the week before, shown.
-    search.form().m_pComDate->setCurrentIndex(0);
-    search.form().m_pDateTimeEdit->setDate(QDate(2024, 6, 5));
-    search.onSearchClicked();
-    search.onStatisticsReply(oneChannelReply());
+    p.shown(0, QDate(2024, 6, 5));
     // A week search the recorder refuses, and one that never comes back:
     // the day's figures keep their date and are averaged over 24 hours.
-    search.form().m_pComDate->setCurrentIndex(1);
-    search.form().m_pDateTimeEdit->setDate(QDate(2024, 6, 12));
-    search.onSearchClicked();
+    p.send(1, QDate(2024, 6, 12));
     search.onStatisticsReply(QJsonObject{{"result", "failed"}});
     search.onSearchClicked();
     EXPECT_EQ(search.searchDate(), "2024-06-05");
@@ -610,10 +613,9 @@ TEST_F(CrowdLive, APeriodCountsFromTheReplyShown)
     EXPECT_DOUBLE_EQ(search.form().m_pWidEnter->values().value(0), 5.0 / 24);
     EXPECT_EQ(search.bucketLabels(24).first(), "2024-06-05 0:00");
     // Its reply, when it comes, is the week's.
-    search.onStatisticsReply(oneChannelReply());
+    search.onStatisticsReply(ChannelZeroSearch::reply());
     EXPECT_EQ(search.searchDate(), "2024-06-12");
     EXPECT_EQ(search.bucketCount(), 7);
-    search.setCurDevice(nullptr);
 }
 
 TEST_F(CrowdLive, SearchRefusalsSendNothing)
@@ -787,16 +789,9 @@ TEST_F(CrowdLive, DonutLegendsNameTheChannelsAsTheListDoes)
 
 TEST_F(CrowdLive, BucketLabelsFollowTheSearchedDate)
 {
-    yd::ManualClock clock(QDateTime(QDate(2024, 6, 12), QTime(10, 0)));
-    yd::ScopedClock scoped(clock);
-    ydSceneSearch search;
-    DeviceIteminfo device(false);
-    search.setCurDevice(&device);
-    search.onRealtimeInfo(realtimeWith({0}));
-    click(search, search.form().m_pListWidgetChannel, entry(search.form().m_pListWidgetChannel, 0));
-    search.form().m_pDateTimeEdit->setDate(QDate(2024, 2, 14));   // a Wednesday
-    search.onSearchClicked();
-    search.onStatisticsReply(oneChannelReply());
+    ChannelZeroSearch p(QDateTime(QDate(2024, 6, 12), QTime(10, 0)));
+    ydSceneSearch &search = p.search;
+    p.shown(0, QDate(2024, 2, 14));   // a Wednesday
     const struct {
         int n;
         QString first, last;
@@ -814,7 +809,6 @@ TEST_F(CrowdLive, BucketLabelsFollowTheSearchedDate)
         EXPECT_EQ(labels.last(), c.last);
     }
     EXPECT_TRUE(search.bucketLabels(0).isEmpty());
-    search.setCurDevice(nullptr);
 }
 
 TEST_F(CrowdLive, ThreeSeriesShareOneValueScale)
