@@ -301,6 +301,7 @@ void ydRemoteSwitchSettingAdvancedConfig::refreshVlanTable()
 {
     m_vlanEntries.clear();
     m_vlanIds.clear();
+    m_shownMembers = QJsonArray();
     for (int k = 0; k < m_vlanMembers.size(); ++k) {
         QJsonObject m = m_vlanMembers.at(k).toObject();
         const int v = m.value(QLatin1String("vlan_id")).toInt();
@@ -317,7 +318,10 @@ void ydRemoteSwitchSettingAdvancedConfig::refreshVlanTable()
             } else {
                 tagged.append(0);
                 // An untagged membership counts only where the port's PVID
-                // backs it (the default VLAN always does).
+                // backs it (the default VLAN always does). One that does not
+                // is hidden, not dropped: the switch keeps it, and an edit
+                // of something else must not remove it (see
+                // keepHiddenMemberships).
                 const bool backed = v == 1 || (j < m_portPvids.size() && m_portPvids.at(j).toInt() == v);
                 untagged.append(backed ? 1 : 0);
                 if (!backed)
@@ -325,7 +329,7 @@ void ydRemoteSwitchSettingAdvancedConfig::refreshVlanTable()
             }
         }
         m.insert(QStringLiteral("flags"), flags);
-        m_vlanMembers[k] = m;
+        m_shownMembers.append(m);
         VlanEntry e;
         e.taggedPorts = tagged;
         e.untaggedPorts = untagged;
@@ -337,6 +341,36 @@ void ydRemoteSwitchSettingAdvancedConfig::refreshVlanTable()
     }
     m_vlanModel->setVlanList(m_vlanEntries);
     m_pvidDelegate->setPortList(m_vlanIds);
+}
+
+QJsonArray ydRemoteSwitchSettingAdvancedConfig::keepHiddenMemberships(QJsonArray edited) const
+{
+    const auto flagsOf = [](const QJsonArray &members, int v) {
+        for (const QJsonValue &mv : members)
+            if (mv.toObject().value(QLatin1String("vlan_id")).toInt() == v)
+                return mv.toObject().value(QLatin1String("flags")).toArray();
+        return QJsonArray();
+    };
+    for (int k = 0; k < edited.size(); ++k) {
+        QJsonObject m = edited.at(k).toObject();
+        const int v = m.value(QLatin1String("vlan_id")).toInt();
+        const QJsonArray own = flagsOf(m_vlanMembers, v), shown = flagsOf(m_shownMembers, v);
+        QJsonArray flags = m.value(QLatin1String("flags")).toArray();
+        bool changed = false;
+        for (int j = 0; j < flags.size() && j < own.size() && j < shown.size(); ++j) {
+            // Hidden from the dialog and left a non-member there: the
+            // operator never saw it, so the switch's membership stays.
+            if (own.at(j).toInt() == 1 && shown.at(j).toInt() == 0 && flags.at(j).toInt() == 0) {
+                flags[j] = 1;
+                changed = true;
+            }
+        }
+        if (changed) {
+            m.insert(QStringLiteral("flags"), flags);
+            edited[k] = m;
+        }
+    }
+    return edited;
 }
 
 int ydRemoteSwitchSettingAdvancedConfig::nextGroupId() const
@@ -376,7 +410,7 @@ void ydRemoteSwitchSettingAdvancedConfig::editEntry(const VlanEntry &entry,
     auto *content = new ydRemoteSwitchSettingVlanItem;
     const QPointer<ydRemoteSwitchSettingVlanItem> alive(content);
     content->setVlanEntry(entry);
-    content->setVlanData(m_vlanMembers, m_portPvids);
+    content->setVlanData(m_shownMembers, m_portPvids);
     const QPointer<ydRemoteSwitchSettingAdvancedConfig> self(this);
     const int result = runEntry(content);
     if (!self || !alive) {
@@ -397,7 +431,7 @@ void ydRemoteSwitchSettingAdvancedConfig::AddVlanID()
         return;
     }
     editEntry(VlanEntry(), [&](ydRemoteSwitchSettingVlanItem *content) {
-        m_vlanMembers = content->vlanMembers();
+        m_vlanMembers = keepHiddenMemberships(content->vlanMembers());
         const int id = content->vlanId();
         const QString name = content->entryName();
         // The new entry came back in slot 0; where that was the last free
@@ -430,7 +464,7 @@ void ydRemoteSwitchSettingAdvancedConfig::ModifyVlanID(int row)
         return;
     const VlanEntry entry = m_vlanEntries.at(row);
     editEntry(entry, [&](ydRemoteSwitchSettingVlanItem *content) {
-        m_vlanMembers = content->vlanMembers();
+        m_vlanMembers = keepHiddenMemberships(content->vlanMembers());
         const QString name = content->entryName();
         QJsonArray change;
         for (int k = 0; k < m_vlanMembers.size(); ++k) {
@@ -492,14 +526,15 @@ void ydRemoteSwitchSettingAdvancedConfig::saveAdvanceConfig(int changeType, cons
 
 void ydRemoteSwitchSettingAdvancedConfig::saveAdvanceConfig()
 {
-    if (tabWidget->currentIndex() == kPvidTab) {
-        emitSet(QJsonObject{{"portAttrs", m_portPvids}, {"msgType", int(ModifyChange)}});
-        return;
-    }
+    // The four switches sit above both tabs and the PVIDs can be edited on
+    // one tab and left for the other: Save sends both, whatever tab is
+    // current, so the success toast covers everything shown.
     emitSet(QJsonObject{{"storm_switch", m_pWidStrom->getStatus()},
                         {"vlan_switch", m_pWidVlan->getStatus()},
                         {"link_aggregation_switch", m_pWidAggregation->getStatus()},
-                        {"igmp_switch", m_pWidIgmp->getStatus()}});
+                        {"igmp_switch", m_pWidIgmp->getStatus()},
+                        {"portAttrs", m_portPvids},
+                        {"msgType", int(ModifyChange)}});
 }
 
 void ydRemoteSwitchSettingAdvancedConfig::searchPVID()

@@ -46,6 +46,9 @@ public:
     void refreshVlanTable();
     // The slot for a new entry; -1 when all 32 are taken.
     int nextGroupId() const;
+    // The dialog's members with the untagged memberships it was not shown
+    // (no PVID backs them) put back where it left them non-members.
+    QJsonArray keepHiddenMemberships(QJsonArray edited) const;
 
     // Runs the entry dialog (default: modal in a dialog frame); the result
     // the frame ended with (1 accepted).
@@ -105,6 +108,8 @@ private:
     void emitSet(const QJsonObject &advanceConfig);
 
     QJsonArray m_vlanMembers;
+    // m_vlanMembers as shown: untagged memberships no PVID backs left out.
+    QJsonArray m_shownMembers;
     QJsonArray m_portPvids;
     QList<VlanEntry> m_vlanEntries;
     QList<int> m_vlanIds;

@@ -73,8 +73,7 @@ void ydRemoteSwitchSettingAttriConfig::setPortInfo(const QJsonObject &reply)
         row.bandwidth = p.value(QLatin1String("bandwidth")).toInt();
         row.portCategory = p.value(QLatin1String("port_category")).toString();
         const int rate = p.value(QLatin1String("port_rate")).toInt();
-        // An uplink port has no 10M entry: its entries start one rate higher.
-        row.rateIndex = row.portCategory == kAttriUplink && rate > 0 ? rate - 1 : rate;
+        row.rateIndex = row.portCategory == kAttriUplink ? uplinkRatePosition(rate) : rate;
         m_rows << row;
     }
     if (m_rows.size() <= kSmallSwitchPorts && !m_gigabitHidden) {
@@ -87,13 +86,31 @@ void ydRemoteSwitchSettingAttriConfig::setPortInfo(const QJsonObject &reply)
             m_table->openPersistentEditor(m_model->index(r, c));
 }
 
+// An uplink port has no 10M entry: its entries after auto start one rate
+// higher. An uplink the switch reports at 10M gets position -1, which no
+// entry has, so it shows no entry and goes back at 10M unless the operator
+// picks one; other rates outside the list keep a position of their own too.
+int ydRemoteSwitchSettingAttriConfig::uplinkRatePosition(int rate)
+{
+    if (rate == 0)
+        return 0;
+    return rate == 1 ? -1 : rate - 1;
+}
+
+int ydRemoteSwitchSettingAttriConfig::uplinkRate(int position)
+{
+    if (position == 0)
+        return 0;
+    return position == -1 ? 1 : position + 1;
+}
+
 QJsonObject ydRemoteSwitchSettingAttriConfig::portInfoJson() const
 {
     QJsonArray ports;
     for (const PortPropertyInfo &row : m_model->rows()) {
         const bool uplink = row.portCategory == kAttriUplink;
         ports.append(QJsonObject{{"index", row.index},
-                                 {"port_rate", uplink && row.rateIndex >= 1 ? row.rateIndex + 1 : row.rateIndex},
+                                 {"port_rate", uplink ? uplinkRate(row.rateIndex) : row.rateIndex},
                                  {"port_duplex", row.duplexIndex},
                                  {"flow_ctrl", row.flowCtrl},
                                  {"port_switch", row.portSwitch}});

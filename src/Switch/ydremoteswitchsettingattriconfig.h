@@ -38,6 +38,9 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    static int uplinkRatePosition(int rate);
+    static int uplinkRate(int position);
+
     QList<PortPropertyInfo> m_rows;
     bool m_refreshFlag = false;
     bool m_gigabitHidden = false;

@@ -12,8 +12,10 @@
 #include "yddatetimeedit.h"
 #include "ydlineedit.h"
 #include "ydviews.h"
+#include "widget_dialogbase.h"
 #include "ydxlsxdocument.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -24,6 +26,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -35,7 +38,8 @@ namespace {
 
 constexpr int kTextAll = 14;
 constexpr int kTextBadReply = 2384;
-constexpr int kTextStartAfterEnd = 473, kTextSearched = 1642, kLogTextExported = 1855, kLogTextCannotWrite = 1854;
+constexpr int kTextStartAfterEnd = 473, kTextSearched = 1642, kLogTextExported = 1855, kLogTextCannotWrite = 1854,
+              kLogTextReplace = 3496, kLogTextExportTitle = 1156;
 constexpr const char *kAll = "All";
 
 // Main types: the combo's order, the text that offers each, its code.
@@ -556,15 +560,19 @@ void ydRemoteSwitchSettingLog::FilterLogInfo()
     showPage(1);
 }
 
+bool ydRemoteSwitchSettingLog::confirmReplace(QWidget *parent, const QString &path)
+{
+    return askConfirm(text(kLogTextReplace).arg(QDir::toNativeSeparators(path)), text(kLogTextExportTitle), parent,
+                      Qt::ApplicationModal);
+}
+
 QString ydRemoteSwitchSettingLog::exportFileName(const QString &chosen)
 {
-    const int slash = chosen.lastIndexOf(QLatin1Char('/'));
-    const QString folder = chosen.left(slash + 1);
-    QString name = chosen.mid(slash + 1);
-    const int dot = name.indexOf(QLatin1Char('.'));
-    if (dot >= 0)
-        name.truncate(dot);
-    return folder + name + QStringLiteral(".xlsx");
+    // Every dot of the name stays ("log.2024-06-12"): cutting at the first
+    // one wrote "log.xlsx", over another export of that name.
+    if (chosen.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive))
+        return chosen;
+    return chosen + QStringLiteral(".xlsx");
 }
 
 void ydRemoteSwitchSettingLog::exportSwitchLog()
@@ -587,6 +595,14 @@ void ydRemoteSwitchSettingLog::exportSwitchLog()
         return;
     lastUsedFolder() = QFileInfo(chosen).absolutePath();
     const QString path = exportFileName(chosen);
+    // The save dialog asked about the name typed; the file written is
+    // another one when ".xlsx" was added, and it is not replaced unasked.
+    if (path != chosen && QFileInfo::exists(path)) {
+        const QPointer<ydRemoteSwitchSettingLog> self(this);
+        const bool replace = m_confirmReplace ? m_confirmReplace(this, path) : confirmReplace(this, path);
+        if (!self || !replace)
+            return;
+    }
 
     YdXlsxDocument doc;
     for (int c = 0; c < int(std::size(kExportTitles)); ++c)

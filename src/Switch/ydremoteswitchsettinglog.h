@@ -73,11 +73,15 @@ public:
     // The workbook path of a chosen file name: the name cut before its
     // first dot, then ".xlsx"; dots in folder names stay.
     static QString exportFileName(const QString &chosen);
+    static bool confirmReplace(QWidget *parent, const QString &path);
     void setPageCount(int rows);
 
     // Where an export goes; a save file dialog unless a test replaces it.
     // Empty: cancelled.
     void setExportPathChooser(std::function<QString(QWidget *)> chooser) { m_chooser = std::move(chooser); }
+    // Asked before an export replaces a file the save dialog did not name
+    // (the chosen name with ".xlsx" added); a question box unless replaced.
+    void setReplaceConfirm(std::function<bool(QWidget *, const QString &)> ask) { m_confirmReplace = std::move(ask); }
 
     YdSwitchSettingLogModel *model() const { return m_model; }
     const QList<YdSwitchLogEntry> &viewList() const { return m_viewList; }
@@ -130,4 +134,5 @@ private:
     QMap<QString, QString> m_typeMap;
     YdSwitchSettingLogModel *m_model = nullptr;
     std::function<QString(QWidget *)> m_chooser;
+    std::function<bool(QWidget *, const QString &)> m_confirmReplace;
 };

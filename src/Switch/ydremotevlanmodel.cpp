@@ -12,8 +12,9 @@ QString portListText(const QJsonArray &members)
         if (members.at(i).toInt() != 0) {
             if (i > 0 && last == i) {
                 ++run;
-                // The last position closes its run itself.
-                if (i == kSwitchPortPositions - 1)
+                // The array's last position closes its run itself, whatever
+                // the array's length.
+                if (i == members.size() - 1)
                     text += QLatin1Char('-') + QString::number(n);
             } else {
                 text += QLatin1Char(' ') + QString::number(n);

@@ -319,11 +319,20 @@ void ydShowPath::onOkclicked()
             if (d && topoMacKey(d->m_mac) == m_nvr->key() && (!device || d->m_id < device->m_id))
                 device = d;
     if (device && device->isOnline()) {
-        m_asked = device;
-        connect(device, &DeviceIteminfo::getDevChannelInfo, this, &ydShowPath::getDevChannInfo, Qt::UniqueConnection);
-        if (httpObj *http = device->httpClient())
-            http->postJson(QStringLiteral("/API/ChannelConfig/IPChannel/Get"), QJsonObject(), kChannelIndex,
-                           kChannelTimeoutS, -1);
+        if (httpObj *http = device->httpClient()) {
+            m_asked = device;
+            connect(device, &DeviceIteminfo::getDevChannelInfo, this, &ydShowPath::getDevChannInfo,
+                    Qt::UniqueConnection);
+            if (http->postJson(QStringLiteral("/API/ChannelConfig/IPChannel/Get"), QJsonObject(), kChannelIndex,
+                               kChannelTimeoutS, -1))
+                return;
+            disconnect(device, &DeviceIteminfo::getDevChannelInfo, this, &ydShowPath::getDevChannInfo);
+            m_asked = nullptr;
+        }
+        // Nothing could be asked: OK would otherwise do nothing at all.
+        m_flag = false;
+        toast(kTextNotConfirmed, recorder);
+        accept();
         return;
     }
     m_flag = false;

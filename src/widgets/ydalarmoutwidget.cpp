@@ -102,7 +102,9 @@ void ydAlarmOutWidget::build(const QList<Entry> &entries, bool keyed, const QStr
     m_grid = new QGridLayout;
     for (int i = 0; i < n; ++i) {
         const Entry &e = entries.at(i);
-        const QString shown = keyed && e.name.contains(QLatin1String("Local")) ? wText(1520) : e.name;
+        // Only the recorder's own output (key 0, named "Local") reads as the
+        // local output: a camera named "Local Gate" keeps its name.
+        const QString shown = keyed && e.key == 0 && e.name == QLatin1String("Local") ? wText(1520) : e.name;
         auto *box = new QCheckBox(shown, this);
         box->setTristate(false);
         box->setAttribute(Qt::WA_LayoutUsesWidgetRect);

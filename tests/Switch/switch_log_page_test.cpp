@@ -11,6 +11,7 @@
 #include "ydremoteswitchsettinglog.h"
 
 #include <QAbstractItemModelTester>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -229,8 +230,9 @@ TEST_F(SwitchLogPage, DatesFileNamesAndBadReplies)
         EXPECT_EQ(ydRemoteSwitchSettingLog::switchDateText(d.in), d.out) << d.in;
     const struct {
         const char *in, *out;
-    } files[] = {{"/tmp/log.2024", "/tmp/log.xlsx"}, {"/tmp/log", "/tmp/log.xlsx"},
-                 {"/tmp/a.b/log", "/tmp/a.b/log.xlsx"}, {"/tmp/a.b/x.y.z", "/tmp/a.b/x.xlsx"}};
+    } files[] = {{"/tmp/log.2024-06-12", "/tmp/log.2024-06-12.xlsx"}, {"/tmp/log", "/tmp/log.xlsx"},
+                 {"/tmp/a.b/log", "/tmp/a.b/log.xlsx"}, {"/tmp/a.b/x.y.z", "/tmp/a.b/x.y.z.xlsx"},
+                 {"/tmp/log.xlsx", "/tmp/log.xlsx"}, {"/tmp/LOG.XLSX", "/tmp/LOG.XLSX"}};
     for (const auto &f : files)
         EXPECT_EQ(ydRemoteSwitchSettingLog::exportFileName(f.in), f.out) << f.in;
 
@@ -341,12 +343,42 @@ TEST_F(SwitchLogSearch, SearchesFiltersAndExportsWhatTheSwitchLogged)
     log->m_comPortType->setCurrentIndex(0);
     QTest::mouseClick(log->m_pBtnSearch, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return log->viewList().size() == 41; }, 30000));
+    // The whole chosen name is kept; an earlier "switch.xlsx" is not touched.
+    const QString earlier = out.file("switch.xlsx");
+    {
+        QFile f(earlier);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("earlier export");
+    }
+    QStringList asked;
+    bool replace = false;
+    log->setReplaceConfirm([&](QWidget *, const QString &path) {
+        asked << path;
+        return replace;
+    });
     log->setExportPathChooser([&](QWidget *) { return out.file("switch.log.2026"); });
     clearToast();
     QTest::mouseClick(log->btnexport, Qt::LeftButton);
     EXPECT_EQ(toast(), languageText(1855));
-    EXPECT_EQ(log->line_path->text(), out.file("switch.xlsx"));
-    const QJsonArray book = readWorkbook(out.file("switch.xlsx"));
+    const QString written = out.file("switch.log.2026.xlsx");
+    EXPECT_EQ(log->line_path->text(), written);
+    EXPECT_TRUE(asked.isEmpty());
+    {
+        QFile f(earlier);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), QByteArray("earlier export"));
+    }
+    // The same name again: the file written exists, the save dialog asked
+    // about another one, so the page asks; a no writes nothing.
+    clearToast();
+    QTest::mouseClick(log->btnexport, Qt::LeftButton);
+    EXPECT_EQ(asked, QStringList{written});
+    EXPECT_TRUE(toast().isEmpty());
+    replace = true;
+    QTest::mouseClick(log->btnexport, Qt::LeftButton);
+    EXPECT_EQ(toast(), languageText(1855));
+    EXPECT_EQ(asked.size(), 2);
+    const QJsonArray book = readWorkbook(written);
     ASSERT_EQ(book.size(), 42);
     EXPECT_EQ(book[0].toArray()[0].toString(), languageText(154));
     EXPECT_EQ(book[0].toArray()[5].toString(), languageText(736));
@@ -364,7 +396,7 @@ TEST_F(SwitchLogSearch, SearchesFiltersAndExportsWhatTheSwitchLogged)
     clearToast();
     QTest::mouseClick(log->btnexport, Qt::LeftButton);
     EXPECT_EQ(toast(), languageText(1854));
-    EXPECT_EQ(log->line_path->text(), out.file("switch.xlsx"));
+    EXPECT_EQ(log->line_path->text(), written);
 
     // A reply that is not JSON: the dialog's error, the table keeps its rows.
     mode("/API/switch/Maintenance/Log/Search", "nonjson");

@@ -320,8 +320,11 @@ TEST_F(SwitchModelsTest, PortListTexts)
         {members({16, 17}), " 17-18"},
         {members({}), ""},
         {QJsonArray(), ""},
-        // A run still open at the end of a short array shows its first port.
-        {members({2, 3}, 4), " 3"},
+        // A run still open at the end of a shorter or longer array is closed
+        // at its last position.
+        {members({2, 3}, 4), " 3-4"},
+        {members({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19}, 20), " 1-20"},
+        {members({16, 17, 18}, 20), " 17-19"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(portListText(c.array), c.text) << c.text.toStdString();

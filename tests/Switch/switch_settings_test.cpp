@@ -176,9 +176,10 @@ TEST_F(SwitchSettings, AttributePageSendsRatesInTheSwitchsCodes)
     state({{"ports", QJsonArray{QJsonObject{{"index", 17}, {"port_rate", 3}}, QJsonObject{{"index", 18}, {"port_rate", 1}}}}});
     openDialog("big");
     ydRemoteSwitchSettingAttriConfig *page = dialog->attributePage();
-    // Uplinks have no 10M entry: 1000M is their third entry, auto their first.
+    // Uplinks have no 10M entry: 1000M is their third entry, and an uplink
+    // at 10M shows no entry rather than auto.
     EXPECT_EQ(page->rows().at(16).rateIndex, 2);
-    EXPECT_EQ(page->rows().at(17).rateIndex, 0);
+    EXPECT_EQ(page->rows().at(17).rateIndex, -1);
     pick(page->table(), 0, ydPropertyConfigModel::RateColumn, 2);
     pick(page->table(), 0, ydPropertyConfigModel::FlowColumn, kOn);
     QTest::mouseClick(page->saveButton(), Qt::LeftButton);
@@ -187,11 +188,18 @@ TEST_F(SwitchSettings, AttributePageSendsRatesInTheSwitchsCodes)
     ASSERT_EQ(sent.size(), 18);
     EXPECT_EQ(keysOf(sent), (QSet<QString>{"index", "port_rate", "port_duplex", "flow_ctrl", "port_switch"}));
     EXPECT_EQ(sent.at(16).toObject().value("port_rate").toInt(), 3);
-    EXPECT_EQ(sent.at(17).toObject().value("port_rate").toInt(), 0);
+    // The uplink's own 10M goes back untouched.
+    EXPECT_EQ(sent.at(17).toObject().value("port_rate").toInt(), 1);
     ASSERT_TRUE(waitToast(222));
     EXPECT_EQ(facePort(1).value("port_rate").toInt(), 2);
     EXPECT_TRUE(facePort(1).value("flow_ctrl").toBool());
-    EXPECT_EQ(facePort(18).value("port_rate").toInt(), 0);
+    EXPECT_EQ(facePort(18).value("port_rate").toInt(), 1);
+
+    // Only the operator's choice of auto sends it as auto.
+    pick(page->table(), 17, ydPropertyConfigModel::RateColumn, 0);
+    QTest::mouseClick(page->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitCount(kSet, 2));
+    EXPECT_EQ(requests(kSet).last().value("data").toObject().value("port").toArray().at(17).toObject().value("port_rate").toInt(), 0);
 }
 
 TEST_F(SwitchSettings, HeaderMenuSetsEveryShownPort)

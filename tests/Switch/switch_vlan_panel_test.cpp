@@ -266,7 +266,7 @@ TEST_F(PanelTexts, EntryDialogFieldsAndModes)
     EXPECT_TRUE(low.item.untaggedButton()->isChecked());
 }
 
-TEST_F(PanelTexts, UnbackedUntaggedMembershipsAreDroppedExceptInTheDefaultVlan)
+TEST_F(PanelTexts, UnbackedUntaggedMembershipsAreHiddenButKept)
 {
     // Port 3 (position 2) is an untagged member of VLAN 1 and of VLAN 7, but
     // its PVID is 3.
@@ -278,10 +278,25 @@ TEST_F(PanelTexts, UnbackedUntaggedMembershipsAreDroppedExceptInTheDefaultVlan)
     EXPECT_EQ(p.page.vlanEntries()[1].taggedPorts, flagsAt({}));
     EXPECT_EQ(p.page.vlanModel()->data(p.page.vlanModel()->index(1, 2)).toString(), " 5");
     EXPECT_EQ(p.page.vlanIds(), (QList<int>{1, 7}));
-    // The next change of VLAN 7 sends the flag dropped.
-    p.page.deleteVlanID(1);
+
+    // Renaming VLAN 7 does not take port 3 out of it on the switch, nor
+    // change port 3's PVID.
+    p.page.setEntryRunner([](ydRemoteSwitchSettingVlanItem *item, QWidget *) {
+        item->nameField()->clear();
+        QTest::keyClicks(item->nameField(), "gate");
+        return 1;
+    });
+    p.page.ModifyVlanID(1);
     ASSERT_EQ(p.sets.size(), 1);
-    EXPECT_EQ(p.lastConfig().value("vlan_member").toArray()[0].toObject().value("flags").toArray(), flagsAt({4}));
+    EXPECT_EQ(p.lastConfig().value("vlan_member").toArray(), (QJsonArray{member(7, 1, "gate", flagsAt({2, 4}))}));
+    EXPECT_EQ(p.lastConfig().value("portAttrs").toArray(), pvidsOf({{2, 3}, {4, 7}}));
+    EXPECT_EQ(p.page.vlanEntries()[1].untaggedPorts, flagsAt({4}));
+
+    // A PVID that comes to back it shows the membership again.
+    p.page.pvidModel()->setData(p.page.pvidModel()->index(2, 1), "7", Qt::UserRole + 1);
+    p.page.tabs()->setCurrentIndex(1);
+    p.page.tabs()->setCurrentIndex(0);
+    EXPECT_EQ(p.page.vlanEntries()[1].untaggedPorts, flagsAt({2, 4}));
 }
 
 TEST_F(PanelTexts, DeleteAsksFirstAndPutsItsPortsBackInTheDefaultVlan)
@@ -406,19 +421,24 @@ TEST_F(PanelTexts, AddAndModifySendTheChangedEntryAlone)
     EXPECT_EQ(p.page.vlanEntries().size(), 3);
 }
 
-TEST_F(PanelTexts, SaveSendsTheSwitchesOrThePvidsByTab)
+TEST_F(PanelTexts, SaveSendsTheSwitchesAndThePvidsOnEitherTab)
 {
     AdvancedPage p(advancedReply({member(1, 0, "default", flagsAt({})), member(5, 1, "five", flagsAt({}))},
                                  pvidsOf({{1, 5}, {2, 5}})));
+    const auto whole = [](bool storm, const QJsonArray &pvids) {
+        return QJsonObject{{"storm_switch", storm},          {"vlan_switch", true},
+                           {"link_aggregation_switch", false}, {"igmp_switch", false},
+                           {"portAttrs", pvids},             {"msgType", 1}};
+    };
     QTest::mouseClick(p.page.stormSwitch(), Qt::LeftButton);
     ASSERT_TRUE(yd::test::waitUntil([&] { return p.page.stormSwitch()->getStatus(); }, 2000));
     QTest::mouseClick(p.page.saveButton(), Qt::LeftButton);
     ASSERT_EQ(p.sets.size(), 1);
-    EXPECT_EQ(p.lastConfig(), (QJsonObject{{"storm_switch", true}, {"vlan_switch", true},
-                                           {"link_aggregation_switch", false}, {"igmp_switch", false}}));
+    EXPECT_EQ(p.lastConfig(), whole(true, pvidsOf({{1, 5}, {2, 5}})));
 
     // The PVID tab: a search for 5 shows the two ports with PVID 5; a
-    // drop-down choice changes a port; Save sends the PVIDs alone.
+    // drop-down choice changes a port; Save still carries the switches
+    // shown above the tabs.
     p.page.tabs()->setCurrentIndex(1);
     EXPECT_EQ(p.page.pvidModel()->rowCount(), 18);
     QTest::keyClicks(p.page.searchField(), "5");
@@ -439,7 +459,15 @@ TEST_F(PanelTexts, SaveSendsTheSwitchesOrThePvidsByTab)
     EXPECT_EQ(p.page.pvidModel()->rowCount(), 18);
     QTest::mouseClick(p.page.saveButton(), Qt::LeftButton);
     ASSERT_EQ(p.sets.size(), 2);
-    EXPECT_EQ(p.lastConfig(), (QJsonObject{{"portAttrs", pvidsOf({{1, 5}})}, {"msgType", 1}}));
+    EXPECT_EQ(p.lastConfig(), whole(true, pvidsOf({{1, 5}})));
+
+    // A PVID edited on its tab and saved from the VLAN tab is sent too.
+    EXPECT_EQ(p.page.pvidModel()->data(p.page.pvidModel()->index(1, 0)).toString(), "Eth2");
+    p.page.pvidModel()->setData(p.page.pvidModel()->index(1, 1), "1", Qt::UserRole + 1);
+    p.page.tabs()->setCurrentIndex(0);
+    QTest::mouseClick(p.page.saveButton(), Qt::LeftButton);
+    ASSERT_EQ(p.sets.size(), 3);
+    EXPECT_EQ(p.lastConfig(), whole(true, pvidsOf({})));
 }
 
 TEST_F(PanelTexts, VlanOffDisablesBothTabs)

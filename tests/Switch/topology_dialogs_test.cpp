@@ -244,15 +244,17 @@ TEST_F(TopologyDialogs, PathDialogAsksTheRecorderForItsChannels)
         const char *camera;
         int connStatus;  // the recorder's connection status
         bool listed;     // the recorder stays in the device list
+        bool client;     // the recorder keeps its HTTP client
         bool asked;      // the face gets the channel request
         bool flag;
         QList<int> texts; // failure toasts, in order
     } cases[] = {
-        {"camera among the channels", "192.168.1.101", 1, true, true, true, {}},
-        {"camera behind another switch, listed", "192.168.1.102", 1, true, true, true, {}},
-        {"camera not a channel", "192.168.1.103", 1, true, true, false, {1832}},
-        {"recorder offline", "192.168.1.101", 0, true, false, false, {1830, 1831}},
-        {"recorder not in the list", "192.168.1.101", 1, false, false, false, {1831}},
+        {"camera among the channels", "192.168.1.101", 1, true, true, true, true, {}},
+        {"camera behind another switch, listed", "192.168.1.102", 1, true, true, true, true, {}},
+        {"camera not a channel", "192.168.1.103", 1, true, true, true, false, {1832}},
+        {"recorder offline", "192.168.1.101", 0, true, true, false, false, {1830, 1831}},
+        {"recorder not in the list", "192.168.1.101", 1, false, true, false, false, {1831}},
+        {"recorder online without an HTTP client", "192.168.1.101", 1, true, false, false, false, {1831}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -263,6 +265,9 @@ TEST_F(TopologyDialogs, PathDialogAsksTheRecorderForItsChannels)
         const QString mac = nvr->m_mac;
         if (!c.listed)
             nvr->m_mac = "00-00-00-00-00-00";
+        httpObj *const client = nvr->m_httpObj;
+        if (!c.client)
+            nvr->m_httpObj = nullptr;
         ydShowPath dialog;
         watch(&dialog);
         dialog.addNodes(page->view()->otherNodes());
@@ -289,6 +294,7 @@ TEST_F(TopologyDialogs, PathDialogAsksTheRecorderForItsChannels)
         EXPECT_EQ(dialog.cameraNode()->text(), c.camera);
         EXPECT_EQ(dialog.recorderNode()->key(), kNvr);
         nvr->m_mac = mac;
+        nvr->m_httpObj = client;
         nvr->m_connStatus = 1;
     }
 }

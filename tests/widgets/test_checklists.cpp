@@ -262,15 +262,17 @@ TEST(AlarmOutDialog, BitsPackGridPositionsEightToAByte)
 TEST(AlarmOutDialog, KeyedFormShowsTheLocalEntryAndFillsTheOutputWords)
 {
     TestWidgetsEnv env;
-    QMap<int, QString> entries{{40, QStringLiteral("IP CH40")}, {0, QStringLiteral("Local")}, {5, QStringLiteral("IP CH5")},
+    // A camera whose name holds "Local" is not the recorder's own output.
+    QMap<int, QString> entries{{40, QStringLiteral("IP CH40")}, {0, QStringLiteral("Local")}, {5, QStringLiteral("Local Gate")},
                                {130, QStringLiteral("far")}, {-1, QStringLiteral("neg")}};
     ydAlarmOutWidget w(entries,
-                       {QStringLiteral("Local"), QStringLiteral("IP CH5"), QStringLiteral("IP CH40"), QStringLiteral("far"),
+                       {QStringLiteral("Local"), QStringLiteral("Local Gate"), QStringLiteral("IP CH40"), QStringLiteral("far"),
                         QStringLiteral("neg")},
                        true);
     EXPECT_EQ(w.boxes().at(1)->text(), QStringLiteral("text#1520")); // keys ascending: -1, 0, 5, 40, 130
+    EXPECT_EQ(w.boxes().at(2)->text(), QStringLiteral("Local Gate"));
     EXPECT_EQ(w.checkAllBox()->styleSheet(), QStringLiteral("color:#ffffff"));
-    EXPECT_EQ(w.getCheckedNames(), (QStringList{QStringLiteral("neg"), QStringLiteral("text#1520"), QStringLiteral("IP CH5"),
+    EXPECT_EQ(w.getCheckedNames(), (QStringList{QStringLiteral("neg"), QStringLiteral("text#1520"), QStringLiteral("Local Gate"),
                                                 QStringLiteral("IP CH40"), QStringLiteral("far")}));
     qint32 m[4] = {};
     w.getAlarmOutMasks(&m[0], &m[1], &m[2], &m[3]);

@@ -183,7 +183,8 @@ void ydSceneAdvertising::setCounts(const displayNumbar &counts)
     // panel beside it does.
     if (counts.ObjType != 0 && counts.ObjType != 1 && counts.ObjType != 2)
         return;
-    const bool room = counts.AvailableCnt != 0;
+    // More inside than the place holds (a negative count) is full too.
+    const bool room = counts.AvailableCnt > 0;
     if (counts.ObjType == 2)
         applyState(room ? State::GreenVehicle : State::RedVehicle);
     else

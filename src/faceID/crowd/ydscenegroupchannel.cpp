@@ -912,7 +912,7 @@ void ydSceneGroupChannel::setnumber(displayNumbar number)
 
     // Nobody counted in yet is never "full": the all-zero record stands for a
     // recorder or group that has reported nothing (capacities start at 1).
-    const bool green = number.EnterCnt == 0 || number.AvailableCnt != 0;
+    const bool green = number.EnterCnt == 0 || number.AvailableCnt > 0;
     if (number.EnterCnt != 0) {
         const bool people = number.ObjType == 0 || number.ObjType == 1;
         const bool vehicle = number.ObjType == 2;

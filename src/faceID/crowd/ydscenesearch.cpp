@@ -677,14 +677,14 @@ void ydSceneSearch::onSearchClicked()
     const QDate date = f.m_pDateTimeEdit->date();
     static const char *const types[] = {"Day", "Week", "Month", "Year"};
     const int period = qBound(0, f.m_pComDate->currentIndex(), 3);
-    m_bucketCount = period == 0 ? 24 : period == 1 ? 7 : period == 2 ? date.daysInMonth() : 12;
-    m_searchDate = formatDate(date, QStringLiteral("yyyy-MM-dd"));
+    m_sentBucketCount = period == 0 ? 24 : period == 1 ? 7 : period == 2 ? date.daysInMonth() : 12;
+    m_sentDate = formatDate(date, QStringLiteral("yyyy-MM-dd"));
     m_searchTab = f.tabWidget->currentIndex();
     const QJsonObject body{{QStringLiteral("data"),
                             QJsonObject{{QStringLiteral("Channels"), channels},
                                         {QStringLiteral("Groups"), groups},
                                         {QStringLiteral("ReportType"), QLatin1String(types[period])},
-                                        {QStringLiteral("Date"), m_searchDate},
+                                        {QStringLiteral("Date"), m_sentDate},
                                         {QStringLiteral("ChnObjType"), channelTypes},
                                         {QStringLiteral("GrpObjType"), groupTypes}}}};
     if (!m_device->m_httpObj)
@@ -711,6 +711,8 @@ void ydSceneSearch::onStatisticsReply(const QJsonObject &reply)
         return;
     }
     Form &f = *m_form;
+    m_bucketCount = m_sentBucketCount;
+    m_searchDate = m_sentDate;
     const QJsonObject data = reply.value(QStringLiteral("data")).toObject();
     const QJsonArray channels = data.value(QStringLiteral("Channels")).toArray();
     const QJsonArray groups = data.value(QStringLiteral("Groups")).toArray();
@@ -818,6 +820,11 @@ double ydSceneSearch::averagePerBucket(double value, int buckets) const
             return value / (now.time().hour() + 1);
         return value / 24;
     default:
+        // A running month has as many days as have begun, as a running
+        // week or year does.
+        if (buckets == m_bucketCount && searched.isValid() && buckets == searched.daysInMonth() &&
+            searched.year() == today.year() && searched.month() == today.month())
+            return value / today.day();
         return buckets > 0 ? value / buckets : 0;
     }
 }

@@ -136,9 +136,14 @@ private:
     QList<qint32> m_exit;
     QList<qint32> m_inside;
     qint32 m_bucketCount = 0;
-    // The tab current when the last search was sent: its reply is read as
-    // an answer of that tab, whatever the operator looks at meanwhile.
+    // The tab, period and date of the last search sent. Its reply is read
+    // as an answer of that tab, whatever the operator looks at meanwhile;
+    // the period and date become those of the figures shown (averages,
+    // export labels) only with a reply that is shown, so a search that
+    // failed or never came back leaves the shown figures' own.
     int m_searchTab = 0;
+    qint32 m_sentBucketCount = 0;
+    QString m_sentDate;
     selfMultiBarChart *m_bars = nullptr;
     QwtPlotGrid *m_lineGrid = nullptr;
     QwtPlotGrid *m_barGrid = nullptr;

@@ -106,6 +106,7 @@ TEST_F(CrowdLive, PanelColourIconAndPromptFollowTheCounts)
         {"people with room", {5, 3, 1, 2, 1, 1}, "", "faceID/human_green", false},
         {"vehicles full", {0, 3, 1, 2, 2, 1}, "", "faceID/car_red", true},
         {"motion full", {0, 3, 1, 2, 0, 1}, "", "faceID/human_red", true},
+        {"more inside than the place holds", {-3, 3, 1, 2, 1, 1}, "", "faceID/human_red", true},
         {"unknown kind keeps the state", {0, 3, 1, 2, 5, 1}, "", nullptr, false},
         {"nothing entered, vehicle set-up", {4, 0, 0, 0, 0, 1}, "Vehicle", "faceID/car_green", false},
         // Nobody counted in: the all-zero record of a recorder that has not
@@ -548,17 +549,42 @@ TEST_F(CrowdLive, ChannelListFollowsTheRealtimeIdsAndLimitsTheChecksToEight)
     search.setCurDevice(nullptr);
 }
 
+// A search page at a fixed "now" with channel 0 chosen; shown() runs a
+// search of a period and date and shows a reply of one bucket for it.
+struct ChannelZeroSearch {
+    explicit ChannelZeroSearch(const QDateTime &now) : clock(now)
+    {
+        search.setCurDevice(&device);
+        search.onRealtimeInfo(realtimeWith({0}));
+        click(search, search.form().m_pListWidgetChannel, entry(search.form().m_pListWidgetChannel, 0));
+    }
+    ~ChannelZeroSearch() { search.setCurDevice(nullptr); }
+    void send(int period, const QDate &date)
+    {
+        search.form().m_pComDate->setCurrentIndex(period);
+        search.form().m_pDateTimeEdit->setDate(date);
+        search.onSearchClicked();
+    }
+    static QJsonObject reply()
+    {
+        return QJsonObject{{"data", QJsonObject{{"Channels", QJsonArray{QJsonObject{
+            {"ChnId", 0}, {"Num", QJsonArray{QJsonObject{{"EnterCnt", 5}, {"ExitCnt", 1}, {"StayCnt", 2}}}}}}}}}};
+    }
+    void shown(int period, const QDate &date)
+    {
+        send(period, date);
+        search.onStatisticsReply(reply());
+    }
+    yd::ManualClock clock;
+    yd::ScopedClock scoped{clock};
+    DeviceIteminfo device{false};
+    ydSceneSearch search;
+};
+
 TEST_F(CrowdLive, AveragesDivideByTheBucketsBegun)
 {
-    yd::ManualClock clock(QDateTime(QDate(2024, 6, 12), QTime(0, 30)));   // a Wednesday
-    yd::ScopedClock scoped(clock);
-    ydSceneSearch search;
-    DeviceIteminfo device(false);
-    search.setCurDevice(&device);
-    search.onRealtimeInfo(realtimeWith({0}));
-    QListWidget *list = search.form().m_pListWidgetChannel;
-    click(search, list, entry(list, 0));
-    // The averages read the date and period of the last search sent.
+    ChannelZeroSearch p(QDateTime(QDate(2024, 6, 12), QTime(0, 30)));   // a Wednesday
+    // The averages read the date and period of the search shown.
     struct Case {
         int period;
         QDate date;
@@ -566,18 +592,38 @@ TEST_F(CrowdLive, AveragesDivideByTheBucketsBegun)
     } cases[] = {
         {1, QDate(2024, 6, 12), 3}, {1, QDate(2024, 6, 2), 7},   {0, QDate(2024, 6, 12), 1},
         {0, QDate(2024, 6, 11), 24}, {3, QDate(2024, 6, 1), 6},  {3, QDate(2024, 2, 1), 6},
-        {3, QDate(2023, 6, 1), 12},  {2, QDate(2024, 6, 12), 30}, {2, QDate(2024, 2, 5), 29},
+        {3, QDate(2023, 6, 1), 12},  {2, QDate(2024, 6, 12), 12}, {2, QDate(2024, 6, 30), 12},
+        {2, QDate(2024, 2, 5), 29},  {2, QDate(2023, 6, 12), 30},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE((c.date.toString() + " " + QString::number(c.period)).toStdString());
-        search.form().m_pComDate->setCurrentIndex(c.period);
-        search.form().m_pDateTimeEdit->setDate(c.date);
-        search.onSearchClicked();
-        EXPECT_EQ(search.searchDate(), formatDate(c.date, "yyyy-MM-dd"));
-        EXPECT_DOUBLE_EQ(search.averagePerBucket(60, search.bucketCount()), 60 / c.divisor);
-        EXPECT_EQ(search.averagePerBucket(0, search.bucketCount()), 0);
+        p.shown(c.period, c.date);
+        EXPECT_EQ(p.search.searchDate(), formatDate(c.date, "yyyy-MM-dd"));
+        EXPECT_DOUBLE_EQ(p.search.averagePerBucket(60, p.search.bucketCount()), 60 / c.divisor);
+        EXPECT_EQ(p.search.averagePerBucket(0, p.search.bucketCount()), 0);
     }
-    search.setCurDevice(nullptr);
+}
+
+TEST_F(CrowdLive, APeriodCountsFromTheReplyShown)
+{
+    ChannelZeroSearch p(QDateTime(QDate(2024, 6, 12), QTime(9, 30)));
+    ydSceneSearch &search = p.search;
+    // A day of the week before, shown.
+    p.shown(0, QDate(2024, 6, 5));
+    // A week search the recorder refuses, and one that never comes back:
+    // the day's figures keep their date and are averaged over 24 hours.
+    p.send(1, QDate(2024, 6, 12));
+    search.onStatisticsReply(QJsonObject{{"result", "failed"}});
+    search.onSearchClicked();
+    EXPECT_EQ(search.searchDate(), "2024-06-05");
+    EXPECT_EQ(search.bucketCount(), 24);
+    search.form().m_pWidEnter->onAverageClicked();
+    EXPECT_DOUBLE_EQ(search.form().m_pWidEnter->values().value(0), 5.0 / 24);
+    EXPECT_EQ(search.bucketLabels(24).first(), "2024-06-05 0:00");
+    // Its reply, when it comes, is the week's.
+    search.onStatisticsReply(ChannelZeroSearch::reply());
+    EXPECT_EQ(search.searchDate(), "2024-06-12");
+    EXPECT_EQ(search.bucketCount(), 7);
 }
 
 TEST_F(CrowdLive, SearchRefusalsSendNothing)
@@ -751,15 +797,9 @@ TEST_F(CrowdLive, DonutLegendsNameTheChannelsAsTheListDoes)
 
 TEST_F(CrowdLive, BucketLabelsFollowTheSearchedDate)
 {
-    yd::ManualClock clock(QDateTime(QDate(2024, 6, 12), QTime(10, 0)));
-    yd::ScopedClock scoped(clock);
-    ydSceneSearch search;
-    DeviceIteminfo device(false);
-    search.setCurDevice(&device);
-    search.onRealtimeInfo(realtimeWith({0}));
-    click(search, search.form().m_pListWidgetChannel, entry(search.form().m_pListWidgetChannel, 0));
-    search.form().m_pDateTimeEdit->setDate(QDate(2024, 2, 14));   // a Wednesday
-    search.onSearchClicked();
+    ChannelZeroSearch p(QDateTime(QDate(2024, 6, 12), QTime(10, 0)));
+    ydSceneSearch &search = p.search;
+    p.shown(0, QDate(2024, 2, 14));   // a Wednesday
     const struct {
         int n;
         QString first, last;
@@ -777,7 +817,6 @@ TEST_F(CrowdLive, BucketLabelsFollowTheSearchedDate)
         EXPECT_EQ(labels.last(), c.last);
     }
     EXPECT_TRUE(search.bucketLabels(0).isEmpty());
-    search.setCurDevice(nullptr);
 }
 
 TEST_F(CrowdLive, ThreeSeriesShareOneValueScale)

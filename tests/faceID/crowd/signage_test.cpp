@@ -80,7 +80,9 @@ TEST_F(SignageTest, ColoursFollowTheRoomLeftAndTheObjectType)
         S state;
     } cases[] = {
         {5, 3, 1, S::GreenPerson}, {0, 3, 1, S::RedPerson},   {0, 3, 0, S::RedPerson},
-        {4, 2, 2, S::GreenVehicle}, {0, 2, 2, S::RedVehicle}, {-1, 2, 2, S::GreenVehicle},
+        {4, 2, 2, S::GreenVehicle}, {0, 2, 2, S::RedVehicle}, {-1, 2, 2, S::RedVehicle},
+        // More inside than the place holds is full, not room.
+        {-3, 3, 1, S::RedPerson},
         // Nobody entered yet: green whatever the room left, since the
         // all-zero record of a silent recorder must not say "full".
         {0, 0, 2, S::GreenVehicle}, {0, 0, 1, S::GreenPerson}, {0, 0, 0, S::GreenPerson}, {3, 0, 1, S::GreenPerson},
