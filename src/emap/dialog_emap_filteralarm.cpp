@@ -48,6 +48,14 @@ const QList<QPair<int, int>> &Dialog_emap_FilterAlarm::alarmKinds()
     return kinds;
 }
 
+bool Dialog_emap_FilterAlarm::isListedKind(int kind)
+{
+    for (const auto &k : alarmKinds())
+        if (k.first == kind)
+            return true;
+    return false;
+}
+
 Dialog_emap_FilterAlarm::Dialog_emap_FilterAlarm(const QMap<int, bool> &states, QWidget *parent)
     : Widget_DialogBase(parent)
 {

@@ -41,6 +41,8 @@ class Dialog_emap_FilterAlarm : public Widget_DialogBase {
 public:
     // The kinds with their name texts, in row order.
     static const QList<QPair<int, int>> &alarmKinds();
+    // Whether the dialog has a row for `kind`.
+    static bool isListedKind(int kind);
 
     explicit Dialog_emap_FilterAlarm(const QMap<int, bool> &states, QWidget *parent = nullptr);
 

@@ -23,6 +23,15 @@ void say(const Toast &toast, const QString &text, bool success, int kind)
         h->showMessage(text, success, kind, false, 3000);
 }
 
+// The writer a file name asks for: "xlsx" or "csv" in any case, else empty.
+QString knownSuffix(const QString &path)
+{
+    const QString name = QFileInfo(path).fileName();
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString suffix = dot < 0 ? QString() : name.mid(dot + 1).toLower();
+    return suffix == QLatin1String("xlsx") || suffix == QLatin1String("csv") ? suffix : QString();
+}
+
 // The hits in track order: ascending seconds, the last stored first among equals.
 QList<EmapTrackInfo> inTrackOrder(const EmapTrackHits &hits)
 {
@@ -79,8 +88,10 @@ bool exportCsv(const EmapTrackHits &hits, const QString &path, const Toast &toas
     if (hits.isEmpty() || path.isEmpty())
         return false;
     QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+        say(toast, languageText(470), false, 0);
         return false;
+    }
     QTextStream out(&f);
     out.setCodec("UTF-8");
     out.setGenerateByteOrderMark(false);
@@ -95,7 +106,12 @@ bool exportCsv(const EmapTrackHits &hits, const QString &path, const Toast &toas
     for (const EmapTrackInfo &hit : inTrackOrder(hits))
         line(rowCells(++n, hit, QStringLiteral("MM/dd/yyyy hh:mm:ss"), channels));
     out.flush();
+    const bool written = out.status() == QTextStream::Ok && f.flush() && f.error() == QFileDevice::NoError;
     f.close();
+    if (!written) {
+        say(toast, languageText(470), false, 0);
+        return false;
+    }
     say(toast, path, true, 3);
     return true;
 }
@@ -126,15 +142,15 @@ bool exportXlsx(const EmapTrackHits &hits, const QString &path, const Toast &toa
 
 bool exportTrack(const EmapTrackHits &hits, const QString &path, const Toast &toast, const ChannelLookup &channels)
 {
-    if (path.isEmpty())
+    if (hits.isEmpty() || path.isEmpty())
         return false;
-    const QString name = QFileInfo(path).fileName();
-    const int dot = name.lastIndexOf(QLatin1Char('.'));
-    const QString suffix = dot < 0 ? QString() : name.mid(dot + 1);
+    const QString suffix = knownSuffix(path);
     if (suffix == QLatin1String("xlsx"))
         return exportXlsx(hits, path, toast, channels);
     if (suffix == QLatin1String("csv"))
         return exportCsv(hits, path, toast, channels);
+    // A name no writer takes is said, not passed over in silence.
+    say(toast, languageText(470), false, 0);
     return false;
 }
 

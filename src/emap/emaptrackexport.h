@@ -38,13 +38,13 @@ QStringList rowCells(int number, const EmapTrackInfo &hit, const QString &timeFo
                      const ChannelLookup &channels = {});
 
 // Write `hits` to `path`; nothing without hits or a path. Success shows the
-// path; a workbook that cannot be saved says so. False when nothing was written.
+// path; a file that cannot be written says so. False when nothing was written.
 bool exportCsv(const EmapTrackHits &hits, const QString &path, const Toast &toast = {},
                const ChannelLookup &channels = {});
 bool exportXlsx(const EmapTrackHits &hits, const QString &path, const Toast &toast = {},
                 const ChannelLookup &channels = {});
-// Chooses the writer by the file's suffix ("xlsx" or "csv", exactly);
-// any other suffix writes nothing.
+// Chooses the writer by the file's suffix ("xlsx" or "csv", in any case);
+// any other suffix writes nothing and says so.
 bool exportTrack(const EmapTrackHits &hits, const QString &path, const Toast &toast = {},
                  const ChannelLookup &channels = {});
 

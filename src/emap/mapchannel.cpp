@@ -4,6 +4,7 @@
 #include "model_msghelper.h"
 #include "model_settings.h"
 
+#include <QLocale>
 #include <QSettings>
 #include <QVariantMap>
 
@@ -49,6 +50,15 @@ int MapChannel::alertTextId(const QString &msg)
     if (msg == QLatin1String("Request come to nothing"))
         return 2406;
     return 291;
+}
+
+QString MapChannel::centerAndScaleScript(double x, double y, double zoom)
+{
+    // Every digit of the stored view: six significant ones put a centre at
+    // 116.40437 on 116.404, tens of metres off at the zooms cameras are
+    // placed at. QString::number writes in the C locale.
+    auto number = [](double v) { return QString::number(qIsFinite(v) ? v : 0.0, 'g', QLocale::FloatingPointShortest); };
+    return QStringLiteral("SetCenterAndScale({x:%1, y:%2, scale:%3})").arg(number(x), number(y), number(zoom));
 }
 
 QString MapChannel::jsString(const QString &text)

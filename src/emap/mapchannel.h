@@ -26,6 +26,9 @@ public:
     static int alertTextId(const QString &msg);
     // `text` as a JavaScript string literal, quotes included.
     static QString jsString(const QString &text);
+    // The page call that centres the map on (x longitude, y latitude) at
+    // `zoom`, the numbers written in full.
+    static QString centerAndScaleScript(double x, double y, double zoom);
 
 public slots:
     void ProcessEmapObjectPress(int ID);

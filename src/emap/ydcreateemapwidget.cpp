@@ -16,7 +16,6 @@
 #include "ydlineedit.h"
 
 #include <QButtonGroup>
-#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -64,20 +63,6 @@ QMap<QString, YdEmap *> &YdCreateEmapWidget::searchCache()
 QString YdCreateEmapWidget::mapFolder()
 {
     return QFileInfo(Model_Settings::userIniPath()).absolutePath() + QStringLiteral("/E-Map/");
-}
-
-QString YdCreateEmapWidget::pictureFileName(const QString &mapName, const QString &suffix)
-{
-    QString name = mapName + QLatin1Char('.') + suffix;
-    for (QChar &c : name) {
-        const ushort u = c.unicode();
-        if (u < 0x20 || u == 0x7f || QStringLiteral("/\\:*?\"<>|").contains(c))
-            c = QLatin1Char('_');
-    }
-    // "." and ".." are no file names of a map.
-    if (name == QLatin1String(".") || name == QLatin1String(".."))
-        name.fill(QLatin1Char('_'));
-    return name;
 }
 
 YdCreateEmapWidget::YdCreateEmapWidget(YdEMapsModel *maps, QWidget *parent) : Widget_DialogBase(parent)
@@ -292,10 +277,7 @@ void YdCreateEmapWidget::onbtnSearchRespond()
         return;
     QMap<QString, YdEmap *> &cache = searchCache();
     if (YdEmap *hit = cache.value(text)) {
-        m_subWebView->runJavaScript(QStringLiteral("SetCenterAndScale({x:%1, y:%2, scale:%3})")
-                                                .arg(hit->CoordinateX)
-                                                .arg(hit->CoordinateY)
-                                                .arg(hit->ZoomRate));
+        m_subWebView->runJavaScript(MapChannel::centerAndScaleScript(hit->CoordinateX, hit->CoordinateY, hit->ZoomRate));
         return;
     }
     if (cache.size() >= kCacheSize)
@@ -363,40 +345,21 @@ void YdCreateEmapWidget::onbtnOKRespond()
         });
         return;
     }
-    // A file past what any picture within the bound comes in is not copied:
-    // every view would refuse it, and the copy would fill the map folder.
-    if (QFileInfo(m_imagePath).size() > boundedpicture::kMaxPictureFileBytes) {
-        if (Model_MsgHelper *h = Model_MsgHelper::instance())
-            h->showMessage(languageText(emappicture::kTooLargeText).arg(boundedpicture::kMaxPictureFileBytes >> 20), false,
-                           0, false, 3000);
-        return;
-    }
-    QFile source(m_imagePath);
-    if (!source.open(QIODevice::ReadOnly))
-        return;
-    const QString folder = mapFolder();
-    if (!QDir().mkpath(folder)) {
-        toast(1088);
-        return;
-    }
-    const QString target = folder + pictureFileName(name, QFileInfo(m_imagePath).suffix());
-    // Whatever the name, the copy lies in the map folder itself.
-    if (QFileInfo(QFileInfo(target).absolutePath()).canonicalFilePath() != QFileInfo(folder).canonicalFilePath()) {
-        toast(1089);
-        return;
-    }
-    // A picture that already is the target (an older map's picture under the
-    // same name) is kept as it is: removing the target would remove it.
-    const QString sourceFile = QFileInfo(m_imagePath).canonicalFilePath();
-    const bool same = !sourceFile.isEmpty() && !QFileInfo(target).isSymLink()
-                      && QFileInfo(target).canonicalFilePath() == sourceFile;
-    if (!same) {
-        if (QFileInfo(target).isSymLink() || QFileInfo::exists(target))
-            QFile::remove(target);
-        if (!source.copy(target)) {
-            toast(1089);
-            return;
+    // The copy gets a name of its own: a map named as another one (or
+    // renamed since) must not replace that map's floor plan. A file past
+    // what any picture within the bound comes in is not copied: every view
+    // would refuse it, and the copy would fill the map folder.
+    int error = 0;
+    const QString target = emappicture::importPicture(m_imagePath, mapFolder(), &error);
+    if (target.isEmpty()) {
+        if (error == emappicture::kTooLargeText) {
+            if (Model_MsgHelper *h = Model_MsgHelper::instance())
+                h->showMessage(languageText(emappicture::kTooLargeText).arg(boundedpicture::kMaxPictureFileBytes >> 20),
+                               false, 0, false, 3000);
+        } else {
+            toast(error == 1088 ? 1088 : 1089);
         }
+        return;
     }
     QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
                                       | QFileDevice::WriteUser | QFileDevice::ReadOther);

@@ -41,8 +41,6 @@ public:
     // The folder pictures are copied into: the user settings' folder and
     // "/E-Map/".
     static QString mapFolder();
-    // The file name a map's picture gets inside that folder.
-    static QString pictureFileName(const QString &mapName, const QString &suffix);
     // The program-wide last-used folder, which the picture picker shares
     // with the file choosers of the other pages.
     static QString &lastFolder();

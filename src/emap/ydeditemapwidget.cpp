@@ -210,10 +210,14 @@ void YdEditEmapWidget::showEmap(YdEmap *map, int width, int height)
         return;
     }
     if (qAbs(map->ZoomRate) <= 1e-9) {
+        // A map no canvas has saved yet opens at full size; its objects are
+        // read all the same (cameras are placed on a map before any canvas
+        // writes its view).
         m_thumbnail->setEmap(map);
         loadPicture(map->Path);
         computeFitScale(width, height);
         placePanels(width);
+        readObjects();
         layoutPicture(width, height);
     } else {
         m_zoom = map->ZoomRate > 1e-9 ? map->ZoomRate : m_fitScale;
@@ -403,6 +407,14 @@ void YdEditEmapWidget::loadObjects(int w, int h)
     if (!m_currentEmap)
         return;
     m_zoom = m_currentEmap->ZoomRate > 0 ? m_currentEmap->ZoomRate : m_fitScale;
+    readObjects();
+    m_thumbnail->viewport =
+        QRectF(m_currentEmap->CoordinateX, m_currentEmap->CoordinateY, m_currentEmap->Width, m_currentEmap->Height);
+    layoutPictureKeepViewport(w, h);
+}
+
+void YdEditEmapWidget::readObjects()
+{
     m_thumbnail->objectWidgets.clear();
     QList<YdEmapObject *> records;
     YdEmapObjectTable().selectByEmap(m_currentEmap->ID, &records);
@@ -419,9 +431,6 @@ void YdEditEmapWidget::loadObjects(int w, int h)
         o->setVisible(shown && !trackingMode);
         m_thumbnail->objectWidgets.append(o);
     }
-    m_thumbnail->viewport =
-        QRectF(m_currentEmap->CoordinateX, m_currentEmap->CoordinateY, m_currentEmap->Width, m_currentEmap->Height);
-    layoutPictureKeepViewport(w, h);
 }
 
 void YdEditEmapWidget::saveStateToDB()
@@ -825,8 +834,9 @@ void YdEditEmapWidget::showHotRegionDialog()
         w->show();
         w->raise();
         raiseThumbnailIfShown();
+        // Announced as a drop is: the other views showing this map add it.
         m_thumbnail->saveObjectPosition(v.width() * (c.x() - t.x()) / t.width(), v.height() * (c.y() - t.y()) / t.height(),
-                                        w, nullptr, 0);
+                                        w, m_currentEmap, 0);
         emit showEditEmapObjectButton(true, 1);
     }
 }
@@ -1133,7 +1143,9 @@ void YdEditEmapWidget::applyObjectChange(YdEmapObject *record, int change)
         own->assign(*record);
         Widget_emap_Object *w = makeObjectWidget(own);
         own->setParent(w);
-        const bool flag = own->picType != 0 ? showDomeCameras : showBoxCameras;
+        // The camera filters hide cameras, never a link to another map.
+        const bool flag =
+            own->Type == YdEmapObject::MapLink || (own->picType != 0 ? showDomeCameras : showBoxCameras);
         w->setVisible(flag && !trackingMode);
         m_thumbnail->objectWidgets.append(w);
         w->move(positionObject(own));

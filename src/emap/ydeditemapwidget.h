@@ -144,6 +144,9 @@ private:
     void layoutPictureKeepViewport(int w, int h);
     void placeTargetRect(int w, int h);
     void loadObjects(int w, int h);
+    // The current map's objects from the table, each a widget of its own,
+    // shown by the camera filters.
+    void readObjects();
     void loadPicture(const QString &path);
     void relayoutObjects();
     void raiseThumbnailIfShown();

@@ -17,6 +17,8 @@
 #include "ydemapvideoscreen.h"
 #include "ydtreemodel.h"
 
+#include <algorithm>
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QFrame>
@@ -326,9 +328,13 @@ void YdEmapMonitor::setselEmap(YdEmap *curemap, bool isdelete)
     if (!curemap)
         return;
     if (isdelete) {
-        m_pictureView->detachEmap();
+        // Only a view whose map went with the delete lets it go; the others
+        // keep theirs (their alarms and unsaved view included).
+        auto gone = [this](const YdEmap *m) { return m && (!m_maps || !m_maps->isFiledEmap(m)); };
+        if (gone(m_pictureView->currentEmap()))
+            m_pictureView->detachEmap();
         for (yd::onlinemaps::View *online : m_onlineViews)
-            if (online)
+            if (online && gone(online->currentEmap()))
                 online->clearCurrentEmap();
     }
     if (m_emapTree && m_emapTree->isRoot(curemap)) {
@@ -398,7 +404,15 @@ void YdEmapMonitor::onBtnFilterRsp()
     if (dlg.exec() != 1)
         return;
     stopAllAnimations();
-    m_passingKinds = content->checkedAlarmTypes();
+    // The dialog decides the kinds it lists; those it never shows (video
+    // loss, disk, most AI kinds) keep passing as they did.
+    QList<int> passing;
+    for (int kind : qAsConst(m_passingKinds))
+        if (!Dialog_emap_FilterAlarm::isListedKind(kind))
+            passing << kind;
+    passing << content->checkedAlarmTypes();
+    std::sort(passing.begin(), passing.end());
+    m_passingKinds = passing;
     m_filterStates = content->alarmTypeStates();
 }
 

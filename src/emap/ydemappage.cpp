@@ -246,10 +246,14 @@ void YdEmapPage::setselEmap(YdEmap *curemap, bool isdelete)
     if (!curemap)
         return;
     if (isdelete) {
-        // The map on screen may be gone: nothing of it is written back.
-        m_editEmap->detachEmap();
+        // A view whose map went with the delete lets it go unsaved (each
+        // hears its own map go); the others keep theirs as they were left.
+        YdEMapsModel *model = maps();
+        auto gone = [model](const YdEmap *m) { return m && (!model || !model->isFiledEmap(m)); };
+        if (gone(m_editEmap->currentEmap()))
+            m_editEmap->detachEmap();
         for (yd::onlinemaps::View *web : {m_firstWebEmap, m_secondWebEmap})
-            if (web)
+            if (web && gone(web->currentEmap()))
                 web->clearCurrentEmap();
     }
     if (m_treeModel && m_treeModel->isRoot(curemap)) {

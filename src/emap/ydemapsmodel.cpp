@@ -137,6 +137,7 @@ void YdEMapsModel::onEmapsLoaded()
 {
     // Records read on the worker are re-made here: maps become QObject
     // children of one another on this thread.
+    emit emapsAboutToLoad();
     const QList<YdEmap *> loaded = m_loadedMaps.values();
     m_loadedMaps.clear();
     for (YdEmap *m : loaded) {
@@ -158,6 +159,7 @@ void YdEMapsModel::onEmapsLoaded()
         if (YdEmap *parent = emapsById.value(qint64(m->Reserve1)))
             parent->addChild(m);
     }
+    emit emapsLoaded();
 }
 
 void YdEMapsModel::onEmapObjectsLoaded()
@@ -193,6 +195,14 @@ bool YdEMapsModel::hasEmapNamed(const QString &name) const
         if (m->Name == name)
             return true;
     }
+    return false;
+}
+
+bool YdEMapsModel::isFiledEmap(const YdEmap *map) const
+{
+    for (const YdEmap *m : emapsById)
+        if (m == map)
+            return true;
     return false;
 }
 

@@ -46,6 +46,8 @@ public:
     QMap<qint64, YdEmap *> emaps() const { return emapsById; }
     YdEmap *rootEmap();
     bool hasEmapNamed(const QString &name) const;
+    // Whether `map` is one of the maps on file (compared by address only).
+    bool isFiledEmap(const YdEmap *map) const;
     bool addEmap(YdEmap *map);
     bool modifyEmap(YdEmap *map);
     bool deleteEmap(YdEmap *map);
@@ -67,6 +69,10 @@ public:
     void removeLink(YdEmapObject *object);
 
 signals:
+    // Around the maps' arrival from the table (onEmapsLoaded): the tree
+    // models made before it take them in.
+    void emapsAboutToLoad();
+    void emapsLoaded();
     void updateEmapobjSig(YdEmap *pEmap, YdEmapObject *emapobject, YdEMapsModel::UPDATEOBJ type);
     void savePicEmapToDB();
 

@@ -448,7 +448,7 @@ void YdEmapTracking::connectDevice(DeviceIteminfo *device)
     if (!linked && device->m_faceOperate) {
         const QList<QMetaObject::Connection> made = YdEmapTrackingHub::instance()->listen(
             device, this, [this](const QJsonObject &reply, DeviceIteminfo *d) { onTrackingReply(reply, d); },
-            [this](int index, DeviceIteminfo *d) { onRequestFailed(index, d); });
+            [this](int index, const QString &msgId, DeviceIteminfo *d) { onRequestFailed(index, msgId, d); });
         if (made.isEmpty())
             m_hubLinks.remove(device);
         else
@@ -915,16 +915,20 @@ void YdEmapTracking::onGetSnapedFacesRsp(const QJsonObject &data, DeviceIteminfo
         showTrackResult();
 }
 
-void YdEmapTracking::onRequestFailed(int index, DeviceIteminfo *device)
+void YdEmapTracking::onRequestFailed(int index, const QString &msgId, DeviceIteminfo *device)
 {
-    if (index != kFaceRequestIndex)
-        return;
-    if (m_addPending > 0) {
+    // The page's requests are known by their MsgId, whichever road they took
+    // (the SDK tunnel fails them under indexes of its own); a failure naming
+    // no request is the page's when it came on the page's own index.
+    const bool unnamed = msgId.isEmpty() && index == kFaceRequestIndex;
+    const bool picture = unnamed || msgId == pictureMsgId();
+    const bool search = unnamed || msgId == roundMsgId(kSearchMsgId) || msgId == roundMsgId(kGetMsgId);
+    if (picture && m_addPending > 0) {
         if (--m_addPending == 0) {
             showComparePic();
             hideBusy();
         }
-    } else if (m_searchPending > 0 && m_searchWaiting.remove(device)) {
+    } else if (search && m_searchPending > 0 && m_searchWaiting.remove(device)) {
         // A failure counts for the device that failed, once.
         if (--m_searchPending == 0) {
             showTrackResult();

@@ -81,7 +81,10 @@ public:
     static void install(YdEmapTrackingHub *hub);
 
     using ReplyHandler = std::function<void(const QJsonObject &reply, DeviceIteminfo *answering)>;
-    using FailureHandler = std::function<void(int index, DeviceIteminfo *answering)>;
+    // A failed request: the hub's request index (the SDK tunnel reports its
+    // own), the MsgId of the request that failed (empty when none is known)
+    // and the device it was sent to.
+    using FailureHandler = std::function<void(int index, const QString &msgId, DeviceIteminfo *answering)>;
     // Hands the tracking replies and the failed requests of `device`'s hub
     // to the handlers, each with the device the hub answered for, while
     // `context` lives and the connections stand; none when the device has no hub.
@@ -194,7 +197,7 @@ private:
     QList<DeviceIteminfo *> devicesLackingFace(const QList<DeviceIteminfo *> &devices) const;
     // A tracking reply or a failed request of a hub, with the device it answered for.
     void onTrackingReply(const QJsonObject &obj, DeviceIteminfo *device);
-    void onRequestFailed(int index, DeviceIteminfo *device);
+    void onRequestFailed(int index, const QString &msgId, DeviceIteminfo *device);
     void onAddComparePicRsp(const QJsonObject &data, DeviceIteminfo *device);
     void onSnapedFacesCompareRsp(const QJsonObject &data, DeviceIteminfo *device);
     void onGetSnapedFacesRsp(const QJsonObject &data, DeviceIteminfo *device);

@@ -62,7 +62,7 @@ void YdEmapTracking::playTrackPoint(EmapTrackHits::const_iterator position)
     m_curTrack = position;
     m_playbackWidget->setPlaybackChannel(channelById(position->channelId), position->startTime, position->endTime);
     if (m_isStarted && !m_isPaused && m_playbackWidget->isVisible())
-        m_playbackWidget->onPlayPauseClicked();
+        m_playbackWidget->play();
 }
 
 void YdEmapTracking::setPlaySpeed(int s)
@@ -128,7 +128,9 @@ void YdEmapTracking::OnBtnPlayClicked()
         m_isPaused = false;
         setPlaySprite("playback/Pause");
         if (m_CheckBoxPlayback->isChecked()) {
-            m_playbackWidget->onPlayPauseClicked();
+            // The clip went on playing through the pause: it is started
+            // only when it stands, never paused by the resume.
+            m_playbackWidget->play();
         } else {
             m_playTimer.start();
             m_LabSpeed->show();
@@ -278,6 +280,12 @@ void YdEmapTracking::OnBtnExportClicked()
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setNameFilters({QStringLiteral("*.xlsx"), QStringLiteral("*.csv")});
     dialog.setViewMode(QFileDialog::Detail);
+    // A name typed without a suffix is written in the kind of the filter
+    // chosen; through the chooser, so that it asks before replacing a file.
+    auto suffixOf = [](const QString &filter) { return filter.mid(filter.lastIndexOf(QLatin1Char('.')) + 1); };
+    dialog.setDefaultSuffix(suffixOf(dialog.selectedNameFilter()));
+    connect(&dialog, &QFileDialog::filterSelected, &dialog,
+            [&dialog, suffixOf](const QString &filter) { dialog.setDefaultSuffix(suffixOf(filter)); });
     if (dialog.exec() != QDialog::Accepted)
         return;
     const QString path = dialog.selectedFiles().value(0);

@@ -24,11 +24,23 @@
 YdEmapTreeModel::YdEmapTreeModel(YdEMapsModel *maps, QObject *parent, bool showRoot)
     : QAbstractItemModel(parent), showRoot(showRoot), m_maps(maps)
 {
-    if (m_maps) {
-        itemsById = m_maps->emaps();
-        rootItem = m_maps->rootEmap();
-        itemsById.insert(rootItem->ID, rootItem);
-    }
+    if (!m_maps)
+        return;
+    takeMaps();
+    // A model made before the maps arrived (a map page opened early) takes
+    // them in when they come, as a whole new tree.
+    connect(m_maps, &YdEMapsModel::emapsAboutToLoad, this, [this] { beginResetModel(); });
+    connect(m_maps, &YdEMapsModel::emapsLoaded, this, [this] {
+        takeMaps();
+        endResetModel();
+    });
+}
+
+void YdEmapTreeModel::takeMaps()
+{
+    itemsById = m_maps->emaps();
+    rootItem = m_maps->rootEmap();
+    itemsById.insert(rootItem->ID, rootItem);
 }
 
 int YdEmapTreeModel::columnCount(const QModelIndex &) const

@@ -52,6 +52,8 @@ signals:
     void deleteCurEmap();
 
 private:
+    // The maps model's maps and root.
+    void takeMaps();
     void deleteSubtree(YdEmap *map);
     // Takes the map off file and frees its objects; false when the model refused.
     bool deleteFiledEmap(YdEmap *map);

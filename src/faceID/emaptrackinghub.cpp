@@ -18,8 +18,12 @@ public:
         // The connections go with the hub, so the handlers never see a gone one.
         return {QObject::connect(hub, &FaceOperateObj::EmapTracking_Rsp, context,
                                  [hub, onReply](QJsonObject obj) { onReply(obj, hub->currentDevice()); }),
-                QObject::connect(hub, &FaceOperateObj::Req_Failed, context,
-                                 [hub, onFailure](int index) { onFailure(index, hub->currentDevice()); })};
+                // With the MsgId: the page tells its own requests from those of
+                // other pages sharing the hub, on the web road and the tunnel.
+                QObject::connect(hub, &FaceOperateObj::Req_FailedReply, context,
+                                 [onFailure](int index, const QString &msgId, DeviceIteminfo *asked) {
+                                     onFailure(index, msgId, asked);
+                                 })};
     }
 
     bool sendThroughTunnel(DeviceIteminfo *device, const QJsonObject &request) override

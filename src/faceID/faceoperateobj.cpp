@@ -355,7 +355,19 @@ void FaceOperateObj::routeTunnelReply(const QByteArray &text, DeviceIteminfo *de
     QJsonParseError error;
     const QJsonDocument doc = yd::json::parse(text, &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject()) {
+        // Answers come in the order asked: text no one can read answers the
+        // oldest request out to this device, whose asker learns of it.
+        QString failed;
+        for (int i = 0; i < m_tunnelOut.size(); ++i) {
+            if (m_tunnelOut.at(i).device == device) {
+                failed = m_tunnelOut.takeAt(i).msgId;
+                break;
+            }
+        }
+        m_currentDevice = device;
         reportFailure(0);
+        if (!failed.isEmpty())
+            emit Req_FailedReply(0, failed, device);
         return;
     }
     // The answer of the oldest request out with its MsgId.

@@ -120,8 +120,9 @@ public:
     // name the MsgId holds gets the whole reply.
     void routeReply(const QJsonObject &reply, DeviceIteminfo *device, int res, bool reportFailures,
                     int index) override;
-    // A reply text of the SDK tunnel: not JSON is a failure of index 0,
-    // an object is routed with the check on and index -1.
+    // A reply text of the SDK tunnel: not JSON is a failure of index 0 (of
+    // the oldest request this hub has out to the device, named by
+    // Req_FailedReply), an object is routed with the check on and index -1.
     void routeTunnelReply(const QByteArray &text, DeviceIteminfo *device);
 
     // Whether `reply` counts as failed (transport result or "Result").

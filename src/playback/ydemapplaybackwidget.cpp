@@ -161,13 +161,21 @@ void YdEmapPlaybackWidget::onPlayPauseClicked()
     if (!m_channel || !m_Video)
         return;
     if (!m_Video->isPlaying() || m_Video->isPaused()) {
-        m_Video->OnPlayBtnClick();
-        m_Slider->setEnabled(true);
-        setPlayImage(kEmapPauseImage);
+        play();
     } else {
         m_Video->OnPauseBtnClick();
         setPlayImage(kEmapPlayImage);
     }
+}
+
+void YdEmapPlaybackWidget::play()
+{
+    if (!m_channel || !m_Video)
+        return;
+    if (!m_Video->isPlaying() || m_Video->isPaused())
+        m_Video->OnPlayBtnClick();
+    m_Slider->setEnabled(true);
+    setPlayImage(kEmapPauseImage);
 }
 
 void YdEmapPlaybackWidget::UpdateBtnState()

@@ -55,7 +55,11 @@ signals:
     void FilePlayEndSig(bool bNoFile);
 
 public slots:
+    // The window's own button: plays, or pauses what plays.
     void onPlayPauseClicked();
+    // Plays the range, or goes on with it where it was paused; a range that
+    // plays goes on as it is.
+    void play();
     void UpdateBtnState();
     void OnUpdateTimeSlot();
     void OnNoVideoFileSlot();

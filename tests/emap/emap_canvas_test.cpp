@@ -389,6 +389,30 @@ TEST_F(EmapCanvas, AMapNeverShownOpensAtFullSizeAndZoomFollowsTheSlider)
     EXPECT_EQ(c->movePanel()->slider()->value(), int(c->fitScale() * 100));
 }
 
+// Cameras are placed on a new map before any canvas has written its view
+// (its zoom is still 0): a second canvas (the monitor's, the tracking
+// page's) opening it shows them, at full size.
+TEST_F(EmapCanvas, AMapNeverSavedOpensWithTheObjectsPlacedOnIt)
+{
+    const QList<ydChannelData *> ch = channels();
+    ASSERT_EQ(ch.size(), 3);
+    for (int i = 0; i < 2; ++i)
+        exec("INSERT INTO TEmapObject(CoordinateX,CoordinateY,Type,EmapID,ChannelID,LinkMapID,Name,ColorName,picType,"
+             "Reserve4,Reserve5) VALUES(?,?,0,?,?,0,?,'black',0,'white','90')",
+             {30 + 60 * i, 40 + 30 * i, mapId, ch.at(i)->id(), ch.at(i)->name()});
+    ASSERT_DOUBLE_EQ(exec("SELECT ZoomRate FROM TEmap WHERE ID = ?", {mapId}).toDouble(), 0.0);
+    reloadModel();
+    YdEditEmapWidget *c = makeCanvas(false);
+    c->showEmap(map(mapId), 600, 400);
+    EXPECT_DOUBLE_EQ(c->zoom(), 1.0);
+    ASSERT_EQ(c->objectWidgets().size(), 2);
+    for (Widget_emap_Object *w : c->objectWidgets()) {
+        EXPECT_TRUE(w->isVisible()) << w->emapObject()->Name.toStdString();
+        EXPECT_EQ(w->pos(), c->positionObject(w->emapObject()));
+        EXPECT_TRUE(c->rect().contains(w->geometry().center()));
+    }
+}
+
 TEST_F(EmapCanvas, ObjectsSitInThumbnailSpaceAndFollowPansAndTheSavedView)
 {
     YdEditEmapWidget *c = makeCanvas(true);
@@ -559,6 +583,21 @@ TEST_F(EmapCanvas, LinksFromTheDialogGoThroughTheModelAndStartAtTheCentre)
     reloadModel();
     YdEditEmapWidget *c = makeCanvas(true, QSize(700, 480));
     c->showEmap(map(mapId), 700, 480);
+    // The monitor's canvas on the same map, box cameras hidden: it hears of
+    // the new link as the monitor passes the model's changes on, and a link
+    // is never hidden by the camera filter.
+    YdEditEmapWidget monitor(nullptr, false);
+    monitor.setEmapsModel(maps.get());
+    monitor.resize(700, 480);
+    monitor.show();
+    monitor.showEmap(map(mapId), 700, 480);
+    monitor.setShowBoxCameras(false);
+    monitor.applyCameraFilter();
+    QObject::connect(maps.get(), &YdEMapsModel::updateEmapobjSig, &monitor,
+                     [&monitor](YdEmap *m, YdEmapObject *o, YdEMapsModel::UPDATEOBJ type) {
+                         if (monitor.currentEmap() && m && monitor.currentEmap()->ID == m->ID)
+                             monitor.applyObjectChange(o, int(type));
+                     });
     QStringList offered;
     whenDialogShows([&](Dialog_Base *dlg) {
         auto *links = qobject_cast<Widget_emap_addHotRegion *>(dlg->content());
@@ -580,6 +619,9 @@ TEST_F(EmapCanvas, LinksFromTheDialogGoThroughTheModelAndStartAtTheCentre)
     EXPECT_EQ(c->objectWidgets().first()->pos(), centre - QPoint(20, 20));
     EXPECT_EQ(exec("SELECT ColorName FROM TEmapObject WHERE EmapID = ? AND LinkMapID = ?", {mapId, third}).toString(),
               QStringLiteral("Green"));
+    ASSERT_EQ(monitor.objectWidgets().size(), 1);
+    EXPECT_EQ(monitor.objectWidgets().first()->emapObject()->LinkMapID, third);
+    EXPECT_TRUE(monitor.objectWidgets().first()->isVisible());
     // The linked map is not offered again.
     offered.clear();
     whenDialogShows([&](Dialog_Base *dlg) {
@@ -711,7 +753,7 @@ TEST_F(EmapCanvas, FilterSelectionAndOneEntryTrackEdges)
     Widget_emap_Object *link = add(2, YdEmapObject::MapLink, 1, 0);
     c->setShowDomeCameras(false);
     Widget_emap_Object *lateLink = add(3, YdEmapObject::MapLink, 1, 0);
-    EXPECT_TRUE(lateLink->isHidden()) << "a change from the model follows the symbol alone";
+    EXPECT_FALSE(lateLink->isHidden()) << "a link added from the model is no camera the filter hides";
     c->applyCameraFilter();
     EXPECT_FALSE(link->isHidden()) << "the filter never hides a map link";
     EXPECT_FALSE(lateLink->isHidden());

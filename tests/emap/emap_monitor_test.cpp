@@ -13,6 +13,7 @@
 #include "language_text.h"
 #include "previewenv.h"
 #include "widget_emap_object.h"
+#include "widget_emap_panels.h"
 #include "ydbasetoolbox.h"
 #include "ydcustomtreewidget.h"
 #include "yddocksidebar.h"
@@ -27,6 +28,8 @@
 #include "ydusertable.h"
 #include "ydcuruserright.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -40,6 +43,7 @@
 #include <QSortFilterProxyModel>
 #include <QStackedWidget>
 #include <QSignalSpy>
+#include <QSlider>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -381,7 +385,7 @@ TEST_F(EmapMonitor, OpeningMapsByTreeLinkAndModelChoice)
     EXPECT_EQ(m->shownEmap(), map(floor1));
 
     // The tree model's choice: a map opens and is selected; the root hides
-    // the map; a deletion first lets the viewer forget its map.
+    // the map; a deletion of another map leaves the viewer its own.
     emit emapTree->ChangeCurEmap(map(floor2), false);
     EXPECT_EQ(m->shownEmap(), map(floor2));
     EXPECT_TRUE(m->treeView()->selectionModel()->isSelected(m->treeView()->currentIndex()));
@@ -389,26 +393,52 @@ TEST_F(EmapMonitor, OpeningMapsByTreeLinkAndModelChoice)
     EXPECT_EQ(m->shownEmap(), nullptr);
     EXPECT_TRUE(m->pictureView()->isHidden());
     emit emapTree->ChangeCurEmap(maps->rootEmap(), true);
-    EXPECT_EQ(m->pictureView()->currentEmap(), nullptr) << "forgotten on deletion";
+    EXPECT_EQ(m->pictureView()->currentEmap(), map(floor2)) << "not the deleted map";
     emit emapTree->ChangeCurEmap(map(floor1), false);
     EXPECT_EQ(m->shownEmap(), map(floor1));
     emit emapTree->ChangeCurEmap(nullptr, true);
     EXPECT_EQ(m->shownEmap(), map(floor1));
 }
 
-TEST_F(EmapMonitor, EveryKindPassesUntilTheFilterIsConfirmedThenOnlyTheChecked)
+// Another map is deleted in the configuration page while the monitor shows
+// Floor 1 with an alarm blinking and its view moved: the monitor keeps its
+// map as it is; a deletion of the map it shows takes it away.
+TEST_F(EmapMonitor, DeletingAnotherMapLeavesTheShownMapAsItIs)
 {
     YdEmapMonitor *m = makeMonitor();
     m->openEmap(map(floor1));
-    // Kinds the filter lists (0, 47) and kinds it does not (2, 58).
+    m->pictureView()->movePanel()->slider()->setValue(150);
+    sendAlarm(0, 0, true);
+    ASSERT_TRUE(blinks(0, 0));
+    const QList<Widget_emap_Object *> widgets = m->pictureView()->objectWidgets();
+
+    ASSERT_TRUE(emapTree->applyEmapChange(map(online), YdEmapTreeModel::DeleteEmap));
+    EXPECT_EQ(m->shownEmap(), map(floor1));
+    EXPECT_EQ(m->pictureView()->objectWidgets(), widgets);
+    EXPECT_DOUBLE_EQ(m->pictureView()->zoom(), 1.5);
+    EXPECT_TRUE(blinks(0, 0));
+
+    ASSERT_TRUE(emapTree->applyEmapChange(map(floor1), YdEmapTreeModel::DeleteEmap));
+    EXPECT_EQ(m->pictureView()->currentEmap(), nullptr);
+    EXPECT_TRUE(m->pictureView()->objectWidgets().isEmpty());
+    EXPECT_TRUE(m->pictureView()->isHidden());
+}
+
+TEST_F(EmapMonitor, TheFilterStopsTheKindsUncheckedAndKeepsThoseItDoesNotList)
+{
+    YdEmapMonitor *m = makeMonitor();
+    m->openEmap(map(floor1));
+    // Kinds the filter lists (0, 1, 5, 47) and kinds it does not (2 video
+    // loss, 35 face, 58): the operator decides only those he is shown.
     struct Case {
         QList<int> confirmed; // empty: never confirmed
         int kind;
         bool passes;
     } cases[] = {
-        {{}, 0, true},      {{}, 2, true},       {{}, 47, true},     {{}, 58, true},
-        {{0, 5}, 0, true},  {{0, 5}, 5, true},   {{0, 5}, 1, false}, {{0, 5}, 2, false},
-        {{0, 5}, 58, false}, {{-1}, 0, false},   {{-1}, 5, false},   {{-1}, 2, false},
+        {{}, 0, true},       {{}, 2, true},       {{}, 47, true},     {{}, 58, true},
+        {{0, 5}, 0, true},   {{0, 5}, 5, true},   {{0, 5}, 1, false}, {{0, 5}, 47, false},
+        {{0, 5}, 2, true},   {{0, 5}, 35, true},  {{0, 5}, 58, true}, {{-1}, 0, false},
+        {{-1}, 5, false},    {{-1}, 2, true},     {{-1}, 58, true},
     };
     QList<int> current;
     for (const Case &c : cases) {
@@ -426,8 +456,14 @@ TEST_F(EmapMonitor, EveryKindPassesUntilTheFilterIsConfirmedThenOnlyTheChecked)
         m->onBtnClearAllRsp();
         objectOf(ch.at(0)->id())->clearAlarm();
     }
-    // Every row cleared: nothing passes, and the dialog gets the states back.
-    EXPECT_TRUE(m->passingKinds().isEmpty());
+    // Every row cleared: no listed kind passes, and the dialog gets the
+    // states back.
+    QList<int> unlisted;
+    for (int kind : YdEmapMonitor::allAlarmKinds())
+        if (!Dialog_emap_FilterAlarm::isListedKind(kind))
+            unlisted << kind;
+    ASSERT_TRUE(unlisted.contains(2) && unlisted.contains(35) && unlisted.contains(58));
+    EXPECT_EQ(m->passingKinds(), unlisted);
     ASSERT_EQ(m->filterStates().size(), Dialog_emap_FilterAlarm::alarmKinds().size());
     for (auto it = m->filterStates().constBegin(); it != m->filterStates().constEnd(); ++it)
         EXPECT_FALSE(it.value()) << it.key();
@@ -443,7 +479,7 @@ TEST_F(EmapMonitor, EveryKindPassesUntilTheFilterIsConfirmedThenOnlyTheChecked)
         buttonWithText(content, 28)->click();
     });
     m->filterButton()->click();
-    EXPECT_TRUE(m->passingKinds().isEmpty());
+    EXPECT_EQ(m->passingKinds(), unlisted);
 
     // Confirming stops the animations on the map.
     confirmFilter({0});
@@ -452,7 +488,9 @@ TEST_F(EmapMonitor, EveryKindPassesUntilTheFilterIsConfirmedThenOnlyTheChecked)
     EXPECT_TRUE(objectOf(ch.at(0)->id())->alarmShown());
     confirmFilter({0, 1});
     EXPECT_FALSE(objectOf(ch.at(0)->id())->alarmShown());
-    EXPECT_EQ(m->passingKinds(), (QList<int>{0, 1}));
+    QList<int> passing = unlisted + QList<int>{0, 1};
+    std::sort(passing.begin(), passing.end());
+    EXPECT_EQ(m->passingKinds(), passing);
 }
 
 TEST_F(EmapMonitor, TheCounterCountsStartedAlarmsShows99PlusAndIsReset)

@@ -16,6 +16,7 @@
 #include "model_msghelper.h"
 #include "widget_dialogbase.h"
 #include "widget_emap_dialogs.h"
+#include "widget_emap_panels.h"
 #include "widget_popup.h"
 #include "ydcreateemapwidget.h"
 #include "ydlineedit.h"
@@ -40,6 +41,7 @@
 #include <QNetworkAccessManager>
 #include <QProcess>
 #include <QSettings>
+#include <QSlider>
 #include <QSignalSpy>
 #include <QSslCertificate>
 #include <QSslConfiguration>
@@ -94,6 +96,9 @@ TEST(MapChannelBridge, KeysAlertsAndStrings)
         EXPECT_EQ(MapChannel::alertTextId(a.msg), a.id) << a.msg;
 
     EXPECT_EQ(MapChannel::jsString(QStringLiteral("a\"b\\c\nd")), QStringLiteral("\"a\\\"b\\\\c\\nd\""));
+    // The view a page is sent: every digit, in the C locale.
+    EXPECT_EQ(MapChannel::centerAndScaleScript(116.40437, -39.9151234567, 17),
+              "SetCenterAndScale({x:116.40437, y:-39.9151234567, scale:17})");
 
     // The page's drop report reaches the owner only as a place on the earth
     // with a whole id.
@@ -779,13 +784,16 @@ TEST_F(OnlineMap, SecondProviderPageKeyOneInitNamesAsTextVisibilityAndSaves)
     view->mapChannel()->ChangeEmapCenterAndScale(QVariantMap{{"x", 500}, {"y", 39.7}, {"scale", 12}});
     EXPECT_DOUBLE_EQ(map->CoordinateX, 116.6);
 
-    // Switching maps saves the old one and reuses the loaded page.
+    // Switching maps saves the old one and reuses the loaded page, which
+    // takes the second map's centre to the last digit.
     YdEmap *second = model.emaps().value(other);
+    second->setView(116.30437218, 39.91512347, 14);
     view->setCurrentEmap(second);
     EXPECT_DOUBLE_EQ(exec("SELECT CoordinateX FROM TEmap WHERE ID=?", {mapId}).toDouble(), 116.6);
     ASSERT_TRUE(yd::test::waitUntil([&] { return runJs(view->page(), "Object.keys(markers).length").toInt() == 0; }));
     const QVariantMap c2 = runJs(view->page(), "GetCenterAndScale()").toMap();
-    EXPECT_NEAR(c2.value("x").toDouble(), 116.30, 1e-3);
+    EXPECT_NEAR(c2.value("x").toDouble(), 116.30437218, 1e-9);
+    EXPECT_NEAR(c2.value("y").toDouble(), 39.91512347, 1e-9);
     EXPECT_EQ(c2.value("scale").toInt(), 14);
     EXPECT_EQ(inits.size(), 1);
 
@@ -838,14 +846,14 @@ TEST_F(OnlineMap, MonitorBouncesTheMarkerOfAnAlarmOnAnOnlineMap)
     EXPECT_EQ(monitor->shownEmap(), model.emaps().value(mapId)) << "switched to the online map";
     EXPECT_EQ(monitor->mapStack()->currentWidget(), view);
     EXPECT_EQ(monitor->alarmCount(), 1);
+    // The alarm came while the page was still loading: it is shown once the
+    // page has its markers, without a second alarm.
+    EXPECT_TRUE(toPage.isEmpty());
     ASSERT_TRUE(yd::test::waitUntil(
         [&] { return inits.size() >= 1 && runJs(view->page(), "Object.keys(markers).length").toInt() == 2; }, 60000));
-    // The alarm reached the page before the markers were there: again now.
-    emit alarms.sendAlarmInfoForEmap(&started, channels[0]->id());
-    ASSERT_FALSE(toPage.isEmpty());
+    ASSERT_EQ(toPage.size(), 1);
     EXPECT_EQ(toPage.last(), (QVariantList{0, int(box)}));
-    QTest::qWait(100);
-    EXPECT_EQ(labelOf(*view, box), "MOTION");
+    ASSERT_TRUE(yd::test::waitUntil([&] { return labelOf(*view, box) == "MOTION"; }, 3000));
     EXPECT_TRUE(runJs(view->page(), QStringLiteral("markers[%1].marker.getAnimation()===1").arg(box)).toBool());
     screenshot(*monitor, "emap_monitor_online_alarm.png");
 
@@ -910,7 +918,7 @@ protected:
     QTemporaryDir pictures;
 };
 
-TEST_F(NewMapDialog, PictureMapIsCopiedUnderItsOwnNameInsideTheMapFolder)
+TEST_F(NewMapDialog, PictureMapIsCopiedUnderANameOfItsOwnInsideTheMapFolder)
 {
     Model_Settings::instance()->onlineMapFlags[2] = false;
     YdEMapsModel model;
@@ -954,62 +962,72 @@ TEST_F(NewMapDialog, PictureMapIsCopiedUnderItsOwnNameInsideTheMapFolder)
     ASSERT_TRUE(made);
     EXPECT_EQ(made->Name, "Hall");
     EXPECT_EQ(made->Reserve2, 0);
-    EXPECT_EQ(made->Path, folder + "Hall.jpeg");
-    EXPECT_GT(QImage(made->Path).pixelColor(3, 3).red(), 240); // the old file replaced
+    EXPECT_EQ(QFileInfo(made->Path).canonicalPath(), QFileInfo(folder).canonicalFilePath());
+    EXPECT_GT(QImage(made->Path).pixelColor(3, 3).red(), 240);
     EXPECT_LT(QImage(made->Path).pixelColor(3, 3).green(), 16);
+    // The file already named after the map is left as it was.
+    QFile old(folder + "Hall.jpeg");
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), QByteArray("old picture"));
     EXPECT_EQ(exec("SELECT COUNT(*) FROM TEmap").toInt(), 0);          // the dialog stores nothing
 
-    // Names that would leave the folder or are no file names stay inside it.
-    struct Name { const char *map, *file; };
-    for (const Name &n : {Name{"../../escape", ".._.._escape.png"}, Name{"a/b\\c", "a_b_c.png"},
-                          Name{"x:y*?\"<>|", "x_y______.png"}, Name{"tab\there", "tab_here.png"}}) {
-        EXPECT_EQ(YdCreateEmapWidget::pictureFileName(n.map, "png"), QString(n.file)) << n.map;
+    // Names that are no file names make maps of that name, their pictures
+    // inside the folder.
+    for (const char *name : {"../../escape", "a/b\\c", "x:y*?\"<>|", "tab\there", ".."}) {
         YdCreateEmapWidget d(&model);
         Ends end(&d);
-        d.nameEdit()->setText(n.map);
+        d.nameEdit()->setText(name);
         d.setImageFile(makePicture("p.png", Qt::blue));
         d.okButton()->click();
-        ASSERT_EQ(end.size(), 1) << n.map;
+        ASSERT_EQ(end.size(), 1) << name;
         std::unique_ptr<YdEmap> m(d.createdEmap());
-        EXPECT_EQ(QFileInfo(m->Path).canonicalPath(), QFileInfo(folder).canonicalFilePath()) << n.map;
-        EXPECT_EQ(m->Name, QString(n.map)); // the map keeps its name
+        EXPECT_EQ(QFileInfo(m->Path).canonicalPath(), QFileInfo(folder).canonicalFilePath()) << name;
+        EXPECT_EQ(m->Name, QString(name)); // the map keeps its name
     }
-    // A picture that cannot be read makes nothing.
+    // A picture that cannot be read makes nothing and says so.
+    const QStringList before = QDir(folder).entryList(QDir::Files);
     YdCreateEmapWidget gone(&model);
     Ends end(&gone);
     gone.nameEdit()->setText("Gone");
     gone.setImageFile(pictures.path() + "/missing.png");
     gone.okButton()->click();
     EXPECT_EQ(end.size(), 0);
-    EXPECT_FALSE(QFile::exists(folder + "Gone.png"));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), before);
 }
 
-TEST_F(NewMapDialog, PictureAlreadyInTheMapFolderUnderTheMapsNameIsKept)
+// Two maps of one name, the second made from another picture, and a map
+// made again from the picture an older map already has in the folder: each
+// map keeps a picture of its own, and no earlier picture is replaced.
+TEST_F(NewMapDialog, AMapNamedAsAnotherKeepsTheOthersPicture)
 {
-    // Making a map again from the picture of an older map of the same name:
-    // the picture is its own target and must not be removed before the copy.
     Model_Settings::instance()->onlineMapFlags[2] = false;
     YdEMapsModel model;
     loadModel(model);
-    const QString folder = YdCreateEmapWidget::mapFolder();
-    QDir().mkpath(folder);
-    const QString own = folder + "Yard.png";
-    QFile::remove(own);
-    QImage img(64, 48, QImage::Format_RGB32);
-    img.fill(Qt::green);
-    ASSERT_TRUE(img.save(own));
-
-    YdCreateEmapWidget dialog(&model);
-    Ends done(&dialog);
-    dialog.nameEdit()->setText("Yard");
-    dialog.setImageFile(own);
-    dialog.okButton()->click();
-    ASSERT_EQ(done.size(), 1);
-    std::unique_ptr<YdEmap> made(dialog.createdEmap());
-    ASSERT_TRUE(made);
-    EXPECT_EQ(made->Path, own);
-    ASSERT_TRUE(QFile::exists(own));
-    EXPECT_GT(QImage(own).pixelColor(3, 3).green(), 240);
+    auto make = [&](const QString &name, const QString &picture) -> QString {
+        YdCreateEmapWidget d(&model);
+        Ends end(&d);
+        d.nameEdit()->setText(name);
+        d.setImageFile(picture);
+        d.okButton()->click();
+        EXPECT_EQ(end.size(), 1) << name.toStdString();
+        std::unique_ptr<YdEmap> m(d.createdEmap());
+        return m ? m->Path : QString();
+    };
+    auto colourOf = [](const QString &path) { return QImage(path).pixelColor(3, 3); };
+    const QString first = make("Floor 1", makePicture("a.png", Qt::red));
+    const QString second = make("Floor 1", makePicture("b.png", Qt::blue));
+    ASSERT_FALSE(first.isEmpty());
+    ASSERT_FALSE(second.isEmpty());
+    EXPECT_NE(first, second);
+    EXPECT_EQ(colourOf(first), QColor(Qt::red)) << "the first map's floor plan is kept";
+    EXPECT_EQ(colourOf(second), QColor(Qt::blue));
+    // Made again from the first map's own copy: that copy stays.
+    const QString again = make("Floor 1", first);
+    ASSERT_FALSE(again.isEmpty());
+    EXPECT_NE(again, first);
+    ASSERT_TRUE(QFile::exists(first));
+    EXPECT_EQ(colourOf(first), QColor(Qt::red));
+    EXPECT_EQ(colourOf(again), QColor(Qt::red));
 }
 
 TEST_F(NewMapDialog, OnlineMapTakesTheCentreOfTheLivePageAndSearchesAreCached)
@@ -1055,7 +1073,11 @@ TEST_F(NewMapDialog, OnlineMapTakesTheCentreOfTheLivePageAndSearchesAreCached)
     dialog.searchButton()->click();
     QTest::qWait(300);
     EXPECT_EQ(geocodes(), asked);
-    EXPECT_NEAR(runJs(page, "GetCenterAndScale().x").toDouble(), 13.404954, 1e-3);
+    // The cached centre in full.
+    EXPECT_NEAR(runJs(page, "GetCenterAndScale().x").toDouble(),
+                YdCreateEmapWidget::searchCache().value("Berlin")->CoordinateX, 1e-9);
+    EXPECT_NEAR(runJs(page, "GetCenterAndScale().y").toDouble(),
+                YdCreateEmapWidget::searchCache().value("Berlin")->CoordinateY, 1e-9);
 
     // An eleventh new text evicts the one that sorts first.
     for (int i = 0; i < 8; ++i)
@@ -1186,6 +1208,18 @@ TEST_F(OnlineMapPage, EachMapShowsInTheViewOfItsKind)
     }
     EXPECT_EQ(page->canvas()->currentEmap(), maps->emaps().value(picture));
     EXPECT_EQ(secondView->currentEmap(), maps->emaps().value(second));
+
+    // The second provider's map is deleted: only its view lets go of it; the
+    // canvas keeps its map as it was left (zoom unsaved) and the first
+    // provider's view its map and markers.
+    page->canvas()->movePanel()->slider()->setValue(150);
+    const double zoom = page->canvas()->zoom();
+    ASSERT_TRUE(emapTree->applyEmapChange(maps->emaps().value(second), YdEmapTreeModel::DeleteEmap));
+    EXPECT_EQ(secondView->currentEmap(), nullptr);
+    EXPECT_EQ(firstView->currentEmap(), maps->emaps().value(first));
+    EXPECT_EQ(firstView->objects().size(), 1);
+    EXPECT_EQ(page->canvas()->currentEmap(), maps->emaps().value(picture));
+    EXPECT_DOUBLE_EQ(page->canvas()->zoom(), zoom);
 }
 
 } // namespace

@@ -104,19 +104,37 @@ TEST_F(EmapTrackExport, WorkbookReadsBackWithTheSameRows)
 
 TEST_F(EmapTrackExport, SuffixEmptyHitsAndUnwritablePaths)
 {
-    for (const char *name : {"track.CSV", "track.Xlsx", "track", "track.txt"}) {
-        const QString path = dir.file(name);
-        EXPECT_FALSE(emaptrack::exportTrack(hits, path, toast)) << name;
-        EXPECT_FALSE(QFile::exists(path)) << name;
+    // The suffix in any case chooses the writer; a name neither writer
+    // takes writes nothing and says so.
+    struct Case {
+        const char *name;
+        bool written;
+    } cases[] = {{"track.CSV", true}, {"track.Xlsx", true}, {"track", false}, {"track.txt", false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        toasts.clear();
+        const QString path = dir.file(c.name);
+        EXPECT_EQ(emaptrack::exportTrack(hits, path, toast), c.written);
+        EXPECT_EQ(QFile::exists(path), c.written);
+        EXPECT_EQ(toasts, QStringList{c.written ? "ok:" + path : "fail:" + languageText(470)});
     }
+    toasts.clear();
+    // Nothing to write, or no name: the page has said so already.
     EXPECT_FALSE(emaptrack::exportTrack(EmapTrackHits(), dir.file("none.csv"), toast));
     EXPECT_FALSE(emaptrack::exportTrack(hits, QString(), toast));
     EXPECT_TRUE(toasts.isEmpty());
-    // A folder that does not exist: the text file says nothing, the workbook fails aloud.
+    // A folder that does not exist: either file fails aloud.
     EXPECT_FALSE(emaptrack::exportCsv(hits, dir.file("no/such/track.csv"), toast));
-    EXPECT_TRUE(toasts.isEmpty());
+    EXPECT_EQ(toasts, QStringList{"fail:" + languageText(470)});
+    toasts.clear();
     EXPECT_FALSE(emaptrack::exportXlsx(hits, dir.file("no/such/track.xlsx"), toast));
     EXPECT_EQ(toasts, QStringList{"fail:" + languageText(470)});
+    // A file the device cannot take whole (a full disk) is no success.
+    if (QFile::exists("/dev/full")) {
+        toasts.clear();
+        EXPECT_FALSE(emaptrack::exportCsv(hits, "/dev/full", toast));
+        EXPECT_EQ(toasts, QStringList{"fail:" + languageText(470)});
+    }
 }
 
 TEST(EmapTrackCsvField, QuotesAndNeutralisesFormulas)

@@ -9,6 +9,7 @@
 #include "emap_fixture.h"
 
 #include "devsim_process.h"
+#include "deviceapienv.h"
 #include "dialog_base.h"
 #include "emaptrackinghub.h"
 #include "faceplaybackhooks.h"
@@ -18,6 +19,7 @@
 #include "model_msghelper.h"
 #include "widget_popup.h"
 #include "ydchanneldata.h"
+#include "yddev.h"
 #include "ydclientsvgpushbtn.h"
 #include "yddatetimeedit.h"
 #include "ydemapplaybackwidget.h"
@@ -29,6 +31,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QTimer>
@@ -38,6 +41,7 @@
 #include <QLabel>
 #include <QNetworkAccessManager>
 #include <memory>
+#include <tuple>
 #include <QPainter>
 #include <QPushButton>
 #include <QSpinBox>
@@ -161,6 +165,17 @@ protected:
              "picType,Reserve4,Reserve5) VALUES(?,?,0,?,?,-1,'cam','Red',0,'White',90)",
              {x, y, map, channel});
     }
+    // Recorder "NVR" and recorder `second`, one camera each, on the map
+    // "Floor" at (30, 30) and (150, 120); their ids.
+    std::pair<qint64, qint64> addTwoRecordersOnAFloor(const QString &second)
+    {
+        const qint64 first = addRecorder("NVR", 1);
+        const qint64 other = addRecorder(second, 1);
+        const qint64 map = addMap("Floor");
+        addHotSpot(map, channelId(first, 0), 30, 30);
+        addHotSpot(map, channelId(other, 0), 150, 120);
+        return {first, other};
+    }
     // Loads tree, maps and the page; the recorders get their web API.
     void loadPage()
     {
@@ -233,6 +248,36 @@ protected:
         return nullptr;
     }
     YdClientSvgPushBtn *button(const char *name) const { return page->findChild<YdClientSvgPushBtn *>(name); }
+    // Exports through the page's chooser, `typed` entered as the name after
+    // `onChooser` ran on the chooser; the lines of `written` (`typed` when
+    // empty), none when nothing was written.
+    QStringList exportTo(const QString &typed, const std::function<void(QFileDialog *)> &onChooser = {},
+                         const QString &written = QString())
+    {
+        QTimer poll;
+        poll.setInterval(5);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto *files = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!files)
+                return;
+            poll.stop();
+            if (onChooser)
+                onChooser(files);
+            auto *edit = files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            ASSERT_TRUE(edit);
+            edit->setText(typed);
+            QTest::keyClick(edit, Qt::Key_Return);
+        });
+        poll.start();
+        for (QPushButton *b : page->findChildren<QPushButton *>("tablebtn"))
+            if (b->text() == languageText(3218))
+                QTest::mouseClick(b, Qt::LeftButton);
+        poll.stop();
+        QFile f(written.isEmpty() ? typed : written);
+        if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+            return {};
+        return QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+    }
     QString stepText() const { return page->findChild<QLabel *>("m_LabStep")->text(); }
     ydChannelData *playbackChannel() const
     {
@@ -414,6 +459,92 @@ TEST_F(EmapTrackingOneMap, PauseClipsAndTheHitsOfOneCamera)
     // A search while the track is started is refused.
     QTest::mouseClick(searchButton(), Qt::LeftButton);
     EXPECT_EQ(toastText(), languageText(604));
+}
+
+// The clips of the track in a pane that plays as told: the track's pause
+// leaves a playing clip alone, and its resume goes on with it rather than
+// pausing it.
+class EmapTrackingClips : public EmapTrackingTest {
+protected:
+    struct Pane : YdEventPlaybackPane {
+        using YdEventPlaybackPane::YdEventPlaybackPane;
+        void setPlaybackInfo(ydChannelData *c, const QDateTime &, const QDateTime &, const QImage &) override
+        {
+            channel = c;
+        }
+        QPair<QDateTime, QDateTime> playRange() const override { return {}; }
+        QDateTime playedTime() const override { return {}; }
+        void seekTo(const QDateTime &) override {}
+        void setControlsVisible(bool) override {}
+        bool isPlaying() const override { return playing; }
+        bool isPaused() const override { return paused; }
+        void OnPlayBtnClick() override
+        {
+            ++plays;
+            playing = true;
+            paused = false;
+        }
+        void OnPauseBtnClick() override
+        {
+            ++pauses;
+            paused = true;
+        }
+        void OnStopBtnClick() override { playing = paused = false; }
+        ydChannelData *channel = nullptr;
+        bool playing = false, paused = false;
+        int plays = 0, pauses = 0;
+    };
+    void SetUp() override
+    {
+        EmapTrackingTest::SetUp();
+        PlaybackFaceHooks::get().eventPane = [](QWidget *parent) { return new Pane(parent); };
+        device = addRecorder("NVR", 2);
+        const qint64 map = addMap("Floor");
+        addHotSpot(map, channelId(device, 0), 30, 30);
+        addHotSpot(map, channelId(device, 1), 160, 45);
+        setDevice({{"ai_snaps", QJsonArray{snap(0, at(0)), snap(1, at(60)), snap(0, at(120))}}});
+        loadPage();
+        openMap("Floor");
+    }
+    Pane *pane() const { return static_cast<Pane *>(page->playbackWidget()->pane()); }
+    qint64 device = 0;
+};
+
+TEST_F(EmapTrackingClips, ResumingTheTrackGoesOnWithTheClipThatPlays)
+{
+    registerFace();
+    search();
+    ASSERT_TRUE(yd::test::waitUntil([&] { return stepText() == "1/3"; }));
+    ASSERT_TRUE(pane());
+    auto *clips = page->findChild<QCheckBox *>("m_CheckBoxPlayback");
+    ASSERT_TRUE(clips->isEnabled());
+    clips->setChecked(true);
+    auto *play = button("m_BtnPlay");
+    QTest::mouseClick(play, Qt::LeftButton);
+    EXPECT_EQ(pane()->plays, 1);
+    EXPECT_TRUE(pane()->playing);
+    // Paused: the clip plays on.
+    QTest::mouseClick(play, Qt::LeftButton);
+    ASSERT_TRUE(page->isPaused());
+    EXPECT_TRUE(pane()->playing);
+    EXPECT_FALSE(pane()->paused);
+    // Resumed within the clip: it still plays, so its end moves the track on.
+    QTest::mouseClick(play, Qt::LeftButton);
+    ASSERT_FALSE(page->isPaused());
+    EXPECT_TRUE(pane()->playing);
+    EXPECT_FALSE(pane()->paused) << "the resume paused the clip";
+    EXPECT_EQ(pane()->pauses, 0);
+    EXPECT_EQ(page->playbackWidget()->playImage(), "playback/Controlbar_pause");
+    emit page->playbackWidget()->FilePlayEndSig(false);
+    EXPECT_EQ(stepText(), "2/3");
+    EXPECT_EQ(pane()->channel, tree->findChannelById(channelId(device, 1), 3));
+    EXPECT_TRUE(pane()->playing);
+    // A clip the operator paused in its window is started again by the resume.
+    QTest::mouseClick(play, Qt::LeftButton);
+    pane()->OnPauseBtnClick();
+    QTest::mouseClick(play, Qt::LeftButton);
+    EXPECT_TRUE(pane()->playing);
+    EXPECT_FALSE(pane()->paused);
 }
 
 // Without the face pages' event pane (none installed) there are no clips to
@@ -761,32 +892,29 @@ TEST_F(EmapTrackingOneMap, ExportWritesTheTrackToTheChosenFile)
     search();
     ASSERT_TRUE(yd::test::waitUntil([&] { return stepText() == "1/4"; }));
     const QString path = dir.file("track.csv");
-    QTimer poll;
-    poll.setInterval(5);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto *files = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-        if (!files)
-            return;
-        poll.stop();
+    const QStringList lines = exportTo(path, [](QFileDialog *files) {
         EXPECT_EQ(files->acceptMode(), QFileDialog::AcceptSave);
         EXPECT_EQ(files->nameFilters(), (QStringList{"*.xlsx", "*.csv"}));
-        auto *edit = files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-        ASSERT_TRUE(edit);
-        edit->setText(path);
-        QTest::keyClick(edit, Qt::Key_Return);
     });
-    poll.start();
-    for (QPushButton *b : page->findChildren<QPushButton *>("tablebtn"))
-        if (b->text() == languageText(3218))
-            QTest::mouseClick(b, Qt::LeftButton);
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly | QIODevice::Text));
-    const QStringList lines = QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 5); // the header and the four hits
     EXPECT_TRUE(lines.at(1).contains("12/05/2026 10:00:00"));
     EXPECT_TRUE(lines.at(2).contains("12/05/2026 10:01:00"));
     EXPECT_EQ(YdEmapTracking::lastFolder(), dir.path());
     EXPECT_EQ(lastUsedFolder(), dir.path());
+
+    // A name typed without a suffix, the "*.csv" filter chosen: the file is
+    // written as that kind.
+    const QStringList typed = exportTo(
+        dir.file("typed"),
+        [](QFileDialog *files) {
+            auto *kinds = files->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+            ASSERT_TRUE(kinds);
+            QTest::keyClick(kinds, Qt::Key_Down);
+            ASSERT_EQ(files->selectedNameFilter(), "*.csv");
+        },
+        dir.file("typed.csv"));
+    EXPECT_EQ(typed.size(), 5);
+    EXPECT_EQ(toastText(), dir.file("typed.csv"));
 }
 
 // A camera of the track deleted after the search, with no map page open:
@@ -801,31 +929,6 @@ protected:
         else
             list->deleteDevice(-1, nullptr, list->findDevice(quint64(device)));
         flushDatabase();
-    }
-    // Exports through the page's chooser; the file's lines, none when nothing was written.
-    QStringList exportTo(const QString &path)
-    {
-        QTimer poll;
-        poll.setInterval(5);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            auto *files = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-            if (!files)
-                return;
-            poll.stop();
-            auto *edit = files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-            ASSERT_TRUE(edit);
-            edit->setText(path);
-            QTest::keyClick(edit, Qt::Key_Return);
-        });
-        poll.start();
-        for (QPushButton *b : page->findChildren<QPushButton *>("tablebtn"))
-            if (b->text() == languageText(3218))
-                QTest::mouseClick(b, Qt::LeftButton);
-        poll.stop();
-        QFile f(path);
-        if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
-            return {};
-        return QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
     }
 };
 
@@ -1054,11 +1157,7 @@ protected:
     {
         EmapTrackingTest::SetUp();
         ASSERT_TRUE(other.start({"http_api"})) << other.error().toStdString();
-        good = addRecorder("NVR", 1);
-        bad = addRecorder("NVR2", 1);
-        const qint64 map = addMap("Floor");
-        addHotSpot(map, channelId(good, 0), 30, 30);
-        addHotSpot(map, channelId(bad, 0), 150, 120);
+        std::tie(good, bad) = addTwoRecordersOnAFloor("NVR2");
         setDevice({{"ai_snaps", QJsonArray{snap(0, at(0)), snap(0, at(90))}}});
         other.command("http_api", "device", {{"set", QJsonObject{{"ai_snaps", QJsonArray{snap(0, at(30))}}}}});
         loadPage();
@@ -1111,6 +1210,100 @@ TEST_F(EmapTrackingTwoRecorders, OneRecorderFailingOrEmptyLeavesTheOthersHits)
         EXPECT_EQ(playbackChannel(), tree->findChannelById(channelId(good, 0), 3));
         EXPECT_EQ(toastText(), c.failed ? languageText(1201) : QString());
         EXPECT_EQ(busy.hidden, hiddenBefore + 1);
+    }
+}
+
+// A recorder on its web API and a second one reached only through its SDK
+// session, whose answers the tunnel below fails: refused, unreadable, or
+// lost with the session. The failure on the tunnel counts as that
+// recorder's answer, so the first recorder's face and hits are used.
+class EmapTrackingSdkRecorder : public EmapTrackingTest {
+protected:
+    enum class Failure { Refused, Unreadable, Lost };
+    struct Tunnel : DeviceApiEnv {
+        DeviceIteminfo *device = nullptr;
+        Failure failure = Failure::Refused;
+        QList<QJsonObject> sent;
+        int sendSessionData(DeviceIteminfo *d, void *, const char *bytes, int length) override
+        {
+            if (d != device)
+                return -1;
+            const QJsonObject request = QJsonDocument::fromJson(QByteArray(bytes, length)).object();
+            sent << request;
+            const QString msgId = request.value("data").toObject().value("MsgId").toString();
+            QPointer<DeviceIteminfo> target(d);
+            const Failure how = failure;
+            QTimer::singleShot(0, [target, how, msgId] {
+                if (!target || !target->m_faceOperate)
+                    return;
+                FaceOperateObj *hub = target->m_faceOperate;
+                if (how == Failure::Refused)
+                    hub->routeTunnelReply(
+                        QJsonDocument(QJsonObject{{"data", QJsonObject{{"MsgId", msgId}, {"Result", 5}}}}).toJson(),
+                        target);
+                else if (how == Failure::Unreadable)
+                    hub->routeTunnelReply("\x01\x02 not json", target);
+                else
+                    hub->tunnelAnswerLost(target, true);
+            });
+            return 0;
+        }
+    };
+    void SetUp() override
+    {
+        EmapTrackingTest::SetUp();
+        std::tie(web, sdk) = addTwoRecordersOnAFloor("Gate");
+        setDevice({{"ai_snaps", QJsonArray{snap(0, at(0)), snap(0, at(60))}}});
+        loadPage();
+        DeviceIteminfo *gate = list->findDevice(quint64(sdk));
+        gate->m_portType = 2;
+        gate->m_conn = &conn;
+        gate->m_httpClientSession = &session;
+        tunnel.device = gate;
+        DeviceApiEnv::install(&tunnel);
+        openMap("Floor");
+    }
+    void TearDown() override
+    {
+        if (DeviceIteminfo *gate = list ? list->findDevice(quint64(sdk)) : nullptr) {
+            gate->m_conn = nullptr;
+            gate->m_httpClientSession = nullptr;
+        }
+        DeviceApiEnv::install(nullptr);
+        EmapTrackingTest::TearDown();
+    }
+    qint64 web = 0, sdk = 0;
+    ydDev conn{98};
+    int session = 0;
+    Tunnel tunnel;
+};
+
+TEST_F(EmapTrackingSdkRecorder, AFailureOnTheTunnelCountsAsThatRecordersAnswer)
+{
+    const struct {
+        const char *what;
+        Failure failure;
+    } cases[] = {{"refused", Failure::Refused}, {"unreadable", Failure::Unreadable}, {"lost", Failure::Lost}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        tunnel.failure = c.failure;
+        tunnel.sent.clear();
+        const int hiddenBefore = busy.hidden;
+        ASSERT_TRUE(page->takeFacePicture(facePicture(dir.file("face.png"), 120, 160, "PNG")));
+        EXPECT_EQ(page->addPending(), 2);
+        ASSERT_TRUE(yd::test::waitUntil([&] { return page->addPending() == 0; }, 5000));
+        EXPECT_EQ(tunnel.sent.size(), 1);
+        EXPECT_EQ(page->devFaceInfo().keys(), QList<DeviceIteminfo *>{list->findDevice(quint64(web))});
+        EXPECT_TRUE(searchButton()->isEnabled());
+        EXPECT_EQ(busy.hidden, hiddenBefore + 1);
+
+        search();
+        EXPECT_EQ(page->searchPending(), 2);
+        ASSERT_TRUE(yd::test::waitUntil([&] { return page->searchPending() == 0; }, 5000));
+        EXPECT_EQ(tunnel.sent.size(), 2);
+        EXPECT_EQ(page->hitsOf(page->currentEmap()).size(), 2);
+        EXPECT_EQ(stepText(), "1/2");
+        EXPECT_EQ(busy.hidden, hiddenBefore + 2);
     }
 }
 
@@ -1194,7 +1387,9 @@ TEST_F(EmapTrackingLateCamera, ARecorderWhoseLastCameraLeavesTheMapIsNoLongerHea
     sim.command("http_api", "mode", {{"path", "/API/AI/SnapedFaces/Search"}, {"mode", "echo"}, {"delay", 0.5}});
     search();
     ASSERT_EQ(page->searchPending(), 1);
-    emit record(second)->m_faceOperate->Req_Failed(273);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !bodies("/API/AI/SnapedFaces/Search").isEmpty(); }));
+    const QString asked = bodies("/API/AI/SnapedFaces/Search").last().value("data").toObject().value("MsgId").toString();
+    emit record(second)->m_faceOperate->Req_FailedReply(273, asked, record(second));
     EXPECT_EQ(page->searchPending(), 1);
     ASSERT_TRUE(yd::test::waitUntil([&] { return page->searchPending() == 0 && stepText() == "1/1"; }));
     delete placed;

@@ -123,6 +123,38 @@ TEST_F(EmapTree, ParentsIndexesAndRoles)
     EXPECT_EQ(model.rowCount(model.index(0, 0).sibling(0, 0)), 1);
 }
 
+// A map page opened before the maps were read from the table: its tree (and
+// a view on it) fills when they arrive, and finds every map.
+TEST_F(EmapTree, AModelMadeBeforeTheMapsLoadTakesThemWhenTheyArrive)
+{
+    const qint64 a = addMapRow("a", 0);
+    const qint64 a1 = addMapRow("a1", quint64(a));
+    const qint64 b = addMapRow("b", 0);
+    maps_ = std::make_unique<YdEMapsModel>();
+    YdEmapTreeModel model(maps_.get());
+    YdEmapTreeModel withRoot(maps_.get(), nullptr, true);
+    QAbstractItemModelTester t1(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QAbstractItemModelTester t2(&withRoot, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    YdEmapTreeView view;
+    view.setModel(&model);
+    EXPECT_EQ(model.rowCount(), 0);
+    EXPECT_EQ(withRoot.rowCount(withRoot.index(0, 0)), 0);
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+
+    loadModel(*maps_);
+    EXPECT_EQ(resets.size(), 1);
+    ASSERT_EQ(model.rowCount(), 2);
+    EXPECT_EQ(model.index(0, 0).data().toString(), "a");
+    EXPECT_EQ(model.index(1, 0).data().toString(), "b");
+    EXPECT_EQ(model.rowCount(model.index(0, 0)), 1);
+    for (qint64 id : {a, a1, b}) {
+        ASSERT_TRUE(model.findEmap(id)) << id;
+        EXPECT_TRUE(model.indexForItem(model.findEmap(id)).isValid()) << id;
+    }
+    EXPECT_EQ(withRoot.rowCount(withRoot.index(0, 0)), 2);
+    EXPECT_EQ(view.model()->rowCount(), 2);
+}
+
 TEST_F(EmapTree, SelectionAfterDeleteFollowsTheRowThatTookItsPlace)
 {
     // root: p with c0 c1 c2; q alone with one child.

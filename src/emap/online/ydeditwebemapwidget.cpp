@@ -128,7 +128,10 @@ YdEditWebEmapWidget::YdEditWebEmapWidget(int kind, QWidget *parent, bool editabl
     connect(m_context, &MapChannel::removeMarkerRecv, this, &YdEditWebEmapWidget::removeMarker);
     connect(m_context, &MapChannel::modifyMarkerRecv, this, &YdEditWebEmapWidget::modifyMarker);
     connect(m_context, &MapChannel::onMarkerDragEndRecv, this, &YdEditWebEmapWidget::onMarkerDragEnd);
-    connect(m_context, &MapChannel::LoadEmapRecv, this, &YdEditWebEmapWidget::InitWebEmap);
+    connect(m_context, &MapChannel::LoadEmapRecv, this, [this] {
+        m_awaitingPage = false;
+        InitWebEmap();
+    });
     connect(m_context, &MapChannel::ChangeEmapCenterAndScaleRecv, this, &YdEditWebEmapWidget::changeEmapInfo);
     if (alarm_tablemodel *alarms = alarm_tablemodel::instance())
         connect(alarms, &alarm_tablemodel::clearAllAlarmForEmap, this, &YdEditWebEmapWidget::processClearAllAlarmReq);
@@ -194,6 +197,7 @@ void YdEditWebEmapWidget::setCurrentEmap(YdEmap *map)
         disconnect(m_currentEmap, &QObject::destroyed, this, &YdEditWebEmapWidget::YdEmapDeletedSlot);
     }
     m_currentEmap = map;
+    m_pendingAlarms.clear();
     if (!map)
         return;
     connect(map, &QObject::destroyed, this, &YdEditWebEmapWidget::YdEmapDeletedSlot, Qt::UniqueConnection);
@@ -201,6 +205,7 @@ void YdEditWebEmapWidget::setCurrentEmap(YdEmap *map)
         InitWebEmap();
     } else {
         m_pageLoaded = true;
+        m_awaitingPage = true;
         load(QUrl(pageUrl(m_kind)));
     }
 }
@@ -212,6 +217,7 @@ void YdEditWebEmapWidget::clearCurrentEmap()
     m_currentEmap = nullptr;
     m_selected = nullptr;
     m_objects.clear();
+    m_pendingAlarms.clear();
 }
 
 void YdEditWebEmapWidget::YdEmapDeletedSlot(QObject *object)
@@ -220,6 +226,7 @@ void YdEditWebEmapWidget::YdEmapDeletedSlot(QObject *object)
         m_currentEmap = nullptr;
         m_selected = nullptr;
         m_objects.clear();
+        m_pendingAlarms.clear();
     }
 }
 
@@ -237,16 +244,21 @@ void YdEditWebEmapWidget::InitWebEmap()
     m_objects.clear();
     m_selected = nullptr;
     emit m_context->removeAllMarkSig();
-    page()->runJavaScript(QStringLiteral("SetCenterAndScale({x:%1, y:%2, scale:%3})")
-                              .arg(m_currentEmap->CoordinateX)
-                              .arg(m_currentEmap->CoordinateY)
-                              .arg(m_currentEmap->ZoomRate));
+    page()->runJavaScript(MapChannel::centerAndScaleScript(m_currentEmap->CoordinateX, m_currentEmap->CoordinateY,
+                                                           m_currentEmap->ZoomRate));
     if (!m_maps)
         return;
     for (YdEmapObject *o : m_maps->objectsOfEmap(m_currentEmap->ID)) {
         m_objects.append(o);
         emit m_context->markerDropSig(markerRecord(o));
     }
+    // Once the page has its markers, what alarmed while it loaded shows.
+    if (m_awaitingPage)
+        return;
+    const QMap<quint64, int> pending = m_pendingAlarms;
+    m_pendingAlarms.clear();
+    for (auto it = pending.cbegin(); it != pending.cend(); ++it)
+        showAlarm(it.key(), it.value());
 }
 
 void YdEditWebEmapWidget::changeEmapInfo(QVariant v)
@@ -382,9 +394,24 @@ void YdEditWebEmapWidget::AlarmAnimation(alarm_modelitem *alarm, quint64 chID)
 {
     if (!m_currentEmap || !alarm)
         return;
+    const int kind = alarm->state == 1 ? alarm->kind : -1;
+    if (m_awaitingPage) {
+        // Markers sent before the page has its map are not kept: the alarm
+        // waits for them, an ended one takes back what waited.
+        if (kind >= 0)
+            m_pendingAlarms.insert(chID, kind);
+        else
+            m_pendingAlarms.remove(chID);
+        return;
+    }
+    showAlarm(chID, kind);
+}
+
+void YdEditWebEmapWidget::showAlarm(quint64 chID, int kind)
+{
     for (YdEmapObject *o : m_objects) {
         if (o->ChannelID == chID) {
-            emit m_context->sendAlarmSig(alarm->state == 1 ? alarm->kind : -1, int(o->ID));
+            emit m_context->sendAlarmSig(kind, int(o->ID));
             return;
         }
     }
@@ -392,6 +419,7 @@ void YdEditWebEmapWidget::AlarmAnimation(alarm_modelitem *alarm, quint64 chID)
 
 void YdEditWebEmapWidget::processClearAllAlarmReq()
 {
+    m_pendingAlarms.clear();
     if (m_currentEmap)
         emit m_context->clearAllAlarmSig();
 }

@@ -9,6 +9,7 @@
 
 #include <QJsonObject>
 #include <QList>
+#include <QMap>
 #include <QPointer>
 #include <QVariant>
 #include <QWebEngineView>
@@ -103,6 +104,8 @@ private:
     void storeDroppedObject(YdEmapObject *object, const QVariant &answer);
     void forgetDroppedObject(YdEmapObject *object);
     void toast(const QString &text) const;
+    // The alarm `kind` (-1: none) on the first marker of the channel.
+    void showAlarm(quint64 chID, int kind);
 
     const bool m_editable;
     const int m_kind;
@@ -114,6 +117,11 @@ private:
     QWebChannel *m_channel = nullptr;
     MapChannel *m_context = nullptr;
     int m_highlighted = -1;
+    // A page loading for the current map has no markers yet: the alarms of
+    // that time wait here (channel -> kind of its last started alarm) and are
+    // shown once the page has them.
+    bool m_awaitingPage = false;
+    QMap<quint64, int> m_pendingAlarms;
     QPointer<YdEMapsModel> m_maps;
     QPointer<ydTreeModel> m_tree;
 };
