@@ -192,7 +192,7 @@ double Widget_Playback_DownloadRecord_Cut::InitDownloadWnd(bool binit)
     // Every window is narrowed from its own asked range (or, once the
     // operator typed, from the typed times on its own dates) to its own
     // recordings: one window's records never cut another's range.
-    const bool typed = !binit && m_fieldsEdited;
+    const bool typed = !binit && (m_startTime->time() != m_openedBegin || m_endTime->time() != m_openedEnd);
     QTime shownBegin, shownEnd;
     for (auto it = m_items.begin(); it != m_items.end(); ++it) {
         YdDownload_Cut &item = it.value();
@@ -212,6 +212,10 @@ double Widget_Playback_DownloadRecord_Cut::InitDownloadWnd(bool binit)
             shownBegin = begin.time();
         if (!shownEnd.isValid() || end.time() > shownEnd)
             shownEnd = end.time();
+    }
+    if (binit) {
+        m_openedBegin = shownBegin;
+        m_openedEnd = shownEnd;
     }
     showRange(shownBegin, shownEnd, m_selectedMb, binit);
     return m_selectedMb;
@@ -273,7 +277,6 @@ void Widget_Playback_DownloadRecord_Cut::onEndEdited(const QTime &t0)
 
 void Widget_Playback_DownloadRecord_Cut::scheduleRecalc()
 {
-    m_fieldsEdited = true;
     updateRangeHints();
     if (!m_recalcAllowed)
         return;

@@ -76,7 +76,8 @@ private:
     QMap<int, YdDownload_Cut> m_items;
     // The range each window asked for: every recompute narrows from it.
     QMap<int, QPair<QDateTime, QDateTime>> m_asked;
-    bool m_fieldsEdited = false;
+    // The span the fields opened on: other times in them were typed.
+    QTime m_openedBegin, m_openedEnd;
     double m_selectedMb = 0;
     quint64 m_freeSpaceMb = 0;
     QString m_targetDir;
