@@ -344,9 +344,22 @@ void simpPlayback::searchRow(bool hasPayload, const QByteArray &payload)
         return;
     }
     stopSearch();
-    if (elapsedSearchMs() >= kMinSearchMs)
+    if (elapsedSearchMs() < kMinSearchMs)
+        return; // the next ticks go on: the loading page stays up a while
+    if (m_records.isEmpty())
+        giveUpSearch();
+    else
         beginPlaying();
-    // Otherwise the next tick starts it: the loading page stays up a while.
+}
+
+void simpPlayback::giveUpSearch()
+{
+    m_timer.stop();
+    m_loadingMovie->stop();
+    m_stack->setCurrentIndex(1);
+    stopSearch();
+    emit restorePreviewSig();
+    YdPlaybackEnv::instance()->showMessage(languageText(kSimpToastNothingFound), false);
 }
 
 void simpPlayback::beginPlaying()
@@ -525,14 +538,8 @@ void simpPlayback::OnTimer()
         beginPlaying();
         return;
     }
-    if (elapsedSearchMs() < kMaxSearchMs)
-        return;
-    m_timer.stop();
-    m_loadingMovie->stop();
-    m_stack->setCurrentIndex(1);
-    stopSearch();
-    emit restorePreviewSig();
-    YdPlaybackEnv::instance()->showMessage(languageText(kSimpToastNothingFound), false);
+    if (elapsedSearchMs() >= kMaxSearchMs)
+        giveUpSearch();
 }
 
 int simpPlayback::sliderPercent(const QList<FoundRecord> &records, qint64 totalSeconds, const QDateTime &t)
@@ -624,7 +631,10 @@ void simpPlayback::playback()
         break;
     case 3:
         openPlayback();
-        setPlayImage(QStringLiteral("playback/Controlbar_pause"), kTipPause);
+        // After a device logout there is no channel to open: the cell stays
+        // stopped and so does the picture.
+        if (m_playID)
+            setPlayImage(QStringLiteral("playback/Controlbar_pause"), kTipPause);
         break;
     default:
         break;

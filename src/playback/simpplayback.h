@@ -118,6 +118,8 @@ private:
     void searchRow(bool hasPayload, const QByteArray &payload);
     void playbackStatus(const QByteArray &payload);
     void beginPlaying();
+    // Nothing to play: the nothing-found toast and the cell back to live.
+    void giveUpSearch();
     void openPlayback();
     void closeSession();
     void closePlayback();

@@ -158,7 +158,11 @@ Widget_Playback_DownloadRecord_Cut::Widget_Playback_DownloadRecord_Cut(const QTi
 
 Widget_Playback_DownloadRecord_Cut::~Widget_Playback_DownloadRecord_Cut() { setDownloadTargetDir(QString()); }
 
-void Widget_Playback_DownloadRecord_Cut::addDownloadItem(const YdDownload_Cut &item, int key) { m_items[key] = item; }
+void Widget_Playback_DownloadRecord_Cut::addDownloadItem(const YdDownload_Cut &item, int key)
+{
+    m_items[key] = item;
+    m_asked[key] = {devTimeToDateTime(item.beginTime), devTimeToDateTime(item.endTime)};
+}
 
 void Widget_Playback_DownloadRecord_Cut::toast(int textId)
 {
@@ -185,10 +189,16 @@ double Widget_Playback_DownloadRecord_Cut::InitDownloadWnd(bool binit)
     m_selectedMb = 0;
     if (m_items.isEmpty())
         return 0;
+    // Every window is narrowed from its own asked range (or, once the
+    // operator typed, from the typed times on its own dates) to its own
+    // recordings: one window's records never cut another's range.
+    const bool typed = !binit && (m_startTime->time() != m_openedBegin || m_endTime->time() != m_openedEnd);
+    QTime shownBegin, shownEnd;
     for (auto it = m_items.begin(); it != m_items.end(); ++it) {
         YdDownload_Cut &item = it.value();
-        QDateTime begin = devTimeToDateTime(item.beginTime), end = devTimeToDateTime(item.endTime);
-        if (!binit) {
+        const QPair<QDateTime, QDateTime> asked = m_asked.value(it.key());
+        QDateTime begin = asked.first, end = asked.second;
+        if (typed) {
             begin = QDateTime(begin.date(), m_startTime->time());
             end = QDateTime(end.date(), m_endTime->time());
         }
@@ -198,19 +208,28 @@ double Widget_Playback_DownloadRecord_Cut::InitDownloadWnd(bool binit)
         // The backup task hands the estimate to the device with the range.
         item.size = bytes;
         m_selectedMb += double(bytes) / 1048576.0;
+        if (!shownBegin.isValid() || begin.time() < shownBegin)
+            shownBegin = begin.time();
+        if (!shownEnd.isValid() || end.time() > shownEnd)
+            shownEnd = end.time();
     }
-    showRange(m_items.last(), m_selectedMb, binit);
+    if (binit) {
+        m_openedBegin = shownBegin;
+        m_openedEnd = shownEnd;
+    }
+    showRange(shownBegin, shownEnd, m_selectedMb, binit);
     return m_selectedMb;
 }
 
-void Widget_Playback_DownloadRecord_Cut::showRange(const YdDownload_Cut &item, double mb, bool binit)
+void Widget_Playback_DownloadRecord_Cut::showRange(const QTime &begin, const QTime &end, double mb, bool binit)
 {
+    // The fields open on the span that holds every window's range.
     if (binit) {
         const bool a = m_startTime->blockSignals(true);
-        m_startTime->setTime(devTimeToDateTime(item.beginTime).time());
+        m_startTime->setTime(begin);
         m_startTime->blockSignals(a);
         const bool b = m_endTime->blockSignals(true);
-        m_endTime->setTime(devTimeToDateTime(item.endTime).time());
+        m_endTime->setTime(end);
         m_endTime->blockSignals(b);
     }
     updateRangeHints();

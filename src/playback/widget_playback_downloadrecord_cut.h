@@ -65,7 +65,7 @@ public slots:
 
 private:
     void refreshFreeSpace();
-    void showRange(const YdDownload_Cut &item, double mb, bool binit);
+    void showRange(const QTime &begin, const QTime &end, double mb, bool binit);
     void updateRangeHints();
     void onStartEdited(const QTime &t0);
     void onEndEdited(const QTime &t0);
@@ -74,6 +74,10 @@ private:
 
     QTime m_lower, m_upper;
     QMap<int, YdDownload_Cut> m_items;
+    // The range each window asked for: every recompute narrows from it.
+    QMap<int, QPair<QDateTime, QDateTime>> m_asked;
+    // The span the fields opened on: other times in them were typed.
+    QTime m_openedBegin, m_openedEnd;
     double m_selectedMb = 0;
     quint64 m_freeSpaceMb = 0;
     QString m_targetDir;

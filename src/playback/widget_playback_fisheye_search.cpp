@@ -82,11 +82,18 @@ quint64 Widget_Playback_Fisheye::scaledSize(quint64 size, qint64 keptSeconds, qi
 bool Widget_Playback_Fisheye::clampToSearchWindow(FisheyeRecordSpan &span, const QDateTime &windowBegin,
                                                   const QDateTime &windowEnd)
 {
-    if (!span.begin.isValid() || !span.end.isValid() || span.end.date() != windowBegin.date())
+    if (!span.begin.isValid() || !span.end.isValid())
         return false;
-    if (span.begin.date() < span.end.date())
-        span.begin = QDateTime(span.end.date(), QTime(0, 0, 0));
+    const QDate day = windowBegin.date();
+    if (span.end.date() < day || span.begin.date() > day)
+        return false;
+    if (span.begin.date() < day)
+        span.begin = QDateTime(day, QTime(0, 0, 0));
     const qint64 whole = span.begin.secsTo(span.end);
+    // Devices cut their files by length, not at midnight: a file running
+    // into the next day still holds the search day's part up to its end.
+    if (span.end.date() > day)
+        span.end = QDateTime(day, windowEnd.time());
     if (span.begin.time() < windowBegin.time())
         span.begin.setTime(windowBegin.time());
     if (span.end.time() >= windowEnd.time())

@@ -516,6 +516,52 @@ TEST_F(DownloadWindows, ClipWindowKeepsItsFieldsInOrderAndRecomputesOnce)
     EXPECT_EQ(devTimeToDateTime(w.items().first().beginTime).time(), w.startEdit()->time());
 }
 
+// Two windows in one clip download: each keeps its own range, narrowed to
+// its own recordings; typed times narrow every window from those times.
+TEST_F(DownloadWindows, ClipWindowKeepsEachWindowsOwnRange)
+{
+    Widget_Playback_DownloadRecord_Cut w(QTime(8, 0, 0), QTime(12, 0, 0));
+    const struct {
+        const char *begin;
+        int seconds;
+    } recorded[] = {{"2026-12-01 07:00:00", 6 * 3600}, {"2026-12-01 09:00:00", 5400}};
+    for (int i = 0; i < 2; ++i) {
+        YdDownload_Cut clip;
+        clip.window = i;
+        clip.beginTime = dateTimeTextToDevTime("2026-12-01 08:00:00");
+        clip.endTime = dateTimeTextToDevTime("2026-12-01 12:00:00");
+        clip.segments = {dlRecord(recorded[i].begin, recorded[i].seconds, quint32(recorded[i].seconds) * 100)};
+        w.addDownloadItem(clip, i);
+    }
+    w.setTargetDir(dir.path());
+    auto ranges = [&w] {
+        QStringList out;
+        for (const YdDownload_Cut &c : w.result())
+            out << QStringLiteral("%1 %2-%3")
+                       .arg(c.window)
+                       .arg(formatTime(devTimeToDateTime(c.beginTime).time(), "hh:mm"),
+                            formatTime(devTimeToDateTime(c.endTime).time(), "hh:mm"));
+        out.sort();
+        return out;
+    };
+    // Four hours of window 1 and one and a half of window 2.
+    EXPECT_NEAR(w.InitDownloadWnd(true), (4 * 3600 + 5400) * 100 / 1048576.0, 0.001);
+    EXPECT_EQ(w.startEdit()->time(), QTime(8, 0, 0));
+    EXPECT_EQ(w.endEdit()->time(), QTime(12, 0, 0));
+    QSignalSpy done(&w, &Widget_DialogBase::doneRequest);
+    w.downloadFile();
+    ASSERT_EQ(done.count(), 1);
+    EXPECT_EQ(ranges(), (QStringList{"0 08:00-12:00", "1 09:00-10:30"}));
+    EXPECT_NEAR(w.selectedMb(), (4 * 3600 + 5400) * 100 / 1048576.0, 0.001) << "what is shown is what is fetched";
+    // A second press asks again for the same.
+    w.downloadFile();
+    EXPECT_EQ(ranges(), (QStringList{"0 08:00-12:00", "1 09:00-10:30"}));
+
+    w.startEdit()->setTime(QTime(10, 0, 0));
+    w.downloadFile();
+    EXPECT_EQ(ranges(), (QStringList{"0 10:00-12:00", "1 10:00-10:30"}));
+}
+
 // The file and clip windows start the same download: their buttons say so
 // alike, beside the same Stop.
 TEST_F(DownloadWindows, BothDownloadWindowsNameTheirStartButtonDownload)

@@ -60,7 +60,10 @@ TEST(FisheyeClip, RecordsAreKeptInsideTheSearchWindowWithTheirShareOfBytes)
         // Its length counts from midnight: 36000 s, of which 600 are kept.
         {"begins the day before: from midnight", "2026-01-31 23:50:00", "2026-02-01 10:00:00", 36000, true,
          "2026-02-01 09:50:00", "2026-02-01 10:00:00", 600},
-        {"ends the day after the search day", "2026-02-01 23:50:00", "2026-02-02 00:10:00", 1200, false, "", "", 0},
+        {"ends the day after, wholly after the window", "2026-02-01 23:50:00", "2026-02-02 00:10:00", 1200, false, "",
+         "", 0},
+        {"the day before only", "2026-01-31 09:50:00", "2026-01-31 10:10:00", 1200, false, "", "", 0},
+        {"the day after only", "2026-02-02 09:50:00", "2026-02-02 10:10:00", 1200, false, "", "", 0},
         {"begin equals end: no bytes", "2026-02-01 10:00:00", "2026-02-01 10:00:00", 5000, true,
          "2026-02-01 10:00:00", "2026-02-01 10:00:00", 0},
         {"wholly before the window", "2026-02-01 08:00:00", "2026-02-01 08:30:00", 1800, false, "", "", 0},
@@ -79,6 +82,14 @@ TEST(FisheyeClip, RecordsAreKeptInsideTheSearchWindowWithTheirShareOfBytes)
         EXPECT_EQ(s.size, c.keptSize) << c.name;
         EXPECT_LE(s.begin, s.end) << c.name;
     }
+    // A file running past midnight keeps the search day's part: an event at
+    // 23:58 is on the recording 23:40 .. 00:40, whose hour holds 3600 bytes.
+    FisheyeRecordSpan late{fe("2026-02-01 23:40:00"), fe("2026-02-02 00:40:00"), 3600};
+    ASSERT_TRUE(
+        Widget_Playback_Fisheye::clampToSearchWindow(late, fe("2026-02-01 23:50:00"), fe("2026-02-01 23:59:59")));
+    EXPECT_EQ(late.begin, fe("2026-02-01 23:50:00"));
+    EXPECT_EQ(late.end, fe("2026-02-01 23:59:59"));
+    EXPECT_EQ(late.size, 599u);
 }
 
 TEST(FisheyeClip, ThePlayWindowCutsRecordsAndTheirBytesFollow)

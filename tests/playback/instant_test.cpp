@@ -493,11 +493,13 @@ TEST_F(InstantCell, ADeviceLogoutOfItsChannelStopsThePlayback)
     EXPECT_EQ(player->slider()->value(), 0);
     EXPECT_EQ(player->channel(), nullptr);
     EXPECT_TRUE(waitUntil([&] { return yd_dev_session_count() == sessions - 1; })) << "the playback session closed";
-    // Play then only switches the picture: there is no channel to open.
+    // Play then opens nothing: there is no channel to open, and the
+    // picture does not claim a playback that is not there.
     const int plays = recordPlays();
     EXPECT_EQ(plays, 1);
     click(player->playButton());
-    EXPECT_EQ(player->playImage(), "playback/Controlbar_pause");
+    EXPECT_EQ(player->playImage(), "playback/Controlbar_play");
+    EXPECT_EQ(player->playState(), 3);
     EXPECT_EQ(player->playId(), nullptr);
     EXPECT_EQ(recordPlays(), plays);
     click(player->returnButton());
@@ -635,7 +637,7 @@ TEST_F(InstantCell, RowsOfASearchStillRunningWaitForItsEnd)
     }
 }
 
-TEST_F(InstantCell, AnEmptyEndAfterThreeSecondsLeavesOnlyTheReturnButton)
+TEST_F(InstantCell, AnEmptyEndAfterThreeSecondsSaysSoAndGivesTheCellBack)
 {
     const QDateTime old = QDateTime::currentDateTimeUtc().addDays(-2);
     ASSERT_TRUE(startRecordingDevice(QJsonObject{
@@ -649,17 +651,17 @@ TEST_F(InstantCell, AnEmptyEndAfterThreeSecondsLeavesOnlyTheReturnButton)
     ASSERT_NE(player, nullptr);
     // The end arrives more than three seconds after the start.
     advance(4000);
+    pbEnv.toasts.clear();
     QSignalSpy back(player, &PreviewInstantPlayback::restorePreviewSig);
     ASSERT_TRUE(waitUntil([&] { return player->searchHandle() == nullptr; }));
     EXPECT_FALSE(player->loadingShown());
     EXPECT_FALSE(player->timer().isActive());
     EXPECT_EQ(player->playId(), nullptr);
-    EXPECT_FALSE(player->playButton()->isVisible());
-    EXPECT_TRUE(player->returnButton()->isVisible());
-    EXPECT_EQ(back.count(), 0);
-    click(player->returnButton());
+    // As when nothing is found in time: the toast, and live again.
     EXPECT_EQ(back.count(), 1);
+    EXPECT_TRUE(pbEnv.sawToast(languageText(152)));
     ASSERT_TRUE(liveAgain());
+    EXPECT_EQ(recordPlays(), 0);
 }
 
 TEST_F(InstantCell, ASearchThatCouldNotStartOnlyChangesPicturesAndStartsNoTimer)

@@ -67,6 +67,7 @@ Widget_Playback_PlayControl::Widget_Playback_PlayControl(QWidget *parent)
         m_buttons[i] = b;
     }
     vertical->addLayout(horizontal);
+    setWindowTitle(QStringLiteral("Frame"));
     setWindowFlags(Qt::Popup);
     for (int i = 0; i < 9; ++i)
         m_buttons[i]->setImage(imagePath(QLatin1String(kButtons[i].picture)), QString(), 4, 2);

@@ -801,6 +801,12 @@ void Widget_Playback_TimeCtrl::mouseReleaseEvent(QMouseEvent *e)
 
 void Widget_Playback_TimeCtrl::wheelEvent(QWheelEvent *e)
 {
+    // The clip marks stand on the pixels of their times at the current zoom:
+    // as with the head's buttons and drag, the view stays put in clip mode.
+    if (m_clipMode) {
+        e->ignore();
+        return;
+    }
     const int level = m_head->zoomLevel();
     int next = level;
     if (e->angleDelta().y() > 0 && level < 5)

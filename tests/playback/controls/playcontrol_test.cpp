@@ -31,6 +31,7 @@ TEST_F(SpeedPanelTest, NewPanelIsAPopupWithNormalChecked)
     Widget_Playback_PlayControl w;
     EXPECT_TRUE(w.windowFlags() & Qt::Popup);
     EXPECT_EQ(w.objectName(), QStringLiteral("Widget_Playback_PlayControl"));
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Frame"));
     for (int code = 1; code <= 9; ++code) {
         YdClientSvgPushBtn *b = w.findChild<YdClientSvgPushBtn *>(QLatin1String(kNames[code - 1]));
         ASSERT_EQ(b, w.button(code)) << code;

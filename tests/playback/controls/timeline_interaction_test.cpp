@@ -115,6 +115,21 @@ TEST_F(TimelineMouseTest, WheelOverTheRowsZoomsAndNeverScrolls)
         EXPECT_EQ(bar->value(), 0);
         EXPECT_EQ(refresh.isEmpty(), c.from == c.to);
     }
+    // In clip mode the view is frozen: the marks stay on their times.
+    zoomTo(0, QTime(12, 0));
+    tl->setCurTime(0, 10, 0, 0, false);
+    tl->setClipMode(true);
+    tl->startClipSelection();
+    const QPoint start = tl->clipStartPoint(), end = tl->clipEndPoint();
+    QSignalSpy refresh(head(), &ydTimeHeadWidge::SendRefreshSig);
+    for (QWidget *w : {static_cast<QWidget *>(row(1)), static_cast<QWidget *>(tl.get())})
+        sendWheel(w, QPoint(600, 10), 120);
+    EXPECT_EQ(head()->zoomLevel(), 0);
+    EXPECT_TRUE(refresh.isEmpty());
+    EXPECT_EQ(tl->startBar()->x(), start.x());
+    EXPECT_EQ(tl->endBar()->x(), end.x());
+    EXPECT_EQ(start.x(), 120 + 10 * 50) << "10:00 at level 0";
+    EXPECT_EQ(tl->clipStartTime(), QTime(10, 0, 0));
 }
 
 TEST_F(TimelineMouseTest, DraggingTheHeadPansByTheDraggedTime)
