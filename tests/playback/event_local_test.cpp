@@ -358,7 +358,7 @@ TEST_F(EventLocalSim, ALocalRowPlaysAndIsBackedUpFromItsFile)
     ASSERT_EQ(m->rowCount(), 1);
     ASSERT_TRUE(waitUntil([&] { return DownloadState::isEnd(m->task(0)->state); }, 60000));
     EXPECT_EQ(m->task(0)->state, DownloadState::Finished);
-    const BackupProbeResult p = probeFile(m->task(0)->targetPath);
+    const VideoProbe p = probeVideo(m->task(0)->targetPath);
     EXPECT_EQ(p.codec, "h264");
     EXPECT_NEAR(p.duration, 4.0, 1.0);
 }

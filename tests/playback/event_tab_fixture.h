@@ -1,5 +1,5 @@
-// The Event tab's fixtures: a row of the simulated recorder, ffprobe's
-// reading of a backup, and the tab on the simulated recorder.
+// The Event tab's fixtures: a row of the simulated recorder and the tab on
+// the simulated recorder.
 
 #pragma once
 
@@ -48,7 +48,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
-#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -69,26 +68,6 @@ inline QJsonObject eventRow(int ch, const char *begin, const char *end, int type
     return QJsonObject{{"channel", ch},         {"begin", begin},           {"end", end},
                        {"type", type},          {"size", size},             {"record id", recordId},
                        {"disk event id", diskEventId}, {"type name", typeName}, {"lock", locked}};
-}
-
-struct BackupProbeResult {
-    QString codec;
-    double duration = 0;
-};
-
-inline BackupProbeResult probeFile(const QString &path)
-{
-    QProcess p;
-    p.start("ffprobe", {"-v", "error", "-print_format", "json", "-show_format", "-show_streams", path});
-    BackupProbeResult out;
-    if (!p.waitForFinished(30000))
-        return out;
-    const QJsonObject o = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
-    for (const QJsonValue &s : o.value("streams").toArray())
-        if (s.toObject().value("codec_type").toString() == "video")
-            out.codec = s.toObject().value("codec_name").toString();
-    out.duration = o.value("format").toObject().value("duration").toString().toDouble();
-    return out;
 }
 
 class EventTabSim : public PlaybackSim {

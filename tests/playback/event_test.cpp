@@ -374,7 +374,7 @@ TEST_F(EventTabSim, RecordingsAreFoundPlayedLockedAndBackedUp)
     ASSERT_EQ(m->rowCount(), 1);
     ASSERT_TRUE(waitUntil([&] { return DownloadState::isEnd(m->task(0)->state); }, 60000));
     EXPECT_EQ(m->task(0)->state, DownloadState::Finished);
-    const BackupProbeResult p = probeFile(m->task(0)->targetPath);
+    const VideoProbe p = probeVideo(m->task(0)->targetPath);
     EXPECT_EQ(p.codec, "h264");
     EXPECT_NEAR(p.duration, 12.0, 1.0);
 
@@ -419,7 +419,7 @@ TEST_F(EventTabSim, RecordingsAreFoundPlayedLockedAndBackedUp)
     ASSERT_EQ(m->rowCount(), 2);
     ASSERT_TRUE(waitUntil([&] { return DownloadState::isEnd(m->task(1)->state); }, 60000));
     EXPECT_EQ(m->task(1)->state, DownloadState::Finished);
-    EXPECT_NEAR(probeFile(m->task(1)->targetPath).duration, 12.0, 1.0);
+    EXPECT_NEAR(probeVideo(m->task(1)->targetPath).duration, 12.0, 1.0);
 }
 
 // The recorder no longer holds the row's recording when it is played: the
@@ -505,7 +505,7 @@ TEST_F(EventTabSim, ARowBacksUpByFileAfterOtherSearchesOfItsChannel)
     EXPECT_EQ(m->task(0)->state, DownloadState::Finished);
     EXPECT_EQ(sim.command("sdk", "stats").value("downloads").toArray().last().toObject().value("by").toString(),
               "file");
-    EXPECT_NEAR(probeFile(m->task(0)->targetPath).duration, 12.0, 1.0);
+    EXPECT_NEAR(probeVideo(m->task(0)->targetPath).duration, 12.0, 1.0);
 
     // The event tab's next search lets its rows go; the task keeps its share
     // until it is deleted.
