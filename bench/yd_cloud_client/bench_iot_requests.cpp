@@ -1,12 +1,30 @@
-// 10,000 signalling requests through one signed-in IoT session of the
-// library, and the same 10,000 frames over a bare TLS connection to the same
-// simulator (the reference). The simulator answers on one thread and caps
-// both sides' throughput, so the headline is the CPU this process spends per
-// request (rusage over the round: the library's threads and the caller, or
-// the reference's one thread), beside requests per second and p99 latency.
-// Each side runs one unmeasured warm-up round on its own connection first,
-// then k_rounds measured rounds, of which the one with the least CPU per
-// request counts (the machine's other load only ever adds to a round).
+// Signalling requests through one signed-in IoT session of the library,
+// against the same requests over one bare TLS connection to the same
+// simulator (the reference), both sides held to the same load:
+//
+//  * closed loop (CPU per request, throughput): 10,000 requests with exactly
+//    k_in_flight of them unanswered at any time; each reply lets the next
+//    request go. The headline is the CPU this process spends per request
+//    (rusage over the round: the library's threads and the caller, or the
+//    reference's one thread).
+//  * open loop (latency): k_rate_requests requests offered at k_rate per
+//    second on a fixed schedule, at most k_in_flight unanswered (a request
+//    that finds the window full waits for it). A request's latency runs
+//    from its scheduled time to its reply, so a sender that falls behind
+//    pays for it; p99 of that.
+//
+// The reference is one thread on one asio loop with TCP_NODELAY: it builds
+// each request's frame when it sends it, with the library's own frame and
+// head writers, sends what is due in one write, and reads replies with the
+// library's head reader. The library is driven as an application drives it:
+// one caller thread calls `call_impl` (which waits for the manager's thread)
+// and its reply callback, on the manager's thread, frees the request's
+// place in the window, waking the caller only when it waits for one.
+// Each side has one unmeasured warm-up round of each kind on its own
+// connection; then k_rounds rounds of each kind, the two sides taking turns,
+// of which the least CPU per request (closed loop) and the least p99 (open
+// loop) count: the machine's other load only ever adds to a round. Every
+// round is printed as well.
 // Beside them: the cost of the wait for the manager's thread that every
 // call makes (the call returns after its request was classified there), an
 // empty function awaited on an idle context of the same pool.
@@ -17,6 +35,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -29,9 +48,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <boost/asio/connect.hpp>
 #include <boost/asio/read.hpp>
 #include <boost/asio/ssl.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/write.hpp>
 
 #include "buffer.h"
@@ -48,8 +67,13 @@ using clk = std::chrono::steady_clock;
 
 namespace {
 
-constexpr int k_requests = 10000;
+constexpr int k_requests = 10000;      // closed loop, per round
+constexpr int k_in_flight = 100;       // both loops, both sides
+constexpr int k_rate = 5000;           // open loop: requests offered per second
+constexpr int k_rate_requests = 5000;  // open loop, per round
 constexpr int k_rounds = 3;
+constexpr const char *k_msg = "/usr/get_terminals";
+constexpr const char *k_body = "{\"page\":1}";
 
 std::string read_file(const std::string &p)
 {
@@ -134,13 +158,14 @@ usage process_usage()
 
 struct figures {
     double rps = 0;
-    double p99_ms = 0;
+    double p50_ms = 0, p99_ms = 0;
     double cpu_us = 0;    // CPU microseconds per request
     double sys_share = 0; // of that CPU, the kernel's part
     double switches = 0;  // context switches per request
+    bool complete = false;
 };
 
-figures summarize(std::vector<double> lat_ms, double seconds, const usage &from, const usage &to)
+figures summarize(std::vector<double> lat_ms, int expected, double seconds, const usage &from, const usage &to)
 {
     std::sort(lat_ms.begin(), lat_ms.end());
     figures f;
@@ -149,117 +174,180 @@ figures summarize(std::vector<double> lat_ms, double seconds, const usage &from,
     const double n = double(lat_ms.size());
     const double cpu = (to.user - from.user) + (to.sys - from.sys);
     f.rps = n / seconds;
+    f.p50_ms = lat_ms[size_t((n - 1) * 0.50)];
     f.p99_ms = lat_ms[size_t((n - 1) * 0.99)];
     f.cpu_us = cpu * 1e6 / n;
     f.sys_share = cpu > 0 ? (to.sys - from.sys) / cpu : 0;
     f.switches = double(to.switches - from.switches) / n;
+    f.complete = int(lat_ms.size()) == expected;
     return f;
 }
 
-template <class F> figures best_of(F round)
+void print_round(const char *side, const char *kind, int round, const figures &f)
 {
-    figures best = round();
-    for (int i = 1; i < k_rounds; ++i) {
-        const figures f = round();
-        if (f.cpu_us > 0 && (best.cpu_us <= 0 || f.cpu_us < best.cpu_us))
-            best = f;
+    std::printf("  %-9s %-6s round %d: %8.0f requests/s, p50 %7.2f ms, p99 %7.2f ms, %6.1f us CPU per request "
+                "(%2.0f%% kernel), %.2f context switches per request%s\n",
+                side, kind, round, f.rps, f.p50_ms, f.p99_ms, f.cpu_us, f.sys_share * 100, f.switches,
+                f.complete ? "" : " (INCOMPLETE)");
+}
+
+// The open loop's schedule: request i is due at start + i / k_rate.
+clk::time_point due_at(clk::time_point start, int i)
+{
+    return start + std::chrono::nanoseconds(int64_t(i) * 1000000000LL / k_rate);
+}
+
+// ------------------------------------------------------------- reference
+
+// One bare TLS connection driven by one thread on its own asio loop.
+class reference_client {
+public:
+    reference_client(int port, const std::string &ca) : m_ctx(boost::asio::ssl::context::tls_client), m_timer(m_io)
+    {
+        init_ssl_context(m_ctx, "iot.test", ca.data(), ca.size());
+        m_stream = std::make_unique<boost::asio::ssl::stream<boost::asio::ip::tcp::socket>>(m_io, m_ctx);
+        auto &sock = m_stream->next_layer();
+        sock.connect({boost::asio::ip::make_address("127.0.0.1"), uint16_t(port)});
+        sock.set_option(boost::asio::ip::tcp::no_delay(true));
+        m_stream->handshake(boost::asio::ssl::stream_base::client);
+        m_read_buf.resize(65536);
     }
-    return best;
-}
 
-std::string request_frame(int seq, uint32_t sid)
-{
-    Json::Value head;
-    head["act"] = "req";
-    head["msg"] = "/usr/get_terminals";
-    head["sid"] = sid;
-    Json::Value via(Json::arrayValue);
-    via.append(seq);
-    head["via"] = via;
-    buffer b;
-    append_iot_frame(b, write_json(head), "{\"page\":1}");
-    return std::string(reinterpret_cast<const char *>(b.read_ptr()), b.readable());
-}
+    // `requests` requests; with `open_loop` they are offered on the
+    // schedule, otherwise each reply lets the next one go.
+    figures run(int requests, bool open_loop)
+    {
+        m_requests = requests;
+        m_open = open_loop;
+        m_sent = m_answered = 0;
+        m_due.assign(size_t(requests) + 1, clk::time_point());
+        m_lat.clear();
+        m_lat.reserve(size_t(requests));
+        m_io.restart();
+        const usage u0 = process_usage();
+        m_start = clk::now();
+        send_due();
+        read();
+        m_io.run();
+        const double secs = std::chrono::duration<double>(clk::now() - m_start).count();
+        return summarize(m_lat, requests, secs, u0, process_usage());
+    }
 
-// The same frames over one bare TLS connection: one writer, one reader.
-// With `one_write_each`, every frame goes out in a TLS write of its own (as a
-// caller that waits for each request makes the library do); otherwise the
-// window's frames leave in one write.
-figures reference_run(int port, const std::string &ca, int requests, bool one_write_each)
-{
-    namespace ssl = boost::asio::ssl;
-    boost::asio::io_context io;
-    ssl::context ctx(ssl::context::tls_client);
-    init_ssl_context(ctx, "iot.test", ca.data(), ca.size());
-    ssl::stream<boost::asio::ip::tcp::socket> s(io, ctx);
-    s.next_layer().connect({boost::asio::ip::make_address("127.0.0.1"), uint16_t(port)});
-    s.handshake(ssl::stream_base::client);
-    // One thread (a TLS stream is not shared between threads): write a
-    // window of frames, then read their replies.
-    constexpr int k_window = 100;
-    // The frames are built before the clock starts: the library's caller
-    // hands over a message name and a body, not frames.
-    std::vector<std::string> frames(size_t(requests) + 1);
-    for (int i = 1; i <= requests; ++i)
-        frames[size_t(i)] = request_frame(i, uint32_t(i));
-    std::vector<clk::time_point> sent(size_t(requests) + 1);
-    std::vector<double> lat;
-    lat.reserve(size_t(requests));
-    const usage u0 = process_usage();
-    const auto t0 = clk::now();
-    std::string pending;
-    char buf[65536];
-    for (int first = 1; first <= requests; first += k_window) {
-        const int last = std::min(requests, first + k_window - 1);
-        if (one_write_each) {
-            for (int i = first; i <= last; ++i) {
-                sent[i] = clk::now();
-                boost::asio::write(s, boost::asio::buffer(frames[size_t(i)]));
+private:
+    // Every request that may go now leaves in one write: in the closed loop
+    // as many as the window has room for, in the open loop those whose time
+    // has come (and that the window has room for); then the timer for the
+    // next one.
+    void send_due()
+    {
+        const auto now = clk::now();
+        while (m_sent < m_requests && m_sent - m_answered < k_in_flight) {
+            const int i = m_sent + 1;
+            if (m_open) {
+                const auto due = due_at(m_start, i - 1);
+                if (due > now) {
+                    arm_timer(due);
+                    break;
+                }
+                m_due[size_t(i)] = due;
+            } else {
+                m_due[size_t(i)] = now;
             }
-        } else {
-            std::string out;
-            for (int i = first; i <= last; ++i)
-                out += frames[size_t(i)];
-            const auto now = clk::now();
-            for (int i = first; i <= last; ++i)
-                sent[i] = now;
-            boost::asio::write(s, boost::asio::buffer(out));
+            append_iot_frame(m_pending, iot_request_head("req", k_msg, uint32_t(i), i, "", false), k_body);
+            m_sent = i;
         }
-        int got = 0;
-        while (got < last - first + 1) {
-            const size_t n = s.read_some(boost::asio::buffer(buf));
-            pending.append(buf, n);
+        write();
+    }
+
+    void arm_timer(clk::time_point at)
+    {
+        if (m_timer_armed)
+            return;
+        m_timer_armed = true;
+        m_timer.expires_at(at);
+        m_timer.async_wait([this](const boost::system::error_code &ec) {
+            m_timer_armed = false;
+            if (!ec)
+                send_due();
+        });
+    }
+
+    void write()
+    {
+        if (m_writing || m_pending.readable() == 0)
+            return;
+        std::swap(m_pending, m_out);
+        m_pending.read_pos = m_pending.write_pos = 0;
+        m_writing = true;
+        boost::asio::async_write(*m_stream, boost::asio::buffer(m_out.read_ptr(), m_out.readable()),
+                                 [this](const boost::system::error_code &ec, size_t) {
+                                     m_writing = false;
+                                     m_out.read_pos = m_out.write_pos = 0;
+                                     if (!ec)
+                                         write();
+                                 });
+    }
+
+    void read()
+    {
+        m_stream->async_read_some(boost::asio::buffer(m_read_buf), [this](const boost::system::error_code &ec,
+                                                                            size_t n) {
+            if (ec)
+                return;
+            m_in.append(m_read_buf.data(), n);
             size_t off = 0;
             while (true) {
                 iot_frame_view v;
-                if (parse_iot_frame(reinterpret_cast<const uint8_t *>(pending.data() + off), pending.size() - off,
-                                    &v) != frame_result::complete)
+                if (parse_iot_frame(reinterpret_cast<const uint8_t *>(m_in.data() + off), m_in.size() - off, &v) !=
+                    frame_result::complete)
                     break;
-                Json::Value h;
-                parse_json(reinterpret_cast<const char *>(v.head), v.head_len, &h);
-                const int seq = h["via"][0].asInt();
-                if (seq >= 1 && seq <= requests)
-                    lat.push_back(std::chrono::duration<double, std::milli>(clk::now() - sent[seq]).count());
-                ++got;
+                iot_head h;
+                if (read_iot_head(reinterpret_cast<const char *>(v.head), v.head_len, &h) == 0 && h.seq >= 1 &&
+                    h.seq <= m_sent) {
+                    m_lat.push_back(std::chrono::duration<double, std::milli>(clk::now() - m_due[size_t(h.seq)])
+                                        .count());
+                    ++m_answered;
+                }
                 off += size_t(v.total);
             }
-            pending.erase(0, off);
-        }
+            m_in.erase(0, off);
+            if (m_answered == m_requests) {
+                m_timer.cancel();
+                return; // the loop ends with no work left
+            }
+            send_due();
+            read();
+        });
     }
-    const double secs = std::chrono::duration<double>(clk::now() - t0).count();
-    return summarize(lat, secs, u0, process_usage());
-}
 
-// `started` is written by the caller before its call and read on the
-// manager's thread after the reply; `lat` only on that thread. The caller
-// takes no lock per request (the reference takes none either): only the
-// last reply takes one, to wake the waiting caller.
+    boost::asio::io_context m_io{1};
+    boost::asio::ssl::context m_ctx;
+    std::unique_ptr<boost::asio::ssl::stream<boost::asio::ip::tcp::socket>> m_stream;
+    boost::asio::steady_timer m_timer;
+    bool m_timer_armed = false, m_writing = false, m_open = false;
+    int m_requests = 0, m_sent = 0, m_answered = 0;
+    clk::time_point m_start;
+    std::vector<clk::time_point> m_due;
+    std::vector<double> m_lat;
+    buffer m_pending, m_out;
+    std::vector<char> m_read_buf;
+    std::string m_in;
+};
+
+// --------------------------------------------------------------- library
+
+// `due` is written by the caller before its call and read on the manager's
+// thread after the reply; `lat` only on that thread. The caller takes a lock
+// only when the window is full and it must wait for a place in it; the
+// callback takes it only when the caller is waiting, or for the last reply.
 struct lib_state {
     std::mutex m;
     std::condition_variable cv;
-    std::vector<clk::time_point> started;
+    std::vector<clk::time_point> due;
     std::vector<double> lat;
-    std::atomic<int> done{0};
+    std::atomic<int> answered{0};
+    std::atomic<int> in_flight{0};
+    std::atomic<bool> waiting{false};
     int target = 0;
     bool signed_in = false;
 };
@@ -278,42 +366,63 @@ void on_queue(const char *json, void *)
 void on_reply(const yd_cloud_operate_result *r)
 {
     const auto now = clk::now();
+    lib_state &st = *g_state;
     const size_t i = size_t(reinterpret_cast<uintptr_t>(r->user));
-    g_state->lat.push_back(std::chrono::duration<double, std::milli>(now - g_state->started[i]).count());
-    if (g_state->done.fetch_add(1) + 1 == g_state->target) {
-        std::lock_guard<std::mutex> l(g_state->m);
-        g_state->cv.notify_all();
+    st.lat.push_back(std::chrono::duration<double, std::milli>(now - st.due[i]).count());
+    st.in_flight.fetch_sub(1);
+    if (st.answered.fetch_add(1) + 1 == st.target || st.waiting.load()) {
+        std::lock_guard<std::mutex> l(st.m);
+        st.cv.notify_all();
     }
 }
 
-// `requests` calls through the signed-in session, answers awaited.
-figures library_run(client_mng_iot &mng, lib_state &st, int requests, bool *complete)
+// `requests` calls through the signed-in session, at most k_in_flight
+// unanswered; with `open_loop` each at its scheduled time (or as soon as it
+// can when late), otherwise as soon as the window has room.
+figures library_run(client_mng_iot &mng, lib_state &st, int requests, bool open_loop)
 {
     {
         std::lock_guard<std::mutex> l(st.m);
-        st.started.assign(size_t(requests), clk::time_point());
+        st.due.assign(size_t(requests), clk::time_point());
         st.lat.clear();
         st.lat.reserve(size_t(requests));
-        st.done = 0;
+        st.answered = 0;
+        st.in_flight = 0;
         st.target = requests;
     }
     const usage u0 = process_usage();
     const auto t0 = clk::now();
     for (int i = 0; i < requests; ++i) {
-        st.started[size_t(i)] = clk::now();
+        if (open_loop) {
+            const auto due = due_at(t0, i);
+            std::this_thread::sleep_until(due);
+            st.due[size_t(i)] = due;
+        }
+        if (st.in_flight.load() >= k_in_flight) {
+            std::unique_lock<std::mutex> l(st.m);
+            st.waiting = true;
+            st.cv.wait(l, [&] { return st.in_flight.load() < k_in_flight; });
+            st.waiting = false;
+        }
+        if (!open_loop)
+            st.due[size_t(i)] = clk::now();
+        st.in_flight.fetch_add(1);
         // A long resend interval: the benchmark measures answers, not resends.
-        yd_cloud_operate_call_param p{"/usr/get_terminals", "{\"page\":1}", nullptr, 0, &on_reply,
-                                      reinterpret_cast<void *>(uintptr_t(i)), 3600};
+        yd_cloud_operate_call_param p{k_msg, k_body, nullptr, 0, &on_reply, reinterpret_cast<void *>(uintptr_t(i)),
+                                      3600};
         mng.call_impl(&p, nullptr);
     }
+    bool complete;
     {
         std::unique_lock<std::mutex> l(st.m);
-        *complete = st.cv.wait_for(l, std::chrono::seconds(120), [&] { return st.done.load() == requests; });
+        complete = st.cv.wait_for(l, std::chrono::seconds(120), [&] { return st.answered.load() == requests; });
     }
     const double secs = std::chrono::duration<double>(clk::now() - t0).count();
     const usage u1 = process_usage();
+    if (!complete)
+        return figures{}; // replies of the unfinished round may still come
     std::lock_guard<std::mutex> l(st.m);
-    return summarize(st.lat, secs, u0, u1);
+    return summarize(st.lat, requests, secs, u0, u1);
 }
 
 // What the wait that every call must make costs on its own: `calls` empty
@@ -336,6 +445,21 @@ double wait_alone_us(int calls)
     }
     return best;
 }
+
+struct best_figures {
+    figures closed, open;
+    bool complete = true;
+    void take(const figures &c, const figures &o)
+    {
+        complete = complete && c.complete && o.complete;
+        if (c.complete && (closed.cpu_us <= 0 || c.cpu_us < closed.cpu_us))
+            closed = c;
+        if (o.complete && (open.p99_ms <= 0 || o.p99_ms < open.p99_ms))
+            open = o;
+    }
+};
+
+double ratio(double a, double b) { return b > 0 ? a / b : 0.0; }
 
 } // namespace
 
@@ -367,14 +491,6 @@ int main(int argc, char **argv)
     sim.command(R"({"cmd":"set_route","area":"eu","country":"DE","status":200,"body":"{\"ip_list\":[\"127.0.0.1\"],\"port\":)" +
                 std::to_string(sim.iot) + R"(}"})");
 
-    figures ref, ref_each;
-    if (run_ref) {
-        reference_run(sim.iot, ca, k_requests / 10, false); // warm-up
-        ref = best_of([&] { return reference_run(sim.iot, ca, k_requests, false); });
-        reference_run(sim.iot, ca, k_requests / 10, true);
-        ref_each = best_of([&] { return reference_run(sim.iot, ca, k_requests, true); });
-    }
-
     const int https = sim.https;
     set_resolve_override([https](const std::string &host, uint16_t port) -> std::optional<boost::asio::ip::tcp::endpoint> {
         if (host.size() < 8 || host.compare(host.size() - 8, 8, "iot.test") != 0)
@@ -399,46 +515,53 @@ int main(int argc, char **argv)
             return 1;
         }
     }
-    bool complete = !run_lib;
-    figures lib;
-    if (run_lib) {
-        library_run(*mng, st, k_requests / 10, &complete); // warm-up
-        if (complete)
-            lib = best_of([&] {
-                if (!complete)
-                    return figures{}; // replies of the unfinished round may still come
-                bool round_complete = false;
-                const figures f = library_run(*mng, st, k_requests, &round_complete);
-                complete = complete && round_complete;
-                return f;
-            });
+
+    std::unique_ptr<reference_client> ref_client;
+    best_figures ref, lib;
+    if (run_ref) {
+        ref_client = std::make_unique<reference_client>(sim.iot, ca);
+        ref_client->run(k_requests / 10, false); // warm-up
+        ref_client->run(k_rate_requests / 10, true);
     }
+    if (run_lib) {
+        library_run(*mng, st, k_requests / 10, false); // warm-up
+        library_run(*mng, st, k_rate_requests / 10, true);
+    }
+    std::printf("%d requests per closed-loop round, %d offered at %d/s per open-loop round, %d in flight at most\n",
+                k_requests, k_rate_requests, k_rate, k_in_flight);
+    for (int r = 1; r <= k_rounds; ++r) {
+        if (run_ref) {
+            const figures c = ref_client->run(k_requests, false);
+            print_round("reference", "closed", r, c);
+            const figures o = ref_client->run(k_rate_requests, true);
+            print_round("reference", "open", r, o);
+            ref.take(c, o);
+        }
+        if (run_lib && lib.complete) {
+            const figures c = library_run(*mng, st, k_requests, false);
+            print_round("library", "closed", r, c);
+            const figures o = c.complete ? library_run(*mng, st, k_rate_requests, true) : figures{};
+            print_round("library", "open", r, o);
+            lib.take(c, o);
+        }
+    }
+    ref_client.reset();
     const double wait_us = run_lib ? wait_alone_us(k_requests) : 0;
     mng->stop();
     mng.reset();
     client_uninit(nullptr);
-    std::printf("%d requests through one signed-in session%s\n", k_requests,
-                complete ? "" : " (INCOMPLETE)");
-    std::printf("  library   : %9.0f requests/s, p99 latency %8.2f ms, %6.1f us CPU per request (%2.0f%% kernel), "
-                "%.2f context switches per request\n",
-                lib.rps, lib.p99_ms, lib.cpu_us, lib.sys_share * 100, lib.switches);
-    std::printf("  reference : %9.0f requests/s, p99 latency %8.2f ms, %6.1f us CPU per request (%2.0f%% kernel), "
-                "%.2f context switches per request (bare TLS client, same frames, 100 in flight)\n",
-                ref.rps, ref.p99_ms, ref.cpu_us, ref.sys_share * 100, ref.switches);
-    std::printf("  bare TLS, one write per frame: %9.0f requests/s, %6.1f us CPU per request (%2.0f%% kernel), %.2f "
-                "context switches per request\n",
-                ref_each.rps, ref_each.cpu_us, ref_each.sys_share * 100, ref_each.switches);
+    const bool complete = (!run_lib || lib.complete) && (!run_ref || ref.complete);
     std::printf("  the wait for the manager's thread alone (an empty function run there, awaited): %.1f us CPU per "
                 "call\n",
                 wait_us);
-    std::printf("bench_iot_requests: library %.1f us CPU/request, %.0f requests/s, p99 %.2f ms; reference bare TLS "
-                "client %.1f us CPU/request, %.0f requests/s, p99 %.2f ms; ratio CPU per request library/bare TLS "
-                "%.2f (against one TLS write per frame %.2f; the wait per call alone %.1f us), throughput %.2f, p99 "
-                "%.2f%s\n",
-                lib.cpu_us, lib.rps, lib.p99_ms, ref.cpu_us, ref.rps, ref.p99_ms,
-                ref.cpu_us > 0 ? lib.cpu_us / ref.cpu_us : 0.0, ref_each.cpu_us > 0 ? lib.cpu_us / ref_each.cpu_us : 0.0,
-                wait_us, ref.rps > 0 ? lib.rps / ref.rps : 0.0,
-                ref.p99_ms > 0 ? lib.p99_ms / ref.p99_ms : 0.0, complete ? "" : " (INCOMPLETE)");
+    std::printf("bench_iot_requests: %d in flight: library %.1f us CPU/request (%.0f requests/s), reference bare TLS "
+                "client %.1f us CPU/request (%.0f requests/s); at %d requests/s offered: library p99 %.2f ms, "
+                "reference p99 %.2f ms; ratio CPU per request library/bare TLS %.2f, p99 %.2f, throughput %.2f (the "
+                "wait per call alone %.1f us)%s\n",
+                k_in_flight, lib.closed.cpu_us, lib.closed.rps, ref.closed.cpu_us, ref.closed.rps, k_rate,
+                lib.open.p99_ms, ref.open.p99_ms, ratio(lib.closed.cpu_us, ref.closed.cpu_us),
+                ratio(lib.open.p99_ms, ref.open.p99_ms), ratio(lib.closed.rps, ref.closed.rps), wait_us,
+                complete ? "" : " (INCOMPLETE)");
     std::system(("rm -rf " + dir).c_str());
     return complete ? 0 : 1;
 }

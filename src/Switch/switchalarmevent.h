@@ -31,13 +31,19 @@ struct SwitchAlarmEvent {
     QString portText;
     QString eventText;
     int kind = SwitchKindNone;
+    // An alarm row that a later recovery answered: it stays in the list, as
+    // the record of when the port went down, but no longer alarms.
+    bool resolved = false;
 
     bool operator==(const SwitchAlarmEvent &o) const
     {
         return checkState == o.checkState && port == o.port && time == o.time && deviceText == o.deviceText &&
-               portText == o.portText && eventText == o.eventText && kind == o.kind;
+               portText == o.portText && eventText == o.eventText && kind == o.kind && resolved == o.resolved;
     }
 };
+
+// An alarm row that no recovery has answered yet.
+inline bool isOpenSwitchAlarm(const SwitchAlarmEvent &row) { return isSwitchAlarmKind(row.kind) && !row.resolved; }
 
 struct SwitchAlarmPortState {
     int port = 0;

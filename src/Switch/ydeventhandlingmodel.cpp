@@ -32,6 +32,21 @@ bool eventPresent(const QJsonObject &o, const char *key)
     return !v.isUndefined() && !v.isNull();
 }
 
+// Whether `recovery` answers the alarm `row`: a link coming up answers its
+// port's link-down and PoE-off alarms, PoE coming on its port's PoE-off
+// alarms, the total power back to normal every power-limit alarm.
+bool answersAlarm(const SwitchAlarmEvent &recovery, const SwitchAlarmEvent &row)
+{
+    if (row.resolved)
+        return false;
+    switch (recovery.kind) {
+    case SwitchLinkUp: return row.port == recovery.port && (row.kind == SwitchLinkDown || row.kind == SwitchPoeOff);
+    case SwitchPoeOn: return row.port == recovery.port && row.kind == SwitchPoeOff;
+    case SwitchPowerNormal: return row.kind == SwitchPowerMaxLimit;
+    default: return false;
+    }
+}
+
 // Login state values of a switch that is not logged in.
 bool loggedOut(const DeviceIteminfo *d) { return d->m_onlineState == 1 || d->m_onlineState == 2; }
 
@@ -95,6 +110,14 @@ void ydEventHandlingModel::AnalysisAlarmEvent(DeviceIteminfo *device, const QJso
     const QJsonArray alarms = data.value(QLatin1String("alarm_list")).toArray();
     const bool firstFlag = data.value(QLatin1String("first_flag")).toBool(false);
     SwitchAlarmEventList newRows;
+    // A recovery answers the stored alarms and the ones of this message
+    // before it.
+    const auto resolve = [&](const SwitchAlarmEvent &recovery) {
+        resolveEvents(device, recovery);
+        for (SwitchAlarmEvent &row : newRows)
+            if (answersAlarm(recovery, row))
+                row.resolved = true;
+    };
     bool linkEventSeen = false;
     const QString deviceText = languageText(kSwitchDeviceText) + QStringLiteral(":%1").arg(device->m_name);
 
@@ -109,7 +132,7 @@ void ydEventHandlingModel::AnalysisAlarmEvent(DeviceIteminfo *device, const QJso
                 row.eventText = sv.toObject().value(QLatin1String("poe_power")).toString();
                 if (row.eventText == QLatin1String(kPowerNormal)) {
                     row.kind = SwitchPowerNormal;
-                    resolveEvents(device, row);
+                    resolve(row);
                 } else if (row.eventText == QLatin1String(kPowerMaxLimit)) {
                     row.kind = SwitchPowerMaxLimit;
                     emit device->sendSwitchStatus(1);
@@ -155,7 +178,7 @@ void ydEventHandlingModel::AnalysisAlarmEvent(DeviceIteminfo *device, const QJso
                         st.status = links.value(port) ? QStringLiteral("online") : QStringLiteral("alarm");
                     st.kind = SwitchPoeOn;
                     m_portStates[device][port] = st;
-                    resolveEvents(device, row);
+                    resolve(row);
                 }
             }
             if (eventPresent(p, "link_state")) {
@@ -182,7 +205,7 @@ void ydEventHandlingModel::AnalysisAlarmEvent(DeviceIteminfo *device, const QJso
                     st.status = QStringLiteral("online");
                     st.kind = SwitchLinkUp;
                     m_portStates[device][port] = st;
-                    resolveEvents(device, row);
+                    resolve(row);
                 }
                 linkEventSeen = true;
             }
@@ -231,18 +254,15 @@ void ydEventHandlingModel::resolveEvents(DeviceIteminfo *device, const SwitchAla
     auto it = m_events.find(device);
     if (it == m_events.end())
         return;
-    const auto resolved = [&recovery](const SwitchAlarmEvent &row) {
-        switch (recovery.kind) {
-        case SwitchLinkUp:
-            return row.port == recovery.port && (row.kind == SwitchLinkDown || row.kind == SwitchPoeOff);
-        case SwitchPoeOn: return row.port == recovery.port && row.kind == SwitchPoeOff;
-        case SwitchPowerNormal: return row.kind == SwitchPowerMaxLimit;
-        default: return false;
+    // The answered alarms stay, marked: the list tells when the port went
+    // down as well as when it came back.
+    bool changed = false;
+    for (SwitchAlarmEvent &row : *it)
+        if (answersAlarm(recovery, row)) {
+            row.resolved = true;
+            changed = true;
         }
-    };
-    const int before = it->size();
-    it->erase(std::remove_if(it->begin(), it->end(), resolved), it->end());
-    if (it->size() != before)
+    if (changed)
         markDirty(device);
     if (device == m_shown) {
         beginResetModel();
@@ -260,7 +280,7 @@ void ydEventHandlingModel::resendSwitchStatus()
         int status = 0;
         if (loggedOut(d))
             status = 2;
-        else if (std::any_of(it->cbegin(), it->cend(), [](const SwitchAlarmEvent &r) { return isSwitchAlarmKind(r.kind); }))
+        else if (std::any_of(it->cbegin(), it->cend(), isOpenSwitchAlarm))
             status = 1;
         emit d->sendSwitchStatus(status);
     }
@@ -345,7 +365,7 @@ void ydEventHandlingModel::clearSelectData()
         if (row.checkState == Qt::Checked)
             continue;
         kept.append(row);
-        if (isSwitchAlarmKind(row.kind))
+        if (isOpenSwitchAlarm(row))
             alarmPorts.insert(row.port);
     }
     const bool alarmsRemain = !alarmPorts.isEmpty();
@@ -430,7 +450,7 @@ void ydEventHandlingModel::loadStoredEvents()
         track(it.key());
         SwitchPortStateMap states;
         for (const SwitchAlarmEvent &row : *it) {
-            if (row.kind != SwitchLinkDown && row.kind != SwitchPoeOff)
+            if ((row.kind != SwitchLinkDown && row.kind != SwitchPoeOff) || row.resolved)
                 continue;
             SwitchAlarmPortState st;
             st.port = row.port;

@@ -10,6 +10,9 @@
 // after it happens (changes of a short while batched into one queued
 // transaction), so a program that ends without its shut-down keeps them.
 // Each switch keeps at most kMaxRowsPerSwitch rows, the oldest going first.
+// A recovery (a link coming up, PoE coming on, the power back to normal)
+// marks the alarms it answers: they stay listed, so the list tells when a
+// port went down as well as when it came back, and no longer alarm.
 
 #include "switchalarmevent.h"
 #include "ydswitchalarmeventtable.h"
@@ -56,6 +59,7 @@ public:
     void AnalysisAlarmEvent(DeviceIteminfo *device, const QJsonObject &message);
     void setCurrentDevice(const SwitchAlarmEventList &newRows, DeviceIteminfo *device);
     void resendSwitchStatus();
+    // Marks the stored alarms of `device` that `recovery` answers.
     void resolveEvents(DeviceIteminfo *device, const SwitchAlarmEvent &recovery);
     void removeDevice(DeviceIteminfo *device);
     void loadStoredEvents();

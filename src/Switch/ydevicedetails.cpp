@@ -283,7 +283,9 @@ void ydDevicedetails::AnalyseStatusInfo(int index, const QJsonObject &obj, int r
             if (e.multiChannel == 1) {
                 cells[1] = yd::sw::portDeviceTypeText(e.deviceType);
                 cells[2] = e.ip;
-                cells[3] = e.alias;
+                // The topology names the devices of the device list as the
+                // list does; the switch knows only the names they report.
+                cells[3] = attached.contains(p) && attached[p].ip == e.ip ? attached[p].name : e.alias;
             } else if (e.multiChannel == 2 && attached.contains(p)) {
                 const YdTopoPortDevice &d = attached[p];
                 cells[1] = topoKindText(d.kind);

@@ -25,7 +25,8 @@
 namespace {
 
 constexpr int kTextPathLabel = 1948, kTextEnterAddressHint = 1949, kTextOffline = 1006, kTextUnobstructedOnline = 1688,
-              kTextCongestionAlarm = 1, kTextNoDeviceRecord = 3237, kTextCameraUnavailable = 1959;
+              kTextCongestionAlarm = 1, kTextNoDeviceRecord = 3237, kTextCameraUnavailable = 1959,
+              kTextDoubleClickHint = 3518;
 constexpr int kTipLevels = 2006, kTipLegend = 107, kTipExport = 1957, kTipPath = 1948, kTipRefresh = 1231,
               kTipZoomIn = 317, kTipZoomOut = 316, kTipClose = 42;
 
@@ -38,6 +39,7 @@ constexpr MenuRow kMenuRows[] = {{1950}, {1951}, {1952}, {142}, {1953}, {1954}, 
 constexpr int kSessionHttps = 1;
 constexpr int kDeviceKindSwitch = 7;
 const QSize kMenuRowSize(250, 40);
+constexpr int kLegendPadding = 5;
 
 } // namespace
 
@@ -111,7 +113,11 @@ void ydGraphicsView::buildForm()
         auto *icon = new QLabel(this);
         icon->setPixmap(QPixmap(imagePath(QLatin1String(l.picture))));
         auto *label = new QLabel(languageText(l.text), this);
+        label->setObjectName(QStringLiteral("legendText"));
         label->setMinimumHeight(25);
+        // The style gives the labels a box of their own: the text keeps
+        // clear of its edges, the last one's of the view's.
+        label->setContentsMargins(kLegendPadding, 0, kLegendPadding, 0);
         searchRow->addWidget(icon);
         searchRow->addWidget(label);
     }
@@ -142,6 +148,12 @@ void ydGraphicsView::buildForm()
     left->addWidget(m_pBtnConfig);
     left->addWidget(m_pBtnDescription);
     grid->addLayout(left, 2, 0);
+    // The switch's details open with a double click, the rest from the
+    // node's menu: said at the foot of the drawing.
+    m_pLabMouseHint = new QLabel(languageText(kTextDoubleClickHint), this);
+    m_pLabMouseHint->setObjectName(QStringLiteral("m_pLabMouseHint"));
+    m_pLabMouseHint->setContentsMargins(kLegendPadding, 2, kLegendPadding, 2);
+    grid->addWidget(m_pLabMouseHint, 2, 1, Qt::AlignHCenter | Qt::AlignBottom);
     auto *right = new QVBoxLayout;
     right->addWidget(m_pBtnExport);
     right->addWidget(m_pBtnShowPath);
@@ -194,7 +206,7 @@ void ydGraphicsView::setToolbarMode(bool normal)
     for (QWidget *w : {static_cast<QWidget *>(m_pBtnConfig), static_cast<QWidget *>(m_pBtnExport),
                        static_cast<QWidget *>(m_pBtnZoomIn), static_cast<QWidget *>(m_pBtnZoomOut),
                        static_cast<QWidget *>(m_pBtnRefresh), static_cast<QWidget *>(m_pBtnShowPath),
-                       static_cast<QWidget *>(m_pLinePosi)})
+                       static_cast<QWidget *>(m_pLinePosi), static_cast<QWidget *>(m_pLabMouseHint)})
         w->setVisible(normal);
     m_pLabShowPath->setVisible(!normal);
     m_pBtnClosePath->setVisible(!normal);

@@ -110,6 +110,8 @@ public:
 
     // The form, for the page's tests and style.
     QLineEdit *searchField() const { return m_pLinePosi; }
+    // Tells the operator what the mouse does on the nodes (normal mode).
+    QLabel *mouseHint() const { return m_pLabMouseHint; }
     QAction *searchAction() const { return m_search; }
     QPushButton *button(const QString &objectName) const;
     ydPopMenuWidget *menu() const { return m_menu; }
@@ -178,6 +180,7 @@ private:
     bool m_pathMode = false;
 
     QLabel *m_pLabShowPath = nullptr;
+    QLabel *m_pLabMouseHint = nullptr;
     YdClientSvgPushBtn *m_pBtnClosePath = nullptr;
     QLineEdit *m_pLinePosi = nullptr;
     QPushButton *m_pBtnConfig = nullptr, *m_pBtnDescription = nullptr, *m_pBtnExport = nullptr,

@@ -2,6 +2,7 @@
 
 #include "deviceiteminfo.h"
 #include "switchbroadcastrelay.h"
+#include "ydequipmentmodel.h"
 #include "ydgraphicsview.h"
 #include "ydlineitem.h"
 #include "ydrectitem.h"
@@ -48,6 +49,8 @@ YdNetTopology::YdNetTopology(QWidget *parent) : QWidget(parent)
     connect(SwitchBroadcastRelay::instance(), &SwitchBroadcastRelay::SwitchBroadcastInfo_Req, this,
             &YdNetTopology::OnAnalyseSwitchRes);
     connect(m_view, &ydGraphicsView::updataLevelNum, this, &YdNetTopology::setLevelNum);
+    if (YdEquipmentModel *list = YdEquipmentModel::instance())
+        connect(list, &QAbstractItemModel::dataChanged, this, &YdNetTopology::takeListedNames);
 
     auto *first = new QTimer(this);
     first->setSingleShot(true);
@@ -130,11 +133,14 @@ void YdNetTopology::OnAnalyseSwitchRes(QJsonObject obj, DeviceIteminfo *pdev, in
     const QString mac = topoMacKey(pdev->m_mac);
     ydRectItem *node = newNode(SwitchNodeSwitch, pdev->m_name, pdev->m_address, mac);
     node->setDevice(pdev);
-    const YdTopoBroadcastReport report = topoParseBroadcast(obj);
-    for (const YdTopoOtherDevice &o : report.others)
+    YdTopoBroadcastReport report = topoParseBroadcast(obj);
+    for (YdTopoOtherDevice &o : report.others) {
+        o.name = listedName(o.mac, o.name);
         node->deviceList().append(ownOther(o));
+    }
     YdTopoSwitchEntry entry{mac, node, {}};
-    for (const YdTopoPortDevice &p : report.ports) {
+    for (YdTopoPortDevice &p : report.ports) {
+        p.name = listedName(p.mac, p.name);
         YdTopoPortDevice *r = ownPort(p);
         m_portDevices[{mac, p.index}].append(r);
         entry.ports[p.index].append(r);
@@ -156,6 +162,45 @@ void YdNetTopology::OnAnalyseSwitchRes(QJsonObject obj, DeviceIteminfo *pdev, in
         if (!m_awaitingFirst && m_root)
             ResetGetTop();
     }
+}
+
+QString YdNetTopology::listedName(const QString &mac, const QString &reported)
+{
+    const YdEquipmentModel *list = YdEquipmentModel::instance();
+    if (!list || mac.isEmpty())
+        return reported;
+    for (const DeviceIteminfo *d : list->allDevices())
+        if (d && !d->m_name.isEmpty() && topoMacKey(d->m_mac).compare(mac, Qt::CaseInsensitive) == 0)
+            return d->m_name;
+    return reported;
+}
+
+void YdNetTopology::takeListedNames()
+{
+    bool changed = false;
+    const auto take = [&changed](QString &name, const QString &mac) {
+        const QString listed = listedName(mac, name);
+        if (listed != name) {
+            name = listed;
+            changed = true;
+        }
+    };
+    for (YdTopoPortDevice *r : qAsConst(m_portRecords))
+        take(r->name, r->mac);
+    for (YdTopoOtherDevice *r : qAsConst(m_otherRecords))
+        take(r->name, r->mac);
+    for (const QPointer<ydRectItem> &n : qAsConst(m_nodes)) {
+        if (!n || n->kind() == SwitchNodeJunction)
+            continue;
+        QString name = n->device() ? n->device()->m_name : n->name();
+        take(name, n->key());
+        if (name != n->name()) {
+            n->setName(name);
+            changed = true;
+        }
+    }
+    if (changed)
+        m_view->repaintAll();
 }
 
 void YdNetTopology::OnclearSceneRes()

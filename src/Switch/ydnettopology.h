@@ -61,10 +61,15 @@ public slots:
     void ResettoMap(ydRectItem *setitem);
     void ResetGetTop();
     void setLevelNum();
+    // The devices of the device list show the names the operator gave them
+    // there, not the ones the switches report; a rename in the list shows
+    // at once.
+    void takeListedNames();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void LevelRelation(ydRectItem *node, int level, int parentPort, const QString &parentKey);
@@ -84,10 +89,15 @@ private:
     void spreadSiblings(ydRectItem *node, int type);
     void layoutLevel(int level);
     bool zoomBy(int step);
+    // The first drawing the page shows is scaled down to fit the view (never
+    // up) and centred in it; later drawings keep the operator's zoom and pan.
+    void fitFirstDrawing();
     ydRectItem *newNode(int kind, const QString &name, const QString &text, const QString &key);
     YdTopoPortDevice *ownPort(const YdTopoPortDevice &record);
     YdTopoOtherDevice *ownOther(const YdTopoOtherDevice &record);
     void releaseModel();
+    // The device list's name of the device with `mac`, else `reported`.
+    static QString listedName(const QString &mac, const QString &reported);
 
     ydGraphicsView *m_view = nullptr;
     ydGraphicsScene *m_scene = nullptr;
@@ -99,6 +109,7 @@ private:
     QPointer<ydLineItem> m_rootLink;
     QMap<ydRectItem *, int> m_childCounts;
     int m_zoomSteps = kZoomStart;
+    bool m_fitPending = true;
 
     QMap<QString, YdTopoSwitchEntry> m_switches;
     QMap<PortKey, QList<YdTopoPortDevice *>> m_portDevices;

@@ -11,6 +11,7 @@
 #include "ydrectitem.h"
 
 #include <QPixmap>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -24,6 +25,10 @@ constexpr int kLinkEndY = 170, kChildY = 230;
 constexpr int kCompactChildren = 4;
 constexpr int kShiftCompact = 120, kShiftFirstChild = 100, kShiftNormal = 170;
 constexpr double kZoomFactor = 1.1;
+// Room the first view leaves around the drawing, in view pixels: the search
+// field and the legend above it, the tool buttons at its sides, the mouse hint
+// below it.
+constexpr int kFitTop = 60, kFitSide = 56, kFitBottom = 44;
 constexpr int kTextZoomLargest = 1965, kTextZoomSmallest = 1966;
 
 ydRectItem *nodeOnLink(QGraphicsItem *link)
@@ -72,6 +77,43 @@ void YdNetTopology::ResetGetTop()
     m_view->findCurrentAgain(m_placed);
     if (const auto &resend = TopologyHooks::get().resendSwitchStatus)
         resend();
+    fitFirstDrawing();
+}
+
+void YdNetTopology::fitFirstDrawing()
+{
+    if (!m_fitPending || !m_rootLink || !isVisible() || m_view->scene() != m_scene)
+        return;
+    QRectF drawn;
+    QList<QGraphicsItem *> items{m_topNode};
+    while (!items.isEmpty()) {
+        QGraphicsItem *item = items.takeLast();
+        if (!item->isVisible())
+            continue;
+        if (item->type() == ydRectItem::Type)
+            drawn |= item->sceneBoundingRect();
+        items << item->childItems();
+    }
+    const QRect room = m_view->viewport()->rect().adjusted(kFitSide, kFitTop, -kFitSide, -kFitBottom);
+    if (drawn.isEmpty() || room.width() <= 0 || room.height() <= 0)
+        return;
+    m_fitPending = false;
+    const qreal scale = qMin(1.0, qMin(room.width() / drawn.width(), room.height() / drawn.height()));
+    // The zoom steps count from this first view.
+    m_view->setTransform(QTransform::fromScale(scale, scale));
+    m_zoomSteps = kZoomStart;
+    const QPointF delta = m_view->mapToScene(room.center()) - drawn.center();
+    m_topNode->moveBy(delta.x(), delta.y());
+    m_view->repaintAll();
+}
+
+void YdNetTopology::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // A drawing made while the page was hidden is fitted once the page has
+    // its size.
+    if (m_fitPending)
+        QTimer::singleShot(0, this, &YdNetTopology::fitFirstDrawing);
 }
 
 void YdNetTopology::layoutLevel(int level)

@@ -15,14 +15,18 @@ const char *const kCountTable =
     "SELECT count(*) from sqlite_master where type='table' and name='TSwitchAlarmEvent'";
 const char *const kCountStatus = "SELECT COUNT(*) FROM sqlite_master WHERE type='table' AND "
                                  "name='TSwitchAlarmEvent' AND sql LIKE '%Status%'";
+const char *const kCountResolved = "SELECT COUNT(*) FROM sqlite_master WHERE type='table' AND "
+                                   "name='TSwitchAlarmEvent' AND sql LIKE '%Resolved%'";
+// Resolved: 1 for an alarm row that a later recovery answered.
 const char *const kCreate = "CREATE TABLE TSwitchAlarmEvent(ID INTEGER PRIMARY KEY AUTOINCREMENT, "
                             "DeviceID INT NOT NULL, Port INT, Time TEXT, Source TEXT, PortInfo TEXT, "
-                            "EventContent TEXT, Status INT)";
-const char *const kInsert = "INSERT INTO TSwitchAlarmEvent(DeviceID,Port,Time,Source,PortInfo,EventContent,Status) "
-                            "VALUES(?,?,?,?,?,?,?)";
+                            "EventContent TEXT, Status INT, Resolved INT DEFAULT 0)";
+const char *const kInsert =
+    "INSERT INTO TSwitchAlarmEvent(DeviceID,Port,Time,Source,PortInfo,EventContent,Status,Resolved) "
+    "VALUES(?,?,?,?,?,?,?,?)";
 // Insertion order: the rows of a switch come back in the order written.
 const char *const kSelect =
-    "SELECT DeviceID,Port,Time,Source,PortInfo,EventContent,Status FROM TSwitchAlarmEvent ORDER BY ID";
+    "SELECT DeviceID,Port,Time,Source,PortInfo,EventContent,Status,Resolved FROM TSwitchAlarmEvent ORDER BY ID";
 
 DataBaseWrap *alarmDb() { return DataBaseWrap::instance(QStringLiteral("Alarm")); }
 
@@ -78,19 +82,27 @@ bool ydSwitchAlarmEventTable::upgradeTable()
     alarmDb()->sendSql([&ok](ydDataBase *db) {
         if (!ensureTable(db))
             return;
-        const int n = countOf(db, kCountStatus);
-        if (n != 0) {
-            ok = n > 0;
+        const int status = countOf(db, kCountStatus), resolved = countOf(db, kCountResolved);
+        if (status < 0 || resolved < 0)
+            return;
+        if (status > 0 && resolved > 0) {
+            ok = true;
             return;
         }
-        // The column and the kinds of the rows already there, together.
+        // The columns and the kinds of the rows already there, together.
+        // The rows of an older program are all unanswered alarms or
+        // recoveries: it deleted the alarms a recovery answered.
         SqlTransaction t(db);
         if (!t.began())
             return;
-        if (!db->exec(QStringLiteral("ALTER TABLE TSwitchAlarmEvent ADD Status INT")))
-            throw std::runtime_error("switch alarm column");
-        if (!db->exec(QStringLiteral("UPDATE TSwitchAlarmEvent SET Status = %1").arg(kindFromTextCase())))
-            throw std::runtime_error("switch alarm kinds");
+        if (status == 0) {
+            if (!db->exec(QStringLiteral("ALTER TABLE TSwitchAlarmEvent ADD Status INT")))
+                throw std::runtime_error("switch alarm column");
+            if (!db->exec(QStringLiteral("UPDATE TSwitchAlarmEvent SET Status = %1").arg(kindFromTextCase())))
+                throw std::runtime_error("switch alarm kinds");
+        }
+        if (resolved == 0 && !db->exec(QStringLiteral("ALTER TABLE TSwitchAlarmEvent ADD Resolved INT DEFAULT 0")))
+            throw std::runtime_error("switch alarm resolved column");
         ok = t.commit();
     });
     return ok;
@@ -114,6 +126,7 @@ QMap<DeviceIteminfo *, SwitchAlarmEventList> ydSwitchAlarmEventTable::loadAlarmE
             e.kind = r.isNull(6) || r.text(6).isEmpty() || r.integer(6) == 0
                          ? switchalarm::kindFromEventText(e.eventText)
                          : int(r.integer(6));
+            e.resolved = !r.isNull(7) && r.integer(7) != 0;
             rows.append({r.integer(0), e});
         });
     });
@@ -147,7 +160,8 @@ bool ydSwitchAlarmEventTable::replaceRows(ydDataBase *db, const QList<SwitchAlar
             throw std::runtime_error("switch alarm delete");
         for (const SwitchAlarmEvent &e : s.rows) {
             if (!db->execBound(QLatin1String(kInsert),
-                               {s.deviceId, e.port, e.time, e.deviceText, e.portText, e.eventText, e.kind}))
+                               {s.deviceId, e.port, e.time, e.deviceText, e.portText, e.eventText, e.kind,
+                                int(e.resolved)}))
                 qDebug() << "sql errno:" << db->lastErrorText();
         }
     }

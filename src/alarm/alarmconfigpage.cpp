@@ -52,6 +52,9 @@ namespace {
 // "A linkage's Pop-up opens a window only while the alarm bar's Pop-up
 // switch ... is set to Open or Full screen."
 constexpr int kPopupNoteText = 3499;
+// A hovered row of the tables in the skin's hover colour: its light texts
+// read on it (a pale yellow hid them, 1.1:1).
+constexpr char kSkinRowHover[] = "QTableView::item:hover { background-color: #36574a; } ";
 
 QPushButton *tableButton(int text, const char *name, QWidget *parent, QSize min = QSize(70, 30))
 {
@@ -315,7 +318,7 @@ void AlarmConfigPage::buildLinkageTab(QWidget *tab)
     m_linkTable->setStyleSheet(
         m_options.themeGraphite  ? QStringLiteral("QTableView::item:hover { background-color: rgba(65,67,69,255); color:black} ")
         : m_options.lightTableText ? QStringLiteral("QTableView::item:hover { background-color: rgba(107,107,107);} ")
-                                   : QStringLiteral("QTableView::item:hover { background-color: rgba(251,251,194,255);} "));
+                                   : QString::fromLatin1(kSkinRowHover));
     const int widths[] = {20, 190, 190, 110, 110, 110, 110, 110, 110, 110, 130, 110};
     for (int c = 0; c < 12; ++c)
         m_linkTable->setColumnWidth(c, widths[c]);
@@ -987,7 +990,7 @@ void AlarmConfigPage::buildSpeakerTab(QWidget *tab)
         m_speakerList->setStyleSheet(
             m_options.themeGraphite ? QStringLiteral("QTableView::item:hover { background-color: rgba(65,67,69,255); color:black} ")
             : m_options.lightTableText ? QStringLiteral("QTableView::item:hover { background-color: rgba(107,107,107);} ")
-                                       : QStringLiteral("QTableView::item:hover { background-color: rgba(251,251,194,255);} "));
+                                       : QString::fromLatin1(kSkinRowHover));
         SpeakerBuildFlags build;
         build.koral = m_options.customerKoral;
         m_speakerAudio = new ydAlarmSpkAudioConfig(m_hooks.speakerManager, m_hooks.speakerAlarms, m_hooks.textToSpeech,

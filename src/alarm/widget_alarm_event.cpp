@@ -283,6 +283,9 @@ void Widget_Alarm_Event::buildForm()
     // Device, channel and alarm names come from devices: shown as text.
     m_labSrcName->setTextFormat(Qt::PlainText);
     m_labAlarmName->setTextFormat(Qt::PlainText);
+    // Shown with a chosen alarm's names: no empty labels before.
+    m_labSrcName->hide();
+    m_labAlarmName->hide();
     m_btnSendEmail = new QPushButton(languageText(1439), m_pDetailsTitle);
     m_btnSendEmail->setObjectName(QStringLiteral("detailBtn"));
     m_btnSendEmail->setToolTip(languageText(1439));
@@ -300,6 +303,7 @@ void Widget_Alarm_Event::buildForm()
     m_btnHideOrShow->setMinimumSize(24, 24);
     m_btnHideOrShow->setIcon(QIcon(imagePath(QStringLiteral("Alarm/AlarmClose"))));
     m_btnHideOrShow->setIconSize(QSize(20, 20));
+    m_btnHideOrShow->setToolTip(languageText(762));
     title->addWidget(m_labDetails);
     title->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
     auto *names = new QHBoxLayout;
@@ -420,6 +424,7 @@ void Widget_Alarm_Event::hideOrShowDetails()
     m_detailsHidden = !m_detailsHidden;
     m_pDetailsFrame->setVisible(!m_detailsHidden);
     m_labHideOrShow->setText(languageText(m_detailsHidden ? 1033 : 762));
+    m_btnHideOrShow->setToolTip(m_labHideOrShow->text());
     m_btnHideOrShow->setIcon(
         QIcon(imagePath(m_detailsHidden ? QStringLiteral("Alarm/AlarmOpen") : QStringLiteral("Alarm/AlarmClose"))));
 }
@@ -466,6 +471,8 @@ void Widget_Alarm_Event::updateDetails(alarm_modelitem *item)
         m_delegate->setCurrentAlarm(0);
         m_labSrcName->clear();
         m_labAlarmName->clear();
+        m_labSrcName->hide();
+        m_labAlarmName->hide();
         m_video->stop();
         m_stackWidgetPic->setCurrentIndex(0);
         m_stackWidgetVideo->setCurrentIndex(0);
@@ -478,6 +485,8 @@ void Widget_Alarm_Event::updateDetails(alarm_modelitem *item)
     m_labSrcName->setText(languageText(10) + QStringLiteral(": ") + item->deviceName + QLatin1Char(' ') +
                           item->channelName);
     m_labAlarmName->setText(languageText(107) + QStringLiteral(": ") + item->text);
+    m_labSrcName->show();
+    m_labAlarmName->show();
     if (item->captureLinked && !item->capturePath.isEmpty()) {
         m_stackWidgetPic->setCurrentIndex(1);
         if (QFileInfo::exists(item->capturePath))

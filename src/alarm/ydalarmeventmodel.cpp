@@ -7,6 +7,8 @@
 
 #include <QBrush>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QPalette>
 #include <QSortFilterProxyModel>
 
 namespace {
@@ -92,10 +94,12 @@ QVariant YdAlarmEventModel::data(const QModelIndex &index, int role) const
             return !r->processRecords.isEmpty();
         return displayText(r, column);
     case Qt::ForegroundRole:
+        // A picture or a recording to open reads as a link, in the links'
+        // colour of the program's palette (the skin's, for its panels).
         if (column == CaptureColumn && r->captureLinked && !r->capturePath.isEmpty())
-            return QBrush(Qt::blue);
+            return QGuiApplication::palette().link();
         if (column == RecordColumn && r->recordLinked && !r->recordPath.isEmpty())
-            return QBrush(Qt::blue);
+            return QGuiApplication::palette().link();
         return QVariant();
     case CapturePathRole:
         return r->captureLinked && !r->capturePath.isEmpty() ? r->capturePath : QString();

@@ -11,6 +11,8 @@
 
 #include <QCheckBox>
 #include <QFileInfo>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -95,7 +97,9 @@ const struct {
     {11, ".QWidget{background-color:#d3e5da;}"},     {12, ".QWidget{background-color:#ddd0e7;}"},
     {13, ".QWidget{background-color:#f2e1cf;}"},     {14, ".QWidget{background-color:#dfdfdf;}"},
 };
-const char kDefaultColour[] = ".QWidget{background-color:#d6e2ec;}";
+// None of its own: the lists lie on the skin's ground, as their rows do (a
+// light panel under the skin's dark rows and light texts).
+const char kDefaultColour[] = "";
 
 int itemValue(const QComboBox *list, int unlisted = 0)
 {
@@ -186,7 +190,20 @@ void Widget_Config_File::buildForm()
     m_DiskFreecheckBox->setObjectName(QStringLiteral("m_DiskFreecheckBox"));
     lineEdit = new QLineEdit(folderGroup);
     lineEdit->setObjectName(QStringLiteral("lineEdit"));
-    lineEdit->setFixedSize(40, 25);
+    // Room for the largest reserve the field takes (six digits), with the
+    // frame and padding the skin gives a field: 40 px showed ":000" of
+    // 3000, its first digit cut.
+    lineEdit->setMaxLength(6);
+    lineEdit->ensurePolished();
+    {
+        const QFontMetrics fm = lineEdit->fontMetrics();
+        QStyleOptionFrame opt;
+        opt.initFrom(lineEdit);
+        opt.lineWidth = lineEdit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, lineEdit);
+        const QSize text(fm.horizontalAdvance(QString(6, QLatin1Char('0'))) + 4, fm.height() + 2);
+        const QSize need = lineEdit->style()->sizeFromContents(QStyle::CT_LineEdit, &opt, text, lineEdit);
+        lineEdit->setFixedSize(need.width(), qMax(25, need.height()));
+    }
     fg->addWidget(label(223, folderGroup), 0, 0);
     fg->addWidget(configfilepictureBox, 0, 1, 1, 3);
     fg->addWidget(label(224, folderGroup), 1, 0);

@@ -2,8 +2,10 @@
 
 #include "skin_icons.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QFile>
 #include <QFileInfo>
+#include <QPalette>
 
 // The pictures live in this static library; register them before the first
 // path is handed out so that loading a path always finds its picture.
@@ -72,4 +74,18 @@ QString skinFilePath(const QString &name)
 QIcon skinIcon(const QString &name)
 {
     return QIcon(skinFilePath(name));
+}
+
+QColor skinLinkColour() { return QColor(0x7a, 0xb8, 0xff); }
+
+void applySkin(QApplication &app)
+{
+    QFile qss(skinResourcePath(QStringLiteral("Trelmark_gray1"), SkinQss, true));
+    qss.open(QIODevice::ReadOnly);   // unreadable: an empty style sheet
+    // The links: Qt's blue is lost on the dark panels.
+    QPalette palette = app.palette();
+    palette.setColor(QPalette::Link, skinLinkColour());
+    palette.setColor(QPalette::LinkVisited, skinLinkColour());
+    app.setPalette(palette);
+    app.setStyleSheet(QString::fromUtf8(qss.readAll()));
 }

@@ -3,8 +3,11 @@
 // skin-relative base name ("common/CustomDialog/info") and asks these functions
 // for the path; resource paths are never written by hand.
 
+#include <QColor>
 #include <QIcon>
 #include <QString>
+
+class QApplication;
 
 // The one skin compiled into the program.
 extern const QString skinName;
@@ -35,3 +38,10 @@ QString gifImagePath(const QString &name, bool withExtension = true);
 // normally carries its own).
 QString skinFilePath(const QString &name);
 QIcon skinIcon(const QString &name);
+
+// The skin's look for the whole program: its style sheet, and the colours no
+// style sheet can name, those of the links in rich texts and in the lists,
+// chosen to read on the skin's dark panels.
+void applySkin(QApplication &app);
+// The link colour of the skin (4.5:1 at least on its panels and lists).
+QColor skinLinkColour();

@@ -365,7 +365,8 @@ void Widget_LocalPlayback_TimeCtrl::paintEvent(QPaintEvent *)
         const QString label =
             QStringLiteral("%1 %2").arg(languageText(kWindowText)).arg(r + 1, 2, 10, QLatin1Char('0'));
         const bool current = m_rowMode != 4 || r == m_currentRow;
-        p.setPen(current ? QColor(255, 0, 0) : m_labelText);
+        // The current window's name in a red that reads on the light rows.
+        p.setPen(current ? QColor(192, 0, 0) : m_labelText);
         p.drawText(QRect(0, kScaleHeight + i * kRowHeight, kLabelWidth, 20), Qt::AlignCenter, label);
         p.fillRect(QRect(kLabelWidth, kScaleHeight + i * kRowHeight, width() - kLabelWidth, 20), m_tickPen);
     }

@@ -122,7 +122,9 @@ private:
     QColor m_rowsBackground{245, 247, 248};
     QColor m_tickPen{199, 214, 222};
     QColor m_labelText{0, 43, 54};
-    QColor m_scaleTextPen{175, 188, 195};
+    // The hours over the scale: a grey dark enough to read on its light
+    // ground (the paler grey stood out from it by 1.8:1).
+    QColor m_scaleTextPen{91, 103, 112};
     QString m_hoverText;
     QPoint m_pointer, m_prevPointer;
     QTime m_viewStart{0, 0};

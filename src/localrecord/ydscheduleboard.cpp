@@ -1,5 +1,7 @@
 #include "ydscheduleboard.h"
 
+#include "readable_text.h"
+
 #include "language_text.h"
 #include "localrecordhooks.h"
 #include "model_msghelper.h"
@@ -268,8 +270,14 @@ ydScheduleFrame::ydScheduleFrame(QWidget *parent) : QFrame(parent), m_board(new 
         m_buttonDay.insert(b, d);
         connect(b, &QPushButton::clicked, this, &ydScheduleFrame::SetDetailSchedule);
     }
+    // The day names are written left of the board: it starts after the
+    // widest (30 px cut "Wednesday" to "Wedn").
+    ensurePolished();
+    for (int d = 0; d < ydScheduleBoard::kDays; ++d)
+        // texts: 1214-1220
+        m_dayColumn = qMax(m_dayColumn, fontMetrics().horizontalAdvance(languageText(dayLabelText(d))) + 6);
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(30, 30, 0, 0);
+    row->setContentsMargins(m_dayColumn, 30, 0, 0);
     row->setSpacing(0);
     row->addWidget(m_board, 1);
     row->addLayout(column);
@@ -300,11 +308,19 @@ void ydScheduleFrame::paintEvent(QPaintEvent *e)
 {
     QFrame::paintEvent(e);
     QPainter p(this);
-    p.setPen(LocalRecordLooks::get().rulerLineColour());
+    const QColor ruler = LocalRecordLooks::get().rulerLineColour();
+    // The hours and days in the ruler's colour where it reads on the
+    // frame's ground, else in the ground's own text colour: the skin's dark
+    // ground hid the translucent grey.
+    QColor opaque = ruler;
+    opaque.setAlpha(255);
+    const QColor text = readableTextColour(opaque, paintedGround(this), palette().color(foregroundRole()));
     for (int i = 0; i <= 48; ++i) {
-        const float x = i * m_cellWidth + 30;
+        const float x = i * m_cellWidth + m_dayColumn;
+        p.setPen(ruler);
         if (i % 4 == 0) {
             p.drawLine(QLineF(x, 20, x, 30));
+            p.setPen(text);
             if (i != 48)
                 p.drawText(QPointF(x - 4, 15), QString::number(i / 4 * 2));
         } else {
@@ -313,15 +329,18 @@ void ydScheduleFrame::paintEvent(QPaintEvent *e)
     }
     for (int r = 0; r < ydScheduleBoard::kDays; ++r) {
         const float y = (r + 1) * m_rowPitch + 30;
+        p.setPen(text);
         // texts: 1214-1220
         p.drawText(QPointF(0, y - 5), languageText(dayLabelText(r)));
-        p.drawLine(QLineF(0, y, 30, y));
+        p.setPen(ruler);
+        p.drawLine(QLineF(0, y, m_dayColumn, y));
     }
 }
 
 void ydScheduleFrame::resizeEvent(QResizeEvent *e)
 {
     QFrame::resizeEvent(e);
-    m_cellWidth = float(width() - 71) / 48;
+    // The board's width: the frame's less the day names and the buttons.
+    m_cellWidth = float(width() - m_dayColumn - 41) / 48;
     m_rowPitch = float(height() - 31) / 7;
 }

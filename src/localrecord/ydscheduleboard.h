@@ -105,4 +105,6 @@ private:
     QList<QPushButton *> m_buttons;
     QMap<QPushButton *, int> m_buttonDay;
     float m_cellWidth = 0, m_rowPitch = 0;
+    // The room left of the board for the day names: the widest of them.
+    int m_dayColumn = 30;
 };

@@ -23,8 +23,11 @@
 #include <memory>
 
 namespace {
-const QColor kBackground(213, 230, 239), kPen(94, 165, 210), kPale(243, 246, 247), kCaption(59, 146, 201),
-    kCaptionLater(159, 195, 214);
+// The steps' names: the current one blue, a later one grey, each dark
+// enough to read on the band (the lighter blue and grey stood out from it by
+// 2.7:1 and 1.5:1).
+const QColor kBackground(213, 230, 239), kPen(94, 165, 210), kPale(243, 246, 247), kCaption(26, 95, 148),
+    kCaptionLater(80, 95, 106);
 
 void drawDots(QPainter &p, int x0, int count, int y)
 {

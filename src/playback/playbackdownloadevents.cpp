@@ -132,11 +132,13 @@ int stateTextId(int state, bool fileList)
     return 0;
 }
 
-QColor stateColour(int state, bool lightText)
+QColor stateColour(int state)
 {
+    // A state the model gave black (a light table's text) vanished on the
+    // skin's dark one, and pure red stood out from it by only 4.3:1.
     if (DownloadState::isError(state))
-        return QColor(255, 0, 0);
-    return lightText ? QColor(221, 221, 221) : QColor(Qt::black);
+        return QColor(255, 107, 107);
+    return QColor();
 }
 
 QByteArray requestJson(const DownloadRequest &r)

@@ -68,8 +68,9 @@ DownloadReport readConvertReport(const QByteArray &payload);
 // Text number of a state; 0 for none (state 2, state 0 outside the file
 // list, and unknown values).
 int stateTextId(int state, bool fileList);
-// Red for the error states, else the normal text colour.
-QColor stateColour(int state, bool lightText);
+// A red that reads on the skin's dark tables for the error states; for the
+// others none (an invalid colour): the table's own text colour.
+QColor stateColour(int state);
 
 // The fields a download request is made of.
 struct DownloadRequest {

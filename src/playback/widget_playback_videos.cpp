@@ -10,6 +10,7 @@
 #include "ydwidgetaction.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -169,6 +170,19 @@ void Widget_Playback_Videos::keyPressEvent(QKeyEvent *event)
     if (m_fullScreen)
         toggleFullScreen();
     event->accept();
+}
+
+void Widget_Playback_Videos::closeEvent(QCloseEvent *event)
+{
+    // In full screen the grid is the only window shown (the main window is
+    // hidden under it): closing it, say with Alt+F4, leaves full screen
+    // instead of leaving the operator with no window at all.
+    if (!m_fullScreen) {
+        QWidget::closeEvent(event);
+        return;
+    }
+    event->ignore();
+    toggleFullScreen();
 }
 
 void Widget_Playback_Videos::toggleFullScreen()

@@ -680,8 +680,10 @@ QVariant ydPBBackupRecordModel::data(const QModelIndex &index, int role) const
     case Qt::TextAlignmentRole:
         return int(Qt::AlignCenter);
     case Qt::ForegroundRole:
-        if (column == 5)
-            return playbackdownloads::stateColour(t->state, playbackControlFlags().lightTableText);
+        if (column == 5) {
+            const QColor c = playbackdownloads::stateColour(t->state);
+            return c.isValid() ? QVariant(c) : QVariant();
+        }
         return QVariant();
     case kProgressRole:
         if (column == 5 && t->state == DownloadState::Running && t->progress > 0)

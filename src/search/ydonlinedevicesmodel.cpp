@@ -221,7 +221,9 @@ QVariant YdOnlineDevicesModel::data(const QModelIndex &index, int role) const
             return QBrush(QColor(107, 107, 107));
         if (g_build.slateSkin)
             return QBrush(QColor(65, 67, 69));
-        return QBrush(QColor(251, 251, 194));
+        // The skin's hover colour: its light texts read on it, not on a
+        // pale yellow.
+        return QBrush(QColor(54, 87, 74));
     case Qt::CheckStateRole:
         if (column != ColCheck || e->inDeviceList)
             return QVariant();

@@ -67,7 +67,7 @@ Widget_Popup::Widget_Popup(int timeoutMs, int styleType)
     m_label->setWordWrap(true);
     m_label->setAlignment(Qt::AlignCenter);
     m_label->setCursor(Qt::PointingHandCursor);
-    m_label->setStyleSheet("color:rgb(15,76,178);");
+    m_label->setStyleSheet(defaultTextStyle());
     m_label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse
                                      | Qt::LinksAccessibleByKeyboard);
     connect(m_label, &QLabel::linkActivated, this, &Widget_Popup::openFolder);
@@ -113,7 +113,7 @@ void Widget_Popup::setResultStyle(bool success)
     using yd::services::customerFlag;
     if (!success) {
         m_icon->setPixmap(QPixmap(imagePath("common/CustomDialog/failed")));
-        m_label->setStyleSheet("color:#E43333;");
+        m_label->setStyleSheet(failureTextStyle());
         if (m_titleBar) {
             m_titleBar->setStyleSheet("background-color:#E43333;");
             m_titleBar->hideIcon();
@@ -143,18 +143,23 @@ void Widget_Popup::setResultStyle(bool success)
         {127, "color:rgb(119, 20, 189);", "background-color:#590099;"},
         {130, "color:rgb(243, 108, 33);", "background-color:#f36c21;"},
     };
-    const char *label = "color:rgb(15,76,178);";
+    const QString fallback = defaultTextStyle();
+    const char *label = nullptr;
     const char *title = "background-color:#004598;";
+    bool chosen = false;
     for (const auto &c : chain) {
         const bool set = c.flag == 68 ? flag68or91() : customerFlag(c.flag);
         if (set) {
             label = c.label;
             title = c.title;
+            chosen = true;
             break;
         }
     }
     if (label)
         m_label->setStyleSheet(label);
+    else if (!chosen)
+        m_label->setStyleSheet(fallback);
     if (m_titleBar)
         m_titleBar->setStyleSheet(title);
 }
@@ -176,6 +181,20 @@ void Widget_Popup::applyPlainTextColour()
             return;
         }
     }
+}
+
+QString Widget_Popup::failureTextStyle()
+{
+    // A red light enough to read on the skin's dark toast (the darker red
+    // stood out from it by 3.6:1).
+    return QStringLiteral("color:#ff6b6b;");
+}
+
+QString Widget_Popup::defaultTextStyle()
+{
+    // The toast's text in the program's link colour (the skin's, which
+    // reads on its dark panels), as its links.
+    return QStringLiteral("color:%1;").arg(QGuiApplication::palette().color(QPalette::Link).name());
 }
 
 QString Widget_Popup::linkColour(int kind)
@@ -201,7 +220,8 @@ QString Widget_Popup::linkColour(int kind)
         if (set)
             return c.colour;
     }
-    return "rgb(15,76,178)";
+    // The program's link colour (the skin's, which reads on its panels).
+    return QGuiApplication::palette().color(QPalette::Link).name();
 }
 
 bool Widget_Popup::accepts(const QString &text, int kind)

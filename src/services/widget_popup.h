@@ -51,6 +51,10 @@ public:
     static void setFolderOpener(std::function<void(const QString &)> opener);
     // The link colour of the current customer profile for a kind (1 to 4).
     static QString linkColour(int kind);
+    // The style of the toast's text where no customer look names one, and
+    // that of a failure's text.
+    static QString defaultTextStyle();
+    static QString failureTextStyle();
 
 private slots:
     void closeResponse();

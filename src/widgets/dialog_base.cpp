@@ -33,9 +33,14 @@ Dialog_TitleBar::Dialog_TitleBar(int kind, QWidget *parent)
     else if (kind == 1)
         m_icon->setPixmap(QPixmap(wImage(QStringLiteral("common/CustomDialog/urgentAlarm"))));
 
+    // Kinds without a picture show no empty place for one.
+    m_icon->setVisible(kind == 0 || kind == 1);
+
     m_title = new QLabel(this);
     m_title->setMinimumWidth(250);
     m_title->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    // Shown with a title: a toast's bar has none.
+    m_title->hide();
 
     m_maxBtn = new YdClientSvgPushBtn(this);
     m_maxBtn->setFixedSize(24, 24);
@@ -65,6 +70,7 @@ Dialog_TitleBar::Dialog_TitleBar(int kind, QWidget *parent)
 void Dialog_TitleBar::setTitle(const QString &text)
 {
     m_title->setText(text);
+    m_title->setVisible(!text.isEmpty());
     m_title->adjustSize();
     centreTitle();
 }
@@ -72,6 +78,7 @@ void Dialog_TitleBar::setTitle(const QString &text)
 void Dialog_TitleBar::setIcon(const QString &name)
 {
     m_icon->setPixmap(QPixmap(wImage(name)));
+    m_icon->show();
 }
 
 void Dialog_TitleBar::hideIcon()

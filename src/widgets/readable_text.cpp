@@ -66,3 +66,14 @@ void makeItemTextReadable(QStyleOptionViewItem *option)
     if (chosen != wanted)
         option->palette.setColor(group, textRole, chosen);
 }
+
+QColor paintedGround(const QWidget *w)
+{
+    for (const QWidget *p = w; p; p = p->parentWidget()) {
+        const QColor c = p->palette().color(p->backgroundRole());
+        const bool fills = p->autoFillBackground() || p->testAttribute(Qt::WA_StyledBackground) || p->isWindow();
+        if (fills && c.alpha() == 255)
+            return c;
+    }
+    return w ? w->palette().color(QPalette::Window) : QColor();
+}

@@ -8,6 +8,7 @@
 #include <QColor>
 
 class QStyleOptionViewItem;
+class QWidget;
 
 // Relative luminance of a colour (0 black .. 1 white), as contrast
 // guidelines define it.
@@ -18,6 +19,12 @@ double contrastRatio(const QColor &a, const QColor &b);
 
 // The least contrast item text must have against its background.
 constexpr double kMinTextContrast = 4.5;
+// The least contrast of large text (18 points, or 14 points bold), whose
+// strokes are wide enough to read at less.
+constexpr double kMinLargeTextContrast = 3.0;
+// The least contrast of what shows a control (a check box's box, a radio
+// button's circle) against the ground around it.
+constexpr double kMinControlContrast = 3.0;
 
 // `wanted` when it is readable on `background`; else `fallback` when that is;
 // else whichever of black and white contrasts more.
@@ -27,3 +34,8 @@ QColor readableTextColour(const QColor &wanted, const QColor &background, const 
 // initStyleOption) to the background it will be painted on: the item's own
 // background brush, the selection colour, or the view's base colour.
 void makeItemTextReadable(QStyleOptionViewItem *option);
+
+// The colour a widget's own painting lies on: its background where it fills
+// one, else that of the nearest parent that does (a transparent widget over
+// the skin's ground lies on that ground).
+QColor paintedGround(const QWidget *w);

@@ -1,6 +1,7 @@
 #include "ydalarmeventdelegate.h"
 
 #include "hovercursor.h"
+#include "readable_text.h"
 #include "rowbuttonpainter.h"
 #include "settingreaders.h"
 #include "widgets_env.h"
@@ -61,7 +62,7 @@ void YdAlarmEventDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
         return;
     const QRect r = option.rect;
     if (index.data(kAlarmIdRole).toULongLong() == m_current)
-        painter->fillRect(r, wTheme().accentTheme ? QColor(216, 157, 131, 255) : QColor(152, 183, 196, 255));
+        painter->fillRect(r, currentRowColour());
     switch (index.column()) {
     case EvLevel: {
         const int level = index.data(Qt::DisplayRole).toInt();
@@ -71,7 +72,8 @@ void YdAlarmEventDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
         painter->setBrush(QBrush(levelColor(level)));
         const QRect label = labelRect(r);
         painter->drawRoundedRect(label, 9, 9, Qt::AbsoluteSize);
-        painter->setPen(Qt::white);
+        // White where it reads on the level's colour, else black.
+        painter->setPen(readableTextColour(Qt::white, levelColor(level), Qt::black));
         painter->drawText(label, Qt::AlignCenter, levelText(level));
         painter->restore();
         break;
@@ -95,6 +97,21 @@ void YdAlarmEventDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
     default:
         QStyledItemDelegate::paint(painter, option, index);
     }
+}
+
+QColor YdAlarmEventDelegate::currentRowColour()
+{
+    return wTheme().accentTheme ? QColor(216, 157, 131, 255) : QColor(152, 183, 196, 255);
+}
+
+void YdAlarmEventDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    // The current alarm's row is drawn light: its texts (the links among
+    // them) must read on it, as the others on the view.
+    if (index.data(kAlarmIdRole).toULongLong() == m_current)
+        option->backgroundBrush = currentRowColour();
+    makeItemTextReadable(option);
 }
 
 bool YdAlarmEventDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,

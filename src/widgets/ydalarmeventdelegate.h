@@ -27,9 +27,15 @@ public:
     static QString levelText(int level);
     static QRect labelRect(const QRect &cell);
 
+    // The fill of the current alarm's row.
+    static QColor currentRowColour();
+
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
                      const QModelIndex &index) override;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
 
 signals:
     void openPicReq(const QString &path);

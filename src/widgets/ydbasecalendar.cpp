@@ -236,6 +236,9 @@ void YdBaseCalendar::applyPaletteVariant()
         setDayColors(QColor(230, 236, 233), QColor(255, 107, 107), white, QColor(154, 168, 180));
         setHoverColor(QColor(70, 90, 80));
         setSelectedBackground(QColor(37, 102, 166));
+        // The month and the year over the days in the skin's text colour:
+        // black vanished on the dark panel.
+        setHeaderColors(m_headerColor, QColor(230, 236, 233));
     }
 }
 

@@ -14,6 +14,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
@@ -25,6 +26,8 @@ namespace {
 constexpr int kPopupWidth = 323;
 constexpr int kPopupHeight = 238;
 constexpr qint64 kReopenGuardMs = 300;
+// The field's tip: the date, or the date and time, are chosen in the calendar.
+constexpr int kTipDate = 3519, kTipDateTime = 3520;
 
 QSize primaryScreenSize()
 {
@@ -180,6 +183,8 @@ YdDateTimeEdit::YdDateTimeEdit(QWidget *parent)
     setReadOnly(true);
     setText(formatDateForUi(m_date, QStringLiteral("yyyy-MM-dd")));
     setTextMargins(0, 0, 0, 0);
+    // Typed dates are not taken: the tip says where they are chosen.
+    setToolTip(wText(kTipDateTime));
     m_drop = new QAction(QIcon(wSvgImage(QStringLiteral("common/datetime-drop-down"))), QString(), this);
     addAction(m_drop, QLineEdit::TrailingPosition);
     connect(m_drop, &QAction::triggered, this, &YdDateTimeEdit::popupShow);
@@ -243,10 +248,18 @@ QSize YdDateTimeEdit::sizeHint() const
     return QSize(qMax(base.width(), framed), base.height());
 }
 
+void YdDateTimeEdit::mousePressEvent(QMouseEvent *e)
+{
+    ydBaseLineEdit::mousePressEvent(e);
+    if (e->button() == Qt::LeftButton)
+        popupShow();
+}
+
 void YdDateTimeEdit::setDateOnly(bool on)
 {
     m_dateOnly = on;
     updateGeometry();
+    setToolTip(wText(on ? kTipDate : kTipDateTime));
     if (!on)
         return;
     m_popup->setDateOnly(true);
@@ -261,12 +274,18 @@ void YdDateTimeEdit::popupShow()
     if (yd::Clock::instance().monotonicMs() - m_popup->lastHideMs() <= kReopenGuardMs)
         return;
     const QPoint g = mapToGlobal(QPoint(0, 0));
-    QSize screen(1920, 1080);
-    if (QScreen *s = QGuiApplication::primaryScreen())
-        screen = s->size();
-    const int top = g.y() > screen.height() / 2 ? g.y() + height() - kPopupHeight : g.y();
-    const int left = g.x() > screen.width() / 2 ? g.x() - kPopupWidth : g.x() + width();
-    m_popup->setGeometry(left, top, kPopupWidth, kPopupHeight);
+    QRect screen(0, 0, 1920, 1080);
+    if (QScreen *s = QGuiApplication::screenAt(g + QPoint(width() / 2, height() / 2)))
+        screen = s->availableGeometry();
+    else if (QScreen *p = QGuiApplication::primaryScreen())
+        screen = p->availableGeometry();
+    const QSize size = m_popup->size();
+    const int top = g.y() > screen.center().y() ? g.y() + height() - size.height() : g.y();
+    const int left = g.x() > screen.center().x() ? g.x() - size.width() : g.x() + width();
+    // Beside the field, but never past the screen's edges (a wide field's
+    // end may lie near the right edge).
+    m_popup->setGeometry(qBound(screen.left(), left, screen.right() + 1 - size.width()),
+                         qBound(screen.top(), top, screen.bottom() + 1 - size.height()), size.width(), size.height());
     // The time is set quietly: reporting it with the day still selected in
     // the calendar would overwrite the stored moment with another day.
     const QDateTime stored = m_dateTime;

@@ -116,6 +116,11 @@ public slots:
     void currentDateTimeChanged(QDateTime datetime);
     void popupShow();
 
+protected:
+    // The field takes no typing: a click on it opens the calendar, as its
+    // drop-down button does.
+    void mousePressEvent(QMouseEvent *e) override;
+
 private:
     bool m_dateOnly = false;
     YdDateTimeEditPopup *m_popup = nullptr;

@@ -235,14 +235,19 @@ HotkeyLineEdit::HotkeyLineEdit(int row, QWidget *parent)
 {
 }
 
-void HotkeyLineEdit::keyPressEvent(QKeyEvent *e)
+int hotKeyPosition(const QKeyEvent *e)
 {
-    int position = -1;
     const int key = e->key();
     if (key >= Qt::Key_A && key <= Qt::Key_Z && e->modifiers() == Qt::ControlModifier)
-        position = key - 53;
-    else if (key >= Qt::Key_F1 && key <= Qt::Key_F12)
-        position = key - Qt::Key_F1;
+        return key - 53;
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F12)
+        return key - Qt::Key_F1;
+    return -1;
+}
+
+void HotkeyLineEdit::keyPressEvent(QKeyEvent *e)
+{
+    const int position = hotKeyPosition(e);
     e->accept();
     // A list that the hot-key model has not filled names no key.
     if (position < 0 || position >= hotkeyNameList().size())

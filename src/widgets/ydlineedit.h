@@ -78,6 +78,10 @@ private:
 // model fills when it loads.
 QStringList &hotkeyNameList();
 
+// The place of a key press among the hot-key names: a function key with any
+// modifiers, or Ctrl (alone) with a letter; -1 for any other key.
+int hotKeyPosition(const QKeyEvent *e);
+
 class HotkeyLineEdit : public QLineEdit {
     Q_OBJECT
 public:

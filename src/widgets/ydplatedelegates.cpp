@@ -220,7 +220,8 @@ void ydPBBackUpRecordDelegate::paint(QPainter *painter, const QStyleOptionViewIt
             break;
         const QRect t(r.x() + 8, r.y() + 8, r.width() - 16, r.height() - 16);
         painter->save();
-        painter->setPen(QPen(Qt::blue, 1));
+        // A link, in the links' colour of the view's palette.
+        painter->setPen(QPen(option.palette.color(QPalette::Link), 1));
         painter->drawText(t, painter->fontMetrics().elidedText(v.toString(), Qt::ElideMiddle, t.width()), QTextOption());
         painter->drawLine(t.bottomLeft(), t.bottomRight());
         painter->restore();

@@ -1,5 +1,7 @@
 #include "ydviews.h"
 
+#include "readable_text.h"
+
 #include "widgets_env.h"
 #include "ydpopupdialog.h"
 
@@ -276,6 +278,9 @@ void YdItemDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelI
     if (!index.isValid())
         return;
     QStyledItemDelegate::initStyleOption(option, index);
+    // A model's text colour meant for a light view (the trees' black) must
+    // still read on the skin's dark one.
+    makeItemTextReadable(option);
     if (option->version < 4)
         return;
     option->index = index;

@@ -116,6 +116,11 @@ public:
     {
         return sqlite3Rows(dbFile, "SELECT DeviceID,Port,PortInfo,EventContent,Status FROM TSwitchAlarmEvent ORDER BY ID");
     }
+    // Port, kind and answered flag of each stored row, in table order.
+    QStringList answeredRows() const
+    {
+        return sqlite3Rows(dbFile, "SELECT Port,Status,Resolved FROM TSwitchAlarmEvent ORDER BY ID");
+    }
     QString rowText(qint64 id, int port, const QString &portText, int textNo, int kind) const
     {
         return QStringLiteral("%1|%2|%3|%4|%5").arg(id).arg(port).arg(portText, languageText(textNo)).arg(kind);

@@ -83,9 +83,12 @@ TEST_F(SwitchAlarmModelTest, PortElementsBecomeRows)
     }
 }
 
-TEST_F(SwitchAlarmModelTest, LinkDownThenUpResolvesTheAlarm)
+// A port that goes down and comes back: the list keeps when it went down,
+// answered by the row of when it came back, and the node is normal again.
+TEST_F(SwitchAlarmModelTest, APortThatComesBackKeepsItsDownRowAnswered)
 {
     QSignalSpy status(sw, &DeviceIteminfo::sendSwitchStatus);
+    m->setCurrentDevice({}, sw);
     m->AnalysisAlarmEvent(sw, message({portElement(3, "poe", "offline")}));
     EXPECT_EQ(statuses(status), QList<int>({1, 1}));
     EXPECT_EQ(m->portStates(sw).value(3).status, "alarm");
@@ -93,36 +96,54 @@ TEST_F(SwitchAlarmModelTest, LinkDownThenUpResolvesTheAlarm)
     status.clear();
     m->AnalysisAlarmEvent(sw, message({portElement(3, "poe", "online")}, "2026-12-19 10:00:05"));
     const SwitchAlarmEventList rows = m->storedEvents(sw);
-    ASSERT_EQ(rows.size(), 1);
+    ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(rows[0].kind, 1);
+    EXPECT_FALSE(rows[0].resolved);
+    EXPECT_EQ(rows[1].kind, 2);
+    EXPECT_TRUE(rows[1].resolved);
     EXPECT_EQ(m->portStates(sw).value(3).status, "online");
     EXPECT_EQ(statuses(status), QList<int>({0}));
     EXPECT_TRUE(m->linkStates(sw).value(3));
+    // The dialog's table lists both.
+    QStringList shown;
+    for (int r = 0; r < m->rowCount(); ++r)
+        shown << m->index(r, 5).data().toString();
+    shown.sort();
+    QStringList wanted{languageText(3111), languageText(3112)};
+    wanted.sort();
+    EXPECT_EQ(shown, wanted);
 }
 
-TEST_F(SwitchAlarmModelTest, RecoveryOnlyResolvesItsOwnPortAndKinds)
+TEST_F(SwitchAlarmModelTest, RecoveryOnlyAnswersItsOwnPortAndKinds)
 {
     m->AnalysisAlarmEvent(sw, message({portElement(2, "poe", "offline"), portElement(3, "poe", "", "poe close")}));
     m->AnalysisAlarmEvent(sw, message({portElement(4, "poe", "", "poe close")}));
-    // PoE on for port 3 removes its PoE alarm only; link up on port 4 removes
-    // its PoE alarm too; port 2 stays down.
+    // PoE on for port 3 answers its PoE alarm only; link up on port 4
+    // answers its PoE alarm too; port 2 stays down.
     m->AnalysisAlarmEvent(sw, message({portElement(3, "poe", "", "poe open"), portElement(4, "poe", "online")}));
-    QList<QPair<int, int>> left;
+    QList<QList<int>> left;   // port, kind, answered
     for (const SwitchAlarmEvent &r : m->storedEvents(sw))
-        left.append({r.port, r.kind});
-    EXPECT_EQ(left, (QList<QPair<int, int>>{{4, 1}, {3, 3}, {2, 2}}));
+        left.append({r.port, r.kind, int(r.resolved)});
+    EXPECT_EQ(left, (QList<QList<int>>{{4, 1, 0}, {3, 3, 0}, {4, 4, 1}, {2, 2, 0}, {3, 4, 1}}));
     QSignalSpy status(sw, &DeviceIteminfo::sendSwitchStatus);
     m->resendSwitchStatus();
     EXPECT_EQ(statuses(status), QList<int>({1}));
+    // Port 2 back up: nothing alarms any more.
+    m->AnalysisAlarmEvent(sw, message({portElement(2, "poe", "online")}));
+    EXPECT_EQ(statuses(status).last(), 0);
+    EXPECT_EQ(m->storedEvents(sw).size(), 6);
 }
 
-TEST_F(SwitchAlarmModelTest, AlarmAndRecoveryInOneMessageBothStay)
+TEST_F(SwitchAlarmModelTest, AnAlarmAndItsRecoveryInOneMessageBothStayAnswered)
 {
+    QSignalSpy status(sw, &DeviceIteminfo::sendSwitchStatus);
     m->AnalysisAlarmEvent(sw, message({portElement(2, "poe", "", "poe close"), portElement(2, "poe", "", "poe open")}));
     const SwitchAlarmEventList rows = m->storedEvents(sw);
     ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(rows[0].kind, 4);
+    EXPECT_TRUE(rows[0].resolved);
     EXPECT_EQ(rows[1].kind, 3);
+    EXPECT_EQ(statuses(status).last(), 0);
 }
 
 TEST_F(SwitchAlarmModelTest, PowerLimitAndRestore)
@@ -137,9 +158,11 @@ TEST_F(SwitchAlarmModelTest, PowerLimitAndRestore)
     EXPECT_EQ(m->storedEvents(sw)[0].eventText, "max limit");
     m->AnalysisAlarmEvent(sw, powerMessage("restore normal", "2026-12-19 10:02:00"));
     const SwitchAlarmEventList rows = m->storedEvents(sw);
-    ASSERT_EQ(rows.size(), 1);
+    ASSERT_EQ(rows.size(), 3);
     EXPECT_EQ(rows[0].kind, 5);
     EXPECT_EQ(rows[0].eventText, "restore normal");
+    for (int r : {1, 2})
+        EXPECT_TRUE(rows[r].kind == 6 && rows[r].resolved) << r;
     EXPECT_EQ(statuses(status).last(), 0);
     // An unknown power word still makes a row, of no known kind.
     m->AnalysisAlarmEvent(sw, powerMessage("brown out"));

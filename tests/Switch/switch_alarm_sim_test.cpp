@@ -125,13 +125,14 @@ TEST_F(SwitchAlarmSimTest, PushedAlarmsLandInTheTable)
         FAIL() << "not killed";
     }
 
-    // Recoveries from the switch resolve the alarms in the table too.
+    // Recoveries from the switch answer the alarms in the table too.
     ASSERT_EQ(push("switch_port", {{"port", 3}, {"link_state", "online"}}), 1);
     ASSERT_EQ(push("switch_power", {{"poe_power", "restore normal"}}), 1);
     ASSERT_TRUE(waitUntil([&] {
-        const QStringList rows = storedRows();
-        return rows.size() == 3 && !rows.contains(expected[0]) && !rows.contains(expected[2]);
-    })) << storedRows().join(" / ").toStdString();
+        QStringList rows = answeredRows();
+        rows.sort();
+        return rows == QStringList{"-1|5|0", "-1|6|1", "3|1|0", "3|2|1", "9|4|0"};
+    })) << answeredRows().join(" / ").toStdString();
     ASSERT_TRUE(waitUntil([&] { return status.last().at(0).toInt() == 1; }));
     // Only the PoE alarm of G1 is left: clearing it turns the node normal.
     m->setCurrentDevice({}, &d);

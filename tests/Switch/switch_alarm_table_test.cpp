@@ -40,13 +40,16 @@ TEST_F(SwitchAlarmTableTest, RowsAreWrittenSoonAfterTheyArrive)
     })) << storedRows().join(" / ").toStdString();
     EXPECT_FALSE(m->writesPending());
 
-    // A recovery removes the alarm row from the table as well.
+    // A recovery marks the alarm row answered in the table as well.
     m->AnalysisAlarmEvent(a, message({portElement(3, "poe", "online")}));
     m->flushPendingWrites();
     QStringList rows = storedRows();
-    EXPECT_FALSE(rows.contains(rowText(81, 3, prefix + "Eth3", 3112, 2))) << rows.join(" / ").toStdString();
+    EXPECT_TRUE(rows.contains(rowText(81, 3, prefix + "Eth3", 3112, 2))) << rows.join(" / ").toStdString();
     EXPECT_TRUE(rows.contains(rowText(81, 3, prefix + "Eth3", 3111, 1)));
     EXPECT_TRUE(rows.contains(rowText(82, 2, prefix + "Eth2", 3113, 4)));
+    QStringList answered = answeredRows();
+    answered.sort();
+    EXPECT_EQ(answered, (QStringList{"-1|6|0", "2|4|0", "3|1|0", "3|2|1"}));
 
     // Clearing a switch's rows and removing a switch empty their rows.
     m->setCurrentDevice({}, a);
@@ -133,14 +136,16 @@ TEST_F(SwitchAlarmTableTest, MessagesBeforeTheFirstLoadAreKept)
     QList<QPair<int, int>> rows;
     for (const SwitchAlarmEvent &r : m->storedEvents(a))
         rows.append({r.port, r.kind});
-    // The early rows first; the stored alarm of port 4 is resolved.
-    EXPECT_EQ(rows, (QList<QPair<int, int>>{{4, 1}, {7, 2}, {6, 4}}));
+    // The early rows first; the stored alarm of port 4 is answered.
+    EXPECT_EQ(rows, (QList<QPair<int, int>>{{4, 1}, {7, 2}, {4, 2}, {6, 4}}));
+    EXPECT_TRUE(m->storedEvents(a)[2].resolved);
+    EXPECT_FALSE(m->storedEvents(a)[3].resolved);
     EXPECT_EQ(m->storedEvents(b).size(), 1);
     EXPECT_EQ(m->portStates(a).value(4).status, "online") << "the newer early state wins";
     EXPECT_EQ(m->portStates(a).value(6).status, "alarm");
     EXPECT_EQ(m->portStates(a).value(7).status, "alarm");
     m->flushPendingWrites();
-    EXPECT_EQ(storedRows().size(), 4);
+    EXPECT_EQ(storedRows().size(), 5);
 }
 
 TEST_F(SwitchAlarmTableTest, ShutdownRewriteKeepsEachSwitchsRowsTogether)
@@ -188,6 +193,8 @@ TEST_F(SwitchAlarmTableTest, StatusUpgradeKeepsTheKinds)
     ASSERT_TRUE(ydSwitchAlarmEventTable::upgradeTable());
     EXPECT_EQ(sqlite3Rows(dbFile, "SELECT Status FROM TSwitchAlarmEvent ORDER BY ID"),
               QStringList({"2", "4", "6", "5", "3", "1", "0"}));
+    // That program deleted the alarms its recoveries answered.
+    EXPECT_EQ(sqlite3Rows(dbFile, "SELECT DISTINCT Resolved FROM TSwitchAlarmEvent"), QStringList({"0"}));
     // Once there, the column is left alone.
     ASSERT_TRUE(ydSwitchAlarmEventTable::upgradeTable());
     EXPECT_EQ(sqlite3Rows(dbFile, "SELECT count(*) FROM TSwitchAlarmEvent").value(0), "7");
@@ -198,6 +205,53 @@ TEST_F(SwitchAlarmTableTest, StatusUpgradeKeepsTheKinds)
     ASSERT_EQ(m->storedEvents(a).size(), 7);
     EXPECT_EQ(m->portStates(a).value(3).status, "alarm");
     EXPECT_EQ(m->portStates(a).value(2).kind, 4);
+}
+
+// The answered mark is stored: an answered alarm whose recovery row the
+// operator cleared stays answered after a restart, and the table of a
+// program that deleted answered alarms gets the mark's column.
+TEST_F(SwitchAlarmTableTest, AnAnsweredAlarmStaysAnsweredAfterARestart)
+{
+    // A table with kinds but without the mark, as that program left it.
+    ASSERT_TRUE(sqlite3Rows(dbFile,
+                            "DROP TABLE IF EXISTS TSwitchAlarmEvent;"
+                            "CREATE TABLE TSwitchAlarmEvent(ID INTEGER PRIMARY KEY AUTOINCREMENT, DeviceID INT NOT "
+                            "NULL, Port INT, Time TEXT, Source TEXT, PortInfo TEXT, EventContent TEXT, Status INT);"
+                            "INSERT INTO TSwitchAlarmEvent(DeviceID,Port,Time,Source,PortInfo,EventContent,Status) "
+                            "VALUES (81,5,'old','Switch Device:a','Port:Eth5','Network port disconnection alarm',2)")
+                    .isEmpty());
+    DeviceIteminfo *a = addSwitch(81, "a");
+    {
+        ydEventHandlingModel *m = makeModel();
+        m->loadStoredEvents();
+        ASSERT_EQ(m->storedEvents(a).size(), 1);
+        EXPECT_FALSE(m->storedEvents(a)[0].resolved);
+        m->AnalysisAlarmEvent(a, message({portElement(3, "poe", "offline")}, "t1"));
+        m->AnalysisAlarmEvent(a, message({portElement(3, "poe", "online")}, "t2"));
+        // The operator clears the recovery row (shown first) and keeps the rest.
+        m->setCurrentDevice({}, a);
+        ASSERT_EQ(m->rowCount(), 3);
+        ASSERT_EQ(m->index(0, 5).data().toString(), languageText(3111));
+        m->setData(m->index(0, 0), Qt::Checked, Qt::CheckStateRole);
+        m->clearSelectData();
+        m->saveEvents();
+    }
+    QStringList stored = answeredRows();
+    stored.sort();
+    EXPECT_EQ(stored, (QStringList{"3|2|1", "5|2|0"}));
+    ydEventHandlingModel *m = makeModel();
+    m->loadStoredEvents();
+    QMap<int, bool> answered;   // port -> answered
+    for (const SwitchAlarmEvent &r : m->storedEvents(a))
+        answered.insert(r.port, r.resolved);
+    EXPECT_EQ(answered, (QMap<int, bool>{{3, true}, {5, false}}));
+    EXPECT_FALSE(m->portStates(a).contains(3)) << "an answered alarm sets no port state";
+    EXPECT_EQ(m->portStates(a).value(5).status, "alarm");
+    // Port 5 back up as well: the switch is normal.
+    QSignalSpy status(a, &DeviceIteminfo::sendSwitchStatus);
+    m->AnalysisAlarmEvent(a, message({portElement(5, "poe", "online")}, "t3"));
+    ASSERT_FALSE(status.isEmpty());
+    EXPECT_EQ(status.last().at(0).toInt(), 0);
 }
 
 TEST_F(SwitchAlarmTableTest, RowsWithEmptiedKindsGetThemBackAtLoad)

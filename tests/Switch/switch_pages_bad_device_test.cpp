@@ -5,6 +5,7 @@
 // land in the dialog opened next).
 #include "switch_pages_fixture.h"
 
+#include "widget_popup.h"
 #include "yd_clock.h"
 #include "yddatetimeedit.h"
 #include "ydlineedit.h"
@@ -73,7 +74,7 @@ protected:
     {
         Model_MsgHelper *m = Model_MsgHelper::instance();
         return m && m->popup() && !toast().isEmpty() &&
-               m->popup()->messageLabel()->styleSheet().contains(QLatin1String("E43333"), Qt::CaseInsensitive);
+               m->popup()->messageLabel()->styleSheet() == Widget_Popup::failureTextStyle();
     }
     // Waits until the switch has written its answer to every request of
     // `path` it received (or found the client gone).

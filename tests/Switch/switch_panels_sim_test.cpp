@@ -1048,6 +1048,42 @@ TEST_F(SwitchPanels, TheDetailsPanelShowsAnEarlierReadAnsweredAfterALaterReadWas
     ydDevicedetails::setTopologyFinder(nullptr);
 }
 
+// A switch's run time counts on: each status reply shows the one the switch
+// gives then, so the panel's run time moves while it is open.
+TEST_F(SwitchPanels, DetailsPanelsRunTimeFollowsTheSwitchsClock)
+{
+    ydDevicedetails::setTopologyFinder([] { return nullptr; });
+    ydDevicedetails panel(true);
+    panel.InitDevice(device("small"));
+    // The run time text's five numbers: weeks, days, hours, minutes, seconds.
+    QString pattern = languageText(2566);
+    for (int i = 1; i <= 5; ++i)
+        pattern.replace(QString("%%1").arg(i), "RUNTIMENUMBER");
+    pattern = QRegularExpression::escape(pattern).replace("RUNTIMENUMBER", "(\\d+)");
+    const QRegularExpression numbers("^" + pattern + "$");
+    const auto seconds = [&]() -> qint64 {
+        const QRegularExpressionMatch m = numbers.match(panel.runTimeValue()->text());
+        if (!m.hasMatch())
+            return -1;
+        qint64 s = 0;
+        const int unit[] = {604800, 86400, 3600, 60, 1};
+        for (int i = 0; i < 5; ++i)
+            s += m.captured(i + 1).toLongLong() * unit[i];
+        return s;
+    };
+    panel.getDevicedetails();
+    ASSERT_TRUE(yd::test::waitUntil([&] { return seconds() > 0; }, 30000)) << panel.runTimeValue()->text().toStdString();
+    const qint64 first = seconds();
+    // Two hours later (on the switch's clock) the next reply tells so.
+    sim.command("http_api_switch", "status", {{"switch", "small"}, {"advance", 7200}});
+    panel.getDevicedetails();
+    ASSERT_TRUE(yd::test::waitUntil([&] { return seconds() != first; }, 30000))
+        << panel.runTimeValue()->text().toStdString();
+    EXPECT_GE(seconds() - first, 7200);
+    EXPECT_LT(seconds() - first, 7200 + 60);
+    ydDevicedetails::setTopologyFinder(nullptr);
+}
+
 TEST_F(SwitchPanels, DetailsPanelShowsPowerRunTimeAndTheDeviceOnEachPort)
 {
     switchStatus({{"poe_max", "120W"}, {"poe_power", "130W"}, {"poe_peak", "60W"}, {"poe_min", "5.9W"},

@@ -60,7 +60,7 @@ inline QString lastToast()
 inline bool lastToastFailed()
 {
     Model_MsgHelper *m = Model_MsgHelper::instance();
-    return m && m->popup() && m->popup()->messageLabel()->styleSheet().contains(QLatin1String("E43333"));
+    return m && m->popup() && m->popup()->messageLabel()->styleSheet() == Widget_Popup::failureTextStyle();
 }
 
 inline void clearToast()

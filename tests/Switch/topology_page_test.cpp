@@ -13,6 +13,7 @@
 #include "switchbroadcastrelay.h"
 #include "test_support.h"
 #include "ydequipmentmodel.h"
+#include "ydevicedetails.h"
 #include "ydgraphicsview.h"
 #include "ydlineitem.h"
 #include "ydnettopology.h"
@@ -23,10 +24,12 @@
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLabel>
 #include <QLineEdit>
 #include <QNetworkAccessManager>
 #include <QProcess>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWheelEvent>
@@ -428,6 +431,111 @@ TEST_F(TopologyPage, SearchFindsByAddressThenNameAndDragPans)
     EXPECT_EQ(page->topNode()->pos(), before + QPointF(40, 25));
 }
 
+// The first view holds the whole drawing, clear of the toolbar, at the zoom
+// the steps count from; a refresh then keeps where the operator moved it.
+TEST_F(TopologyPage, TheFirstViewHoldsTheWholeDrawing)
+{
+    startSwitches();
+    openPage();
+    ydGraphicsView *view = page->view();
+    const QRect viewport = view->viewport()->rect();
+    // What lies over the drawing: the search field, the legend, the tool
+    // buttons and, below, what the mouse does on the nodes.
+    EXPECT_TRUE(view->mouseHint()->isVisible());
+    EXPECT_EQ(view->mouseHint()->text(), languageText(3518));
+    EXPECT_TRUE(viewport.contains(view->mouseHint()->geometry()));
+    QList<QRect> over;
+    for (QWidget *w : view->findChildren<QWidget *>())
+        if (w->isVisible() && w->parentWidget() == view && w != view->viewport())
+            over << w->geometry();
+    ASSERT_GE(over.size(), 10);
+    QStringList keys = placedKeys();
+    ASSERT_GE(keys.size(), 9);
+    keys << QString();   // the top node
+    for (const QString &key : keys) {
+        ydRectItem *node = key.isEmpty() ? page->topNode() : page->placedNode(key);
+        ASSERT_TRUE(node && node->isVisible()) << key.toStdString();
+        const QRect shown = view->mapFromScene(node->sceneBoundingRect()).boundingRect();
+        EXPECT_TRUE(viewport.contains(shown)) << key.toStdString() << " at " << shown.x() << "," << shown.y();
+        for (const QRect &w : over)
+            EXPECT_FALSE(shown.intersects(w)) << key.toStdString() << " under a control at " << w.x() << "," << w.y();
+    }
+    EXPECT_LT(view->transform().m11(), 1.0) << "the site is wider than the view";
+    EXPECT_EQ(page->zoomSteps(), YdNetTopology::kZoomStart);
+
+    page->topNode()->moveBy(30, 20);
+    const QPointF moved = page->topNode()->pos();
+    const qreal scale = view->transform().m11();
+    refresh();
+    EXPECT_EQ(page->topNode()->pos(), moved);
+    EXPECT_DOUBLE_EQ(view->transform().m11(), scale);
+}
+
+// A device of the device list shows the name the operator gave it there,
+// on its node and in the switch's port table, and a rename in the list
+// shows at once; a device the list does not hold keeps the name its switch
+// reports.
+TEST_F(TopologyPage, ADeviceOfTheListShowsTheNameItHasThere)
+{
+    startSwitches();
+    auto *nvr = new DeviceIteminfo(true);
+    nvr->m_id = 90;
+    nvr->m_name = "Back office NVR";
+    nvr->m_mac = "DD:00:00:00:00:01";   // the list may write it with colons
+    nvr->m_devType = 3;
+    list->adoptDevice(nvr, false);
+    openPage();
+    const QString nvrKey = "DD-00-00-00-00-01";
+    ASSERT_TRUE(page->placedNode(nvrKey));
+    EXPECT_EQ(page->placedNode(nvrKey)->name(), "Back office NVR");
+    EXPECT_EQ(page->placedNode("CC-00-00-00-00-01")->name(), "cam1");
+    ASSERT_TRUE(page->links().value({kCore, 2}));
+    EXPECT_EQ(page->links().value({kCore, 2})->name, "Back office NVR");
+
+    // The core switch's details: the recorder on port 2 under its list name.
+    ydDevicedetails::setTopologyFinder([this] { return page.get(); });
+    const auto portNames = [&] {
+        ydDevicedetails panel(true);
+        panel.InitDevice(device("core"));
+        panel.getDevicedetails();
+        QStringList names;
+        if (yd::test::waitUntil([&] { return panel.portTable()->rowCount() > 2; }, 30000))
+            for (int r : {0, 1})
+                names << (panel.portTable()->item(r, 3) ? panel.portTable()->item(r, 3)->text() : QString());
+        return names;
+    };
+    EXPECT_EQ(portNames(), (QStringList{"cam1", "Back office NVR"}));
+
+    // Renamed in the list: the drawing and the table follow.
+    nvr->m_name = "Front desk NVR";
+    const int row = list->rowOf(nvr);
+    emit list->dataChanged(list->index(row, 0), list->index(row, 0));
+    EXPECT_EQ(page->placedNode(nvrKey)->name(), "Front desk NVR");
+    EXPECT_EQ(portNames(), (QStringList{"cam1", "Front desk NVR"}));
+    ydDevicedetails::setTopologyFinder(nullptr);
+}
+
+// The program's style draws each legend text in a box of its own: the
+// text keeps clear of the box's edges, which would cut its first and last
+// letters, and the last box stays inside the view.
+TEST(TopologyLegend, EachTextKeepsClearOfItsBox)
+{
+    ydGraphicsView view;
+    view.setStyleSheet("QLabel#legendText { background-color: #252b33; color: #ffffff; }");
+    view.resize(900, 600);
+    view.show();
+    QApplication::processEvents();
+    const QList<QLabel *> labels = view.findChildren<QLabel *>("legendText");
+    ASSERT_EQ(labels.size(), 3);
+    for (QLabel *l : labels) {
+        const QRect text = l->contentsRect();
+        EXPECT_GE(text.left() - l->rect().left(), 4) << l->text().toStdString();
+        EXPECT_GE(l->rect().right() - text.right(), 4) << l->text().toStdString();
+        EXPECT_LE(l->fontMetrics().horizontalAdvance(l->text()), text.width()) << l->text().toStdString();
+        EXPECT_LE(l->geometry().right(), view.width() - 4) << l->text().toStdString();
+    }
+}
+
 TEST_F(TopologyPage, AnAcceptedPathSwitchesTheToolbarToPathModeAndCloseBringsItBack)
 {
     bool accept = false;
@@ -460,6 +568,7 @@ TEST_F(TopologyPage, AnAcceptedPathSwitchesTheToolbarToPathModeAndCloseBringsItB
         for (const QString &name : normal)
             EXPECT_EQ(view->button(name)->isVisible(), shown) << name.toStdString();
         EXPECT_EQ(view->searchField()->isVisible(), shown);
+        EXPECT_EQ(view->mouseHint()->isVisible(), shown);
         EXPECT_EQ(view->findChild<QWidget *>("m_pLabShowPath")->isVisible(), !shown);
         EXPECT_EQ(view->findChild<QWidget *>("m_pBtnClosePath")->isVisible(), !shown);
     };

@@ -263,7 +263,8 @@ TEST_F(ConfigPageTest, TheLinkageButtonsWidenForLanguageFour)
 // customer theme; the first theme that applies wins.
 TEST_F(ConfigPageTest, TheBackgroundAndHoverFollowTheTheme)
 {
-    const QString plainHover = QStringLiteral("QTableView::item:hover { background-color: rgba(251,251,194,255);} ");
+    // The skin's hover colour, on which the skin's light texts read.
+    const QString plainHover = QStringLiteral("QTableView::item:hover { background-color: #36574a; } ");
     const struct {
         const char *name;
         bool AlarmConfigOptions::*flag;

@@ -8,6 +8,12 @@
 #include "language_text.h"
 #include "test_support.h"
 #include "ydproxies.h"
+#include "text_contrast.h"
+#include "ydalarmeventdelegate.h"
+
+#include <QGuiApplication>
+#include <QPalette>
+#include <QTableView>
 
 #include <QBrush>
 #include <QSignalSpy>
@@ -354,7 +360,8 @@ TEST_F(AlarmEventTable, ColumnsShowTheRowsFieldsAndFiles)
     EXPECT_TRUE(cell(0, 5, YdAlarmEventModel::CapturePathRole).isEmpty());
     r->capturePath = "/pics/2026/a.jpg";
     EXPECT_EQ(cell(0, 5), "a.jpg");
-    EXPECT_EQ(model->index(0, 5).data(Qt::ForegroundRole).value<QBrush>().color(), QColor(Qt::blue));
+    EXPECT_EQ(model->index(0, 5).data(Qt::ForegroundRole).value<QBrush>().color(),
+              QGuiApplication::palette().color(QPalette::Link)) << "a link, in the links' colour";
     EXPECT_EQ(cell(0, 5, YdAlarmEventModel::CapturePathRole), "/pics/2026/a.jpg");
 
     // Recording column: linked without a file shows 1157 once ended, else 150.
@@ -377,6 +384,52 @@ TEST_F(AlarmEventTable, ColumnsShowTheRowsFieldsAndFiles)
     for (int kind : {3, 17}) {
         add(kind);
         EXPECT_EQ(cell(0, 2), "Gate") << kind;
+    }
+}
+
+// The alarm list as the dock shows it under the skin: the snapshot and
+// recording links were Qt's blue on the dark table (2.2:1), the level's
+// white on its grey, orange and red pill (2.6, 2.2 and 4:1), and the texts
+// of the current alarm's light row the skin's light grey (1.8:1).
+TEST_F(AlarmEventTable, LinksLevelsAndTheCurrentRowReadOnTheSkinsTable)
+{
+    yd::test::SkinStyleSheetScope skin;
+    ASSERT_TRUE(skin.loaded());
+    for (int level = 0; level < 4; ++level) {
+        alarm_modelitem *r = add(0);
+        r->captureLinked = r->recordLinked = true;
+        r->capturePath = QStringLiteral("/pics/a%1.jpg").arg(level);
+        r->recordPath = QStringLiteral("/v/b%1.mp4").arg(level);
+        r->level = level;
+    }
+    QTableView view;
+    view.setModel(model.get());
+    auto *delegate = new YdAlarmEventDelegate(&view);
+    view.setItemDelegate(delegate);
+    view.resize(1400, 300);
+    for (int c = 0; c < model->columnCount(); ++c)
+        view.setColumnWidth(c, 140);
+    delegate->setCurrentAlarm(model->index(3, 0).data(YdAlarmEventModel::IdRole).toULongLong());
+    view.show();
+    QCoreApplication::processEvents();
+    const QImage shot = view.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const struct {
+        const char *what;
+        int row, column;
+        bool pill;
+    } cells[] = {
+        {"snapshot link", 0, 5, false},       {"recording link", 0, 6, false},
+        {"level High", 0, 7, true},           {"level Medium", 1, 7, true},
+        {"level Normal", 2, 7, true},         {"level Unknown", 3, 7, true},
+        {"current row's link", 3, 5, false},  {"current row's device", 3, 2, false},
+    };
+    for (const auto &c : cells) {
+        const QRect cell = view.visualRect(model->index(c.row, c.column));
+        // The text's band: the pill of a level, else the cell's middle line.
+        const QRect band = c.pill ? YdAlarmEventDelegate::labelRect(cell).adjusted(8, 3, -8, -3)
+                                  : cell.adjusted(4, cell.height() / 2 - 7, -4, -(cell.height() / 2 - 7));
+        const yd::test::MeasuredText m = yd::test::measureText(shot, band);
+        EXPECT_GE(m.ratio, kMinTextContrast) << m.describe(QLatin1String(c.what));
     }
 }
 

@@ -8,6 +8,7 @@
 #include "widget_config_file.h"
 #include "yddevparamwrap.h"
 #include "ydcombobox.h"
+#include "text_contrast.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 #include <QTimer>
 
@@ -319,3 +321,40 @@ TEST_F(FilePage, DefaultsPutEveryValueBack)
 }
 
 } // namespace
+
+namespace {
+
+QRgb commonestColour(const QImage &image)
+{
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ++counts[image.pixel(x, y) | 0xff000000u];
+    QRgb best = 0;
+    int most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > most)
+            most = it.value(), best = it.key();
+    return best;
+}
+
+} // namespace
+
+// The two alarm-sound lists lay their dark rows and light texts on a light
+// panel of their own under the skin's dark pages: the lists lie on the
+// page's ground as the rest of the page does.
+TEST_F(FilePage, TheSoundListsLieOnTheSkinsGround)
+{
+    yd::test::SkinStyleSheetScope skin;
+    ASSERT_TRUE(skin.loaded());
+    Widget_Config_File page;
+    page.resize(1400, 800);
+    page.show();
+    QCoreApplication::processEvents();
+    const QColor ground(commonestColour(page.grab().toImage().convertToFormat(QImage::Format_RGB32)));
+    for (QScrollArea *list : {page.m_pScrollSound, page.m_pScrollIntelligent}) {
+        const QColor panel(commonestColour(list->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32)));
+        EXPECT_LT(contrastRatio(panel, ground), 1.5) << "panel " << panel.name().toStdString() << " on the page's "
+                                                     << ground.name().toStdString();
+    }
+}

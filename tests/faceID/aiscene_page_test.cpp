@@ -615,6 +615,29 @@ TEST_F(AIScenePageTest, OnADeskScreenTheWindowFitsAndEveryButtonAndTextIsWholeOr
     }
 }
 
+// The window asks for room for every tab of the cross-counting scene: at
+// that size none of them scrolls (the main window opens it so where the
+// screen has the room).
+TEST_F(AIScenePageTest, AtTheSizeItAsksForNoTabOfTheCrossCountingSceneScrolls)
+{
+    add({7, "Door recorder", true, 0, 1, true});
+    makePage();
+    const QSize asked = page->sizeHint();
+    page->resize(asked);
+    page->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+    const ydAIScene::Form &f = form();
+    for (SceneTabButton *tab : {f.m_pBtnSetup, f.m_pBtnSearch, f.m_pBtnGroup, f.m_pBtnChannel}) {
+        SCOPED_TRACE(tab->objectName().toStdString());
+        clickTab(tab);
+        for (int i = 0; i < 4; ++i)
+            QCoreApplication::processEvents();
+        EXPECT_EQ(page->size(), asked);
+        EXPECT_EQ(f.sceneScroll->horizontalScrollBar()->maximum(), 0);
+        EXPECT_EQ(f.sceneScroll->verticalScrollBar()->maximum(), 0);
+    }
+}
+
 TEST_F(AIScenePageTest, CustomerLooksRecolourTheWindowAndTheChosenScene)
 {
     struct Case {

@@ -103,7 +103,7 @@ TEST_F(SmallFormsTest, LongGroupNameIsCutToItsLabelAndShownWholeAsTip)
 // items are 30 high and as wide as the list. Each label shows its text whole
 // or, for a long name, cut to the room the row gives it, and no label runs
 // into the next one.
-TEST_F(SmallFormsTest, ALegendRowInItsListShowsNoTextCutOrOverlapping)
+TEST_F(SmallFormsTest, ALegendRowInItsListShowsNoTextCutOrRunTogether)
 {
     const QString longName = QStringLiteral("Visitors of the north entrance and the car park");
     const QString names[] = {QStringLiteral("Hall"), longName};
@@ -124,8 +124,10 @@ TEST_F(SmallFormsTest, ALegendRowInItsListShowsNoTextCutOrOverlapping)
             const QLabel *labels[] = {f.labColor, f.labGroupName, f.labPercentage, f.labCount};
             for (const QLabel *l : labels)
                 EXPECT_GE(l->width(), l->fontMetrics().horizontalAdvance(l->text())) << l->objectName().toStdString();
+            // Each text apart from the next: the share and the count do not
+            // read as one number.
             for (int i = 1; i < 4; ++i)
-                EXPECT_LE(labels[i - 1]->geometry().right(), labels[i]->geometry().left())
+                EXPECT_GE(labels[i]->geometry().left() - labels[i - 1]->geometry().right(), 6)
                     << labels[i]->objectName().toStdString();
             EXPECT_LE(row->geometry().right(), list.viewport()->width());
             EXPECT_EQ(f.labPercentage->text(), "100.00%");

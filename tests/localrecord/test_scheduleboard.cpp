@@ -279,7 +279,9 @@ TEST_F(ScheduleBoard, TheCustomerLooksColourTheNormalRecordingAndTheRuler)
         frame.show();
         QCoreApplication::sendPostedEvents();
         const QImage shot = frame.grab().toImage();
-        const int x = 30;
+        // The first mark stands over the board's left edge, right of the
+        // day names.
+        const int x = frame.findChild<ydScheduleBoard *>()->geometry().left();
         QColor seen;
         for (int y = 20; y <= 30 && !seen.isValid(); ++y)
             for (int dx = -1; dx <= 1; ++dx)

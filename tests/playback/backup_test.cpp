@@ -32,6 +32,9 @@
 #include "ydpbdownloadfilemodel.h"
 #include "ydplatedelegates.h"
 #include "ydtreemodel.h"
+#include "text_contrast.h"
+
+#include <QHeaderView>
 
 #include <QComboBox>
 #include <QDir>
@@ -168,6 +171,35 @@ TEST_F(BackupSim, ClipsDownloadOneAtATimeAndReadBackWhole)
     EXPECT_EQ(first.value("size").toDouble(), 8.0 * 50000);
 }
 
+// A finished backup's row as the Backup tab shows it under the skin: its
+// "Completed" was black and its path Qt's blue, both on the dark table
+// (1.2:1 and 2:1).
+TEST_F(BackupSim, AFinishedRowsStateAndPathReadOnTheSkinsTable)
+{
+    ASSERT_TRUE(start());
+    model->addRemotePlaybackBackupByTime(ClipMap{{target("a.mp4"), clip("2026-12-01 10:00:00", "2026-12-01 10:00:03")}},
+                                         QString());
+    ASSERT_TRUE(waitState(0, DownloadState::Finished));
+    yd::test::SkinStyleSheetScope skin;
+    ASSERT_TRUE(skin.loaded());
+    QTableView view;
+    view.setModel(model.get());
+    view.setItemDelegate(new ydPBBackUpRecordDelegate(&view));
+    view.verticalHeader()->setDefaultSectionSize(52);
+    view.resize(1700, 200);
+    for (int c = 0; c < model->columnCount(); ++c)
+        view.setColumnWidth(c, 200);
+    view.show();
+    QCoreApplication::processEvents();
+    const QImage shot = view.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    for (const int column : {5, 7}) {
+        const QRect cell = view.visualRect(model->index(0, column));
+        const yd::test::MeasuredText m =
+            yd::test::measureText(shot, cell.adjusted(8, cell.height() / 2 - 8, -8, -(cell.height() / 2 - 8)));
+        EXPECT_GE(m.ratio, kMinTextContrast) << m.describe(QStringLiteral("column %1").arg(column));
+    }
+}
+
 TEST_F(BackupSim, AFoundRecordDownloadsThroughItsSearchCopy)
 {
     ASSERT_TRUE(start());
@@ -217,7 +249,10 @@ TEST_F(BackupSim, DeviceStatusCodesGiveTheirStates)
         addClip(QString("code%1.mp4").arg(row), "2026-12-01 10:00:00", "2026-12-01 10:00:04");
         ASSERT_TRUE(waitEnded(row)) << c.code;
         EXPECT_EQ(state(row), c.state) << c.code;
-        EXPECT_EQ(model->data(model->index(row, 5), Qt::ForegroundRole).value<QColor>(), QColor(255, 0, 0));
+        // An error's red.
+        EXPECT_EQ(model->data(model->index(row, 5), Qt::ForegroundRole).value<QColor>(),
+                  playbackdownloads::stateColour(c.state));
+        EXPECT_TRUE(playbackdownloads::stateColour(c.state).isValid());
         EXPECT_FALSE(model->isBusy());
         ++row;
     }

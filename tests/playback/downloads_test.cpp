@@ -164,8 +164,11 @@ TEST(DownloadReports, StatesHaveTheirTextsAndErrorsAreRed)
     for (const Case &c : cases) {
         EXPECT_EQ(stateTextId(c.state, false), c.text) << c.state;
         EXPECT_EQ(stateTextId(c.state, true), c.fileListText) << c.state;
-        EXPECT_EQ(stateColour(c.state, false), c.red ? QColor(255, 0, 0) : QColor(Qt::black)) << c.state;
-        EXPECT_EQ(stateColour(c.state, true), c.red ? QColor(255, 0, 0) : QColor(221, 221, 221)) << c.state;
+        // An error's red reads on the skin's table; the others take the
+        // table's own text colour.
+        EXPECT_EQ(stateColour(c.state).isValid(), c.red) << c.state;
+        if (c.red)
+            EXPECT_GE(contrastRatio(stateColour(c.state), QColor(0x17, 0x1d, 0x1a)), kMinTextContrast) << c.state;
     }
 }
 

@@ -298,7 +298,7 @@ TEST_F(PlaybackGrid, UpdateActionsByPlayingAndPaused)
     }
 }
 
-TEST_F(PlaybackGrid, FullScreenLeavesTheStackAndEscapeBringsItBack)
+TEST_F(PlaybackGrid, FullScreenLeavesTheStackAndEscapeOrCloseBringsItBack)
 {
     QWidget top;
     auto *stack = new QStackedWidget(&top);
@@ -328,6 +328,16 @@ TEST_F(PlaybackGrid, FullScreenLeavesTheStackAndEscapeBringsItBack)
     EXPECT_EQ(container->parentWidget(), stack);
     EXPECT_TRUE(top.isVisible());
     EXPECT_EQ(exited.count(), 1);
+    // The window manager's close (Alt+F4) of the full-screen grid leaves full
+    // screen and shows the main window again.
+    container->toggleFullScreen();
+    ASSERT_FALSE(top.isVisible());
+    EXPECT_FALSE(container->close());
+    EXPECT_FALSE(container->isFullScreenMode());
+    EXPECT_EQ(container->parentWidget(), stack);
+    EXPECT_TRUE(top.isVisible());
+    EXPECT_TRUE(container->isVisible());
+    EXPECT_EQ(exited.count(), 2);
     // A container outside a stack stays where it is.
     Widget_Playback_Videos loose;
     loose.toggleFullScreen();

@@ -123,7 +123,7 @@ TEST_F(OnlineModel, RowsShowTheFoundRecords)
 
     // The hovered row gets its background; others none.
     model->hoverRow = 1;
-    EXPECT_EQ(model->index(1, 3).data(Qt::BackgroundRole).value<QBrush>().color(), QColor(251, 251, 194));
+    EXPECT_EQ(model->index(1, 3).data(Qt::BackgroundRole).value<QBrush>().color(), QColor(54, 87, 74));
     EXPECT_FALSE(model->index(0, 3).data(Qt::BackgroundRole).isValid());
 }
 

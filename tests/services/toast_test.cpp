@@ -111,7 +111,8 @@ TEST_F(Toast, LongPathIsElidedButTheLinkOpensTheFullPath)
     const QString path = "/very/long/folder/name/that/does/not/fit/into/the/toast/window/at/all/snapshot_0001.jpg";
     helper.showMessage(path, true, ToastPictureSaved);
     QLabel *label = helper.popup()->messageLabel();
-    EXPECT_TRUE(label->text().startsWith("<a style=\"color:rgb(15,76,178);\" href = \"" + path + "\">"));
+    EXPECT_TRUE(label->text().startsWith("<a style=\"color:" + Widget_Popup::linkColour(ToastPictureSaved) + ";\" href = \"" +
+                                         path + "\">"));
     EXPECT_TRUE(label->text().contains(QChar(0x2026))) << "the shown text is elided";
     emit label->linkActivated(path);
     EXPECT_EQ(opened, QStringList{path});
@@ -189,7 +190,7 @@ TEST_F(Toast, TitledNoticeStaysAndKeepsItsSize)
     Widget_Popup *w = helper.popup();
     EXPECT_EQ(w->size(), QSize(400, 200));
     EXPECT_FALSE(w->closeTimer()->isActive());
-    EXPECT_EQ(w->messageLabel()->styleSheet(), "color:#E43333;");
+    EXPECT_EQ(w->messageLabel()->styleSheet(), Widget_Popup::failureTextStyle());
     helper.showMessage("later", true, ToastPlain);
     EXPECT_EQ(helper.popup()->size(), QSize(400, 200));
     helper.showLongMessage("long hint", ToastPlain);
@@ -206,12 +207,16 @@ TEST_F(Toast, LooksFollowTheCustomerProfile)
         QString link;
         QString linkKind4;
     };
+    // Without a customer look, the texts and links take the program's link
+    // colour (the skin's, which reads on its dark toast).
+    const QString plain = Widget_Popup::defaultTextStyle();
+    const QString link = QGuiApplication::palette().color(QPalette::Link).name();
     const Case cases[] = {
-        {{}, "color:rgb(15,76,178);", "color:rgb(15,76,178);", "rgb(15,76,178)", "rgb(15,76,178)"},
-        {{91}, "color: #00b450;", "color: rgb(0, 180, 80);", "rgb(0, 180, 80)", "rgb(15,76,178)"},
-        {{1, 83}, "color:rgb(15,76,178);", "color: rgb(27, 32, 38);", "rgb(27, 32, 38)", "rgb(27, 32, 38)"},
+        {{}, plain, plain, link, link},
+        {{91}, "color: #00b450;", "color: rgb(0, 180, 80);", "rgb(0, 180, 80)", link},
+        {{1, 83}, plain, "color: rgb(27, 32, 38);", "rgb(27, 32, 38)", "rgb(27, 32, 38)"},
         {{105}, "color: rgb(174,36,36);", "color: rgb(174,36,36);", "rgb(174,36,36)", "rgb(174,36,36)"},
-        {{127}, "color:rgb(119, 20, 189);", "color:rgb(119, 20, 189);", "rgb(119, 20, 189)", "rgb(15,76,178)"},
+        {{127}, "color:rgb(119, 20, 189);", "color:rgb(119, 20, 189);", "rgb(119, 20, 189)", link},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.successLabel.toStdString());
@@ -224,7 +229,7 @@ TEST_F(Toast, LooksFollowTheCustomerProfile)
         h.showMessage("plain", true, ToastPlain);
         EXPECT_EQ(h.popup()->messageLabel()->styleSheet(), c.plainLabel);
         h.showMessage("failed", false, ToastPlain);
-        EXPECT_EQ(h.popup()->messageLabel()->styleSheet(), "color:#E43333;") << "the failure look is the same for all";
+        EXPECT_EQ(h.popup()->messageLabel()->styleSheet(), Widget_Popup::failureTextStyle()) << "the failure look is the same for all";
         EXPECT_EQ(h.popup()->titleBar()->kind(), 3);
         EXPECT_TRUE(h.popup()->titleBar()->iconLabel()->isHidden());
     }
@@ -280,7 +285,10 @@ TEST_F(Toast, TitleBarStyleFollowsTheNotice)
         EXPECT_EQ(w->layout()->itemAt(0)->widget(), bar) << "the title bar is on top";
         EXPECT_EQ(bar->titleLabel()->text(), s.title);
         EXPECT_EQ(bar->styleSheet(), s.barSheet);
-        EXPECT_EQ(bar->iconLabel()->isHidden(), !s.success);
+        // A failure hides its icon; no bar keeps an empty place for one.
+        if (!s.success)
+            EXPECT_TRUE(bar->iconLabel()->isHidden());
+        EXPECT_TRUE(bar->iconLabel()->isHidden() || !bar->iconLabel()->pixmap(Qt::ReturnByValue).isNull());
         previous = bar;
     }
 }

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
+#include <QPalette>
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
 #include <QTreeView>
@@ -56,17 +57,20 @@ inline MeasuredText measureText(const QImage &image, const QRect &area)
     return m;
 }
 
-// The program's style sheet for the life of the object, as at start-up.
+// The program's skin (its style sheet and link colours) for the life of the
+// object, as at start-up.
 class SkinStyleSheetScope {
 public:
-    SkinStyleSheetScope()
+    SkinStyleSheetScope() : m_palette(qApp->palette()) { applySkin(*qApp); }
+    ~SkinStyleSheetScope()
     {
-        QFile qss(skinResourcePath(QStringLiteral("Trelmark_gray1"), SkinQss, true));
-        if (qss.open(QIODevice::ReadOnly))
-            qApp->setStyleSheet(QString::fromUtf8(qss.readAll()));
+        qApp->setStyleSheet(QString());
+        qApp->setPalette(m_palette);
     }
-    ~SkinStyleSheetScope() { qApp->setStyleSheet(QString()); }
     bool loaded() const { return !qApp->styleSheet().isEmpty(); }
+
+private:
+    QPalette m_palette;
 };
 
 // The text of one tree row drawn by `delegate` in the skin, the row's model

@@ -23,6 +23,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <numeric>
 #include <set>
 
 using namespace devtest;
@@ -503,6 +504,49 @@ TEST_F(DemoWebRecorder, TodayHoldsBothPersonsArrivalsWhateverTheTimeOfDay)
         for (const QJsonValue &v : page.value("SnapedFaceInfo").toArray())
             persons.insert(v.toObject().value("MatchedFaceId").toInt());
         EXPECT_EQ(persons, (std::set<int>{1, 2}));
+    }
+}
+
+// The door cameras' counts of crossings lie in the hours gone by: a daily
+// report of today has people counted up to the demo's start and none after,
+// whatever the time it starts at; the days before hold the whole working
+// day; a week's report adds up its days.
+TEST_F(DemoWebRecorder, TodaysCrossingsLieInTheHoursGoneBy)
+{
+    ASSERT_TRUE(start());
+    const QDate today(2026, 12, 1);
+    const auto report = [&](const char *type, const QDate &day) {
+        const QJsonObject query{{"cross_type", "Number of in"}, {"report_type", type}, {"detection_type", "Person"},
+                                {"search_date", formatDate(day, "yyyy-MM-dd")}};
+        const QJsonObject data = post("/API/Intelligent/IntelligentAnalysis/Set",
+                                      {{"channel_info", QJsonObject{{"IP_CH3", query}}}});
+        QList<int> counts;
+        for (const QJsonValue &v : data.value("channel_info").toObject().value("IP_CH3").toObject().value("report").toArray())
+            counts << v.toInt();
+        return counts;
+    };
+    const auto sum = [](const QList<int> &l) { return std::accumulate(l.begin(), l.end(), 0); };
+    for (const QTime &start : {QTime(0, 10), QTime(3, 30), QTime(10, 30), QTime(23, 59)}) {
+        const QDateTime now(today, start);
+        SCOPED_TRACE(formatDateTime(now, "hh:mm").toStdString());
+        const QJsonObject device =
+            demoSettings(dir, "recorder3.json", "http_api_recorder", formatDateTime(now, "yyyy-MM-dd hh:mm:ss"))
+                .value("device")
+                .toObject();
+        sim.command("http_api_recorder", "device", {{"set", QJsonObject{{"ccs_days", device.value("ccs_days")}}}});
+        const QList<int> hours = report("Daily report", today);
+        ASSERT_EQ(hours.size(), 24);
+        EXPECT_GT(sum(hours.mid(0, start.hour() + 1)), 0) << "nobody counted today before the start";
+        EXPECT_EQ(sum(hours.mid(start.hour() + 1)), 0) << "people counted in the hours still to come";
+        const QList<int> yesterday = report("Daily report", today.addDays(-1));
+        EXPECT_GT(sum(yesterday.mid(7, 3)), 0) << "the morning";
+        EXPECT_GT(sum(yesterday.mid(17, 3)), 0) << "the evening";
+        // 1 December 2026 is a Tuesday: its week holds yesterday and today.
+        const QList<int> week = report("Weekly report", today);
+        ASSERT_EQ(week.size(), 7);
+        EXPECT_EQ(week[0], sum(yesterday));
+        EXPECT_EQ(week[1], sum(hours));
+        EXPECT_EQ(sum(week.mid(2)), 0);
     }
 }
 

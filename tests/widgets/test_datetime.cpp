@@ -15,6 +15,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTimeEdit>
 #include <gtest/gtest.h>
 
@@ -63,6 +64,34 @@ TEST_F(DateTimeEditTest, IconClickRightAfterClosingDoesNotReopen)
     edit.dropDownAction()->trigger();
     EXPECT_TRUE(edit.popup()->isVisible());
     edit.popup()->hide();
+}
+
+// Typing into the field changes nothing: its tip says the moment is chosen
+// in the calendar, and a click on the field opens it as the icon does.
+TEST_F(DateTimeEditTest, AClickOnTheFieldOpensTheCalendarWhichTypingDoesNot)
+{
+    YdDateTimeEdit edit;
+    const QDateTime stored(QDate(2024, 9, 10), QTime(8, 15, 30));
+    edit.setDateTime(stored);
+    edit.resize(edit.sizeHint());
+    edit.show();
+    const QString shown = edit.text();
+    QSignalSpy changed(&edit, &YdDateTimeEdit::dateChangeEvent);
+    QTest::keyClicks(&edit, "2024-01-05");
+    EXPECT_EQ(edit.text(), shown);
+    EXPECT_EQ(edit.dateTime(), stored);
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_EQ(edit.toolTip(), env.text(3520));
+    clock.advance(1000);
+    QTest::mouseClick(&edit, Qt::LeftButton, {}, QPoint(8, edit.height() / 2));
+    ASSERT_TRUE(edit.popup()->isVisible());
+    // The click that closes the calendar does not open it again at once.
+    edit.popup()->hide();
+    clock.advance(100);
+    QTest::mouseClick(&edit, Qt::LeftButton, {}, QPoint(8, edit.height() / 2));
+    EXPECT_FALSE(edit.popup()->isVisible());
+    edit.setDateOnly(true);
+    EXPECT_EQ(edit.toolTip(), env.text(3519));
 }
 
 TEST_F(DateTimeEditTest, TimeListAndDayChoicesKeepEachOther)
@@ -158,6 +187,31 @@ TEST_F(DateTimeEditTest, PopupOpensLeftOfAnEditInTheLowerRightQuarter)
     open(edit);
     EXPECT_EQ(edit.popup()->geometry().topLeft(), QPoint(g2.x() + 150, g2.y()));
     edit.popup()->hide();
+}
+
+// A wide field that starts in the left half of the screen opened its
+// calendar right of its end, past the screen's right edge (the file
+// management page's date fields, at 1768 of 1920 pixels): the calendar
+// stays on the screen.
+TEST_F(DateTimeEditTest, PopupOfAWideEditStaysOnTheScreen)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const struct {
+        const char *what;
+        QRect field;
+    } cases[] = {
+        {"wide field in the left half", QRect(screen.width() / 3, 40, screen.width() * 3 / 5, 35)},
+        {"field at the bottom edge", QRect(20, screen.height() - 36, 150, 35)},
+    };
+    for (const auto &c : cases) {
+        YdDateTimeEdit edit;
+        edit.setGeometry(c.field);
+        edit.show();
+        open(edit);
+        EXPECT_TRUE(screen.contains(edit.popup()->geometry())) << c.what;
+        edit.popup()->hide();
+        clock.advance(1000);
+    }
 }
 
 // ---- period ----

@@ -678,6 +678,48 @@ TEST_F(IotTest, LibraryRequestsGetTheirValuesAndOwnerBack)
     EXPECT_EQ(global_config::instance().local_ip(), "127.0.0.1") << "the IoT session records its local address";
 }
 
+// An answered request is forgotten at once: its record (owner, callback and
+// what the callback holds) is not kept until a time-out or resend time that
+// no longer applies, nor, without a time-out, for the manager's lifetime.
+TEST_F(IotTest, AnsweredRequestsKeepNothingOfTheirsAlive)
+{
+    Recorder<result_rec> login;
+    auto m = signed_in(login);
+    struct case_t {
+        const char *url; // "/usr/reg" needs no sign-in: it goes over the once session
+        int32_t timeout_s;
+    };
+    for (const case_t c : {case_t{"/iot/p2p/relay", 0}, case_t{"/iot/p2p/relay", 30}, case_t{"/usr/reg", 0},
+                           case_t{"/usr/reg", 30}}) {
+        SCOPED_TRACE(std::string(c.url) + " timeout " + std::to_string(c.timeout_s));
+        auto owner = std::make_shared<requester>(net_pool().at(0));
+        auto held = std::make_shared<int>(0); // what the callback captures
+        std::atomic<int> answers{0};
+        const size_t kept = m->take_snapshot().requests; // the sessions' own
+        req_param p;
+        p.msg = c.url;
+        p.body = "{}";
+        p.owner = owner;
+        p.timeout_s = c.timeout_s;
+        p.callback = [held, &answers](const req_result *r) {
+            if (!r->reason)
+                ++answers;
+        };
+        ASSERT_GT(m->call_impl(nullptr, &p), 0);
+        p.callback = nullptr;
+        ASSERT_TRUE(yd::test::waitUntil([&] { return answers.load() == 1; }));
+        m->take_snapshot(); // the reply's handler has finished
+        const std::weak_ptr<requester> owner_seen = owner;
+        const std::weak_ptr<int> held_seen = held;
+        owner.reset();
+        held.reset();
+        EXPECT_TRUE(owner_seen.expired()) << "the manager still holds the owner";
+        EXPECT_TRUE(held_seen.expired()) << "the manager still holds the callback";
+        // The once session's own init request joins the table with it.
+        EXPECT_LE(m->take_snapshot().requests, kept + 1);
+    }
+}
+
 TEST_F(IotTest, OnceSessionLostWithARequestOutstandingReopensAndSendsItAgain)
 {
     sim.command("set_behaviour", {{"url", "/usr/reg"}, {"mode", "close"}, {"count", 1}});

@@ -231,6 +231,19 @@ COUNTING_CHANNELS = (2, 3)   # people counted at the doors
 # recorder's daily report of its crossing lines.
 DOOR_FLOW = {2: [0, 0, 0, 0, 0, 0, 2, 9, 24, 15, 8, 6, 12, 10, 7, 6, 9, 18, 21, 8, 4, 2, 1, 0],
              3: [0, 0, 0, 0, 0, 1, 3, 6, 14, 11, 5, 4, 9, 8, 4, 3, 5, 12, 16, 6, 2, 1, 0, 0]}
+MORNING_PEAK = 8   # the hour the doors are busiest in the morning
+
+
+def door_counts(flow, day, now):
+    """A door's hourly counts on `day`: the working day's flow on the days
+    before, on today the hours up to now only (nobody has crossed in the
+    hours still to come). Before the morning peak today's hours carry the
+    flow that leads up to it, so that a search of today always shows people
+    counted, whatever the time the demo starts."""
+    if day.date() < now.date():
+        return list(flow)
+    shift = max(0, MORNING_PEAK - now.hour)
+    return [flow[h + shift] if h <= now.hour else 0 for h in range(24)]
 
 
 def seconds_utc(moment):
@@ -301,7 +314,8 @@ def web_recorder_state(now):
         # each of their buckets.
         'ccs_channels': {'IP_CH%d' % (i + 1): {'ai_cross_count': i in COUNTING_CHANNELS}
                          for i in range(WEB_RECORDER_CHANNELS)},
-        'ccs_reports': {'IP_CH%d' % (ch + 1): flow for ch, flow in DOOR_FLOW.items()},
+        'ccs_days': {'IP_CH%d' % (ch + 1): {day.strftime('%Y-%m-%d'): door_counts(flow, day, now) for day in days}
+                     for ch, flow in DOOR_FLOW.items()},
         # Armed: the alarm configuration's arming tab lists it so.
         'disarming': False,
     }

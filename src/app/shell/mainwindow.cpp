@@ -47,6 +47,7 @@
 #include "ydequipmentmanagement.h"
 #include "ydequipmentmodel.h"
 #include "ydwizardwidget.h"
+#include "ydlineedit.h"
 #include "dialog_base.h"
 #include "ydhomepage.h"
 #include "ydvideoscreen.h"
@@ -76,6 +77,7 @@
 #include <QProcess>
 #include <QSettings>
 #include <QStackedWidget>
+#include <QScreen>
 #include <QTimer>
 
 #include <cstdio>
@@ -378,6 +380,7 @@ QWidget *MainWindow::createPage(int index, bool select)
         page->setAttribute(Qt::WA_DeleteOnClose);
         page->setWindowTitle(title);
         m_aiScene = page;
+        placeOwnWindow(page);
         page->showMaximized();
         return page;
     }
@@ -416,6 +419,26 @@ QWidget *MainWindow::createPage(int index, bool select)
     if (select)
         selectPageIn(this, page);
     return page;
+}
+
+QRect MainWindow::placedOver(QSize wanted, const QRect &over, const QRect &room)
+{
+    if (room.isValid())
+        wanted = wanted.boundedTo(room.size());
+    QRect placed(QPoint(), wanted);
+    placed.moveCenter(over.center());
+    if (room.isValid()) {
+        placed.moveLeft(qBound(room.left(), placed.left(), room.right() + 1 - placed.width()));
+        placed.moveTop(qBound(room.top(), placed.top(), room.bottom() + 1 - placed.height()));
+    }
+    return placed;
+}
+
+void MainWindow::placeOwnWindow(QWidget *window) const
+{
+    const QScreen *screen = this->screen();
+    const QSize wanted = window->sizeHint().expandedTo(window->minimumSizeHint()).expandedTo(window->size());
+    window->setGeometry(placedOver(wanted, frameGeometry(), screen ? screen->availableGeometry() : QRect()));
 }
 
 void MainWindow::openSubWindow(int index, bool btn)
@@ -761,12 +784,7 @@ void MainWindow::keyPressEvent(QKeyEvent *event)
 {
     if (m_locked)
         return;
-    const int key = event->key();
-    int code = -1;
-    if (key >= Qt::Key_A && key <= Qt::Key_Z && event->modifiers() == Qt::ControlModifier)
-        code = key - 53;
-    else if (key >= Qt::Key_F1 && key <= Qt::Key_F12)
-        code = key - Qt::Key_F1;
+    const int code = hotKeyPosition(event);
     if (code < 0) {
         YdWindBase::keyPressEvent(event);
         return;

@@ -59,6 +59,10 @@ public:
     // rights to open it apply); the page already open is returned as it is.
     // Null when it cannot be opened.
     QWidget *openPageBehind(int index);
+    // Where a window of its own that asks for `wanted` opens over the window
+    // at `over`: centred on it, no bigger than `room` (the screen's free
+    // area, none when invalid) and inside it.
+    static QRect placedOver(QSize wanted, const QRect &over, const QRect &room);
     // The title bar's player: the local file player, opening `path` when given.
     void openPlayer(const QString &path) override;
     // The title bar's logout in device-login mode: restart the program.
@@ -156,6 +160,11 @@ private:
     QWidget *savedLiveView(YdWindBase *window, const ViewStatus &view);
     bool bringForward(QWidget *page);
     QWidget *createPage(int index, bool select = true);
+    // Gives a page that is a window of its own its normal place: centred on
+    // this window and as big as its pages ask, within the screen. A window
+    // manager that maximises it keeps that place for its restore; without
+    // one the window shows there.
+    void placeOwnWindow(QWidget *window) const;
     void runHotKeyAction(int action);
     void finalClose();
 

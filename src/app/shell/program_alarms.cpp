@@ -56,6 +56,8 @@
 #include <QSound>
 #include <QSettings>
 #include "page_table.h"
+#include "mainwindow.h"
+#include "widget_playback.h"
 #include "widget_filemanagement.h"
 #include "ydwaitingdialog.h"
 
@@ -112,6 +114,15 @@ AlarmLogStatement rowStatement(DeviceIteminfo *device, const AlarmCacheEntry &en
 
 class ProgramRecordEnv final : public YdModelRecordEnv {
 public:
+    // A device that logs out leaves the remote playback page's choice (when
+    // the page is open), so that the next search does not wait for it.
+    void remotePlaybackDropDevice(DeviceIteminfo *device) override
+    {
+        auto *window = qobject_cast<MainWindow *>(Model_ServiceLocator::mainWindow());
+        if (auto *page = window ? qobject_cast<Widget_Playback *>(window->findPage(QStringLiteral("Remote_PlayBack")))
+                                : nullptr)
+            page->onDeviceLogout(device);
+    }
     void pushAlarm(QObject *device, int kind, int channel, int state, const QDateTime &time) override
     {
         if (DevMsgDistributor *d = Model_ServiceLocator::devMsgDistributor())

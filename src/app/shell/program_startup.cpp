@@ -1,6 +1,7 @@
 #include "program_startup.h"
 
 #include "databasebundle.h"
+#include "skin_paths.h"
 #include "event_wait.h"
 #include "widget_cpu.h"
 #include "lan_search_devicelist.h"
@@ -154,12 +155,6 @@ void applyScaleArgument(int argc, char **argv)
     qDebug() << "set scale factor:" << factor->toDouble() << " :" << *factor;
 }
 
-void applyStyleSheet(QApplication &app)
-{
-    QFile qss(QStringLiteral(":/qss/res/darkgreen/Trelmark_gray1.qss"));
-    qss.open(QIODevice::ReadOnly);   // unreadable: an empty style sheet
-    app.setStyleSheet(QString::fromUtf8(qss.readAll()));
-}
 
 // The language the settings choose, and its file's texts read on a worker:
 // the file's parsing is a good part of the start-up's own work, and nothing
@@ -679,7 +674,7 @@ int runProgram(int argc, char **argv)
     const QString programDir = QCoreApplication::applicationDirPath();
     QCoreApplication::addLibraryPath(programDir + "/plugins");
     QTextCodec::setCodecForLocale(QTextCodec::codecForName("utf8"));
-    applyStyleSheet(app);
+    applySkin(app);
 
     startSettings(QCoreApplication::applicationFilePath());
     Model_Settings *record = Model_Settings::instance();

@@ -28,6 +28,9 @@
 
 namespace {
 
+// The tip of the button over the tabs the row has no room for.
+constexpr int kMorePagesText = 3521;
+
 YdClientSvgPushBtn *windowButton(QWidget *parent, const QString &image, int toolTipText)
 {
     auto *b = new YdClientSvgPushBtn(parent);
@@ -105,6 +108,8 @@ void TitleBar::buildWidgets()
     m_playerButton->setVisible(!ydwin::customerFlag(61));
     m_overflowButton = new YdPushButton(imagePath(QStringLiteral("home/Header/tab_dropdown")), QSize(24, 56), this);
     m_overflowButton->hide();
+    // The list of the tabs the row has no room for.
+    m_overflowButton->setToolTip(languageText(kMorePagesText));
     m_overflowMenu = new ydPopMenuWidget(this);
 
     m_sizeMenu = new ydPopMenuWidget(this);

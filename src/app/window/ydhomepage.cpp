@@ -339,6 +339,8 @@ void YdHomepage::showInfo(int index)
 {
     const int text = descriptionText(index);
     m_form->m_pInfoBottomLab->setText(text ? languageText(text) : QString());
+    // The icon of the description says what the description says.
+    m_form->m_pBtnMenuInfo->setToolTip(m_form->m_pInfoBottomLab->text());
     m_form->m_pBtnMenuInfo->show();
     m_form->m_pInfoBottomLab->show();
     m_form->m_pInfoBottom->show();

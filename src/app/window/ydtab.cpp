@@ -105,8 +105,10 @@ void YdTab::setState(int state)
     switch (state) {
     case 0:
         showIcon(m_icon);
+        // An idle tab's number in a grey light enough to read on the title
+        // bar (the darker one stood out from it by 3:1).
         m_numberLabel->setStyleSheet(ydwin::customerFlag(130) ? QStringLiteral("background:transparent; color:white")
-                                                              : QStringLiteral("background:transparent; color:#8193a3"));
+                                                              : QStringLiteral("background:transparent; color:#b4c0cb"));
         break;
     case 1:
         if (ydwin::customerFlag(83))

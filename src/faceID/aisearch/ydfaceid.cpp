@@ -330,7 +330,15 @@ void YdFaceID::initTabKind()
     f.m_pGrpTree->itemDelegate()->setParent(this);
 }
 
-void YdFaceID::keyPressEvent(QKeyEvent *event) { event->accept(); }
+void YdFaceID::keyPressEvent(QKeyEvent *event)
+{
+    // Keys stop at the tab, but the program's hot keys go on to the main
+    // window, which opens their pages from here as from any other page.
+    if (hotKeyPosition(event) >= 0)
+        event->ignore();
+    else
+        event->accept();
+}
 
 DeviceIteminfo *YdFaceID::currentDevice() const { return m_pCurDev.data(); }
 

@@ -35,6 +35,17 @@ const char kWidestTime[] = "8888-88-88 88:88:88";
 QByteArray decoded(const QJsonValue &v) { return QByteArray::fromBase64(v.toString().toLatin1()); }
 
 int rowsFor(int n, int columns) { return columns > 0 ? (n + columns - 1) / columns : 0; }
+
+// A channel's tree name with its number beside it, as "Door(CH3)"; a channel
+// still under its default name ("CH3") would read "CH3(CH3)", so it shows
+// the number once.
+QString nameWithNumber(const QString &name, const QString &number)
+{
+    if (name.trimmed().compare(number.trimmed(), Qt::CaseInsensitive) == 0)
+        return number;
+    return name + QLatin1Char('(') + number + QLatin1Char(')');
+}
+
 } // namespace
 
 YdSearchPicWidget::YdSearchPicWidget(QWidget *parent) : QFrame(parent)
@@ -194,7 +205,7 @@ QString YdSearchPicWidget::deviceChannelText(int chn) const
     tree->channelsOfDevice(quint64(m_pDevice->m_id), items, chn, kDeviceBranch);
     if (items.isEmpty())
         return base;
-    return items.first()->name() + QStringLiteral("(%1)").arg(base);
+    return nameWithNumber(items.first()->name(), base);
 }
 
 QString YdSearchPicWidget::plateChannelText(const PlateSnapRecord &r) const
@@ -205,7 +216,7 @@ QString YdSearchPicWidget::plateChannelText(const PlateSnapRecord &r) const
         tree->channelsOfDevice(quint64(m_pDevice->m_id), items, r.chn, kDeviceBranch);
     if (items.isEmpty())
         return QLatin1Char('[') + r.strChn + QLatin1Char(']') + r.plate;
-    return r.plate + QLatin1Char('[') + items.first()->name() + QLatin1Char('(') + r.strChn + QStringLiteral(")]");
+    return r.plate + QLatin1Char('[') + nameWithNumber(items.first()->name(), r.strChn) + QLatin1Char(']');
 }
 
 void YdSearchPicWidget::addSnapedFacePics(const QList<QJsonObject> &records,

@@ -14,6 +14,7 @@
 #include "ydscenesetup.h"
 #include "ydtreemodel.h"
 
+#include <QBoxLayout>
 #include <QCloseEvent>
 #include <QFrame>
 #include <QGridLayout>
@@ -575,6 +576,38 @@ void ydAIScene::moveEvent(QMoveEvent *event)
 {
     QWidget::moveEvent(event);
     m_form->m_pGroupChanelScene->windowBaseMoveRes();
+}
+
+QSize ydAIScene::sizeHint() const
+{
+    const Form &f = *m_form;
+    // The tabs' pages, each as it asks to be shown (the stack asks only for
+    // the one on show).
+    QSize page;
+    for (int i = 0; i < f.stackedWidget->count(); ++i) {
+        const QWidget *w = f.stackedWidget->widget(i);
+        page = page.expandedTo(w->sizeHint().expandedTo(w->minimumSizeHint()).expandedTo(w->minimumSize()));
+    }
+    const QWidget *crossPage = f.stackedWidget_2->widget(0);
+    const auto *cross = static_cast<const QBoxLayout *>(crossPage->layout());
+    const QLayoutItem *tabs = static_cast<const QBoxLayout *>(cross->itemAt(1)->layout())->itemAt(0);
+    const QMargins cm = cross->contentsMargins();
+    const QSize list = f.m_pListGroup->minimumSizeHint().expandedTo(f.m_pListGroup->minimumSize());
+    const int rightSpacing = cross->itemAt(1)->layout()->spacing();
+    QSize content(cm.left() + list.width() + cross->spacing() + qMax(tabs->sizeHint().width(), page.width()) + cm.right(),
+                  cm.top() + qMax(list.height(), tabs->sizeHint().height() + rightSpacing + page.height()) + cm.bottom());
+    // The other scenes' pages, once their boards are there.
+    for (int i = 1; i < f.stackedWidget_2->count(); ++i) {
+        const QWidget *w = f.stackedWidget_2->widget(i);
+        if (w->layout() && w->layout()->count() > 0)
+            content = content.expandedTo(w->layout()->sizeHint().expandedTo(w->layout()->minimumSize()));
+    }
+    const auto *vertical = static_cast<const QBoxLayout *>(layout());
+    const QMargins m = vertical->contentsMargins();
+    const QSize top = vertical->itemAt(0)->sizeHint();
+    const QSize room(m.left() + qMax(top.width(), content.width()) + m.right(),
+                     m.top() + top.height() + vertical->spacing() + content.height() + m.bottom());
+    return room.expandedTo(QWidget::sizeHint());
 }
 
 void ydAIScene::resizeEvent(QResizeEvent *event)

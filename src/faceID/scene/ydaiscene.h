@@ -132,6 +132,11 @@ public slots:
     void getCCSetupData();
     void getChannelType();
 
+    // Room for the scenes without scrolling: the largest of the cross-counting
+    // scene's tabs, beside the device list, under the top row (the scroll
+    // area alone asks for far less).
+    QSize sizeHint() const override;
+
 protected:
     void moveEvent(QMoveEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;

@@ -109,6 +109,10 @@ void selfColumnSymbol::draw(QPainter *painter, const QwtColumnRect &rect) const
 {
     painter->save();
     QwtColumnSymbol::draw(painter, rect);
+    if (m_value == kNoLabel) {
+        painter->restore();
+        return;
+    }
     const QRect l = labelRect(rect.toRect());
     painter->setPen(m_blackText ? QColor(Qt::black) : QColor(Qt::white));
     painter->setBrush(Qt::black);
@@ -122,9 +126,22 @@ QwtColumnSymbol *selfMultiBarChart::specialSymbol(int sampleIndex, int valueInde
 {
     const QColor colour = valueIndex >= 0 && valueIndex < colours.size() ? colours.at(valueIndex) : fallbackColour();
     qint64 v = 0;
-    if (sampleIndex >= 0 && sampleIndex < values.size() && valueIndex >= 0 &&
-        valueIndex < values.at(sampleIndex).size())
+    const bool known = sampleIndex >= 0 && sampleIndex < values.size() && valueIndex >= 0 &&
+                       valueIndex < values.at(sampleIndex).size();
+    if (known && stacked) {
+        // The whole bar's value above its top part; zero parts have no height.
+        const QVector<double> &parts = values.at(sampleIndex);
+        int top = -1;
+        for (int i = 0; i < parts.size(); ++i)
+            if (parts.at(i) != 0)
+                top = i;
+        if (valueIndex != top && !(top < 0 && valueIndex == 0))
+            return new selfColumnSymbol(selfColumnSymbol::kNoLabel, colour, blackText);
+        for (double part : parts)
+            v += qint64(part);
+    } else if (known) {
         v = qint64(values.at(sampleIndex).at(valueIndex));
+    }
     return new selfColumnSymbol(v, colour, blackText);
 }
 
@@ -147,6 +164,20 @@ void finishAxes(QwtPlot *plot, const QVector<qint64> &values, const QStringList 
     plot->updateAxes();
     plot->updateCanvasMargins();
     plot->replot();
+}
+
+// The bars' samples on the chart and in its copy, the canvas of the colour
+// scheme and the axes for bars up to the largest of `heights`.
+void showSamples(QwtPlot *plot, selfMultiBarChart *chart, const QVector<QVector<double>> &samples,
+                 const QVector<qint64> &heights, const QStringList &xLabels, const StatisticsLook &look)
+{
+    chart->setSamples(samples);
+    chart->values = samples;
+    if (look.greyScheme)
+        plot->setCanvasBackground(QColor(119, 119, 119));
+    else if (look.darkScheme)
+        plot->setCanvasBackground(QColor(83, 83, 83));
+    finishAxes(plot, heights, xLabels, look.blackText());
 }
 
 } // namespace
@@ -205,13 +236,29 @@ void buildBars(QwtPlot *plot, selfMultiBarChart *chart, const QVector<qint64> &v
     samples.reserve(values.size());
     for (qint64 v : values)
         samples.append(QVector<double>{double(v)});
-    chart->setSamples(samples);
-    chart->values = samples;
-    if (look.greyScheme)
-        plot->setCanvasBackground(QColor(119, 119, 119));
-    else if (look.darkScheme)
-        plot->setCanvasBackground(QColor(83, 83, 83));
-    finishAxes(plot, values, xLabels, look.blackText());
+    showSamples(plot, chart, samples, values, xLabels, look);
+}
+
+void buildStackedBars(QwtPlot *plot, selfMultiBarChart *chart, const QVector<QVector<qint64>> &parts,
+                      const QStringList &xLabels, const StatisticsLook &look)
+{
+    chart->attach(plot);
+    chart->stacked = true;
+    chart->setStyle(QwtPlotMultiBarChart::Stacked);
+    QVector<QVector<double>> samples;
+    QVector<qint64> totals;
+    samples.reserve(parts.size());
+    for (const QVector<qint64> &bar : parts) {
+        QVector<double> sample;
+        qint64 total = 0;
+        for (qint64 v : bar) {
+            sample.append(double(v));
+            total += v;
+        }
+        samples.append(sample);
+        totals.append(total);
+    }
+    showSamples(plot, chart, samples, totals, xLabels, look);
 }
 
 void deleteMarkers(QList<QwtPlotMarker *> &markers)

@@ -53,6 +53,9 @@ private:
 
 class selfColumnSymbol : public QwtColumnSymbol {
 public:
+    // A bar that writes `value` above itself; kNoLabel writes nothing (a
+    // lower part of a stacked bar).
+    static constexpr qint64 kNoLabel = -1;
     selfColumnSymbol(qint64 value, const QColor &colour, bool blackText);
 
     void draw(QPainter *painter, const QwtColumnRect &rect) const override;
@@ -76,6 +79,9 @@ public:
     // A copy of the samples set on the chart (the value labels read it).
     QVector<QVector<double>> values;
     bool blackText = true;
+    // The parts of a sample stacked on each other: the top part (the
+    // highest with a value) carries the whole bar's value.
+    bool stacked = false;
 
     // The bar colour of a value index beyond the colour list.
     static QColor fallbackColour() { return QColor(240, 240, 240); }
@@ -97,6 +103,11 @@ QwtPlotCurve *makeLineCurve();
 // the x axis runs over the labels.
 void buildBars(QwtPlot *plot, selfMultiBarChart *chart, const QVector<qint64> &values, const QStringList &xLabels,
                const StatisticsLook &look);
+// One bar per x label position made of the parts of `parts` (one value per
+// part, each part in the chart's colour of its place), stacked; the value
+// axis follows the bars' totals.
+void buildStackedBars(QwtPlot *plot, selfMultiBarChart *chart, const QVector<QVector<qint64>> &parts,
+                      const QStringList &xLabels, const StatisticsLook &look);
 // `markers` holds the value markers of the previous build: they are detached
 // and deleted, and the new ones (one per non-zero value) take their place.
 void buildLine(QwtPlot *plot, QwtPlotCurve *curve, QList<QwtPlotMarker *> &markers, const QVector<qint64> &values,

@@ -454,9 +454,27 @@ void ydDataAnalysisFace::draw()
         setResultsVisible(true);
     else
         statistics::showFailure(1390);
-    statchart::buildBars(m_form->qwtPlot, m_barChart, m_tally.bucketCounts(), m_timeLabels, m_look);
+    // Each bar split by the legend's groups, in their colours: the legend
+    // beside the pie is the bars' key too.
+    QVector<QVector<qint64>> parts;
+    for (const QMap<int, qint64> &bucket : m_tally.bucketGroupCounts()) {
+        QVector<qint64> bar;
+        for (auto it = m_tally.groupCounts().cbegin(); it != m_tally.groupCounts().cend(); ++it)
+            bar.append(bucket.value(it.key()));
+        parts.append(bar);
+    }
+    m_barChart->colours = legendColours();
+    statchart::buildStackedBars(m_form->qwtPlot, m_barChart, parts, m_timeLabels, m_look);
     buildProportions();
     statistics::hideBusy();
+}
+
+QList<QColor> ydDataAnalysisFace::legendColours() const
+{
+    QList<QColor> colours;
+    for (int i = 0; i < m_tally.groupCounts().size(); ++i)
+        colours << (i < m_colors.size() ? m_colors.at(i) : QColor(153, 102, 153));
+    return colours;
 }
 
 void ydDataAnalysisFace::buildProportions()
@@ -473,9 +491,10 @@ void ydDataAnalysisFace::buildProportions()
     QMap<quint64, double> pie;
     int i = 0;
     const double received = m_tally.received();
+    const QList<QColor> colours = legendColours();
     for (auto it = m_tally.groupCounts().cbegin(); it != m_tally.groupCounts().cend(); ++it, ++i) {
         const QString name = m_searchDevice->m_faceGroups.value(it.key()).value(QLatin1String("Name")).toString();
-        const QColor colour = i < m_colors.size() ? m_colors.at(i) : QColor(153, 102, 153);
+        const QColor &colour = colours.at(i);
         auto *row = new YdPieProportionItem(colour, name, received > 0 ? double(it.value()) / received : 0.0,
                                             int(it.value()));
         auto *item = new QListWidgetItem(list);

@@ -92,6 +92,8 @@ private:
     void handleStatisticsReply(const QJsonObject &obj);
     void draw();
     void buildProportions();
+    // The colour of each group of the legend, in its order.
+    QList<QColor> legendColours() const;
     bool exportWorkbook(const QString &path);
     void setResultsVisible(bool on);
     bool postPage(const facestatistics::Page &page);

@@ -6,6 +6,10 @@
 #include <QGridLayout>
 #include <QLabel>
 
+namespace {
+constexpr int kColumnGap = 8;
+} // namespace
+
 void YdPieProportionItem::setupForm(Form &f, QWidget *w)
 {
     if (w->objectName().isEmpty())
@@ -67,6 +71,9 @@ YdPieProportionItem::YdPieProportionItem(const QColor &colour, const QString &gr
     namePolicy.setHorizontalPolicy(QSizePolicy::Ignored);
     m_form.labGroupName->setSizePolicy(namePolicy);
     m_form.gridLayout->setColumnStretch(1, 1);
+    // Side by side without room between them, the share and the count read
+    // as one number ("50.00%2").
+    m_form.gridLayout->setHorizontalSpacing(kColumnGap);
     m_form.labGroupName->installEventFilter(this);
     m_form.labPercentage->setText(shareText(share));
     m_form.labCount->setText(QString::number(count));

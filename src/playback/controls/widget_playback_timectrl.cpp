@@ -4,6 +4,7 @@
 #include "language_text.h"
 #include "model_settings.h"
 #include "playbackcontrolsenv.h"
+#include "readable_text.h"
 #include "skin_paths.h"
 #include "ydclientsvgpushbtn.h"
 
@@ -242,7 +243,12 @@ void ydTimeHeadWidge::resizeEvent(QResizeEvent *e)
 void ydTimeHeadWidge::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    const QPen labelPen(m_labelColour, 2);
+    // The head lies on its window's ground (the skin's dark one): the
+    // hours keep the theme's colour where it reads there, else take the
+    // ground's own text colour.
+    const QColor ground = paintedGround(this), text = palette().color(foregroundRole());
+    const QPen labelPen(readableTextColour(m_labelColour, ground, text), 2);
+    const QPen hourPen(readableTextColour(m_tickColour, ground, text), 1);
     const QPen tickPen(m_tickColour, 1);
     QFont f = font();
     f.setPixelSize(10);
@@ -253,7 +259,7 @@ void ydTimeHeadWidge::paintEvent(QPaintEvent *)
         const int minutes = m_viewTime.hour() * 60 + m_viewTime.minute() + i * m_minutesPerDivision;
         const QString text = QString::asprintf("%02d:%02d", (minutes / 60) % 24, minutes % 60);
         const int x = m_iRulerBeginPos + kScaleLeft + i * m_pixelsPerDivision;
-        p.setPen(i == 0 ? labelPen : tickPen);
+        p.setPen(i == 0 ? labelPen : hourPen);
         p.drawText(QRect(x - 15, top + 12, 31, 10), Qt::AlignCenter, text);
         p.setPen(tickPen);
         p.drawLine(x, top + 24, x, top + 29);

@@ -197,7 +197,9 @@ void ydVideoTimeLine::paintEvent(QPaintEvent *)
     p.setPen(back);
     p.setBrush(back);
     p.drawRect(rect());
-    p.setPen(QPen(QColor(129, 120, 171), 2, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+    // The marks and hours in a violet dark enough to read on the light
+    // ground (the head's lighter one stood out from it by 3.7:1).
+    p.setPen(QPen(QColor(94, 85, 144), 2, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
     p.setBrush(Qt::NoBrush);
     const int h = 4 * height() / 5;
     const int from = m_offset > 0 ? -m_ticksPerDay : 0;

@@ -325,6 +325,10 @@ private:
     QJsonObject m_httpOsdChannel;
     QString m_osdName;
     bool m_osdKnown = false;
+    // The operator chose a date format since the device's OSD was read: only
+    // then does the device-API Apply write one (a format of the device's own
+    // that the list lacks stays as it is).
+    bool m_osdDateChosen = false;
 
     // ---- colour ----
     using ColourValues = ChannelColourValues;

@@ -304,7 +304,9 @@ void PreviewVideoSetting::applyHttpColor(const QJsonObject &channelInfo)
 
 void PreviewVideoSetting::colourSliderChanged(int key, const QString &httpKey, QSlider *slider)
 {
-    const int value = slider->value() & 0xFF;
+    // The parameter road's fields are single bytes; the web API takes the
+    // device's own range, which may lie outside 0-255: never wrap a value.
+    const int value = qBound(0, slider->value(), 0xFF);
     if (m_road != Road::Param && m_road != Road::DeviceApi)
         return;
     // Without the device's values the other fields of the set would be ours,
@@ -331,7 +333,7 @@ void PreviewVideoSetting::colourSliderChanged(int key, const QString &httpKey, Q
             m_colourValues.sound = qBound(0, slider->value(), kVolumeMax);
         buildSdkColorData(key);
     } else {
-        m_httpColour[httpKey] = value;
+        m_httpColour[httpKey] = slider->value();
         m_colourDirty = true;
     }
 }
@@ -365,7 +367,7 @@ void PreviewVideoSetting::SetSharpness()
         applyHttpColor(QJsonObject{{m_channelKey, m_httpColour}});
         return;
     }
-    m_httpColour[QStringLiteral("sharpness")] = ui.mSharpnessSlider->value() & 0xFF;
+    m_httpColour[QStringLiteral("sharpness")] = ui.mSharpnessSlider->value();
     m_colourDirty = true;
 }
 

@@ -288,6 +288,7 @@ void PreviewVideoSetting::analyzeLiveChannelInfo(QJsonObject obj, int res)
         ui.combox_timeFormat->setCurrentIndex(twelve ? 1 : 0);
     }
     m_osdKnown = true;
+    m_osdDateChosen = false;
     onTabChanged(m_tabs->currentIndex());
     ui.groupBox_name->setEnabled(true);
     readAnswered();
@@ -295,6 +296,7 @@ void PreviewVideoSetting::analyzeLiveChannelInfo(QJsonObject obj, int res)
 
 void PreviewVideoSetting::modifyDataFormat(int index)
 {
+    m_osdDateChosen = true;
     if (m_device && m_device->m_portType != kPortMedia)
         m_view->customDateFormat = ui.combox_dateFormat->currentText();
     else
@@ -394,10 +396,12 @@ void PreviewVideoSetting::setLiveInfo()
         }
         QJsonObject dt = m_httpOsdChannel.value(QLatin1String("datetime")).toObject();
         if (!dt.isEmpty()) {
-            dt[QStringLiteral("date_format")] = ui.combox_dateFormat->currentText();
+            if (m_osdDateChosen)
+                dt[QStringLiteral("date_format")] = ui.combox_dateFormat->currentText();
             dt[QStringLiteral("pos")] = QJsonObject{{"x", tp.x()}, {"y", tp.y()}};
             dt[QStringLiteral("show")] = ui.m_pChkShowTime->isChecked();
-            dt[QStringLiteral("time_format")] = ui.combox_timeFormat->currentIndex() == 1 ? 12 : 24;
+            if (dt.contains(QLatin1String("time_format")))
+                dt[QStringLiteral("time_format")] = ui.combox_timeFormat->currentIndex() == 1 ? 12 : 24;
         }
         m_httpOsdChannel[QStringLiteral("osd_invert")] = ui.m_pChkselfAdaptive->isChecked();
         m_httpOsdChannel[QStringLiteral("name")] = name;

@@ -237,6 +237,11 @@ bool previewPTZ::eventFilter(QObject *watched, QEvent *event)
         setLensLocked(true, true);
     if (!enabled)
         return false;
+    // Only a press starts and only a release stops: a move over a held button
+    // would queue one more start (and slider step) per pointer event, and the
+    // stop would wait behind all of them.
+    if (t == QEvent::MouseMove)
+        return false;
     const bool flag = !release;
     auto *me = static_cast<QMouseEvent *>(event);
     if (auto *slider = qobject_cast<QSlider *>(w)) {

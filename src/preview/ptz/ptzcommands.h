@@ -14,3 +14,16 @@ inline QString lensCommandOf(int type)
 
 // Pad and lens commands go out only with a speed the devices accept.
 inline bool ptzSpeedInRange(int speed) { return speed >= 0 && speed <= 100; }
+
+// The part of a device's speed range the commands may carry: a slider over
+// the device's whole range (1-255, say) would start above 100, where every
+// pad and lens press is dropped without a word.
+struct PtzSpeedSpan {
+    int min, max;
+};
+inline PtzSpeedSpan ptzSpeedSpan(int min, int max)
+{
+    const int lo = min < 0 ? 0 : min > 100 ? 100 : min;
+    const int hi = max < lo ? lo : max > 100 ? 100 : max;
+    return {lo, hi};
+}

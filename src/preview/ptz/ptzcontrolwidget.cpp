@@ -549,9 +549,9 @@ void PTZControlWidget::applyPtzRange(const QJsonObject &range)
         sliderplusButton->show();
         ptzhorizontalSlider->show();
         const QJsonObject s = range.value("speed").toObject();
-        const int min = s.value("min").toInt(), max = s.value("max").toInt();
-        ptzhorizontalSlider->setRange(min, max);
-        ptzhorizontalSlider->setValue(ptzrange::midpoint(min, max));
+        const PtzSpeedSpan span = ptzSpeedSpan(s.value("min").toInt(), s.value("max").toInt());
+        ptzhorizontalSlider->setRange(span.min, span.max);
+        ptzhorizontalSlider->setValue(ptzrange::midpoint(span.min, span.max));
     }
     if (present("preset_point"))
         PTZwidget->show();

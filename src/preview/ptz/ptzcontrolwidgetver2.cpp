@@ -649,9 +649,9 @@ void PTZControlWidgetVer2::applyRange(const QJsonObject &data, ydChannelData *ch
     // 7. Speed.
     if (data.value("speed").isObject()) {
         const QJsonObject s = data.value("speed").toObject();
-        const int min = s.value("min").toInt(), max = s.value("max").toInt();
-        ptzhorizontalSlider->setRange(min, max);
-        ptzhorizontalSlider->setValue(ptzrange::midpoint(min, max));
+        const PtzSpeedSpan span = ptzSpeedSpan(s.value("min").toInt(), s.value("max").toInt());
+        ptzhorizontalSlider->setRange(span.min, span.max);
+        ptzhorizontalSlider->setValue(ptzrange::midpoint(span.min, span.max));
         // The panel follows the operator from camera to camera: what an
         // earlier camera lacked comes back for one that has it.
         sliderminusButton->show();

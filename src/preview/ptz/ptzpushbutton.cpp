@@ -101,24 +101,46 @@ int PTZPushButton::zoneAt(const QPointF &pos) const
 
 void PTZPushButton::handlePointer(const QPointF &pos, bool pressed)
 {
+    if (!pressed) {
+        // The stop belongs to the zone that was pressed, wherever the pointer
+        // is let go: a release off the disc or over another direction would
+        // otherwise leave the camera turning.
+        const int zone = m_pressed;
+        m_pressed = 0;
+        if (zone == 0)
+            return;
+        showCell(0);
+        if (zone == 5)
+            return;
+        emit posPtzCurise(zone, false, commandOf(zone));
+        g_centreToggle = !g_centreToggle;
+        return;
+    }
     const int zone = zoneAt(pos);
     if (zone == 0)
         return;
-    showCell(pressed ? zone : 0);
+    m_pressed = zone;
+    showCell(zone);
     if (zone == 5) {
-        if (!pressed)
-            return;
         emit posPtzCurise(5, g_centreToggle, commandOf(5));
         g_centreToggle = !g_centreToggle;
         return;
     }
-    emit posPtzCurise(zone, pressed, commandOf(zone));
+    emit posPtzCurise(zone, true, commandOf(zone));
     g_centreToggle = !g_centreToggle;
 }
 
-void PTZPushButton::mousePressEvent(QMouseEvent *e) { handlePointer(e->localPos(), true); }
+void PTZPushButton::mousePressEvent(QMouseEvent *e)
+{
+    if (e->button() == Qt::LeftButton)
+        handlePointer(e->localPos(), true);
+}
 
-void PTZPushButton::mouseReleaseEvent(QMouseEvent *e) { handlePointer(e->localPos(), false); }
+void PTZPushButton::mouseReleaseEvent(QMouseEvent *e)
+{
+    if (e->button() == Qt::LeftButton)
+        handlePointer(e->localPos(), false);
+}
 
 void PTZPushButton::paintEvent(QPaintEvent *e)
 {

@@ -42,4 +42,6 @@ private:
     QStringList m_cells;
     QString m_template;
     int m_shown = 0;
+    // Zone of the press being held, 0 when none.
+    int m_pressed = 0;
 };

@@ -378,6 +378,9 @@ void YdPtzWindow::hidePtzDialog()
 void YdPtzWindow::openTarget()
 {
     m_ptzRequested = true;
+    // The lens page follows the pushes of one SDK device at most, and only
+    // while the window steers it: it is attached again below when it does.
+    m_previewPtz->attachDevice(nullptr);
     ydChannelData *ch = nullptr;
     DeviceIteminfo *device = nullptr;
     if (!ptzTarget(ch, device))

@@ -469,6 +469,10 @@ void YdPtzWindow::confirmPresetRequest(ydChannelData *ch, const QString &cmd, in
 
 bool YdPtzWindow::queryVendorPresets(DeviceIteminfo *device, int channel)
 {
+    // The view shows this device's list or none: a list kept from another
+    // device would have its rows called and renamed on this one.
+    m_vendorStore.clear();
+    m_ptzWidget->setVendorPresets({}, 0);
     if (!device || !device->connection())
         return false;
     const QByteArray request =

@@ -123,30 +123,44 @@ void req_info::notify(const char *why, int encoding, int32_t seq_override, const
 
 void req_queue::push(uint32_t key, const std::shared_ptr<req_info> &r)
 {
-    m_live.insert(r->seq);
-    m_heap.push({key, r});
+    const auto it = m_by_seq.find(r->seq);
+    if (it != m_by_seq.end()) {
+        if (it->second.first <= key)
+            return;
+        m_order.erase(it->second);
+        m_by_seq.erase(it);
+    }
+    const order_key k{key, m_pushes++};
+    m_order.emplace(k, r);
+    m_by_seq.emplace(r->seq, k);
 }
 
 req_queue::entry req_queue::top() const
 {
-    entry e = m_heap.top();
-    if (!e.req || !m_live.count(e.req->seq))
-        e.req.reset();
-    return e;
+    const auto &first = *m_order.begin();
+    return {first.first.first, first.second};
 }
 
 void req_queue::pop()
 {
-    const entry &e = m_heap.top();
-    if (e.req)
-        m_live.erase(e.req->seq);
-    m_heap.pop();
+    const auto first = m_order.begin();
+    m_by_seq.erase(first->second->seq);
+    m_order.erase(first);
+}
+
+void req_queue::erase(int32_t seq)
+{
+    const auto it = m_by_seq.find(seq);
+    if (it == m_by_seq.end())
+        return;
+    m_order.erase(it->second);
+    m_by_seq.erase(it);
 }
 
 void req_queue::clear()
 {
-    m_heap = decltype(m_heap)();
-    m_live.clear();
+    m_order.clear();
+    m_by_seq.clear();
 }
 
 // ---------------------------------------------------------------- manager

@@ -11,10 +11,10 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <queue>
 #include <random>
-#include <set>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "client_base.h"
@@ -91,27 +91,31 @@ struct req_info {
                 const char *body, size_t body_len);
 };
 
+// Requests by the tick at which they fall due (a resend or a time-out),
+// first pushed first among equals. A request leaves as soon as it is taken
+// out or erased, so an answered one is not held until a time it no longer
+// has (or, with no time-out, for good).
 class req_queue {
 public:
     struct entry {
         uint32_t key;
         std::shared_ptr<req_info> req;
     };
+    // A request already queued keeps the earlier of its two times.
     void push(uint32_t key, const std::shared_ptr<req_info> &r);
-    bool empty() const { return m_heap.empty(); }
+    bool empty() const { return m_order.empty(); }
     entry top() const;
     void pop();
-    void erase(int32_t seq) { m_live.erase(seq); }
-    bool live(int32_t seq) const { return m_live.count(seq) != 0; }
+    void erase(int32_t seq);
+    bool live(int32_t seq) const { return m_by_seq.count(seq) != 0; }
     void clear();
-    size_t live_count() const { return m_live.size(); }
+    size_t live_count() const { return m_by_seq.size(); }
 
 private:
-    struct later {
-        bool operator()(const entry &a, const entry &b) const { return a.key > b.key; }
-    };
-    std::priority_queue<entry, std::vector<entry>, later> m_heap;
-    std::set<int32_t> m_live;
+    using order_key = std::pair<uint32_t, uint64_t>; // due tick, push count
+    std::map<order_key, std::shared_ptr<req_info>> m_order;
+    std::unordered_map<int32_t, order_key> m_by_seq;
+    uint64_t m_pushes = 0;
 };
 
 class client_mng_iot : public client_base, public addr_listener {

@@ -1,8 +1,12 @@
 #include "control_walk.h"
 
+#include "painted_texts.h"
 #include "text_contrast.h"
 
 #include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QLineEdit>
+#include <QScreen>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QAbstractScrollArea>
@@ -374,6 +378,29 @@ ShownText textOf(QWidget *w)
             t.extra = p->iconSize().width() + 4;
         if (p->menu())
             t.extra += style->pixelMetric(QStyle::PM_MenuButtonIndicator, &opt, p);
+    } else if (auto *e = qobject_cast<QLineEdit *>(w)) {
+        // A field shows its text from the left: a text wider than its room
+        // is cut at the right or scrolled, its start gone. The field keeps
+        // 2 px on either side, and its action buttons take their room.
+        QStyleOptionFrame opt;
+        opt.initFrom(e);
+        opt.lineWidth = e->hasFrame() ? style->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, e) : 0;
+        QRect r = style->subElementRect(QStyle::SE_LineEditContents, &opt, e).marginsRemoved(e->textMargins());
+        r.adjust(2, 0, -2, 0);
+        for (QWidget *side : e->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+            if (side->isVisible() && side->geometry().intersects(r)) {
+                if (side->geometry().center().x() < r.center().x())
+                    r.setLeft(qMax(r.left(), side->geometry().right() + 1));
+                else
+                    r.setRight(qMin(r.right(), side->geometry().left() - 1));
+            }
+        // A long text (a path, a name) scrolls in its field; a short value
+        // without spaces (a number, a size) is meant to be seen whole.
+        const QString text = e->displayText();
+        if (text.size() > 12 || text.contains(QLatin1Char(' ')))
+            return t;
+        t.text = text;
+        t.room = r;
     } else if (auto *tb = qobject_cast<QToolButton *>(w)) {
         const Qt::ToolButtonStyle how = tb->toolButtonStyle();
         if (how == Qt::ToolButtonIconOnly || (how == Qt::ToolButtonFollowStyle) || (!tb->icon().isNull() && how == Qt::ToolButtonTextUnderIcon))
@@ -416,18 +443,24 @@ bool elided(const QString &text)
 // screen and no widget drawn over it covers (a squeezed layout piles rows
 // on one another), up to the scroll area it lies in: what a scroll area
 // hides is scrolled away, not cut off.
+// Takes from `r` (in `w`'s coordinates) the siblings that `p` draws over its
+// child `level` (one of `w`'s ancestors, or `w`): those after it in its list.
+void subtractLaterSiblings(QRegion &r, QWidget *w, QWidget *p, QWidget *level)
+{
+    const QObjectList &siblings = p->children();
+    for (int i = siblings.indexOf(level) + 1; i >= 1 && i < siblings.size(); ++i) {
+        auto *s = qobject_cast<QWidget *>(siblings.at(i));
+        if (s && s->isVisible() && !s->isWindow() && s->geometry().intersects(level->geometry()))
+            r -= QRegion(QRect(w->mapFrom(p, s->pos()), s->size()));
+    }
+}
+
 QRect unclippedRect(QWidget *w)
 {
     QRegion r(w->rect());
     QWidget *level = w;
     for (QWidget *p = w->parentWidget(); p && !w->isWindow(); level = p, p = p->parentWidget()) {
-        // Siblings after this one in the parent's list are drawn over it.
-        const QObjectList &siblings = p->children();
-        for (int i = siblings.indexOf(level) + 1; i >= 1 && i < siblings.size(); ++i) {
-            auto *s = qobject_cast<QWidget *>(siblings.at(i));
-            if (s && s->isVisible() && !s->isWindow() && s->geometry().intersects(level->geometry()))
-                r -= QRegion(QRect(w->mapFrom(p, s->pos()), s->size()));
-        }
+        subtractLaterSiblings(r, w, p, level);
         r &= QRect(w->mapFrom(p, QPoint(0, 0)), p->size());
         if (qobject_cast<QAbstractScrollArea *>(p->parentWidget()) || p->isWindow())
             break;
@@ -468,7 +501,47 @@ private:
 
 } // namespace
 
-QStringList lowContrastTexts(QWidget *root, const QString &where)
+namespace {
+
+// What of `w` (in its own coordinates) the operator sees: not under its
+// children, not under the siblings drawn after it, up to the window.
+QRegion seenRegion(QWidget *w)
+{
+    QRegion r = w->visibleRegion();
+    for (QObject *o : w->children()) {
+        auto *c = qobject_cast<QWidget *>(o);
+        if (c && c->isVisible() && !c->isWindow())
+            r -= QRegion(c->geometry());
+    }
+    QWidget *level = w;
+    for (QWidget *p = w->parentWidget(); p && !level->isWindow(); level = p, p = p->parentWidget())
+        subtractLaterSiblings(r, w, p, level);
+    return r;
+}
+
+// How far a text stands out from the ground it is drawn on: against the
+// commonest colour of its box, its pen where the pen's colour shows there
+// (the glyphs' cores), else the pixel that stands out most.
+yd::test::MeasuredText measurePainted(const QImage &shot, const QRect &area, const QColor &pen)
+{
+    yd::test::MeasuredText m = yd::test::measureText(shot, area);
+    if (!pen.isValid())
+        return m;
+    int near = 0;
+    const QRect r = area.intersected(shot.rect());
+    for (int y = r.top(); y <= r.bottom() && near < 3; ++y)
+        for (int x = r.left(); x <= r.right() && near < 3; ++x)
+            near += distance(shot.pixel(x, y) | 0xff000000u, pen.rgb() | 0xff000000u) <= 24 ? 1 : 0;
+    if (near >= 3) {
+        m.text = pen;
+        m.ratio = contrastRatio(pen, m.background);
+    }
+    return m;
+}
+
+} // namespace
+
+QStringList lowContrastTexts(QWidget *root, const QString &where, QStringList *covered)
 {
     QStringList out;
     const QImage shot = root->grab().toImage().convertToFormat(QImage::Format_RGB32);
@@ -476,37 +549,53 @@ QStringList lowContrastTexts(QWidget *root, const QString &where)
     QList<QWidget *> all = root->findChildren<QWidget *>();
     all.prepend(root);
     for (QWidget *w : all) {
-        if (!shown(w, root) || isQtInternal(w) || !w->isEnabled() || !w->isVisibleTo(root))
+        // Disabled controls are left out, as the contrast rules leave out
+        // inactive ones; Qt's own parts of a composite control (a spin
+        // box's field, a combo box's list) are read where they show.
+        if (!shown(w, root) || !w->isEnabled() || !w->isVisibleTo(root) || w->graphicsEffect())
             continue;
-        const ShownText t = textOf(w);
-        if (t.text.trimmed().isEmpty() || t.room.width() < 2 || t.room.height() < 2)
-            continue;
-        // The band the text is drawn in: its lines across the room, placed
-        // as the control aligns them (labels) or centred (the others).
-        const QFontMetrics fm = w->fontMetrics();
-        const QStringList lines = t.text.split(QLatin1Char('\n'));
-        int wide = 0;
-        for (const QString &line : lines)
-            wide = qMax(wide, fm.horizontalAdvance(line));
-        wide = qMin(wide + t.extra, t.room.width());
-        const int high = qMin(t.wrapped ? t.room.height() : fm.height() + (lines.size() - 1) * fm.lineSpacing(), t.room.height());
-        Qt::Alignment align = Qt::AlignCenter;
-        if (auto *l = qobject_cast<QLabel *>(w))
-            align = l->alignment();
-        else if (qobject_cast<QCheckBox *>(w) || qobject_cast<QRadioButton *>(w) || qobject_cast<QComboBox *>(w))
-            align = Qt::AlignLeft | Qt::AlignVCenter;
-        const QRect band = QStyle::alignedRect(w->layoutDirection(), align, QSize(wide, high), t.room);
-        const QRect inRoot(w->mapTo(root, band.topLeft()) * ratio, band.size() * ratio);
-        // What covers the control (another widget on top) is not its text.
-        const QRect visible = inRoot.intersected(QRect(w->mapTo(root, w->visibleRegion().boundingRect().topLeft()) * ratio,
-                                                       w->visibleRegion().boundingRect().size() * ratio));
-        if (visible.width() < 2 || visible.height() < 2)
-            continue;
-        const yd::test::MeasuredText m = yd::test::measureText(shot, visible);
-        if (m.ratio < kMinTextContrast)
+        const QRegion seen = seenRegion(w);
+        QSet<QString> reported;
+        for (const PaintedText &t : paintedTexts(w)) {
+            // A text mostly hidden (under another control, scrolled away)
+            // is not what the operator reads; one hidden in part is cut.
+            const QRegion part = seen & t.rect;
+            int area = 0;
+            for (const QRect &r : part)
+                area += r.width() * r.height();
+            const int wholeArea = t.whole.width() * t.whole.height();
+            const QRect shownPart = part.boundingRect();
+            bool cut = shownPart.width() + 2 < t.whole.width() || shownPart.height() * 3 < t.whole.height() * 2;
+            // A field scrolls its text (the text length's check is the
+            // fields' own, clippedTexts).
+            if (qobject_cast<QLineEdit *>(w))
+                cut = false;
+            // A list's text at the edge of its viewport is scrolled to.
+            if (auto *area = qobject_cast<QAbstractScrollArea *>(w->parentWidget()); area && area->viewport() == w)
+                cut = cut && area->horizontalScrollBar()->maximum() == 0 && area->verticalScrollBar()->maximum() == 0;
+            if (covered && area > 0 && cut && !reported.contains(QStringLiteral("cut ") + t.text)) {
+                reported << QStringLiteral("cut ") + t.text;
+                *covered << QStringLiteral("%1 %2 \"%3\": %4x%5 of %6x%7 px shown")
+                                .arg(where, pathOf(w, root), t.text.left(40))
+                                .arg(shownPart.width())
+                                .arg(shownPart.height())
+                                .arg(t.whole.width())
+                                .arg(t.whole.height());
+            }
+            if (area * 10 < wholeArea * 9 && area * 10 < t.rect.width() * t.rect.height() * 9)
+                continue;
+            const QRect box = part.boundingRect();
+            const QRect inRoot(w->mapTo(root, box.topLeft()) * ratio, box.size() * ratio);
+            const QColor pen = t.pen.alpha() == 255 ? t.pen : QColor();
+            const yd::test::MeasuredText m = measurePainted(shot, inRoot, pen);
+            const double least = isLargeText(t.font) ? kMinLargeTextContrast : kMinTextContrast;
+            if (m.ratio >= least || reported.contains(t.text))
+                continue;
+            reported << t.text;
             out << QStringLiteral("%1 %2 \"%3\": text %4 on %5, contrast %6:1")
                        .arg(where, pathOf(w, root), t.text.left(40), m.text.name(), m.background.name())
                        .arg(m.ratio, 0, 'f', 2);
+        }
     }
     return out;
 }
@@ -566,6 +655,131 @@ QStringList clippedTexts(QWidget *root, const QString &where)
     return out;
 }
 
+namespace {
+
+// The operator's controls: what shows a text or takes an input. The
+// frames and plain widgets around them lay them out.
+bool isControl(const QWidget *w)
+{
+    return qobject_cast<const QAbstractButton *>(w) || qobject_cast<const QLabel *>(w) ||
+           qobject_cast<const QLineEdit *>(w) || qobject_cast<const QComboBox *>(w) ||
+           qobject_cast<const QAbstractSpinBox *>(w) || qobject_cast<const QAbstractSlider *>(w) ||
+           qobject_cast<const QGroupBox *>(w) || qobject_cast<const QTabBar *>(w) ||
+           qobject_cast<const QAbstractItemView *>(w);
+}
+
+} // namespace
+
+QStringList cutControls(QWidget *root, const QString &where)
+{
+    QStringList out;
+    for (QWidget *w : root->findChildren<QWidget *>()) {
+        if (!shown(w, root) || isQtInternal(w) || !isControl(w) || w->isWindow())
+            continue;
+        // A label's box is empty room around its text: what its parents cut
+        // of its text is the painted texts' check.
+        if (qobject_cast<QLabel *>(w) && w->styleSheet().isEmpty() && !w->autoFillBackground())
+            continue;
+        // What of it its parents show, up to the window or the scroll area
+        // it lies in.
+        QRect left = w->rect();
+        for (QWidget *p = w->parentWidget(); p; p = p->parentWidget()) {
+            if (p->objectName() == QLatin1String("qt_scrollarea_viewport"))
+                break;
+            left &= QRect(w->mapFrom(p, QPoint(0, 0)), p->size());
+            if (p->isWindow())
+                break;
+        }
+        // A few pixels of a control's margin are no loss; a quarter of it,
+        // or six pixels, are (a field's or a button's frame, a picture).
+        const int lostWidth = w->width() - left.width(), lostHeight = w->height() - left.height();
+        if (lostWidth * 4 < w->width() && lostHeight * 4 < w->height() && lostWidth < 6 && lostHeight < 6)
+            continue;
+        // One the layout has hidden all but nothing of (a squeezed spacer
+        // row) shows nothing to read; one scrolled away neither.
+        if (left.isEmpty())
+            continue;
+        const QString tip = plain(w->toolTip());
+        out << QStringLiteral("%1 %2%3: %4x%5, %6x%7 of it shown")
+                   .arg(where, pathOf(w, root), tip.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(tip))
+                   .arg(w->width())
+                   .arg(w->height())
+                   .arg(left.width())
+                   .arg(left.height());
+    }
+    return out;
+}
+
+QStringList faintIndicators(QWidget *root, const QString &where)
+{
+    QStringList out;
+    const QImage shot = root->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const qreal ratio = shot.width() > 0 && root->width() > 0 ? qreal(shot.width()) / root->width() : 1;
+    for (QAbstractButton *b : root->findChildren<QAbstractButton *>()) {
+        const bool radio = qobject_cast<QRadioButton *>(b) != nullptr;
+        if ((!radio && !qobject_cast<QCheckBox *>(b)) || !shown(b, root) || isQtInternal(b) || !b->isEnabled())
+            continue;
+        QStyleOptionButton opt;
+        opt.initFrom(b);
+        opt.text = b->text();
+        const QRect box = b->style()->subElementRect(radio ? QStyle::SE_RadioButtonIndicator : QStyle::SE_CheckBoxIndicator,
+                                                     &opt, b);
+        if (box.width() < 4 || box.height() < 4 || !b->visibleRegion().boundingRect().contains(box))
+            continue;
+        // The ground is what lies around the box; the box shows where its
+        // pixels differ most from it.
+        const QRect around = box.adjusted(-3, -3, 3, 3).intersected(b->rect());
+        const QRect inRoot(b->mapTo(root, around.topLeft()) * ratio, around.size() * ratio);
+        const QRect boxInRoot(b->mapTo(root, box.topLeft()) * ratio, box.size() * ratio);
+        QHash<QRgb, int> ring;
+        for (int y = inRoot.top(); y <= inRoot.bottom(); ++y)
+            for (int x = inRoot.left(); x <= inRoot.right(); ++x)
+                if (shot.rect().contains(x, y) && !boxInRoot.contains(x, y))
+                    ++ring[shot.pixel(x, y) | 0xff000000u];
+        if (ring.isEmpty())
+            continue;
+        const QColor ground(dominantOf(ring));
+        double best = 1;
+        QColor mark = ground;
+        for (int y = boxInRoot.top(); y <= boxInRoot.bottom(); ++y)
+            for (int x = boxInRoot.left(); x <= boxInRoot.right(); ++x) {
+                if (!shot.rect().contains(x, y))
+                    continue;
+                const QColor c(shot.pixel(x, y));
+                const double r = contrastRatio(c, ground);
+                if (r > best)
+                    best = r, mark = c;
+            }
+        if (best < kMinControlContrast)
+            out << QStringLiteral("%1 %2 \"%3\": %4 %5 on %6, contrast %7:1")
+                       .arg(where, pathOf(b, root), plain(b->text()).left(40), radio ? "circle" : "box", mark.name(),
+                            ground.name())
+                       .arg(best, 0, 'f', 2);
+    }
+    return out;
+}
+
+QString offScreen(QWidget *w)
+{
+    QWidget *window = w->window();
+    QScreen *screen = window->screen();
+    if (!screen)
+        return QString();
+    const QRect area = screen->availableGeometry();
+    const QRect frame = window->frameGeometry();
+    if (area.contains(frame))
+        return QString();
+    return QStringLiteral("%1x%2 at %3,%4 is not wholly on the screen's %5x%6 at %7,%8")
+        .arg(frame.width())
+        .arg(frame.height())
+        .arg(frame.x())
+        .arg(frame.y())
+        .arg(area.width())
+        .arg(area.height())
+        .arg(area.x())
+        .arg(area.y());
+}
+
 QString unclosable(QWidget *w)
 {
     const Qt::WindowFlags f = w->windowFlags();
@@ -620,16 +834,11 @@ namespace {
 
 // Records what a painting shows the operator: texts and pictures. Shapes
 // (fills, frames, lines) are left to the pixels.
-class ShownPaintEngine final : public QPaintEngine {
+class ShownPaintEngine final : public RecordingEngine {
 public:
-    ShownPaintEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
     int texts = 0;
     int pictures = 0;
 
-    bool begin(QPaintDevice *) override { return true; }
-    bool end() override { return true; }
-    void updateState(const QPaintEngineState &) override {}
-    Type type() const override { return User; }
     void drawPixmap(const QRectF &r, const QPixmap &pm, const QRectF &) override { note(r, pm.toImage()); }
     void drawTiledPixmap(const QRectF &r, const QPixmap &pm, const QPointF &) override { note(r, pm.toImage()); }
     void drawImage(const QRectF &r, const QImage &img, const QRectF &, Qt::ImageConversionFlags) override
@@ -641,15 +850,6 @@ public:
         if (!item.text().trimmed().isEmpty())
             ++texts;
     }
-    void drawPath(const QPainterPath &) override {}
-    void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
-    void drawPolygon(const QPoint *, int, PolygonDrawMode) override {}
-    void drawRects(const QRectF *, int) override {}
-    void drawRects(const QRect *, int) override {}
-    void drawLines(const QLineF *, int) override {}
-    void drawLines(const QLine *, int) override {}
-    void drawEllipse(const QRectF &) override {}
-    void drawPoints(const QPointF *, int) override {}
 
 private:
     // A picture shows when it is drawn larger than a dot, some of it is not
@@ -684,36 +884,7 @@ private:
     }
 };
 
-class ShownPaintDevice final : public QPaintDevice {
-public:
-    explicit ShownPaintDevice(const QSize &size) : m_size(size) {}
-    QPaintEngine *paintEngine() const override { return &m_engine; }
-    const ShownPaintEngine &shown() const { return m_engine; }
-
-protected:
-    int metric(PaintDeviceMetric m) const override
-    {
-        switch (m) {
-        case PdmWidth: return m_size.width();
-        case PdmHeight: return m_size.height();
-        case PdmWidthMM: return m_size.width() * 254 / 960;
-        case PdmHeightMM: return m_size.height() * 254 / 960;
-        case PdmNumColors: return INT_MAX;
-        case PdmDepth: return 32;
-        case PdmDpiX:
-        case PdmDpiY:
-        case PdmPhysicalDpiX:
-        case PdmPhysicalDpiY: return 96;
-        case PdmDevicePixelRatio: return 1;
-        case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
-        }
-        return 0;
-    }
-
-private:
-    QSize m_size;
-    mutable ShownPaintEngine m_engine;
-};
+using ShownPaintDevice = RecordingDevice<ShownPaintEngine>;
 
 // What a view gives its delegates to paint with (its own options).
 struct ViewOptionsOf : QAbstractItemView {
@@ -821,7 +992,7 @@ QStringList emptyCells(QAbstractItemView *view, const QString &where)
                 QPainter p(&recorder);
                 delegate->paint(&p, option, index);
             }
-            if (recorder.shown().texts > 0 || recorder.shown().pictures > 0)
+            if (recorder.engine().texts > 0 || recorder.engine().pictures > 0)
                 continue;
             const QString text = plain(index.data(Qt::DisplayRole).toString());
             const QVariant decoration = index.data(Qt::DecorationRole);
@@ -897,7 +1068,7 @@ QStringList emptyCellButtons(const QString &where)
             QPainter p(&recorder);
             b->style()->drawControl(QStyle::CE_PushButton, &option, &p, b);
         }
-        if (recorder.shown().texts > 0 || recorder.shown().pictures > 0)
+        if (recorder.engine().texts > 0 || recorder.engine().pictures > 0)
             continue;
         out << QStringLiteral("%1 cell button %2: paints neither text nor picture").arg(where, picture.captured(1));
     }

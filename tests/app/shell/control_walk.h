@@ -49,13 +49,30 @@ bool paintsSomething(QWidget *w);
 // least readable contrast (4.5:1), measured on the grabbed window: "<where>
 // <path>: text #rrggbb on #rrggbb, contrast r:1". Disabled controls are left
 // out, as the contrast rules leave out inactive ones.
-QStringList lowContrastTexts(QWidget *root, const QString &where);
+// `covered` (when given) gets the painted texts of which the operator sees
+// only a part: under another control, or cut by the edge of what paints
+// them ("<where> <path> \"<text>\": <shown> of <whole> px shown").
+QStringList lowContrastTexts(QWidget *root, const QString &where, QStringList *covered = nullptr);
 
 // Labels, buttons, check boxes and combo boxes under `root` whose contents
 // rect is smaller than their text needs (its advance plus the style's
 // margins), and elided texts ("...") without a tool tip holding the whole
 // text.
 QStringList clippedTexts(QWidget *root, const QString &where);
+
+// Controls under `root` that a parent cuts: part of them lies outside what
+// their parents show (a scroll area's viewport scrolls, it does not cut):
+// "<where> <path>: <w>x<h>, <shown w>x<shown h> of it shown".
+QStringList cutControls(QWidget *root, const QString &where);
+
+// Check boxes and radio buttons under `root` whose box or circle stands out
+// from the ground around it by less than a control must (3:1): an
+// unticked box the operator cannot find.
+QStringList faintIndicators(QWidget *root, const QString &where);
+
+// Empty when the window of `w` lies wholly on its screen's free area; else
+// where it lies and the area.
+QString offScreen(QWidget *w);
 
 // Empty when the operator can close the shown window `w`: a title-bar close
 // button, a visible close, cancel or OK button, or Esc. Esc is tried last

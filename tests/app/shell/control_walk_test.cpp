@@ -5,6 +5,10 @@
 #include "ydswitchcontrol.h"
 
 #include <QCheckBox>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QScreen>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
@@ -216,6 +220,29 @@ TEST(ControlWalk, RecordTypeRowBoxFlaggedThoughItsLabelNamesIt)
     }
 }
 
+// The one report of one kind of check that `reported` names a part of, or
+// none when it is null.
+void expectReport(const char *what, const char *kind, const QStringList &problems, const char *reported)
+{
+    if (!reported) {
+        EXPECT_TRUE(problems.isEmpty()) << what << " (" << kind << "): " << problems.join('\n').toStdString();
+        return;
+    }
+    ASSERT_EQ(problems.size(), 1) << what << " (" << kind << "): " << problems.join('\n').toStdString();
+    EXPECT_TRUE(problems.first().contains(QLatin1String(reported))) << what << ": " << problems.first().toStdString();
+}
+
+// A white window of the size given, holding what `build` puts in it, shown.
+void showCase(QWidget &window, const std::function<void(QWidget &)> &build, QSize size)
+{
+    window.setStyleSheet(QStringLiteral("QWidget { background:white; color:#202020; }"));
+    new QVBoxLayout(&window);
+    build(window);
+    window.resize(size);
+    window.show();
+    QCoreApplication::processEvents();
+}
+
 // The texts the walk reads on small windows: faint texts, texts their
 // control has no room for, and elided ones without the whole text at hand.
 TEST(ControlWalk, FaintAndCutOffTextsAreReportedWholeOnesPass)
@@ -359,29 +386,162 @@ TEST(ControlWalk, FaintAndCutOffTextsAreReportedWholeOnesPass)
     };
     for (const TextCase &c : cases) {
         QWidget window;
-        window.setStyleSheet(QStringLiteral("QWidget { background:white; color:#202020; }"));
-        new QVBoxLayout(&window);
-        c.build(window);
-        window.resize(320, 120);
-        window.show();
-        QCoreApplication::processEvents();
+        showCase(window, c.build, QSize(320, 120));
+        expectReport(c.what, "contrast", walk::lowContrastTexts(&window, QStringLiteral("window")), c.faint);
+        expectReport(c.what, "clipping", walk::clippedTexts(&window, QStringLiteral("window")), c.clipped);
+    }
+}
+
+// Texts a widget paints itself are read as the labels' are: a chart's value
+// drawn dark on its dark plot, a link in a rich text in Qt's blue on a dark
+// panel; a large text needs only 3:1; a value cut by the control drawn over
+// it, a short number cut by its narrow field, a control whose parent cuts
+// it, a radio button whose circle vanishes on its panel.
+TEST(ControlWalk, PaintedTextsCutControlsAndFaintIndicatorsAreSeen)
+{
+    class Chart : public QWidget {
+    public:
+        QColor pen;
+        int pixels = 12;
+        bool bold = false;
+
+    protected:
+        void paintEvent(QPaintEvent *) override
+        {
+            QPainter p(this);
+            p.fillRect(rect(), QColor("#1e2522"));
+            QFont f = font();
+            f.setPixelSize(pixels);
+            f.setBold(bold);
+            p.setFont(f);
+            p.setPen(pen);
+            p.drawText(rect(), Qt::AlignCenter, QStringLiteral("1234"));
+        }
+    };
+    const auto chart = [](QColor pen, int pixels, bool bold) {
+        return [=](QWidget &w) {
+            auto *c = new Chart;
+            c->pen = pen;
+            c->pixels = pixels;
+            c->bold = bold;
+            c->setFixedSize(200, 60);
+            w.layout()->addWidget(c);
+        };
+    };
+    // A radio button on the dark panel, its circle's ring and fill as given.
+    const auto radio = [](const char *ring, const char *fill) {
+        return [=](QWidget &w) {
+            auto *r = new QRadioButton(QStringLiteral("Sub stream"), &w);
+            r->setStyleSheet(QStringLiteral("QRadioButton{background:#1e2522;color:#e6ece9;}"
+                                            "QRadioButton::indicator{border:1px solid %1;border-radius:7px;"
+                                            "background:%2;width:13px;height:13px;}")
+                                 .arg(QLatin1String(ring), QLatin1String(fill)));
+            w.layout()->addWidget(r);
+        };
+    };
+    struct Case {
+        const char *what;
+        std::function<void(QWidget &)> build;
+        const char *kind;       // "contrast", "covered", "clipped", "cut", "indicator"; null: none of them
+        const char *reported;   // part of the one report
+    };
+    const Case cases[] = {
+        {"chart value dark on its dark plot", chart(QColor("#000000"), 12, false), "contrast", "\"1234\": text #000000"},
+        {"chart value light on its dark plot", chart(QColor("#e6ece9"), 12, false), nullptr, nullptr},
+        {"large value at 3.9:1", chart(QColor("#8178ab"), 26, false), nullptr, nullptr},
+        {"small value at 3.9:1", chart(QColor("#8178ab"), 12, false), "contrast", "contrast 3.8"},
+        {"large bold value at 2.5:1", chart(QColor("#555f78"), 20, true), "contrast", "contrast 2.4"},
+        {"link of a rich text in Qt's blue on a dark panel",
+         [](QWidget &w) {
+             auto *l = new QLabel(QStringLiteral("<a href=\"x\">snapshot.jpg</a>"), &w);
+             l->setStyleSheet(QStringLiteral("background:#1e2522;"));
+             w.layout()->addWidget(l);
+         },
+         "contrast", "snapshot.jpg"},
+        {"text painted under the control drawn over it",
+         [](QWidget &w) {
+             class Days : public QWidget {
+             protected:
+                 void paintEvent(QPaintEvent *) override
+                 {
+                     QPainter p(this);
+                     p.setPen(QColor("#202020"));
+                     p.drawText(QPointF(0, 20), QStringLiteral("Wednesday"));
+                 }
+             };
+             auto *days = new Days;
+             days->setFixedSize(200, 40);
+             auto *board = new QFrame(days);
+             board->setStyleSheet(QStringLiteral("background:#888888;"));
+             board->setGeometry(30, 0, 170, 40);
+             w.layout()->addWidget(days);
+         },
+         "covered", "\"Wednesday\""},
+        {"number wider than its field",
+         [](QWidget &w) {
+             auto *e = new QLineEdit(QStringLiteral("3000"), &w);
+             e->setFixedWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("30")) + 12);
+             w.layout()->addWidget(e);
+         },
+         "clipped", "\"3000\": needs"},
+        {"path longer than its field, which scrolls",
+         [](QWidget &w) {
+             auto *e = new QLineEdit(QStringLiteral("/a/long/folder/name/of/the/videos"), &w);
+             e->setFixedWidth(80);
+             w.layout()->addWidget(e);
+         },
+         nullptr, nullptr},
+        {"button half outside its frame",
+         [](QWidget &w) {
+             auto *frame = new QFrame(&w);
+             frame->setFixedSize(100, 30);
+             (new QPushButton(QStringLiteral("OK"), frame))->setGeometry(40, 0, 80, 30);
+             w.layout()->addWidget(frame);
+         },
+         "cut", "80x30, 60x30 of it shown"},
+        {"radio button whose circle is the panel's colour", radio("#24302b", "#1e2522"), "indicator", "circle"},
+        {"radio button whose circle shows", radio("#9aa8a2", "#151a18"), nullptr, nullptr},
+    };
+    for (const Case &c : cases) {
+        QWidget window;
+        showCase(window, c.build, QSize(320, 160));
+        QStringList covered;
         const struct {
             const char *kind;
             QStringList problems;
-            const char *reported;
         } checks[] = {
-            {"contrast", walk::lowContrastTexts(&window, QStringLiteral("window")), c.faint},
-            {"clipping", walk::clippedTexts(&window, QStringLiteral("window")), c.clipped},
+            {"contrast", walk::lowContrastTexts(&window, QStringLiteral("window"), &covered)},
+            {"covered", covered},
+            {"clipped", walk::clippedTexts(&window, QStringLiteral("window"))},
+            {"cut", walk::cutControls(&window, QStringLiteral("window"))},
+            {"indicator", walk::faintIndicators(&window, QStringLiteral("window"))},
         };
-        for (const auto &k : checks) {
-            if (!k.reported) {
-                EXPECT_TRUE(k.problems.isEmpty()) << c.what << " (" << k.kind << "): " << k.problems.join('\n').toStdString();
-                continue;
-            }
-            ASSERT_EQ(k.problems.size(), 1) << c.what << " (" << k.kind << "): " << k.problems.join('\n').toStdString();
-            EXPECT_TRUE(k.problems.first().contains(QLatin1String(k.reported)))
-                << c.what << ": " << k.problems.first().toStdString();
-        }
+        for (const auto &k : checks)
+            expectReport(c.what, k.kind, k.problems,
+                         c.kind && QLatin1String(c.kind) == QLatin1String(k.kind) ? c.reported : nullptr);
+    }
+}
+
+// A window wholly on its screen passes; one past its edge is told where.
+TEST(ControlWalk, AWindowOffTheScreenIsSeen)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const struct {
+        const char *what;
+        QRect where;
+        bool off;
+    } cases[] = {
+        {"in the middle", QRect(area.center() - QPoint(50, 40), QSize(100, 80)), false},
+        {"past the right edge", QRect(area.right() - 40, area.top() + 10, 100, 80), true},
+        {"above the top", QRect(area.left() + 10, area.top() - 30, 100, 80), true},
+    };
+    for (const auto &c : cases) {
+        QWidget w;
+        w.setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+        w.setGeometry(c.where);
+        w.show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(!walk::offScreen(&w).isEmpty(), c.off) << c.what << ": " << walk::offScreen(&w).toStdString();
     }
 }
 

@@ -3,7 +3,10 @@
 
 #include "mainwindow_fixture.h"
 #include "parent_moves.h"
+#include "program_aisearch.h"
 #include "ydhomepage.h"
+
+#include <QScreen>
 
 using namespace shelltest;
 
@@ -100,6 +103,32 @@ TEST_F(MainWindowTest, HotKeysOpenTheirPages)
     // The home page and six pages, each once.
     EXPECT_EQ(window->titleBar()->count(), 7);
     dropCurrentRecordDisks();
+}
+
+// The AI search page keeps the keys typed on its face tab to itself, but
+// not the program's hot keys: F8 there opens the device page as anywhere.
+TEST_F(MainWindowTest, HotKeysGoOnFromTheAiSearchPage)
+{
+    yd::shell::installProgramAiSearch();
+    open();
+    ASSERT_TRUE(yd::shell::pageIsBuilt(15));
+    window->openSubWindow(15, true);
+    ASSERT_EQ(current(), "AI_Search");
+    QWidget *control = nullptr;
+    for (QWidget *w : window->pageStack()->currentWidget()->findChildren<QWidget *>())
+        if (QByteArray(w->metaObject()->className()) == "YdFaceID" && w->isVisible())
+            for (QPushButton *b : w->findChildren<QPushButton *>())
+                if (!control && b->isVisible())
+                    control = b;
+    ASSERT_NE(control, nullptr) << "no button on the face tab";
+    // Keys that are no hot keys stay on the tab.
+    QTest::keyClick(control, Qt::Key_Escape);
+    QTest::keyClick(control, Qt::Key_F8, Qt::ShiftModifier);
+    EXPECT_EQ(current(), "Device_Management");
+    window->openSubWindow(15, true);
+    ASSERT_EQ(current(), "AI_Search");
+    QTest::keyClick(control, Qt::Key_F3);
+    EXPECT_EQ(current(), "Mainview");
 }
 
 TEST_F(MainWindowTest, TheTitleBarsPlayerButtonOpensTheFilePlayerWithoutAFile)
@@ -799,6 +828,46 @@ TEST_F(MainWindowTest, TheAISceneIsItsOwnWindowMadeAfreshAfterEachClose)
         EXPECT_EQ(window->aiSceneWindow(), nullptr);
         EXPECT_EQ(deleted, round + 1);
     }
+}
+
+// A window of its own opens centred on the main window, as big as it asks
+// where the screen has the room, and inside the screen's free area.
+TEST(OwnWindowPlace, CentredOnTheMainWindowWithinTheScreen)
+{
+    const QRect screen(0, 0, 1920, 1040);
+    const struct {
+        QSize wanted;
+        QRect over;
+        QRect room;
+        QRect placed;
+    } cases[] = {
+        {{1200, 800}, {100, 50, 1600, 900}, screen, {300, 100, 1200, 800}},
+        {{1200, 800}, {1200, 600, 600, 400}, screen, {720, 240, 1200, 800}},   // kept inside the screen
+        {{2400, 1200}, {0, 0, 1920, 1040}, screen, screen},                     // no bigger than the screen
+        {{1200, 800}, {1920, 0, 1600, 900}, {1920, 0, 1600, 860}, {2120, 50, 1200, 800}},   // a second screen
+        {{1200, 800}, {100, 50, 1600, 900}, QRect(), {300, 100, 1200, 800}},    // no screen known
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(MainWindow::placedOver(c.wanted, c.over, c.room), c.placed)
+            << c.over.x() << "," << c.over.y() << " " << c.wanted.width() << "x" << c.wanted.height();
+}
+
+TEST_F(MainWindowTest, TheAISceneOpensWhereItsTabsHaveRoom)
+{
+    yd::shell::installProgramAiScene();
+    open();
+    window->setGeometry(40, 30, 700, 500);
+    window->openSubWindow(20);
+    QWidget *scene = window->aiSceneWindow();
+    ASSERT_NE(scene, nullptr);
+    const QRect room = window->screen()->availableGeometry();
+    // Without a window manager that maximises it, this is where it shows.
+    EXPECT_EQ(scene->normalGeometry(), MainWindow::placedOver(scene->sizeHint(), window->frameGeometry(), room));
+    EXPECT_TRUE(room.contains(scene->normalGeometry()));
+    EXPECT_GE(scene->normalGeometry().width(), qMin(scene->sizeHint().width(), room.width()));
+    EXPECT_GE(scene->normalGeometry().height(), qMin(scene->sizeHint().height(), room.height()));
+    scene->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST_F(MainWindowTest, TheAttendanceTabsQuickEntriesAskTheirRightsAndHandOnTheDevice)

@@ -3,7 +3,9 @@
 
 #include "mainwindow_fixture.h"
 #include "listed_recorder.h"
+#include "program_alarms.h"
 #include "program_device_models.h"
+#include "devicerecordenv.h"
 #include "previewenv.h"
 #include "program_preview.h"
 #include "widget_basic_playback.h"
@@ -570,8 +572,8 @@ TEST_F(MainWindowTest, TheDiskJobWatchesTheDisksWhileTheWindowLives)
 
 // The live page's device tree offers "Remote Playback" on a device: the
 // program opens the remote playback page, whose basic tab takes the device
-// as if it had been dropped there.
-TEST_F(MainWindowTest, TheLiveTreesPlaybackEntryOpensRemotePlaybackOnTheDevice)
+// as if it had been dropped there, and drops it again when it logs out.
+TEST_F(MainWindowTest, TheLiveTreesPlaybackEntryOpensRemotePlaybackOnTheDeviceUntilItLogsOut)
 {
     yd::shell::installProgramPlayback();
     // The device is not reached: no busy indicator waits for its search.
@@ -599,6 +601,11 @@ TEST_F(MainWindowTest, TheLiveTreesPlaybackEntryOpensRemotePlaybackOnTheDevice)
         ASSERT_NE(playback, nullptr);
         EXPECT_EQ(playback->tabWidget()->currentIndex(), 0);
         EXPECT_EQ(playback->basicTab()->chosenChannels().size(), 2) << "the device's channels are chosen";
+        // The device logs out: its channels leave the page's choice.
+        DeviceRecordEnv::install(yd::shell::programRecordEnv());
+        device->logout(false, false, false, false);
+        DeviceRecordEnv::install(nullptr);
+        EXPECT_TRUE(playback->basicTab()->chosenChannels().isEmpty()) << "a logged-out device stays chosen";
         window.reset();
     }
     Model_ServiceLocator::installDeviceModels(nullptr);

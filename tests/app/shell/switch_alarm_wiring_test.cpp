@@ -123,8 +123,9 @@ TEST_F(SwitchAlarmWiring, TheLocatorsModelFollowsTheDeviceList)
                                                                                         {"port_category", "poe"},
                                                                                         {"link_state", "online"}}}}}}}}}};
         coreRecord->dispatchDeviceMessage(3, up);
-        ASSERT_EQ(m->storedEvents(coreRecord).size(), 1);
+        ASSERT_EQ(m->storedEvents(coreRecord).size(), 2);
         EXPECT_EQ(m->storedEvents(coreRecord)[0].kind, int(SwitchLinkUp));
+        EXPECT_TRUE(m->storedEvents(coreRecord)[1].resolved) << "the stored alarm is answered";
         // Not from a disabled device.
         edgeRecord->m_enabled = false;
         edgeRecord->dispatchDeviceMessage(3, up);
@@ -136,7 +137,7 @@ TEST_F(SwitchAlarmWiring, TheLocatorsModelFollowsTheDeviceList)
         EXPECT_FALSE(m->hasEntry(edgeRecord));
         yd::shell::saveSwitchAlarms();
         EXPECT_EQ(storedSwitchRows(edge), 0);
-        EXPECT_EQ(storedSwitchRows(core), 1);
+        EXPECT_EQ(storedSwitchRows(core), 2);
     }
     EXPECT_EQ(Model_ServiceLocator::eventHandlingModel(), nullptr);
     EXPECT_EQ(ydEventHandlingModel::programModel(), nullptr);

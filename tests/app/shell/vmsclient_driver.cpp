@@ -229,10 +229,22 @@ void reportControls(QWidget *w, const QString &where)
     for (const QString &p : walk::emptyControls(w, where))
         report("EMPTY " + p);
     if (demoWalk()) {
-        for (const QString &p : walk::lowContrastTexts(w, where))
+        QStringList covered;
+        for (const QString &p : walk::lowContrastTexts(w, where, &covered))
+            report("CONTRAST " + p);
+        for (const QString &p : covered)
+            report("CLIPPED " + p);
+        for (const QString &p : walk::faintIndicators(w, where))
             report("CONTRAST " + p);
         for (const QString &p : walk::clippedTexts(w, where))
             report("CLIPPED " + p);
+        for (const QString &p : walk::cutControls(w, where))
+            report("CUT " + p);
+        if (w->isWindow()) {
+            const QString off = walk::offScreen(w);
+            if (!off.isEmpty())
+                report("OFFSCREEN " + where + ": " + off);
+        }
         // What the delegates paint in the shown lists and tables, the
         // drop-down lists' entries, and the buttons the delegates paint with.
         for (QAbstractItemView *view : w->findChildren<QAbstractItemView *>())
@@ -406,6 +418,8 @@ void reportDeviceLoginState(MainWindow *w)
 // times it checked one.
 QSet<const QMenu *> g_checkedMenus;
 int g_menuChecks = 0;
+// The entry the walk takes in the next menu it checks.
+std::function<QAction *(QMenu *)> g_menuPick;
 
 // Answers the modal dialogs of the scenario, once each.
 class DialogDriver : public QObject {
@@ -522,10 +536,14 @@ private:
         }
         return true;
     }
-    // A menu or a plain message box the walk opened: checked and closed.
+    // A menu or a plain message box the walk opened: checked and closed, or
+    // the entry the walk chose in it clicked.
     Seen walkPopupOrMessage()
     {
         if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+            // Its chosen entry is about to be clicked.
+            if (menu == m_choosing)
+                return Seen::LeftAlone;
             g_checkedMenus << menu;
             ++g_menuChecks;
             const QString where = g_walkContext + " menu";
@@ -533,7 +551,26 @@ private:
                 report("EMPTY " + p);
             report("CHECKED " + where);
             walkShot(menu, where);
-            menu->close();
+            QAction *chosen = g_menuPick ? g_menuPick(menu) : nullptr;
+            g_menuPick = nullptr;
+            if (!chosen || !menu->actionGeometry(chosen).isValid()) {
+                menu->close();
+                return Seen::Checked;
+            }
+            // Clicked once this check is over: what the entry opens is
+            // checked in turn, which a check under way would refuse.
+            m_choosing = menu;
+            QPointer<QMenu> m(menu);
+            QPointer<QAction> a(chosen);
+            QMetaObject::invokeMethod(this, [this, m, a] {
+                // What the entry opens is named after it ("About dialog").
+                if (m && a && m->isVisible()) {
+                    if (!a->text().isEmpty())
+                        g_walkContext = QString(a->text()).remove(QLatin1Char('&'));
+                    operatorClick(m, m->actionGeometry(a).center());
+                }
+                m_choosing = nullptr;
+            }, Qt::QueuedConnection);
             return Seen::Checked;
         }
         QWidget *modal = QApplication::activeModalWidget();
@@ -554,10 +591,36 @@ private:
     }
     QTimer m_timer;
     QPointer<Dialog_Base> m_handled;
+    QPointer<QMenu> m_choosing;
     bool m_polling = false;
 };
 
 DialogDriver *g_dialogDriver = nullptr;
+
+void chooseInNextMenu(std::function<QAction *(QMenu *)> pick) { g_menuPick = std::move(pick); }
+
+void operatorClick(QWidget *target, const QPoint &at, bool right)
+{
+    QWidget *top = target->window();
+    QWindow *handle = top->windowHandle();
+    const Qt::MouseButton button = right ? Qt::RightButton : Qt::LeftButton;
+    if (!handle) {
+        QTest::mouseClick(target, button, {}, at);
+        return;
+    }
+    QTest::mouseClick(handle, button, {}, target->mapTo(top, at));
+}
+
+void operatorKey(QWidget *w, int key, int modifiers)
+{
+    QWindow *handle = w->window()->windowHandle();
+    const auto k = Qt::Key(key);
+    const auto m = Qt::KeyboardModifiers(modifiers);
+    if (handle)
+        QTest::keyClick(handle, k, m);
+    else
+        QTest::keyClick(w, k, m);
+}
 
 // After a press (a click, a page or a tab opened, a menu asked for): what
 // it left for the event loop has run, and a menu or window it opened
@@ -1012,6 +1075,29 @@ void walkUnopenedMenusOf(QWidget *page, const QString &name)
     }
 }
 
+// The first row of every list, tree and table `area` shows, under the
+// pointer as the operator points at it: a hovered row's texts must read on
+// its hover colour ("CONTRAST <where> <view> hovered row ...").
+void hoverFirstRows(MainWindow *w, QWidget *area, const QString &where)
+{
+    for (QAbstractItemView *view : area->findChildren<QAbstractItemView *>()) {
+        if (!view->isVisible() || !view->model() || qobject_cast<QHeaderView *>(view))
+            continue;
+        const QModelIndex first = view->model()->index(0, 0, view->rootIndex());
+        const QRect rect = first.isValid() ? view->visualRect(first) : QRect();
+        if (!rect.intersects(view->viewport()->rect()))
+            continue;
+        QTest::mouseMove(view->viewport(), rect.center());
+        waitFor([&] { return view->viewport()->underMouse(); }, 1000);
+        QTest::qWait(150);   // the pointer's motion comes from the window system
+        walk::settle();
+        const QString viewName = view->objectName().isEmpty() ? view->metaObject()->className() : view->objectName();
+        for (const QString &p : walk::lowContrastTexts(view, QString("%1 %2 hovered row").arg(where, viewName)))
+            report("CONTRAST " + p);
+    }
+    QTest::mouseMove(w->titleBar(), QPoint(10, 10));
+}
+
 // Checks an opened page: the page, every tab of its tab widgets, the
 // context menus of its lists, then each of its buttons.
 void walkOpenedPage(MainWindow *w, QWidget *page)
@@ -1022,8 +1108,10 @@ void walkOpenedPage(MainWindow *w, QWidget *page)
     reportControls(page, name);
     report("CHECKED " + name);
     walkShot(w, name);
-    if (demoWalk())
+    if (demoWalk()) {
         walkCalendarOf(page, name);
+        hoverFirstRows(w, page, name);
+    }
     for (QTabWidget *tabs : page->findChildren<QTabWidget *>()) {
         if (!tabs->isVisible())
             continue;
@@ -1036,8 +1124,10 @@ void walkOpenedPage(MainWindow *w, QWidget *page)
             g_walkContext = where;
             reportControls(tabs->currentWidget(), where);
             report("CHECKED " + where);
-            if (demoWalk())
+            if (demoWalk()) {
                 walkCalendarOf(tabs->currentWidget(), where);
+                hoverFirstRows(w, tabs->currentWidget(), where);
+            }
             walkShot(w, QString("%1_tab%2").arg(name).arg(k));
             walkButtonsOf(tabs->currentWidget(), where);
         }
@@ -1068,8 +1158,7 @@ void walkOpenedPage(MainWindow *w, QWidget *page)
                 QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, pos);
             const QString viewName = view->objectName().isEmpty() ? view->metaObject()->className() : view->objectName();
             g_walkContext = QString("%1 %2 row%3").arg(name, viewName).arg(r);
-            QContextMenuEvent menu(QContextMenuEvent::Mouse, pos, view->viewport()->mapToGlobal(pos));
-            QApplication::sendEvent(view->viewport(), &menu);
+            operatorClick(view->viewport(), pos, true);
             settleAfterPress();   // a menu that does not block is checked by the poll
         }
     }
@@ -1108,155 +1197,8 @@ void walkEveryPage(MainWindow *w)
     QTest::mouseClick(w->titleBar()->closeButton(), Qt::LeftButton);
 }
 
-// The walk against the demo site ("walk-demo"): vmsclient_driver_demo.cpp.
-
-
-void goHome(MainWindow *w)
-{
-    for (int i = 0; i < w->titleBar()->count(); ++i)
-        if (w->titleBar()->tabData(i).value<void *>() == w->homePage())
-            QTest::mouseClick(w->titleBar()->tab(i), Qt::LeftButton);
-    settleAfterPress();
-}
-
-// Windows shown now that were not in `before`: checked and closed.
-void checkNewWindows(const QSet<QWidget *> &before, const QString &where)
-{
-    for (QWidget *t : QApplication::topLevelWidgets()) {
-        if (!t->isVisible() || !t->isWindow() || before.contains(t) || t->windowType() == Qt::ToolTip || qobject_cast<QMenu *>(t))
-            continue;
-        walkCheck(t, where + " window");
-        if (demoWalk())
-            walkWindowScenes(t, where + " window");
-        closeChecked(t, where + " window");
-    }
-}
-
-void walkRightClickMenu(QWidget *target, const QPoint &at, const QString &where)
-{
-    const QString saved = g_walkContext;
-    g_walkContext = where;
-    const int before = g_menuChecks;
-    QTest::mouseClick(target, Qt::RightButton, {}, at);
-    settleAfterPress();
-    if (!waitFor([&] { return g_menuChecks > before && !QApplication::activePopupWidget(); }, 3000))
-        report("NOMENU " + where);
-    g_walkContext = saved;
-}
-
-QSet<QWidget *> shownWindows()
-{
-    QSet<QWidget *> out;
-    for (QWidget *t : QApplication::topLevelWidgets())
-        if (t->isVisible())
-            out << t;
-    return out;
-}
-
-// The title bar: the user menu and what it opens (About, the screen lock,
-// which the walk unlocks with the password), the window-size menu and the
-// local player.
-void walkTitleBar(MainWindow *w)
-{
-    TitleBar *bar = w->titleBar();
-    g_walkContext = "title bar user";
-    QTest::mouseClick(bar->userButton(), Qt::LeftButton);
-    settleAfterPress();
-    g_walkContext = "title bar size";
-    QTest::mouseClick(bar->viewButton(), Qt::LeftButton);
-    settleAfterPress();
-
-    g_walkContext = "About";
-    QImage before = painted(w);
-    g_dialogShot = QImage();
-    bar->aboutAction()->trigger();
-    settleAfterPress();
-    checkNothingLeft(w, before, "About");
-
-    g_walkContext = "screen lock";
-    before = painted(w);
-    bar->lockAction()->trigger();
-    settleAfterPress();
-    Widget_Account_Lock *lock = w->lockWidget();
-    if (lock && lock->isVisible()) {
-        walkCheck(w, "screen lock", "screen_lock");
-        rememberDialog(lock);
-        lock->m_pEdtPassword->clear();
-        QTest::keyClicks(lock->m_pEdtPassword, password());
-        QTest::mouseClick(lock->m_pBtnLogin, Qt::LeftButton);
-        settleAfterPress();
-        report(QString("DATA screen lock unlocked %1").arg(!lock->isVisible() && bar->isVisible()));
-        checkNothingLeft(w, before, "screen lock");
-    } else {
-        report("DATA screen lock unlocked none");
-    }
-
-    if (bar->playerButton() && bar->playerButton()->isVisible()) {
-        g_walkContext = "local player";
-        const QSet<QWidget *> windows = shownWindows();
-        before = painted(w);
-        g_dialogShot = QImage();
-        QTest::mouseClick(bar->playerButton(), Qt::LeftButton);
-        settleAfterPress();
-        checkNewWindows(windows, "local player");
-        checkNothingLeft(w, before, "local player");
-    }
-}
-
-void walkDemoSite(MainWindow *w)
-{
-    w->resize(1600, 900);
-    walk::settle();
-    g_walkPressing = true;
-    goHome(w);
-    walkCheck(w, "home");
-    QSet<QString> walked;
-    const QList<HomeToolButton *> buttons = w->homePage()->form().buttons;
-    for (HomeToolButton *button : buttons) {
-        goHome(w);
-        if (!button->isVisible())
-            continue;
-        const QString title = button->caption() ? button->caption()->text() : button->objectName();
-        g_walkContext = "home button " + title;
-        report("PRESSED " + g_walkContext);
-        answerRecordPathDialog(yd::shell::pageIndexOf("Local_Record"));
-        const QSet<QWidget *> windows = shownWindows();
-        QTest::mouseClick(button, Qt::LeftButton);
-        settleAfterPress();
-        QWidget *page = w->pageStack()->currentWidget();
-        if (!page || page == w->homePage()) {
-            // A page with a window of its own.
-            checkNewWindows(windows, g_walkContext);
-            continue;
-        }
-        walked << page->objectName();
-        firstAction(w, page);
-        walkOpenedPage(w, page);
-    }
-    // The pages the home page does not lead to, as the title bar's tabs and
-    // the hot keys open them.
-    for (int i = 0; i < yd::shell::kPageCount; ++i) {
-        const yd::shell::PageInfo *info = yd::shell::pageInfo(i);
-        if (i == 20 || info->titleText < 0 || walked.contains(info->objectName) || !yd::shell::currentUserMayOpen(i))
-            continue;
-        answerRecordPathDialog(i);
-        w->openSubWindow(i);
-        settleAfterPress();
-        QWidget *page = w->pageStack()->currentWidget();
-        if (!page || page->objectName() != info->objectName) {
-            report(QString("NOTOPEN %1 %2").arg(i).arg(info->objectName));
-            continue;
-        }
-        walked << info->objectName;
-        firstAction(w, page);
-        walkOpenedPage(w, page);
-    }
-    goHome(w);
-    walkTitleBar(w);
-    g_walkContext = "exit";
-    g_walkExiting = true;
-    QTest::mouseClick(w->titleBar()->closeButton(), Qt::LeftButton);
-}
+// The walk against the demo site ("walk-demo"): vmsclient_driver_walk.cpp
+// and vmsclient_driver_demo.cpp.
 
 void runMainWindowScenario(MainWindow *w)
 {

@@ -44,6 +44,8 @@
 #include "previewvideoframe.h"
 #include "ydchanneldata.h"
 #include "ydpreview.h"
+#include "previewtree.h"
+#include <QToolButton>
 #include "ydvideoscreen.h"
 #include "ydrectitem.h"
 #include <QGraphicsItem>
@@ -79,6 +81,8 @@
 #include "widget_playback_timectrl.h"
 #include "widget_playback_video.h"
 #include "yddatetimeedit.h"
+#include "ydbasecalendar.h"
+#include "settingreaders.h"
 #include "ydcalendarbutton.h"
 #include "yditemdata.h"
 #include <QScreen>
@@ -136,6 +140,14 @@ DeviceIteminfo *demoDevice(const QString &name)
     return nullptr;
 }
 
+// The toast on screen, checked as the operator reads it.
+void checkToast(const QString &where)
+{
+    Model_MsgHelper *m = Model_MsgHelper::instance();
+    if (m && m->popup() && m->popup()->isVisible())
+        walkCheck(m->popup(), where + " toast");
+}
+
 // The demo site's names the page's lists, trees and tables show
 // ("DATA <page> shows Demo camera,Demo recorder 1,..."): the site's data
 // reached the page.
@@ -164,36 +176,154 @@ void reportShownSite(QWidget *page, const QString &name)
     report(QString("DATA %1 shows %2").arg(name, names.isEmpty() ? QString("-") : names.join(',')));
 }
 
-// The live view's first action: a recorder opened on the wall, its cells
-// playing.
+// The first row of `view` (column 0, depth first) whose text starts with
+// `text`, its branch opened; `under` limits the search to its rows.
+QModelIndex findRow(QTreeView *view, const QString &text, const QModelIndex &under = QModelIndex())
+{
+    QAbstractItemModel *m = view->model();
+    for (int r = 0; m && r < m->rowCount(under); ++r) {
+        const QModelIndex i = m->index(r, 0, under);
+        if (i.data().toString().startsWith(text))
+            return i;
+        if (m->rowCount(i) > 0) {
+            const QModelIndex found = findRow(view, text, i);
+            if (found.isValid())
+                return found;
+        }
+    }
+    return QModelIndex();
+}
+
+// `row` of `view` opened to and scrolled to, where the operator sees it.
+QPoint rowCentre(QTreeView *view, const QModelIndex &row)
+{
+    for (QModelIndex p = row.parent(); p.isValid(); p = p.parent())
+        view->expand(p);
+    view->scrollTo(row);
+    walk::settle();
+    return view->visualRect(row).center();
+}
+
+// The wall's cells that show `device`'s channels, and how many of them play.
+int cellsOf(YdPreview *live, DeviceIteminfo *device, int *playing)
+{
+    int cells = 0;
+    *playing = 0;
+    for (PreviewVideoFrame *cell : live->wall()->cells())
+        if (cell->channel() && cell->channel()->row.DeviceID == quint64(device->m_id)) {
+            ++cells;
+            *playing += cell->video()->isPlaying() ? 1 : 0;
+        }
+    return cells;
+}
+
+// The live view's first action: the recorder's menu in the device tree,
+// its "Open all channels" entry, the recorder's channels playing on the
+// wall; then a double click on the camera's channel in the tree plays it.
 void liveFirstAction(MainWindow *w, QWidget *page)
 {
     auto *live = qobject_cast<YdPreview *>(page);
+    auto *tree = page->findChild<PreviewTree *>();
     DeviceIteminfo *recorder = demoDevice("Demo recorder 1");
-    if (!live || !recorder) {
+    DeviceIteminfo *camera = demoDevice("Demo camera");
+    const QModelIndex row = tree && recorder ? findRow(tree, recorder->m_name) : QModelIndex();
+    if (!live || !row.isValid()) {
         report("DATA Mainview playing none");
         return;
     }
-    live->wall()->openGroupRequest(quint64(recorder->m_groupId), true);
+    chooseInNextMenu([](QMenu *menu) { return menu->findChild<QAction *>(QStringLiteral("treeAction0")); });
+    walkRightClickMenu(tree->viewport(), rowCentre(tree, row), "Mainview device tree recorder");
+    chooseInNextMenu(nullptr);
     int cells = 0, playing = 0;
     waitFor([&] {
-        cells = playing = 0;
-        for (PreviewVideoFrame *cell : live->wall()->cells())
-            if (cell->channel()) {
-                ++cells;
-                playing += cell->video()->isPlaying() ? 1 : 0;
-            }
+        cells = cellsOf(live, recorder, &playing);
         return cells > 0 && playing == cells;
     }, 20000);
     QTest::qWait(300);   // a few pictures drawn
     report(QString("DATA Mainview playing %1 of %2").arg(playing).arg(cells));
     walkShot(w, "Mainview_playing");
+
+    const QModelIndex cameraRow = camera ? findRow(tree, camera->m_name) : QModelIndex();
+    const QModelIndex channel = cameraRow.isValid() ? tree->model()->index(0, 0, cameraRow) : QModelIndex();
+    if (channel.isValid()) {
+        const QPoint at = rowCentre(tree, channel);
+        QTest::mouseDClick(tree->viewport()->window()->windowHandle(), Qt::LeftButton, {},
+                           tree->viewport()->mapTo(tree->window(), at));
+        settleAfterPress();
+        waitFor([&] { return cellsOf(live, camera, &playing) > 0 && playing > 0; }, 20000);
+    }
+    report(QString("DATA Mainview camera playing %1").arg(camera ? cellsOf(live, camera, &playing) > 0 && playing > 0 : 0));
+
+    // A playing cell's snapshot button, in the bar the cell shows under the
+    // mouse: the picture saved, its toast naming it.
+    for (PreviewVideoFrame *cell : live->wall()->cells()) {
+        if (!cell->channel() || !cell->video()->isPlaying() || !cell->isVisible())
+            continue;
+        // The pointer itself moved there (the bar follows the pointer).
+        QTest::mouseMove(cell, cell->rect().center());
+        YdClientSvgPushBtn *snap = nullptr;
+        waitFor([&snap] {
+            for (QWidget *b : QApplication::allWidgets())
+                if (b->property("field").toString() == QLatin1String("m_btnSnap") && b->isVisible())
+                    snap = qobject_cast<YdClientSvgPushBtn *>(b);
+            return snap != nullptr;
+        }, 3000);
+        if (!snap) {
+            report("DATA Mainview snapshot no button");
+            break;
+        }
+        g_walkContext = "Mainview cell snapshot";
+        operatorClick(snap, snap->rect().center());
+        settleAfterPress();
+        waitFor([] { return !toastText().isEmpty(); }, 5000);
+        report("DATA Mainview snapshot says " + toastText());
+        checkToast("Mainview cell snapshot");
+        break;
+    }
+    // The pointer taken off the wall, onto the title bar's logo: the walk's
+    // later clicks do not move it, and a bar it left over a cell (or a
+    // playback window, later) is not what the walk's checks look at.
+    QTest::mouseMove(w->titleBar(), QPoint(10, 10));
+    settleAfterPress();
     // The menu a right click on a playing cell builds.
     for (PreviewVideoFrame *cell : live->wall()->cells())
         if (cell->channel() && cell->isVisible()) {
             walkRightClickMenu(cell, cell->rect().center(), "Mainview cell");
             break;
         }
+}
+
+// Ticks the check boxes of a device's first channels in a page's device
+// tree, as the operator clicks them (the tree may show a filtered copy of
+// a channel tree).
+void tickChannels(QTreeView *view, DeviceIteminfo *device, const QList<int> &which)
+{
+    auto *proxy = view ? qobject_cast<QAbstractProxyModel *>(view->model()) : nullptr;
+    auto *tree = qobject_cast<ydTreeModel *>(proxy ? proxy->sourceModel() : view ? view->model() : nullptr);
+    if (!tree || !device)
+        return;
+    QList<ydChannelData *> channels;
+    tree->channelsOfDevice(quint64(device->m_id), channels, -1, 2);
+    view->expandAll();
+    auto *delegate = qobject_cast<YdRoleCheckDelegate *>(view->itemDelegate());
+    for (int i : which) {
+        if (i >= channels.size())
+            continue;
+        const QModelIndex source = tree->modelIndexOf(channels.at(i));
+        const QModelIndex shown = proxy ? proxy->mapFromSource(source) : source;
+        if (!shown.isValid())
+            continue;
+        view->scrollTo(shown);
+        walk::settle();
+        QStyleOptionViewItem option;
+        option.initFrom(view);
+        option.widget = view;
+        option.rect = view->visualRect(shown);
+        option.features |= QStyleOptionViewItem::HasCheckIndicator;
+        const QRect box = delegate ? delegate->checkRect(option, shown)
+                                   : view->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, view);
+        operatorClick(view->viewport(), box.center());
+    }
 }
 
 // Remote playback's first action: a recorder channel ticked, its day
@@ -210,7 +340,7 @@ void playbackFirstAction(MainWindow *w, QWidget *page)
         report("DATA Remote_PlayBack records none");
         return;
     }
-    tree->setData(tree->indexOfItem(channels.first()), Qt::Checked, YdCheckRole::Playback);
+    tickChannels(basic->findChild<QTreeView *>(), recorder, {0});
     // Yesterday, recorded all day whatever the time of the walk (today holds
     // only what was recorded since midnight): its day in the calendar.
     const QDate yesterday = QDate::currentDate().addDays(-1);
@@ -267,33 +397,58 @@ void logFirstAction(MainWindow *w, QWidget *page)
     walkShot(w, "Local_Log_found");
 }
 
-// Ticks the check boxes of a device's first channels in a page's device
-// tree, as the operator clicks them (the tree may show a filtered copy of
-// the shared channel tree).
-void tickChannels(QTreeView *view, DeviceIteminfo *device, const QList<int> &which)
+// The drop-down button of a date field.
+QToolButton *dropDownOf(YdDateTimeEdit *edit)
 {
-    ydTreeModel *tree = Model_ServiceLocator::treeModel();
-    auto *delegate = view ? qobject_cast<YdRoleCheckDelegate *>(view->itemDelegate()) : nullptr;
-    if (!tree || !device || !delegate)
+    for (QToolButton *b : edit->findChildren<QToolButton *>())
+        if (b->defaultAction() == edit->dropDownAction() && b->isVisible())
+            return b;
+    return nullptr;
+}
+
+// A date field set as the operator sets it: its drop-down opened, the
+// calendar turned to the month, the day clicked, the time clicked in the
+// list beside it (a date field has none), the drop-down closed with Esc.
+void pickDateTime(YdDateTimeEdit *edit, const QDateTime &when)
+{
+    QToolButton *drop = edit ? dropDownOf(edit) : nullptr;
+    if (!drop)
         return;
-    QList<ydChannelData *> channels;
-    tree->channelsOfDevice(quint64(device->m_id), channels, -1, 2);
-    view->expandAll();
-    auto *proxy = qobject_cast<QAbstractProxyModel *>(view->model());
-    for (int i : which) {
-        if (i >= channels.size())
-            continue;
-        const QModelIndex source = tree->modelIndexOf(channels.at(i));
-        const QModelIndex shown = proxy ? proxy->mapFromSource(source) : source;
-        if (!shown.isValid())
-            continue;
-        view->scrollTo(shown);
-        QStyleOptionViewItem option;
-        option.initFrom(view);
-        option.widget = view;
-        option.rect = view->visualRect(shown);
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, delegate->checkRect(option, shown).center());
+    operatorClick(drop, drop->rect().center());
+    settleAfterPress();
+    YdDateTimeEditPopup *popup = edit->popup();
+    if (!popup || !popup->isVisible())
+        return;
+    YdBaseCalendar *calendar = popup->calendar()->inner();
+    const QDate day = when.date();
+    for (int turn = 0; turn < 24; ++turn) {
+        YdCalendarButton *cell = nullptr;
+        for (YdCalendarButton *b : calendar->findChildren<YdCalendarButton *>())
+            if (b->isVisible() && b->kind() == YdCalendarButton::DayCell && b->date() == day &&
+                b->date().month() == calendar->currentDate().month())
+                cell = b;
+        if (cell) {
+            operatorClick(cell, cell->rect().center());
+            settleAfterPress();
+            break;
+        }
+        QToolButton *arrow = calendar->currentDate() > day ? calendar->prevButton() : calendar->nextButton();
+        operatorClick(arrow, arrow->rect().center());
+        settleAfterPress();
     }
+    QListWidget *times = popup->timeList();
+    const QList<QListWidgetItem *> items =
+        times && times->isVisible() ? times->findItems(formatTimeText(when.time(), QStringLiteral("hh:mm:ss")), Qt::MatchExactly)
+                                    : QList<QListWidgetItem *>();
+    if (!items.isEmpty()) {
+        times->scrollToItem(items.first());
+        walk::settle();
+        operatorClick(times->viewport(), times->visualItemRect(items.first()).center());
+        settleAfterPress();
+    }
+    if (popup->isVisible())
+        operatorKey(popup, Qt::Key_Escape);
+    settleAfterPress();
 }
 
 // The AI search's first action: the AI recorder's first two cameras ticked
@@ -312,8 +467,7 @@ void aiSearchFirstAction(MainWindow *w, QWidget *page)
     const YdFaceID::Form &f = tab->form();
     tickChannels(f.m_pGrpTree, recorder, {0, 1});
     const QDate today = QDate::currentDate();
-    f.m_pDateStart->setDateTime(QDateTime(today.addDays(-3), QTime(0, 0)));
-    f.m_pDateEnd->setDateTime(QDateTime(today, QTime(23, 59, 59)));
+    pickDateTime(f.m_pDateStart, QDateTime(today.addDays(-3), QTime(0, 0)));
     QTest::mouseClick(f.m_pBtnSearch, Qt::LeftButton);
     auto *grid = qobject_cast<YdSearchPicWidget *>(f.m_pSearchPic);
     waitFor([&] { return grid && !grid->tiles().isEmpty(); }, 20000);
@@ -328,8 +482,7 @@ void aiSearchFirstAction(MainWindow *w, QWidget *page)
     if (plates && web) {
         const LicensePlateDectionForm &pf = plates->form();
         tickChannels(pf.treeView, web, {0, 1});
-        pf.m_pStartTimeEdit->setDateTime(QDateTime(today.addDays(-3), QTime(0, 0)));
-        pf.m_pEndTimeEdit->setDateTime(QDateTime(today, QTime(23, 59, 59)));
+        pickDateTime(pf.m_pStartTimeEdit, QDateTime(today.addDays(-3), QTime(0, 0)));
         QTest::mouseClick(pf.m_pBtnSearch, Qt::LeftButton);
         waitFor([&] { return !plates->pageRecords().isEmpty() && plates->pendingCount() == 0; }, 20000);
         QTest::qWait(300);
@@ -358,7 +511,7 @@ void statisticsFirstAction(MainWindow *w, QWidget *page)
     }
     const QDate today = QDate::currentDate();
     tickChannels(faces->form().m_pFaceTree, web, {0, 1});
-    faces->form().dateTimeEdit_Face->setDate(today.addDays(-1));
+    pickDateTime(faces->form().dateTimeEdit_Face, QDateTime(today.addDays(-1), QTime(0, 0)));
     QTest::mouseClick(faces->form().m_FaceSearch, Qt::LeftButton);
     waitFor([&] { return faces->tally().received() > 0; }, 20000);
     QTest::qWait(300);   // the chart drawn
@@ -390,10 +543,18 @@ void statisticsFirstAction(MainWindow *w, QWidget *page)
     if (records) {
         QComboBox *chooser = records->deviceChooser();
         const int at = chooser->findText(web->m_name);
-        if (at >= 0 && at != chooser->currentIndex())
-            chooser->setCurrentIndex(at);
-        records->startEdit()->setDate(today.addDays(-2));
-        records->endEdit()->setDate(today);
+        // Chosen with the keyboard on the focused list.
+        if (at >= 0 && at != chooser->currentIndex()) {
+            operatorClick(chooser, chooser->rect().center());
+            settleAfterPress();
+            if (QWidget *list = QApplication::activePopupWidget())
+                operatorKey(list, Qt::Key_Escape);
+            chooser->setFocus();
+            for (int step = 0; step < chooser->count() && chooser->currentIndex() != at; ++step)
+                QTest::keyClick(chooser, chooser->currentIndex() < at ? Qt::Key_Down : Qt::Key_Up);
+        }
+        pickDateTime(records->startEdit(), QDateTime(today.addDays(-2), QTime(0, 0)));
+        pickDateTime(records->endEdit(), QDateTime(today, QTime(0, 0)));
         QTest::mouseClick(records->searchButton(), Qt::LeftButton);
         waitFor([&] { return records->recordModel()->rowCount() > 0 && !records->isSearching(); }, 20000);
         QTest::qWait(200);
@@ -495,7 +656,14 @@ void walkCalendarOf(QWidget *page, const QString &name)
     for (YdDateTimeEdit *edit : page->findChildren<YdDateTimeEdit *>()) {
         if (!edit->isVisible() || !edit->isEnabled() || !edit->dropDownAction())
             continue;
-        edit->dropDownAction()->trigger();
+        // The field's drop-down button, clicked.
+        QToolButton *drop = nullptr;
+        for (QToolButton *b : edit->findChildren<QToolButton *>())
+            if (b->defaultAction() == edit->dropDownAction() && b->isVisible())
+                drop = b;
+        if (!drop)
+            continue;
+        operatorClick(drop, drop->rect().center());
         settleAfterPress();
         if (QWidget *popup = edit->popup(); popup && popup->isVisible()) {
             walkCheck(popup, name + " calendar");
@@ -546,8 +714,9 @@ void configFirstAction(MainWindow *, QWidget *page)
     auto *config = qobject_cast<Widget_Config *>(page);
     if (!config)
         return;
-    QTest::mouseClick(config->saveButton(), Qt::LeftButton);
+    operatorClick(config->saveButton(), config->saveButton()->rect().center());
     report("DATA System_Config saved " + toastText());
+    checkToast("System_Config save");
 }
 
 // The scenes of a window of its own beyond the one it opens on: the AI scene

@@ -202,6 +202,17 @@ bool HikRoad::loginOk(const hiksdk::device &d)
     return login(d, d.password) == 0 && waitStatus("success");
 }
 
+bool HikRoad::firstLoginAnswer(hiksdk::device &d, bool present, bool activated, const std::string &password)
+{
+    hiksdk::reset();
+    rec.clear();
+    d = nvr(0, 4, "12345");
+    d.activated = activated;
+    if (present)
+        hiksdk::add_device(d);
+    return login(d, password) == 0 && yd::test::waitUntil([&] { return !rec.statusTexts().empty(); });
+}
+
 bool HikRoad::waitStatus(const std::string &text)
 {
     return yd::test::waitUntil([&] {

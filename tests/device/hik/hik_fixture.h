@@ -65,6 +65,10 @@ protected:
     int login(const hiksdk::device &d, const std::string &password);
     // Logs in and waits for "success".
     bool loginOk(const hiksdk::device &d);
+    // A fresh scenario with `d`, a four-channel NVR (password "12345"), in
+    // it when `present`, activated or not; a login with `password` is
+    // started, and true once its first answer has come.
+    bool firstLoginAnswer(hiksdk::device &d, bool present, bool activated, const std::string &password);
     bool waitStatus(const std::string &text);
     void *preview(unsigned channel, const std::string &extra = "");
     // The stand-in's stream of the preview that opened last.

@@ -78,6 +78,12 @@ struct Progress {
     }
 };
 
+// The play control `operation` on the playback `p`.
+int playControl(void *p, const char *operation)
+{
+    return sdk_play_control(kHik, p, (std::string("{\"operation type\": \"") + operation + "\"}").c_str());
+}
+
 } // namespace
 
 TEST_F(HikRoad, DaySearchListsFilesUnderNewIndexes)
@@ -373,9 +379,7 @@ TEST_F(HikRoad, RemotePlaybackKeepsSpeedSoundAndClipAcrossASeek)
         ASSERT_NE(p, nullptr);
         const int32_t first = lastStream("playback").handle;
         ASSERT_TRUE(hiksdk::wait_pictures(first, 2, 5000));
-        const auto operate = [&](const char *operation) {
-            return sdk_play_control(kHik, p, (std::string("{\"operation type\": \"") + operation + "\"}").c_str());
-        };
+        const auto operate = [p](const char *operation) { return playControl(p, operation); };
         for (const char *operation : c.chosen)
             ASSERT_EQ(operate(operation), 0) << operation;
         if (c.sound) {
@@ -727,9 +731,7 @@ TEST_F(HikRoad, LocalPlaybackRunsAgainAfterSingleSteps)
         ASSERT_NE(p, nullptr);
         const int32_t port = lastStream("file").handle;
         ASSERT_TRUE(hiksdk::wait_pictures(port, 2, 5000));
-        const auto operate = [&](const char *operation) {
-            return sdk_play_control(kHik, p, (std::string("{\"operation type\": \"") + operation + "\"}").c_str());
-        };
+        const auto operate = [p](const char *operation) { return playControl(p, operation); };
         for (const char *operation : c.before)
             ASSERT_EQ(operate(operation), 0) << operation;
         const size_t before = hiksdk::stream(port).controls.size();

@@ -42,14 +42,8 @@ TEST_F(HikRoad, LoginReportsSuccessOrTheRefusal)
     const QtMessageHandler before = qInstallMessageHandler(keepLog);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        hiksdk::reset();
-        rec.clear();
-        hiksdk::device d = nvr(0, 4, "12345");
-        d.activated = c.activated;
-        if (c.present)
-            hiksdk::add_device(d);
-        ASSERT_EQ(login(d, c.password), 0);
-        ASSERT_TRUE(waitUntil([&] { return !rec.statusTexts().empty(); }));
+        hiksdk::device d;
+        ASSERT_TRUE(firstLoginAnswer(d, c.present, c.activated, c.password));
         EXPECT_EQ(rec.statusTexts(), std::vector<std::string>{c.status});
         const bool ok = std::string(c.status) == "success";
         EXPECT_EQ(sdk_get_channel_count(kHik, context), ok ? 4 : 0);
@@ -87,14 +81,8 @@ TEST_F(HikRoad, LoginIsAskedAgainUntilTheDeviceAnswers)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        hiksdk::reset();
-        rec.clear();
-        hiksdk::device d = nvr(0, 4, "12345");
-        d.activated = c.activated;
-        if (c.present)
-            hiksdk::add_device(d);
-        ASSERT_EQ(login(d, c.password), 0);
-        ASSERT_TRUE(waitUntil([&] { return !rec.statusTexts().empty(); }));
+        hiksdk::device d;
+        ASSERT_TRUE(firstLoginAnswer(d, c.present, c.activated, c.password));
         EXPECT_EQ(rec.statusTexts().front(), c.first);
         if (c.stop) {
             EXPECT_EQ(sdk_stop_connection(kHik, context), 0);

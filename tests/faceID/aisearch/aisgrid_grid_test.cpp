@@ -446,6 +446,42 @@ TEST_F(GridTest, PlatePages)
     EXPECT_FALSE(grid.hasPics());
 }
 
+// A channel the operator has not renamed carries its default name, which is
+// its number: its label names it once, on face and plate tiles alike.
+TEST_F(GridTest, AChannelUnderItsDefaultNameShowsItsNumberOnce)
+{
+    addDeviceChannels(*tree, &device, {{1, QStringLiteral("CH2")}, {3, QStringLiteral("ch4")}});
+    const auto label = [](YdFaceImageWidget *t) {
+        return t->chLabel()->toolTip().isEmpty() ? t->chLabel()->text() : t->chLabel()->toolTip();
+    };
+    const struct {
+        int chn;
+        const char *face;    // the face tile's label
+        const char *plate;   // the plate tile's label of plate AB123CD
+    } cases[] = {
+        {1, "CH2", "AB123CD[CH2]"},
+        {3, "CH4", "AB123CD[CH4]"},
+        {2, "Door(CH3)", "AB123CD[Door(CH3)]"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.chn);
+        YdSearchPicWidget grid;
+        grid.setDevice(&device);
+        grid.addSnapedFacePics({snap("A", 60, c.chn, Qt::red)}, {});
+        ASSERT_EQ(grid.tiles().size(), 1);
+        EXPECT_EQ(label(grid.tiles().at(0)), c.face);
+        PlateSnapRecord plate = PlateSnapRecord::fromJson(QJsonObject{{"Chn", c.chn},
+                                                                      {"StartTime", 60},
+                                                                      {"Plate", "AB123CD"},
+                                                                      {"StrChn", QString("CH%1").arg(c.chn + 1)},
+                                                                      {"UUId", 1}});
+        grid.setDevice(&device);
+        grid.addPlatePics({plate}, true);
+        ASSERT_EQ(grid.tiles().size(), 1);
+        EXPECT_EQ(label(grid.tiles().at(0)), c.plate);
+    }
+}
+
 TEST_F(GridTest, HighlightAndTextFilter)
 {
     YdSearchPicWidget grid;

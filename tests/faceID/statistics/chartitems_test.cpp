@@ -126,6 +126,31 @@ TEST(MultiBarChartTest, BarsTakeTheirListColourOrTheGreyBeyondIt)
     }
 }
 
+// Stacked, a bar's parts keep their colours and its top part (the highest
+// with a value) carries the whole bar's value; the parts below it write
+// nothing, and an empty bar writes its 0 once.
+TEST(MultiBarChartTest, AStackedBarWritesItsTotalAboveItsTopPart)
+{
+    selfMultiBarChart chart;
+    chart.stacked = true;
+    chart.colours = {QColor(1, 2, 3), QColor(4, 5, 6), QColor(7, 8, 9)};
+    chart.values = {{3, 4, 0}, {0, 0, 0}, {2, 0, 5}};
+    const struct {
+        int sample, value;
+        qint64 printed;
+    } cases[] = {{0, 0, selfColumnSymbol::kNoLabel}, {0, 1, 7}, {0, 2, selfColumnSymbol::kNoLabel},
+                 {1, 0, 0}, {1, 1, selfColumnSymbol::kNoLabel},
+                 {2, 0, selfColumnSymbol::kNoLabel}, {2, 2, 7}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.sample * 10 + c.value);
+        std::unique_ptr<QwtColumnSymbol> s(chart.specialSymbol(c.sample, c.value));
+        auto *own = dynamic_cast<selfColumnSymbol *>(s.get());
+        ASSERT_TRUE(own);
+        EXPECT_EQ(own->colour(), chart.colours.at(c.value));
+        EXPECT_EQ(own->value(), c.printed);
+    }
+}
+
 class ChartDrawTest : public ::testing::Test {
 protected:
     void SetUp() override

@@ -334,7 +334,17 @@ TEST_F(FaceStatsSim, TwentyFiveThousandRecordsArePagedAndCountedOnce)
     EXPECT_EQ(form().m_pFacePieChart->values().value(1), double(groups[2]));
     QTest::qWait(50);
     saveShot(page->grab(), "statistics_face.png");
-    EXPECT_GT(countColour(form().qwtPlot->grab().toImage(), QColor(0, 155, 255), 2), 200);
+    // Each bar is split by the legend's groups, in the legend's colours: the
+    // three a third of every bar here.
+    const QImage plot = form().qwtPlot->grab().toImage();
+    QList<int> parts;
+    for (int g = 0; g < 3; ++g)
+        parts << countColour(plot, page->colours().at(g), 2);
+    for (int g = 0; g < 3; ++g) {
+        EXPECT_GT(parts[g], 200) << g;
+        EXPECT_LT(qAbs(parts[g] - parts[0]), parts[0] / 5) << g;
+    }
+    EXPECT_EQ(countColour(plot, QColor(0, 155, 255), 2), 0) << "a bar colour no legend row has";
 
     // A workbook of 3 groups: header, 24 hours, an empty row, totals in 27.
     savePath = dir.file("faces.day.5.xlsx");
@@ -375,9 +385,9 @@ TEST_F(FaceStatsSim, TwentyFiveThousandRecordsArePagedAndCountedOnce)
         const QString shot = QDir(screenshotDir()).filePath("statistics_face_report");
         runTool("pdftoppm", {"-r", "40", "-png", "-singlefile", savePath, shot});
         const QImage report(shot + ".png");
-        EXPECT_GT(countColour(report, QColor(0, 155, 255), 10), 100);
-        // The pie's and the legend's first colour.
-        EXPECT_GT(countColour(report, page->colours().first(), 10), 50);
+        // The bars', the pie's and the legend's colours.
+        for (int g = 0; g < 3; ++g)
+            EXPECT_GT(countColour(report, page->colours().at(g), 10), 50) << g;
     }
 }
 
@@ -426,7 +436,8 @@ TEST_F(FaceStatsSim, EveryReportTypeCountsItsPeriodFromFirstToLastSecond)
         EXPECT_FALSE(form().m_pFaceChart->isHidden());
         EXPECT_EQ(form().qwtPlot->axisScaleDiv(QwtPlot::xBottom).upperBound(), double(c.buckets - 1));
         QTest::qWait(30);
-        EXPECT_GT(countColour(form().qwtPlot->grab().toImage(), QColor(0, 155, 255), 2), 100);
+        // The bars of group 2, the second of the legend, in its colour.
+        EXPECT_GT(countColour(form().qwtPlot->grab().toImage(), page->colours().at(1), 2), 100);
     }
 }
 

@@ -114,7 +114,7 @@ TEST_F(PanelApi, OsdApplyReachesTheDeviceAndSurvivesAReload)
     EXPECT_EQ(again->pictureView()->namePos, QPoint(100, 50));
 }
 
-TEST_F(PanelApi, OsdRepliesWithoutFormatsHideRowsAndSendDefaults)
+TEST_F(PanelApi, OsdRepliesWithoutFormatsHideRowsAndKeepTheDevicesFormats)
 {
     ASSERT_TRUE(startDevice(0));
     setDevice(QJsonObject{{"osd", QJsonObject{{"CH1", QJsonObject{
@@ -129,12 +129,20 @@ TEST_F(PanelApi, OsdRepliesWithoutFormatsHideRowsAndSendDefaults)
     EXPECT_EQ(p->pictureView()->customDateFormat, "D.M.Y");
     EXPECT_FALSE(f.m_pChkselfAdaptive->isHidden());
     EXPECT_TRUE(f.m_pChkselfAdaptive->isChecked());
+    // Apply without touching the formats: the device keeps its own date
+    // format and gets no time format it never reported.
     QTest::mouseClick(f.m_pBtnApply, Qt::LeftButton);
     ASSERT_TRUE(waitInfo(p, 18));
-    const QJsonObject dt = osdOf("CH1").value("datetime").toObject();
-    EXPECT_EQ(dt.value("time_format").toInt(), 24);
-    EXPECT_EQ(dt.value("date_format").toString(), "MM/DD/YYYY");
+    QJsonObject dt = osdOf("CH1").value("datetime").toObject();
+    EXPECT_FALSE(dt.contains("time_format"));
+    EXPECT_EQ(dt.value("date_format").toString(), "D.M.Y");
     EXPECT_EQ(osdOf("CH1").value("osd_invert"), QJsonValue(true));
+    // A format the operator picks is written.
+    f.combox_dateFormat->setCurrentIndex(2);
+    QTest::mouseClick(f.m_pBtnApply, Qt::LeftButton);
+    ASSERT_TRUE(waitInfo(p, 18));
+    dt = osdOf("CH1").value("datetime").toObject();
+    EXPECT_EQ(dt.value("date_format").toString(), "DD/MM/YYYY");
 }
 
 TEST_F(PanelApi, SliderChangesLeaveAsOneSetPerPumpTickAndSurviveAReload)
@@ -162,6 +170,31 @@ TEST_F(PanelApi, SliderChangesLeaveAsOneSetPerPumpTickAndSurviveAReload)
 
     panel.reset();
     EXPECT_EQ(openPanel()->form().mBrightnessSlider->value(), wanted);
+}
+
+TEST_F(PanelApi, ColourValuesOutsideOneByteGoOutAsTheSliderShowsThem)
+{
+    ASSERT_TRUE(startDevice(0));
+    const QJsonObject wide{{"min", -50}, {"max", 400}};
+    setDevice(QJsonObject{
+        {"colour", QJsonObject{{"CH1", QJsonObject{{"hue", -10}, {"bright", 300}, {"contrast", 50},
+                                                   {"saturation", 50}, {"sharpness", 50}}}}},
+        {"colour_range", QJsonObject{{"CH1", QJsonObject{{"hue", wide}, {"bright", wide}, {"contrast", wide},
+                                                         {"saturation", wide}, {"sharpness", wide}}}}}});
+    PreviewVideoSetting *p = openPanel();
+    p->tabs()->setCurrentWidget(p->form().tab_2);
+    QSlider *hue = p->form().mColorSlider;
+    QSlider *bright = p->form().mBrightnessSlider;
+    ASSERT_EQ(hue->value(), -10);
+    ASSERT_EQ(bright->value(), 300);
+    hue->setFocus();
+    QTest::keyClick(hue, Qt::Key_Left);
+    bright->setFocus();
+    QTest::keyClick(bright, Qt::Key_Right);
+    pump(p);
+    ASSERT_TRUE(waitInfo(p, 18)) << "the device refused a wrapped value";
+    EXPECT_EQ(colourOf("CH1").value("hue").toInt(), -11);
+    EXPECT_EQ(colourOf("CH1").value("bright").toInt(), 301);
 }
 
 TEST_F(PanelApi, ClickOnASliderJumpsThereAtOnce)

@@ -6,7 +6,9 @@
 #include "ydcombobox.h"
 #include "yddevparamwrap.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QMouseEvent>
 #include <QDir>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -38,6 +40,11 @@ TEST_F(LensPageTest, PlusClickMovesTwoStepsSendsStartStopAndLocks)
     QSignalSpy spy(page, &previewPTZ::NewptzNormalCtrl);
     const int before = page->zoomSlider()->value();
     QTest::mousePress(page->zoomPlus(), Qt::LeftButton);
+    // Moving the held pointer a little sends no further start.
+    for (int x = 3; x < 8; ++x) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(x, 4), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(page->zoomPlus(), &move);
+    }
     QTest::mouseRelease(page->zoomPlus(), Qt::LeftButton);
     EXPECT_EQ(page->zoomSlider()->value(), before + 10);
     ASSERT_EQ(spy.count(), 2);

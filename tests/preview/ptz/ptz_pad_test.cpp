@@ -59,21 +59,29 @@ TEST_F(PadFixture, PressPositionsGiveZonesAndCells)
     }
 }
 
-TEST_F(PadFixture, DirectionClickStartsAndStopsAndReleaseOutsideKeepsPressedCell)
+TEST_F(PadFixture, DirectionReleaseStopsThePressedZoneWhereverItFalls)
 {
+    // Let go on the zone itself, off the disc, in the dead band between the
+    // centre and the ring, and over another direction: the stop is always
+    // the pressed zone's and the disc goes back to idle.
+    const QPoint releases[] = {{120, 24}, {1, 1}, {72, 40}, {140, 72}};
+    for (const QPoint &at : releases) {
+        SCOPED_TRACE(testing::Message() << at.x() << "," << at.y());
+        QSignalSpy spy(&pad, &PTZPushButton::posPtzCurise);
+        QTest::mousePress(&pad, Qt::LeftButton, {}, QPoint(120, 24));
+        QTest::mouseRelease(&pad, Qt::LeftButton, {}, at);
+        ASSERT_EQ(spy.count(), 2);
+        EXPECT_TRUE(spy.at(0).at(1).toBool());
+        EXPECT_EQ(spy.at(1).at(0).toInt(), 2);
+        EXPECT_FALSE(spy.at(1).at(1).toBool());
+        EXPECT_EQ(spy.at(1).at(2).toString(), QStringLiteral("Ptz_Cmd_UpRight"));
+        EXPECT_EQ(pad.shownCell(), 0);
+    }
+    // A release without a press on a zone sends nothing.
     QSignalSpy spy(&pad, &PTZPushButton::posPtzCurise);
-    QTest::mousePress(&pad, Qt::LeftButton, {}, QPoint(120, 24));
+    QTest::mousePress(&pad, Qt::LeftButton, {}, QPoint(1, 1));
     QTest::mouseRelease(&pad, Qt::LeftButton, {}, QPoint(120, 24));
-    ASSERT_EQ(spy.count(), 2);
-    EXPECT_TRUE(spy.at(0).at(1).toBool());
-    EXPECT_FALSE(spy.at(1).at(1).toBool());
-    EXPECT_EQ(spy.at(1).at(2).toString(), QStringLiteral("Ptz_Cmd_UpRight"));
-
-    spy.clear();
-    QTest::mousePress(&pad, Qt::LeftButton, {}, QPoint(72, 10));
-    QTest::mouseRelease(&pad, Qt::LeftButton, {}, QPoint(1, 1));
-    EXPECT_EQ(spy.count(), 1); // only the start: the stop was released off the disc
-    EXPECT_EQ(pad.shownCell(), 1);
+    EXPECT_EQ(spy.count(), 0);
 }
 
 TEST_F(PadFixture, CentrePressesAlternateAndDirectionClicksKeepParity)

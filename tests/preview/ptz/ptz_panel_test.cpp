@@ -71,7 +71,7 @@ TEST_F(PanelTest, LensButtonsSendStartOnPressAndStopOnRelease)
     }
 }
 
-TEST_F(PanelTest, PadSendsDirectionsWithTheSpeedOnlyWithinRange)
+TEST_F(PanelTest, PadAndLensSendWithTheSpeedHeldToTheCommandRange)
 {
     QSignalSpy spy(&panel, &PTZControlWidget::ptzNormalCtrl);
     QTest::mousePress(panel.pad(), Qt::LeftButton, {}, QPoint(72, 10));
@@ -79,16 +79,29 @@ TEST_F(PanelTest, PadSendsDirectionsWithTheSpeedOnlyWithinRange)
     ASSERT_EQ(spy.count(), 2);
     EXPECT_EQ(calls(spy)[0], (QVariantList{1, true, 50, QString("Ptz_Cmd_Up")}));
 
-    // A device speed range beyond 100 blocks pad and lens commands until the
-    // operator brings the speed down.
-    panel.applyPtzRange(QJsonObject{{"ptz_direction_control", QJsonObject{{"x", 1}}},
-                                    {"zoom_minus_add", QJsonObject{{"x", 1}}},
-                                    {"speed", QJsonObject{{"min", 1}, {"max", 255}}}});
-    EXPECT_EQ(panel.speedSlider()->value(), 128);
-    spy.clear();
-    QTest::mousePress(panel.pad(), Qt::LeftButton, {}, QPoint(72, 10));
-    QTest::mousePress(panel.lensButton(10), Qt::LeftButton);
-    EXPECT_EQ(spy.count(), 0);
+    // A device speed range beyond 100 (or below 0) is held to the speeds
+    // the commands carry, so the pad and the lens buttons work at once.
+    struct Case {
+        int min, max;
+        int lo, hi, start;
+    } cases[] = {{1, 255, 1, 100, 50}, {-50, 50, 0, 50, 25}, {150, 255, 100, 100, 100}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.min << ".." << c.max);
+        panel.applyPtzRange(QJsonObject{{"ptz_direction_control", QJsonObject{{"x", 1}}},
+                                        {"zoom_minus_add", QJsonObject{{"x", 1}}},
+                                        {"speed", QJsonObject{{"min", c.min}, {"max", c.max}}}});
+        EXPECT_EQ(panel.speedSlider()->minimum(), c.lo);
+        EXPECT_EQ(panel.speedSlider()->maximum(), c.hi);
+        EXPECT_EQ(panel.speedSlider()->value(), c.start);
+        spy.clear();
+        QTest::mousePress(panel.pad(), Qt::LeftButton, {}, QPoint(72, 10));
+        QTest::mouseRelease(panel.pad(), Qt::LeftButton, {}, QPoint(72, 10));
+        QTest::mousePress(panel.lensButton(10), Qt::LeftButton);
+        QTest::mouseRelease(panel.lensButton(10), Qt::LeftButton);
+        ASSERT_EQ(spy.count(), 4);
+        EXPECT_EQ(calls(spy)[0], (QVariantList{1, true, c.start, QString("Ptz_Cmd_Up")}));
+        EXPECT_EQ(calls(spy)[2], (QVariantList{10, true, c.start, QString("Ptz_Cmd_ZoomAdd")}));
+    }
 }
 
 TEST_F(PanelTest, SliderClickJumpsToThePointedValue)

@@ -73,10 +73,13 @@ TEST_F(Ver2Test, RangeSetsSpeedVersionAndIntervals)
 {
     struct SpeedCase {
         int min, max, value;
-    } speeds[] = {{1, 8, 4}, {3, 4, 3}, {-9, 1, -4}};
+    } speeds[] = {{1, 8, 4}, {3, 4, 3}, {-9, 1, 0}, {1, 255, 50}};
     for (const SpeedCase &c : speeds) {
         panel->applyRange(QJsonObject{{"speed", QJsonObject{{"min", c.min}, {"max", c.max}}}}, nullptr);
         EXPECT_EQ(panel->speedSlider()->value(), c.value);
+        // The slider offers only speeds the commands carry.
+        EXPECT_GE(panel->speedSlider()->minimum(), 0);
+        EXPECT_LE(panel->speedSlider()->maximum(), 100);
     }
     struct VersionCase {
         QJsonValue version;

@@ -27,21 +27,21 @@ struct RangeLimits : ::testing::Test {
 
 struct SpeedCase {
     int min, max;
+    int start; // the middle of the part of the range the commands carry (0-100)
 };
-const SpeedCase kSpeedCases[] = {{1, 100}, {1, kMax}, {kMax - 1, kMax}, {kMin, kMax}, {kMin, kMin + 2}};
+const SpeedCase kSpeedCases[] = {
+    {1, 100, 50}, {1, kMax, 50}, {kMax - 1, kMax, 100}, {kMin, kMax, 50}, {kMin, kMin + 2, 0}};
 
-int midpoint(const SpeedCase &c) { return std::max<qint64>(c.min, (qint64(c.min) + c.max) / 2); }
-
-TEST_F(RangeLimits, SpeedSliderStartsMidwayWithoutWrappingOnExtremeRanges)
+TEST_F(RangeLimits, SpeedSliderStartsMidwayWithinTheCommandSpeedsOnExtremeRanges)
 {
     for (const SpeedCase &c : kSpeedCases) {
         const QJsonObject speed{{"speed", QJsonObject{{"min", c.min}, {"max", c.max}}}};
         PTZControlWidget first;
         first.applyPtzRange(speed);
-        EXPECT_EQ(first.speedSlider()->value(), midpoint(c)) << "first panel " << c.min << ".." << c.max;
+        EXPECT_EQ(first.speedSlider()->value(), c.start) << "first panel " << c.min << ".." << c.max;
         PTZControlWidgetVer2 second;
         second.applyRange(speed, nullptr);
-        EXPECT_EQ(second.speedSlider()->value(), midpoint(c)) << "second panel " << c.min << ".." << c.max;
+        EXPECT_EQ(second.speedSlider()->value(), c.start) << "second panel " << c.min << ".." << c.max;
     }
 }
 

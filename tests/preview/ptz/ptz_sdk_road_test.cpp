@@ -5,6 +5,8 @@
 #include "ptz_fixture.h"
 #include "presetcruisemodel.h"
 #include "ptzcontrolwidget.h"
+#include "previewptz.h"
+#include "yddevparamwrap.h"
 #include "previewvideo.h"
 #include "previewvideoframe.h"
 #include "ptzpushbutton.h"
@@ -172,6 +174,32 @@ TEST_F(PtzSdkRoad, IpCameraAtThirtyTwoPresetsRefusesOnlyANewOne)
     }
 }
 
+TEST_F(PtzSdkRoad, LensPageLeavesTheSdkDeviceWhenTheWindowTurnsAway)
+{
+    YdDevParamWrap *wrap = device->paramWrap();
+    ASSERT_NE(wrap, nullptr);
+    ASSERT_FALSE(wrap->abilities.isEmpty());
+    wrap->abilities.at(0)->abilityBits |= 1u << 10; // a PTZ camera
+    ASSERT_TRUE(wrap->supportPtz(0));
+    wrap->loginReply["autoFocus"] = QJsonObject{{"PTZVersion", 1}, {"maxZoomPosition", 1000},
+                                                {"maxFocusPosition", 1000}};
+    win->openForChannel(channel(0));
+    ASSERT_EQ(win->currentPage(), 0);
+    QSlider *zoom = win->lensPage()->zoomSlider();
+    emit wrap->updatePTZIpcStat(QJsonObject{{"curZoomValue", 300}});
+    ASSERT_EQ(zoom->value(), 300);
+
+    // The window turns to a camera of the web API (here the same record on
+    // the other road): the SDK device's lens pushes no longer move its page.
+    const int portType = device->m_portType;
+    device->m_portType = 1;
+    win->openForChannel(channel(1));
+    emit wrap->updatePTZIpcStat(QJsonObject{{"curZoomValue", 700}, {"autoFocusState", 1}});
+    EXPECT_EQ(zoom->value(), 300);
+    EXPECT_FALSE(win->lensPage()->lensLocked());
+    device->m_portType = portType;
+}
+
 TEST_F(PtzSdkRoad, PresetBookBelongsToItsChannelRecordAlone)
 {
     // Another record of the same channel id after the first is gone (a
@@ -296,15 +324,35 @@ TEST_F(PtzVendorPresets, HikvisionNamesDecodeAndRenameWritesTheRecordBack)
     EXPECT_EQ(field, QString(10, QChar(0x95e8)).toUtf8() + QByteArray(2, '\0'));
 }
 
-TEST_F(PtzVendorPresets, OtherFamiliesHaveNoVendorList)
+TEST_F(PtzVendorPresets, OtherFamiliesAndFailedReadsShowNoVendorList)
 {
-    ptzEnv.vendorAnswer = [](const QByteArray &, char *, int) { return 0; };
-    for (int loginType : {0, 2}) {
-        device->m_loginType = loginType;
-        EXPECT_FALSE(win->queryVendorPresets(device.get(), 0));
+    // Each case first lists an ONVIF camera's presets, then reads a device
+    // whose list cannot be had: the earlier camera's rows must not stay, or
+    // "GoTo" would call them on this one.
+    const QByteArray answer = R"({"data": {"presets": [{"name": "gate", "token": "1"}], "max presets": 2}})";
+    struct Case {
+        int loginType;
+        int result;      // of the vendor call
+        bool nullDevice; // the device went away
+    } cases[] = {{0, 0, false}, {2, 0, false}, {3, -1, false}, {1, -1, false}, {3, 0, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.loginType << " " << c.result << " " << c.nullDevice);
+        device->m_loginType = 3;
+        ptzEnv.vendorAnswer = [&](const QByteArray &, char *buffer, int) {
+            std::memcpy(buffer, answer.constData(), size_t(answer.size()));
+            return 0;
+        };
+        ASSERT_TRUE(win->queryVendorPresets(device.get(), 0));
+        ASSERT_EQ(win->ptzPage()->presetModel()->rowCount(), 2);
+        ptzEnv.vendorQueries.clear();
+        device->m_loginType = c.loginType;
+        ptzEnv.vendorAnswer = [&](const QByteArray &, char *, int) { return c.result; };
+        EXPECT_FALSE(win->queryVendorPresets(c.nullDevice ? nullptr : device.get(), 0));
+        EXPECT_EQ(win->ptzPage()->presetModel()->rowCount(), 0);
+        EXPECT_TRUE(win->ptzPage()->vendorEntries().isEmpty());
+        if (c.loginType == 0 || c.loginType == 2)
+            EXPECT_TRUE(ptzEnv.vendorQueries.isEmpty());
     }
-    EXPECT_TRUE(ptzEnv.vendorQueries.isEmpty());
-    EXPECT_FALSE(win->queryVendorPresets(nullptr, 0));
 }
 
 } // namespace

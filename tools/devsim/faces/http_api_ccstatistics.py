@@ -17,6 +17,12 @@ State (in the web API face's device state, set with {"cmd": "device",
   ccs_reports    {key: [counts]}: the counts of that key, whatever the
                  report type (default: counts made from the bucket number,
                  the direction and the detection type)
+  ccs_days       {key: {"yyyy-MM-dd": [24 counts, hour by hour]}}: what that
+                 key counted on each day, from which each report is made as a
+                 recorder makes it: a daily report the day's hours, a weekly
+                 one the days Monday to Sunday of the searched date's week, a
+                 monthly one the days of its month, an annual one its months
+                 (a day not listed counted nothing); before "ccs_reports"
   ccs_requests   every Set request's "data", in order (the simulator fills it)
   ccs_failed     {path: reason}: that path answers {"result": "failed",
                  "reason": reason}
@@ -26,7 +32,7 @@ State (in the web API face's device state, set with {"cmd": "device",
 Silence and replies that are no JSON come from the face's "mode" command.
 """
 import copy
-from datetime import date
+from datetime import date, timedelta
 # calendar is imported where it is used: a face imports this module at its
 # start, which a test suite makes hundreds of times, and most runs never need
 # it.
@@ -42,6 +48,7 @@ DEFAULT_STATE = {
     'ccs_channels': {'CH1': {'ai_cross_count': True}, 'CH2': {'ai_cross_count': False},
                      'CH3': {'ai_cross_count': True}},
     'ccs_reports': {},
+    'ccs_days': {},
     'ccs_requests': [],
     'ccs_failed': {},
     'ccs_error_code': '',
@@ -72,6 +79,30 @@ def buckets(report_type, search_date):
             return 0
         return calendar.monthrange(d.year, d.month)[1]
     return 0
+
+
+def _counted(days, report_type, search_date):
+    """The report of a key that counted `days` ({date text: 24 hourly
+    counts}), None for an unknown report type or date."""
+    import calendar
+    try:
+        d = date.fromisoformat(search_date)
+    except (TypeError, ValueError):
+        return None
+    day_total = lambda day: sum(days.get(day.isoformat(), []))
+    if report_type == 'Daily report':
+        hours = list(days.get(d.isoformat(), []))
+        return (hours + [0] * 24)[:24]
+    if report_type == 'Weekly report':
+        monday = d - timedelta(days=d.weekday())
+        return [day_total(monday + timedelta(days=i)) for i in range(7)]
+    if report_type == 'Monthly report':
+        last = calendar.monthrange(d.year, d.month)[1]
+        return [day_total(date(d.year, d.month, i)) for i in range(1, last + 1)]
+    if report_type == 'Annual report':
+        return [sum(day_total(date(d.year, m, i)) for i in range(1, calendar.monthrange(d.year, m)[1] + 1))
+                for m in range(1, 13)]
+    return None
 
 
 def _made_counts(n, query):
@@ -109,6 +140,12 @@ def answer(state, path, req):
     for key, query in asked.items():
         if not isinstance(query, dict) or query.get('cross_type') not in CROSS_TYPES:
             return {'result': 'failed', 'reason': 'Search failed!'}
+        if key in state['ccs_days']:
+            report = _counted(state['ccs_days'][key], query.get('report_type'), query.get('search_date'))
+            if report is None:
+                return {'result': 'failed', 'reason': 'Search failed!'}
+            out[key] = {'report': report}
+            continue
         if key in state['ccs_reports']:
             out[key] = {'report': list(state['ccs_reports'][key])}
             continue

@@ -7,15 +7,20 @@ Paths (added to the switch face's PATHS by register()):
   /API/switch/advancedConfig/Get       the advanced record
   /API/switch/advancedConfig/Set       checked whole before anything changes
 Commands:
-  {"cmd": "status", "switch": NAME, "set": {...}}: changes the switch's status
-      ("poe_max", "poe_peak", "poe_min", "poe_power", "sys_time", or "ports":
-      a list of {"index", key: value}); answers the whole status.
+  {"cmd": "status", "switch": NAME, "set": {...}, "advance": SECONDS}:
+      changes the switch's status ("poe_max", "poe_peak", "poe_min",
+      "poe_power", "sys_time", or "ports": a list of {"index", key: value});
+      "advance" moves its clock on by that many seconds; answers the whole
+      status. The run time ("sys_time") counts on from 3725 seconds at the
+      face's first status of the switch, as a switch's clock runs, until a
+      "set" gives it a fixed text.
   {"cmd": "advanced", "switch": NAME, "set": {...}}: changes the advanced
       record ("storm", "igmp", "members", "pvids"; VLAN and link aggregation
       are the switch's "vlan" and "link_aggregation" of the settings command);
       answers the whole record.
 """
 import copy
+import time
 
 COUNTERS = ('send_bytes', 'send_rate', 'sendrate_peak', 'send_messages', 'receive_messages', 'receive_bytes',
             'receive_rate', 'receiverate_peak')
@@ -53,14 +58,15 @@ def register(paths, commands, settings_of):
                 for i, key in enumerate(COUNTERS):
                     e[key] = (p['index'] * 1000 + i) if dev else 0
                 ports.append(e)
-            st = {'poe_max': '120W', 'poe_peak': '30W', 'poe_min': '0W', 'poe_power': '12.5W', 'sys_time': '3725',
-                  'ports': ports, 'clears': 0}
+            st = {'poe_max': '120W', 'poe_peak': '30W', 'poe_min': '0W', 'poe_power': '12.5W',
+                  'booted': time.monotonic() - 3725, 'ports': ports, 'clears': 0}
             all_state[switch] = st
         return st
 
     def status_get(face, switch, req):
         st = status_of(face, switch)
-        data = {k: st[k] for k in ('poe_max', 'poe_peak', 'poe_min', 'poe_power', 'sys_time')}
+        data = {k: st[k] for k in ('poe_max', 'poe_peak', 'poe_min', 'poe_power')}
+        data['sys_time'] = st['sys_time'] if 'sys_time' in st else str(int(time.monotonic() - st['booted']))
         data['port_info'] = copy.deepcopy(st['ports'])
         return {'result': 'success', 'data': data}
 
@@ -81,6 +87,7 @@ def register(paths, commands, settings_of):
                     by_index[e['index']].update({k: v for k, v in e.items() if k != 'index'})
             else:
                 st[key] = value
+        st['booted'] -= float(msg.get('advance') or 0)
         return copy.deepcopy(st)
 
     def advanced_of(face, switch):
