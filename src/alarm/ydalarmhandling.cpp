@@ -105,6 +105,8 @@ void YdAlarmHandling::stopWorker()
 
 void YdAlarmHandling::pushAlarmMsg(quint64 devId, int code, const QByteArray &data)
 {
+    if (!m_worker.load())
+        return;
     RawAlarmMessage m;
     m.devId = devId;
     m.code = code;
@@ -115,6 +117,10 @@ void YdAlarmHandling::pushAlarmMsg(quint64 devId, int code, const QByteArray &da
 
 void YdAlarmHandling::pushFaceAlarm(quint64 devId, short kind, short channel, char state)
 {
+    // Every live face card raises one: with no worker to drain them they
+    // piled up for as long as the program ran.
+    if (!m_worker.load())
+        return;
     FaceAlarmChange f;
     f.devId = devId;
     f.kind = kind;
@@ -122,6 +128,12 @@ void YdAlarmHandling::pushFaceAlarm(quint64 devId, short kind, short channel, ch
     f.state = qint8(state);
     std::lock_guard<std::mutex> g(m_queueLock);
     m_faceQueue.append(f);
+}
+
+int YdAlarmHandling::queuedCount()
+{
+    std::lock_guard<std::mutex> g(m_queueLock);
+    return m_messageQueue.size() + m_faceQueue.size();
 }
 
 void YdAlarmHandling::postRegisterDevice(quint64 devId, int channelCount, int analogChannelCount, int alarmChannelMasks,

@@ -67,9 +67,13 @@ public:
     void stopWorker();
     bool hasWorker() const { return m_worker.load() != nullptr; }
 
-    // Any thread: queue a message; never waits for decoding.
+    // Any thread: queue a message; never waits for decoding. Without a
+    // worker nothing drains the queues, so nothing is queued (the worker
+    // starts before the first device session and stops at shut-down).
     void pushAlarmMsg(quint64 devId, int code, const QByteArray &data);
     void pushFaceAlarm(quint64 devId, short kind, short channel, char state);
+    // Messages and face alarms waiting for the next drain.
+    int queuedCount();
     // Any thread: posted to the worker; nothing happens without a worker.
     void postRegisterDevice(quint64 devId, int channelCount, int analogChannelCount, int alarmChannelMasks,
                             int magicChannelNum, int deviceType);

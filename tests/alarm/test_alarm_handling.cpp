@@ -380,6 +380,30 @@ TEST_F(AlarmHandling, ShortBinaryMessagesAreDroppedAndCounted)
     }
 }
 
+TEST_F(AlarmHandling, NothingIsQueuedWhileNoWorkerDrainsTheQueues)
+{
+    const quint64 d = singleDevice(8);
+    flush(); // the worker has the device
+    h->stopWorker();
+    ASSERT_FALSE(h->hasWorker());
+    // A live face list raises one face alarm per card, every 300 ms, for as
+    // long as the program runs.
+    for (int i = 0; i < 1000; ++i) {
+        h->pushFaceAlarm(d, 11, short(i % 8), 1);
+        h->pushAlarmMsg(d, 191, singleMessage(i % 8, 1));
+    }
+    EXPECT_EQ(h->queuedCount(), 0);
+    h->startWorker();
+    h->pushAlarmMsg(d, 191, singleMessage(4, 1));
+    EXPECT_EQ(h->queuedCount(), 1);
+    // With the worker back the messages reach their reports again, and
+    // nothing of the time without one.
+    const auto lists = alarmLists(flush(), d);
+    ASSERT_EQ(lists.size(), 1u);
+    EXPECT_EQ(lists[0], (QJsonObject{{"channel", 4}, {"motion", 1}}));
+    EXPECT_EQ(h->queuedCount(), 0);
+}
+
 // ---- reports and their ends --------------------------------------------------------------------
 
 TEST_F(AlarmHandling, AnAlarmStartsOnceAndEndsOnceAndAnIdleOffReportsNothing)
