@@ -251,7 +251,7 @@ void ydRemoteSwitchSettingLog::buildForm()
     line_path = new QLineEdit(this);
     line_path->setObjectName(QStringLiteral("line_path"));
     line_path->setReadOnly(true);
-    btnexport = new QPushButton(text(1156), this);
+    btnexport = new QPushButton(text(kLogTextExportTitle), this);
     grid->addWidget(label(nullptr, 1982), 3, 0);
     grid->addWidget(line_path, 3, 1, 1, 3);
     grid->addWidget(btnexport, 3, 4);
