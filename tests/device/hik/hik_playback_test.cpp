@@ -78,6 +78,17 @@ struct Progress {
     }
 };
 
+// A local playback of the first recording, reporting to `cell`.
+void *playFirstRecording(Recorder &cell)
+{
+    local_playback_request r{};
+    r.status = &Recorder::onStatus;
+    r.user = &cell;
+    const std::string single = "{\"file name\": \"" + media().rec1.toStdString() + "\"}";
+    r.json = single.c_str();
+    return sdk_start_local_playback(kHik, &r, nullptr);
+}
+
 // The play control `operation` on the playback `p`.
 int playControl(void *p, const char *operation)
 {
@@ -609,12 +620,7 @@ TEST_F(HikRoad, StoppingADownloadEndsItsReports)
 TEST_F(HikRoad, LocalPlaybackOfOneFileAndOfAList)
 {
     Recorder cell;
-    local_playback_request r{};
-    r.status = &Recorder::onStatus;
-    r.user = &cell;
-    const std::string single = "{\"file name\": \"" + media().rec1.toStdString() + "\"}";
-    r.json = single.c_str();
-    void *p = sdk_start_local_playback(kHik, &r, nullptr);
+    void *p = playFirstRecording(cell);
     ASSERT_NE(p, nullptr);
     const hiksdk::stream_info s = lastStream("file");
     ASSERT_TRUE(hiksdk::wait_pictures(s.handle, 3, 5000));
@@ -665,6 +671,8 @@ TEST_F(HikRoad, LocalPlaybackOfOneFileAndOfAList)
     hiksdk::set_file_time(media().rec1.toStdString(), at(2024, 3, 5, 8, 0, 0));
     hiksdk::set_file_time(media().rec2.toStdString(), at(2024, 3, 5, 8, 0, 3));
     Recorder listCell;
+    local_playback_request r{};
+    r.status = &Recorder::onStatus;
     r.user = &listCell;
     r.json = list.c_str();
     void *l = sdk_start_local_playback(kHik, &r, nullptr);
@@ -722,12 +730,7 @@ TEST_F(HikRoad, LocalPlaybackRunsAgainAfterSingleSteps)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         Recorder cell;
-        local_playback_request r{};
-        r.status = &Recorder::onStatus;
-        r.user = &cell;
-        const std::string single = "{\"file name\": \"" + media().rec1.toStdString() + "\"}";
-        r.json = single.c_str();
-        void *p = sdk_start_local_playback(kHik, &r, nullptr);
+        void *p = playFirstRecording(cell);
         ASSERT_NE(p, nullptr);
         const int32_t port = lastStream("file").handle;
         ASSERT_TRUE(hiksdk::wait_pictures(port, 2, 5000));
