@@ -135,7 +135,7 @@ void YdEventDownloadWidget::btnDownLoadOk()
 {
     const QString folder = m_folder->currentText();
     if (folder.isEmpty()) {
-        YdPlaybackEnv::instance()->showMessage(languageText(kEventToastNoFolder), true);
+        YdPlaybackEnv::instance()->showMessage(languageText(kEventToastNoFolder), false);
         return;
     }
     m_targetDir = folder;

@@ -685,6 +685,9 @@ TEST_F(DownloadWindows, EventWindowNamesEveryRecordOfItsChannels)
     w.folderBox()->clear();
     QTest::mouseClick(w.confirmButton(), Qt::LeftButton);
     EXPECT_TRUE(env.sawToast(languageText(2416)));
+    // A refusal, shown as one (it came in the success style).
+    ASSERT_FALSE(env.toasts.isEmpty());
+    EXPECT_FALSE(env.toasts.last().success);
     EXPECT_EQ(done.count(), 0);
     w.folderBox()->addItem(dir.path());
     w.formatButton(1)->setChecked(true);
