@@ -15,12 +15,7 @@ protected:
         // The tables that the day's first inserts created belong to this database only.
         YdLocalRecordFileInfoTable::forgetLastCreatedTable();
         YdLocalAlarmRecordFileInfoTable::forgetLastCreatedTable();
-        const QString db = dir.file("Local.db");
-        ASSERT_TRUE(QFile::copy(yd::test::binDir() + "/sqldatabase/Local.db", db));
-        QFile::setPermissions(db, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        DataBaseWrap *w = DataBaseWrap::instance(QStringLiteral("Local"));
-        w->setCreateKey(false);
-        w->open(db);
+        ASSERT_TRUE(openLocalCopy());
         Model_Settings *settings = Model_Settings::instance();
         ASSERT_NE(settings, nullptr);
         QSettings *store = Model_Settings::qsettings();

@@ -169,12 +169,7 @@ TEST_F(ImageTabSim, TheLateReplyOfAMonthLeftBehindMarksNothing)
 // the recorder that is still under way, its timer or its reply leave them.
 TEST_F(ImageTabSim, ARecorderMonthSearchMarksNothingInLocalMode)
 {
-    const QString db = dir.file("Local.db");
-    ASSERT_TRUE(QFile::copy(yd::test::binDir() + "/sqldatabase/Local.db", db));
-    QFile::setPermissions(db, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    DataBaseWrap *w = DataBaseWrap::instance(QStringLiteral("Local"));
-    w->setCreateKey(false);
-    w->open(db);
+    ASSERT_TRUE(openLocalCopy());
     struct Close {
         ~Close() { DataBaseWrap::release(QStringLiteral("Local")); }
     } close;
@@ -185,7 +180,7 @@ TEST_F(ImageTabSim, ARecorderMonthSearchMarksNothingInLocalMode)
                                                 {"pic_generate", QJsonValue()}}}});
     YdLocalAlarmTable table;
     table.markDay(QDate(2026, 12, 5), qint64(channel(0)->id()), YdLocalAlarmTable::ManualType, 0);
-    w->sendSql([](ydDataBase *) {});
+    DataBaseWrap::instance(QStringLiteral("Local"))->sendSql([](ydDataBase *) {});
     check(0, true);
     auto marked = [&](int day) {
         tab->calendar()->setSelectedDate(QDate(2026, 12, day));
@@ -453,12 +448,7 @@ TEST_F(ImageTabSim, LocalPicturesAreFoundShownAndOnlyThoseInsideTheFoldersDelete
 
 TEST_F(ImageTabSim, LocalMarksComeFromTheAlarmTableAndAnEmptyWholeDayClearsItsMark)
 {
-    const QString db = dir.file("Local.db");
-    ASSERT_TRUE(QFile::copy(yd::test::binDir() + "/sqldatabase/Local.db", db));
-    QFile::setPermissions(db, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    DataBaseWrap *w = DataBaseWrap::instance(QStringLiteral("Local"));
-    w->setCreateKey(false);
-    w->open(db);
+    ASSERT_TRUE(openLocalCopy());
     struct Close {
         ~Close() { DataBaseWrap::release(QStringLiteral("Local")); }
     } close;
@@ -469,7 +459,7 @@ TEST_F(ImageTabSim, LocalMarksComeFromTheAlarmTableAndAnEmptyWholeDayClearsItsMa
     table.markDay(QDate(2026, 12, 5), qint64(channel(0)->id()), YdLocalAlarmTable::ManualType, 0);
     table.markDay(QDate(2026, 12, 12), qint64(channel(0)->id()), YdLocalAlarmTable::ManualType, 0);
     table.markDay(QDate(2026, 12, 9), qint64(channel(1)->id()), YdLocalAlarmTable::ManualType, 0);
-    w->sendSql([](ydDataBase *) {});
+    DataBaseWrap::instance(QStringLiteral("Local"))->sendSql([](ydDataBase *) {});
     check(0, true);
     click(tab->switchButton());
     ASSERT_TRUE(waitUntil([&] { return tab->calendar()->hasMarkedDays(); }));
@@ -490,7 +480,7 @@ TEST_F(ImageTabSim, LocalMarksComeFromTheAlarmTableAndAnEmptyWholeDayClearsItsMa
     ASSERT_TRUE(waitUntil([&] { return found.count() > 0; }));
     EXPECT_TRUE(lastToastIs(1114));
     EXPECT_FALSE(tab->calendar()->isSelectedDayMarked());
-    w->sendSql([](ydDataBase *) {});
+    DataBaseWrap::instance(QStringLiteral("Local"))->sendSql([](ydDataBase *) {});
     tab->searchLocalIamgebyMonth();
     ASSERT_TRUE(waitUntil([&] { return tab->calendar()->hasMarkedDays(); }));
     EXPECT_FALSE(marked(5)) << "the table forgot the day";
@@ -512,12 +502,7 @@ TEST_F(ImageTabSim, LocalMarksComeFromTheAlarmTableAndAnEmptyWholeDayClearsItsMa
 // with no December rows, and December's own were then dropped).
 TEST_F(ImageTabSim, OnlyTheCurrentRoundsLocalAnswersMarkTheCalendar)
 {
-    const QString db = dir.file("Local.db");
-    ASSERT_TRUE(QFile::copy(yd::test::binDir() + "/sqldatabase/Local.db", db));
-    QFile::setPermissions(db, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    DataBaseWrap *w = DataBaseWrap::instance(QStringLiteral("Local"));
-    w->setCreateKey(false);
-    w->open(db);
+    ASSERT_TRUE(openLocalCopy());
     struct Close {
         ~Close() { DataBaseWrap::release(QStringLiteral("Local")); }
     } close;
@@ -526,7 +511,7 @@ TEST_F(ImageTabSim, OnlyTheCurrentRoundsLocalAnswersMarkTheCalendar)
     table.markDay(QDate(2026, 12, 5), qint64(channel(0)->id()), YdLocalAlarmTable::ManualType, 0);
     table.markDay(QDate(2026, 12, 9), qint64(channel(1)->id()), YdLocalAlarmTable::ManualType, 0);
     table.markDay(QDate(2026, 11, 3), qint64(channel(0)->id()), YdLocalAlarmTable::ManualType, 0);
-    w->sendSql([](ydDataBase *) {});
+    DataBaseWrap::instance(QStringLiteral("Local"))->sendSql([](ydDataBase *) {});
     check(0, true);
     check(1, true);
     click(tab->switchButton());
@@ -538,7 +523,7 @@ TEST_F(ImageTabSim, OnlyTheCurrentRoundsLocalAnswersMarkTheCalendar)
     ASSERT_EQ(tab->calendar()->currentDate().month(), 11);
     inner->ToNextMonth();
     ASSERT_EQ(tab->calendar()->currentDate().month(), 12);
-    w->sendSql([](ydDataBase *) {});
+    DataBaseWrap::instance(QStringLiteral("Local"))->sendSql([](ydDataBase *) {});
     ASSERT_TRUE(waitUntil([&] { return tab->calendar()->hasMarkedDays(); }));
     QTest::qWait(50);
     for (int day : {5, 9}) {

@@ -34,12 +34,7 @@ protected:
     {
         PlaybackSim::SetUp();
         YdLocalRecordFileInfoTable::forgetLastCreatedTable();
-        const QString db = dir.file("Local.db");
-        ASSERT_TRUE(QFile::copy(yd::test::binDir() + "/sqldatabase/Local.db", db));
-        QFile::setPermissions(db, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        DataBaseWrap *w = DataBaseWrap::instance(QStringLiteral("Local"));
-        w->setCreateKey(false);
-        w->open(db);
+        ASSERT_TRUE(openLocalCopy());
         ASSERT_TRUE(startRecorder(3));
     }
     void TearDown() override

@@ -1,5 +1,6 @@
 #include "playback_fixture.h"
 
+#include "databasewrap.h"
 #include "test_support.h"
 #include "widget_basic_playback.h"
 #include "widget_playback.h"
@@ -7,6 +8,7 @@
 #include "ydchanneldata.h"
 
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QJsonArray>
 #include <QTest>
@@ -118,6 +120,18 @@ QString screenshotDir()
     const QString d = yd::test::binDir() + "/../screenshots/playback";
     QDir().mkpath(d);
     return QDir(d).absolutePath();
+}
+
+bool PlaybackSim::openLocalCopy()
+{
+    const QString db = dir.file("Local.db");
+    if (!QFile::copy(yd::test::binDir() + "/sqldatabase/Local.db", db))
+        return false;
+    QFile::setPermissions(db, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    DataBaseWrap *w = DataBaseWrap::instance(QStringLiteral("Local"));
+    w->setCreateKey(false);
+    w->open(db);
+    return true;
 }
 
 VideoProbe probeVideo(const QString &path)

@@ -210,6 +210,9 @@ protected:
     void prepare(Widget_Playback_Video *w, PlaybackTimeRows &rows, int channel = 0,
                  const QString &begin = QStringLiteral("2026-12-01 10:00:00"),
                  const QString &end = QStringLiteral("2026-12-01 10:10:00"));
+    // The program's empty local database copied into the test folder and
+    // opened as "Local"; false when the copy failed.
+    bool openLocalCopy();
     TestPlaybackEnv pbEnv;
 };
 
