@@ -252,6 +252,9 @@ TEST(DemoWalk, EveryPageShowsTheSiteAndReadsWhole)
         env.insert("DISPLAY", display);
         env.remove("WAYLAND_DISPLAY");
         env.insert("ZEZ_DEMO_PROFILE", dir.file("profile"));
+        // Qt's own settings (the file dialog's column widths and last folder)
+        // of the walk's own, not what other work left in the user's.
+        env.insert("XDG_CONFIG_HOME", dir.file("config"));
         env.insert("ZEZ_DEMO_PORT", QString::number(base));
         env.insert("ZEZ_DEMO_ALARM_EVERY", "0");
         env.insert("ZEZ_BUILD_DIR", build);

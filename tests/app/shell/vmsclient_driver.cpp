@@ -107,6 +107,7 @@
 #include <QCheckBox>
 #include <QPointer>
 #include <QDir>
+#include <QFileDialog>
 #include <QFile>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -228,7 +229,13 @@ void reportControls(QWidget *w, const QString &where)
     settleLayouts();
     for (const QString &p : walk::emptyControls(w, where))
         report("EMPTY " + p);
-    if (demoWalk()) {
+    // Qt's own file dialog stands in for the system's (Windows shows its
+    // native one): its look is Qt's, not the program's, so only whether it
+    // opens and closes is the walk's business. Its detail view sizes the
+    // date column by a date text narrower than its own heading, and lets the
+    // last column stretch or not by when its view was first laid out.
+    const bool systemDialog = qobject_cast<QFileDialog *>(w->window()) != nullptr;
+    if (demoWalk() && !systemDialog) {
         QStringList covered;
         for (const QString &p : walk::lowContrastTexts(w, where, &covered))
             report("CONTRAST " + p);
