@@ -440,23 +440,9 @@ TEST(DemoWalk, EveryPageShowsTheSiteAndReadsWhole)
     ASSERT_EQ(saved.size(), 1);
     EXPECT_GT(saved.first().size(), QString("DATA System_Config saved ").size()) << "no toast after the save";
 
-    // Faults of the PoE switch and AI pages, whose own code another change
-    // mends: known until it does.
-    const struct {
-        const char *where;
-        const char *why;
-    } known[] = {
-        {"Topology_Management ", "the topology drawing's node and port labels, 2.8:1 (the PoE switch pages')"},
-        {"AI_Scene device list", "the AI scene board's device list, 2.5:1 (the AI pages')"},
-    };
     for (const char *fault : {"NOTOPEN", "NOMENU", "EMPTY", "CONTRAST", "CLIPPED", "CUT", "OFFSCREEN", "UNCLOSABLE",
                               "LEFTOVER"}) {
-        QStringList found;
-        for (const QString &l : linesStarting(lines, QLatin1String(fault) + ' '))
-            if (std::none_of(std::begin(known), std::end(known),
-                             [&l](const auto &k) { return l.contains(QLatin1String(k.where)); }))
-                found << l;
-        EXPECT_EQ(found.join('\n').toStdString(), "") << fault;
+        EXPECT_EQ(linesStarting(lines, QLatin1String(fault) + ' ').join('\n').toStdString(), "") << fault;
     }
 }
 
