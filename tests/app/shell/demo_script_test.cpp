@@ -435,6 +435,12 @@ TEST(DemoWalk, EveryPageShowsTheSiteAndReadsWhole)
     ASSERT_EQ(snapshot.size(), 1);
     EXPECT_TRUE(snapshot.first().endsWith(".png") || snapshot.first().endsWith(".jpg")) << snapshot.first().toStdString();
 
+    // A double click on the demo switch opens its details, which the switch
+    // fills in.
+    const QStringList details = linesStarting(shown, "DATA Topology_Management switch details ");
+    ASSERT_EQ(details.size(), 1);
+    EXPECT_FALSE(details.first().endsWith(" power -")) << details.first().toStdString();
+
     // The configuration page's save is confirmed by its toast.
     const QStringList saved = linesStarting(shown, "DATA System_Config saved ");
     ASSERT_EQ(saved.size(), 1);

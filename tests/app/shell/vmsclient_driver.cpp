@@ -7,6 +7,7 @@
 #include "databasewrap.h"
 #include "deviceiteminfo.h"
 #include "dialog_base.h"
+#include "ydevicedetails.h"
 #include "alarm_dock.h"
 #include "ydchannelalarmconfig.h"
 #include "mainwindow.h"
@@ -525,6 +526,17 @@ private:
                 report("WHILE LOGIN " + (others.isEmpty() ? QStringLiteral("nothing else shown") : others.join(' ')));
             }
             typeLogin(login, password());
+        } else if (auto *details = walking() ? qobject_cast<ydDevicedetails *>(content) : nullptr) {
+            // The switch's details: looked at once the switch has answered.
+            QElapsedTimer waited;
+            waited.start();
+            const auto answered = [details] { return details->powerLabel()->text() != ydDevicedetails::pendingText(); };
+            while (!answered() && dlg->isVisible() && waited.elapsed() < 15000)
+                QTest::qWait(50);
+            report(QString("DATA Topology_Management switch details %1 power %2")
+                       .arg(dlg->windowTitle(), answered() ? details->powerLabel()->text() : QString("-")));
+            walkCheck(dlg, g_walkContext + " dialog");
+            closeChecked(dlg, g_walkContext + " dialog");
         } else if (walking() && !g_walkExiting) {
             // A dialog a page opened: checked, then closed unanswered.
             walkCheck(dlg, g_walkContext + " dialog");
