@@ -231,16 +231,43 @@ TEST_F(StunMngTest, ATimerThatCameDueAsItWasCancelledChangesNothing)
     });
 }
 
-TEST_F(StunMngTest, SettingsWithoutCreateTimeExpireThePairTimerAtOnce)
+// Settings that name no usable pairing time must not end the attempt before
+// a single answer could come back: the default pairing time stands in.
+TEST_F(StunMngTest, SettingsWithoutASanePairTimeKeepTheDefault)
 {
-    set_punch({{"ok", R"({"server_list":[{"ip":"198.18.0.10","port":3478}]})"}});
-    auto m = make_stun();
-    m->start("test");
-    ASSERT_TRUE(yd::test::waitUntil([&] {
+    const struct {
+        const char *name;
+        const char *create_time; // the member as the reply carries it, empty: none
+    } cases[] = {
+        {"absent", ""},
+        {"zero", R"(,"create_time":0)"},
+        {"negative", R"(,"create_time":-5000)"},
+        {"beyond any wait", R"(,"create_time":4000000000)"},
+        {"not a number", R"(,"create_time":"5000")"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        statuses.clear();
+        set_punch({{"ok", QStringLiteral(R"({"server_list":[{"ip":"198.18.0.10","port":3478}]%1})")
+                              .arg(QLatin1String(c.create_time))}});
+        auto m = make_stun();
+        m->start("test");
+        ASSERT_TRUE(yd::test::waitUntil([&] {
+            bool r = false;
+            on_loop(m, [&] { r = first_of(m) && first_of(m)->called("start:start_pair"); });
+            return r;
+        }));
         clk->advance(0);
-        return statuses.size() == 1;
-    }));
-    EXPECT_EQ(statuses.all()[0].msg, "timer_create_time_timeout:0");
+        clk->advance(4999);
+        drain_net_pool();
+        on_loop(m, [] {});
+        EXPECT_EQ(statuses.size(), 0u) << "still punching within the default pairing time";
+        clk->advance(1);
+        const auto st = wait_statuses(1);
+        ASSERT_EQ(st.size(), 1u);
+        EXPECT_EQ(st[0].msg, "timer_create_time_timeout:5000");
+        EXPECT_TRUE(yd::test::waitUntil([] { return p2p_util::instance().complex_free_slots() == 1; }));
+    }
     EXPECT_EQ(heads_for("/iot/p2p/punch/log").size(), 0) << "report_log absent means no report";
 }
 
