@@ -447,10 +447,10 @@ TEST_F(StunMngTest, TheFirstFailureWithoutAWinnerReportsAllFailedAndStopsTheRest
         bool batch_fails;
         int reports;
     } rows[] = {
-        // A batch session fails: the fail report holds the first session's
-        // records; the first session itself failing leaves nothing to report.
+        // Whichever session fails first, the fail report holds the first
+        // session's records, gathered as the failure came in.
         {"batch session", true, 1},
-        {"first session", false, 0},
+        {"first session", false, 1},
     };
     for (const auto &r : rows) {
         SCOPED_TRACE(r.name);
