@@ -712,6 +712,44 @@ TEST_F(StunMngTest, BatchPortProbesWalkTheAddressesForEachRandomPort)
     on_loop(m, [&] { EXPECT_EQ(f->probes.size(), 6u) << "no probe after the stop"; });
 }
 
+// The clock counts whole milliseconds; a pace between them is kept on
+// average, not rounded to the next millisecond.
+TEST_F(StunMngTest, BatchProbesKeepTheirPaceBetweenWholeMilliseconds)
+{
+    const struct {
+        int send_packet_us;
+        int ms;
+        size_t probes;
+    } rows[] = {
+        {1000, 30, 30}, {1500, 30, 20}, {2500, 30, 12}, {300, 10, 33}, {200, 10, 50}, {0, 10, 10},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.send_packet_us);
+        auto m = punching(QStringLiteral(R"(,"times_per_ip":3,"send_packet_us":%1)").arg(r.send_packet_us));
+        fake_stun_session *f = nullptr;
+        on_loop(m, [&] {
+            f = first_of(m);
+            m->config()->batch_port_list = {{"203.0.113.5", 7000, 5}, {"203.0.113.6", 7001, 6}};
+            m->notify_start_batch_port();
+        });
+        ASSERT_TRUE(f);
+        for (int i = 0; i < r.ms; ++i) {
+            clk->advance(1);
+            on_loop(m, [] {});
+        }
+        on_loop(m, [&] {
+            EXPECT_EQ(f->probes.size(), r.probes);
+            m->notify_stop_batch();
+        });
+        m->stop("next", 0);
+        on_loop(m, [] {});
+        // The token goes back with the manager.
+        stun_managers.clear();
+        m.reset();
+        ASSERT_TRUE(yd::test::waitUntil([] { return p2p_util::instance().complex_free_slots() == 1; }));
+    }
+}
+
 TEST_F(StunMngTest, ATickAlreadyDueWhenBatchPunchingStopsSendsNothing)
 {
     // The timer's expiry may already wait in the loop when the stop (or the
