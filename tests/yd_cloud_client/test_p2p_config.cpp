@@ -76,7 +76,7 @@ TEST_F(P2pConfigTest, StunReplyFillsReadValuesAndKeepsOptionalOnes)
     EXPECT_EQ(only.server_list[1].port, 65537u);
     EXPECT_EQ(only.mtu_size, 0u);
     EXPECT_EQ(only.socket_number, 0u);
-    EXPECT_EQ(only.create_time, 0u);
+    EXPECT_EQ(only.create_time, 5000u) << "no pairing time keeps the default";
     EXPECT_EQ(only.retransmit, (std::vector<uint32_t>{50}));
     EXPECT_EQ(only.max_stream_per_stun, 4294967295u);
     EXPECT_EQ(only.easy_punch_count_same_time, 32u);

@@ -22,6 +22,19 @@ uint32_t u32_of(const Json::Value &obj, const char *key)
     return ydjson::int_or<uint32_t>(ydjson::at(obj, key), 0);
 }
 
+// The pairing time of the reply, or the default where the reply names none
+// that could pair anything (see k_max_create_time_ms).
+uint32_t create_time_of(const std::string &log_prefix, const Json::Value &obj)
+{
+    const Json::Value *v = ydjson::present(obj, "create_time");
+    uint32_t ms = 0;
+    if (v && ydjson::to_int<uint32_t>(*v, ms, 1, k_max_create_time_ms))
+        return ms;
+    YDC_WARN(net, "[{}] <init_iot_config>, create_time_{}_kept_{}", log_prefix, v ? ydjson::describe(*v) : "absent",
+             k_default_create_time_ms);
+    return k_default_create_time_ms;
+}
+
 std::string string_of(const Json::Value &obj, const char *key)
 {
     return json_text(ydjson::at(obj, key));
@@ -96,7 +109,7 @@ bool p2p_stun_config::init_iot_config(const std::string &log_prefix, const Json:
     if (retransmit.empty())
         retransmit.push_back(50);
     mtu_size = u32_of(reply, "mtu_size");
-    create_time = u32_of(reply, "create_time");
+    create_time = create_time_of(log_prefix, reply);
     pair_timeout = u32_of(reply, "pair_timeout");
     heartbeat_time = u32_of(reply, "heartbeat_time");
     dev_heartbeat_timeout = u32_of(reply, "dev_heartbeat_timeout");
@@ -149,7 +162,7 @@ bool p2p_turn_config::init_iot_config(const std::string &log_prefix, const Json:
         YDC_ERROR(net, "[{}] <init_turn_info>, but_server_list_is_empty", log_prefix);
         return false;
     }
-    create_time = u32_of(reply, "create_time");
+    create_time = create_time_of(log_prefix, reply);
     free_heartbeat_time = u32_of(reply, "free_heartbeat_time");
     free_heartbeat_timeout = u32_of(reply, "free_heartbeat_timeout");
     work_heartbeat_time = u32_of(reply, "work_heartbeat_time");
