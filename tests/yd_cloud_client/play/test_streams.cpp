@@ -24,6 +24,10 @@
 #include <thread>
 #include <vector>
 
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include "client_wrapper.h"
 #include "clock.h"
 #include "json_util.h"
@@ -865,6 +869,78 @@ TEST_F(Download, UnopenableFileIsAnErrorNotOk)
     recorder rd;
     EXPECT_EQ(rd.open(dir.path("early.ydf").c_str(), nullptr, 0, true), 0) << "the stop finished the file";
     s->stop(Json::Value());
+}
+
+// A frame the file could not take, or a file that could not be finished (the
+// disk filled mid-download), ends the download as a failure, not "download
+// ok" over a truncated file; the file's
+// day-change report, which comes back as the same write error with the
+// frame in the file, does not.
+TEST_F(Download, AFrameTheDiskCouldNotTakeFailsTheDownload)
+{
+    constexpr uint64_t to_midnight_us = 6400000000ull; // k_base_time is 22:13:20 UTC
+    // The file may grow this far, as on a disk that has this much room left.
+    constexpr rlim_t room = 200000;
+    const struct {
+        const char *what;
+        const char *name;
+        bool full_disk;
+        bool dev_full; // else the room above
+        uint64_t first_us;
+        size_t payload;
+        const char *end_text;
+    } rows[] = {
+        {"our record file fills the disk", "full.ydf", true, false, 0, 50000, "download failed"},
+        {"an MP4 file on a full device", "full.mp4", true, true, 0, 300000, "download failed"},
+        {"the recording crosses midnight (UTC)", "midnight.ydf", false, false, to_midnight_us - 2000000, 500,
+         "download ok"},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.what);
+        const std::string path = dir.path(r.name);
+        if (r.dev_full)
+            ASSERT_EQ(symlink("/dev/full", path.c_str()), 0);
+        // Past the room a write fails (EFBIG) instead of ending the program.
+        struct rlimit before {};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+        const bool limited = r.full_disk && !r.dev_full;
+        auto old_signal = signal(SIGXFSZ, SIG_IGN);
+        if (limited) {
+            struct rlimit small = before;
+            small.rlim_cur = room;
+            ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        }
+        status_log rlog;
+        stream_params p = params_with(&rlog);
+        p.cloud_storage = true;
+        auto s = std::make_shared<stream_download>(loop.ctx, kind_download_time, p);
+        Json::Value v;
+        ASSERT_TRUE(parse_json(("{\"file name\": \"" + path + "\"}").c_str(), &v));
+        ASSERT_EQ(s->start(v, p2p_device_info()), 0);
+        loop.drain();
+        for (uint32_t i = 0; i < 12; ++i)
+            s->input_frame(media_frame(i == 0 ? 'I' : 'P', i + 1, r.first_us + i * 400000ull, junk(r.payload)));
+        s->input_frame(event(end_of_data));
+        const bool ended = rlog.wait_for("file net end");
+        loop.drain();
+        setrlimit(RLIMIT_FSIZE, &before);
+        signal(SIGXFSZ, old_signal);
+        ASSERT_TRUE(ended);
+        const std::vector<std::string> texts = rlog.snapshot();
+        ASSERT_FALSE(texts.empty());
+        EXPECT_EQ(texts.back(), r.end_text);
+        EXPECT_EQ(rlog.count("download ok"), r.full_disk ? 0u : 1u);
+        if (!r.full_disk) {
+            recorder rd;
+            ASSERT_EQ(rd.open(path.c_str(), nullptr, 0, true), 0);
+            size_t frames = 0;
+            for (yd_frame f = rd.read_frame(); f.type == media; f = rd.read_frame())
+                ++frames;
+            EXPECT_EQ(frames, 12u) << "every frame, those after the day changed too";
+        }
+        s->stop(Json::Value());
+        loop.drain();
+    }
 }
 
 // ---- the facade around a cloud-storage download ------------------------------------------------
