@@ -148,6 +148,7 @@ int32_t recorder::open_file(const std::string &path)
 
 int32_t recorder::write_frame(const yd_frame &frame)
 {
+    m_frame_lost = false;
     if (!m_file || m_read_mode || frame.type != frame_event_kind::media || frame.empty() ||
         frame.size < yd_frame_header::size)
         return error_no_extension;
@@ -162,6 +163,7 @@ int32_t recorder::write_frame(const yd_frame &frame)
     const int32_t rc = m_is_mp4 && h.is_audio() && h.codec() != frame_codec::aac
                            ? transcode_to_aac(frame)
                            : write_record(frame.data(), yd_frame_header::size + h.payload_length());
+    m_frame_lost = rc != ok;
     return rc == ok && m_day_changed ? error_write : rc;
 }
 
@@ -329,12 +331,14 @@ yd_frame recorder::read_frame()
     return frame.empty() ? end : frame;
 }
 
-void recorder::close()
+int32_t recorder::close()
 {
+    int32_t rc = ok;
     if (m_file) {
         if (m_is_mp4)
             finish_aac();
-        m_file->close();
+        if (m_file->close() != 0 && !m_read_mode)
+            rc = error_write;
         m_file.reset();
     }
     m_converter.reset();
@@ -355,6 +359,7 @@ void recorder::close()
     m_progress_last = m_progress_total = 0;
     progress_callback = nullptr;
     progress_user = nullptr;
+    return rc;
 }
 
 } // namespace yd_cloud

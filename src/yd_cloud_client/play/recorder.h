@@ -56,9 +56,15 @@ public:
     // clock change (the frame is in the file): the day change reaches the
     // owner, which, as for every result, need not act on it.
     int32_t write_frame(const yd_frame &frame);
+    // The last write_frame's frame (or a part of it) did not reach the file
+    // (a full disk, a failed encoder): unlike the day-change report, the
+    // recording now misses what the owner handed it.
+    bool frame_lost() const { return m_frame_lost; }
     // A media event with the next record, or an end_of_data event.
     yd_frame read_frame();
-    void close();
+    // ok, or error_write when the file could not be finished (its index,
+    // its trailer or its last buffered bytes did not reach the disk).
+    int32_t close();
 
     CBaseRecordFile *file() const { return m_file.get(); }
     bool is_mp4() const { return m_is_mp4; }
@@ -90,6 +96,7 @@ private:
     // Set by write_record when the file saw its day change, for write_frame
     // to report once every record of its frame is in the file.
     bool m_day_changed = false;
+    bool m_frame_lost = false;
     yd_frame m_kept_frame;
     std::vector<uint8_t> m_read_buffer;
 

@@ -399,6 +399,43 @@ TEST_F(CloudStorageEngine, StartInsideASegmentFetchesItsReferenceKeyFrameFirst)
     ASSERT_NO_FATAL_FAILURE(expect_frames(got.frames, want));
 }
 
+// A start after the last segment's start but before its file's end lies in
+// that segment: it plays from there (with its reference key frame first),
+// rather than skipping the file and ending at once or going on at the next.
+TEST_F(CloudStorageEngine, StartInsideTheLastSegmentOfAFilePlaysThatSegment)
+{
+    // r2 and r3 end three seconds after their last segments' starts.
+    records[1].e_time = at(3, 12);
+    records[2].e_time = at(5, 12);
+    search();
+    struct row {
+        const char *what;
+        std::string from, to;
+        int rec;
+        std::vector<std::pair<int, int>> then; // records' segment ranges after the start segment
+    } rows[] = {
+        {"the only file of the window", text_at(5, 10), text_at(5, 12), 2, {}},
+        {"a file before another", text_at(3, 10), text_at(5, 10), 1, {{2, 9}}},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.what);
+        auto s = stream(kind_remote_cs);
+        ASSERT_EQ(net->start_playback(js(range_text(r.from, r.to)), s, "t"), 0);
+        ASSERT_TRUE(s->wait_for(ended));
+        const seen got = s->snapshot();
+        // Segment 9's key frame is segment 6's (1-based): position 5.
+        std::vector<bytes> want = frames_of(r.rec, 5, 5, true);
+        want[0][yd_frame_header::off_flags] = char(want[0][yd_frame_header::off_flags] | 1);
+        for (auto &f : frames_of(r.rec, 9, 9))
+            want.push_back(f);
+        for (const auto &[rec, to] : r.then)
+            for (auto &f : frames_of(rec, 0, to))
+                want.push_back(f);
+        ASSERT_NO_FATAL_FAILURE(expect_frames(got.frames, want));
+        ASSERT_EQ(net->stop_playback("t"), 0);
+    }
+}
+
 TEST_F(CloudStorageEngine, FastModesFetchOnlyTheKeyFrameOfEachSegment)
 {
     search();
