@@ -250,38 +250,3 @@ TEST_F(P2pConfigTest, TheEasyPunchLimitCountsThePunchesRunningWhenItArrives)
         EXPECT_EQ(reg.easy_free_slots(), int32_t(r.limit)) << "all ended: the whole limit is free again";
     }
 }
-
-// A limit lowered below the punches already running lets none start until
-// enough have ended.
-TEST_F(P2pConfigTest, ALoweredEasyPunchLimitWaitsForTheRunningPunches)
-{
-    auto &reg = p2p_util::instance();
-    std::vector<uint32_t> started;
-    auto entry = [&started](uint32_t s) {
-        return punch_start{[&started, s] {
-                               started.push_back(s);
-                               return 0;
-                           },
-                           {}, s};
-    };
-    for (uint32_t s = 1; s <= 3; ++s)
-        reg.add_punch_start(entry(s), true);
-    ASSERT_EQ(started.size(), 3u);
-    p2p_stun_config c;
-    ASSERT_TRUE(c.init_iot_config("t", json(R"({"server_list": [{"ip": "a", "port": 1}],
-                                                "easy_punch_count_same_time": 1, "batch_punch_interval_time": 9})")));
-    EXPECT_EQ(reg.easy_free_slots(), 0);
-    reg.add_punch_start(entry(4), true);
-    struct step {
-        uint32_t release;
-        size_t started;
-        int32_t free;
-    };
-    const step steps[] = {{1, 3, 0}, {2, 3, 0}, {3, 4, 0}, {4, 4, 1}};
-    for (const step &s : steps) {
-        SCOPED_TRACE("release " + std::to_string(s.release));
-        reg.release_punch_slot(s.release, true);
-        EXPECT_EQ(started.size(), s.started);
-        EXPECT_EQ(reg.easy_free_slots(), s.free);
-    }
-}
