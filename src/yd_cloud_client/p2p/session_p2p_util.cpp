@@ -1,5 +1,7 @@
 #include "session_p2p_util.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 
@@ -412,8 +414,8 @@ void p2p_util::clear()
         m_devices.clear();
         m_iot_clients.clear();
         sessions.swap(m_sessions);
-        m_easy = pool{32, {}, {}};
-        m_complex = pool{1, {}, {}};
+        m_easy = pool{32, 32, {}, {}};
+        m_complex = pool{1, 1, {}, {}};
         m_complex_stun_interval = 60;
         m_complex_stun_queue.clear();
         m_complex_stun_queued_ids.clear();
@@ -514,7 +516,7 @@ void p2p_util::free_slot(uint32_t serial, bool easy)
         return;
     pool &p = easy ? m_easy : m_complex;
     if (p.running_ids.erase(serial))
-        ++p.free_slots;
+        p.recount();
     dispatch(p);
 }
 
@@ -542,8 +544,20 @@ void p2p_util::apply_punch_limits(uint32_t easy_slots, uint32_t complex_interval
     registry_lock lock(*this);
     if (!m_running)
         return;
-    m_easy.free_slots = int32_t(easy_slots);
+    // The limit counts every easy punch at once, and a reply always comes
+    // while punches hold slots (its own manager's among them): taken as the
+    // free count, each reply would let one more punch start and each release
+    // lift the count past the limit.
+    m_easy.limit = int32_t(std::min<uint32_t>(easy_slots, INT32_MAX));
+    m_easy.recount();
     m_complex_stun_interval = complex_interval_s;
+    dispatch(m_easy);
+}
+
+void p2p_util::pool::recount()
+{
+    const int64_t left = int64_t(limit) - int64_t(running_ids.size());
+    free_slots = int32_t(std::max<int64_t>(left, 0));
 }
 
 void p2p_util::add_iot_client(const std::shared_ptr<client_mng_iot> &iot)

@@ -224,10 +224,15 @@ private:
     int32_t handle_usr_info(const std::shared_ptr<client_mng_iot> &iot, const Json::Value &body,
                             const std::string &uid);
 
+    // Free slots are what the limit leaves over the running punches, never
+    // fewer than none: a limit lowered below the running count lets no punch
+    // start until enough of them have ended.
     struct pool {
+        int32_t limit;
         int32_t free_slots;
         std::set<uint32_t> running_ids;
         std::deque<punch_start> waiting;
+        void recount();
     };
     void dispatch(pool &p);
     void free_slot(uint32_t serial, bool easy);
@@ -258,8 +263,8 @@ private:
     std::vector<std::weak_ptr<client_mng_iot>> m_iot_clients;
     std::map<std::string, p2p_device_entry> m_devices;
     std::map<std::string, std::shared_ptr<session_p2p>> m_sessions;
-    pool m_easy{32, {}, {}};
-    pool m_complex{1, {}, {}};
+    pool m_easy{32, 32, {}, {}};
+    pool m_complex{1, 1, {}, {}};
     uint32_t m_complex_stun_interval = 60;
     std::deque<std::pair<uint32_t, std::weak_ptr<session_p2p>>> m_complex_stun_queue;
     std::set<uint32_t> m_complex_stun_queued_ids;

@@ -101,6 +101,17 @@ int32_t recorder::check_write_target(const char *path)
 
 int32_t recorder::open(const char *path, const char *cover_path, int32_t max_file_mib, bool read_mode)
 {
+    return open_as(path, cover_path, max_file_mib, read_mode, true);
+}
+
+int32_t recorder::open_private_for_reading(const char *path)
+{
+    return open_as(path, nullptr, 0, true, false);
+}
+
+int32_t recorder::open_as(const char *path, const char *cover_path, int32_t max_file_mib, bool read_mode,
+                          bool format_by_name)
+{
     if (!path)
         return error_null_argument;
     const std::string p(path);
@@ -116,7 +127,7 @@ int32_t recorder::open(const char *path, const char *cover_path, int32_t max_fil
         if (checked != ok)
             return checked;
     }
-    m_is_mp4 = ext == ".mp4";
+    m_is_mp4 = format_by_name && ext == ".mp4";
     m_read_mode = read_mode;
     if (m_file) {
         m_file->close();

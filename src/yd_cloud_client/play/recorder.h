@@ -49,6 +49,11 @@ public:
     // of it ends up in a file the owner does not know of (or over a file
     // that was there before).
     int32_t open(const char *path, const char *cover_path, int32_t max_file_mib, bool read_mode);
+    // Reading a file that must be our private record file whatever its name
+    // says (the file-time and file-information exports): an MP4 is refused
+    // with error_open, as its read-mode time range is only its length from 0
+    // and would pass for a recording made in 1970.
+    int32_t open_private_for_reading(const char *path);
     // What `open` for writing checks before it makes the file: the name's
     // extension and its folder (made when missing). 0 or open's code.
     static int32_t check_write_target(const char *path);
@@ -78,6 +83,8 @@ public:
     static std::string file_extension(const std::string &path);
 
 private:
+    int32_t open_as(const char *path, const char *cover_path, int32_t max_file_mib, bool read_mode,
+                    bool format_by_name);
     int32_t open_file(const std::string &path);
     int32_t write_record(const uint8_t *record, size_t length);
     void report_progress(const yd_frame_header &h);
