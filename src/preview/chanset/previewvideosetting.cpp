@@ -130,6 +130,8 @@ PreviewVideoSetting::~PreviewVideoSetting()
                             : m_road == Road::DeviceApi && m_colourDirty;
     if (m_device && staged)
         setAllInfo();
+    if (m_device && m_road == Road::DeviceApi && lightSetOpen() && m_httpLights != m_httpLightsSent)
+        postSettingRequest(kReqLightSet);
     m_sendTimer->stop();
     closePictureStream();
     if (ydDevWrap *wrap = ydDevWrap::instance())

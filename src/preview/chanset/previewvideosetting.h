@@ -354,6 +354,10 @@ private:
     bool m_lightKnown = false;
     QString m_pendingLightData;
     QJsonObject m_httpLights;
+    // What the device-API set on its way carries.
+    QJsonObject m_httpLightsSent;
+    bool lightSetOpen() const;
+    void sendHttpLights();
     // Web API requests of this panel still unanswered, by request index. The
     // device hands the replies of 110-115 to every panel on it: one whose
     // index this panel has nothing in flight for is another panel's (often
