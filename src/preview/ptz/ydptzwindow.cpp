@@ -647,6 +647,9 @@ void YdPtzWindow::ptzCruiseRes(int Intervals, bool flag, int Speed)
     DeviceIteminfo *device = nullptr;
     if (!ptzTarget(ch, device))
         return;
+    // No time known for this camera's first preset: its default dwell.
+    if (Intervals <= 0)
+        Intervals = defaultDwell();
     m_ptzWidget->setCruiseRunning(flag);
     if (sdkRoad(device)) {
         QJsonObject o{{"flag", flag ? "start" : "stop"}, {"channel", ch->channelIndex()}, {"line speed", Speed},

@@ -195,9 +195,23 @@ TEST_F(PanelTest, TableSetCallAndClearEmitRowsAndShowWhatWasConfirmed)
     EXPECT_EQ(spy.last(), (QVariantList{4, 17, 20, 50, 0, QString()}));
     panel.onPresetCleared(4);
     EXPECT_FALSE(panel.presetIsSet(4));
-    // A free row has nothing to clear.
+    // A row the table does not show as set (every preset after a restart,
+    // or one set from the web page) is cleared too, after the same question.
+    env.confirmAnswer = false;
     QTest::mouseClick(panel.deleteButton(), Qt::LeftButton);
     EXPECT_EQ(spy.count(), 3);
+    env.confirmAnswer = true;
+    QTest::mouseClick(panel.deleteButton(), Qt::LeftButton);
+    ASSERT_EQ(spy.count(), 4);
+    EXPECT_EQ(spy.last(), (QVariantList{4, 17, 0, 50, 0, QString()}));
+
+    // The times the window hands over are the ones calls and clears send.
+    panel.setPresetTimes({{5, 30}});
+    QTest::mouseClick(panel.callButton(), Qt::LeftButton);
+    EXPECT_EQ(spy.last(), (QVariantList{4, 18, 30, 50, 0, QString()}));
+    panel.setPresetTimes({});
+    QTest::mouseClick(panel.callButton(), Qt::LeftButton);
+    EXPECT_EQ(spy.last(), (QVariantList{4, 18, 0, 50, 0, QString()}));
 }
 
 TEST_F(PanelTest, ReservedPresetNumbersCannotBeSet)

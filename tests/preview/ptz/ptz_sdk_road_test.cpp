@@ -144,6 +144,58 @@ TEST_F(PtzSdkRoad, CruiseStartsAndStopsOnTheDevice)
     EXPECT_FALSE(ptzState(0).value("cruise").toBool());
 }
 
+// The cruise dwell is the time of the steered camera's first preset, as its
+// book holds it (also when it was set before this window opened), or the
+// default dwell where that camera has none: never 0, never the time the
+// panel kept from another camera.
+TEST_F(PtzSdkRoad, CruiseDwellIsTheSteeredCamerasFirstPresetTimeOrTheDefault)
+{
+    YdDevParamWrap *wrap = device->paramWrap();
+    ASSERT_NE(wrap, nullptr);
+    ASSERT_GE(wrap->abilities.size(), 2);
+    for (int i = 0; i < 2; ++i)
+        wrap->abilities.at(i)->abilityBits |= 1u << 10; // PTZ cameras
+    struct Case {
+        const char *what;
+        int channel;
+        QMap<int, int> book; // of that channel, before the window opens it
+        int setSeconds;      // > 0: preset 1 then set from the panel with it
+        int dwell;
+    };
+    const Case cases[] = {
+        {"nothing known of preset 1", 0, {}, 0, 15},
+        {"preset 1 in the book before opening", 0, {{1, 40}}, 0, 40},
+        {"preset 1 set again from the panel", 0, {{1, 40}}, 60, 60},
+        {"another camera without preset times", 1, {}, 0, 15},
+        {"another camera with its own", 1, {{1, 25}, {2, 90}}, 0, 25},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        PtzPresetBook &book = ptzPresetBook(channel(c.channel));
+        book = PtzPresetBook();
+        for (auto it = c.book.begin(); it != c.book.end(); ++it) {
+            book.presetNumbers.append(it.key());
+            book.presetTimes[it.key()] = it.value();
+            ++book.presetCount;
+        }
+        win->openForChannel(channel(c.channel));
+        PTZControlWidget *panel = win->ptzPage();
+        ASSERT_EQ(win->currentPage(), 1);
+        panel->speedSlider()->setValue(50);
+        if (c.setSeconds > 0) {
+            panel->presetTable()->setCurrentCell(0, 0);
+            panel->intervalBox()->setValue(c.setSeconds);
+            QTest::mouseClick(panel->setButton(), Qt::LeftButton);
+        }
+        QTest::mouseClick(panel->cruisePlayButton(), Qt::LeftButton);
+        const QJsonArray words = ptzRecords().last().toArray().at(1).toArray();
+        EXPECT_EQ(words.at(1).toInt(), 0); // start
+        EXPECT_EQ(words.at(3).toInt(), c.dwell);
+        win->ptzCruiseRes(c.dwell, false, 50);
+    }
+    forgetPtzPresetBook(channel(1));
+}
+
 TEST_F(PtzSdkRoad, IpCameraAtThirtyTwoPresetsRefusesOnlyANewOne)
 {
     // At the camera's limit a new preset is refused; clearing one to make
