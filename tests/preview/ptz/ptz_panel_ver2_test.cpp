@@ -574,10 +574,9 @@ TEST_F(Ver2TraceTest, ListModeAddPutsThePointIntoTheTraceAndTheWatchList)
     EXPECT_GE(panel->watchVariableBox()->findData(3), 0);
     EXPECT_TRUE(panel->traceCruiseButton()->isEnabled());
 
-    // A stored point whose preset is no longer set shows the first set preset.
+    // A stored point whose preset is no longer set makes no row.
     panel->traceBox()->setCurrentIndex(1);
-    ASSERT_EQ(panel->tracePointList()->count(), 1);
-    EXPECT_EQ(rowText(0), QStringLiteral("1"));
+    EXPECT_EQ(panel->tracePointList()->count(), 0);
 
     // Rows moved in the list go into the trace when it starts.
     panel->traceBox()->setCurrentIndex(2);
@@ -600,6 +599,57 @@ TEST_F(Ver2TraceTest, ListModeAddPutsThePointIntoTheTraceAndTheWatchList)
     EXPECT_EQ(sent[1].cmd, QStringLiteral("Ptz_Tour_Stop"));
     QTest::mouseClick(panel->traceCruiseButton(), Qt::LeftButton);
     EXPECT_EQ(sent[2].traceInterval, 0);
+}
+
+// List-mode Start sends the trace's points that are set presets, never a
+// point shown as another preset; with none it is refused and says so.
+TEST_F(Ver2TraceTest, ListModeStartSendsOnlySetPresetsAndRefusesAnEmptyTrace)
+{
+    struct Case {
+        const char *what;
+        bool presetsSet;       // presets 1, 4 and 7 set on the camera
+        QJsonArray stored;     // the camera's trace 1
+        QStringList rows;      // rows the list shows
+        QJsonArray sent;       // the trace that goes out; empty: refused
+    };
+    const Case cases[] = {
+        {"one point no longer set", true, {4, 9}, {"4"}, {4}},
+        {"all points set", true, {7, 1, 4}, {"7", "1", "4"}, {7, 1, 4}},
+        {"no point set", true, {2, 3}, {}, {}},
+        {"no preset set on the camera", false, {1, 4}, {}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        setUpRange("2.0");
+        if (!c.presetsSet)
+            panel->presetModel()->loadPresets(QJsonArray{QJsonObject{{"no", 1}, {"add", false}}});
+        panel->applyCruiseState(QJsonObject{{"trace_preset_point", QJsonArray{QJsonValue(c.stored)}},
+                                            {"trace_number", 0}});
+        QStringList rows;
+        for (int r = 0; r < panel->tracePointList()->count(); ++r)
+            rows << rowText(r);
+        EXPECT_EQ(rows, c.rows);
+        sent.clear();
+        previewEnv.toasts.clear();
+        record();
+        QTest::mouseClick(panel->traceCruiseButton(), Qt::LeftButton);
+        QObject::disconnect(panel, &PTZControlWidgetVer2::ptzNormalCtrlVer2, nullptr, nullptr);
+        if (c.sent.isEmpty()) {
+            EXPECT_TRUE(sent.isEmpty());
+            EXPECT_FALSE(panel->traceRunning());
+            ASSERT_EQ(previewEnv.toasts.size(), 1);
+            EXPECT_EQ(previewEnv.toasts.at(0).text, languageText(3523));
+            EXPECT_FALSE(previewEnv.toasts.at(0).success);
+            EXPECT_EQ(panel->traces().at(0).toArray(), c.stored) << "the camera's trace is kept";
+        } else {
+            ASSERT_EQ(sent.size(), 1);
+            EXPECT_EQ(sent[0].cmd, QStringLiteral("Ptz_Tour_Start"));
+            EXPECT_EQ(sent[0].tracePresetPoint.at(0).toArray(), c.sent);
+            EXPECT_TRUE(panel->traceRunning());
+            EXPECT_TRUE(previewEnv.toasts.isEmpty());
+            QTest::mouseClick(panel->traceCruiseButton(), Qt::LeftButton); // stop
+        }
+    }
 }
 
 TEST_F(Ver2TraceTest, WheelOverAListModeRowLeavesItsTracePoint)
