@@ -292,13 +292,29 @@ void PTZControlWidget::presetRename(int row, const QString &name, int)
     }
     if (!speedOk() || row == -1)
         return;
+    const PtzPresetEntry *e = entryForRow(row);
+    if (!e)
+        return;
+    // The device's answer (vendorRenameAnswered) says which name the row
+    // shows from now on; without one it goes back to the name before.
+    m_renameRow = row;
+    emit changeHikName(e->token.toInt(), name);
+    if (m_renameRow == row)
+        vendorRenameAnswered(false, QString());
+}
+
+void PTZControlWidget::vendorRenameAnswered(bool ok, const QString &stored)
+{
+    const int row = m_renameRow;
+    m_renameRow = -1;
     for (PtzPresetEntry &e : m_entries) {
         if (e.row != row)
             continue;
-        // The name the row shows from now on: a later refused rename goes
-        // back to it, not to the name of the last load.
-        e.name = name;
-        emit changeHikName(e.token.toInt(), name);
+        // A later refused rename goes back to this name, not to the name of
+        // the last load.
+        if (ok)
+            e.name = stored;
+        m_model->setData(m_model->index(row, 1), e.name, Qt::EditRole);
         return;
     }
 }

@@ -288,6 +288,9 @@ TEST_F(PanelTest, RefusedLongRenameShowsTheNameBeforeIt)
     panel.setVendorPresets({{"A", "1", 0}}, 0);
     presetCruiseModel *m = panel.presetModel();
     QSignalSpy renames(&panel, &PTZControlWidget::changeHikName);
+    // The window's answer: the device took the name.
+    QObject::connect(&panel, &PTZControlWidget::changeHikName,
+                     [this](int, const QString &name) { panel.vendorRenameAnswered(true, name); });
     struct Step {
         QString typed;
         bool sent;
@@ -310,6 +313,12 @@ TEST_F(PanelTest, RefusedLongRenameShowsTheNameBeforeIt)
         }
         EXPECT_EQ(m->presetName(0), QString::fromLatin1(s.shown)) << s.typed.toStdString();
     }
+    // Without an answer (no window to send it) the row goes back as well.
+    QObject::disconnect(&panel, &PTZControlWidget::changeHikName, nullptr, nullptr);
+    QLineEdit editor;
+    editor.setText("D");
+    panel.vendorView()->itemDelegate()->setModelData(&editor, m, m->index(0, 1));
+    EXPECT_EQ(m->presetName(0), QStringLiteral("zzzzzzzzzzzzzzzz"));
 }
 
 TEST_F(PanelTest, CruiseButtonsTakeRowZeroToStartAndFollowTheRunningState)

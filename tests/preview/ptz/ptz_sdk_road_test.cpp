@@ -15,6 +15,7 @@
 #include "ydvideoscreenlayout.h"
 
 #include <QJsonDocument>
+#include <QLineEdit>
 #include <QDir>
 #include <QSpinBox>
 #include <QSlider>
@@ -359,21 +360,77 @@ TEST_F(PtzVendorPresets, HikvisionNamesDecodeAndRenameWritesTheRecordBack)
     EXPECT_EQ(entries.at(1).token, QStringLiteral("2"));
 
     win->changehikPresetInfo(2, QStringLiteral("yard"));
-    win->changehikPresetInfo(777, QStringLiteral("nowhere"));
-    ASSERT_EQ(ptzEnv.vendorSets.size(), 2);
+    win->changehikPresetInfo(777, QStringLiteral("nowhere")); // no record read: nothing written
+    ASSERT_EQ(ptzEnv.vendorSets.size(), 1);
     const QByteArray sent = ptzEnv.vendorSets.at(0).second;
     QByteArray expected = hikRecord(2, "yard");
     EXPECT_EQ(sent, expected);
     EXPECT_EQ(win->vendorPresetStore().mid(104, 104), expected);
     EXPECT_EQ(QJsonDocument::fromJson(ptzEnv.vendorSets.at(0).first).object(),
               (QJsonObject{{"type", "PTZPreset"}, {"channel", 0}}));
-    EXPECT_EQ(ptzEnv.vendorSets.at(1).second, QByteArray(104, '\0'));
 
     // A name longer than the 32-byte field is cut between characters, so it
     // still reads back as the name and not as another encoding's text.
     win->changehikPresetInfo(1, QString(11, QChar(0x95e8)));
     const QByteArray field = win->vendorPresetStore().mid(8, 32);
     EXPECT_EQ(field, QString(10, QChar(0x95e8)).toUtf8() + QByteArray(2, '\0'));
+}
+
+// A rename typed into the vendor view: the row keeps the name the device
+// holds afterwards, the old one when it refused (and the record read stays
+// as the device has it), the name cut to its 32 bytes when it took it.
+TEST_F(PtzVendorPresets, HikvisionRenameShowsWhatTheDeviceKeeps)
+{
+    device->m_loginType = 1;
+    QByteArray store;
+    for (quint16 n = 1; n <= 300; ++n)
+        store += hikRecord(n, n == 1 ? QByteArray("gate") : QByteArray());
+    ptzEnv.vendorAnswer = [&](const QByteArray &, char *buffer, int size) {
+        std::memcpy(buffer, store.constData(), size_t(qMin(size, store.size())));
+        return 0;
+    };
+    win->openForChannel(channel(0));
+    PTZControlWidget *panel = win->ptzPage();
+    panel->setVendorPresetMode(true, 1);
+    ASSERT_TRUE(win->queryVendorPresets(device.get(), 0));
+    presetCruiseModel *m = panel->presetModel();
+    ASSERT_EQ(m->presetName(0), QStringLiteral("gate"));
+    const QString door(QChar(0x95e8));
+    struct Case {
+        const char *what;
+        QString typed;
+        int result; // of the device's set
+        QString shown;
+        int toast; // 0: none
+    };
+    const Case cases[] = {
+        {"taken", QStringLiteral("yard"), 0, QStringLiteral("yard"), 0},
+        {"refused", QStringLiteral("road"), -1, QStringLiteral("yard"), 2769},
+        {"refused for lack of rights", QStringLiteral("road"), -18, QStringLiteral("yard"), 180},
+        {"ten wide characters fit", door.repeated(10), 0, door.repeated(10), 0},
+        {"sixteen are cut to ten", door.repeated(16), 0, door.repeated(10), 0},
+        {"refused after a cut one", QStringLiteral("x"), -1, door.repeated(10), 2769},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ptzEnv.vendorSetResult = c.result;
+        env.toasts.clear();
+        const QByteArray storeBefore = win->vendorPresetStore();
+        QLineEdit editor;
+        editor.setText(c.typed);
+        panel->vendorView()->itemDelegate()->setModelData(&editor, m, m->index(0, 1));
+        EXPECT_EQ(m->presetName(0), c.shown);
+        EXPECT_EQ(panel->vendorEntries().at(0).name, c.shown);
+        if (c.toast) {
+            ASSERT_EQ(env.toasts.size(), 1);
+            EXPECT_EQ(env.toasts.at(0).text, languageText(c.toast));
+            EXPECT_EQ(win->vendorPresetStore(), storeBefore) << "the record keeps the device's name";
+        } else {
+            EXPECT_TRUE(env.toasts.isEmpty());
+            const QByteArray field = win->vendorPresetStore().mid(8, 32);
+            EXPECT_EQ(QString::fromUtf8(field.left(field.indexOf('\0') < 0 ? 32 : field.indexOf('\0'))), c.shown);
+        }
+    }
 }
 
 TEST_F(PtzVendorPresets, OtherFamiliesAndFailedReadsShowNoVendorList)
