@@ -381,24 +381,25 @@ void YdPtzWindow::ptzPresetRes(int Row, int Type, int Time, int speed, int token
         }
     }
     if (sdk) {
-        if (device->connection()) {
-            const QJsonObject o{{"ptz type", "preset"}, {"channel", ch->channelIndex()}, {"operation", operation},
-                                {"index", Row},         {"token", token},              {"name", name},
-                                {"time", Time}};
-            const int r = sendObject(device, o);
-            if (r != 0) {
-                // The device did not take it: the book and the table keep
-                // what the device has.
-                book = before;
-                m_ptzWidget->setPresetTimes(book.presetTimes);
-                YdPreviewEnv::instance()->showMessage(languageText(r == kNoRightOnDevice ? 180 : kFailedText), false);
-                return;
-            }
-            if (Type == 16)
-                m_ptzWidget->onPresetSet(Row);
-            else if (Type == 17)
-                m_ptzWidget->onPresetCleared(Row);
+        // Logged out while the window was open (no device object): nothing
+        // goes out, so the book keeps what the device has; a later cruise
+        // would otherwise list a preset never set.
+        const QJsonObject o{{"ptz type", "preset"}, {"channel", ch->channelIndex()}, {"operation", operation},
+                            {"index", Row},         {"token", token},              {"name", name},
+                            {"time", Time}};
+        const int r = sendObject(device, o);
+        if (r != 0) {
+            // The device did not take it: the book and the table keep
+            // what the device has.
+            book = before;
+            m_ptzWidget->setPresetTimes(book.presetTimes);
+            YdPreviewEnv::instance()->showMessage(languageText(r == kNoRightOnDevice ? 180 : kFailedText), false);
+            return;
         }
+        if (Type == 16)
+            m_ptzWidget->onPresetSet(Row);
+        else if (Type == 17)
+            m_ptzWidget->onPresetCleared(Row);
     } else {
         QJsonObject data{{"channel", channelKey(device, ch->channelIndex())}, {"cmd", cmd}, {"speed", speed}};
         addLensDefaults(data);

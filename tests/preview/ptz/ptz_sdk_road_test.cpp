@@ -133,6 +133,39 @@ TEST_F(PtzSdkRoad, RefusedAndFailedCommandsAreShownAndNothingIsCounted)
     }
 }
 
+// A device logged out while the window is open has no device object:
+// nothing goes out, and the book and the table stay as the device has them.
+TEST_F(PtzSdkRoad, PresetRequestsWithoutADeviceObjectChangeNothing)
+{
+    win->ptzPresetRes(2, 16, 20, 50, 0, QString()); // preset 3 set at 20 s
+    ASSERT_TRUE(win->ptzPage()->presetIsSet(2));
+    const PtzPresetBook before = ptzPresetBook(channel(0));
+    const int sent = ptzRecords().size();
+    struct Case {
+        const char *what;
+        int row, type, time;
+    };
+    const Case cases[] = {{"a new preset", 4, 16, 30}, {"the known one again", 2, 16, 45}, {"its clear", 2, 17, 0}};
+    ydDev *conn = device->m_conn;
+    device->m_conn = nullptr;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        env.toasts.clear();
+        win->ptzPresetRes(c.row, c.type, c.time, 50, 0, QString());
+        const PtzPresetBook &book = ptzPresetBook(channel(0));
+        EXPECT_EQ(book.presetNumbers, before.presetNumbers);
+        EXPECT_EQ(book.presetTimes, before.presetTimes);
+        EXPECT_EQ(book.presetCount, before.presetCount);
+        EXPECT_TRUE(win->ptzPage()->presetIsSet(2));
+        EXPECT_FALSE(win->ptzPage()->presetIsSet(4));
+        EXPECT_EQ(win->ptzPage()->presetTable()->item(2, 1)->text(), QStringLiteral("20s"));
+        ASSERT_EQ(env.toasts.size(), 1);
+        EXPECT_EQ(env.toasts.at(0).text, languageText(2769));
+    }
+    device->m_conn = conn;
+    EXPECT_EQ(ptzRecords().size(), sent);
+}
+
 TEST_F(PtzSdkRoad, CruiseStartsAndStopsOnTheDevice)
 {
     win->ptzCruiseRes(20, true, 30);
