@@ -472,7 +472,11 @@ void PreviewVideoSetting::RevHttpRes(int index, QJsonObject obj, int res)
         case kReqColourGet: m_colourLoaded = true; readAnswered(); break;
         case kReqLightGet: m_lightsLoaded = true; readAnswered(); break;
         case kReqColourSet: colourSetResult(false); break;
-        case kReqColourDefault: showSetResult(false); break;
+        case kReqColourDefault:
+            // The button comes back for another try.
+            defaultAnswered();
+            showSetResult(false);
+            break;
         case kReqLightSet: lightSetResult(false); break;
         default: break;
         }
@@ -498,6 +502,7 @@ void PreviewVideoSetting::RevHttpRes(int index, QJsonObject obj, int res)
             if (!info.isEmpty())
                 applyHttpColor(info);
         }
+        defaultAnswered();
         showSetResult(ok);
         PreviewVideoSettingEnv::instance()->logImageSetting(m_channel);
         break;

@@ -209,6 +209,8 @@ private:
     void colourSliderChanged(int key, const QString &httpKey, QSlider *slider);
     void setColourSlidersBlocked(bool blocked);
     void colourSetResult(bool ok);
+    // A reset to defaults was answered: its button can be pressed again.
+    void defaultAnswered();
 
     // ---- lights ----
     void setupLightRows(bool floodLight, bool audioAlarm, bool redBlueLight);

@@ -197,6 +197,42 @@ TEST_F(PanelApi, ColourValuesOutsideOneByteGoOutAsTheSliderShowsThem)
     EXPECT_EQ(colourOf("CH1").value("bright").toInt(), 301);
 }
 
+// Default is pressed again after any answer: taken with the values, taken
+// without them, refused, or failed; only the first brings new values.
+TEST_F(PanelApi, DefaultCanBePressedAgainAfterEveryAnswer)
+{
+    struct Case {
+        const char *what;
+        QJsonValue answer; // the device's answer to the reset; null: its own
+        int shown;         // the result text
+        int hue;           // the hue slider afterwards
+    };
+    ASSERT_TRUE(startDevice(0));
+    setDevice(QJsonObject{{"colour_default", QJsonObject{{"hue", 40}, {"bright", 40}, {"contrast", 40},
+                                                         {"saturation", 40}, {"sharpness", 40}}}});
+    PreviewVideoSetting *p = openPanel();
+    const auto &f = p->form();
+    p->tabs()->setCurrentWidget(f.tab_2);
+    const int hueBefore = f.mColorSlider->value();
+    ASSERT_NE(hueBefore, 40);
+    const Case cases[] = {
+        {"refused", QJsonObject{{"result", "error"}, {"reason", "refused"}}, 17, hueBefore},
+        {"taken without values", QJsonObject{{"result", "success"}}, 18, hueBefore},
+        {"taken with values", QJsonValue(), 18, 40},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        setDevice(QJsonObject{{"colour_default_answer", c.answer}});
+        p->showInfoText(QString());
+        ASSERT_TRUE(f.m_pBtnDefault->isEnabled());
+        QTest::mouseClick(f.m_pBtnDefault, Qt::LeftButton);
+        EXPECT_FALSE(f.m_pBtnDefault->isEnabled()) << "one reset at a time";
+        ASSERT_TRUE(waitInfo(p, c.shown));
+        EXPECT_TRUE(f.m_pBtnDefault->isEnabled());
+        EXPECT_EQ(f.mColorSlider->value(), c.hue);
+    }
+}
+
 TEST_F(PanelApi, ClickOnASliderJumpsThereAtOnce)
 {
     ASSERT_TRUE(startDevice(0));
