@@ -385,6 +385,10 @@ void YdPtzWindow::openTarget()
     DeviceIteminfo *device = nullptr;
     if (!ptzTarget(ch, device))
         return;
+    // The pads' centre press starts and stops this camera's own auto scan.
+    m_ptzWidget->pad()->setSteeredKey(ch->id());
+    if (m_ptzWidgetVer2)
+        m_ptzWidgetVer2->disc()->setSteeredKey(ch->id());
     if (!sdkRoad(device)) {
         m_ptzWidget->setEnabled(true);
         m_ptzWidget->ptzActive = true;

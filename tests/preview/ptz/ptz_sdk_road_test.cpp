@@ -166,6 +166,18 @@ TEST_F(PtzSdkRoad, PresetRequestsWithoutADeviceObjectChangeNothing)
     EXPECT_EQ(ptzRecords().size(), sent);
 }
 
+// The window's pads steer the camera it opened for: each camera's first
+// centre press is a start.
+TEST_F(PtzSdkRoad, PadsFollowTheSteeredCamera)
+{
+    for (int ch : {0, 1, 0}) {
+        win->openForChannel(channel(ch));
+        EXPECT_EQ(win->ptzPage()->pad()->steeredKey(), channel(ch)->id()) << ch;
+        EXPECT_EQ(win->ptzPageVer2()->disc()->steeredKey(), channel(ch)->id()) << ch;
+    }
+    EXPECT_NE(channel(0)->id(), channel(1)->id());
+}
+
 TEST_F(PtzSdkRoad, CruiseStartsAndStopsOnTheDevice)
 {
     win->ptzCruiseRes(20, true, 30);
