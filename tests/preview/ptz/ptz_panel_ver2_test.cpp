@@ -18,6 +18,8 @@
 #include <QDir>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QScreen>
+#include <QApplication>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTest>
@@ -167,6 +169,50 @@ TEST_F(Ver2Test, CameraPresetCruiseNeedsTraceModeAndSwitchingChannelStopsTheCrui
     previewEnv.removeChannel(&cam);
     previewEnv.removeChannel(&other);
     previewEnv.removeDevice(&ipc);
+}
+
+// Fitting the dialog to a camera's range keeps it where the window placed
+// it (beside the cell), whichever window is active; only a dialog that grew
+// past the screen's edge comes back onto it.
+TEST_F(Ver2Test, FittingTheDialogKeepsItWhereItWasPlaced)
+{
+    QWidget main;
+    main.setGeometry(200, 0, 500, 500);
+    main.show();
+    QWidget dialog;
+    auto *stack = new QStackedWidget(&dialog);
+    auto *own = new PTZControlWidgetVer2(stack);
+    stack->addWidget(own);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    own->applyRange(fullRange(), nullptr);
+    const QSize size = dialog.frameGeometry().size();
+    const QRect avail = dialog.screen()->availableGeometry();
+    struct Case {
+        const char *what;
+        QPoint placed;
+        bool kept;
+    };
+    // The test screen is hardly taller than the dialog: the places differ
+    // across.
+    ASSERT_LT(size.width() + 340, avail.width());
+    const Case cases[] = {
+        {"beside a cell", avail.topLeft() + QPoint(300, 0), true},
+        {"another spot", avail.topLeft() + QPoint(40, 0), true},
+        {"past the right edge", QPoint(avail.right() - 20, avail.top()), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        dialog.move(c.placed);
+        QApplication::setActiveWindow(&main);
+        own->applyRange(fullRange(), nullptr);
+        if (c.kept) {
+            EXPECT_EQ(dialog.pos(), c.placed);
+        } else {
+            EXPECT_LE(dialog.frameGeometry().right(), avail.right()) << "back on the screen";
+            EXPECT_GE(dialog.frameGeometry().left(), avail.left());
+        }
+    }
 }
 
 TEST_F(Ver2Test, WheelNeverChangesThePageListsButTheProtocolList)
