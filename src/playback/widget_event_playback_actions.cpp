@@ -286,22 +286,27 @@ void Widget_Event_Playback::lockRecords(const QList<recordInfo> &records, bool l
         http->postJson(kEvaLockPath, body, kLockIndex, lockTimeoutSeconds(), -1);
         return;
     }
+    // Row numbers are those of the dated table the row was read from: each
+    // day's ids go to that day's table.
     QList<recordInfo> index, unstored, alarm;
-    QList<qint64> indexIds, alarmIds;
+    QMap<QDate, QList<qint64>> indexIds, alarmIds;
     for (const recordInfo &r : qAsConst(m_pendingRecords)) {
+        const QDate day = m_pathToTableDay.value(r.localFilePath, m_searchDate);
         if (r.recordTypeFull == kEvaIndexType) {
             index << r;
-            indexIds << qint64(r.fileRowId);
+            indexIds[day] << qint64(r.fileRowId);
         } else if (r.recordTypeFull == kEvaUnstoredType) {
             unstored << r;
         } else {
             alarm << r;
-            alarmIds << qint64(r.fileRowId);
+            alarmIds[day] << qint64(r.fileRowId);
         }
     }
-    const bool r41 =
-        indexIds.isEmpty() || YdLocalRecordFileInfosMng().setLockState(m_searchDate, indexIds, lock ? 1 : 0);
-    const bool ra = alarmIds.isEmpty() || YdLocalAlarmRecordFileInfoTable().setFilesLock(m_searchDate, alarmIds, lock);
+    bool r41 = true, ra = true;
+    for (auto it = indexIds.cbegin(); it != indexIds.cend(); ++it)
+        r41 = YdLocalRecordFileInfosMng().setLockState(it.key(), it.value(), lock ? 1 : 0) && r41;
+    for (auto it = alarmIds.cbegin(); it != alarmIds.cend(); ++it)
+        ra = YdLocalAlarmRecordFileInfoTable().setFilesLock(it.key(), it.value(), lock) && ra;
     // The manual recordings' table keeps no lock: such a row cannot be
     // locked, and showing it locked would promise a protection it lacks.
     const bool stored = !index.isEmpty() || !alarm.isEmpty();
