@@ -75,7 +75,10 @@ void widget_basic_playback::onBtnClipVideoClicked()
         m_timeLine->startClipSelection();
         return;
     }
-    const QDate day = m_calendar->selectedDate();
+    // The rows show the recordings of the day searched, which a day picked
+    // in the calendar since (without a search) does not change.
+    const QDate searched = m_rows->searchDate();
+    const QDate day = searched.isValid() ? searched : m_calendar->selectedDate();
     const int mask = m_timeLine->checkedRowMask();
     const QTime a = m_timeLine->clipStartTime(), b = m_timeLine->clipEndTime();
     QList<YdDownload_Cut> clips;

@@ -670,6 +670,26 @@ TEST_F(PlaybackPageSim, ClipsReachTheBackupListAsCopiesOfTheRows)
     }
 }
 
+// A day picked in the calendar without a new search leaves the rows on the
+// searched day's recordings: the clip is cut on that day, which they show.
+TEST_F(PlaybackPageSim, AClipIsCutOnTheDayItsRowsShow)
+{
+    startPage();
+    searchDay({0});
+    TestDownloadDialogs dialogs;
+    basic->calendar()->setSelectedDate(QDate(2026, 12, 3));
+    ASSERT_EQ(basic->rows()->searchDate(), QDate(2026, 12, 1));
+    basic->rows()->setCurTime(0, 10, 5, 0, false);
+    basic->windows()[0]->setSelected(true);
+    pbEnv.toasts.clear();
+    QTest::mouseClick(basic->button(widget_basic_playback::ClipVideo), Qt::LeftButton);
+    QTest::mouseClick(basic->button(widget_basic_playback::ClipVideo), Qt::LeftButton);
+    ASSERT_EQ(rig->backup->clips.size(), 1);
+    const YdDownload_Cut c = rig->backup->clips.first().value(QStringLiteral("clip0"));
+    EXPECT_EQ(devTimeToDateTime(c.beginTime), QDateTime(QDate(2026, 12, 1), QTime(10, 5, 0)));
+    EXPECT_EQ(devTimeToDateTime(c.endTime), QDateTime(QDate(2026, 12, 1), QTime(10, 35, 0)));
+}
+
 TEST_F(PlaybackPageSim, SynchronousSpeedStepsCycleAndRestartAfterNormal)
 {
     startPage();
