@@ -1016,7 +1016,8 @@ void widget_basic_playback::leaveTab(bool stop)
 
 void widget_basic_playback::changePlayPos(const QTime &time, int windowIndex, bool mouse)
 {
-    m_play->setSelectedDate(m_calendar->selectedDate());
+    // The time is one of the rows: it belongs to their day.
+    m_play->setSelectedDate(rowsDay());
     m_play->setCurrentWindow(m_current);
     m_play->setProportion(m_scale);
     m_play->changePlayPos(time, windowIndex, mouse);

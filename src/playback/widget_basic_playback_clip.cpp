@@ -42,6 +42,12 @@ ydChannelData *widget_basic_playback::channelOfWindow(int number) const
     return w ? w->getChannel() : nullptr;
 }
 
+QDate widget_basic_playback::rowsDay() const
+{
+    const QDate searched = m_rows->searchDate();
+    return searched.isValid() ? searched : m_calendar->selectedDate();
+}
+
 QString widget_basic_playback::streamTypeOfWindow(int number) const
 {
     Widget_Playback_Video *w = windowOfIndex(number);
@@ -75,10 +81,7 @@ void widget_basic_playback::onBtnClipVideoClicked()
         m_timeLine->startClipSelection();
         return;
     }
-    // The rows show the recordings of the day searched, which a day picked
-    // in the calendar since (without a search) does not change.
-    const QDate searched = m_rows->searchDate();
-    const QDate day = searched.isValid() ? searched : m_calendar->selectedDate();
+    const QDate day = rowsDay();
     const int mask = m_timeLine->checkedRowMask();
     const QTime a = m_timeLine->clipStartTime(), b = m_timeLine->clipEndTime();
     QList<YdDownload_Cut> clips;

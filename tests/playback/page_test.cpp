@@ -741,6 +741,26 @@ TEST_F(PlaybackPageSim, SynchronousSpeedStepsCycleAndRestartAfterNormal)
     EXPECT_EQ(basic->slowIndex(), 4);
 }
 
+// A day picked in the calendar while nothing plays searches nothing: a
+// synchronous seek from the time line goes to the day its rows show.
+TEST_F(PlaybackPageSim, ASynchronousSeekGoesToTheSearchedDay)
+{
+    startPage();
+    QTest::mouseClick(basic->button(widget_basic_playback::PlaySynchronize), Qt::LeftButton);
+    ASSERT_TRUE(basic->syncMode());
+    searchDay({0, 1});
+    basic->calendar()->setSelectedDate(QDate(2026, 12, 3));
+    // What a click on the first row at 10:06 tells.
+    emit basic->rows()->SendChangePos(QTime(10, 6, 0), 0, true);
+    ASSERT_NE(basic->player()->syncSession(), nullptr);
+    const QList<Widget_Playback_Video *> ws = basic->windows();
+    EXPECT_TRUE(waitUntil([&] {
+        return ws[0]->timeLabel()->text().startsWith("2026-12-01 10:06") &&
+               ws[1]->timeLabel()->text().startsWith("2026-12-01 10:06");
+    }, 20000)) << ws[0]->timeLabel()->text().toStdString();
+    basic->stopAll();
+}
+
 TEST_F(PlaybackPageSim, ControlsFollowTheWindowsAndTheRights)
 {
     startPage();
