@@ -390,6 +390,36 @@ TEST_F(EmapWindow, TheSliderSeeksOnReleaseAndIgnoresTheWheel)
     EXPECT_FALSE(facePane()->isPlaying());
 }
 
+// A click on the handle that lets go where it took it moves nothing, and the
+// played time goes on: the tick alone tells the end of a range that lies
+// inside a longer recording.
+TEST_F(EmapWindow, AClickOnTheHandleLeavesTheClockRunning)
+{
+    // A minute: narrower than the slider, so that every second has its pixel.
+    ASSERT_TRUE(play("2026-12-01 10:00:00", "2026-12-01 10:01:00"));
+    ASSERT_TRUE(waitUntil([&] { return w->slider()->value() > 0; }, 10000));
+    QSlider *s = w->slider();
+    ASSERT_GT(s->width(), s->maximum());
+    QStyleOptionSlider opt;
+    opt.initFrom(s);
+    opt.orientation = Qt::Horizontal;
+    opt.minimum = s->minimum();
+    opt.maximum = s->maximum();
+    opt.sliderPosition = opt.sliderValue = s->value();
+    opt.subControls = QStyle::SC_SliderGroove | QStyle::SC_SliderHandle;
+    const QRect handle = s->style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, s);
+    QSignalSpy pressed(s, &QSlider::sliderPressed);
+    QTest::mousePress(s, Qt::LeftButton, Qt::NoModifier, handle.center());
+    ASSERT_EQ(pressed.count(), 1) << "the press took the handle";
+    const int value = s->value();
+    // The first pixel that reads as the handle's own value.
+    const int x = (value * s->width() + s->maximum() - 1) / s->maximum();
+    QTest::mouseRelease(s, Qt::LeftButton, Qt::NoModifier, QPoint(x, s->height() / 2));
+    ASSERT_EQ(s->value(), value);
+    EXPECT_TRUE(w->timer().isActive());
+    EXPECT_TRUE(waitUntil([&] { return s->value() > value; }, 5000)) << "the slider moves on";
+}
+
 TEST_F(EmapWindow, MovesByDraggingAndResizesByItsBorders)
 {
     w->setGeometry(100, 100, 400, 300);
