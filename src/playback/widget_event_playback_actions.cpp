@@ -125,9 +125,7 @@ void Widget_Event_Playback::OperateRes(int Row, int Col)
                 Qt::QueuedConnection);
         connect(player, &Widget_Playback_Fisheye::sendDownloadSig, this, [this, Row] { OperateRes(Row, 9); });
         const YdLocalRecordFileInfo *file = m_pathToInfo.value(record.localFilePath);
-        const QDate day = parseDate(record.dateText, QStringLiteral("dd/MM/yyyy"));
-        const QDateTime begin(day, parseTime(record.beginText, QStringLiteral("hh:mm:ss")));
-        const QDateTime end(day, parseTime(record.endText, QStringLiteral("hh:mm:ss")));
+        const QDateTime begin = record.beginAt(), end = record.endAt();
         QDateTime from, to;
         playSearchWindow(begin, end, from, to);
         player->setPlayMode(kEvaEventPlayMode);

@@ -422,6 +422,39 @@ TEST_F(EventTabSim, RecordingsAreFoundPlayedLockedAndBackedUp)
     EXPECT_NEAR(probeVideo(m->task(1)->targetPath).duration, 12.0, 1.0);
 }
 
+// A search of several days finds a recording that runs through one of its
+// midnights: the row keeps its own two days, so that its play and backup
+// ranges run forward into the next day.
+TEST_F(EventTabSim, ARowThroughAMidnightOfTheSearchEndsOnTheNextDay)
+{
+    ASSERT_TRUE(start(QJsonArray{eventRow(0, "2026-12-02 23:50:00", "2026-12-03 00:10:00", 1, 10, 100, "Normal",
+                                          false, 1200000)}));
+    check(0, true);
+    tab->endEdit()->setDateTime(evTime("2026-12-03 23:59:59"));
+    ASSERT_TRUE(search());
+    ASSERT_EQ(tab->model()->rowCount(), 1);
+    EXPECT_EQ(shown(5), QStringList{"23:50:00"});
+    EXPECT_EQ(shown(6), QStringList{"00:10:00"});
+
+    pbEnv.answer = [](QDialog *) { return -1; };
+    clickButton(0, YdEventPlayBackModel::PlayColumn);
+    const QList<Widget_Playback_Fisheye *> players = tab->findChildren<Widget_Playback_Fisheye *>();
+    ASSERT_EQ(players.size(), 1);
+    EXPECT_EQ(players.first()->playWindowBegin(), evTime("2026-12-02 23:50:00"));
+    EXPECT_EQ(players.first()->playWindowEnd(), evTime("2026-12-03 00:10:00"));
+    EXPECT_EQ(players.first()->searchWindowBegin(), evTime("2026-12-02 23:40:00"));
+    EXPECT_EQ(players.first()->searchWindowEnd(), evTime("2026-12-03 00:20:00"));
+
+    PlaybackBackupQueue queue;
+    QObject::connect(tab.get(), &Widget_Event_Playback::SendBackupRecordSig, &queue,
+                     [&](EventRecordMap records, bool remote, bool) { queue.addEventRecords(records, remote); });
+    answerBackup();
+    clickButton(0, YdEventPlayBackModel::BackupColumn);
+    ASSERT_EQ(queue.model()->rowCount(), 1);
+    EXPECT_EQ(queue.model()->task(0)->beginText, "2026-12-02 23:50:00");
+    EXPECT_EQ(queue.model()->task(0)->endText, "2026-12-03 00:10:00");
+}
+
 // The recorder no longer holds the row's recording when it is played: the
 // window says so itself, no play frame opens, and the window goes.
 TEST_F(EventTabSim, APlayThatFindsNothingOpensNoWindow)
