@@ -82,7 +82,7 @@ void widget_basic_playback::onBtnClipVideoClicked()
         return;
     }
     const QDate day = rowsDay();
-    const int mask = m_timeLine->checkedRowMask();
+    const quint64 mask = m_timeLine->checkedRowMask();
     const QTime a = m_timeLine->clipStartTime(), b = m_timeLine->clipEndTime();
     QList<YdDownload_Cut> clips;
     if (m_timeLine->isCompact()) {
@@ -102,7 +102,7 @@ void widget_basic_playback::onBtnClipVideoClicked()
     } else {
         for (int i = 0; i < m_windows.size(); ++i) {
             ydChannelData *channel = channelOfWindow(i);
-            if (m_rows->recordCount(i) == 0 || !(mask & (1 << (i % 32))) || !channel)
+            if (m_rows->recordCount(i) == 0 || (i >= 64 || !(mask & (quint64(1) << i))) || !channel)
                 continue;
             if (!tab_canClip(channel)) {
                 toast(kTabToastCannotClip);
