@@ -281,7 +281,9 @@ void Widget_Event_Playback::lockRecords(const QList<recordInfo> &records, bool l
                                     {QStringLiteral("lock"), lock}});
         const QJsonObject body{{QStringLiteral("version"), QStringLiteral("1.0")},
                                {QStringLiteral("data"), QJsonObject{{QStringLiteral("record"), list}}}};
-        http->postJson(kEvaLockPath, body, kLockIndex, lockTimeoutSeconds(), -1);
+        // A request that cannot be sent gets no reply: the operator hears of it now.
+        if (!http->postJson(kEvaLockPath, body, kLockIndex, lockTimeoutSeconds(), -1))
+            toast(kEvaToastLockFailed);
         return;
     }
     // Row numbers are those of the dated table the row was read from: each
@@ -344,11 +346,14 @@ void Widget_Event_Playback::applyLocalLockState(const QList<recordInfo> &records
 void Widget_Event_Playback::SetLockState(int index, QJsonObject obj, int res)
 {
     Q_UNUSED(index);
-    // A reply that did not arrive whole, or that the device did not accept, changes nothing.
+    // A reply that did not arrive whole, or that the device did not accept,
+    // changes nothing; the operator who pressed Lock is told it failed.
     bool good = false;
     const QList<eventrows::LockChange> changes = eventrows::lockReplyChanges(obj, res, &good);
-    if (!good)
+    if (!good) {
+        toast(kEvaToastLockFailed);
         return;
+    }
     for (const eventrows::LockChange &c : changes)
         for (const recordInfo &r : qAsConst(m_pendingRecords))
             if (r.recordId() == c.recordId && r.diskEventId() == c.diskEventId)

@@ -562,12 +562,12 @@ TEST_F(EventTabSim, LockRepliesThatFailChangeNothing)
         const char *name;
         QJsonObject mode;      // the path's answer
         QJsonArray refused;    // record ids the recorder keeps as they are
-        int toast;             // -1: none
     } cases[] = {
-        {"the recorder changes nothing", QJsonObject{{"mode", "auto"}}, QJsonArray{11}, 2500},
-        {"not JSON", QJsonObject{{"mode", "nonjson"}}, QJsonArray{}, -1},
-        {"no success", QJsonObject{{"mode", "reply"}, {"body", QJsonObject{{"result", "error"}}}}, QJsonArray{}, -1},
-        {"silence", QJsonObject{{"mode", "silence"}}, QJsonArray{}, -1},
+        // Each says the lock failed: the operator pressed Lock and waits to hear.
+        {"the recorder changes nothing", QJsonObject{{"mode", "auto"}}, QJsonArray{11}},
+        {"not JSON", QJsonObject{{"mode", "nonjson"}}, QJsonArray{}},
+        {"no success", QJsonObject{{"mode", "reply"}, {"body", QJsonObject{{"result", "error"}}}}, QJsonArray{}},
+        {"silence", QJsonObject{{"mode", "silence"}}, QJsonArray{}},
     };
     for (const Case &c : cases) {
         setMode(c.mode);
@@ -577,10 +577,9 @@ TEST_F(EventTabSim, LockRepliesThatFailChangeNothing)
         QCoreApplication::processEvents();
         EXPECT_FALSE(locked(0)) << c.name;
         EXPECT_FALSE(tab->results().first().locked()) << c.name;
-        if (c.toast < 0)
-            EXPECT_TRUE(pbEnv.toasts.isEmpty()) << c.name;
-        else
-            EXPECT_TRUE(lastToastIs(c.toast)) << c.name;
+        ASSERT_EQ(pbEnv.toasts.size(), 1) << c.name;
+        EXPECT_TRUE(lastToastIs(2500)) << c.name;
+        EXPECT_FALSE(pbEnv.toasts.last().success) << c.name;
     }
 }
 
