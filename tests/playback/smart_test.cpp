@@ -424,6 +424,23 @@ TEST_F(SmartTabSim, PlayStatesSpeedsAndEnableRules)
     EXPECT_TRUE(tab->calendar()->isEnabled());
 }
 
+// The window stops by itself (the end of its range, the end of the file,
+// the relay's limit, a logout all end in its own stop): the calendar the
+// play disabled is given back as by the Stop button.
+TEST_F(SmartTabSim, AWindowThatStopsByItselfGivesTheCalendarBack)
+{
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(markChannel(0));
+    ASSERT_TRUE(search());
+    click(tab->playButton());
+    ASSERT_TRUE(tab->window()->m_open);
+    ASSERT_FALSE(tab->calendar()->isEnabled());
+    tab->window()->stop();
+    EXPECT_FALSE(tab->window()->m_open);
+    EXPECT_EQ(tab->playState(), 0);
+    EXPECT_TRUE(tab->calendar()->isEnabled());
+}
+
 TEST_F(SmartTabSim, SoundFollowsThePopupAndStopTurnsItOff)
 {
     ASSERT_TRUE(start());
