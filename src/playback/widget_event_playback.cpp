@@ -723,7 +723,14 @@ void Widget_Event_Playback::customEvent(QEvent *event)
             days << std::array<quint64, 2>{{f.word(2), f.word(3)}};
         // The month its calendar shows, which a turn of the calendar moves away from the edit's own day.
         const QDate shown = m_askingEdit && m_askingEdit->calendar() ? m_askingEdit->calendar()->currentDate() : QDate();
-        const bool current = e->date.year() == shown.year() && e->date.month() == shown.month();
+        const auto sameMonth = [](const QDate &a, const QDate &b) {
+            return a.year() == b.year() && a.month() == b.month();
+        };
+        // The answer of a month no longer asked for belongs to an earlier turn of the calendar.
+        if (!sameMonth(e->date, m_localMonthAsked) &&
+            !(m_persian && sameMonth(e->date, m_localMonthAsked.addMonths(-1))))
+            return;
+        const bool current = sameMonth(e->date, shown);
         (current ? m_localMonth : m_localPrevMonth).insert(e->id, days);
         if (++m_finished >= m_started)
             finishSearch();
@@ -977,6 +984,10 @@ void Widget_Event_Playback::finishSearch()
 
 void Widget_Event_Playback::searchRecFilesByMonth(QDate date)
 {
+    // A month still being asked for is given up: its answers would count
+    // toward this month's and end it before its own came.
+    if (m_searchKind == 0)
+        clearSearchParam();
     m_monthDays.clear();
     m_started = m_finished = 0;
     m_searchKind = 0;
@@ -1007,6 +1018,7 @@ void Widget_Event_Playback::searchRecFilesByMonth(QDate date)
             searchMonth(indexes.join(QLatin1Char(' ')), channels, 2, date);
         return;
     }
+    m_localMonthAsked = date;
     for (ydChannelData *c : channels) {
         YdLocalAlarmTable().queryMonth(date, qint64(c->id()), this);
         ++m_started;

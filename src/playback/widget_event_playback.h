@@ -208,6 +208,7 @@ private:
     QList<YdLocalRecordFileInfo *> m_localInfos;
     QMap<QString, YdLocalRecordFileInfo *> m_pathToInfo;
     QHash<QString, QDate> m_pathToTableDay; // the dated table each local row was read from
+    QDate m_localMonthAsked; // of the local month search under way
     QList<QDate> m_monthDays;
     QMap<qint64, QList<std::array<quint64, 2>>> m_localMonth, m_localPrevMonth;
     YdDateTimeEdit *m_askingEdit = nullptr;

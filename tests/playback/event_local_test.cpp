@@ -237,6 +237,25 @@ TEST_F(EventLocalSim, AMonthShownMarksTheDaysThisClientRecorded)
     EXPECT_EQ(marked, QList<QDate>{QDate(2027, 1, 7)});
 }
 
+// Two turns of the calendar before the database answered: the first
+// month's answer does not end the second month's search.
+TEST_F(EventLocalSim, AQuickSecondMonthTurnIsNotEndedByTheFirst)
+{
+    ASSERT_TRUE(start(kThreeRows));
+    YdLocalAlarmTable().markDay(QDate(2026, 12, 3), qint64(channel(0)->id()), 41, 1);
+    QTest::mouseClick(tab->modeButton(), Qt::LeftButton);
+    check(0, true);
+    QSignalSpy stops(tab.get(), &Widget_Event_Playback::EventStopDialog);
+    for (const char *day : {"2026-11-03 00:00:00", "2026-12-03 00:00:00"}) {
+        tab->startEdit()->setDateTime(evTime(day));
+        tab->startEdit()->calendar()->setSelectedDate(evTime(day).date());
+        emit tab->startEdit()->monthChanged(evTime(day).date());
+    }
+    ASSERT_TRUE(waitUntil([&] { return stops.count() > 0; }, 20000));
+    EXPECT_TRUE(tab->startEdit()->isSelectedDayMarked());
+    EXPECT_EQ(stops.count(), 1);
+}
+
 // A local search that finds nothing takes the day's mark away only when it
 // covered the whole day: a few minutes of it say nothing of the rest.
 TEST_F(EventLocalSim, APartOfADayFoundEmptyKeepsTheDaysMark)

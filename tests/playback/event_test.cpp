@@ -911,6 +911,27 @@ TEST_F(EventTabSim, AMonthShownMarksTheDaysWithRecordings)
     pbEnv.denied.clear();
 }
 
+// Two quick turns of the calendar: the first month's answer, still on its
+// way, neither ends the second month's search nor marks its days.
+TEST_F(EventTabSim, AQuickSecondMonthTurnIsNotEndedByTheFirst)
+{
+    ASSERT_TRUE(start(kThreeRows));
+    check(0, true);
+    sim.command("sdk", "set", QJsonObject{{"config", QJsonObject{{"search_late_ms", QJsonObject{{"0", 1500}}}}}});
+    QSignalSpy stops(tab.get(), &Widget_Event_Playback::EventStopDialog);
+    for (const char *day : {"2026-11-15 23:59:59", "2026-12-01 23:59:59"}) {
+        tab->endEdit()->setDateTime(evTime(day));
+        tab->endEdit()->calendar()->setSelectedDate(evTime(day).date());
+        emit tab->endEdit()->monthChanged(evTime(day).date());
+    }
+    ASSERT_TRUE(waitUntil([&] { return stops.count() > 0; }, 20000));
+    EXPECT_TRUE(tab->endEdit()->isSelectedDayMarked()) << "the second month's answer marked its day";
+    QTest::qWait(300);
+    EXPECT_EQ(stops.count(), 1);
+    EXPECT_EQ(tab->pendingSearches(), 0);
+    sim.command("sdk", "set", QJsonObject{{"config", QJsonObject{{"search_late_ms", QJsonObject{}}}}});
+}
+
 TEST_F(EventTabSim, DeviceLoginModeChoosesChannelsByTheirBoxes)
 {
     pbEnv.loginMode = true;
