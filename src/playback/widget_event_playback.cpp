@@ -433,17 +433,13 @@ void Widget_Event_Playback::buildForm()
 void Widget_Event_Playback::buildLoginChannels()
 {
     auto *frame = new QFrame;
-    YdPlaybackEnv *env = YdPlaybackEnv::instance();
-    if (env->buildOption(PlaybackBuildOption::GreySkin))
-        frame->setStyleSheet(QStringLiteral("background-color:#777777"));
-    else if (env->buildOption(PlaybackBuildOption::DarkSkin))
-        frame->setStyleSheet(QStringLiteral("background-color:#282828;"));
+    yd::playback::skinLoginChannelFrame(frame);
     auto *v = new QVBoxLayout(frame);
     v->setSpacing(0);
     v->setContentsMargins(5, 3, 0, 0);
     auto *grid = new QGridLayout;
     grid->setContentsMargins(0, 0, 0, 0);
-    const QList<ydChannelData *> channels = env->loginDeviceChannels();
+    const QList<ydChannelData *> channels = YdPlaybackEnv::instance()->loginDeviceChannels();
     for (int i = 0; i < channels.size(); ++i) {
         auto *box = new QCheckBox(channels.at(i)->name(), frame);
         box->setChecked(false);

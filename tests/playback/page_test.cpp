@@ -50,6 +50,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
@@ -248,6 +249,44 @@ TEST_F(PlaybackPage, TheBackgroundFollowsTheSkinInItsOrder)
         EXPECT_TRUE(page.autoFillBackground());
     }
     env.options.clear();
+}
+
+// In device-login mode the basic tab's channel boxes sit on the skin's own
+// background under the grey and dark skins, as the event tab's do.
+TEST_F(PlaybackPage, TheLoginChannelBoxesTakeTheSkinsBackground)
+{
+    using O = PlaybackBuildOption;
+    const struct {
+        const char *name;
+        QList<O> on;
+        QColor colour; // invalid: neither skin's
+    } cases[] = {
+        {"standard", {}, QColor()},
+        {"grey", {O::GreySkin, O::DarkSkin}, QColor(0x77, 0x77, 0x77)},
+        {"dark", {O::DarkSkin}, QColor(0x28, 0x28, 0x28)},
+    };
+    env.login = true;
+    for (const auto &c : cases) {
+        env.options.clear();
+        for (O o : c.on)
+            env.options[int(o)] = true;
+        PageRig rig;
+        Widget_Playback page;
+        ASSERT_NE(page.basicTab(), nullptr) << c.name;
+        auto *scroll = page.basicTab()->findChild<QScrollArea *>(QStringLiteral("m_loginChannels"));
+        ASSERT_NE(scroll, nullptr) << c.name;
+        QWidget *frame = scroll->widget();
+        frame->resize(120, 80);
+        const QColor shown = frame->grab().toImage().pixelColor(60, 70);
+        if (c.colour.isValid()) {
+            EXPECT_EQ(shown, c.colour) << c.name;
+        } else {
+            EXPECT_NE(shown, QColor(0x77, 0x77, 0x77)) << c.name;
+            EXPECT_NE(shown, QColor(0x28, 0x28, 0x28)) << c.name;
+        }
+    }
+    env.options.clear();
+    env.login = false;
 }
 
 TEST_F(PlaybackPage, TheTimeOutOfTheFirstStartEndsTheCurrentTabsSearch)
