@@ -152,6 +152,18 @@ protected:
         QTest::mouseClick(w->playButton(), Qt::LeftButton);
         return waitUntil([&] { return facePane()->isPlaying() && facePane()->drawnFrames() > 0; }, 20000);
     }
+    // Where the slider draws its handle now.
+    static QRect handleRect(QSlider *s)
+    {
+        QStyleOptionSlider opt;
+        opt.initFrom(s);
+        opt.orientation = Qt::Horizontal;
+        opt.minimum = s->minimum();
+        opt.maximum = s->maximum();
+        opt.sliderPosition = opt.sliderValue = s->value();
+        opt.subControls = QStyle::SC_SliderGroove | QStyle::SC_SliderHandle;
+        return s->style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, s);
+    }
     void mouse(QEvent::Type type, QPoint local, Qt::MouseButton button, Qt::MouseButtons buttons)
     {
         QMouseEvent e(type, local, w->mapToGlobal(local), button, buttons, Qt::NoModifier);
@@ -370,14 +382,7 @@ TEST_F(EmapWindow, TheSliderSeeksOnReleaseAndIgnoresTheWheel)
 
     // A press stops the tick; the release at (past) the right end takes the
     // maximum and seeks to the end of the range, which the device soon ends.
-    QStyleOptionSlider opt;
-    opt.initFrom(s);
-    opt.orientation = Qt::Horizontal;
-    opt.minimum = s->minimum();
-    opt.maximum = s->maximum();
-    opt.sliderPosition = opt.sliderValue = s->value();
-    opt.subControls = QStyle::SC_SliderGroove | QStyle::SC_SliderHandle;
-    const QRect handle = s->style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, s);
+    const QRect handle = handleRect(s);
     QSignalSpy pressed(s, &QSlider::sliderPressed);
     QTest::mousePress(s, Qt::LeftButton, Qt::NoModifier, handle.center());
     ASSERT_EQ(pressed.count(), 1) << "the press took the handle";
@@ -400,14 +405,7 @@ TEST_F(EmapWindow, AClickOnTheHandleLeavesTheClockRunning)
     ASSERT_TRUE(waitUntil([&] { return w->slider()->value() > 0; }, 10000));
     QSlider *s = w->slider();
     ASSERT_GT(s->width(), s->maximum());
-    QStyleOptionSlider opt;
-    opt.initFrom(s);
-    opt.orientation = Qt::Horizontal;
-    opt.minimum = s->minimum();
-    opt.maximum = s->maximum();
-    opt.sliderPosition = opt.sliderValue = s->value();
-    opt.subControls = QStyle::SC_SliderGroove | QStyle::SC_SliderHandle;
-    const QRect handle = s->style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, s);
+    const QRect handle = handleRect(s);
     QSignalSpy pressed(s, &QSlider::sliderPressed);
     QTest::mousePress(s, Qt::LeftButton, Qt::NoModifier, handle.center());
     ASSERT_EQ(pressed.count(), 1) << "the press took the handle";

@@ -246,11 +246,8 @@ TEST_F(EventLocalSim, AQuickSecondMonthTurnIsNotEndedByTheFirst)
     QTest::mouseClick(tab->modeButton(), Qt::LeftButton);
     check(0, true);
     QSignalSpy stops(tab.get(), &Widget_Event_Playback::EventStopDialog);
-    for (const char *day : {"2026-11-03 00:00:00", "2026-12-03 00:00:00"}) {
-        tab->startEdit()->setDateTime(evTime(day));
-        tab->startEdit()->calendar()->setSelectedDate(evTime(day).date());
-        emit tab->startEdit()->monthChanged(evTime(day).date());
-    }
+    for (const char *day : {"2026-11-03 00:00:00", "2026-12-03 00:00:00"})
+        showMonthOf(tab->startEdit(), day);
     ASSERT_TRUE(waitUntil([&] { return stops.count() > 0; }, 20000));
     EXPECT_TRUE(tab->startEdit()->isSelectedDayMarked());
     EXPECT_EQ(stops.count(), 1);

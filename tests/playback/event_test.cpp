@@ -919,11 +919,8 @@ TEST_F(EventTabSim, AQuickSecondMonthTurnIsNotEndedByTheFirst)
     check(0, true);
     sim.command("sdk", "set", QJsonObject{{"config", QJsonObject{{"search_late_ms", QJsonObject{{"0", 1500}}}}}});
     QSignalSpy stops(tab.get(), &Widget_Event_Playback::EventStopDialog);
-    for (const char *day : {"2026-11-15 23:59:59", "2026-12-01 23:59:59"}) {
-        tab->endEdit()->setDateTime(evTime(day));
-        tab->endEdit()->calendar()->setSelectedDate(evTime(day).date());
-        emit tab->endEdit()->monthChanged(evTime(day).date());
-    }
+    for (const char *day : {"2026-11-15 23:59:59", "2026-12-01 23:59:59"})
+        showMonthOf(tab->endEdit(), day);
     ASSERT_TRUE(waitUntil([&] { return stops.count() > 0; }, 20000));
     EXPECT_TRUE(tab->endEdit()->isSelectedDayMarked()) << "the second month's answer marked its day";
     QTest::qWait(300);
