@@ -1,5 +1,7 @@
 #include "playbackchanneltree.h"
 
+#include "playbackenv.h"
+
 #include "ydtreemodel.h"
 #include "ydtreemodelproxy.h"
 #include "ydviews.h"
@@ -7,6 +9,7 @@
 #include <QMap>
 #include <QRegExp>
 #include <QTreeView>
+#include <QWidget>
 
 namespace yd::playback {
 
@@ -38,6 +41,15 @@ void toggleChannelTreeRow(ydTreeModelProxy *proxy, QTreeView *view, const QModel
     if (type == 4 || type == 9)
         return;
     view->setExpanded(index, !view->isExpanded(index));
+}
+
+void skinLoginChannelFrame(QWidget *frame)
+{
+    YdPlaybackEnv *env = YdPlaybackEnv::instance();
+    if (env->buildOption(PlaybackBuildOption::GreySkin))
+        frame->setStyleSheet(QStringLiteral("background-color:#777777"));
+    else if (env->buildOption(PlaybackBuildOption::DarkSkin))
+        frame->setStyleSheet(QStringLiteral("background-color:#282828;"));
 }
 
 } // namespace yd::playback

@@ -1,11 +1,13 @@
 #pragma once
 // What the playback tabs' channel trees share: the name filter and the
-// double click that opens or closes a row holding channels.
+// double click that opens or closes a row holding channels; and the skin of
+// the device-login mode's channel boxes, which stand in for the tree.
 
 #include <QModelIndex>
 #include <QString>
 
 class QTreeView;
+class QWidget;
 class ydTreeModel;
 class ydTreeModelProxy;
 
@@ -19,5 +21,9 @@ void filterChannelTree(ydTreeModelProxy *proxy, QTreeView *view, ydTreeModel *tr
 // A double click opens or closes the row, but not a channel's own row
 // (items of kind 4 and 9).
 void toggleChannelTreeRow(ydTreeModelProxy *proxy, QTreeView *view, const QModelIndex &index);
+
+// The grey and dark skins give the frame of the channel boxes their own
+// background; the other skins leave it to the style sheet.
+void skinLoginChannelFrame(QWidget *frame);
 
 } // namespace yd::playback

@@ -10,6 +10,7 @@
 #include "json_document.h"
 #include "language_text.h"
 #include "model_settings.h"
+#include "playbackchanneltree.h"
 #include "playbackenv.h"
 #include "playbacktabvideo.h"
 #include "playbacktimelinerows.h"
@@ -676,6 +677,7 @@ void widget_basic_playback::buildLoginChannelBoxes()
     }
     // One box per channel of the login device, two to a row.
     auto *frame = new QFrame;
+    yd::playback::skinLoginChannelFrame(frame);
     auto *column = new QVBoxLayout(frame);
     column->setSpacing(0);
     column->setContentsMargins(5, 3, 0, 0);
@@ -1016,7 +1018,8 @@ void widget_basic_playback::leaveTab(bool stop)
 
 void widget_basic_playback::changePlayPos(const QTime &time, int windowIndex, bool mouse)
 {
-    m_play->setSelectedDate(m_calendar->selectedDate());
+    // The time is one of the rows: it belongs to their day.
+    m_play->setSelectedDate(rowsDay());
     m_play->setCurrentWindow(m_current);
     m_play->setProportion(m_scale);
     m_play->changePlayPos(time, windowIndex, mouse);

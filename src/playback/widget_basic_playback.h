@@ -115,6 +115,9 @@ public:
     void resetVideoClipRespone();
     ydChannelData *channelOfWindow(int number) const;
     QString streamTypeOfWindow(int number) const;
+    // The day whose recordings the rows show: the one searched, which a day
+    // picked in the calendar since (without a search) does not change.
+    QDate rowsDay() const;
     // The clip request of window `n` between the two marks of the searched day.
     YdDownload_Cut clipRequest(int n, const QDate &day, const QTime &a, const QTime &b) const;
 

@@ -42,6 +42,12 @@ ydChannelData *widget_basic_playback::channelOfWindow(int number) const
     return w ? w->getChannel() : nullptr;
 }
 
+QDate widget_basic_playback::rowsDay() const
+{
+    const QDate searched = m_rows->searchDate();
+    return searched.isValid() ? searched : m_calendar->selectedDate();
+}
+
 QString widget_basic_playback::streamTypeOfWindow(int number) const
 {
     Widget_Playback_Video *w = windowOfIndex(number);
@@ -75,8 +81,8 @@ void widget_basic_playback::onBtnClipVideoClicked()
         m_timeLine->startClipSelection();
         return;
     }
-    const QDate day = m_calendar->selectedDate();
-    const int mask = m_timeLine->checkedRowMask();
+    const QDate day = rowsDay();
+    const quint64 mask = m_timeLine->checkedRowMask();
     const QTime a = m_timeLine->clipStartTime(), b = m_timeLine->clipEndTime();
     QList<YdDownload_Cut> clips;
     if (m_timeLine->isCompact()) {
@@ -96,7 +102,7 @@ void widget_basic_playback::onBtnClipVideoClicked()
     } else {
         for (int i = 0; i < m_windows.size(); ++i) {
             ydChannelData *channel = channelOfWindow(i);
-            if (m_rows->recordCount(i) == 0 || !(mask & (1 << (i % 32))) || !channel)
+            if (m_rows->recordCount(i) == 0 || (i >= 64 || !(mask & (quint64(1) << i))) || !channel)
                 continue;
             if (!tab_canClip(channel)) {
                 toast(kTabToastCannotClip);

@@ -98,7 +98,10 @@ QString ev_clockText(const QTime &t) { return QString::asprintf("%02d:%02d:%02d"
 // local search is still the one that asked.
 class EventLocalQuery : public QObject {
 public:
-    EventLocalQuery(Widget_Event_Playback *tab, quint64 serial) : m_tab(tab), m_serial(serial) {}
+    EventLocalQuery(Widget_Event_Playback *tab, quint64 serial, const QDate &tableDay)
+        : m_tab(tab), m_serial(serial), m_tableDay(tableDay)
+    {
+    }
     ~EventLocalQuery() override
     {
         qDeleteAll(rows);
@@ -132,7 +135,7 @@ protected:
         found << files;
         files.clear();
         if (m_tab)
-            m_tab->localAnswer(m_serial, found); // takes them
+            m_tab->localAnswer(m_serial, found, m_tableDay); // takes them
         else
             qDeleteAll(found);
         deleteLater();
@@ -141,6 +144,7 @@ protected:
 private:
     QPointer<Widget_Event_Playback> m_tab;
     quint64 m_serial;
+    QDate m_tableDay; // of the dated table read; none for the manual recordings
 };
 
 int &Widget_Event_Playback::lockTimeoutSeconds()
@@ -429,17 +433,13 @@ void Widget_Event_Playback::buildForm()
 void Widget_Event_Playback::buildLoginChannels()
 {
     auto *frame = new QFrame;
-    YdPlaybackEnv *env = YdPlaybackEnv::instance();
-    if (env->buildOption(PlaybackBuildOption::GreySkin))
-        frame->setStyleSheet(QStringLiteral("background-color:#777777"));
-    else if (env->buildOption(PlaybackBuildOption::DarkSkin))
-        frame->setStyleSheet(QStringLiteral("background-color:#282828;"));
+    yd::playback::skinLoginChannelFrame(frame);
     auto *v = new QVBoxLayout(frame);
     v->setSpacing(0);
     v->setContentsMargins(5, 3, 0, 0);
     auto *grid = new QGridLayout;
     grid->setContentsMargins(0, 0, 0, 0);
-    const QList<ydChannelData *> channels = env->loginDeviceChannels();
+    const QList<ydChannelData *> channels = YdPlaybackEnv::instance()->loginDeviceChannels();
     for (int i = 0; i < channels.size(); ++i) {
         auto *box = new QCheckBox(channels.at(i)->name(), frame);
         box->setChecked(false);
@@ -656,8 +656,8 @@ bool Widget_Event_Playback::searchLocalChannel(ydChannelData *channel, const QDa
     const QList<int> codes = m_options->recordTypeCodes();
     const quint64 serial = m_localSerial;
     bool any = false;
-    auto post = [&](const std::function<bool(EventLocalQuery *)> &query) {
-        auto *holder = new EventLocalQuery(this, serial);
+    auto post = [&](const std::function<bool(EventLocalQuery *)> &query, const QDate &tableDay = QDate()) {
+        auto *holder = new EventLocalQuery(this, serial, tableDay);
         if (!query(holder)) {
             delete holder;
             return;
@@ -665,19 +665,26 @@ bool Widget_Event_Playback::searchLocalChannel(ydChannelData *channel, const QDa
         ++m_started;
         any = true;
     };
-    for (int code : codes) {
-        if (code == kEvtScheduledCode)
+    const bool scheduled = codes.contains(kEvtScheduledCode);
+    if (codes.contains(kEvtManualCode))
+        post([&](EventLocalQuery *h) {
+            return YdLocalManualRecordFileInfoTable().searchFiles(&h->rows, qint64(channel->id()), begin, end, h);
+        });
+    // The scheduled and alarm recordings are kept in one table per day: each
+    // day of the range is read from its own table, from the range's begin or
+    // the day's first second on.
+    for (QDate day = begin.date(); day.isValid() && day <= end.date(); day = day.addDays(1)) {
+        const QDateTime from = day == begin.date() ? begin : day.startOfDay();
+        if (!(from < end))
+            break;
+        if (scheduled)
             post([&](EventLocalQuery *h) {
-                return YdLocalRecordFileInfoTable().searchChannelFiles(channel->id(), begin, end, h, &h->files);
-            });
-        else if (code == kEvtManualCode)
-            post([&](EventLocalQuery *h) {
-                return YdLocalManualRecordFileInfoTable().searchFiles(&h->rows, qint64(channel->id()), begin, end, h);
-            });
+                return YdLocalRecordFileInfoTable().searchChannelFiles(channel->id(), from, end, h, &h->files);
+            }, day);
+        post([&](EventLocalQuery *h) {
+            return YdLocalAlarmRecordFileInfoTable().searchFiles(codes, qint64(channel->id()), from, end, h, &h->rows);
+        }, day);
     }
-    post([&](EventLocalQuery *h) {
-        return YdLocalAlarmRecordFileInfoTable().searchFiles(codes, qint64(channel->id()), begin, end, h, &h->rows);
-    });
     return any;
 }
 
@@ -712,7 +719,14 @@ void Widget_Event_Playback::customEvent(QEvent *event)
             days << std::array<quint64, 2>{{f.word(2), f.word(3)}};
         // The month its calendar shows, which a turn of the calendar moves away from the edit's own day.
         const QDate shown = m_askingEdit && m_askingEdit->calendar() ? m_askingEdit->calendar()->currentDate() : QDate();
-        const bool current = e->date.year() == shown.year() && e->date.month() == shown.month();
+        const auto sameMonth = [](const QDate &a, const QDate &b) {
+            return a.year() == b.year() && a.month() == b.month();
+        };
+        // The answer of a month no longer asked for belongs to an earlier turn of the calendar.
+        if (!sameMonth(e->date, m_localMonthAsked) &&
+            !(m_persian && sameMonth(e->date, m_localMonthAsked.addMonths(-1))))
+            return;
+        const bool current = sameMonth(e->date, shown);
         (current ? m_localMonth : m_localPrevMonth).insert(e->id, days);
         if (++m_finished >= m_started)
             finishSearch();
@@ -811,12 +825,16 @@ void Widget_Event_Playback::dayResult(Pending &p, bool hasPayload, const QByteAr
     m_results.append(r);
 }
 
-void Widget_Event_Playback::localAnswer(quint64 serial, const QList<YdLocalRecordFileInfo *> &files)
+void Widget_Event_Playback::localAnswer(quint64 serial, const QList<YdLocalRecordFileInfo *> &files,
+                                        const QDate &tableDay)
 {
     if (serial != m_localSerial || m_remote) {
         qDeleteAll(files);
         return;
     }
+    if (tableDay.isValid())
+        for (const YdLocalRecordFileInfo *f : files)
+            m_pathToTableDay.insert(f->filePath, tableDay);
     m_localInfos << files;
     ++m_finished;
     if (m_finished < m_started)
@@ -962,6 +980,10 @@ void Widget_Event_Playback::finishSearch()
 
 void Widget_Event_Playback::searchRecFilesByMonth(QDate date)
 {
+    // A month still being asked for is given up: its answers would count
+    // toward this month's and end it before its own came.
+    if (m_searchKind == 0)
+        clearSearchParam();
     m_monthDays.clear();
     m_started = m_finished = 0;
     m_searchKind = 0;
@@ -992,6 +1014,7 @@ void Widget_Event_Playback::searchRecFilesByMonth(QDate date)
             searchMonth(indexes.join(QLatin1Char(' ')), channels, 2, date);
         return;
     }
+    m_localMonthAsked = date;
     for (ydChannelData *c : channels) {
         YdLocalAlarmTable().queryMonth(date, qint64(c->id()), this);
         ++m_started;
@@ -1164,6 +1187,7 @@ void Widget_Event_Playback::clearLocalInfos()
     qDeleteAll(m_localInfos);
     m_localInfos.clear();
     m_pathToInfo.clear();
+    m_pathToTableDay.clear();
 }
 
 void Widget_Event_Playback::devConnectStatusChangedSlot(qulonglong)

@@ -173,7 +173,7 @@ private:
     void searchMonth(const QString &chArray, const QList<ydChannelData *> &chList, int index, const QDate &date);
     void dayResult(Pending &p, bool hasPayload, const QByteArray &payload);
     void monthResult(Pending &p, bool hasPayload, const QByteArray &payload);
-    void localAnswer(quint64 serial, const QList<YdLocalRecordFileInfo *> &files);
+    void localAnswer(quint64 serial, const QList<YdLocalRecordFileInfo *> &files, const QDate &tableDay);
     void buildLocalRows();
     void finishSearch();
     QList<recordInfo> pageSlice(int page);
@@ -207,6 +207,8 @@ private:
     quint64 m_localSerial = 0;
     QList<YdLocalRecordFileInfo *> m_localInfos;
     QMap<QString, YdLocalRecordFileInfo *> m_pathToInfo;
+    QHash<QString, QDate> m_pathToTableDay; // the dated table each local row was read from
+    QDate m_localMonthAsked; // of the local month search under way
     QList<QDate> m_monthDays;
     QMap<qint64, QList<std::array<quint64, 2>>> m_localMonth, m_localPrevMonth;
     YdDateTimeEdit *m_askingEdit = nullptr;

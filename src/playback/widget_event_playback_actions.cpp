@@ -125,9 +125,7 @@ void Widget_Event_Playback::OperateRes(int Row, int Col)
                 Qt::QueuedConnection);
         connect(player, &Widget_Playback_Fisheye::sendDownloadSig, this, [this, Row] { OperateRes(Row, 9); });
         const YdLocalRecordFileInfo *file = m_pathToInfo.value(record.localFilePath);
-        const QDate day = parseDate(record.dateText, QStringLiteral("dd/MM/yyyy"));
-        const QDateTime begin(day, parseTime(record.beginText, QStringLiteral("hh:mm:ss")));
-        const QDateTime end(day, parseTime(record.endText, QStringLiteral("hh:mm:ss")));
+        const QDateTime begin = record.beginAt(), end = record.endAt();
         QDateTime from, to;
         playSearchWindow(begin, end, from, to);
         player->setPlayMode(kEvaEventPlayMode);
@@ -283,25 +281,32 @@ void Widget_Event_Playback::lockRecords(const QList<recordInfo> &records, bool l
                                     {QStringLiteral("lock"), lock}});
         const QJsonObject body{{QStringLiteral("version"), QStringLiteral("1.0")},
                                {QStringLiteral("data"), QJsonObject{{QStringLiteral("record"), list}}}};
-        http->postJson(kEvaLockPath, body, kLockIndex, lockTimeoutSeconds(), -1);
+        // A request that cannot be sent gets no reply: the operator hears of it now.
+        if (!http->postJson(kEvaLockPath, body, kLockIndex, lockTimeoutSeconds(), -1))
+            toast(kEvaToastLockFailed);
         return;
     }
+    // Row numbers are those of the dated table the row was read from: each
+    // day's ids go to that day's table.
     QList<recordInfo> index, unstored, alarm;
-    QList<qint64> indexIds, alarmIds;
+    QMap<QDate, QList<qint64>> indexIds, alarmIds;
     for (const recordInfo &r : qAsConst(m_pendingRecords)) {
+        const QDate day = m_pathToTableDay.value(r.localFilePath, m_searchDate);
         if (r.recordTypeFull == kEvaIndexType) {
             index << r;
-            indexIds << qint64(r.fileRowId);
+            indexIds[day] << qint64(r.fileRowId);
         } else if (r.recordTypeFull == kEvaUnstoredType) {
             unstored << r;
         } else {
             alarm << r;
-            alarmIds << qint64(r.fileRowId);
+            alarmIds[day] << qint64(r.fileRowId);
         }
     }
-    const bool r41 =
-        indexIds.isEmpty() || YdLocalRecordFileInfosMng().setLockState(m_searchDate, indexIds, lock ? 1 : 0);
-    const bool ra = alarmIds.isEmpty() || YdLocalAlarmRecordFileInfoTable().setFilesLock(m_searchDate, alarmIds, lock);
+    bool r41 = true, ra = true;
+    for (auto it = indexIds.cbegin(); it != indexIds.cend(); ++it)
+        r41 = YdLocalRecordFileInfosMng().setLockState(it.key(), it.value(), lock ? 1 : 0) && r41;
+    for (auto it = alarmIds.cbegin(); it != alarmIds.cend(); ++it)
+        ra = YdLocalAlarmRecordFileInfoTable().setFilesLock(it.key(), it.value(), lock) && ra;
     // The manual recordings' table keeps no lock: such a row cannot be
     // locked, and showing it locked would promise a protection it lacks.
     const bool stored = !index.isEmpty() || !alarm.isEmpty();
@@ -341,11 +346,14 @@ void Widget_Event_Playback::applyLocalLockState(const QList<recordInfo> &records
 void Widget_Event_Playback::SetLockState(int index, QJsonObject obj, int res)
 {
     Q_UNUSED(index);
-    // A reply that did not arrive whole, or that the device did not accept, changes nothing.
+    // A reply that did not arrive whole, or that the device did not accept,
+    // changes nothing; the operator who pressed Lock is told it failed.
     bool good = false;
     const QList<eventrows::LockChange> changes = eventrows::lockReplyChanges(obj, res, &good);
-    if (!good)
+    if (!good) {
+        toast(kEvaToastLockFailed);
         return;
+    }
     for (const eventrows::LockChange &c : changes)
         for (const recordInfo &r : qAsConst(m_pendingRecords))
             if (r.recordId() == c.recordId && r.diskEventId() == c.diskEventId)

@@ -942,17 +942,17 @@ void Widget_Playback_Smart::monthResult(Search *search, bool hasPayload, const Q
     const playbackrecords::MonthResult r = playbackrecords::parseMonthResult(hasPayload, payload);
     switch (r.kind) {
     case playbackrecords::MonthResult::Closed:
-        StopWaitForDialg();
+        monthSearchClosed(search);
         return;
     case playbackrecords::MonthResult::NoAuthority:
         toast(kSmartTabToastNoAuthority);
         return;
     case playbackrecords::MonthResult::Ignored: {
-        // A text that is no JSON object at all ends the month search as an
+        // A text that is no JSON object at all ends the month request as an
         // empty one does: waiting on would only end at the time-out.
         Json::Value v;
         if (!ydjson::parse_object(payload.constData(), size_t(payload.size()), v))
-            StopWaitForDialg();
+            monthSearchClosed(search);
         return;
     }
     case playbackrecords::MonthResult::Day: {
@@ -962,6 +962,17 @@ void Widget_Playback_Smart::monthResult(Search *search, bool hasPayload, const Q
         return;
     }
     }
+}
+
+void Widget_Playback_Smart::monthSearchClosed(Search *search)
+{
+    // The Persian month asks for two Gregorian ones: the search ends when
+    // every month request has ended, not at the first.
+    search->closed = true;
+    for (const auto &s : m_searches)
+        if (!s->day && !s->closed)
+            return;
+    StopWaitForDialg();
 }
 
 void Widget_Playback_Smart::StopWaitForDialg()
@@ -994,7 +1005,8 @@ void Widget_Playback_Smart::StopWaitForDialg()
     } else {
         for (const auto &m : qAsConst(m_monthMarks))
             m_calendar->markRecordDay(m.second);
-        updateControlStates(false);
+        // A window that plays on through the month search keeps its controls.
+        updateControlStates(m_window->m_open);
     }
     m_pBtnSearch->setEnabled(true);
     stopAllSearches();

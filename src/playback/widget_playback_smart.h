@@ -179,7 +179,9 @@ private:
         // The device refused the day search ("no authority"); it still ends
         // by the time-out, which then names the refusal.
         bool refused = false;
+        bool closed = false; // a month search's end came
     };
+    void monthSearchClosed(Search *search);
 
     void buildForm();
     void buildChannelBoxes();

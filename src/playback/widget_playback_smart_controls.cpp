@@ -194,6 +194,9 @@ void Widget_Playback_Smart::updateSpeed(uint speed)
     setSpeedIcon(int(speed));
     m_playControl->setSpeed(int(speed));
     updateControlStates(rowHasSegments());
+    // A window that stopped by itself gives the day's choice back, as Stop does.
+    if (!m_window->m_open)
+        m_calendar->setEnabled(true);
 }
 
 void Widget_Playback_Smart::onBtnSoundClicked()

@@ -250,14 +250,16 @@ bool YdEmapPlaybackWidget::eventFilter(QObject *watched, QEvent *event)
         const int width = m_Slider->width();
         const int x = qBound(0, me->pos().x(), width);
         const int value = width > 0 ? int(qint64(x) * m_Slider->maximum() / width) : 0;
+        const bool playing = m_Video && m_Video->isPlaying();
         if (value != m_Slider->value()) {
             m_Slider->setValue(value);
-            if (m_Video && m_Video->isPlaying()) {
-                const QDateTime target = deviceClockFromSeconds(m_rangeBegin + value);
-                m_Video->seekTo(target);
-                m_timer.start();
-            }
+            if (playing)
+                m_Video->seekTo(deviceClockFromSeconds(m_rangeBegin + value));
         }
+        // The press stopped the tick, which alone tells the end of the range:
+        // every release of a playing pane starts it again, moved or not.
+        if (playing)
+            m_timer.start();
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -37,6 +37,20 @@ recordInfo::recordInfo(qint32 first, qint32 second, const QString &localFile) : 
     extra[1] = second;
 }
 
+QDateTime recordInfo::beginAt() const
+{
+    return QDateTime(parseDate(dateText, QStringLiteral("dd/MM/yyyy")),
+                     parseTime(beginText, QStringLiteral("hh:mm:ss")));
+}
+
+QDateTime recordInfo::endAt() const
+{
+    const QDate day = parseDate(dateText, QStringLiteral("dd/MM/yyyy"));
+    const QTime first = parseTime(beginText, QStringLiteral("hh:mm:ss"));
+    const QTime last = parseTime(endText, QStringLiteral("hh:mm:ss"));
+    return QDateTime(last < first ? day.addDays(1) : day, last);
+}
+
 YdEventDownloadWidget::YdEventDownloadWidget(QWidget *parent) : Widget_DialogBase(parent)
 {
     setObjectName(QStringLiteral("YdEventDownloadWidget"));

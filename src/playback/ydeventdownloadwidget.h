@@ -51,6 +51,10 @@ struct recordInfo {
     void *searchSession = nullptr; // the device search that found it
     quint32 searchRecordType = 0;  // the search's "record type"
 
+    // The row's range on its date. An end before the begin lies on the next
+    // day: the recording ran through a midnight of the search.
+    QDateTime beginAt() const;
+    QDateTime endAt() const;
     qint32 diskEventId() const { return extra[0]; }
     qint32 recordId() const { return extra[1]; }
     bool locked() const { return marks[0] != 0; }

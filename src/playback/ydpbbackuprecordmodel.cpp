@@ -243,15 +243,13 @@ void ydPBBackupRecordModel::addEventPlaybackBackup(const EventRecordMap &records
         const recordInfo &r = it.value();
         if (!remote && !QFile(r.localFilePath).open(QIODevice::ReadOnly))
             continue;
-        const QDate day = parseDate(r.dateText, QStringLiteral("dd/MM/yyyy"));
-        const QString dayText = formatDate(day, QStringLiteral("yyyy-MM-dd"));
         auto *t = new BackupRecordItem;
         t->kind = remote ? 0 : 2;
         t->targetPath = r.targetPath;
         t->size = r.size;
         t->unionFlag = r.unionFlag;
-        t->beginText = dayText + QLatin1Char(' ') + r.beginText;
-        t->endText = dayText + QLatin1Char(' ') + r.endText;
+        t->beginText = backup_timeText(r.beginAt());
+        t->endText = backup_timeText(r.endAt());
         t->channelNumber = requestChannelNumber(device->sdkType(), int(r.channelNumber), device->paramWrap());
         t->channelName = channel->name();
         if (remote) {

@@ -1,6 +1,7 @@
 #include "ydtagwidget.h"
 
 #include "language_text.h"
+#include "outside_text.h"
 #include "previewenv.h"
 
 #include <QGridLayout>
@@ -68,8 +69,9 @@ YdTagWidget::YdTagWidget(QWidget *parent) : Widget_DialogBase(parent)
 
 void YdTagWidget::setTagInfo(const QString &channel, const QString &time, const QString &name)
 {
-    m_channel->setText(channel);
-    m_time->setText(time);
+    // The channel is named as the recorder reported it: never read as markup.
+    setPlainLabelText(m_channel, channel);
+    setPlainLabelText(m_time, time);
     m_edit->setText(name);
 }
 
@@ -79,8 +81,14 @@ void YdTagWidget::cutName(const QString &text)
 {
     // The last character goes, wherever the caret stood; setting the text
     // runs this again until the name fits.
-    if (text.size() > kMaxNameLength)
-        m_edit->setText(text.left(text.size() - 1));
+    // A character of two units (an emoji) goes whole: half of it would be
+    // sent as a replacement mark.
+    if (text.size() > kMaxNameLength) {
+        int keep = text.size() - 1;
+        if (keep > 0 && text.at(keep).isLowSurrogate() && text.at(keep - 1).isHighSurrogate())
+            --keep;
+        m_edit->setText(text.left(keep));
+    }
 }
 
 void YdTagWidget::save()

@@ -152,6 +152,18 @@ protected:
         QTest::mouseClick(w->playButton(), Qt::LeftButton);
         return waitUntil([&] { return facePane()->isPlaying() && facePane()->drawnFrames() > 0; }, 20000);
     }
+    // Where the slider draws its handle now.
+    static QRect handleRect(QSlider *s)
+    {
+        QStyleOptionSlider opt;
+        opt.initFrom(s);
+        opt.orientation = Qt::Horizontal;
+        opt.minimum = s->minimum();
+        opt.maximum = s->maximum();
+        opt.sliderPosition = opt.sliderValue = s->value();
+        opt.subControls = QStyle::SC_SliderGroove | QStyle::SC_SliderHandle;
+        return s->style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, s);
+    }
     void mouse(QEvent::Type type, QPoint local, Qt::MouseButton button, Qt::MouseButtons buttons)
     {
         QMouseEvent e(type, local, w->mapToGlobal(local), button, buttons, Qt::NoModifier);
@@ -370,14 +382,7 @@ TEST_F(EmapWindow, TheSliderSeeksOnReleaseAndIgnoresTheWheel)
 
     // A press stops the tick; the release at (past) the right end takes the
     // maximum and seeks to the end of the range, which the device soon ends.
-    QStyleOptionSlider opt;
-    opt.initFrom(s);
-    opt.orientation = Qt::Horizontal;
-    opt.minimum = s->minimum();
-    opt.maximum = s->maximum();
-    opt.sliderPosition = opt.sliderValue = s->value();
-    opt.subControls = QStyle::SC_SliderGroove | QStyle::SC_SliderHandle;
-    const QRect handle = s->style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, s);
+    const QRect handle = handleRect(s);
     QSignalSpy pressed(s, &QSlider::sliderPressed);
     QTest::mousePress(s, Qt::LeftButton, Qt::NoModifier, handle.center());
     ASSERT_EQ(pressed.count(), 1) << "the press took the handle";
@@ -388,6 +393,29 @@ TEST_F(EmapWindow, TheSliderSeeksOnReleaseAndIgnoresTheWheel)
     ASSERT_TRUE(waitUntil([&] { return ended.count() > 0; }, 20000))
         << "a range of five minutes ended within seconds of the seek to its end";
     EXPECT_FALSE(facePane()->isPlaying());
+}
+
+// A click on the handle that lets go where it took it moves nothing, and the
+// played time goes on: the tick alone tells the end of a range that lies
+// inside a longer recording.
+TEST_F(EmapWindow, AClickOnTheHandleLeavesTheClockRunning)
+{
+    // A minute: narrower than the slider, so that every second has its pixel.
+    ASSERT_TRUE(play("2026-12-01 10:00:00", "2026-12-01 10:01:00"));
+    ASSERT_TRUE(waitUntil([&] { return w->slider()->value() > 0; }, 10000));
+    QSlider *s = w->slider();
+    ASSERT_GT(s->width(), s->maximum());
+    const QRect handle = handleRect(s);
+    QSignalSpy pressed(s, &QSlider::sliderPressed);
+    QTest::mousePress(s, Qt::LeftButton, Qt::NoModifier, handle.center());
+    ASSERT_EQ(pressed.count(), 1) << "the press took the handle";
+    const int value = s->value();
+    // The first pixel that reads as the handle's own value.
+    const int x = (value * s->width() + s->maximum() - 1) / s->maximum();
+    QTest::mouseRelease(s, Qt::LeftButton, Qt::NoModifier, QPoint(x, s->height() / 2));
+    ASSERT_EQ(s->value(), value);
+    EXPECT_TRUE(w->timer().isActive());
+    EXPECT_TRUE(waitUntil([&] { return s->value() > value; }, 5000)) << "the slider moves on";
 }
 
 TEST_F(EmapWindow, MovesByDraggingAndResizesByItsBorders)

@@ -237,6 +237,22 @@ TEST_F(EventLocalSim, AMonthShownMarksTheDaysThisClientRecorded)
     EXPECT_EQ(marked, QList<QDate>{QDate(2027, 1, 7)});
 }
 
+// Two turns of the calendar before the database answered: the first
+// month's answer does not end the second month's search.
+TEST_F(EventLocalSim, AQuickSecondMonthTurnIsNotEndedByTheFirst)
+{
+    ASSERT_TRUE(start(kThreeRows));
+    YdLocalAlarmTable().markDay(QDate(2026, 12, 3), qint64(channel(0)->id()), 41, 1);
+    QTest::mouseClick(tab->modeButton(), Qt::LeftButton);
+    check(0, true);
+    QSignalSpy stops(tab.get(), &Widget_Event_Playback::EventStopDialog);
+    for (const char *day : {"2026-11-03 00:00:00", "2026-12-03 00:00:00"})
+        showMonthOf(tab->startEdit(), day);
+    ASSERT_TRUE(waitUntil([&] { return stops.count() > 0; }, 20000));
+    EXPECT_TRUE(tab->startEdit()->isSelectedDayMarked());
+    EXPECT_EQ(stops.count(), 1);
+}
+
 // A local search that finds nothing takes the day's mark away only when it
 // covered the whole day: a few minutes of it say nothing of the rest.
 TEST_F(EventLocalSim, APartOfADayFoundEmptyKeepsTheDaysMark)
@@ -269,6 +285,55 @@ TEST_F(EventLocalSim, APartOfADayFoundEmptyKeepsTheDaysMark)
         ASSERT_TRUE(showDay()) << c.name;
         EXPECT_EQ(tab->startEdit()->isSelectedDayMarked(), c.markedAfter) << c.name;
     }
+}
+
+// A local search of several days reads the dated tables of every day, and a
+// lock goes to the table its row came from: the row numbers of each day's
+// table start again at one.
+TEST_F(EventLocalSim, ASearchOfSeveralDaysReadsEveryDaysTables)
+{
+    ASSERT_TRUE(start(kThreeRows));
+    struct File {
+        const char *path, *begin;
+        bool alarm;
+    } files[] = {
+        {"vid/rec/20261201/ch0_1000.mp4", "2026-12-01 10:00:00", false},
+        {"vid/rec/20261202/ch0_1000.mp4", "2026-12-02 10:00:00", false},
+        {"vid/rec/20261202/ch0_1100.mp4", "2026-12-02 11:00:00", true},
+        {"vid/rec/20261203/ch0_0900.mp4", "2026-12-03 09:00:00", true},
+        {"vid/rec/20261203/ch0_1000.mp4", "2026-12-03 10:00:00", false},
+        {"vid/rec/20261204/ch0_1000.mp4", "2026-12-04 10:00:00", false}, // after the range
+    };
+    for (const File &f : files) {
+        if (f.alarm)
+            alarmFile(dir.write(f.path, "x"), evTime(f.begin), 5);
+        else
+            indexFile(dir.write(f.path, "x"), evTime(f.begin), 5);
+    }
+    QTest::mouseClick(tab->modeButton(), Qt::LeftButton);
+    check(0, true);
+    tab->startEdit()->setDateTime(evTime("2026-12-01 00:00:00"));
+    tab->endEdit()->setDateTime(evTime("2026-12-03 23:59:59"));
+    ASSERT_TRUE(search());
+    ASSERT_EQ(tab->model()->rowCount(), 5);
+    QStringList when;
+    for (int r = 0; r < 5; ++r)
+        when << shown(4).value(r) + QLatin1Char(' ') + shown(5).value(r);
+    EXPECT_EQ(when, (QStringList{"01/12/2026 10:00:00", "02/12/2026 10:00:00", "02/12/2026 11:00:00",
+                                 "03/12/2026 09:00:00", "03/12/2026 10:00:00"}));
+    EXPECT_EQ(shown(3), (QStringList{"N", "N", "S", "S", "N"}));
+
+    // Lock a row of each store on a later day: those rows, and only they, stay locked.
+    tab->model()->changeSubCheckBox(Qt::Unchecked);
+    for (int r : {1, 3})
+        tab->model()->setData(tab->model()->index(r, 0), true, YdEventPlayBackModel::CheckRole);
+    pbEnv.toasts.clear();
+    QTest::mouseClick(tab->lockButton(), Qt::LeftButton);
+    EXPECT_TRUE(lastToastIs(2502));
+    ASSERT_TRUE(search());
+    ASSERT_EQ(tab->model()->rowCount(), 5);
+    for (int r = 0; r < 5; ++r)
+        EXPECT_EQ(locked(r), r == 1 || r == 3) << "stored " << r;
 }
 
 TEST_F(EventLocalSim, AnswersAfterTheTimeOutAreDropped)

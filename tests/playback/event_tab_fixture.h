@@ -98,6 +98,13 @@ protected:
         return QTest::qWaitForWindowExposed(tab.get());
     }
     void check(int n, bool on) { channel(n)->setCheckState(YdCheckRole::EventPlayback, on ? 2 : 0); }
+    // The edit takes the day, and its calendar shows that day's month and asks for it.
+    static void showMonthOf(YdDateTimeEdit *edit, const char *day)
+    {
+        edit->setDateTime(evTime(day));
+        edit->calendar()->setSelectedDate(evTime(day).date());
+        emit edit->monthChanged(evTime(day).date());
+    }
     bool awaitStop(const std::function<void()> &act)
     {
         QSignalSpy stops(tab.get(), &Widget_Event_Playback::EventStopDialog);

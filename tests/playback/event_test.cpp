@@ -422,6 +422,39 @@ TEST_F(EventTabSim, RecordingsAreFoundPlayedLockedAndBackedUp)
     EXPECT_NEAR(probeVideo(m->task(1)->targetPath).duration, 12.0, 1.0);
 }
 
+// A search of several days finds a recording that runs through one of its
+// midnights: the row keeps its own two days, so that its play and backup
+// ranges run forward into the next day.
+TEST_F(EventTabSim, ARowThroughAMidnightOfTheSearchEndsOnTheNextDay)
+{
+    ASSERT_TRUE(start(QJsonArray{eventRow(0, "2026-12-02 23:50:00", "2026-12-03 00:10:00", 1, 10, 100, "Normal",
+                                          false, 1200000)}));
+    check(0, true);
+    tab->endEdit()->setDateTime(evTime("2026-12-03 23:59:59"));
+    ASSERT_TRUE(search());
+    ASSERT_EQ(tab->model()->rowCount(), 1);
+    EXPECT_EQ(shown(5), QStringList{"23:50:00"});
+    EXPECT_EQ(shown(6), QStringList{"00:10:00"});
+
+    pbEnv.answer = [](QDialog *) { return -1; };
+    clickButton(0, YdEventPlayBackModel::PlayColumn);
+    const QList<Widget_Playback_Fisheye *> players = tab->findChildren<Widget_Playback_Fisheye *>();
+    ASSERT_EQ(players.size(), 1);
+    EXPECT_EQ(players.first()->playWindowBegin(), evTime("2026-12-02 23:50:00"));
+    EXPECT_EQ(players.first()->playWindowEnd(), evTime("2026-12-03 00:10:00"));
+    EXPECT_EQ(players.first()->searchWindowBegin(), evTime("2026-12-02 23:40:00"));
+    EXPECT_EQ(players.first()->searchWindowEnd(), evTime("2026-12-03 00:20:00"));
+
+    PlaybackBackupQueue queue;
+    QObject::connect(tab.get(), &Widget_Event_Playback::SendBackupRecordSig, &queue,
+                     [&](EventRecordMap records, bool remote, bool) { queue.addEventRecords(records, remote); });
+    answerBackup();
+    clickButton(0, YdEventPlayBackModel::BackupColumn);
+    ASSERT_EQ(queue.model()->rowCount(), 1);
+    EXPECT_EQ(queue.model()->task(0)->beginText, "2026-12-02 23:50:00");
+    EXPECT_EQ(queue.model()->task(0)->endText, "2026-12-03 00:10:00");
+}
+
 // The recorder no longer holds the row's recording when it is played: the
 // window says so itself, no play frame opens, and the window goes.
 TEST_F(EventTabSim, APlayThatFindsNothingOpensNoWindow)
@@ -529,12 +562,12 @@ TEST_F(EventTabSim, LockRepliesThatFailChangeNothing)
         const char *name;
         QJsonObject mode;      // the path's answer
         QJsonArray refused;    // record ids the recorder keeps as they are
-        int toast;             // -1: none
     } cases[] = {
-        {"the recorder changes nothing", QJsonObject{{"mode", "auto"}}, QJsonArray{11}, 2500},
-        {"not JSON", QJsonObject{{"mode", "nonjson"}}, QJsonArray{}, -1},
-        {"no success", QJsonObject{{"mode", "reply"}, {"body", QJsonObject{{"result", "error"}}}}, QJsonArray{}, -1},
-        {"silence", QJsonObject{{"mode", "silence"}}, QJsonArray{}, -1},
+        // Each says the lock failed: the operator pressed Lock and waits to hear.
+        {"the recorder changes nothing", QJsonObject{{"mode", "auto"}}, QJsonArray{11}},
+        {"not JSON", QJsonObject{{"mode", "nonjson"}}, QJsonArray{}},
+        {"no success", QJsonObject{{"mode", "reply"}, {"body", QJsonObject{{"result", "error"}}}}, QJsonArray{}},
+        {"silence", QJsonObject{{"mode", "silence"}}, QJsonArray{}},
     };
     for (const Case &c : cases) {
         setMode(c.mode);
@@ -544,10 +577,9 @@ TEST_F(EventTabSim, LockRepliesThatFailChangeNothing)
         QCoreApplication::processEvents();
         EXPECT_FALSE(locked(0)) << c.name;
         EXPECT_FALSE(tab->results().first().locked()) << c.name;
-        if (c.toast < 0)
-            EXPECT_TRUE(pbEnv.toasts.isEmpty()) << c.name;
-        else
-            EXPECT_TRUE(lastToastIs(c.toast)) << c.name;
+        ASSERT_EQ(pbEnv.toasts.size(), 1) << c.name;
+        EXPECT_TRUE(lastToastIs(2500)) << c.name;
+        EXPECT_FALSE(pbEnv.toasts.last().success) << c.name;
     }
 }
 
@@ -877,6 +909,24 @@ TEST_F(EventTabSim, AMonthShownMarksTheDaysWithRecordings)
     EXPECT_EQ(stops.count(), 0);
     EXPECT_FALSE(tab->endEdit()->isSelectedDayMarked());
     pbEnv.denied.clear();
+}
+
+// Two quick turns of the calendar: the first month's answer, still on its
+// way, neither ends the second month's search nor marks its days.
+TEST_F(EventTabSim, AQuickSecondMonthTurnIsNotEndedByTheFirst)
+{
+    ASSERT_TRUE(start(kThreeRows));
+    check(0, true);
+    sim.command("sdk", "set", QJsonObject{{"config", QJsonObject{{"search_late_ms", QJsonObject{{"0", 1500}}}}}});
+    QSignalSpy stops(tab.get(), &Widget_Event_Playback::EventStopDialog);
+    for (const char *day : {"2026-11-15 23:59:59", "2026-12-01 23:59:59"})
+        showMonthOf(tab->endEdit(), day);
+    ASSERT_TRUE(waitUntil([&] { return stops.count() > 0; }, 20000));
+    EXPECT_TRUE(tab->endEdit()->isSelectedDayMarked()) << "the second month's answer marked its day";
+    QTest::qWait(300);
+    EXPECT_EQ(stops.count(), 1);
+    EXPECT_EQ(tab->pendingSearches(), 0);
+    sim.command("sdk", "set", QJsonObject{{"config", QJsonObject{{"search_late_ms", QJsonObject{}}}}});
 }
 
 TEST_F(EventTabSim, DeviceLoginModeChoosesChannelsByTheirBoxes)

@@ -50,6 +50,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
@@ -248,6 +249,44 @@ TEST_F(PlaybackPage, TheBackgroundFollowsTheSkinInItsOrder)
         EXPECT_TRUE(page.autoFillBackground());
     }
     env.options.clear();
+}
+
+// In device-login mode the basic tab's channel boxes sit on the skin's own
+// background under the grey and dark skins, as the event tab's do.
+TEST_F(PlaybackPage, TheLoginChannelBoxesTakeTheSkinsBackground)
+{
+    using O = PlaybackBuildOption;
+    const struct {
+        const char *name;
+        QList<O> on;
+        QColor colour; // invalid: neither skin's
+    } cases[] = {
+        {"standard", {}, QColor()},
+        {"grey", {O::GreySkin, O::DarkSkin}, QColor(0x77, 0x77, 0x77)},
+        {"dark", {O::DarkSkin}, QColor(0x28, 0x28, 0x28)},
+    };
+    env.login = true;
+    for (const auto &c : cases) {
+        env.options.clear();
+        for (O o : c.on)
+            env.options[int(o)] = true;
+        PageRig rig;
+        Widget_Playback page;
+        ASSERT_NE(page.basicTab(), nullptr) << c.name;
+        auto *scroll = page.basicTab()->findChild<QScrollArea *>(QStringLiteral("m_loginChannels"));
+        ASSERT_NE(scroll, nullptr) << c.name;
+        QWidget *frame = scroll->widget();
+        frame->resize(120, 80);
+        const QColor shown = frame->grab().toImage().pixelColor(60, 70);
+        if (c.colour.isValid()) {
+            EXPECT_EQ(shown, c.colour) << c.name;
+        } else {
+            EXPECT_NE(shown, QColor(0x77, 0x77, 0x77)) << c.name;
+            EXPECT_NE(shown, QColor(0x28, 0x28, 0x28)) << c.name;
+        }
+    }
+    env.options.clear();
+    env.login = false;
 }
 
 TEST_F(PlaybackPage, TheTimeOutOfTheFirstStartEndsTheCurrentTabsSearch)
@@ -670,6 +709,26 @@ TEST_F(PlaybackPageSim, ClipsReachTheBackupListAsCopiesOfTheRows)
     }
 }
 
+// A day picked in the calendar without a new search leaves the rows on the
+// searched day's recordings: the clip is cut on that day, which they show.
+TEST_F(PlaybackPageSim, AClipIsCutOnTheDayItsRowsShow)
+{
+    startPage();
+    searchDay({0});
+    TestDownloadDialogs dialogs;
+    basic->calendar()->setSelectedDate(QDate(2026, 12, 3));
+    ASSERT_EQ(basic->rows()->searchDate(), QDate(2026, 12, 1));
+    basic->rows()->setCurTime(0, 10, 5, 0, false);
+    basic->windows()[0]->setSelected(true);
+    pbEnv.toasts.clear();
+    QTest::mouseClick(basic->button(widget_basic_playback::ClipVideo), Qt::LeftButton);
+    QTest::mouseClick(basic->button(widget_basic_playback::ClipVideo), Qt::LeftButton);
+    ASSERT_EQ(rig->backup->clips.size(), 1);
+    const YdDownload_Cut c = rig->backup->clips.first().value(QStringLiteral("clip0"));
+    EXPECT_EQ(devTimeToDateTime(c.beginTime), QDateTime(QDate(2026, 12, 1), QTime(10, 5, 0)));
+    EXPECT_EQ(devTimeToDateTime(c.endTime), QDateTime(QDate(2026, 12, 1), QTime(10, 35, 0)));
+}
+
 TEST_F(PlaybackPageSim, SynchronousSpeedStepsCycleAndRestartAfterNormal)
 {
     startPage();
@@ -719,6 +778,26 @@ TEST_F(PlaybackPageSim, SynchronousSpeedStepsCycleAndRestartAfterNormal)
     EXPECT_EQ(basic->player()->syncSession(), nullptr);
     EXPECT_EQ(basic->fastIndex(), 6);
     EXPECT_EQ(basic->slowIndex(), 4);
+}
+
+// A day picked in the calendar while nothing plays searches nothing: a
+// synchronous seek from the time line goes to the day its rows show.
+TEST_F(PlaybackPageSim, ASynchronousSeekGoesToTheSearchedDay)
+{
+    startPage();
+    QTest::mouseClick(basic->button(widget_basic_playback::PlaySynchronize), Qt::LeftButton);
+    ASSERT_TRUE(basic->syncMode());
+    searchDay({0, 1});
+    basic->calendar()->setSelectedDate(QDate(2026, 12, 3));
+    // What a click on the first row at 10:06 tells.
+    emit basic->rows()->SendChangePos(QTime(10, 6, 0), 0, true);
+    ASSERT_NE(basic->player()->syncSession(), nullptr);
+    const QList<Widget_Playback_Video *> ws = basic->windows();
+    EXPECT_TRUE(waitUntil([&] {
+        return ws[0]->timeLabel()->text().startsWith("2026-12-01 10:06") &&
+               ws[1]->timeLabel()->text().startsWith("2026-12-01 10:06");
+    }, 20000)) << ws[0]->timeLabel()->text().toStdString();
+    basic->stopAll();
 }
 
 TEST_F(PlaybackPageSim, ControlsFollowTheWindowsAndTheRights)

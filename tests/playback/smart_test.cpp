@@ -424,6 +424,23 @@ TEST_F(SmartTabSim, PlayStatesSpeedsAndEnableRules)
     EXPECT_TRUE(tab->calendar()->isEnabled());
 }
 
+// The window stops by itself (the end of its range, the end of the file,
+// the relay's limit, a logout all end in its own stop): the calendar the
+// play disabled is given back as by the Stop button.
+TEST_F(SmartTabSim, AWindowThatStopsByItselfGivesTheCalendarBack)
+{
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(markChannel(0));
+    ASSERT_TRUE(search());
+    click(tab->playButton());
+    ASSERT_TRUE(tab->window()->m_open);
+    ASSERT_FALSE(tab->calendar()->isEnabled());
+    tab->window()->stop();
+    EXPECT_FALSE(tab->window()->m_open);
+    EXPECT_EQ(tab->playState(), 0);
+    EXPECT_TRUE(tab->calendar()->isEnabled());
+}
+
 TEST_F(SmartTabSim, SoundFollowsThePopupAndStopTurnsItOff)
 {
     ASSERT_TRUE(start());
@@ -618,6 +635,51 @@ TEST_F(SmartTabSim, AMonthChangeAsksForOneMonthOrTwoUnderPersian)
         EXPECT_TRUE(other.calendar()->hasMarkedDays() || c.persian) << "the shown month has its mark";
         setMark(0, 0);
     }
+}
+
+// A month search that ends while the window plays leaves its controls on.
+TEST_F(SmartTabSim, AMonthSearchEndingWhileTheWindowPlaysKeepsItsControls)
+{
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(markChannel(0));
+    ASSERT_TRUE(search());
+    click(tab->playButton());
+    ASSERT_TRUE(tab->window()->m_open);
+    QSignalSpy stops(tab.get(), &Widget_Playback_Smart::smartStopDialog);
+    emit tree->UpdataSmartPlayback(channel(0));
+    ASSERT_TRUE(waitUntil([&] { return stops.count() > 0; }, 20000));
+    ASSERT_TRUE(tab->window()->m_open);
+    for (QWidget *b : {static_cast<QWidget *>(tab->fasterButton()), static_cast<QWidget *>(tab->slowerButton()),
+                       static_cast<QWidget *>(tab->singleButton()), static_cast<QWidget *>(tab->soundButton())})
+        EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
+    click(tab->stopButton());
+}
+
+// Under the Persian interface the shown month spans two Gregorian ones: the
+// month search ends when both have answered, and the days of both are marked.
+TEST_F(SmartTabSim, APersianMonthMarksTheDaysOfBothGregorianMonths)
+{
+    yd::ScopedClock december{yd::test::clockOn(QDate(2026, 12, 10))};
+    ASSERT_TRUE(start());
+    sim.command("sdk", "set", QJsonObject{{"config", QJsonObject{{"records", QJsonArray{
+        QJsonObject{{"channel", 0}, {"begin", "2026-11-25 10:00:00"}, {"end", "2026-11-25 10:10:00"}, {"type", 1}},
+        QJsonObject{{"channel", 0}, {"begin", "2026-12-01 10:00:00"}, {"end", "2026-12-01 10:10:00"}, {"type", 1}},
+    }}}}});
+    env.settings["function-customize/LanguageCurrent"] = 0x200000;
+    Widget_Playback_Smart persian(tree.get());
+    ASSERT_TRUE(persian.persian());
+    QSignalSpy stops(&persian, &Widget_Playback_Smart::smartStopDialog);
+    setMark(0, 2);
+    ASSERT_EQ(persian.openSearches(), 2);
+    ASSERT_TRUE(waitUntil([&] { return persian.openSearches() == 0; }, 20000));
+    QList<QDate> days;
+    for (const auto &m : persian.monthMarks())
+        days << m.second;
+    std::sort(days.begin(), days.end());
+    EXPECT_EQ(days, (QList<QDate>{QDate(2026, 11, 25), QDate(2026, 12, 1)}));
+    EXPECT_EQ(stops.count(), 1) << "one end for the two requests";
+    setMark(0, 0);
+    env.settings["function-customize/LanguageCurrent"] = 1;
 }
 
 } // namespace

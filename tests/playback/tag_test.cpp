@@ -117,6 +117,34 @@ TEST(TagTabTexts, TheKeywordEditIsLabelledAsAKeyword)
     EXPECT_EQ(label->text().toStdString(), "Keyword");
 }
 
+// The tag name dialog shows the recorder's channel text as the text it is,
+// and keeps a name to twenty 16-bit units without splitting a character in two.
+TEST(TagNameDialog, ShowsTheChannelAsTextAndCutsTheNameByWholeCharacters)
+{
+    YdTagWidget w;
+    w.setTagInfo(QStringLiteral("<b>Gate</b><img src=\"x\">"), QStringLiteral("2026/12/01 10:04:05"), QString());
+    EXPECT_EQ(w.channelLabel()->textFormat(), Qt::PlainText);
+    EXPECT_EQ(w.channelLabel()->text(), QStringLiteral("<b>Gate</b><img src=\"x\">"));
+    EXPECT_EQ(w.timeLabel()->textFormat(), Qt::PlainText);
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x9A\xAA"); // outside the 16-bit plane: two units
+    struct Case {
+        const char *name;
+        QString typed, kept;
+    } cases[] = {
+        {"twenty letters stay", QString(20, 'a'), QString(20, 'a')},
+        {"the last letters go", QString(25, 'a'), QString(20, 'a')},
+        {"an emoji across the limit goes whole", QString(19, 'a') + emoji, QString(19, 'a')},
+        {"an emoji past the limit goes whole", QString(20, 'a') + emoji, QString(20, 'a')},
+        {"an emoji up to the limit stays", QString(18, 'a') + emoji, QString(18, 'a') + emoji},
+        {"emojis alone", emoji.repeated(12), emoji.repeated(10)},
+    };
+    for (const Case &c : cases) {
+        w.nameEdit()->setText(c.typed);
+        EXPECT_EQ(w.tagName(), c.kept) << c.name;
+        EXPECT_FALSE(w.tagName().endsWith(emoji.at(0))) << c.name << ": no lone half";
+    }
+}
+
 TEST(TagModel, AtMostOneButtonIsUnderTheMouse)
 {
     // Each step: which call on which cell, the states of the six button

@@ -866,12 +866,13 @@ void Widget_Playback_TimeCtrl::setClipMode(bool on)
     repaintRows();
 }
 
-int Widget_Playback_TimeCtrl::checkedRowMask() const
+quint64 Widget_Playback_TimeCtrl::checkedRowMask() const
 {
-    int mask = 0;
-    for (int i = 0; i < m_rows.size(); ++i)
+    // One bit per row: the rows are at most 64.
+    quint64 mask = 0;
+    for (int i = 0; i < m_rows.size() && i < 64; ++i)
         if (m_rows.at(i)->selectionBox()->isChecked())
-            mask |= 1 << (i % 32);
+            mask |= quint64(1) << i;
     return mask;
 }
 

@@ -185,7 +185,7 @@ public:
     bool clipMode() const { return m_clipMode; }
     void startClipSelection();
     void showSelectionBoxes(bool on);
-    int checkedRowMask() const;
+    quint64 checkedRowMask() const;
     QTime clipStartTime() const;
     QTime clipEndTime() const;
     QString clipStartText() const { return m_clipStartText; }

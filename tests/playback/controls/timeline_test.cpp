@@ -369,6 +369,18 @@ TEST_F(TimelineTest, RowCountComesFromTheSettings)
     Model_Settings::setMaxPlaybackChannels(16);
 }
 
+// A build with more than 32 playback windows: each row's check is its own.
+TEST_F(TimelineTest, EveryRowsCheckIsItsOwnPastThirtyTwo)
+{
+    Model_Settings::setMaxPlaybackChannels(64);
+    make();
+    ASSERT_EQ(tl->rowCount(), 64);
+    for (int r : {0, 33, 63})
+        row(r)->selectionBox()->setChecked(true);
+    EXPECT_EQ(tl->checkedRowMask(), quint64(1) | quint64(1) << 33 | quint64(1) << 63);
+    Model_Settings::setMaxPlaybackChannels(16);
+}
+
 struct SchemeCase {
     const char *name;
     PlaybackControlFlags flags;
