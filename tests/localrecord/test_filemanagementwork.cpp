@@ -327,6 +327,35 @@ TEST_F(FileWorkTest, SavingSeveralFilesNumbersTheCopiesAndToastsTheFirst)
     }
 }
 
+// Several files are copied as they are: under another extension they would
+// be raw files named as another format, told as saved.
+TEST_F(FileWorkTest, SeveralFilesUnderAnotherExtensionAreRefusedAndNothingIsWritten)
+{
+    const QString folder = dir.file("G");
+    QDir().mkpath(folder);
+    const QString rf1 = writeFile(videoRoot + "/a.rf", 30000), rf2 = writeFile(videoRoot + "/b.rf", 30000);
+    const QString png = writeFile(pictureRoot + "/p.png"), jpg = writeFile(pictureRoot + "/q.jpg");
+    struct Case {
+        const char *what;
+        QStringList list;
+        bool video;
+    };
+    const Case cases[] = {
+        {"recordings as mp4", {rf1, rf2, folder + "/clip.mp4"}, true},
+        {"pictures as another kind", {png, png, folder + "/shot.bmp"}, false},
+        {"one of them differs", {png, jpg, folder + "/shot.png"}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        lrtest::clearLastToast();
+        FileManagementWork work;
+        work.saveAs(c.list, c.video);
+        EXPECT_EQ(lastToast(), "t111");
+        EXPECT_FALSE(work.thread_()->isRunning()) << "no copy started";
+        EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty());
+    }
+}
+
 TEST_F(FileWorkTest, AFailedCopyIsReportedAndNeverToastedAsDone)
 {
     const QString source = writeFile(videoRoot + "/a.rf", 30000);
