@@ -267,7 +267,7 @@ FileManagementWork::FileManagementWork(QObject *parent)
         worker, &FileCopyWorker::searchFinished, this,
         [this](const QStringList &files) { zez::runOnAppThread(this, [this, files] { doSearchFinished(files); }); },
         Qt::DirectConnection);
-    connect(guardTimer, &QTimer::timeout, this, &FileManagementWork::stopWork);
+    connect(guardTimer, &QTimer::timeout, this, &FileManagementWork::guardExpired);
 }
 
 FileManagementWork::~FileManagementWork()
@@ -398,6 +398,15 @@ void FileManagementWork::stopWork()
         workerThread->quit();
         workerThread->wait();
     }
+    if (LocalRecordHooks::get().hideBusy)
+        LocalRecordHooks::get().hideBusy();
+}
+
+void FileManagementWork::guardExpired()
+{
+    // Waiting here for a long copy (gigabytes to a slow stick) would freeze
+    // the whole client until it ends: only the indicator is taken away.
+    guardTimer->stop();
     if (LocalRecordHooks::get().hideBusy)
         LocalRecordHooks::get().hideBusy();
 }

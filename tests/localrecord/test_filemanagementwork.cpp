@@ -24,6 +24,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
+#include <QElapsedTimer>
+#include <chrono>
+#include <sys/stat.h>
 #include <thread>
 
 using lrtest::LocalRecordTest;
@@ -306,6 +309,37 @@ TEST_F(FileWorkTest, ASearchRunsOnTheWorkerUnderTheBusyIndicatorAndEndsIt)
     EXPECT_EQ(busyHidden, 1);
     EXPECT_FALSE(work.guard()->isActive());
     EXPECT_FALSE(work.thread_()->isRunning());
+}
+
+// A copy that outlasts the guard (a big file to a slow stick) must not
+// freeze the client: the guard takes the indicator away and the copy ends
+// on its own thread. The source is a pipe that gives its bytes only later.
+TEST_F(FileWorkTest, AJobPastTheGuardHidesTheIndicatorWithoutWaitingForIt)
+{
+    const QString source = videoRoot + "/slow.rf", target = dir.file("slow-copy.rf");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(source).constData(), 0600), 0);
+    FileManagementWork work;
+    work.saveAs({source, target}, true);
+    ASSERT_TRUE(work.guard()->isActive());
+    std::thread writer([source] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        QFile pipe(source);
+        if (pipe.open(QIODevice::WriteOnly))
+            pipe.write(QByteArray(1000, 'v'));
+    });
+    QTest::qWait(300); // the copy is under way, blocked on the pipe
+    QElapsedTimer took;
+    took.start();
+    QMetaObject::invokeMethod(work.guard(), "timeout", Qt::DirectConnection);
+    const qint64 guardMs = took.elapsed();
+    EXPECT_LT(guardMs, 1000) << "the guard waited for the copy";
+    EXPECT_EQ(busyHidden, 1);
+    EXPECT_FALSE(work.guard()->isActive());
+    const bool done = yd::test::waitUntil([&] { return !lastToast().isEmpty(); }, 10000);
+    writer.join();
+    ASSERT_TRUE(done);
+    EXPECT_EQ(lastToast(), target);
+    EXPECT_TRUE(QFileInfo::exists(target));
 }
 
 TEST_F(FileWorkTest, SavingSeveralFilesNumbersTheCopiesAndToastsTheFirst)
