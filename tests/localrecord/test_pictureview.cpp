@@ -57,6 +57,14 @@ protected:
         return out;
     }
     QPoint centre(const YdPictureView &v, int g) { return v.tileRect(g).center(); }
+    // The grid and its page control as the search tab joins them, shown.
+    static void wire(YdPictureView &view, Widget_FileSearch_Paging &paging)
+    {
+        QObject::connect(&view, &YdPictureView::pageCountChanged, &paging, &Widget_FileSearch_Paging::setPages);
+        QObject::connect(&paging, &Widget_FileSearch_Paging::openPage, &view, &YdPictureView::setCurPage);
+        view.resize(600, 310);
+        view.show();
+    }
 };
 
 } // namespace
@@ -330,10 +338,7 @@ TEST_F(PictureViewTest, ThePageControlKeepsNamingThePageShownWhenTheCountChanges
 {
     YdPictureView view;
     Widget_FileSearch_Paging paging;
-    QObject::connect(&view, &YdPictureView::pageCountChanged, &paging, &Widget_FileSearch_Paging::setPages);
-    QObject::connect(&paging, &Widget_FileSearch_Paging::openPage, &view, &YdPictureView::setCurPage);
-    view.resize(600, 310);
-    view.show();
+    wire(view, paging);
     QStringList files;
     for (int i = 0; i < 13; ++i)
         files << QStringLiteral("/none/%1.png").arg(i);
@@ -365,10 +370,7 @@ TEST_F(PictureViewTest, TheGridFollowsThePageControlBothWays)
 {
     YdPictureView view;
     Widget_FileSearch_Paging paging;
-    QObject::connect(&view, &YdPictureView::pageCountChanged, &paging, &Widget_FileSearch_Paging::setPages);
-    QObject::connect(&paging, &Widget_FileSearch_Paging::openPage, &view, &YdPictureView::setCurPage);
-    view.resize(600, 310);
-    view.show();
+    wire(view, paging);
     const QStringList files = makePictures(13);
     view.appendPictures(files);
     EXPECT_EQ(paging.label()->text(), "1/3");
