@@ -313,7 +313,7 @@ void alarmDownloadRec::endDownload(AlarmRecTask *task, bool success)
     if (!success)
         dropPartFile(task);
     if (success && task->channel)
-        dlHook(m_hooks.recordDownloaded, task->channel.data(), path, task->downloadStart,
+        dlHook(m_hooks.recordDownloaded, task->channel.data(), path, task->beginTime,
                m_hooks.fileSeconds ? m_hooks.fileSeconds(task->channel.data(), path) : qint64(-1), task->kind);
     if (task->row)
         task->row->setRecordResult(path, success);

@@ -71,6 +71,8 @@ struct AlarmDownloadHooks {
     std::function<int()> maxRecordFileSizeMb;
     // A finished download: the index row of the file (its own length in
     // seconds, -1 unknown), the day mark and the channel's record flag.
+    // `start` is the period's begin on the device's clock, the time the
+    // file's recording starts at, however late it was fetched.
     std::function<void(ydChannelData *, const QString &path, const QDateTime &start, qint64 seconds, int kind)>
         recordDownloaded;
     // The file's length in seconds, -1 when it cannot be read.

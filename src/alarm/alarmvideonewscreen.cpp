@@ -537,7 +537,8 @@ void AlarmVideoNewScreen::addBlacklistInfo(ydChannelData *channel, BlackListInfo
     auto it = find(channel);
     if (it != m_alarmMap.end()) {
         it->second.prepend(entry);
-        showChannel(channel);
+        // The hit just prepended is the one to show, auto update or not.
+        showChannel(channel, 1);
     } else {
         insertChannel(channel)->second.append(entry);
         refreshChannelList();
@@ -620,7 +621,7 @@ QString AlarmVideoNewScreen::channelKeyOf(ydChannelData *channel) const
     return m_currentDevice->channelName(uint(channel->channelIndex()));
 }
 
-void AlarmVideoNewScreen::showChannel(ydChannelData *channel)
+void AlarmVideoNewScreen::showChannel(ydChannelData *channel, int infoIndex)
 {
     if (!m_preview || !channel)
         return;
@@ -651,7 +652,10 @@ void AlarmVideoNewScreen::showChannel(ydChannelData *channel)
     }
     m_preview->showChannel(channel);
     const auto it = find(channel);
-    m_infoIndex = m_autoUpdate && it != m_alarmMap.end() ? qMax(1, it->second.size()) : 1;
+    if (infoIndex > 0)
+        m_infoIndex = infoIndex;
+    else
+        m_infoIndex = m_autoUpdate && it != m_alarmMap.end() ? qMax(1, it->second.size()) : 1;
     m_currentChannel = channel;
     selectItemOf(channel);
     showCurrentInfo();
@@ -1010,14 +1014,22 @@ void AlarmVideoNewScreen::onSliderChanged(QSpinBox *spin, int value)
 
 void AlarmVideoNewScreen::onSpinBoxVolmeOutChange(int value)
 {
-    const QSignalBlocker block(m_pSliderVolmeOut);
-    m_pSliderVolmeOut->setValue(value);
+    {
+        const QSignalBlocker block(m_pSliderVolmeOut);
+        m_pSliderVolmeOut->setValue(value);
+    }
+    // A typed or stepped volume goes to the device like a slider move.
+    m_volumeSaveTimer.start();
 }
 
 void AlarmVideoNewScreen::onSpinBoxVolmeInChange(int value)
 {
-    const QSignalBlocker block(m_pSliderVolmeIn);
-    m_pSliderVolmeIn->setValue(value);
+    {
+        const QSignalBlocker block(m_pSliderVolmeIn);
+        m_pSliderVolmeIn->setValue(value);
+    }
+    // A typed or stepped volume goes to the device like a slider move.
+    m_volumeSaveTimer.start();
 }
 
 void AlarmVideoNewScreen::analysisObject(int index, QJsonObject obj, int res)

@@ -119,7 +119,9 @@ public:
     void addAlarmInfo(ydChannelData *channel, const alarm_modelitem *row, const QJsonObject &json);
     // Takes ownership of the entry.
     void addBlacklistInfo(ydChannelData *channel, BlackListInfo *entry, int seconds);
-    void showChannel(ydChannelData *channel);
+    // `infoIndex` (1-based) picks the entry shown; 0 keeps the usual choice
+    // (the last with auto update, else the first).
+    void showChannel(ydChannelData *channel, int infoIndex = 0);
     void removeChannel(ydChannelData *channel);
 
     // Inspection.

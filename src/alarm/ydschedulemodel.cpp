@@ -110,7 +110,17 @@ Qt::ItemFlags YdScheduleModel::flags(const QModelIndex &index) const
         return Qt::NoItemFlags;
     if (index.column() == 0)
         return Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled;
+    // "Never" and "always" arm without reading a template: their edit and
+    // delete buttons are not offered.
+    if ((index.column() == 2 || index.column() == 3) && index.row() < m_rows.size() &&
+        isBuiltIn(m_rows.at(index.row())))
+        return Qt::ItemIsSelectable;
     return Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+}
+
+bool YdScheduleModel::isBuiltIn(const AlarmScheduleInfo *s)
+{
+    return s && (s->ID == kScheduleNever || s->ID == kScheduleAlways);
 }
 
 const AlarmScheduleInfo *YdScheduleModel::find(quint64 id) const
@@ -163,7 +173,9 @@ bool YdScheduleModel::addSchedule(const QString &name, const QByteArray &grid)
 
 bool YdScheduleModel::modifySchedule(int row, const QString &name, const QByteArray &grid)
 {
-    if (row < 0 || row >= m_rows.size())
+    // An edit of "never" or "always" would be stored and then ignored by
+    // the arming, which answers those two without a template.
+    if (row < 0 || row >= m_rows.size() || isBuiltIn(m_rows.at(row)))
         return false;
     AlarmScheduleInfo *s = m_rows.at(row);
     const QString oldName = s->Name;
@@ -183,7 +195,9 @@ bool YdScheduleModel::modifySchedule(int row, const QString &name, const QByteAr
 
 bool YdScheduleModel::deleteSchedule(int row)
 {
-    if (row < 0 || row >= m_rows.size() || !m_channelAlarm)
+    // Deleting "always" would turn every always-armed linkage into never,
+    // and neither built-in template would ever come back.
+    if (row < 0 || row >= m_rows.size() || !m_channelAlarm || isBuiltIn(m_rows.at(row)))
         return false;
     AlarmScheduleInfo *s = m_rows.at(row);
     if (!m_channelAlarm->deleteSchedule(s))

@@ -64,6 +64,8 @@ public slots:
     void onCheckStateChange(int state);
 
 private:
+    // The built-in "never" and "always" templates (IDs 1 and 2).
+    static bool isBuiltIn(const AlarmScheduleInfo *s);
     void updateHeaderCheckState();
 
     QList<AlarmScheduleInfo *> m_rows;

@@ -33,6 +33,7 @@ constexpr int kConversionFailedText = 613;
 constexpr int kDeletedModeConversionText = 614;
 constexpr int kNotCopiedText = 3452;
 constexpr int kDeleteFailedText = 3453;
+constexpr int kOtherExtensionText = 111;
 constexpr int kDeleteQuestionText = 3454;
 constexpr int kDeleteTitleText = 1034;
 constexpr int kAlarmCaptureKindOfManual = 40;
@@ -266,7 +267,7 @@ FileManagementWork::FileManagementWork(QObject *parent)
         worker, &FileCopyWorker::searchFinished, this,
         [this](const QStringList &files) { zez::runOnAppThread(this, [this, files] { doSearchFinished(files); }); },
         Qt::DirectConnection);
-    connect(guardTimer, &QTimer::timeout, this, &FileManagementWork::stopWork);
+    connect(guardTimer, &QTimer::timeout, this, &FileManagementWork::guardExpired);
 }
 
 FileManagementWork::~FileManagementWork()
@@ -354,6 +355,21 @@ void FileManagementWork::saveAs(const QStringList &list, bool isVideo)
             return;
         }
     }
+    // Several files are copied as they are: under another extension they
+    // would be files of one format named as another, which no player or
+    // viewer opens. Only one file at a time is converted.
+    const int targetDot = target.lastIndexOf(QLatin1Char('.'));
+    const QString targetExt =
+        targetDot > target.lastIndexOf(QLatin1Char('/')) ? target.mid(targetDot + 1) : QString();
+    for (int i = 0; list.size() > 2 && i + 1 < list.size(); ++i) {
+        const QString &source = list.at(i);
+        const int dot = source.lastIndexOf(QLatin1Char('.'));
+        const QString sourceExt = dot > source.lastIndexOf(QLatin1Char('/')) ? source.mid(dot + 1) : QString();
+        if (sourceExt.compare(targetExt, Qt::CaseInsensitive) != 0) {
+            failureToast(kOtherExtensionText);
+            return;
+        }
+    }
     startWorker();
     if (list.size() == 2) {
         resultText = target;
@@ -382,6 +398,15 @@ void FileManagementWork::stopWork()
         workerThread->quit();
         workerThread->wait();
     }
+    if (LocalRecordHooks::get().hideBusy)
+        LocalRecordHooks::get().hideBusy();
+}
+
+void FileManagementWork::guardExpired()
+{
+    // Waiting here for a long copy (gigabytes to a slow stick) would freeze
+    // the whole client until it ends: only the indicator is taken away.
+    guardTimer->stop();
     if (LocalRecordHooks::get().hideBusy)
         LocalRecordHooks::get().hideBusy();
 }

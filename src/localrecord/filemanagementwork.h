@@ -60,6 +60,9 @@ public:
     void saveAs(const QStringList &list, bool isVideo);
     void stopWork();
     void showBusy();
+    // A job past the guard's time: the busy indicator goes, the job goes on
+    // on its thread and ends the work when it is done.
+    void guardExpired();
 
     QThread *thread_() const { return workerThread; }
     QTimer *guard() const { return guardTimer; }

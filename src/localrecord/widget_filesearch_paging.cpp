@@ -74,11 +74,15 @@ void Widget_FileSearch_Paging::setPages(int n)
     }
     pageCount = n;
     firstPage = 1;
-    m_label->setText(QStringLiteral("%1/%2").arg(1).arg(n));
+    // The grid keeps its page when the count changes (a removal, a resize),
+    // clamped to the new count: so does the control, or it would read "1/n"
+    // over another page. After a reset (a new search) both start at 1.
+    const int page = qBound(1, m_spin->value(), n);
+    m_label->setText(QStringLiteral("%1/%2").arg(page).arg(n));
     m_label->setVisible(true);
     const QSignalBlocker block(m_spin);
     m_spin->setRange(1, n);
-    m_spin->setValue(1);
+    m_spin->setValue(page);
 }
 
 void Widget_FileSearch_Paging::SpinBoxValueChange(int value)

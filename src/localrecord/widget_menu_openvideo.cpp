@@ -9,6 +9,7 @@
 #include "passwordprompts.h"
 #include "playbacksurface.h"
 #include "skin_paths.h"
+#include "yd_clock.h"
 #include "ydclientsvgpushbtn.h"
 #include "ydfiledialog.h"
 #include "ydfisheyemodewidget.h"
@@ -543,6 +544,9 @@ void Widget_Menu_OpenVideo::play(QListWidgetItem *listitem, QString password)
 void Widget_Menu_OpenVideo::openFile(QListWidgetItem *item, const QString &password)
 {
     m_playingItem = nullptr;
+    // The last played time is the file's before: a snapshot of this one
+    // must not be named by it.
+    m_playedTime.clear();
     if (!item)
         item = m_list->currentItem();
     if (!item)
@@ -865,11 +869,20 @@ void Widget_Menu_OpenVideo::capture()
         toast(kSnapshotFailedText, 3000);
         return;
     }
-    const QString picture = playbackSnapshotPath(path, m_playedTime);
+    // Only our own recordings tell the time of the frame shown; a vendor's
+    // file counts seconds from its start, so its picture is named by the
+    // moment it is taken.
+    const bool vendorFile = m_fileType == RecordFileHikvision || m_fileType == RecordFileDahua;
+    QString time = vendorFile ? QString() : m_playedTime;
+    if (!parseDateTime(time, kOpenVideoTimeFormat).isValid())
+        time = formatDateTime(yd::Clock::instance().now(), kOpenVideoTimeFormat);
+    const QString picture = playbackSnapshotPath(path, time);
     if (picture.isEmpty()) {
         toast(kSnapshotFailedText, 3000);
         return;
     }
+    // An earlier picture of that name is never taken away by a failure.
+    const bool existed = QFileInfo::exists(picture);
     const QByteArray json =
         QJsonDocument(QJsonObject{{QStringLiteral("picture name"), picture}}).toJson(QJsonDocument::Indented);
     if (local_session_capture(m_fileType, m_playID, json.constData()) == 0) {
@@ -877,7 +890,8 @@ void Widget_Menu_OpenVideo::capture()
             m->showMessage(picture, true, 1, false, 3000, true);
         return;
     }
-    QFile::remove(picture);
+    if (!existed)
+        QFile::remove(picture);
     toast(kSnapshotFailedText, 3000);
 }
 

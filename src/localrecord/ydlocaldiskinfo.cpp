@@ -276,7 +276,7 @@ quint64 YdLocalDiskInfo::getFreeSpaceMB(const QString &path)
         qDebug() << "ERROR: Call to statvfs() failed." << path;
         return 0;
     }
-    return (quint64(s.f_bfree) * quint64(s.f_frsize)) >> 20;
+    return (quint64(s.f_bavail) * quint64(s.f_frsize)) >> 20;
 }
 
 bool YdLocalDiskInfo::getDiskSpaceMB(const QString &path, quint64 &total, quint64 &free)
@@ -288,6 +288,6 @@ bool YdLocalDiskInfo::getDiskSpaceMB(const QString &path, quint64 &total, quint6
         return false;
     }
     total = (quint64(s.f_blocks) * quint64(s.f_frsize)) >> 20;
-    free = (quint64(s.f_bfree) * quint64(s.f_frsize)) >> 20;
+    free = (quint64(s.f_bavail) * quint64(s.f_frsize)) >> 20;
     return true;
 }

@@ -361,6 +361,8 @@ bool ydLocalDiskMng::delOldVideoFile(QList<YdLocalRecordFileInfo *> &list, QList
             if (deleteRecordedFile(*r)) {
                 ids << qint64(r->id);
                 delete list.takeAt(i);
+                // Room was made: the caller keeps recording on this disk.
+                result = true;
                 continue;
             }
             ++i;

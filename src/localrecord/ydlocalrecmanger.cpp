@@ -182,7 +182,7 @@ void ydLocalRecManger::SaveDiskChange()
     m_disks->SaveDiskChangeState();
 }
 
-void ydLocalRecManger::OnStartCheckedRecord()
+bool ydLocalRecManger::OnStartCheckedRecord()
 {
     QString path;
     {
@@ -191,13 +191,14 @@ void ydLocalRecManger::OnStartCheckedRecord()
     }
     if (path.isEmpty()) {
         recManagerToast(kNoDiskText);
-        return;
+        return false;
     }
     if (m_recordHeader->checkState() == 0) {
         recManagerToast(kNothingTickedText);
-        return;
+        return false;
     }
     m_records->startCheckedChannels(path);
+    return true;
 }
 
 void ydLocalRecManger::OnStopCheckedRecord()
@@ -219,14 +220,14 @@ void ydLocalRecManger::SetViewStatus(bool disable)
     m_overwrite->setEnabled(!disable);
 }
 
-void ydLocalRecManger::recordAll(bool start)
+bool ydLocalRecManger::recordAll(bool start)
 {
     m_records->onCheckStateChange(2);
     emit m_records->checkStateToHeaderView(2);
     if (start)
-        OnStartCheckedRecord();
-    else
-        OnStopCheckedRecord();
+        return OnStartCheckedRecord();
+    OnStopCheckedRecord();
+    return true;
 }
 
 bool ydLocalRecManger::hasRecordChannels() const { return m_records->rowCount() > 0; }
@@ -318,6 +319,8 @@ void ydLocalRecordSchedule::toggleRecordAll()
         recManagerToast(kCannotStartText);
         return;
     }
-    m_recordAll = !m_recordAll;
-    m_manager->recordAll(m_recordAll);
+    // A refused start leaves the key's state as it was: the next press
+    // starts again rather than stopping what never began.
+    if (m_manager->recordAll(!m_recordAll))
+        m_recordAll = !m_recordAll;
 }

@@ -27,7 +27,9 @@ public:
     explicit ydLocalRecManger(QWidget *parent = nullptr, LocalRecOperatModel *records = nullptr,
                               ydLocalRecDiskModel *disks = nullptr, ydLocalDiskMng *diskJob = nullptr);
 
-    void recordAll(bool start);
+    // Ticks every channel and starts or stops them; false when a start was
+    // refused (no current disk).
+    bool recordAll(bool start);
     bool hasRecordChannels() const;
 
     YdXPComboBox *overwriteChoice() const { return m_overwrite; }
@@ -43,7 +45,8 @@ public:
 public slots:
     void ModifyVideoPath(int Row);
     void SaveDiskChange();
-    void OnStartCheckedRecord();
+    // False when the start was refused with a toast.
+    bool OnStartCheckedRecord();
     void OnStopCheckedRecord();
     void SetViewStatus(bool disable);
 

@@ -267,11 +267,20 @@ QString playbackSnapshotPath(const QString &sourceFile, const QString &timeText)
     if (!QFileInfo::exists(sourceFile))
         return QString();
     const QDateTime t = parseDateTime(timeText, QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    // Without a time there is neither a day folder nor a name.
+    if (!t.isValid())
+        return QString();
     const QString folder =
         withSlash(pictureRoot()) + QStringLiteral("Manual Capture/") + formatDateTime(t, QStringLiteral("yyyyMMdd"));
     if (!ensureFolder(folder))
         return QString();
-    return folder + QLatin1Char('/') + formatDateTime(t, QStringLiteral("yyyyMMddhhmmss")) + QStringLiteral(".png");
+    // A second picture of the same second gets a number instead of
+    // overwriting the first.
+    const QString base = folder + QLatin1Char('/') + formatDateTime(t, QStringLiteral("yyyyMMddhhmmss"));
+    QString path = base + QStringLiteral(".png");
+    for (int n = 1; QFileInfo::exists(path) && n < 1000; ++n)
+        path = base + QStringLiteral("_%1.png").arg(n, 3, 10, QLatin1Char('0'));
+    return QFileInfo::exists(path) ? QString() : path;
 }
 
 qint64 toUtcMicroseconds(QDateTime dateTime)

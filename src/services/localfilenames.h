@@ -65,8 +65,9 @@ QString captureFileExtension();
 // "_" + "yyyyMMddhhmmss", or "_yyyyMMddhhmmss_zzz" for the second and later
 // names within one second.
 QString uniqueTimeStamp(const QDateTime &time);
-// A snapshot of a local file that is playing; empty when the file does not
-// exist or the folder cannot be made.
+// A snapshot of a local file that is playing, named by `timeText` and not
+// yet taken ("_001" and on after the first of one second); empty when the
+// file does not exist, the time is not one or the folder cannot be made.
 QString playbackSnapshotPath(const QString &sourceFile, const QString &timeText);
 
 // The microsecond numbers of the device layer and the record index: the

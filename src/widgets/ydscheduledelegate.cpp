@@ -35,6 +35,9 @@ void YdScheduleDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     if (!index.isValid())
         return;
     paintWithoutFocus(this, painter, option, index);
+    // A row whose button cell is not enabled offers no button there.
+    if (!index.flags().testFlag(Qt::ItemIsEnabled))
+        return;
     QStyleOptionButton b;
     b.rect = buttonRect(option.rect);
     b.iconSize = m_buttonSize;

@@ -61,8 +61,14 @@ protected:
             return QStringLiteral("/dl/%1-%2.mp4").arg(c->id()).arg(formatDateTime(t, "hhmmss"));
         };
         h.maxRecordFileSizeMb = [] { return 512; };
-        h.recordDownloaded = [this](ydChannelData *c, const QString &path, const QDateTime &, qint64 seconds, int kind) {
-            indexed << QStringLiteral("%1 %2 %3 %4").arg(c->id()).arg(path).arg(seconds).arg(kind);
+        h.recordDownloaded = [this](ydChannelData *c, const QString &path, const QDateTime &start, qint64 seconds,
+                                    int kind) {
+            indexed << QStringLiteral("%1 %2 %3 %4 %5")
+                           .arg(c->id())
+                           .arg(path)
+                           .arg(formatDateTime(start, "yyyyMMdd hh:mm:ss"))
+                           .arg(seconds)
+                           .arg(kind);
         };
         h.fileSeconds = [](ydChannelData *, const QString &) { return qint64(70); };
     }
@@ -306,6 +312,9 @@ TEST_F(AlarmDownload, StatusesEndTheDownloadAndOnlyASuccessIsIndexed)
                           {"download close", 100, 1},   {"download close", 40, 0}, {"file net end", 100, 1},
                           {"file net end", 40, 0},      {"download ok", 40, 1},   {"no file", 40, 0},
                           {"hdd format", 40, 0},        {"unknown error", 40, 0}, {"no authority", 40, 0}};
+    // Fetched after midnight, the period still belongs to its own day and
+    // time: the file holds the device's recording of it.
+    clock.setWall(QDateTime(QDate(2026, 5, 7), QTime(0, 0, 30)));
     for (const Case &c : cases) {
         calls.clear();
         indexed.clear();
@@ -330,7 +339,7 @@ TEST_F(AlarmDownload, StatusesEndTheDownloadAndOnlyASuccessIsIndexed)
         ASSERT_EQ(done.count(), 1) << c.status;
         EXPECT_EQ(done.at(0).at(1).toBool(), c.ended == 1);
         EXPECT_EQ(row.recordLinked, c.ended == 1) << c.status;
-        EXPECT_EQ(indexed, c.ended == 1 ? QStringList{"103 /dl/103-140500.mp4 70 4"} : QStringList()) << c.status;
+        EXPECT_EQ(indexed, c.ended == 1 ? QStringList{"103 /dl/103-140500.mp4 20260506 14:05:00 70 4"} : QStringList()) << c.status;
         EXPECT_EQ(count("stop download"), 1);
         EXPECT_EQ(rec->queuedTasks(), 0);
         // A late report of the removed task changes nothing.

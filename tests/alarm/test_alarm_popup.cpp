@@ -339,7 +339,7 @@ TEST_F(AlarmPopup, HandlingRecordsAreShownAsText)
     EXPECT_EQ(shown, expected);
 }
 
-TEST_F(AlarmPopup, BlacklistHitsComeFirstAndAutoUpdateShowsTheOldest)
+TEST_F(AlarmPopup, BlacklistHitsComeFirstAndEachNewHitIsTheOneShown)
 {
     makeWindow();
     child<QCheckBox>("m_pChkAutoUpdata")->setChecked(true);
@@ -356,7 +356,8 @@ TEST_F(AlarmPopup, BlacklistHitsComeFirstAndAutoUpdateShowsTheOldest)
     const QList<BlackListInfo *> entries = window->entriesOf(ch);
     ASSERT_EQ(entries.size(), 3);
     EXPECT_EQ(entries.first(), hits[2].data()) << "newest first";
-    EXPECT_EQ(window->currentInfo(), hits[0].data()) << "the last of the list is the oldest hit";
+    EXPECT_EQ(window->currentInfo(), hits[2].data()) << "with auto update the hit just come is shown";
+    EXPECT_EQ(page(), "1/3");
     EXPECT_EQ(detailPage(), 2);
     EXPECT_TRUE(window->hideTimer().isActive());
     EXPECT_EQ(window->hideTimer().interval(), 5000);
@@ -364,8 +365,8 @@ TEST_F(AlarmPopup, BlacklistHitsComeFirstAndAutoUpdateShowsTheOldest)
     QSignalSpy hide(window.get(), &AlarmVideoNewScreen::sendDialogHide);
     firePopupTimer(window->hideTimer());
     EXPECT_EQ(hide.count(), 1);
-    EXPECT_TRUE(hits[0].isNull()) << "a shown entry is deleted";
-    EXPECT_FALSE(hits[1].isNull()) << "an entry never shown survives";
+    for (const QPointer<BlackListInfo> &hit : hits)
+        EXPECT_TRUE(hit.isNull()) << "each hit was shown as it came, and a shown entry is deleted";
 }
 
 TEST_F(AlarmPopup, NextAndPrevWalkEntriesAndRoundTheChannels)
@@ -647,6 +648,27 @@ TEST_F(AlarmPopup, VolumeRepliesFillOrDisableTheControlsAndAChangeSavesOnce)
     EXPECT_FALSE(info.contains("CH2")) << "channels with a reason are left out";
     EXPECT_EQ(info.value("CH1").toObject().value("in_volume").toInt(), 5);
     EXPECT_EQ(info.value("CH1").toObject().value("out_volume").toInt(), 2);
+
+    // Typed or stepped in a spin box, the volume is saved the same way.
+    struct Typed {
+        QSpinBox *spin;
+        QSlider *slider;
+        int value;
+        const char *key;
+    };
+    for (const Typed &t : {Typed{outSpin, out, 8, "out_volume"}, Typed{inSpin, in, 4, "in_volume"}}) {
+        const size_t before = posts.size();
+        t.spin->setValue(t.value);
+        EXPECT_EQ(t.slider->value(), t.value) << t.key;
+        ASSERT_TRUE(window->volumeSaveTimer().isActive()) << t.key;
+        firePopupTimer(window->volumeSaveTimer());
+        ASSERT_EQ(posts.size(), before + 1) << t.key;
+        EXPECT_EQ(posts.back().path, "/API/DeviceConfig/Audio/Set");
+        EXPECT_EQ(posts.back().body.value("data").toObject().value("channel_info").toObject().value("CH1")
+                      .toObject().value(t.key).toInt(),
+                  t.value)
+            << t.key;
+    }
 
     // A reason disables all four controls.
     emit device->sendVoiceChangeInfo(264, reply(1, 1, true), 0);

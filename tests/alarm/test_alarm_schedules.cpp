@@ -241,6 +241,36 @@ TEST_F(AlarmSchedules, DeletingTemplatesSkipsNeverAndAlwaysAndDisarmsTheirUsers)
     EXPECT_EQ(rows, 2);
 }
 
+// "Never" and "always" arm without a template: deleting "always" disarmed
+// every always-armed alarm for good, and an edit was stored but ignored.
+TEST_F(AlarmSchedules, NeverAndAlwaysCanBeNeitherDeletedNorEdited)
+{
+    reloadAndWait();
+    model = std::make_unique<YdScheduleModel>(cache.get());
+    auto *r = new YdChannelAlarmConfig(7, true);
+    r->ScheduleID[0] = kScheduleNever;
+    r->ScheduleID[1] = kScheduleAlways;
+    channelAlarmConfigMap().insert(ChannelConfigKey(7, true), r);
+    for (int row : {0, 1}) {
+        SCOPED_TRACE(row);
+        const quint64 id = model->rows()[row]->ID;
+        const QString name = model->rows()[row]->Name;
+        const qint64 sunday = plan(id, "SundayPlan");
+        EXPECT_FALSE(model->modifySchedule(row, "weekdays", grid({1, 2, 3})));
+        EXPECT_EQ(model->rows()[row]->Name, name);
+        EXPECT_EQ(plan(id, "SundayPlan"), sunday) << "the store keeps it";
+        EXPECT_FALSE(model->deleteSchedule(row));
+        ASSERT_EQ(model->rowCount(), 3);
+        EXPECT_EQ(model->rows()[row]->ID, id);
+        for (int column : {YdScheduleDelegate::EditColumn, YdScheduleDelegate::DeleteColumn})
+            EXPECT_FALSE(model->flags(model->index(row, column)).testFlag(Qt::ItemIsEnabled)) << column;
+    }
+    EXPECT_EQ(r->ScheduleID[0], kScheduleNever);
+    EXPECT_EQ(r->ScheduleID[1], kScheduleAlways) << "always-armed alarms stay armed";
+    EXPECT_FALSE(r->modified);
+    EXPECT_TRUE(model->flags(model->index(2, YdScheduleDelegate::DeleteColumn)).testFlag(Qt::ItemIsEnabled));
+}
+
 } // namespace
 
 // The row buttons show the pointer over them and a press: the delegate
@@ -257,7 +287,14 @@ TEST_F(AlarmSchedules, TheRowButtonsShowHoverAndPress)
     view.resize(500, 300);
     view.show();
     QCoreApplication::processEvents();
-    const QModelIndex edit = model->index(0, YdScheduleDelegate::EditColumn);
+    QSignalSpy operate(&delegate, &YdScheduleDelegate::OperateReq);
+    // The built-in rows offer no buttons: a click there asks for nothing.
+    for (int column : {YdScheduleDelegate::EditColumn, YdScheduleDelegate::DeleteColumn}) {
+        const QPoint at = view.visualRect(model->index(1, column)).center();
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    }
+    EXPECT_EQ(operate.count(), 0);
+    const QModelIndex edit = model->index(2, YdScheduleDelegate::EditColumn);
     const QPoint centre = view.visualRect(edit).center();
     QMouseEvent move(QEvent::MouseMove, centre, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(view.viewport(), &move);
@@ -266,5 +303,7 @@ TEST_F(AlarmSchedules, TheRowButtonsShowHoverAndPress)
     EXPECT_EQ(edit.data(YdScheduleModel::ButtonStateRole).toInt(), 2) << "pressed";
     QTest::mouseRelease(view.viewport(), Qt::LeftButton, Qt::NoModifier, centre);
     EXPECT_EQ(edit.data(YdScheduleModel::ButtonStateRole).toInt(), 0);
+    ASSERT_EQ(operate.count(), 1);
+    EXPECT_EQ(operate.first().at(0).toInt(), 2);
     QGuiApplication::restoreOverrideCursor();
 }

@@ -62,11 +62,11 @@ bool mountTmpfs(const QString &folder, qint64 sizeKiB, QString *error)
     return run("mount", {"-t", "tmpfs", "-o", QString("size=%1k").arg(sizeKiB), "tmpfs", folder}, error);
 }
 
-bool mountExt4Image(const QString &image, const QString &folder, int sizeMiB, QString *error)
+bool mountExt4Image(const QString &image, const QString &folder, int sizeMiB, QString *error, int rootReservePercent)
 {
     QDir().mkpath(folder);
     return run("truncate", {"-s", QString("%1M").arg(sizeMiB), image}, error) &&
-           run("mkfs.ext4", {"-q", "-F", "-m", "0", image}, error) &&
+           run("mkfs.ext4", {"-q", "-F", "-m", QString::number(rootReservePercent), image}, error) &&
            run("mount", {"-o", "loop", image, folder}, error);
 }
 

@@ -19,8 +19,10 @@ bool insideMountNamespace();
 int runSelfInMountNamespace(QString *output, bool *skipped);
 // Mounts a tmpfs of `sizeKiB` on `folder` (made when missing).
 bool mountTmpfs(const QString &folder, qint64 sizeKiB, QString *error);
-// Makes an ext4 image of `sizeMiB` at `image` and mounts it on `folder`.
-bool mountExt4Image(const QString &image, const QString &folder, int sizeMiB, QString *error);
+// Makes an ext4 image of `sizeMiB` at `image` and mounts it on `folder`;
+// `rootReservePercent` of it is kept for the superuser, as on a real disk.
+bool mountExt4Image(const QString &image, const QString &folder, int sizeMiB, QString *error,
+                    int rootReservePercent = 0);
 bool unmount(const QString &folder);
 // Remounts the filesystem mounted on `folder` read-only or writable again.
 bool remount(const QString &folder, bool readOnly, QString *error);

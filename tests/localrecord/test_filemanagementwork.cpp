@@ -24,6 +24,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
+#include <QElapsedTimer>
+#include <chrono>
+#include <sys/stat.h>
 #include <thread>
 
 using lrtest::LocalRecordTest;
@@ -308,6 +311,37 @@ TEST_F(FileWorkTest, ASearchRunsOnTheWorkerUnderTheBusyIndicatorAndEndsIt)
     EXPECT_FALSE(work.thread_()->isRunning());
 }
 
+// A copy that outlasts the guard (a big file to a slow stick) must not
+// freeze the client: the guard takes the indicator away and the copy ends
+// on its own thread. The source is a pipe that gives its bytes only later.
+TEST_F(FileWorkTest, AJobPastTheGuardHidesTheIndicatorWithoutWaitingForIt)
+{
+    const QString source = videoRoot + "/slow.rf", target = dir.file("slow-copy.rf");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(source).constData(), 0600), 0);
+    FileManagementWork work;
+    work.saveAs({source, target}, true);
+    ASSERT_TRUE(work.guard()->isActive());
+    std::thread writer([source] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        QFile pipe(source);
+        if (pipe.open(QIODevice::WriteOnly))
+            pipe.write(QByteArray(1000, 'v'));
+    });
+    QTest::qWait(300); // the copy is under way, blocked on the pipe
+    QElapsedTimer took;
+    took.start();
+    QMetaObject::invokeMethod(work.guard(), "timeout", Qt::DirectConnection);
+    const qint64 guardMs = took.elapsed();
+    EXPECT_LT(guardMs, 1000) << "the guard waited for the copy";
+    EXPECT_EQ(busyHidden, 1);
+    EXPECT_FALSE(work.guard()->isActive());
+    const bool done = yd::test::waitUntil([&] { return !lastToast().isEmpty(); }, 10000);
+    writer.join();
+    ASSERT_TRUE(done);
+    EXPECT_EQ(lastToast(), target);
+    EXPECT_TRUE(QFileInfo::exists(target));
+}
+
 TEST_F(FileWorkTest, SavingSeveralFilesNumbersTheCopiesAndToastsTheFirst)
 {
     QStringList list;
@@ -324,6 +358,35 @@ TEST_F(FileWorkTest, SavingSeveralFilesNumbersTheCopiesAndToastsTheFirst)
         QFile f(folder + QStringLiteral("/x_%1.png").arg(i + 1));
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_EQ(f.size(), 10 + i);
+    }
+}
+
+// Several files are copied as they are: under another extension they would
+// be raw files named as another format, told as saved.
+TEST_F(FileWorkTest, SeveralFilesUnderAnotherExtensionAreRefusedAndNothingIsWritten)
+{
+    const QString folder = dir.file("G");
+    QDir().mkpath(folder);
+    const QString rf1 = writeFile(videoRoot + "/a.rf", 30000), rf2 = writeFile(videoRoot + "/b.rf", 30000);
+    const QString png = writeFile(pictureRoot + "/p.png"), jpg = writeFile(pictureRoot + "/q.jpg");
+    struct Case {
+        const char *what;
+        QStringList list;
+        bool video;
+    };
+    const Case cases[] = {
+        {"recordings as mp4", {rf1, rf2, folder + "/clip.mp4"}, true},
+        {"pictures as another kind", {png, png, folder + "/shot.bmp"}, false},
+        {"one of them differs", {png, jpg, folder + "/shot.png"}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        lrtest::clearLastToast();
+        FileManagementWork work;
+        work.saveAs(c.list, c.video);
+        EXPECT_EQ(lastToast(), "t111");
+        EXPECT_FALSE(work.thread_()->isRunning()) << "no copy started";
+        EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty());
     }
 }
 

@@ -11,6 +11,7 @@
 #include "playbacksurface.h"
 #include "record_file.h"
 #include "widget_menu_openvideo.h"
+#include "yd_clock.h"
 #include "ydclientsvgpushbtn.h"
 #include "ydfisheyemodewidget.h"
 #include "ydlineedit.h"
@@ -817,6 +818,28 @@ TEST_F(FilePlayerTest, VendorFilesPlayThroughTheirOwnPlayersWithPositionsInSecon
             return player->slider()->value() > 1;
         }, 20000));
         EXPECT_TRUE(player->timeLabel()->text().endsWith(QLatin1String("/00:00:06")));
+        // Snapshots are named by the moment taken, in its day folder, and
+        // the second does not overwrite the first.
+        const QDateTime before = yd::Clock::instance().now();
+        QStringList shots;
+        for (int i = 0; i < 2; ++i) {
+            player->capture();
+            shots << lastToast();
+        }
+        const QDateTime after = yd::Clock::instance().now();
+        for (const QString &shot : shots) {
+            const QFileInfo info(shot);
+            EXPECT_TRUE(info.isFile()) << shot.toStdString();
+            const QString day = info.dir().dirName();
+            EXPECT_TRUE(day == formatDateTime(before, "yyyyMMdd") || day == formatDateTime(after, "yyyyMMdd"))
+                << shot.toStdString();
+            EXPECT_EQ(info.dir().path(), pictureRoot + "/Manual Capture/" + day);
+            const QDateTime named = parseDateTime(info.baseName().left(14), "yyyyMMddhhmmss");
+            EXPECT_TRUE(named.isValid()) << shot.toStdString();
+            EXPECT_GE(named, before.addMSecs(-999));
+            EXPECT_LE(named, after);
+        }
+        EXPECT_NE(shots[0], shots[1]);
         player->stop();
         EXPECT_FALSE(player->isOpen());
     }

@@ -258,7 +258,7 @@ TEST_F(DiskJob, AnEmptiedDayIsDroppedWithItsFolderButNeverToday)
     EXPECT_EQ(moves.first().at(0).toString(), "");
 }
 
-TEST_F(DiskJob, FullDisksWithAKeepPeriodLoseOnlyFilesPastItAndRecordingStops)
+TEST_F(DiskJob, FullDisksWithAKeepPeriodLoseOnlyFilesPastItAndStopOnlyWhenNothingWent)
 {
     LR_RUN_IN_MOUNT_NAMESPACE();
     const QString a = dir.file("a");
@@ -268,9 +268,9 @@ TEST_F(DiskJob, FullDisksWithAKeepPeriodLoseOnlyFilesPastItAndRecordingStops)
     const QString root = a + "/localRecordFile/";
     saveDisks({{root, 2, 110, false, a + "/"}});
     set(settings()->localRecordOverwriteIndex, 5);
-    recording(root + "20240310/old.rf", 1, on(10, 9));
-    recording(root + "20240313/young.rf", 6, on(13, 9));
-    recording(root + "20240313/young2.rf", 6, on(13, 10));
+    recording(root + "20240310/old.rf", 5, on(10, 9));
+    recording(root + "20240313/young.rf", 3, on(13, 9));
+    recording(root + "20240313/young2.rf", 3, on(13, 10));
     makeJob();
     QSignalSpy moves(job.get(), &ydLocalDiskMng::diskPathChange);
     clock.setWall(QDateTime(QDate(2024, 3, 14), QTime(23, 0)));
@@ -282,9 +282,31 @@ TEST_F(DiskJob, FullDisksWithAKeepPeriodLoseOnlyFilesPastItAndRecordingStops)
     job->runDiskJob();
     EXPECT_FALSE(QFileInfo::exists(root + "20240310/old.rf"));
     EXPECT_TRUE(QFileInfo::exists(root + "20240313/young.rf"));
-    ASSERT_EQ(moves.count(), 1);
-    EXPECT_EQ(moves.first().at(0).toString(), "") << "recording stops in the same run";
+    EXPECT_EQ(moves.count(), 0) << "room was made: recording goes on, no disk-full stop";
+    EXPECT_EQ(status(0), 2) << "the disk stays the one recorded on";
     EXPECT_FALSE(YdLocalRecordFileInfoTable().tableExists("TLocalRecordFileInfo_20240310"));
+    job->runDiskJob();
+    EXPECT_EQ(moves.count(), 0);
+
+    // Full again, and the only file past its days cannot go (a link out of
+    // the record folders): now recording stops.
+    {
+        QFile filler(a + "/filler");
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+        filler.write(QByteArray(6 << 20, 'f'));
+    }
+    const QString victim = dir.write("outside/victim.rf", "keep me");
+    QDir().mkpath(root + "20240311");
+    ASSERT_TRUE(QFile::link(victim, root + "20240311/link.rf"));
+    YdLocalRecordFileInfo link;
+    link.filePath = root + "20240311/link.rf";
+    link.saveTime = on(11, 9);
+    ASSERT_TRUE(YdLocalRecordFileInfoTable().insertFileRecord(&link));
+    clock.setWall(QDateTime(QDate(2024, 3, 17), QTime(12, 0)));
+    job->runDiskJob();
+    EXPECT_TRUE(QFileInfo::exists(victim));
+    ASSERT_EQ(moves.count(), 1);
+    EXPECT_EQ(moves.first().at(0).toString(), "") << "nothing could be removed: recording stops";
 }
 
 TEST_F(DiskJob, RetentionRemovesFilesPastTheirDaysAndKeepsRowsOfAnUnmountedDisk)

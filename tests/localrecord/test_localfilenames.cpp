@@ -297,6 +297,16 @@ TEST_F(LocalFileNames, SnapshotsOfAPlayingFileGoToTheManualCaptureDayFolder)
               pictureRoot + "/Manual Capture/20240305/20240305140709.png");
     EXPECT_TRUE(QFileInfo(pictureRoot + "/Manual Capture/20240305").isDir());
     EXPECT_EQ(playbackSnapshotPath(dir.file("gone.rf"), "2024-03-05 14:07:09"), "");
+    // A picture taken is never overwritten by the next of the same second,
+    // and no time means no name (not a hidden ".png" beside the day folders).
+    const QString day = pictureRoot + "/Manual Capture/20240305/";
+    for (const char *taken : {"20240305140709.png", "20240305140709_001.png"}) {
+        QFile f(day + taken);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    EXPECT_EQ(playbackSnapshotPath(source, "2024-03-05 14:07:09"), day + "20240305140709_002.png");
+    for (const char *time : {"", "not a time"})
+        EXPECT_EQ(playbackSnapshotPath(source, time), "") << time;
 }
 
 TEST_F(LocalFileNames, AChannelWithoutAKnownDeviceNamesItselfAlone)

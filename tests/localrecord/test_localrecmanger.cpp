@@ -336,7 +336,7 @@ TEST_F(RecManagerPage, ColumnsBeyondTheFourthShareTheRestOfTheWidth)
         EXPECT_EQ(t->columnWidth(c), expected[c]) << c;
 }
 
-TEST_F(RecManagerPage, TheRecordAllKeyTicksEverythingAndFlipsEachPress)
+TEST_F(RecManagerPage, TheRecordAllKeyTicksEverythingAndFlipsOnlyWhenItsStartIsTaken)
 {
     auto *manager = new ydLocalRecManger(nullptr, &model, &disks, &diskJob);
     ydLocalRecordSchedule page(nullptr, manager);
@@ -348,16 +348,17 @@ TEST_F(RecManagerPage, TheRecordAllKeyTicksEverythingAndFlipsEachPress)
     enrol(2, 0);
     lrtest::clearLastToast();
     page.toggleRecordAll();
-    EXPECT_TRUE(page.recordAllFlag());
+    EXPECT_FALSE(page.recordAllFlag()) << "a refused start changes nothing";
     EXPECT_EQ(lastToast(), "t1021") << "no current disk";
     EXPECT_EQ(manager->recordHeader()->checkState(), 2);
     EXPECT_EQ(localRecordMarksOf(devices.findChannel(2)).checkState, 2);
 
     currentDisk(dir.file("rec"));
     page.toggleRecordAll();
-    EXPECT_FALSE(page.recordAllFlag()) << "the second press stops, whatever the first did";
-    page.toggleRecordAll();
+    EXPECT_TRUE(page.recordAllFlag()) << "the press after a refused start starts";
     EXPECT_EQ(model.startedCount(), 2);
+    page.toggleRecordAll();
+    EXPECT_FALSE(page.recordAllFlag()) << "and the next stops";
     EXPECT_EQ(page.tabs()->tabText(0), "t840");
     EXPECT_EQ(page.tabs()->tabBar()->objectName(), "tabbar");
 }

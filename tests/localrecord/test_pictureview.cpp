@@ -57,6 +57,14 @@ protected:
         return out;
     }
     QPoint centre(const YdPictureView &v, int g) { return v.tileRect(g).center(); }
+    // The grid and its page control as the search tab joins them, shown.
+    static void wire(YdPictureView &view, Widget_FileSearch_Paging &paging)
+    {
+        QObject::connect(&view, &YdPictureView::pageCountChanged, &paging, &Widget_FileSearch_Paging::setPages);
+        QObject::connect(&paging, &Widget_FileSearch_Paging::openPage, &view, &YdPictureView::setCurPage);
+        view.resize(600, 310);
+        view.show();
+    }
 };
 
 } // namespace
@@ -324,14 +332,45 @@ TEST_F(PictureViewTest, ThePageControlNumbersPagesFromOne)
     EXPECT_EQ(last.count(), 1);
 }
 
+// A removal or a resize changes the page count while the grid keeps its
+// page: the control must still name the page shown.
+TEST_F(PictureViewTest, ThePageControlKeepsNamingThePageShownWhenTheCountChanges)
+{
+    YdPictureView view;
+    Widget_FileSearch_Paging paging;
+    wire(view, paging);
+    QStringList files;
+    for (int i = 0; i < 13; ++i)
+        files << QStringLiteral("/none/%1.png").arg(i);
+    view.appendPictures(files);
+    paging.spinBox()->setValue(2);
+    ASSERT_EQ(view.currentPageIndex(), 1);
+    struct Step {
+        int remove; // pictures removed from the end
+        int gridPage;
+        const char *label;
+    };
+    for (const Step &s : {Step{1, 1, "2/2"}, Step{6, 0, "1/1"}}) {
+        QStringList gone;
+        for (int i = 0; i < s.remove; ++i)
+            gone << files.takeLast();
+        view.removePictures(gone);
+        EXPECT_EQ(view.currentPageIndex(), s.gridPage) << s.label;
+        EXPECT_EQ(paging.label()->text(), s.label);
+        EXPECT_EQ(paging.spinBox()->value(), s.gridPage + 1) << s.label;
+    }
+    // A new search starts from the first page again.
+    paging.reset();
+    view.clearPictures();
+    view.appendPictures(files + files);
+    EXPECT_EQ(paging.label()->text(), "1/2");
+}
+
 TEST_F(PictureViewTest, TheGridFollowsThePageControlBothWays)
 {
     YdPictureView view;
     Widget_FileSearch_Paging paging;
-    QObject::connect(&view, &YdPictureView::pageCountChanged, &paging, &Widget_FileSearch_Paging::setPages);
-    QObject::connect(&paging, &Widget_FileSearch_Paging::openPage, &view, &YdPictureView::setCurPage);
-    view.resize(600, 310);
-    view.show();
+    wire(view, paging);
     const QStringList files = makePictures(13);
     view.appendPictures(files);
     EXPECT_EQ(paging.label()->text(), "1/3");

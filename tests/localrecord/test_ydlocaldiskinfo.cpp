@@ -154,6 +154,14 @@ TEST(DiskSpace, SmallFilesystemsReportTheirSizeAndFreeSpaceInMiB)
         EXPECT_GT(total, 90u);
         EXPECT_LE(total, 120u);
         lrtest::unmount(ext);
+        // A quarter kept for the superuser: the client, not running as root,
+        // can write only the rest, so the rest is what it calls free.
+        ASSERT_TRUE(lrtest::mountExt4Image(dir.file("reserved.img"), ext, 120, &why, 25)) << why.toStdString();
+        ASSERT_TRUE(info->getDiskSpaceMB(ext + "/x/", total, free));
+        EXPECT_LE(free, total * 3 / 4);
+        EXPECT_GT(free, total / 2);
+        EXPECT_EQ(info->getFreeSpaceMB(ext), free);
+        lrtest::unmount(ext);
     } else {
         std::cout << "no loop device here: " << why.toStdString() << "\n";
     }

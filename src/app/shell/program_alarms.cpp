@@ -318,8 +318,9 @@ void setupAlarmDownload(alarmDownloadRec *rec)
             r.GroupDevId = dev ? qint64(dev->m_id) : c->deviceId();
             r.ChannelId = qint64(c->id());
             r.filePath = path;
-            r.StartTime = r.SaveStartTime = start;
-            r.EndTime = seconds >= 0 ? start.addSecs(seconds) : start;
+            // The index holds device times by their fields, as local times.
+            r.StartTime = r.SaveStartTime = deviceClockAsLocal(start);
+            r.EndTime = deviceClockAsLocal(seconds >= 0 ? start.addSecs(seconds) : start);
             r.Factory = dev ? dev->m_loginType : 0;
             r.AlarmType = kind;
             t->insertRecord(&r);

@@ -341,8 +341,16 @@ TEST_F(ServiceLocator, AnAlarmPeriodDownloadMarksItsDayUnderTheAlarmsKindAndStor
         SCOPED_TRACE(k.kind);
         ydChannelData channel;
         ASSERT_TRUE(addChannelRow(channel, QStringLiteral("yard")));
-        const QDateTime start(QDate(2026, 3, k.day), QTime(14, 0, 0));
-        rec->hooks().recordDownloaded(&channel, QStringLiteral("/tmp/none/p.mp4"), start, 60, k.kind);
+        // The period's begin on the device's clock: the row and the day
+        // mark follow it, whatever this computer's zone.
+        const QDateTime start = deviceClock(QDate(2026, 3, k.day), QTime(23, 59, 20));
+        const QString day = QStringLiteral("202603%1").arg(k.day, 2, 10, QLatin1Char('0'));
+        rec->hooks().recordDownloaded(&channel, "/tmp/none/" + day + "/p.mp4", start, 60, k.kind);
+        const QStringList row = alarmRecordingRow(day, channel);
+        ASSERT_EQ(row.size(), 4);
+        EXPECT_EQ(row[0], day + " 23:59:20");
+        EXPECT_EQ(row[1], QStringLiteral("202603%1 00:00:20").arg(k.day + 1, 2, 10, QLatin1Char('0')));
+        EXPECT_EQ(row[2], row[0]);
         EXPECT_TRUE(marchDayMarks(channel.row.ID, k.day).testBit(1, k.kind)) << "the recording half of the day";
         EXPECT_EQ(storedHasRecord(channel), 1);
     }
