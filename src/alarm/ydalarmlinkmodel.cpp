@@ -43,17 +43,7 @@ void setEntry(QVector<quint8> &list, int kind, int value)
 // Device kinds that get no linkage rows: switches and IP speakers.
 bool linkableDevice(const DeviceIteminfo *d) { return d->m_devType != 7 && d->m_devType != 1000; }
 
-void copyLinkage(YdChannelAlarmConfig *to, const YdChannelAlarmConfig *from)
-{
-    to->TriggerCapture = from->TriggerCapture;
-    to->TriggerRecord = from->TriggerRecord;
-    to->TriggerPopup = from->TriggerPopup;
-    to->TriggerSound = from->TriggerSound;
-    to->ScheduleID = from->ScheduleID;
-    to->TriggerEmail = from->TriggerEmail;
-    to->AlarmLevel = from->AlarmLevel;
-    to->Checkbox = from->Checkbox;
-}
+void copyLinkage(YdChannelAlarmConfig *to, const YdChannelAlarmConfig *from) { to->takeLinkage(*from); }
 
 } // namespace
 
