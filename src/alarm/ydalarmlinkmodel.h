@@ -86,13 +86,14 @@ public:
     bool channelMode() const { return m_channelMode; }
     QTimer &reloadTimer() { return m_reloadTimer; }
     // The names of the rows the last save left out because their device
-    // was offline (empty after a complete save).
+    // was offline or they had no stored record (empty after a complete save).
     const QStringList &lastUnsaved() const { return m_unsaved; }
     void updateHeaderCheckState();
 
 signals:
     void checkStateToHeaderView(int);
-    // A save left rows out: their devices were offline.
+    // A save left rows out: their devices were offline, or their records
+    // were not stored.
     void notSaved(const QStringList &names);
 
 public slots:
@@ -103,7 +104,9 @@ public slots:
     void RefreshAlarmConfig();
     void SaveAlarmConfig();
     void updateDevLogin();
-    void updateDevChannel(QList<ydChannelData *> channels);
+    // False when the rows were refused (device offline, or a kind set on
+    // device rows only).
+    bool updateDevChannel(QList<ydChannelData *> channels);
     void CheckColumnChange(int check);
     // The device list's status change: reload the rows later while the page
     // is not shown.
