@@ -779,6 +779,31 @@ TEST_F(ConfigPageTest, ARefreshEndsWithTheToastWhenEveryListedDeviceAnswered)
     EXPECT_EQ(armedRows(), (QStringList{"NVR-0=0", "NVR-1=0"}));
 }
 
+// Each refresh waits on each listed device's answer once: the connections
+// of a refresh still waiting are dropped by the next, so a device that never
+// answers does not gather two more with every click.
+TEST_F(ConfigPageTest, RepeatedRefreshesKeepOneWaitPerDevice)
+{
+    struct Peek : QObject {
+        static int receiversOf(const QObject *o, const char *signal) { return (o->*(&Peek::receivers))(signal); }
+    };
+    makePage();
+    page->tabs()->setCurrentIndex(2);
+    const int before = Peek::receiversOf(devices[0].get(), SIGNAL(sendGetArmInfo()));
+    const int beforeFailed = Peek::receiversOf(devices[0].get(), SIGNAL(sendGetArmInfoFailed()));
+    for (int click = 0; click < 3; ++click)
+        page->metaObject()->invokeMethod(page.get(), "refreshArmInfo");
+    EXPECT_EQ(Peek::receiversOf(devices[0].get(), SIGNAL(sendGetArmInfo())), before + 1);
+    EXPECT_EQ(Peek::receiversOf(devices[0].get(), SIGNAL(sendGetArmInfoFailed())), beforeFailed + 1);
+    emit devices[0]->sendGetArmInfo();
+    emit devices[1]->sendGetArmInfo();
+    EXPECT_EQ(page->replyCount(), 2);
+    EXPECT_EQ(lastToast(), QStringLiteral("t209"));
+    // An answer takes its device's connections with it.
+    EXPECT_EQ(Peek::receiversOf(devices[0].get(), SIGNAL(sendGetArmInfo())), before);
+    EXPECT_EQ(Peek::receiversOf(devices[0].get(), SIGNAL(sendGetArmInfoFailed())), beforeFailed);
+}
+
 TEST_F(ConfigPageTest, TheLinkageSearchMarksRowsAndAiGroupsReachTheChannelRecords)
 {
     for (size_t i = 0; i < devices.size(); ++i) {
