@@ -341,7 +341,7 @@ void AlarmConfigPage::buildLinkageTab(QWidget *tab)
     connect(m_btnSave, &QPushButton::clicked, m_linkModel, &ydAlarmLinkModel::SaveAlarmConfig);
     connect(m_devTree, &ydDevTreeView::showDevChannel, m_linkModel, &ydAlarmLinkModel::updateDevChannel);
     connect(m_kindCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), m_linkModel,
-            &ydAlarmLinkModel::RefreshAlarmConfig);
+            &ydAlarmLinkModel::showAlarmKind);
     connect(m_linkDelegate, &YdAlarmLinkDelegate::setAIGroupReq, this, &AlarmConfigPage::setAIGroup);
 }
 

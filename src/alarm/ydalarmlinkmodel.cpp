@@ -272,6 +272,22 @@ void ydAlarmLinkModel::RefreshAlarmConfig()
         linkHook(m_hooks.toast, languageText(209), true);
 }
 
+void ydAlarmLinkModel::showAlarmKind()
+{
+    const int kind = linkHook(m_hooks.currentAlarmKind);
+    // Channel rows cannot show a kind set on device rows only: those rows
+    // are refused and the device rows shown, as on a refresh.
+    if (m_channelMode && kind == 17) {
+        updateDevChannel({});
+        return;
+    }
+    beginResetModel();
+    m_alarmKind = kind;
+    updateHeaderCheckState();
+    endResetModel();
+    linkHook(m_hooks.rowsLoaded, m_alarmKind, m_channelMode ? 1 : 0);
+}
+
 void ydAlarmLinkModel::updateDevLogin()
 {
     beginResetModel();

@@ -102,6 +102,9 @@ public slots:
     void AlarmAllOn();
     void AlarmAllOff();
     void RefreshAlarmConfig();
+    // Shows the selector's kind on the rows as they are: their unsaved
+    // edits of every kind stay for the next save.
+    void showAlarmKind();
     void SaveAlarmConfig();
     void updateDevLogin();
     // False when the rows were refused (device offline, or a kind set on

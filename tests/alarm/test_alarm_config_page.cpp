@@ -925,6 +925,47 @@ TEST_F(ConfigPageTest, AllOnForAKindIsSavedIntoTheChannelsOfEachDevice)
     EXPECT_EQ(saves, 2);
 }
 
+// The operator sets one kind, picks another, sets it and saves once: both
+// kinds are stored (picking the kind reloaded the rows and threw the first
+// kind's edits away without a word).
+TEST_F(ConfigPageTest, PickingAnotherKindKeepsTheUnsavedEdits)
+{
+    for (size_t i = 0; i < devices.size(); ++i) {
+        devices[i]->m_id = qint64(i + 1);
+        devices[i]->m_connStatus = online[i] ? 1 : 0;
+        devices[i]->m_devType = 0;
+        channelAlarmConfigMap().insert(ChannelConfigKey(i + 1, false), new YdChannelAlarmConfig(i + 1, false));
+    }
+    for (quint64 id : {101u, 102u})
+        channelAlarmConfigMap().insert(ChannelConfigKey(id, true), new YdChannelAlarmConfig(id, true));
+    AlarmConfigHooks h = hooks();
+    h.link.devices = h.devices;
+    h.link.channelsOfDevice = [](quint64 id) { return id == 1 ? QList<quint64>{101, 102} : QList<quint64>{}; };
+    page = std::make_unique<AlarmConfigPage>(nullptr, h);
+    page->show();
+    QApplication::processEvents();
+    ASSERT_EQ(page->currentAlarmKind(), 0);
+    button("m_btnAllOn")->click();
+    page->kindSelector()->setCurrentIndex(3);
+    ASSERT_EQ(page->currentAlarmKind(), 2);
+    EXPECT_EQ(page->linkModel()->alarmKind(), 2);
+    button("m_btnAllOn")->click();
+    button("m_btnSave")->click();
+    for (quint64 id : {101u, 102u}) {
+        const YdChannelAlarmConfig *r = channelAlarmConfigMap().value(ChannelConfigKey(id, true));
+        for (int kind : {0, 2}) {
+            EXPECT_TRUE(r->TriggerRecord.has(kind)) << id << " kind " << kind;
+            EXPECT_EQ(r->ScheduleID[kind], 2u) << id << " kind " << kind;
+        }
+    }
+    // The table shows the picked kind's values.
+    page->kindSelector()->setCurrentIndex(2);
+    ASSERT_EQ(page->currentAlarmKind(), 1);
+    ydAlarmLinkModel *m = page->linkModel();
+    EXPECT_EQ(m->alarmKind(), 1);
+    EXPECT_FALSE(m->rows().first()->TriggerRecord.has(1));
+}
+
 TEST_F(ConfigPageTest, ScreenshotsOfEachTab)
 {
     AlarmConfigOptions withSpeaker;

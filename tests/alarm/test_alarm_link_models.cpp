@@ -372,6 +372,16 @@ TEST_F(AlarmLinkModels, ChannelRowsNeedAnOnlineDeviceAndNotTheConnectionLostKind
     toasts.clear();
     m->RefreshAlarmConfig();
     EXPECT_EQ(toasts, QStringList{"fail t2457"});
+    // Picking that kind while channel rows are shown goes to device rows too.
+    kind = 3;
+    m->updateDevChannel(channelList({11}));
+    ASSERT_TRUE(m->channelMode());
+    kind = 17;
+    toasts.clear();
+    m->showAlarmKind();
+    EXPECT_FALSE(m->channelMode());
+    EXPECT_EQ(toasts, QStringList{"fail t2457"});
+    EXPECT_EQ(loaded.last(), "17/0");
     // An empty list is device mode too.
     kind = 4;
     m->updateDevChannel({});
