@@ -355,6 +355,7 @@ void ydAlarmLinkModel::SaveAlarmConfig()
 {
     m_unsaved.clear();
     QStringList offline, unstored;
+    QList<YdChannelAlarmConfig *> created;
     int stored = 0;
     auto &map = channelAlarmConfigMap();
     for (const YdChannelAlarmConfig *row : qAsConst(m_rows)) {
@@ -370,15 +371,21 @@ void ydAlarmLinkModel::SaveAlarmConfig()
             continue;
         }
         // A row without its stored record (not made yet, or its insert
-        // failed) has nowhere to be written: named, never taken as saved.
+        // failed) is stored as a new record; where that cannot be done it
+        // is named, never taken as saved.
         YdChannelAlarmConfig *record = map.value(ChannelConfigKey(row->ChannelID, row->isChannel));
-        if (!record) {
+        if (record) {
+            record->modified = true;
+            copyLinkage(record, row);
+            ++stored;
+        } else if (m_hooks.saveWithNew) {
+            auto *fresh = new YdChannelAlarmConfig(row->ChannelID, row->isChannel);
+            copyLinkage(fresh, row);
+            created.append(fresh);
+        } else {
             unstored << name;
             continue;
         }
-        record->modified = true;
-        copyLinkage(record, row);
-        ++stored;
         if (m_channelMode)
             continue;
         for (quint64 channelId : linkHook(m_hooks.channelsOfDevice, row->ChannelID)) {
@@ -397,9 +404,12 @@ void ydAlarmLinkModel::SaveAlarmConfig()
     if (!m_unsaved.isEmpty())
         emit notSaved(m_unsaved);
     // The save's answer says "saved": only when something is written.
-    if (stored == 0)
+    if (stored == 0 && created.isEmpty())
         return;
-    linkHook(m_hooks.saveModified);
+    if (created.isEmpty())
+        linkHook(m_hooks.saveModified);
+    else
+        m_hooks.saveWithNew(created);
     linkHook(m_hooks.busy, kSaveBusySeconds);
 }
 

@@ -42,6 +42,9 @@ struct AlarmLinkHooks {
     std::function<void(int seconds)> busy;
     // Writes the modified records (the cache's save).
     std::function<void()> saveModified;
+    // The same, also storing the given records (taken over), which have no
+    // stored row yet. Unset: rows without a record are named as not saved.
+    std::function<void(const QList<YdChannelAlarmConfig *> &)> saveWithNew;
     // Whether the model's page is the window's current page.
     std::function<bool()> pageShown;
     std::function<bool()> deviceLoginMode;

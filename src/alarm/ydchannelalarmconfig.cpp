@@ -482,15 +482,43 @@ bool YdChannelAlarmConfigTable::writeRecords(ydDataBase *db, const QList<YdChann
     return ok;
 }
 
-void YdChannelAlarmConfigTable::saveModified(const QList<YdChannelAlarmConfig *> &copies)
+void YdChannelAlarmConfigTable::saveModified(const QList<YdChannelAlarmConfig *> &copies,
+                                             const QList<YdChannelAlarmConfig *> &newRecords)
 {
     // The copies go with the job, also with one dropped unrun.
     auto owned = std::make_shared<OwnedRecords>(copies);
+    auto added = std::make_shared<OwnedRecords>(newRecords);
     const QPointer<ydChannelAlarm> cache(m_cache);
-    yddb::alarmDb()->postSql([cache, owned](ydDataBase *db) {
-        const bool ok = writeRecords(db, owned->records);
+    yddb::alarmDb()->postSql([cache, owned, added](ydDataBase *db) {
+        bool ok = writeRecords(db, owned->records);
+        if (db && !added->records.isEmpty() && !insertRecords(db, added->records, cache))
+            ok = false;
         ydChannelAlarm::emitOnGuiThread(cache, [ok](ydChannelAlarm *c) { emit c->ModifyChnConfigReq(ok); });
     });
+}
+
+bool YdChannelAlarmConfigTable::insertRecords(ydDataBase *db, const QList<YdChannelAlarmConfig *> &records,
+                                              const QPointer<ydChannelAlarm> &cache)
+{
+    SqlTransaction t(db);
+    bool ok = false;
+    const QSet<ChannelConfigKey> have = existingRows(db, &ok);
+    if (!ok)
+        return false;
+    QList<YdChannelAlarmConfig *> kept;
+    for (const YdChannelAlarmConfig *r : records) {
+        // A row made meanwhile is not doubled; this save did not reach it.
+        YdChannelAlarmConfig *made = have.contains(ChannelConfigKey(r->ChannelID, r->isChannel))
+                                         ? nullptr
+                                         : insertDefaultConfig(db, r->ChannelID, r->isChannel, r);
+        if (made)
+            kept.append(made);
+        else
+            ok = false;
+    }
+    if (!kept.isEmpty())
+        ydChannelAlarm::handOverRecords(cache, kept);
+    return ok;
 }
 
 void YdChannelAlarmConfigTable::deleteConfig(quint64 id, bool isChannel)
@@ -833,14 +861,14 @@ void ydChannelAlarm::createMissingConfigs(const QList<AlarmChannelRef> &channels
     });
 }
 
-void ydChannelAlarm::saveModified()
+void ydChannelAlarm::saveModified(const QList<YdChannelAlarmConfig *> &newRecords)
 {
     QList<YdChannelAlarmConfig *> copies;
     const auto &map = channelAlarmConfigMap();
     for (auto it = map.constBegin(); it != map.constEnd(); ++it)
         if (it.value()->modified)
             copies.append(new YdChannelAlarmConfig(*it.value()));
-    m_table->saveModified(copies);
+    m_table->saveModified(copies, newRecords);
 }
 
 void ydChannelAlarm::resetSchedules(const QList<quint64> &scheduleIds)

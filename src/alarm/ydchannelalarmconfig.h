@@ -123,7 +123,11 @@ public:
     void loadAll(QObject *receiver);
     // Writes the given copies (taken on the GUI thread), frees them, and
     // answers with ModifyChnConfigReq on the cache.
-    void saveModified(const QList<YdChannelAlarmConfig *> &copies);
+    // `newRecords` (the table's, freed with the job) have no row yet: each
+    // is inserted and handed to the cache; one whose key has a row by then
+    // makes the answer false.
+    void saveModified(const QList<YdChannelAlarmConfig *> &copies,
+                      const QList<YdChannelAlarmConfig *> &newRecords = {});
     void deleteConfig(quint64 id, bool isChannel);
     void deleteConfigsAsync(const QList<quint64> &ids, bool isChannel);
     // Blocking, in a transaction: a default channel row for each channel.
@@ -145,6 +149,8 @@ public:
     // Job bodies, on the worker thread.
     static QList<YdChannelAlarmConfig *> readAll(ydDataBase *db, bool *ok);
     static bool writeRecords(ydDataBase *db, const QList<YdChannelAlarmConfig *> &records);
+    static bool insertRecords(ydDataBase *db, const QList<YdChannelAlarmConfig *> &records,
+                              const QPointer<ydChannelAlarm> &cache);
 
 private:
     ydChannelAlarm *m_cache;
@@ -181,8 +187,9 @@ public:
     void createMissingConfigs(const QList<AlarmChannelRef> &channels);
     // Copies the modified records here, on the GUI thread, and has the
     // worker write the copies: a page editing a record meanwhile cannot
-    // tear what is written.
-    void saveModified();
+    // tear what is written. `newRecords` (taken over) are records the map
+    // lacks: their rows are made with the save, and the map takes them.
+    void saveModified(const QList<YdChannelAlarmConfig *> &newRecords = {});
     void resetSchedules(const QList<quint64> &scheduleIds);
     int countAlarmRecordChannels() const;
 

@@ -339,6 +339,54 @@ TEST_F(AlarmLinkModels, ASaveWithADeviceOfflineReportsWhatWasNotSaved)
     EXPECT_EQ(toasts, QStringList{"fail t3456 dev1 ch11"});
 }
 
+// Where the cache can store new records, a row without one is stored as a
+// new record with the operator's values, in the same save.
+TEST_F(AlarmLinkModels, ARowWithoutARecordIsStoredAsANewOne)
+{
+    AlarmLinkHooks h = hooks();
+    QList<QPair<quint64, bool>> created;
+    QList<bool> createdLinked;
+    h.saveWithNew = [&](const QList<YdChannelAlarmConfig *> &records) {
+        for (YdChannelAlarmConfig *r : records) {
+            created << qMakePair(r->ChannelID, r->isChannel);
+            createdLinked << r->TriggerRecord.has(3);
+        }
+        qDeleteAll(records);
+    };
+    const struct {
+        const char *what;
+        std::function<void(ydAlarmLinkModel &)> show;
+        bool dropDevice2;
+        QList<QPair<quint64, bool>> created;
+        bool channel11Saved;
+    } cases[] = {
+        {"channel rows", [this](ydAlarmLinkModel &m) { m.updateDevChannel(channelList({11, 12})); }, false,
+         {qMakePair(quint64(12), true)}, true},
+        {"device rows", [](ydAlarmLinkModel &) {}, true, {qMakePair(quint64(2), false)}, true},
+    };
+    for (const auto &c : cases) {
+        for (YdChannelAlarmConfig *r : qAsConst(channelAlarmConfigMap()))
+            r->modified = false;
+        if (c.dropDevice2)
+            delete channelAlarmConfigMap().take(ChannelConfigKey(2, false));
+        created.clear();
+        createdLinked.clear();
+        toasts.clear();
+        saves = busySeconds = 0;
+        ydAlarmLinkModel m(h);
+        c.show(m);
+        m.AlarmAllOn();
+        m.SaveAlarmConfig();
+        EXPECT_EQ(created, c.created) << c.what;
+        EXPECT_EQ(createdLinked, QVector<bool>(c.created.size(), true).toList()) << c.what;
+        EXPECT_EQ(saves, 0) << c.what << ": one save, with the new records";
+        EXPECT_EQ(busySeconds, 35) << c.what;
+        EXPECT_TRUE(m.lastUnsaved().isEmpty()) << c.what;
+        EXPECT_TRUE(toasts.isEmpty()) << c.what;
+        EXPECT_EQ(record(11, true)->modified, c.channel11Saved) << c.what;
+    }
+}
+
 TEST_F(AlarmLinkModels, ChannelRowsNeedAnOnlineDeviceAndNotTheConnectionLostKind)
 {
     auto m = make();

@@ -445,6 +445,45 @@ TEST_F(LinkageTable, ALaterLoadOfANewTableKeepsTheSavedRecordsAndAddsNoRows)
     EXPECT_EQ(YdChannelAlarmConfig::liveCount(), liveBefore + channelAlarmConfigMap().size());
 }
 
+// A save can bring records the map lacks: their rows are made with the
+// operator's values and the map takes them; a key that has a row by then is
+// not doubled and the answer says the save did not all go through.
+TEST_F(LinkageTable, ASaveStoresRecordsThatHadNoRow)
+{
+    upgrade();
+    cache->createMissingConfigs({{11, 1}});
+    ASSERT_TRUE(waitUntil([&] { return channelAlarmConfigMap().size() == 2; }));
+    QSignalSpy answer(cache.get(), &ydChannelAlarm::ModifyChnConfigReq);
+    const struct {
+        quint64 id;
+        bool isChannel;
+        bool ok;
+        int rows; // in the table afterwards
+    } cases[] = {{12, true, true, 3}, {2, false, true, 4}, {11, true, false, 4}};
+    for (const auto &c : cases) {
+        answer.clear();
+        auto *fresh = new YdChannelAlarmConfig(c.id, c.isChannel);
+        fresh->TriggerPopup.set(5);
+        fresh->AlarmLevel[5] = 2;
+        cache->saveModified({fresh});
+        ASSERT_TRUE(waitUntil([&] { return answer.size() == 1; })) << c.id;
+        EXPECT_EQ(answer[0][0].toBool(), c.ok) << c.id;
+        EXPECT_EQ(rows("SELECT count(*) FROM TChannelAlarmConfig")[0][0].toInt(), c.rows) << c.id;
+        const YdChannelAlarmConfig *r = record(c.id, c.isChannel);
+        ASSERT_NE(r, nullptr) << c.id;
+        EXPECT_EQ(r->TriggerPopup.has(5), c.ok) << c.id << ": the map's record is the stored one";
+        if (c.ok)
+            EXPECT_EQ(rows(QStringLiteral("SELECT AlarmLevel FROM TChannelAlarmConfig WHERE ChannelID = %1 AND "
+                                          "isChannel = %2")
+                               .arg(c.id)
+                               .arg(int(c.isChannel)))[0][0]
+                          .toString()
+                          .section(QLatin1Char(','), 5, 5),
+                      "2")
+                << c.id;
+    }
+}
+
 TEST_F(LinkageTable, TheWorkerSavesTheRecordsAsTheyWereWhenTheSaveWasAsked)
 {
     upgrade();
