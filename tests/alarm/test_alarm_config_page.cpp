@@ -157,6 +157,18 @@ protected:
         page->show();
         QApplication::processEvents();
     }
+    // Gives the devices the ids 1, 2, ... and their online states, as the
+    // linkage rows need them; with `deviceRecords` each gets its device record.
+    void numberDevices(bool deviceRecords)
+    {
+        for (size_t i = 0; i < devices.size(); ++i) {
+            devices[i]->m_id = qint64(i + 1);
+            devices[i]->m_connStatus = online[i] ? 1 : 0;
+            devices[i]->m_devType = 0;
+            if (deviceRecords)
+                channelAlarmConfigMap().insert(ChannelConfigKey(i + 1, false), new YdChannelAlarmConfig(i + 1, false));
+        }
+    }
     QPushButton *button(const char *formName) const
     {
         for (QPushButton *b : page->findChildren<QPushButton *>())
@@ -736,11 +748,7 @@ TEST_F(ConfigPageTest, TheArmingListFollowsStatusChangesWhileShown)
 TEST_F(ConfigPageTest, TheLinkageRowsReloadAfterStatusChangesWhileThePageIsHidden)
 {
     YdEquipmentModel deviceList;
-    for (size_t i = 0; i < devices.size(); ++i) {
-        devices[i]->m_id = qint64(i + 1);
-        devices[i]->m_connStatus = online[i] ? 1 : 0;
-        devices[i]->m_devType = 0;
-    }
+    numberDevices(false);
     AlarmConfigHooks h = hooks();
     h.equipment = &deviceList;
     h.link.devices = h.devices;
@@ -806,11 +814,7 @@ TEST_F(ConfigPageTest, RepeatedRefreshesKeepOneWaitPerDevice)
 
 TEST_F(ConfigPageTest, TheLinkageSearchMarksRowsAndAiGroupsReachTheChannelRecords)
 {
-    for (size_t i = 0; i < devices.size(); ++i) {
-        devices[i]->m_id = qint64(i + 1);
-        devices[i]->m_connStatus = online[i] ? 1 : 0;
-        devices[i]->m_devType = 0;
-    }
+    numberDevices(false);
     devices[0]->m_aiGroupMap = {{1, QStringLiteral("VIP")}, {2, QStringLiteral("Staff")}};
     devices[0]->m_aiGroupMap2 = {{5, QStringLiteral("Cars")}};
     for (quint64 id : {101u, 102u})
@@ -885,12 +889,7 @@ TEST_F(ConfigPageTest, TheLinkageSearchMarksRowsAndAiGroupsReachTheChannelRecord
 // the "always" schedule; "all off" and a save take them back.
 TEST_F(ConfigPageTest, AllOnForAKindIsSavedIntoTheChannelsOfEachDevice)
 {
-    for (size_t i = 0; i < devices.size(); ++i) {
-        devices[i]->m_id = qint64(i + 1);
-        devices[i]->m_connStatus = online[i] ? 1 : 0;
-        devices[i]->m_devType = 0;
-        channelAlarmConfigMap().insert(ChannelConfigKey(i + 1, false), new YdChannelAlarmConfig(i + 1, false));
-    }
+    numberDevices(true);
     for (quint64 id : {101u, 102u, 201u})
         channelAlarmConfigMap().insert(ChannelConfigKey(id, true), new YdChannelAlarmConfig(id, true));
     int saves = 0;
@@ -930,12 +929,7 @@ TEST_F(ConfigPageTest, AllOnForAKindIsSavedIntoTheChannelsOfEachDevice)
 // kind's edits away without a word).
 TEST_F(ConfigPageTest, PickingAnotherKindKeepsTheUnsavedEdits)
 {
-    for (size_t i = 0; i < devices.size(); ++i) {
-        devices[i]->m_id = qint64(i + 1);
-        devices[i]->m_connStatus = online[i] ? 1 : 0;
-        devices[i]->m_devType = 0;
-        channelAlarmConfigMap().insert(ChannelConfigKey(i + 1, false), new YdChannelAlarmConfig(i + 1, false));
-    }
+    numberDevices(true);
     for (quint64 id : {101u, 102u})
         channelAlarmConfigMap().insert(ChannelConfigKey(id, true), new YdChannelAlarmConfig(id, true));
     AlarmConfigHooks h = hooks();

@@ -413,23 +413,21 @@ TEST_F(AlarmLinkModels, ChannelRowsNeedAnOnlineDeviceAndNotTheConnectionLostKind
     EXPECT_FALSE(m->channelMode());
     EXPECT_EQ(toasts.last(), "fail t2457");
     EXPECT_EQ(m->alarmKind(), 17);
-    // A refresh of channel rows with that kind shown is refused the same way.
-    kind = 3;
-    m->updateDevChannel(channelList({11}));
-    kind = 17;
-    toasts.clear();
-    m->RefreshAlarmConfig();
-    EXPECT_EQ(toasts, QStringList{"fail t2457"});
-    // Picking that kind while channel rows are shown goes to device rows too.
-    kind = 3;
-    m->updateDevChannel(channelList({11}));
-    ASSERT_TRUE(m->channelMode());
-    kind = 17;
-    toasts.clear();
-    m->showAlarmKind();
-    EXPECT_FALSE(m->channelMode());
-    EXPECT_EQ(toasts, QStringList{"fail t2457"});
-    EXPECT_EQ(loaded.last(), "17/0");
+    // A refresh of channel rows with that kind shown, or picking that kind
+    // while they are shown, is refused the same way: device rows, no success.
+    const std::pair<const char *, void (ydAlarmLinkModel::*)()> ways[] = {
+        {"refresh", &ydAlarmLinkModel::RefreshAlarmConfig}, {"kind picked", &ydAlarmLinkModel::showAlarmKind}};
+    for (const auto &way : ways) {
+        kind = 3;
+        m->updateDevChannel(channelList({11}));
+        ASSERT_TRUE(m->channelMode()) << way.first;
+        kind = 17;
+        toasts.clear();
+        (m.get()->*way.second)();
+        EXPECT_FALSE(m->channelMode()) << way.first;
+        EXPECT_EQ(toasts, QStringList{"fail t2457"}) << way.first;
+        EXPECT_EQ(loaded.last(), "17/0") << way.first;
+    }
     // An empty list is device mode too.
     kind = 4;
     m->updateDevChannel({});
