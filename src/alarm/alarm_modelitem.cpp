@@ -11,7 +11,7 @@
 namespace {
 
 // The disk alarm kind's "disk ok" report.
-constexpr int kDiskRecoveredText = 3524;
+constexpr int kDiskRecoveredText = 3525;
 
 std::atomic<quint64> g_nextId{0};
 

@@ -10,7 +10,7 @@ namespace {
 // The arming switch's column ("Disarmed") and what its two states mean.
 constexpr int kDisarmedHeaderText = 3500, kArmedTipText = 3501, kDisarmedTipText = 3502;
 // Rows a save left out because they have no stored record to write to.
-constexpr int kNoRecordText = 3523;
+constexpr int kNoRecordText = 3524;
 
 template <class F, class... A> auto linkHook(const F &f, A &&...a) -> decltype(f(std::forward<A>(a)...))
 {

@@ -29,7 +29,7 @@ protected:
     {
         QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<resources>\n";
         for (int i = 0; i < 4000; ++i) // past the last text number
-            xml += "<string>t" + QByteArray::number(i) + (i == 3456 || i == 3523 ? " %1" : "") + "</string>\n";
+            xml += "<string>t" + QByteArray::number(i) + (i == 3456 || i == 3524 ? " %1" : "") + "</string>\n";
         xml += "</resources>\n";
         loadLanguageTable(dir.write(QStringLiteral("lang.xml"), xml));
         clearMap();
@@ -281,7 +281,7 @@ TEST_F(AlarmLinkModels, SavingADeviceRowWritesItsCachedChannelsToo)
     EXPECT_EQ(saves, 2) << "the stored row is still saved";
     EXPECT_EQ(c->lastUnsaved(), QStringList{"dev1 ch12"});
     EXPECT_EQ(notSaved.count(), 1);
-    EXPECT_EQ(toasts, QStringList{"fail t3523 dev1 ch12"});
+    EXPECT_EQ(toasts, QStringList{"fail t3524 dev1 ch12"});
 }
 
 // When no row of a save has a stored record nothing is written, so the
@@ -307,7 +307,7 @@ TEST_F(AlarmLinkModels, ASaveWithNothingStoredSaysSoAndWritesNothing)
         EXPECT_EQ(saves, 0) << c.what;
         EXPECT_EQ(busySeconds, 0) << c.what;
         EXPECT_EQ(m->lastUnsaved(), c.unsaved) << c.what;
-        EXPECT_EQ(toasts, QStringList{"fail t3523 " + c.unsaved.join(", ")}) << c.what;
+        EXPECT_EQ(toasts, QStringList{"fail t3524 " + c.unsaved.join(", ")}) << c.what;
     }
 }
 

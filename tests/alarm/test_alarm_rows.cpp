@@ -121,7 +121,7 @@ TEST_F(AlarmRows, DiskAlarmNeedsNoChannelAndItsRecoveryIsTold)
 {
     const struct {
         int state, rowState, text;
-    } cases[] = {{0, 0, 3524}, {1, 1, 102}, {7, 1, 102}};
+    } cases[] = {{0, 0, 3525}, {1, 1, 102}, {7, 1, 102}};
     for (const auto &c : cases) {
         const auto r = row(3, c.state, false);
         EXPECT_TRUE(r->valid);
