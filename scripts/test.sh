@@ -92,6 +92,11 @@ if [[ -n $sanitize ]]; then
   [[ -f $root/scripts/tsan.supp ]] && TSAN_OPTIONS+=":suppressions=$root/scripts/tsan.supp"
 fi
 export QT_QPA_PLATFORM=offscreen
+# The settings Qt keeps for the user (the file dialog's last folder, its
+# column widths: QtProject.conf) are the run's own: a test must neither read
+# what the developer's own work left there nor leave its own behind.
+config_home=$(mktemp -d /tmp/zez-config.XXXXXX)
+export XDG_CONFIG_HOME=$config_home
 # A zone the system does not know is UTC to the C library and to Qt, without
 # a word: a run meant for another zone would pass as a UTC run.
 if [[ -n ${TZ:-} && $TZ != :* && $TZ == */* && ! -f /usr/share/zoneinfo/$TZ ]]; then
@@ -152,7 +157,7 @@ stop_forkserver() {
   fi
 }
 sockdir=""
-trap 'stop_forkserver; rm -f "$log"; [[ -z $sockdir ]] || rm -rf "$sockdir"' EXIT
+trap 'stop_forkserver; rm -f "$log"; rm -rf "$config_home"; [[ -z $sockdir ]] || rm -rf "$sockdir"' EXIT
 if [[ ${ZEZ_DEVSIM_FORKSERVER:-} == off ]]; then
   unset ZEZ_DEVSIM_FORKSERVER
 else

@@ -264,13 +264,16 @@ void ydEventHandlingModel::resolveEvents(DeviceIteminfo *device, const SwitchAla
         }
     if (changed)
         markDirty(device);
-    if (device == m_shown) {
-        beginResetModel();
-        m_shownRows.clear();
-        for (const SwitchAlarmEvent &row : qAsConst(*it))
-            m_shownRows.prepend(row);
-        endResetModel();
-    }
+    if (device != m_shown)
+        return;
+    // The open table is marked where it stands: rebuilt, it would lose the
+    // operator's ticks (a following Clear would remove other rows), its
+    // order and its shown language.
+    for (int r = 0; r < m_shownRows.size(); ++r)
+        if (answersAlarm(recovery, m_shownRows[r])) {
+            m_shownRows[r].resolved = true;
+            emit dataChanged(index(r, 0), index(r, columnCount() - 1));
+        }
 }
 
 void ydEventHandlingModel::resendSwitchStatus()

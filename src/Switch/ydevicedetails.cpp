@@ -183,6 +183,12 @@ void ydDevicedetails::InitDevice(DeviceIteminfo *device)
         return;
     m_device = device;
     m_panel->setStatusSource(device);
+    // What the device list knows shows at once; the figures only the
+    // switch knows say they are still to come, not an empty field.
+    m_typeValue->setText(device->kindText());
+    m_addressValue->setText(device->m_address);
+    m_powerPercent->setText(pendingText());
+    m_peakPercent->setText(pendingText());
     using yd::sw::SwitchModel;
     switch (yd::sw::switchModelOf(quint64(device->m_devTypeCode))) {
     case SwitchModel::Ports4: m_panel->setLayoutKind(ydSwitchDevSimulation::Layout4); break;

@@ -42,6 +42,8 @@ public:
     static QString runTimeText(qint64 seconds);
     // The number a PoE figure stands for ("120W" is 120; not a number: 0).
     static double powerValue(const QString &text);
+    // What a figure shows before the switch has answered for it.
+    static QString pendingText() { return QStringLiteral("-"); }
 
     QTimer *pollTimer() const { return m_timer; }
     // Seconds a request waits for its reply (tests shorten it).

@@ -1,9 +1,12 @@
 #include "ydrectitem.h"
 
+#include "readable_text.h"
+
 #include "deviceiteminfo.h"
 #include "language_text.h"
 #include "model_settings.h"
 #include "outside_text.h"
+#include "readable_text.h"
 #include "skin_paths.h"
 #include "switchmodels.h"
 #include "ydequipmentmodel.h"
@@ -174,6 +177,12 @@ void ydRectItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWid
     painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
     const qreal x = m_rect.x(), y = m_rect.y(), w = m_rect.width(), h = m_rect.height();
     QPen pen(m_colour, 2, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
+    // The frame keeps the state's colour; the texts drawn in it, on the
+    // white box, and the badge that white text lies on take the shade of it
+    // that can be read (the normal blue and the alarm red are too light).
+    // The box lets a little of the view's ground through: a margin over the
+    // least contrast keeps the texts readable on what it makes of white.
+    const QColor textColour = shadeForContrast(m_colour, Qt::white, kMinTextContrast + 0.25);
     painter->setPen(pen);
     painter->setBrush(QColor(255, 255, 255, 235));
     painter->drawRoundedRect(m_rect, 10, 10);
@@ -193,13 +202,13 @@ void ydRectItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWid
     const QFontMetrics fm(m_font);
     const int tw = fm.horizontalAdvance(badge), th = fm.height();
     const int u = int(x + (w - tw) / 2), v = int(y + h / 4);
-    painter->setBrush(m_colour);
+    painter->setBrush(textColour);
     painter->drawRoundedRect(QRectF(u - 5, v - 10, tw + 10, th), 10, 10);
     painter->setBrush(Qt::NoBrush);
     painter->setPen(QPen(Qt::white, 2));
     painter->drawText(QRectF(u, v - 10, tw, th), Qt::AlignCenter, badge);
 
-    painter->setPen(pen);
+    painter->setPen(QPen(textColour, 2));
     const QString caption = portCaption();
     if (!caption.isEmpty())
         painter->drawText(QRectF(int(x + w / 10 + 10), int(y + h / 4 + h / 2), int(w / 4), int(h / 2)),

@@ -165,12 +165,11 @@ void YdSubDevInfo::HttpCheckRes(QString, int, void *user, int, QJsonObject reply
 void YdSubDevInfo::startUpgrade(const QString &user, const QString &password, const QString &filePath,
                                 const QString &fileName, const QByteArray &content, qint64 size)
 {
-    m_filePath = filePath;
-    m_fileName = fileName;
-    m_fileContent = content;
-    m_fileSize = size;
-    // A refused start did not start: it looks like a failure.
-    if (m_status == Upgrading) {
+    // A refused start did not start: it looks like a failure, and leaves
+    // the running upgrade and its file as they are. Logged in with a device
+    // object is the upgrade's transfer before its first progress report;
+    // a new start would drop the device object under it.
+    if (m_status == Upgrading || (m_status == LoggedIn && m_dev)) {
         yd::sw::switchToast(languageText(kTextUpgrading), false);
         return;
     }
@@ -178,6 +177,10 @@ void YdSubDevInfo::startUpgrade(const QString &user, const QString &password, co
         yd::sw::switchToast(languageText(kTextLoggingIn), false);
         return;
     }
+    m_filePath = filePath;
+    m_fileName = fileName;
+    m_fileContent = content;
+    m_fileSize = size;
     // The token request announces the file's first 1024 bytes; a shorter
     // file is no firmware of any device and is not sent.
     if (content.size() < kHeadBytes || size < kHeadBytes) {

@@ -36,6 +36,22 @@ QColor readableTextColour(const QColor &wanted, const QColor &background, const 
     return contrastRatio(black, background) >= contrastRatio(white, background) ? black : white;
 }
 
+QColor shadeForContrast(const QColor &wanted, const QColor &ground, double minimum)
+{
+    if (contrastRatio(wanted, ground) >= minimum)
+        return wanted;
+    // Away from the ground: darker on a light one, lighter on a dark one.
+    const bool darken = relativeLuminance(ground) > 0.18;
+    const QColor hsl = wanted.toHsl();
+    int lightness = hsl.lightness();
+    QColor c = wanted;
+    while (contrastRatio(c, ground) < minimum && lightness > 0 && lightness < 255) {
+        lightness += darken ? -1 : 1;
+        c = QColor::fromHsl(hsl.hslHue(), hsl.hslSaturation(), lightness, wanted.alpha());
+    }
+    return contrastRatio(c, ground) >= minimum ? c : readableTextColour(c, ground, QColor());
+}
+
 void makeItemTextReadable(QStyleOptionViewItem *option)
 {
     const bool selected = option->state & QStyle::State_Selected;

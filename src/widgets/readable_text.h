@@ -30,6 +30,11 @@ constexpr double kMinControlContrast = 3.0;
 // else whichever of black and white contrasts more.
 QColor readableTextColour(const QColor &wanted, const QColor &background, const QColor &fallback);
 
+// `wanted` made darker or lighter, its hue kept, just as far as it takes to
+// reach `minimum` contrast against `ground`: an accent colour kept for text
+// drawn in it, or for a band that white text is drawn on.
+QColor shadeForContrast(const QColor &wanted, const QColor &ground, double minimum = kMinTextContrast);
+
 // Adjusts the text colour of a prepared item option (after the delegate's
 // initStyleOption) to the background it will be painted on: the item's own
 // background brush, the selection colour, or the view's base colour.

@@ -690,7 +690,7 @@ int32_t yd_cloud_get_file_time(const char *path, char *buffer, int32_t length)
     if (!path || !buffer || length <= 0)
         return k_err_bad_param;
     yd_cloud::recorder file;
-    if (file.open(path, nullptr, 0, true) != 0)
+    if (file.open_private_for_reading(path) != 0)
         return k_err_null;
     // Every failure after the argument checks is one answer to the caller.
     const int32_t r = yd_cloud::copy_record_file_time(file, buffer, length);

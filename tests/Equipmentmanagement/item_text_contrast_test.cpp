@@ -145,4 +145,36 @@ TEST(ReadableTextColour, KeepsReadableColoursAndReplacesFaintOnes)
     EXPECT_NEAR(contrastRatio(QColor("#777777"), Qt::white), 4.48, 0.01);
 }
 
+// An accent colour kept for its text: only as much darker or lighter as
+// reading needs, its hue kept, and left alone when it can be read already.
+TEST(ShadeForContrast, DarkensOrLightensAccentsJustEnough)
+{
+    const struct {
+        const char *accent, *ground;
+        bool changed;
+    } cases[] = {
+        {"#6e95fa", "#ffffff", true},  // the topology's blue on its white boxes
+        {"#ff0000", "#ffffff", true},  // the topology's alarm red
+        {"#666666", "#ffffff", false}, // its offline grey reads already
+        {"#336ed3", "#2b3741", true},  // the AI scene's standard accent on its dark list
+        {"#1f439a", "#2b3741", true},  // navy
+        {"#9604fb", "#2b3741", true},  // violet
+        {"#d3a166", "#2b3741", false}, // gold reads already
+    };
+    for (const auto &c : cases) {
+        const QColor accent(c.accent), ground(c.ground);
+        const QColor shade = shadeForContrast(accent, ground);
+        EXPECT_GE(contrastRatio(shade, ground), kMinTextContrast) << c.accent << " on " << c.ground;
+        EXPECT_EQ(shade != accent, c.changed) << c.accent << " became " << shade.name().toStdString();
+        if (!c.changed)
+            continue;
+        EXPECT_NEAR(shade.toHsl().hslHue(), accent.toHsl().hslHue(), 2) << c.accent;
+        // One step less would not read: no darker than it takes.
+        const QColor hsl = shade.toHsl();
+        const int back = relativeLuminance(ground) > 0.18 ? 2 : -2;
+        const QColor lessChanged = QColor::fromHsl(hsl.hslHue(), hsl.hslSaturation(), hsl.lightness() + back);
+        EXPECT_LT(contrastRatio(lessChanged, ground), kMinTextContrast) << c.accent;
+    }
+}
+
 } // namespace

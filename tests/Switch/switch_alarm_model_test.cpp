@@ -14,6 +14,8 @@
 #include <QTableView>
 #include <QTest>
 
+#include <algorithm>
+
 namespace {
 
 using namespace swtest;
@@ -283,6 +285,60 @@ TEST_F(SwitchAlarmModelTest, TableShowsTheSwitchAndAppendsNewRows)
     DeviceIteminfo *quiet = addSwitch(73, "quiet");
     m->setCurrentDevice({}, quiet);
     EXPECT_EQ(m->rowCount(), 0);
+}
+
+// A recovery that arrives while the table is open answers its alarms where
+// they stand: the rows keep their order, texts and ticks, the recovery's own
+// row is added, and a Clear then removes the rows the operator ticked.
+TEST_F(SwitchAlarmModelTest, ARecoveryLeavesTheOpenTableAsTheOperatorSeesIt)
+{
+    for (int p = 1; p <= 3; ++p)
+        m->AnalysisAlarmEvent(sw, message({portElement(p, "poe", "offline")},
+                                          QStringLiteral("2026-12-19 09:00:0%1").arg(p)));
+    m->setCurrentDevice({}, sw);
+    ASSERT_EQ(m->rowCount(), 3);
+    const auto rowTexts = [this] {
+        QStringList out;
+        for (int r = 0; r < m->rowCount(); ++r) {
+            QStringList cells;
+            for (int c = 1; c < m->columnCount(); ++c)
+                cells << m->index(r, c).data().toString();
+            out << cells.join('|');
+        }
+        return out;
+    };
+    const QStringList before = rowTexts();
+    // Ticked: ports 3 and 2 (shown newest first).
+    m->setData(m->index(0, 0), Qt::Checked, Qt::CheckStateRole);
+    m->setData(m->index(1, 0), Qt::Checked, Qt::CheckStateRole);
+    struct Step {
+        const char *what;
+        int port;
+        const char *state;
+    };
+    const Step steps[] = {{"port 1 back", 1, "online"}, {"a port without alarm back", 7, "online"}};
+    int added = 0;
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.what);
+        m->AnalysisAlarmEvent(sw, message({portElement(s.port, "poe", s.state)}, "2026-12-19 09:00:09"));
+        ++added;
+        ASSERT_EQ(m->rowCount(), 3 + added);
+        EXPECT_EQ(rowTexts().mid(0, 3), before);
+        EXPECT_EQ(m->index(0, 0).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+        EXPECT_EQ(m->index(1, 0).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+        EXPECT_EQ(m->index(2, 0).data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+    }
+    bool port1Answered = false;
+    for (const SwitchAlarmEvent &r : m->storedEvents(sw))
+        if (r.port == 1 && r.kind == SwitchLinkDown)
+            port1Answered = r.resolved;
+    EXPECT_TRUE(port1Answered);
+    m->clearSelectData();
+    QList<int> ports;
+    for (const SwitchAlarmEvent &r : m->storedEvents(sw))
+        ports << r.port;
+    std::sort(ports.begin(), ports.end());
+    EXPECT_EQ(ports, QList<int>({1, 1, 7})) << "the ticked rows of ports 2 and 3 went";
 }
 
 TEST_F(SwitchAlarmModelTest, HeaderCheckStateFollowsTheRows)

@@ -554,6 +554,12 @@ TEST_F(SwitchPanels, AShortPortListShowsThePortsThatCame)
     ydDevicedetails::setTopologyFinder([] { return nullptr; });
     ydDevicedetails panel(true);
     panel.InitDevice(device("small"));
+    // Before the switch answers: what the device list knows, and the
+    // figures marked as still to come, no field empty.
+    EXPECT_EQ(panel.typeValue()->text(), device("small")->kindText());
+    EXPECT_EQ(panel.addressValue()->text(), device("small")->m_address);
+    EXPECT_EQ(panel.powerLabel()->text(), ydDevicedetails::pendingText());
+    EXPECT_EQ(panel.peakLabel()->text(), ydDevicedetails::pendingText());
     panel.getDevicedetails();
     ASSERT_TRUE(yd::test::waitUntil([&] { return panel.portTable()->rowCount() == 3; }, 30000));
     EXPECT_EQ(panel.portTable()->item(2, 0)->text(), "G1");
@@ -632,7 +638,7 @@ TEST_F(SwitchPanels, OneOfThePollsRepliesFailingShowsAnErrorAndKeepsTheTables)
     panel.setRequestTimeout(1);
     panel.InitDevice(device("small"));
     panel.getDevicedetails();
-    ASSERT_TRUE(yd::test::waitUntil([&] { return !panel.powerLabel()->text().isEmpty(); }, 30000));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return panel.powerLabel()->text() != ydDevicedetails::pendingText(); }, 30000));
     const QString shown = panel.powerLabel()->text();
     switchStatus({{"poe_power", "77W"}}, "small");
     const struct {
@@ -1001,7 +1007,7 @@ TEST_F(SwitchPanels, TheDetailsPanelShowsOnlyTheAnswerToItsNewestRead)
             ASSERT_TRUE(release(first, held));
             ASSERT_TRUE(waitHanded(yd::sw::kStatusGetIndex, handedBefore + 1)) << "the refusal";
             EXPECT_TRUE(toast().isEmpty()) << toast().toStdString();
-            EXPECT_TRUE(panel->powerLabel()->text().isEmpty()) << panel->powerLabel()->text().toStdString();
+            EXPECT_EQ(panel->powerLabel()->text(), ydDevicedetails::pendingText());
         }
         ASSERT_TRUE(release(second, held + 1));
         ASSERT_TRUE(yd::test::waitUntil([&] { return panel->powerLabel()->text() == shown; }, 30000))
@@ -1039,7 +1045,7 @@ TEST_F(SwitchPanels, TheDetailsPanelShowsAnEarlierReadAnsweredAfterALaterReadWas
 
     sim.command("http_api_switch", "open_gate", {{"gate", "later"}});
     ASSERT_TRUE(waitToast(1397)) << toast().toStdString();
-    EXPECT_TRUE(panel.powerLabel()->text().isEmpty()) << panel.powerLabel()->text().toStdString();
+    EXPECT_EQ(panel.powerLabel()->text(), ydDevicedetails::pendingText());
 
     sim.command("http_api_switch", "open_gate", {{"gate", "earlier"}});
     EXPECT_TRUE(yd::test::waitUntil([&] { return panel.powerLabel()->text() == "33W/90W"; }, 30000))
@@ -1166,7 +1172,8 @@ TEST_F(SwitchPanels, TopologyNodeOpensTheStatusDialogAndTheDetailsPanel)
         title = static_cast<Dialog_Base *>(frame)->titleBar()->titleLabel()->text();
         auto *panel = frame->findChild<ydDevicedetails *>();
         standalone = panel && panel->standalone() && !panel->baseGroup()->isHidden();
-        shown = panel && yd::test::waitUntil([&] { return !panel->typeValue()->text().isEmpty(); }, 30000);
+        shown = panel && yd::test::waitUntil(
+                            [&] { return panel->powerLabel()->text() != ydDevicedetails::pendingText(); }, 30000);
     });
     h.detailsPanel(device("small"));
     EXPECT_EQ(title, languageText(1971));

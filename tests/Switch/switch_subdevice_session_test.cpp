@@ -234,7 +234,7 @@ TEST_F(SubDeviceSession, ShortOrBusyStartsAreRefused)
     setToast(QString());
     upgrade(*s, subFirmware(4096));
     EXPECT_EQ(toast(), languageText(1835));
-    EXPECT_EQ(s->m_fileSize, 4096) << "the new file is kept for the next start";
+    EXPECT_EQ(s->m_fileSize, 2048) << "a refused start leaves the file of the running one";
     // Once the login has ended, a session whose upgrade is running refuses too.
     postLoginReport(*s, {{"status", "user or password error"}});
     ASSERT_FALSE(s->inLoginPhase());
@@ -242,6 +242,39 @@ TEST_F(SubDeviceSession, ShortOrBusyStartsAreRefused)
     setToast(QString());
     upgrade(*s, subFirmware(4096));
     EXPECT_EQ(toast(), languageText(1834));
+    EXPECT_EQ(s->m_fileSize, 2048);
+}
+
+// A second Upgrade press while the SDK transfer runs (logged in, before or
+// between its progress reports) is refused: the transfer goes on to its end
+// with the first file, and the device sees one upload.
+TEST_F(SubDeviceSession, UpgradePressedAgainDuringTheSdkTransferIsRefused)
+{
+    ASSERT_TRUE(startSdk(101, {}, {{"upgrade_result", 391}}));
+    auto s = session(sdkPort());
+    const QByteArray firmware = subFirmware(2 * 1024 * 1024);
+    int pressed = 0;
+    QString refusal;
+    QObject::connect(s.get(), &YdSubDevInfo::sendUpdateModel, s.get(), [&] {
+        if (pressed > 0 || s->m_status != YdSubDevInfo::LoggedIn || !s->hasDevice())
+            return;
+        ++pressed;
+        setToast(QString());
+        const QByteArray other = subFirmware(4096);
+        s->startUpgrade("admin", kDevicePassword, dir.write("other_fw.bin", other), "other_fw.bin", other,
+                        other.size());
+        refusal = toast();
+    });
+    upgrade(*s, firmware);
+    ASSERT_TRUE(waitEnded(*s));
+    EXPECT_EQ(pressed, 1);
+    EXPECT_EQ(refusal, languageText(1834));
+    EXPECT_EQ(s->m_status, YdSubDevInfo::UpgradeDone);
+    EXPECT_EQ(s->m_fileSize, firmware.size());
+    EXPECT_EQ(s->m_fileName, QStringLiteral("ipc_fw.bin"));
+    const QJsonArray ups = sdk.command("sdk", "stats").value("upgrades").toArray();
+    ASSERT_EQ(ups.size(), 1);
+    EXPECT_EQ(ups[0].toObject().value("size").toInt(), firmware.size());
 }
 
 TEST_F(SubDeviceSession, LoginReportsDuringTheLogin)

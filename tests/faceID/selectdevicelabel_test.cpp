@@ -7,6 +7,7 @@
 #include "ydcustomeventwidget.h"
 #include "ydequipmentmodel.h"
 #include "ydgroupdata.h"
+#include "readable_text.h"
 #include "ydselectdevicelabel.h"
 #include "ydtreemodel.h"
 
@@ -15,6 +16,7 @@
 #include <QListWidget>
 #include <functional>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
@@ -353,26 +355,39 @@ TEST_F(SelectDeviceLabelTest, PointerOverTheSelectorIsAPointingHand)
 
 TEST_F(SelectDeviceLabelTest, ListStyleFollowsTheFirstSetLook)
 {
+    // Each look's ground and accent; the accent is the text colour where it
+    // reads on that ground, else the shade of it that does.
     struct Case {
         std::vector<AISceneLook> looks;
-        const char *style;
+        const char *ground, *accent;
     } cases[] = {
-        {{}, "background-color:#2b3741;color:#336ed3;font-size: 20px;"},
-        {{AISceneLook::WhiteGreen}, "background-color:#FFFFFF;color:#000000;font-size: 20px;"},
-        {{AISceneLook::Maroon}, "background-color:#2b3741;color:#c99580;font-size: 20px;"},
-        {{AISceneLook::Graphite}, "background-color:#282828;color:#dddddd;font-size: 20px;"},
-        {{AISceneLook::Teal}, "background-color:#2b3741;color:#23a3a4;font-size: 20px;"},
+        {{}, "#2b3741", "#336ed3"},
+        {{AISceneLook::WhiteGreen}, "#ffffff", "#000000"},
+        {{AISceneLook::Maroon}, "#2b3741", "#c99580"},
+        {{AISceneLook::Graphite}, "#282828", "#dddddd"},
+        {{AISceneLook::Teal}, "#2b3741", "#23a3a4"},
+        {{AISceneLook::Navy}, "#2b3741", "#1f439a"},
         // The light-orange look has no list style of its own.
-        {{AISceneLook::LightOrange}, "background-color:#2b3741;color:#336ed3;font-size: 20px;"},
-        {{AISceneLook::Teal, AISceneLook::Gold}, "background-color:#2b3741;color:#D3A166;font-size: 20px;"},
+        {{AISceneLook::LightOrange}, "#2b3741", "#336ed3"},
+        {{AISceneLook::Teal, AISceneLook::Gold}, "#2b3741", "#d3a166"},
     };
+    const QRegularExpression form(
+        QStringLiteral("^background-color:(#[0-9A-Fa-f]{6});color:(#[0-9a-f]{6});font-size: 20px;$"));
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.style);
+        SCOPED_TRACE(c.accent);
         std::vector<std::unique_ptr<LookScope>> scopes;
         for (AISceneLook l : c.looks)
             scopes.push_back(std::make_unique<LookScope>(l));
         ydSelectDeviceLabel selector;
-        EXPECT_EQ(selector.deviceList()->styleSheet(), c.style);
+        const QRegularExpressionMatch m = form.match(selector.deviceList()->styleSheet());
+        ASSERT_TRUE(m.hasMatch()) << selector.deviceList()->styleSheet().toStdString();
+        const QColor ground(m.captured(1)), text(m.captured(2)), accent(c.accent);
+        EXPECT_EQ(ground, QColor(c.ground));
+        EXPECT_GE(contrastRatio(text, ground), kMinTextContrast) << m.captured(2).toStdString();
+        if (contrastRatio(accent, ground) >= kMinTextContrast)
+            EXPECT_EQ(text, accent);
+        else
+            EXPECT_NEAR(text.toHsl().hslHue(), accent.toHsl().hslHue(), 2);
     }
 }
 

@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <deque>
+#include <string>
+#include <vector>
+
 #include <QFile>
 
 #include "clock.h"
@@ -76,7 +81,7 @@ TEST_F(P2pConfigTest, StunReplyFillsReadValuesAndKeepsOptionalOnes)
     EXPECT_EQ(only.server_list[1].port, 65537u);
     EXPECT_EQ(only.mtu_size, 0u);
     EXPECT_EQ(only.socket_number, 0u);
-    EXPECT_EQ(only.create_time, 0u);
+    EXPECT_EQ(only.create_time, 5000u) << "no pairing time keeps the default";
     EXPECT_EQ(only.retransmit, (std::vector<uint32_t>{50}));
     EXPECT_EQ(only.max_stream_per_stun, 4294967295u);
     EXPECT_EQ(only.easy_punch_count_same_time, 32u);
@@ -191,4 +196,57 @@ TEST_F(P2pConfigTest, ComplexPunchTimeIsSavedInSecondsAndReadBackAtStartUp)
     clk->shift_system(100);
     holder.save_now();
     EXPECT_EQ(holder.get(), (now_s + 100) * 10000000);
+}
+
+// Every manager asks for its settings while it holds its easy slot, so each
+// reply comes with punches running: the server's limit counts them, and no
+// reply or release may let more punches run at once than it allows.
+TEST_F(P2pConfigTest, TheEasyPunchLimitCountsThePunchesRunningWhenItArrives)
+{
+    struct row {
+        uint32_t limit;
+        uint32_t devices;
+    };
+    const row rows[] = {{1, 3}, {2, 5}};
+    uint32_t serial = 500;
+    for (const row &r : rows) {
+        SCOPED_TRACE("limit " + std::to_string(r.limit));
+        auto &reg = p2p_util::instance();
+        const std::string reply = R"({"server_list": [{"ip": "a", "port": 1}], "easy_punch_count_same_time": )" +
+                                  std::to_string(r.limit) + R"(, "batch_punch_interval_time": 9})";
+        auto settings = [&reply] {
+            p2p_stun_config c;
+            ASSERT_TRUE(c.init_iot_config("t", json(reply.c_str())));
+        };
+        settings(); // an earlier punch's reply: nothing runs yet
+        ASSERT_EQ(reg.easy_free_slots(), int32_t(r.limit));
+
+        std::deque<uint32_t> running;
+        std::vector<uint32_t> started;
+        size_t most = 0;
+        for (uint32_t d = 0; d < r.devices; ++d) {
+            const uint32_t s = ++serial;
+            reg.add_punch_start(punch_start{[&, s] {
+                                                running.push_back(s);
+                                                started.push_back(s);
+                                                most = std::max(most, running.size());
+                                                return 0;
+                                            },
+                                            {}, s},
+                                true);
+        }
+        // Each running punch gets its settings reply, then the oldest ends.
+        size_t replied = 0;
+        while (!running.empty()) {
+            for (; replied < started.size(); ++replied)
+                settings();
+            EXPECT_LE(running.size(), r.limit);
+            const uint32_t done = running.front();
+            running.pop_front();
+            reg.release_punch_slot(done, true);
+        }
+        EXPECT_EQ(started.size(), r.devices) << "every punch had its turn";
+        EXPECT_EQ(most, r.limit);
+        EXPECT_EQ(reg.easy_free_slots(), int32_t(r.limit)) << "all ended: the whole limit is free again";
+    }
 }

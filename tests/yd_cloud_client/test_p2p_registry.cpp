@@ -142,6 +142,16 @@ struct P2pRegistryTest : ::testing::Test {
 
 using strings = std::vector<std::string>;
 
+// A punch start that notes its serial in `started` and answers as given.
+punch_start noting_start(std::vector<uint32_t> &started, uint32_t serial, int32_t answer = 0)
+{
+    return punch_start{[&started, serial, answer] {
+                           started.push_back(serial);
+                           return answer;
+                       },
+                       {}, serial};
+}
+
 } // namespace
 
 TEST(P2pDeviceData, SpeedClassesFollowTheGroupsOfTheDevice)
@@ -381,13 +391,7 @@ TEST_F(P2pRegistryTest, TickGrantsOneComplexPunchPerIntervalAndSavesItsTime)
 TEST_F(P2pRegistryTest, PunchSlotsQueueStartsAndTakeBackFailedOnes)
 {
     std::vector<uint32_t> started;
-    auto entry = [&](uint32_t serial, int32_t answer) {
-        return punch_start{[&started, serial, answer] {
-                               started.push_back(serial);
-                               return answer;
-                           },
-                           {}, serial};
-    };
+    auto entry = [&](uint32_t serial, int32_t answer) { return noting_start(started, serial, answer); };
     reg().add_punch_start(entry(1, 0), false);
     reg().add_punch_start(entry(2, 0), false);
     EXPECT_EQ(started, (std::vector<uint32_t>{1}));
@@ -404,6 +408,31 @@ TEST_F(P2pRegistryTest, PunchSlotsQueueStartsAndTakeBackFailedOnes)
     reg().stop();
     reg().add_punch_start(entry(5, 0), true);
     EXPECT_EQ(started, (std::vector<uint32_t>{1, 2, 3, 4}));
+}
+
+// A limit lowered below the punches already running lets none start until
+// enough have ended.
+TEST_F(P2pRegistryTest, ALoweredEasyPunchLimitWaitsForTheRunningPunches)
+{
+    std::vector<uint32_t> started;
+    for (uint32_t s = 1; s <= 3; ++s)
+        reg().add_punch_start(noting_start(started, s), true);
+    ASSERT_EQ(started.size(), 3u);
+    reg().apply_punch_limits(1, 9);
+    EXPECT_EQ(reg().easy_free_slots(), 0);
+    reg().add_punch_start(noting_start(started, 4), true);
+    struct step {
+        uint32_t release;
+        size_t started;
+        int32_t free;
+    };
+    const step steps[] = {{1, 3, 0}, {2, 3, 0}, {3, 4, 0}, {4, 4, 1}};
+    for (const step &s : steps) {
+        SCOPED_TRACE("release " + std::to_string(s.release));
+        reg().release_punch_slot(s.release, true);
+        EXPECT_EQ(started.size(), s.started);
+        EXPECT_EQ(reg().easy_free_slots(), s.free);
+    }
 }
 
 // Each push that takes a device off lets go of its punches while the
@@ -428,13 +457,7 @@ TEST_F(P2pRegistryTest, ADeviceLeavingMidPunchGivesTheSlotBackWithoutDeadlock)
         ASSERT_TRUE(made.count("D1"));
         const uint32_t held = ++serial, next = ++serial;
         std::vector<uint32_t> started;
-        auto entry = [&started](uint32_t s) {
-            return punch_start{[&started, s] {
-                                   started.push_back(s);
-                                   return 0;
-                               },
-                               {}, s};
-        };
+        auto entry = [&started](uint32_t s) { return noting_start(started, s); };
         reg().add_punch_start(entry(held), false);
         reg().add_punch_start(entry(next), false);
         ASSERT_EQ(started, (std::vector<uint32_t>{held})) << "one complex slot";

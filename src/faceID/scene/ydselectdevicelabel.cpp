@@ -3,6 +3,7 @@
 #include "aiscenelook.h"
 #include "deviceiteminfo.h"
 #include "model_settings.h"
+#include "readable_text.h"
 #include "ydcustomeventwidget.h"
 #include "ydequipmentmodel.h"
 #include "ydgroupdata.h"
@@ -30,19 +31,26 @@ QString listStyle()
     const AISceneLook look = aiSceneLook(
         {AISceneLook::WhiteGreen, AISceneLook::Gold, AISceneLook::Orange, AISceneLook::Maroon, AISceneLook::Graphite,
          AISceneLook::Amber, AISceneLook::Navy, AISceneLook::Violet, AISceneLook::Tangerine, AISceneLook::Teal});
+    const char *ground = "#2b3741", *text = "#336ed3";
     switch (look) {
-    case AISceneLook::WhiteGreen: return QStringLiteral("background-color:#FFFFFF;color:#000000;font-size: 20px;");
-    case AISceneLook::Gold: return QStringLiteral("background-color:#2b3741;color:#D3A166;font-size: 20px;");
-    case AISceneLook::Orange: return QStringLiteral("background-color:#2b3741;color:#f05a24;font-size: 20px;");
-    case AISceneLook::Maroon: return QStringLiteral("background-color:#2b3741;color:#c99580;font-size: 20px;");
-    case AISceneLook::Graphite: return QStringLiteral("background-color:#282828;color:#dddddd;font-size: 20px;");
-    case AISceneLook::Amber: return QStringLiteral("background-color:#2b3741;color:#D2AF1F;font-size: 20px;");
-    case AISceneLook::Navy: return QStringLiteral("background-color:#2b3741;color:#1F439A;font-size: 20px;");
-    case AISceneLook::Violet: return QStringLiteral("background-color:#2b3741;color:#9604fb;font-size: 20px;");
-    case AISceneLook::Tangerine: return QStringLiteral("background-color:#2b3741;color:#f36c21;font-size: 20px;");
-    case AISceneLook::Teal: return QStringLiteral("background-color:#2b3741;color:#23a3a4;font-size: 20px;");
-    default: return QStringLiteral("background-color:#2b3741;color:#336ed3;font-size: 20px;");
+    case AISceneLook::WhiteGreen: ground = "#FFFFFF"; text = "#000000"; break;
+    case AISceneLook::Gold: text = "#D3A166"; break;
+    case AISceneLook::Orange: text = "#f05a24"; break;
+    case AISceneLook::Maroon: text = "#c99580"; break;
+    case AISceneLook::Graphite: ground = "#282828"; text = "#dddddd"; break;
+    case AISceneLook::Amber: text = "#D2AF1F"; break;
+    case AISceneLook::Navy: text = "#1F439A"; break;
+    case AISceneLook::Violet: text = "#9604fb"; break;
+    case AISceneLook::Tangerine: text = "#f36c21"; break;
+    case AISceneLook::Teal: text = "#23a3a4"; break;
+    default: break;
     }
+    // The look's accent names the text; on the dark ground several accents
+    // (the standard blue, navy, violet) are too faint to read, so the
+    // accent is lightened as far as reading needs.
+    const QColor readable = shadeForContrast(QColor(text), QColor(ground));
+    return QStringLiteral("background-color:%1;color:%2;font-size: 20px;")
+        .arg(QLatin1String(ground), readable.name());
 }
 
 quint64 savedDeviceId()

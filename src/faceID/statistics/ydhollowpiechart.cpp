@@ -88,6 +88,13 @@ void ydHollowPieChart::setWindowColour(const QColor &colour)
     QPalette p = palette();
     p.setBrush(QPalette::All, QPalette::Window, colour);
     setPalette(p);
+    // The pie is painted on the chart itself, under the plain widget that
+    // fills it; a skin whose style sheet gives every widget a ground would
+    // paint that widget (and the corner's label and buttons) over the pie,
+    // and its own ground over the scheme's. The chart's own sheet names both.
+    setStyleSheet(QStringLiteral("ydHollowPieChart{background-color:%1;}"
+                                 "QWidget#m_pPieChart,QWidget#m_widget,QLabel#m_pLabTitle{background:transparent;}")
+                      .arg(colour.name()));
 }
 
 void ydHollowPieChart::applyStaticStyle()

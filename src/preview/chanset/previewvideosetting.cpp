@@ -130,6 +130,8 @@ PreviewVideoSetting::~PreviewVideoSetting()
                             : m_road == Road::DeviceApi && m_colourDirty;
     if (m_device && staged)
         setAllInfo();
+    if (m_device && m_road == Road::DeviceApi && lightSetOpen() && m_httpLights != m_httpLightsSent)
+        postSettingRequest(kReqLightSet);
     m_sendTimer->stop();
     closePictureStream();
     if (ydDevWrap *wrap = ydDevWrap::instance())
@@ -470,7 +472,11 @@ void PreviewVideoSetting::RevHttpRes(int index, QJsonObject obj, int res)
         case kReqColourGet: m_colourLoaded = true; readAnswered(); break;
         case kReqLightGet: m_lightsLoaded = true; readAnswered(); break;
         case kReqColourSet: colourSetResult(false); break;
-        case kReqColourDefault: showSetResult(false); break;
+        case kReqColourDefault:
+            // The button comes back for another try.
+            defaultAnswered();
+            showSetResult(false);
+            break;
         case kReqLightSet: lightSetResult(false); break;
         default: break;
         }
@@ -496,6 +502,7 @@ void PreviewVideoSetting::RevHttpRes(int index, QJsonObject obj, int res)
             if (!info.isEmpty())
                 applyHttpColor(info);
         }
+        defaultAnswered();
         showSetResult(ok);
         PreviewVideoSettingEnv::instance()->logImageSetting(m_channel);
         break;

@@ -209,6 +209,8 @@ private:
     void colourSliderChanged(int key, const QString &httpKey, QSlider *slider);
     void setColourSlidersBlocked(bool blocked);
     void colourSetResult(bool ok);
+    // A reset to defaults was answered: its button can be pressed again.
+    void defaultAnswered();
 
     // ---- lights ----
     void setupLightRows(bool floodLight, bool audioAlarm, bool redBlueLight);
@@ -354,6 +356,10 @@ private:
     bool m_lightKnown = false;
     QString m_pendingLightData;
     QJsonObject m_httpLights;
+    // What the device-API set on its way carries.
+    QJsonObject m_httpLightsSent;
+    bool lightSetOpen() const;
+    void sendHttpLights();
     // Web API requests of this panel still unanswered, by request index. The
     // device hands the replies of 110-115 to every panel on it: one whose
     // index this panel has nothing in flight for is another panel's (often

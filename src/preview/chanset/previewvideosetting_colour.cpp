@@ -149,10 +149,15 @@ void PreviewVideoSetting::applySdkColourAnswer(const QByteArray &payload)
         applySdkColor();
         ui.groupBox_rgb->setEnabled(true);
     }
-    if (m_defaultPending) {
-        m_defaultPending = false;
-        ui.m_pBtnDefault->setEnabled(true);
-    }
+    defaultAnswered();
+}
+
+void PreviewVideoSetting::defaultAnswered()
+{
+    if (!m_defaultPending)
+        return;
+    m_defaultPending = false;
+    ui.m_pBtnDefault->setEnabled(true);
 }
 
 void PreviewVideoSetting::showVolumeRow(bool shown)
@@ -296,10 +301,7 @@ void PreviewVideoSetting::applyHttpColor(const QJsonObject &channelInfo)
         ui.groupBox_rgb->setEnabled(true);
         ui.m_pBtnDefault->setVisible(c.value(QLatin1String("support_default")).toBool());
     }
-    if (m_defaultPending) {
-        m_defaultPending = false;
-        ui.m_pBtnDefault->setEnabled(true);
-    }
+    defaultAnswered();
 }
 
 void PreviewVideoSetting::colourSliderChanged(int key, const QString &httpKey, QSlider *slider)

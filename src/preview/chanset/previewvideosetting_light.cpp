@@ -561,7 +561,12 @@ void PreviewVideoSetting::setLightInfo(const QString &operationType)
         m_httpLights[QStringLiteral("operation_type")] = operationType;
         put("redBlueLight_switch", ui.combox_RbLight->currentIndex() == 1);
         qDebug() << "PreviewVideoSetting::setLightInfo" << m_httpLights;
-        postSettingRequest(kReqLightSet);
+        // One set at a time: a slider drag gives a value per step, and sets
+        // sent side by side may reach the camera in any order, so it could
+        // end on another value than the slider shows. The answer sends the
+        // latest value when it differs from the one sent.
+        if (!lightSetOpen())
+            sendHttpLights();
     } else if (m_road == Road::OnvifLight && m_device) {
         showInfoText(languageText(19));
         m_onvifSession =
@@ -569,8 +574,22 @@ void PreviewVideoSetting::setLightInfo(const QString &operationType)
     }
 }
 
+bool PreviewVideoSetting::lightSetOpen() const { return m_httpInFlight.value(kReqLightSet) > 0; }
+
+void PreviewVideoSetting::sendHttpLights()
+{
+    m_httpLightsSent = m_httpLights;
+    postSettingRequest(kReqLightSet);
+}
+
 void PreviewVideoSetting::lightSetResult(bool ok)
 {
+    if (ok && m_road == Road::DeviceApi && m_httpLights != m_httpLightsSent) {
+        // The operator moved on while this set was on its way.
+        PreviewVideoSettingEnv::instance()->logImageSetting(m_channel);
+        sendHttpLights();
+        return;
+    }
     if (m_road != Road::Param) {
         showSetResult(ok);
         if (m_road == Road::DeviceApi)

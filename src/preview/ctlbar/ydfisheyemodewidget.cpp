@@ -256,8 +256,10 @@ void YdFisheyeModeWidget::setFisheyeMode(FISHEYE_COMB_TYPE_E mode)
 
 void YdFisheyeModeWidget::resetMode()
 {
-    for (QList<YdClientSvgPushBtn *> *list : {&m_ceilBtnList, &m_wallBtnList, &m_desktopBtnList, &m_tiltBtnList})
-        list->first()->setBtnChecked(true);
+    // Dewarping is off: no mode reads as chosen, so the operator's first
+    // click on any of them chooses it (a checked one would switch it off).
+    for (YdClientSvgPushBtn *b : qAsConst(m_modeBtnMap))
+        b->setBtnChecked(false);
     m_mountBtnList.first()->click();
 }
 

@@ -296,8 +296,9 @@ void previewPTZ::setLensLocked(bool locked, bool afModeEnabled)
         m_lockTimer->start();
     else
         m_lockTimer->stop();
-    if (!afModeEnabled)
-        m_comboBoxAFMode->setEnabled(false);
+    // The AF-mode list is off while auto focus runs and back with its end,
+    // unless the window took it away (no PTZ on the channel).
+    m_comboBoxAFMode->setEnabled(afModeEnabled && m_afModeAllowed);
 }
 
 void previewPTZ::setAfOptionsDisabled(bool off)
@@ -378,7 +379,11 @@ void previewPTZ::applyAfState(const QJsonObject &state)
     setAfOptionsDisabled(o.afMode == 0);
 }
 
-void previewPTZ::setAfModeDisabled(bool disabled) { m_comboBoxAFMode->setEnabled(!disabled); }
+void previewPTZ::setAfModeDisabled(bool disabled)
+{
+    m_afModeAllowed = !disabled;
+    m_comboBoxAFMode->setEnabled(!disabled);
+}
 
 void previewPTZ::setAfModeApiVisible(bool visible)
 {

@@ -97,6 +97,8 @@ private:
                 *m_pBtnFoStepAdd = nullptr;
     QSlider *m_HSZoStep = nullptr, *m_HSFoStep = nullptr;
     QComboBox *m_comboBoxAFModeAPI = nullptr;
+    // The window's say on the AF-mode list (setAfModeDisabled).
+    bool m_afModeAllowed = true;
     YdXPComboBox *m_comboBoxAFMode = nullptr, *m_comboBoxPowerMode = nullptr, *m_comboBoxTDNAF = nullptr;
     QPushButton *m_pBtnAutoFocus = nullptr, *m_pBtnRestore = nullptr, *m_pBtnRefresh = nullptr;
 

@@ -65,6 +65,10 @@ public:
     bool lensJsonMode() const { return m_lensJsonMode; }
     bool vendorPresetMode() const { return m_vendorPresetMode; }
     QList<PtzPresetEntry> vendorEntries() const { return m_entries; }
+    // The answer to the vendor preset rename being sent: the row shows the
+    // name the device keeps (`stored`, which may be cut to what it holds),
+    // or, when refused, the name it had before.
+    void vendorRenameAnswered(bool ok, const QString &stored);
     int speed() const;
     // The yes/no question before a clear (the program's confirmation box by default).
     std::function<bool(const QString &message, const QString &title)> confirm;
@@ -131,6 +135,8 @@ private:
     bool m_lensJsonMode = false;
     bool m_vendorPresetMode = false;
     QList<PtzPresetEntry> m_entries;
+    // The vendor view row whose rename is on its way, or -1.
+    int m_renameRow = -1;
     presetCruiseModel *m_model = nullptr;
     presetCruiseDelegate *m_delegate = nullptr;
 

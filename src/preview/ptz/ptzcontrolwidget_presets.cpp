@@ -129,7 +129,9 @@ void PTZControlWidget::presetClear()
     if (!speedOk() || m_vendorPresetMode)
         return;
     const int row = presettable->currentRow();
-    if (row < 0 || !presettable->item(row, 2)->data(kSetRole).toBool())
+    // Any row may be cleared: the table only knows the presets set from this
+    // client since it started, not those set before or from elsewhere.
+    if (row < 0)
         return;
     const int time = storedSeconds(row);
     if (ask())
@@ -169,6 +171,7 @@ void PTZControlWidget::onPresetCleared(int row)
     if (row < 0 || row >= kPresetRows || !presettable->item(row, 2)->data(kSetRole).toBool())
         return;
     presettable->item(row, 1)->setText(QString());
+    presettable->item(row, 1)->setData(kSecondsRole, 0);
     presettable->item(row, 2)->setText(QString());
     presettable->item(row, 2)->setData(kSetRole, false);
 }
@@ -179,6 +182,9 @@ void PTZControlWidget::setPresetTimes(const QMap<int, int> &times)
         const auto it = times.find(r + 1);
         const bool set = it != times.end();
         presettable->item(r, 1)->setText(set ? QStringLiteral("%1s").arg(it.value()) : QString());
+        // The seconds go with the text: calls, clears and the cruise take
+        // them, and they are this camera's (0 where it has no time here).
+        presettable->item(r, 1)->setData(kSecondsRole, set ? it.value() : 0);
         presettable->item(r, 2)->setText(set ? languageText(199) : QString());
         presettable->item(r, 2)->setData(kSetRole, set);
     }
@@ -286,13 +292,29 @@ void PTZControlWidget::presetRename(int row, const QString &name, int)
     }
     if (!speedOk() || row == -1)
         return;
+    const PtzPresetEntry *e = entryForRow(row);
+    if (!e)
+        return;
+    // The device's answer (vendorRenameAnswered) says which name the row
+    // shows from now on; without one it goes back to the name before.
+    m_renameRow = row;
+    emit changeHikName(e->token.toInt(), name);
+    if (m_renameRow == row)
+        vendorRenameAnswered(false, QString());
+}
+
+void PTZControlWidget::vendorRenameAnswered(bool ok, const QString &stored)
+{
+    const int row = m_renameRow;
+    m_renameRow = -1;
     for (PtzPresetEntry &e : m_entries) {
         if (e.row != row)
             continue;
-        // The name the row shows from now on: a later refused rename goes
-        // back to it, not to the name of the last load.
-        e.name = name;
-        emit changeHikName(e.token.toInt(), name);
+        // A later refused rename goes back to this name, not to the name of
+        // the last load.
+        if (ok)
+            e.name = stored;
+        m_model->setData(m_model->index(row, 1), e.name, Qt::EditRole);
         return;
     }
 }

@@ -14,13 +14,10 @@
 #include "ydclientsvgpushbtn.h"
 #include "ydcombobox.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QDebug>
 #include <QEvent>
 #include <QGridLayout>
-#include <QGuiApplication>
-#include <QCursor>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -747,15 +744,22 @@ void PTZControlWidgetVer2::fitDialog()
     if (!dialog || dialog == stack)
         return;
     dialog->adjustSize();
-    QWidget *main = QApplication::activeWindow();
-    QPoint pos = main && main != dialog ? main->geometry().bottomLeft() : dialog->pos();
-    pos.ry() -= main && main != dialog ? dialog->height() : 0;
-    if (QScreen *screen = QGuiApplication::screenAt(QCursor::pos())) {
-        const QRect avail = screen->availableGeometry().adjusted(0, 0, -3, -3);
-        if (!avail.contains(pos)) {
-            pos.setX(qBound(0, pos.x(), avail.right()));
-            pos.setY(qBound(0, pos.y(), avail.bottom()));
-        }
-    }
-    dialog->move(pos);
+    // The window stays where it was placed (beside the camera's cell); the
+    // bottom-left corner of the active window covered the device tree, and
+    // was another window's when that one was active. Only a window that
+    // grew past its screen's edge is moved back onto it.
+    QScreen *screen = dialog->screen();
+    if (!screen)
+        return;
+    const QRect avail = screen->availableGeometry();
+    const QRect frame = dialog->frameGeometry();
+    QPoint pos = dialog->pos();
+    if (frame.right() > avail.right())
+        pos.rx() -= frame.right() - avail.right();
+    if (frame.bottom() > avail.bottom())
+        pos.ry() -= frame.bottom() - avail.bottom();
+    pos.setX(qMax(pos.x(), avail.left()));
+    pos.setY(qMax(pos.y(), avail.top()));
+    if (pos != dialog->pos())
+        dialog->move(pos);
 }

@@ -5,6 +5,7 @@
 #include "language_text.h"
 #include "presetcruisedelegate.h"
 #include "presetcruisemodel.h"
+#include "previewenv.h"
 #include "ydclientsvgpushbtn.h"
 #include "ydcombobox.h"
 
@@ -19,6 +20,8 @@ namespace {
 // A list-mode trace point row.
 constexpr int kRowWidth = 125;
 constexpr int kRowHeight = 35;
+// "The trace has no set preset to run. ..."
+constexpr int kTraceWithoutPresetsText = 3523;
 } // namespace
 
 void PTZControlWidgetVer2::connectTracePages()
@@ -77,9 +80,14 @@ void PTZControlWidgetVer2::addTracePointRow(int presetNo)
     for (const QJsonObject &p : set)
         box->addItem(QString::number(p.value("no").toInt()));
     if (presetNo != -1) {
+        // A stored point whose preset is no longer set makes no row: shown
+        // as another preset, Start would send that one in its place.
         const int i = box->findText(QString::number(presetNo), Qt::MatchExactly);
-        if (i >= 0)
-            box->setCurrentIndex(i);
+        if (i < 0) {
+            delete box;
+            return;
+        }
+        box->setCurrentIndex(i);
     }
     box->installEventFilter(this);
     connect(box, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [this](int i) {
@@ -236,7 +244,6 @@ void PTZControlWidgetVer2::onTraceCruiseClicked()
         sendTraceCommand(QStringLiteral("Ptz_Tour_Stop"), false);
         return;
     }
-    setCruiseModeState(QStringLiteral("Mode_Trace"), true);
     if (t >= 0 && t < m_traces.size()) {
         QJsonArray points;
         if (tableMode()) {
@@ -245,8 +252,15 @@ void PTZControlWidgetVer2::onTraceCruiseClicked()
             for (int r = 0; r < listWidget->count(); ++r)
                 points.append(static_cast<QComboBox *>(listWidget->itemWidget(listWidget->item(r)))->currentText().toInt());
         }
+        // A trace without a point that is set would go out empty and show
+        // as running.
+        if (points.isEmpty()) {
+            YdPreviewEnv::instance()->showMessage(languageText(kTraceWithoutPresetsText), false);
+            return;
+        }
         m_traces.replace(t, points);
     }
+    setCruiseModeState(QStringLiteral("Mode_Trace"), true);
     sendTraceCommand(QStringLiteral("Ptz_Tour_Start"), true);
 }
 

@@ -1,6 +1,7 @@
 #include "ptzpushbutton.h"
 
 #include <QDebug>
+#include <QHash>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
@@ -9,9 +10,14 @@
 #include <cmath>
 
 namespace {
-// Flag of a centre press; one for the whole program, flipped after every
-// emission of any pad.
-bool g_centreToggle = true;
+// Flag of the next centre press per steered camera (true: start), flipped
+// by each centre press on it. One flag for all cameras made the first press
+// on another camera a stop.
+QHash<quint64, bool> &centreFlags()
+{
+    static QHash<quint64, bool> flags;
+    return flags;
+}
 // Radius around the centre that counts as the centre zone (squared pixels).
 constexpr double kCentreRadius2 = 400.0;
 // The ring starts 25 pixels inside the pad's half size.
@@ -23,7 +29,7 @@ PTZPushButton::PTZPushButton(QWidget *parent)
 {
 }
 
-bool PTZPushButton::centreToggle() { return g_centreToggle; }
+bool PTZPushButton::centreToggle() const { return centreFlags().value(m_steeredKey, true); }
 
 QString PTZPushButton::commandOf(int zone)
 {
@@ -113,7 +119,6 @@ void PTZPushButton::handlePointer(const QPointF &pos, bool pressed)
         if (zone == 5)
             return;
         emit posPtzCurise(zone, false, commandOf(zone));
-        g_centreToggle = !g_centreToggle;
         return;
     }
     const int zone = zoneAt(pos);
@@ -122,12 +127,12 @@ void PTZPushButton::handlePointer(const QPointF &pos, bool pressed)
     m_pressed = zone;
     showCell(zone);
     if (zone == 5) {
-        emit posPtzCurise(5, g_centreToggle, commandOf(5));
-        g_centreToggle = !g_centreToggle;
+        const bool start = centreToggle();
+        centreFlags()[m_steeredKey] = !start;
+        emit posPtzCurise(5, start, commandOf(5));
         return;
     }
     emit posPtzCurise(zone, true, commandOf(zone));
-    g_centreToggle = !g_centreToggle;
 }
 
 void PTZPushButton::mousePressEvent(QMouseEvent *e)

@@ -23,8 +23,13 @@ public:
     // The cell currently shown (0 idle).
     int shownCell() const { return m_shown; }
     static QString commandOf(int zone);
-    // The flag the next centre press carries (shared by every pad).
-    static bool centreToggle();
+    // The camera the pad steers (its channel's id; 0 none). The centre
+    // press starts and stops the auto scan of that camera: the flag it
+    // carries is kept per camera, shared by every pad that steers it.
+    void setSteeredKey(quint64 key) { m_steeredKey = key; }
+    quint64 steeredKey() const { return m_steeredKey; }
+    // The flag the next centre press carries for the steered camera.
+    bool centreToggle() const;
 
 signals:
     void posPtzCurise(int code, bool pressed, QString command);
@@ -42,6 +47,7 @@ private:
     QStringList m_cells;
     QString m_template;
     int m_shown = 0;
+    quint64 m_steeredKey = 0;
     // Zone of the press being held, 0 when none.
     int m_pressed = 0;
 };

@@ -385,6 +385,10 @@ void YdPtzWindow::openTarget()
     DeviceIteminfo *device = nullptr;
     if (!ptzTarget(ch, device))
         return;
+    // The pads' centre press starts and stops this camera's own auto scan.
+    m_ptzWidget->pad()->setSteeredKey(ch->id());
+    if (m_ptzWidgetVer2)
+        m_ptzWidgetVer2->disc()->setSteeredKey(ch->id());
     if (!sdkRoad(device)) {
         m_ptzWidget->setEnabled(true);
         m_ptzWidget->ptzActive = true;
@@ -647,6 +651,9 @@ void YdPtzWindow::ptzCruiseRes(int Intervals, bool flag, int Speed)
     DeviceIteminfo *device = nullptr;
     if (!ptzTarget(ch, device))
         return;
+    // No time known for this camera's first preset: its default dwell.
+    if (Intervals <= 0)
+        Intervals = defaultDwell();
     m_ptzWidget->setCruiseRunning(flag);
     if (sdkRoad(device)) {
         QJsonObject o{{"flag", flag ? "start" : "stop"}, {"channel", ch->channelIndex()}, {"line speed", Speed},

@@ -381,24 +381,25 @@ void YdPtzWindow::ptzPresetRes(int Row, int Type, int Time, int speed, int token
         }
     }
     if (sdk) {
-        if (device->connection()) {
-            const QJsonObject o{{"ptz type", "preset"}, {"channel", ch->channelIndex()}, {"operation", operation},
-                                {"index", Row},         {"token", token},              {"name", name},
-                                {"time", Time}};
-            const int r = sendObject(device, o);
-            if (r != 0) {
-                // The device did not take it: the book and the table keep
-                // what the device has.
-                book = before;
-                m_ptzWidget->setPresetTimes(book.presetTimes);
-                YdPreviewEnv::instance()->showMessage(languageText(r == kNoRightOnDevice ? 180 : kFailedText), false);
-                return;
-            }
-            if (Type == 16)
-                m_ptzWidget->onPresetSet(Row);
-            else if (Type == 17)
-                m_ptzWidget->onPresetCleared(Row);
+        // Logged out while the window was open (no device object): nothing
+        // goes out, so the book keeps what the device has; a later cruise
+        // would otherwise list a preset never set.
+        const QJsonObject o{{"ptz type", "preset"}, {"channel", ch->channelIndex()}, {"operation", operation},
+                            {"index", Row},         {"token", token},              {"name", name},
+                            {"time", Time}};
+        const int r = sendObject(device, o);
+        if (r != 0) {
+            // The device did not take it: the book and the table keep
+            // what the device has.
+            book = before;
+            m_ptzWidget->setPresetTimes(book.presetTimes);
+            YdPreviewEnv::instance()->showMessage(languageText(r == kNoRightOnDevice ? 180 : kFailedText), false);
+            return;
         }
+        if (Type == 16)
+            m_ptzWidget->onPresetSet(Row);
+        else if (Type == 17)
+            m_ptzWidget->onPresetCleared(Row);
     } else {
         QJsonObject data{{"channel", channelKey(device, ch->channelIndex())}, {"cmd", cmd}, {"speed", speed}};
         addLensDefaults(data);
@@ -534,16 +535,18 @@ void YdPtzWindow::changehikPresetInfo(int token, QString name)
 {
     ydChannelData *ch = nullptr;
     DeviceIteminfo *device = nullptr;
-    if (!ptzTarget(ch, device))
+    if (!ptzTarget(ch, device) || !device->connection()) {
+        m_ptzWidget->vendorRenameAnswered(false, QString());
         return;
+    }
     const QByteArray request =
         QJsonDocument(QJsonObject{{"type", "PTZPreset"}, {"channel", ch->channelIndex()}}).toJson(QJsonDocument::Compact);
-    QByteArray record(kHikRecordBytes, '\0');
     for (int i = 0; i + kHikRecordBytes <= m_vendorStore.size(); i += kHikRecordBytes) {
         char *rec = m_vendorStore.data() + i;
         const quint16 number = quint16(quint8(rec[4]) | (quint8(rec[5]) << 8));
         if (int(number) != token)
             continue;
+        const QByteArray before(rec, kHikRecordBytes);
         QByteArray utf8 = name.toUtf8();
         if (utf8.size() > kHikNameBytes) {
             // Cut between characters: half a character would make the whole
@@ -555,9 +558,20 @@ void YdPtzWindow::changehikPresetInfo(int token, QString name)
         }
         std::memset(rec + kHikNameOffset, 0, kHikNameBytes);
         std::memcpy(rec + kHikNameOffset, utf8.constData(), size_t(utf8.size()));
-        record = QByteArray(rec, kHikRecordBytes);
-        break;
+        const int r = YdPtzEnv::instance()->setPtzInfo(device, request, QByteArray(rec, kHikRecordBytes));
+        if (r != 0) {
+            // The device keeps its name: so do the record and the view.
+            std::memcpy(rec, before.constData(), size_t(kHikRecordBytes));
+            YdPreviewEnv::instance()->showMessage(languageText(r == kNoRightOnDevice ? 180 : kFailedText), false);
+            m_ptzWidget->vendorRenameAnswered(false, QString());
+            return;
+        }
+        // The view shows the name as the device holds it, cut or not.
+        m_ptzWidget->vendorRenameAnswered(true, decodeName(rec + kHikNameOffset, kHikNameBytes));
+        return;
     }
-    if (device->connection())
-        YdPtzEnv::instance()->setPtzInfo(device, request, record);
+    // No record of that preset was read: an empty one would be written in
+    // its place.
+    YdPreviewEnv::instance()->showMessage(languageText(kFailedText), false);
+    m_ptzWidget->vendorRenameAnswered(false, QString());
 }

@@ -231,6 +231,10 @@ void cloud_storage_impl::handle_seg(int64_t first, int64_t last, int32_t id)
         m_locate_start = false;
         const cloud_storage_msg &f = m_files[m_first];
         m_cur_seg = locate(f, m_win_start);
+        // Every segment starts earlier, yet the file runs on past the start:
+        // the moment asked for is in its last segment.
+        if (m_cur_seg < 0 && !f.segs.empty() && m_win_start < f.e_time)
+            m_cur_seg = int64_t(f.segs.size() - 1);
         if (m_cur_seg >= 0 && f.segs[size_t(m_cur_seg)].c != 0) {
             const uint64_t ref = f.segs[size_t(m_cur_seg)].c - 1;
             if (ref < f.segs.size()) {

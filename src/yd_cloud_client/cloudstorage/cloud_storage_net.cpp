@@ -372,7 +372,7 @@ int32_t cs_net::start_download(const Json::Value &json, const std::shared_ptr<st
         req.end_time = ydjson::text_or(obj["end time"]);
         req.file_id = 0;
     } else if (obj.isMember("id")) {
-        req.file_id = ydjson::int_or<uint32_t>(obj["id"], 0);
+        req.file_id = ydjson::int_or<uint64_t>(obj["id"], 0);
     } else {
         return -8;
     }

@@ -1,5 +1,7 @@
 #include "session_p2p_util.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 
@@ -20,6 +22,19 @@ constexpr int64_t k_units_per_s = 10000000;
 uint32_t u32_of(const Json::Value &obj, const char *key)
 {
     return ydjson::int_or<uint32_t>(ydjson::at(obj, key), 0);
+}
+
+// The pairing time of the reply, or the default where the reply names none
+// that could pair anything (see k_max_create_time_ms).
+uint32_t create_time_of(const std::string &log_prefix, const Json::Value &obj)
+{
+    const Json::Value *v = ydjson::present(obj, "create_time");
+    uint32_t ms = 0;
+    if (v && ydjson::to_int<uint32_t>(*v, ms, 1, k_max_create_time_ms))
+        return ms;
+    YDC_WARN(net, "[{}] <init_iot_config>, create_time_{}_kept_{}", log_prefix, v ? ydjson::describe(*v) : "absent",
+             k_default_create_time_ms);
+    return k_default_create_time_ms;
 }
 
 std::string string_of(const Json::Value &obj, const char *key)
@@ -96,7 +111,7 @@ bool p2p_stun_config::init_iot_config(const std::string &log_prefix, const Json:
     if (retransmit.empty())
         retransmit.push_back(50);
     mtu_size = u32_of(reply, "mtu_size");
-    create_time = u32_of(reply, "create_time");
+    create_time = create_time_of(log_prefix, reply);
     pair_timeout = u32_of(reply, "pair_timeout");
     heartbeat_time = u32_of(reply, "heartbeat_time");
     dev_heartbeat_timeout = u32_of(reply, "dev_heartbeat_timeout");
@@ -149,7 +164,7 @@ bool p2p_turn_config::init_iot_config(const std::string &log_prefix, const Json:
         YDC_ERROR(net, "[{}] <init_turn_info>, but_server_list_is_empty", log_prefix);
         return false;
     }
-    create_time = u32_of(reply, "create_time");
+    create_time = create_time_of(log_prefix, reply);
     free_heartbeat_time = u32_of(reply, "free_heartbeat_time");
     free_heartbeat_timeout = u32_of(reply, "free_heartbeat_timeout");
     work_heartbeat_time = u32_of(reply, "work_heartbeat_time");
@@ -399,8 +414,8 @@ void p2p_util::clear()
         m_devices.clear();
         m_iot_clients.clear();
         sessions.swap(m_sessions);
-        m_easy = pool{32, {}, {}};
-        m_complex = pool{1, {}, {}};
+        m_easy = pool{32, 32, {}, {}};
+        m_complex = pool{1, 1, {}, {}};
         m_complex_stun_interval = 60;
         m_complex_stun_queue.clear();
         m_complex_stun_queued_ids.clear();
@@ -501,7 +516,7 @@ void p2p_util::free_slot(uint32_t serial, bool easy)
         return;
     pool &p = easy ? m_easy : m_complex;
     if (p.running_ids.erase(serial))
-        ++p.free_slots;
+        p.recount();
     dispatch(p);
 }
 
@@ -529,8 +544,20 @@ void p2p_util::apply_punch_limits(uint32_t easy_slots, uint32_t complex_interval
     registry_lock lock(*this);
     if (!m_running)
         return;
-    m_easy.free_slots = int32_t(easy_slots);
+    // The limit counts every easy punch at once, and a reply always comes
+    // while punches hold slots (its own manager's among them): taken as the
+    // free count, each reply would let one more punch start and each release
+    // lift the count past the limit.
+    m_easy.limit = int32_t(std::min<uint32_t>(easy_slots, INT32_MAX));
+    m_easy.recount();
     m_complex_stun_interval = complex_interval_s;
+    dispatch(m_easy);
+}
+
+void p2p_util::pool::recount()
+{
+    const int64_t left = int64_t(limit) - int64_t(running_ids.size());
+    free_slots = int32_t(std::max<int64_t>(left, 0));
 }
 
 void p2p_util::add_iot_client(const std::shared_ptr<client_mng_iot> &iot)

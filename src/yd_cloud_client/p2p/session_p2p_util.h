@@ -50,11 +50,18 @@ struct p2p_batch_addr {
 constexpr uint32_t k_max_times_per_ip = 65535 - 1024 + 1;
 constexpr uint32_t k_max_socket_number = 4096;
 
+// How long one punching or relay attempt may take to pair, when the platform
+// names no sane value: an absent, 0 or negative "create_time" would end every
+// attempt before its first answer, one beyond a couple of minutes would keep a
+// stream waiting on a path that is not coming.
+constexpr uint32_t k_default_create_time_ms = 5000;
+constexpr uint32_t k_max_create_time_ms = 120000;
+
 struct p2p_stun_config {
     std::vector<p2p_server_entry> server_list;
     std::vector<uint32_t> retransmit;
     uint32_t mtu_size = 1400;
-    uint32_t create_time = 5000;
+    uint32_t create_time = k_default_create_time_ms;
     uint32_t pair_timeout = 5000;
     uint32_t heartbeat_time = 1000;
     uint32_t dev_heartbeat_timeout = 60000;
@@ -98,7 +105,7 @@ struct p2p_stun_config {
 
 struct p2p_turn_config {
     std::vector<p2p_server_entry> server_list;
-    uint32_t create_time = 5000;
+    uint32_t create_time = k_default_create_time_ms;
     uint32_t free_heartbeat_time = 40000;
     uint32_t free_heartbeat_timeout = 60000;
     uint32_t work_heartbeat_time = 1000;
@@ -217,10 +224,15 @@ private:
     int32_t handle_usr_info(const std::shared_ptr<client_mng_iot> &iot, const Json::Value &body,
                             const std::string &uid);
 
+    // Free slots are what the limit leaves over the running punches, never
+    // fewer than none: a limit lowered below the running count lets no punch
+    // start until enough of them have ended.
     struct pool {
+        int32_t limit;
         int32_t free_slots;
         std::set<uint32_t> running_ids;
         std::deque<punch_start> waiting;
+        void recount();
     };
     void dispatch(pool &p);
     void free_slot(uint32_t serial, bool easy);
@@ -251,8 +263,8 @@ private:
     std::vector<std::weak_ptr<client_mng_iot>> m_iot_clients;
     std::map<std::string, p2p_device_entry> m_devices;
     std::map<std::string, std::shared_ptr<session_p2p>> m_sessions;
-    pool m_easy{32, {}, {}};
-    pool m_complex{1, {}, {}};
+    pool m_easy{32, 32, {}, {}};
+    pool m_complex{1, 1, {}, {}};
     uint32_t m_complex_stun_interval = 60;
     std::deque<std::pair<uint32_t, std::weak_ptr<session_p2p>>> m_complex_stun_queue;
     std::set<uint32_t> m_complex_stun_queued_ids;

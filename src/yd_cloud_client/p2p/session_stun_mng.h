@@ -233,6 +233,9 @@ private:
     uint16_t m_first_port = 0;
     timer m_iot_timer, m_pair_timer, m_batch_timer;
     bool m_iot_timer_armed = false, m_pair_timer_armed = false, m_batch_timer_armed = false;
+    // The batch pace in microseconds on a clock of whole milliseconds: the
+    // length of the tick now armed, and the time a tick left unspent.
+    uint64_t m_batch_tick_ms = 0, m_batch_owed_us = 0;
     bool m_batch_timer_started = false;
     std::shared_ptr<p2p_stun_config> m_config;
     std::shared_ptr<stun_session> m_winner;

@@ -17,8 +17,10 @@ namespace {
 // Random target ports are drawn from the unprivileged range.
 constexpr uint32_t k_batch_port_min = 1024;
 constexpr uint32_t k_batch_port_max = 65535;
-// The timer never ticks faster than once a millisecond.
-constexpr uint32_t k_min_tick_us = 1000;
+// The timer never ticks faster than once a millisecond, so the fastest pace
+// (1 us) sends a thousand probes a tick; a tick sends no more whatever was
+// left over under an earlier, slower pace.
+constexpr uint64_t k_max_probes_per_tick = 1000;
 
 // Advances an index over a list of n entries: the first step goes to entry
 // 1 (n > 1) and entry 0 closes each pass, which sets `wrapped`.
@@ -126,6 +128,7 @@ int32_t session_stun_mng_impl::notify_stop_batch()
 {
     YDC_INFO(net, "[{}] <notify_stop_batch>", m_log_prefix);
     disarm(m_batch_timer, m_batch_timer_armed);
+    m_batch_owed_us = 0;
     stop_batch_sessions("<notify_stop_batch>", 1);
     m_fd_cursor_started = false;
     return 0;
@@ -133,11 +136,13 @@ int32_t session_stun_mng_impl::notify_stop_batch()
 
 void session_stun_mng_impl::start_batch_timer()
 {
-    const uint32_t us = std::max(m_config ? m_config->send_packet_us : 0, k_min_tick_us);
-    // The library's timers count whole milliseconds.
-    const uint32_t ms = (us + 999) / 1000;
+    const uint32_t us = m_config ? m_config->send_packet_us : 0;
+    // The library's timers count whole milliseconds: the next tick comes once
+    // a probe is owed, and what a tick leaves over is carried to the next, so
+    // a pace of 1.5 ms ticks after 2 ms and 1 ms in turn.
+    m_batch_tick_ms = us > m_batch_owed_us ? std::max<uint64_t>(1, (us - m_batch_owed_us + 999) / 1000) : 1;
     m_batch_timer_armed = true;
-    m_batch_timer.expires_after(std::chrono::milliseconds(ms));
+    m_batch_timer.expires_after(std::chrono::milliseconds(m_batch_tick_ms));
     auto me = self<session_stun_mng_impl>();
     m_batch_timer.async_wait([me](const boost::system::error_code &ec) {
         try {
@@ -156,10 +161,14 @@ void session_stun_mng_impl::on_batch_timer(const boost::system::error_code &ec)
         return;
     m_batch_timer_armed = false;
     p2p_stun_config &cfg = *m_config;
-    // About one probe per send_packet_us; a pace of 0 (absent from the
-    // settings) sends one probe per tick.
-    const uint32_t count =
-        cfg.send_packet_us > k_min_tick_us || cfg.send_packet_us == 0 ? 1 : k_min_tick_us / cfg.send_packet_us;
+    // One probe per send_packet_us of the tick and what earlier ticks left
+    // over; a pace of 0 (absent from the settings) sends one probe per tick.
+    uint32_t count = 1;
+    if (cfg.send_packet_us != 0) {
+        m_batch_owed_us += m_batch_tick_ms * 1000;
+        count = uint32_t(std::min<uint64_t>(m_batch_owed_us / cfg.send_packet_us, k_max_probes_per_tick));
+        m_batch_owed_us %= cfg.send_packet_us;
+    }
     if (m_batch_port_started && !m_batch_ports.empty() && !cfg.batch_port_list.empty() && m_first) {
         for (uint32_t i = 0; i < count; ++i) {
             bool wrapped = false;

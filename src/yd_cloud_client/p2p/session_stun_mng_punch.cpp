@@ -263,16 +263,23 @@ void session_stun_mng_impl::handle_log_success()
 
 void session_stun_mng_impl::handle_log_fail(stun_session *session)
 {
-    if (!is_running() || m_log_sent || !m_first)
+    if (!is_running() || m_log_sent)
         return;
     if (session) {
-        m_records_collected = true;
-        gather(*m_first, session);
+        if (m_first) {
+            m_records_collected = true;
+            gather(*m_first, session);
+        }
         return;
     }
     if (!m_config || !m_config->report_log)
         return;
+    // The first session failing first is the commonest failure: it is gone
+    // by now, but its records were gathered as it ended and still make the
+    // report the platform asked for.
     if (!m_records_collected) {
+        if (!m_first)
+            return;
         m_records_collected = true;
         gather(*m_first, m_first.get());
     }

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -19,8 +20,6 @@ extern "C" {
 namespace yd_cloud {
 
 namespace {
-
-constexpr size_t kConfigRecordBytes = 1024;
 
 AVCodecID codec_id_of(uint8_t codec)
 {
@@ -122,12 +121,12 @@ bool decoder_ffmpeg::open_hardware(const yd_frame_header &h, const uint8_t *payl
             break;
         }
     }
-    uint8_t record[kConfigRecordBytes] = {};
-    size_t record_length = sizeof record;
+    std::vector<uint8_t> record(config_record_room(length));
+    size_t record_length = record.size();
     if (id == AV_CODEC_ID_H264)
-        build_avc_config_record(payload, length, record, record_length);
+        build_avc_config_record(payload, length, record.data(), record_length);
     else
-        build_hevc_config_record(payload, length, record, record_length);
+        build_hevc_config_record(payload, length, record.data(), record_length);
 
     AVCodecParameters *par = avcodec_parameters_alloc();
     if (!par)
@@ -139,7 +138,7 @@ bool decoder_ffmpeg::open_hardware(const yd_frame_header &h, const uint8_t *payl
     if (record_length > 0) {
         par->extradata = static_cast<uint8_t *>(av_mallocz(record_length + AV_INPUT_BUFFER_PADDING_SIZE));
         if (par->extradata) {
-            std::memcpy(par->extradata, record, record_length);
+            std::memcpy(par->extradata, record.data(), record_length);
             par->extradata_size = static_cast<int>(record_length);
         }
     }

@@ -48,7 +48,7 @@ int32_t record_file_info(const char *json, void *callback, void *user)
     const auto cb = reinterpret_cast<yd_cloud_file_info_callback>(callback);
     recorder file;
     const std::string name = json_text(ydjson::at(root, "file name"));
-    const int32_t opened = file.open(name.c_str(), nullptr, 0, true);
+    const int32_t opened = file.open_private_for_reading(name.c_str());
     if (opened != 0)
         return opened;
     Json::Value times(Json::objectValue);

@@ -101,6 +101,17 @@ int32_t recorder::check_write_target(const char *path)
 
 int32_t recorder::open(const char *path, const char *cover_path, int32_t max_file_mib, bool read_mode)
 {
+    return open_as(path, cover_path, max_file_mib, read_mode, true);
+}
+
+int32_t recorder::open_private_for_reading(const char *path)
+{
+    return open_as(path, nullptr, 0, true, false);
+}
+
+int32_t recorder::open_as(const char *path, const char *cover_path, int32_t max_file_mib, bool read_mode,
+                          bool format_by_name)
+{
     if (!path)
         return error_null_argument;
     const std::string p(path);
@@ -116,7 +127,7 @@ int32_t recorder::open(const char *path, const char *cover_path, int32_t max_fil
         if (checked != ok)
             return checked;
     }
-    m_is_mp4 = ext == ".mp4";
+    m_is_mp4 = format_by_name && ext == ".mp4";
     m_read_mode = read_mode;
     if (m_file) {
         m_file->close();
@@ -148,6 +159,7 @@ int32_t recorder::open_file(const std::string &path)
 
 int32_t recorder::write_frame(const yd_frame &frame)
 {
+    m_frame_lost = false;
     if (!m_file || m_read_mode || frame.type != frame_event_kind::media || frame.empty() ||
         frame.size < yd_frame_header::size)
         return error_no_extension;
@@ -162,6 +174,7 @@ int32_t recorder::write_frame(const yd_frame &frame)
     const int32_t rc = m_is_mp4 && h.is_audio() && h.codec() != frame_codec::aac
                            ? transcode_to_aac(frame)
                            : write_record(frame.data(), yd_frame_header::size + h.payload_length());
+    m_frame_lost = rc != ok;
     return rc == ok && m_day_changed ? error_write : rc;
 }
 
@@ -329,12 +342,14 @@ yd_frame recorder::read_frame()
     return frame.empty() ? end : frame;
 }
 
-void recorder::close()
+int32_t recorder::close()
 {
+    int32_t rc = ok;
     if (m_file) {
         if (m_is_mp4)
             finish_aac();
-        m_file->close();
+        if (m_file->close() != 0 && !m_read_mode)
+            rc = error_write;
         m_file.reset();
     }
     m_converter.reset();
@@ -355,6 +370,7 @@ void recorder::close()
     m_progress_last = m_progress_total = 0;
     progress_callback = nullptr;
     progress_user = nullptr;
+    return rc;
 }
 
 } // namespace yd_cloud

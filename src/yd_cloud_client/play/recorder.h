@@ -49,6 +49,11 @@ public:
     // of it ends up in a file the owner does not know of (or over a file
     // that was there before).
     int32_t open(const char *path, const char *cover_path, int32_t max_file_mib, bool read_mode);
+    // Reading a file that must be our private record file whatever its name
+    // says (the file-time and file-information exports): an MP4 is refused
+    // with error_open, as its read-mode time range is only its length from 0
+    // and would pass for a recording made in 1970.
+    int32_t open_private_for_reading(const char *path);
     // What `open` for writing checks before it makes the file: the name's
     // extension and its folder (made when missing). 0 or open's code.
     static int32_t check_write_target(const char *path);
@@ -56,9 +61,15 @@ public:
     // clock change (the frame is in the file): the day change reaches the
     // owner, which, as for every result, need not act on it.
     int32_t write_frame(const yd_frame &frame);
+    // The last write_frame's frame (or a part of it) did not reach the file
+    // (a full disk, a failed encoder): unlike the day-change report, the
+    // recording now misses what the owner handed it.
+    bool frame_lost() const { return m_frame_lost; }
     // A media event with the next record, or an end_of_data event.
     yd_frame read_frame();
-    void close();
+    // ok, or error_write when the file could not be finished (its index,
+    // its trailer or its last buffered bytes did not reach the disk).
+    int32_t close();
 
     CBaseRecordFile *file() const { return m_file.get(); }
     bool is_mp4() const { return m_is_mp4; }
@@ -72,6 +83,8 @@ public:
     static std::string file_extension(const std::string &path);
 
 private:
+    int32_t open_as(const char *path, const char *cover_path, int32_t max_file_mib, bool read_mode,
+                    bool format_by_name);
     int32_t open_file(const std::string &path);
     int32_t write_record(const uint8_t *record, size_t length);
     void report_progress(const yd_frame_header &h);
@@ -90,6 +103,7 @@ private:
     // Set by write_record when the file saw its day change, for write_frame
     // to report once every record of its frame is in the file.
     bool m_day_changed = false;
+    bool m_frame_lost = false;
     yd_frame m_kept_frame;
     std::vector<uint8_t> m_read_buffer;
 

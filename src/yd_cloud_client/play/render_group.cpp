@@ -165,8 +165,18 @@ int32_t render_group::render(const yd_picture &picture) {
   if (split_percent_ == 100 || !has_second_) {
     result = main_.render(picture);
   } else {
-    result = main_.render(make_split_view(picture, split_percent_, 0));
-    if (result == 0) result = second_.render(make_split_view(picture, split_percent_, 1));
+    // Each window draws its own part whatever the other did: a hidden or
+    // minimised main window must not freeze the second, and a part of no
+    // rows (the line at 0 % or rounded to the bottom) leaves its window as
+    // it is rather than counting as a failure.
+    const yd_picture top = make_split_view(picture, split_percent_, 0);
+    const yd_picture bottom = make_split_view(picture, split_percent_, 1);
+    const int32_t main_result = top.empty() ? 1 : main_.render(top);
+    const int32_t second_result = bottom.empty() ? 1 : second_.render(bottom);
+    if (main_result == 0 || second_result == 0)
+      result = 0;
+    else
+      result = top.empty() ? second_result : main_result;
   }
   drawing_thread_.store(std::thread::id());
   return result;

@@ -7,8 +7,9 @@
 namespace yd_cloud {
 
 namespace {
-// Told instead of "download ok" when nothing could be written: the output
-// file could not be opened, or no key frame ever came to begin it.
+// Told instead of "download ok" when the file is not the recording: the
+// output file could not be opened, no key frame ever came to begin it, or a
+// frame could not be written into it.
 constexpr const char *k_download_failed = "download failed";
 constexpr int32_t k_status_error = 4;
 } // namespace
@@ -52,13 +53,16 @@ int32_t stream_download::stop(const Json::Value &)
     return 0;
 }
 
-void stream_download::finish_file()
+bool stream_download::finish_file()
 {
     std::lock_guard<std::mutex> lock(m_record_lock);
     if (!m_recorder)
-        return;
-    m_recorder->close();
+        return true;
+    const bool finished = m_recorder->close() == recorder::ok;
     m_recorder.reset();
+    if (!finished)
+        YDC_ERROR(play, "[{}] <finish_file>, but_write_failed, file:{}", log_prefix(), m_file_name);
+    return finished;
 }
 
 void stream_download::input_frame(yd_frame &&frame)
@@ -77,7 +81,8 @@ void stream_download::input_step(yd_frame &frame)
         if (frame.empty() || frame.size < yd_frame_header::size)
             return;
         if (!write_media(frame)) {
-            YDC_ERROR(play, "[{}] <write_frame>, open:{}", log_prefix(), m_file_name);
+            if (m_open_failed)
+                YDC_ERROR(play, "[{}] <write_frame>, open:{}", log_prefix(), m_file_name);
             notify_play_status(k_download_failed, -1, k_status_error);
         }
         if (params().cloud_storage)
@@ -97,9 +102,8 @@ void stream_download::input_step(yd_frame &frame)
         notify_play_status("download percent", 100, 0);
         notify_play_status("file net end", -1, 0);
         // The file is finished before the caller hears it is there.
-        const bool written = m_written && !m_open_failed;
-        finish_file();
-        if (written)
+        const bool finished = finish_file();
+        if (finished && m_written && !m_open_failed && !m_write_failed)
             notify_play_status("download ok", -1, 0);
         else
             notify_play_status(k_download_failed, -1, k_status_error);
@@ -134,10 +138,10 @@ bool stream_download::write_media(const yd_frame &frame)
     // frame was on its way: it must not begin the file again.
     if (!is_running())
         return true;
-    if (m_recorder) {
-        m_recorder->write_frame(frame);
+    if (m_write_failed)
         return true;
-    }
+    if (m_recorder)
+        return write_to_file(frame);
     // A finished (or refused) output is not begun again by a late frame.
     if (m_written || m_open_failed)
         return true;
@@ -149,8 +153,20 @@ bool stream_download::write_media(const yd_frame &frame)
         return false;
     }
     m_written = true;
-    m_recorder->write_frame(frame);
-    return true;
+    return write_to_file(frame);
+}
+
+bool stream_download::write_to_file(const yd_frame &frame)
+{
+    // The day-change report comes back as a write error too, with the frame
+    // in the file: only a frame that did not reach it spoils the download.
+    if (m_recorder->write_frame(frame) == recorder::ok || !m_recorder->frame_lost())
+        return true;
+    // Nothing more is written after a lost frame: a file with a hole where
+    // the disk was full would look whole to whoever plays it.
+    m_write_failed = true;
+    YDC_ERROR(play, "[{}] <write_frame>, but_write_failed, file:{}", log_prefix(), m_file_name);
+    return false;
 }
 
 } // namespace yd_cloud

@@ -34,9 +34,13 @@ public:
 
 private:
     void input_step(yd_frame &frame);
-    // False when the output file could not be opened now.
+    // False when the output file could not be opened now, or the frame
+    // could not be written into it.
     bool write_media(const yd_frame &frame);
-    void finish_file();
+    // False, once, when the frame could not be written into the open file.
+    bool write_to_file(const yd_frame &frame);
+    // False when the open file could not be finished.
+    bool finish_file();
 
     // The output is written on the stream loop and finished by a stop on the
     // caller's thread.
@@ -51,6 +55,7 @@ private:
     // The output file was opened: frames reached it.
     bool m_written = false;
     bool m_open_failed = false;
+    bool m_write_failed = false;
     // Counts the stops: a start's step that runs after a later stop leaves
     // the stream stopped.
     std::atomic<uint32_t> m_stops{0};

@@ -179,20 +179,21 @@ int32_t stream_play::set_fishsye_mode(int32_t mode)
 {
     std::lock_guard<std::mutex> lock(m_render_group.lock());
     render_target &main = m_render_group.main();
-    // Kept for the fisheye renderer the next fisheye picture makes.
-    main.fisheye_mode = mode;
-    video_fisheye *main_fisheye = main.fisheye_renderer();
-    if (!main_fisheye)
-        return err_failed;
-    main_fisheye->requested_mode = mode;
-    if (!m_render_group.has_second_window())
-        return ok;
     render_target &second = m_render_group.second();
-    second.fisheye_mode = mode;
-    video_fisheye *second_fisheye = second.fisheye_renderer();
-    if (!second_fisheye)
+    const bool has_second = m_render_group.has_second_window();
+    // Kept on both windows for the fisheye renderers the next fisheye
+    // picture makes: a mode set before it reaches the second window too.
+    main.fisheye_mode = mode;
+    if (has_second)
+        second.fisheye_mode = mode;
+    video_fisheye *main_fisheye = main.fisheye_renderer();
+    video_fisheye *second_fisheye = has_second ? second.fisheye_renderer() : nullptr;
+    if (main_fisheye)
+        main_fisheye->requested_mode = mode;
+    if (second_fisheye)
+        second_fisheye->requested_mode = mode;
+    if (!main_fisheye || (has_second && !second_fisheye))
         return err_failed;
-    second_fisheye->requested_mode = mode;
     return ok;
 }
 

@@ -122,6 +122,9 @@ void build_avc_config_record(const uint8_t *payload, size_t payload_length, uint
     if (type == 8) pps = &u;
   }
   if (!sps || !pps || sps->length < 4 || sps->length > 65535 || pps->length > 65535) return;
+  // Whole or not at all: a length without its bytes would have the reader
+  // take the PPS count and length for parameter-set bytes.
+  if (11 + sps->length + pps->length > cap) return;
   byte_out w(out, cap);
   w.u8(1);
   w.u8(sps->data[1]);
@@ -130,10 +133,10 @@ void build_avc_config_record(const uint8_t *payload, size_t payload_length, uint
   w.u8(0xFF);
   w.u8(0xE1);
   w.u16(static_cast<uint32_t>(sps->length));
-  if (sps->length <= 1016 && w.fits(sps->length)) w.raw(sps->data, sps->length);
+  w.raw(sps->data, sps->length);
   w.u8(1);
   w.u16(static_cast<uint32_t>(pps->length));
-  if (w.fits(pps->length)) w.raw(pps->data, pps->length);
+  w.raw(pps->data, pps->length);
   length = w.length();
 }
 

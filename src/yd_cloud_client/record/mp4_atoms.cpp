@@ -432,15 +432,15 @@ void config_box(box_bytes &b, const char *type, const atom_trak *t, Build build,
     length = 0;
     return;
   }
-  uint8_t record[1024] = {};
-  size_t n = sizeof record;
-  build(t->parameter_copy.data(), t->parameter_copy.size(), record, n);
+  std::vector<uint8_t> record(config_record_room(t->parameter_copy.size()));
+  size_t n = record.size();
+  build(t->parameter_copy.data(), t->parameter_copy.size(), record.data(), n);
   if (n == 0) {
     length = 0;
     return;
   }
   b.header(type);
-  if (n <= 1016) b.raw(record, n);
+  b.raw(record.data(), n);
   length = static_cast<int32_t>(b.data().size());
 }
 

@@ -252,6 +252,9 @@ TEST(DemoWalk, EveryPageShowsTheSiteAndReadsWhole)
         env.insert("DISPLAY", display);
         env.remove("WAYLAND_DISPLAY");
         env.insert("ZEZ_DEMO_PROFILE", dir.file("profile"));
+        // Qt's own settings (the file dialog's column widths and last folder)
+        // of the walk's own, not what other work left in the user's.
+        env.insert("XDG_CONFIG_HOME", dir.file("config"));
         env.insert("ZEZ_DEMO_PORT", QString::number(base));
         env.insert("ZEZ_DEMO_ALARM_EVERY", "0");
         env.insert("ZEZ_BUILD_DIR", build);
@@ -432,28 +435,20 @@ TEST(DemoWalk, EveryPageShowsTheSiteAndReadsWhole)
     ASSERT_EQ(snapshot.size(), 1);
     EXPECT_TRUE(snapshot.first().endsWith(".png") || snapshot.first().endsWith(".jpg")) << snapshot.first().toStdString();
 
+    // A double click on the demo switch opens its details, which the switch
+    // fills in.
+    const QStringList details = linesStarting(shown, "DATA Topology_Management switch details ");
+    ASSERT_EQ(details.size(), 1);
+    EXPECT_FALSE(details.first().endsWith(" power -")) << details.first().toStdString();
+
     // The configuration page's save is confirmed by its toast.
     const QStringList saved = linesStarting(shown, "DATA System_Config saved ");
     ASSERT_EQ(saved.size(), 1);
     EXPECT_GT(saved.first().size(), QString("DATA System_Config saved ").size()) << "no toast after the save";
 
-    // Faults of the PoE switch and AI pages, whose own code another change
-    // mends: known until it does.
-    const struct {
-        const char *where;
-        const char *why;
-    } known[] = {
-        {"Topology_Management ", "the topology drawing's node and port labels, 2.8:1 (the PoE switch pages')"},
-        {"AI_Scene device list", "the AI scene board's device list, 2.5:1 (the AI pages')"},
-    };
     for (const char *fault : {"NOTOPEN", "NOMENU", "EMPTY", "CONTRAST", "CLIPPED", "CUT", "OFFSCREEN", "UNCLOSABLE",
                               "LEFTOVER"}) {
-        QStringList found;
-        for (const QString &l : linesStarting(lines, QLatin1String(fault) + ' '))
-            if (std::none_of(std::begin(known), std::end(known),
-                             [&l](const auto &k) { return l.contains(QLatin1String(k.where)); }))
-                found << l;
-        EXPECT_EQ(found.join('\n').toStdString(), "") << fault;
+        EXPECT_EQ(linesStarting(lines, QLatin1String(fault) + ' ').join('\n').toStdString(), "") << fault;
     }
 }
 

@@ -7,6 +7,7 @@
 #include "databasewrap.h"
 #include "deviceiteminfo.h"
 #include "dialog_base.h"
+#include "ydevicedetails.h"
 #include "alarm_dock.h"
 #include "ydchannelalarmconfig.h"
 #include "mainwindow.h"
@@ -107,6 +108,7 @@
 #include <QCheckBox>
 #include <QPointer>
 #include <QDir>
+#include <QFileDialog>
 #include <QFile>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -228,7 +230,13 @@ void reportControls(QWidget *w, const QString &where)
     settleLayouts();
     for (const QString &p : walk::emptyControls(w, where))
         report("EMPTY " + p);
-    if (demoWalk()) {
+    // Qt's own file dialog stands in for the system's (Windows shows its
+    // native one): its look is Qt's, not the program's, so only whether it
+    // opens and closes is the walk's business. Its detail view sizes the
+    // date column by a date text narrower than its own heading, and lets the
+    // last column stretch or not by when its view was first laid out.
+    const bool systemDialog = qobject_cast<QFileDialog *>(w->window()) != nullptr;
+    if (demoWalk() && !systemDialog) {
         QStringList covered;
         for (const QString &p : walk::lowContrastTexts(w, where, &covered))
             report("CONTRAST " + p);
@@ -518,6 +526,17 @@ private:
                 report("WHILE LOGIN " + (others.isEmpty() ? QStringLiteral("nothing else shown") : others.join(' ')));
             }
             typeLogin(login, password());
+        } else if (auto *details = walking() ? qobject_cast<ydDevicedetails *>(content) : nullptr) {
+            // The switch's details: looked at once the switch has answered.
+            QElapsedTimer waited;
+            waited.start();
+            const auto answered = [details] { return details->powerLabel()->text() != ydDevicedetails::pendingText(); };
+            while (!answered() && dlg->isVisible() && waited.elapsed() < 15000)
+                QTest::qWait(50);
+            report(QString("DATA Topology_Management switch details %1 power %2")
+                       .arg(dlg->windowTitle(), answered() ? details->powerLabel()->text() : QString("-")));
+            walkCheck(dlg, g_walkContext + " dialog");
+            closeChecked(dlg, g_walkContext + " dialog");
         } else if (walking() && !g_walkExiting) {
             // A dialog a page opened: checked, then closed unanswered.
             walkCheck(dlg, g_walkContext + " dialog");

@@ -705,6 +705,30 @@ void topologyFirstAction(MainWindow *, QWidget *page)
     names.removeDuplicates();
     names.sort();
     report(QString("DATA Topology_Management nodes %1").arg(names.isEmpty() ? QString("-") : names.join(',')));
+    // The switch's details open on a double click on its node, as the
+    // drawing's hint line says (the dialog is checked by the dialog poll,
+    // once the switch has answered).
+    for (QGraphicsView *view : page->findChildren<QGraphicsView *>()) {
+        if (!view->scene())
+            continue;
+        for (QGraphicsItem *item : view->scene()->items()) {
+            auto *node = dynamic_cast<ydRectItem *>(item);
+            if (!node || node->name() != QLatin1String("Demo switch") || !node->device())
+                continue;
+            const QPoint at = view->mapFromScene(node->mapToScene(node->boundingRect().center()));
+            QWidget *viewport = view->viewport();
+            g_walkContext = "Topology_Management switch double-click";
+            report("PRESSED " + g_walkContext);
+            QWindow *handle = viewport->window()->windowHandle();
+            if (handle)
+                QTest::mouseDClick(handle, Qt::LeftButton, {}, viewport->mapTo(viewport->window(), at));
+            else
+                QTest::mouseDClick(viewport, Qt::LeftButton, {}, at);
+            settleAfterPress();
+            return;
+        }
+    }
+    report("NOTOPEN Topology_Management switch node");
 }
 
 // The configuration page's first action: its settings saved, which a

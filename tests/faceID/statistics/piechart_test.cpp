@@ -23,6 +23,7 @@ using Values = QMap<quint64, double>;
 
 class PieChartTest : public ::testing::Test {
 protected:
+    static void repaintDrawsSlicesAndLegendInKeyOrder();
     static void SetUpTestSuite()
     {
         loadTexts();
@@ -99,6 +100,18 @@ TEST_F(PieChartTest, PieAndLegendArePlacedByTheWidgetWidth)
 }
 
 TEST_F(PieChartTest, RepaintDrawsSlicesAndLegendInKeyOrder)
+{
+    // Bare, and under a skin whose sheet gives every widget a ground of its
+    // own (the dark skin's first rule): the pie is still what shows.
+    for (const char *sheet : {"", "QWidget { background-color: #1e2522; color: #e6ece9; }"}) {
+        SCOPED_TRACE(sheet);
+        qApp->setStyleSheet(QLatin1String(sheet));
+        repaintDrawsSlicesAndLegendInKeyOrder();
+    }
+    qApp->setStyleSheet(QString());
+}
+
+void PieChartTest::repaintDrawsSlicesAndLegendInKeyOrder()
 {
     ydHollowPieChart chart;
     const QList<QColor> colours = {QColor(220, 30, 30), QColor(30, 60, 220), QColor(250, 200, 0)};

@@ -197,6 +197,42 @@ TEST_F(PanelApi, ColourValuesOutsideOneByteGoOutAsTheSliderShowsThem)
     EXPECT_EQ(colourOf("CH1").value("bright").toInt(), 301);
 }
 
+// Default is pressed again after any answer: taken with the values, taken
+// without them, refused, or failed; only the first brings new values.
+TEST_F(PanelApi, DefaultCanBePressedAgainAfterEveryAnswer)
+{
+    struct Case {
+        const char *what;
+        QJsonValue answer; // the device's answer to the reset; null: its own
+        int shown;         // the result text
+        int hue;           // the hue slider afterwards
+    };
+    ASSERT_TRUE(startDevice(0));
+    setDevice(QJsonObject{{"colour_default", QJsonObject{{"hue", 40}, {"bright", 40}, {"contrast", 40},
+                                                         {"saturation", 40}, {"sharpness", 40}}}});
+    PreviewVideoSetting *p = openPanel();
+    const auto &f = p->form();
+    p->tabs()->setCurrentWidget(f.tab_2);
+    const int hueBefore = f.mColorSlider->value();
+    ASSERT_NE(hueBefore, 40);
+    const Case cases[] = {
+        {"refused", QJsonObject{{"result", "error"}, {"reason", "refused"}}, 17, hueBefore},
+        {"taken without values", QJsonObject{{"result", "success"}}, 18, hueBefore},
+        {"taken with values", QJsonValue(), 18, 40},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        setDevice(QJsonObject{{"colour_default_answer", c.answer}});
+        p->showInfoText(QString());
+        ASSERT_TRUE(f.m_pBtnDefault->isEnabled());
+        QTest::mouseClick(f.m_pBtnDefault, Qt::LeftButton);
+        EXPECT_FALSE(f.m_pBtnDefault->isEnabled()) << "one reset at a time";
+        ASSERT_TRUE(waitInfo(p, c.shown));
+        EXPECT_TRUE(f.m_pBtnDefault->isEnabled());
+        EXPECT_EQ(f.mColorSlider->value(), c.hue);
+    }
+}
+
 TEST_F(PanelApi, ClickOnASliderJumpsThereAtOnce)
 {
     ASSERT_TRUE(startDevice(0));
@@ -277,6 +313,49 @@ TEST_F(PanelApi, LightChangesReachTheDeviceAtOnce)
         EXPECT_EQ(s.toObject().value("operation_type").toString(), "All");
     EXPECT_TRUE(lightsOf("CH1").value("floodlight_switch").toBool());
     EXPECT_EQ(lightsOf("CH1").value("floodlight_value").toInt(), 51);
+}
+
+// A slider drag gives a value per step. The sets go out one at a time, and
+// the answer of one sends the latest value when it differs from the one
+// sent, so the camera ends where the slider is, in the fewest sets.
+TEST_F(PanelApi, LightSliderDragsSendOneSetAtATimeAndEndOnTheSlidersValue)
+{
+    using Form = PreviewVideoSetting::Form;
+    std::vector<int> flood;
+    for (int v = 51; v <= 90; ++v)
+        flood.push_back(v);
+    struct Case {
+        const char *what;
+        QSlider *Form::*slider;
+        const char *key;
+        std::vector<int> steps;
+        int sets;
+    };
+    // One after another on the same panel, each from where the last ended.
+    const Case cases[] = {
+        {"flood light drag", &Form::m_pSetLightValue, "floodlight_value", flood, 2},
+        {"siren drag", &Form::m_pSetSirenValue, "audioAlarm_value", {6, 7, 8, 9, 10}, 2},
+        {"back to the value sent", &Form::m_pSetLightValue, "floodlight_value", {89, 88, 89}, 1},
+    };
+    ASSERT_TRUE(startDevice(0));
+    PreviewVideoSetting *p = openPanel();
+    const auto &f = p->form();
+    p->tabs()->setCurrentWidget(f.tab_3);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        setDevice(QJsonObject{{"light_sets", QJsonArray()}});
+        p->showInfoText(QString());
+        for (int v : c.steps)
+            (f.*c.slider)->setValue(v);
+        ASSERT_TRUE(waitInfo(p, 18));
+        settleHttp();
+        const QJsonArray sets = simState().value("light_sets").toArray();
+        EXPECT_EQ(sets.size(), c.sets);
+        ASSERT_FALSE(sets.isEmpty());
+        EXPECT_EQ(sets.last().toObject().value(c.key).toInt(), c.steps.back());
+        EXPECT_EQ(lightsOf("CH1").value(c.key).toInt(), c.steps.back());
+        EXPECT_EQ((f.*c.slider)->value(), c.steps.back());
+    }
 }
 
 TEST_F(PanelApi, LightSetsCarryOnlyTheKeysTheDeviceReported)

@@ -132,16 +132,35 @@ TEST_F(Chooser, ModesWithoutAButtonOnlyUncheck)
     }
 }
 
-TEST_F(Chooser, ResetChecksEachMountsPlainCircleSilently)
+// A reset comes with dewarping switched off: nothing reads as chosen, and
+// the first click on any mode, the plain circle of a mount too, chooses it.
+TEST_F(Chooser, ResetLeavesNoModeChosenAndTheNextClickChooses)
 {
-    w.setFisheyeMode(FISHEYE_COMB_TYPE_E(38));
-    spy->clear();
-    w.resetMode();
-    EXPECT_EQ(w.checkedModes(), (QList<int>{0, 13, 25, 33, 38}));
-    EXPECT_EQ(page()->objectName(), QStringLiteral("m_pCeilWidget"));
-    EXPECT_EQ(spy->count(), 0);
-    QTest::mouseClick(byName(w, "m_pBtnWall2"), Qt::LeftButton);
-    EXPECT_EQ(w.checkedModes(), QList<int>{26}) << "the next click leaves one";
+    const struct {
+        int before;
+        const char *clicked; // after showing its mount's page
+        Page page;
+    } cases[] = {{38, "m_pBtnWall2", Page::WallPage},
+                 {5, "m_pBtnCeil1", Page::CeilPage},
+                 {26, "m_pBtnTilt1", Page::TiltPage},
+                 {1, "m_pBtnDesktop1", Page::DesktopPage}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.clicked);
+        w.setFisheyeMode(FISHEYE_COMB_TYPE_E(c.before));
+        spy->clear();
+        w.resetMode();
+        EXPECT_TRUE(w.checkedModes().isEmpty());
+        EXPECT_EQ(page()->objectName(), QStringLiteral("m_pCeilWidget"));
+        EXPECT_EQ(spy->count(), 0);
+        YdClientSvgPushBtn *b = byName(w, c.clicked);
+        ASSERT_NE(b, nullptr);
+        w.mountButton(c.page)->click();
+        QTest::mouseClick(b, Qt::LeftButton);
+        ASSERT_EQ(spy->count(), 1);
+        const int chosen = spy->at(0).at(0).value<FISHEYE_COMB_TYPE_E>();
+        EXPECT_NE(chosen, 41) << "the click switched a mode off";
+        EXPECT_EQ(w.checkedModes(), QList<int>{chosen});
+    }
 }
 
 TEST_F(Chooser, HidingSaysSoEachTime)

@@ -164,8 +164,19 @@ TEST_F(LensPageTest, AfOptionsLockAndEmitByDeviceKind)
     EXPECT_TRUE(page->lensLocked());
     EXPECT_EQ(page->zoomSlider()->value(), 300);
     EXPECT_EQ(page->focusSteps()->currentIndex(), 1);
+    EXPECT_FALSE(page->afModeBox()->isEnabled()) << "no AF mode change while auto focus runs";
     emit wrap.updatePTZIpcStat(QJsonObject{{"autoFocusState", 0}});
     EXPECT_FALSE(page->lensLocked());
+    EXPECT_TRUE(page->afModeBox()->isEnabled()) << "the AF modes come back with the end of auto focus";
+
+    // A channel without PTZ keeps the list off through the lens lock's ends.
+    page->setAfModeDisabled(true);
+    for (int state : {1, 0}) {
+        emit wrap.updatePTZIpcStat(QJsonObject{{"autoFocusState", state}});
+        EXPECT_FALSE(page->afModeBox()->isEnabled()) << state;
+    }
+    page->setAfModeDisabled(false);
+    EXPECT_TRUE(page->afModeBox()->isEnabled());
 }
 
 TEST_F(LensPageTest, DeviceNamedAfModesAreListedAndSent)

@@ -35,6 +35,7 @@ public:
     std::function<int(const QByteArray &, char *, int)> vendorAnswer;
     QList<QByteArray> vendorQueries;
     QList<QPair<QByteArray, QByteArray>> vendorSets;
+    int vendorSetResult = 0;
     QStringList lensMessages;
 
     void logPtzControl(const ydChannelData *ch) override { logged << ch; }
@@ -56,7 +57,7 @@ public:
     int setPtzInfo(DeviceIteminfo *, const QByteArray &request, const QByteArray &record) override
     {
         vendorSets.append({request, record});
-        return 0;
+        return vendorSetResult;
     }
     void setLensAfParam(DeviceIteminfo *, const ydChannelData *, const QString &json, QObject *) override
     {

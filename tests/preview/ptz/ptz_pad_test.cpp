@@ -1,5 +1,5 @@
 // The direction pad: which zone a press falls in, what it emits, which cell
-// of the sprite it shows, and the centre flag shared by all pads.
+// of the sprite it shows, and the centre flag kept per steered camera.
 
 #include "ptzpushbutton.h"
 
@@ -87,7 +87,7 @@ TEST_F(PadFixture, DirectionReleaseStopsThePressedZoneWhereverItFalls)
 TEST_F(PadFixture, CentrePressesAlternateAndDirectionClicksKeepParity)
 {
     QSignalSpy spy(&pad, &PTZPushButton::posPtzCurise);
-    const bool first = PTZPushButton::centreToggle();
+    const bool first = pad.centreToggle();
     QTest::mousePress(&pad, Qt::LeftButton, {}, QPoint(72, 72));
     QTest::mouseRelease(&pad, Qt::LeftButton, {}, QPoint(72, 72)); // emits nothing
     QTest::mousePress(&pad, Qt::LeftButton, {}, QPoint(140, 72));
@@ -97,6 +97,39 @@ TEST_F(PadFixture, CentrePressesAlternateAndDirectionClicksKeepParity)
     EXPECT_EQ(spy.at(0).at(1).toBool(), first);
     EXPECT_EQ(spy.at(3).at(1).toBool(), !first);
     EXPECT_EQ(spy.at(3).at(0).toInt(), 5);
+}
+
+// The centre press starts, then stops, the auto scan of the camera the pad
+// steers: another camera's first press is a start, whichever pad (window)
+// pressed before, and a camera steered again goes on from its own state.
+TEST_F(PadFixture, CentreFlagBelongsToTheSteeredCamera)
+{
+    PTZPushButton other;
+    other.setFixedSize(144, 144);
+    other.setDiscImage(path, 144);
+    other.show();
+    constexpr quint64 camA = 0x51A0001, camB = 0x51A0002;
+    struct Step {
+        PTZPushButton *pad;
+        quint64 camera;
+        bool start;
+    };
+    const Step steps[] = {{&pad, camA, true},  {&pad, camB, true},    {&pad, camA, false},
+                          {&other, camA, true}, {&other, camB, false}, {&pad, camB, true}};
+    int i = 0;
+    for (const Step &s : steps) {
+        SCOPED_TRACE(i++);
+        s.pad->setSteeredKey(s.camera);
+        QSignalSpy spy(s.pad, &PTZPushButton::posPtzCurise);
+        // A direction click in between leaves the flag alone.
+        QTest::mousePress(s.pad, Qt::LeftButton, {}, QPoint(140, 72));
+        QTest::mouseRelease(s.pad, Qt::LeftButton, {}, QPoint(140, 72));
+        QTest::mousePress(s.pad, Qt::LeftButton, {}, QPoint(72, 72));
+        QTest::mouseRelease(s.pad, Qt::LeftButton, {}, QPoint(72, 72));
+        ASSERT_EQ(spy.count(), 3);
+        EXPECT_EQ(spy.at(2).at(0).toInt(), 5);
+        EXPECT_EQ(spy.at(2).at(1).toBool(), s.start);
+    }
 }
 
 TEST_F(PadFixture, CellsFollowThePicture)

@@ -195,9 +195,23 @@ TEST_F(PanelTest, TableSetCallAndClearEmitRowsAndShowWhatWasConfirmed)
     EXPECT_EQ(spy.last(), (QVariantList{4, 17, 20, 50, 0, QString()}));
     panel.onPresetCleared(4);
     EXPECT_FALSE(panel.presetIsSet(4));
-    // A free row has nothing to clear.
+    // A row the table does not show as set (every preset after a restart,
+    // or one set from the web page) is cleared too, after the same question.
+    env.confirmAnswer = false;
     QTest::mouseClick(panel.deleteButton(), Qt::LeftButton);
     EXPECT_EQ(spy.count(), 3);
+    env.confirmAnswer = true;
+    QTest::mouseClick(panel.deleteButton(), Qt::LeftButton);
+    ASSERT_EQ(spy.count(), 4);
+    EXPECT_EQ(spy.last(), (QVariantList{4, 17, 0, 50, 0, QString()}));
+
+    // The times the window hands over are the ones calls and clears send.
+    panel.setPresetTimes({{5, 30}});
+    QTest::mouseClick(panel.callButton(), Qt::LeftButton);
+    EXPECT_EQ(spy.last(), (QVariantList{4, 18, 30, 50, 0, QString()}));
+    panel.setPresetTimes({});
+    QTest::mouseClick(panel.callButton(), Qt::LeftButton);
+    EXPECT_EQ(spy.last(), (QVariantList{4, 18, 0, 50, 0, QString()}));
 }
 
 TEST_F(PanelTest, ReservedPresetNumbersCannotBeSet)
@@ -274,6 +288,9 @@ TEST_F(PanelTest, RefusedLongRenameShowsTheNameBeforeIt)
     panel.setVendorPresets({{"A", "1", 0}}, 0);
     presetCruiseModel *m = panel.presetModel();
     QSignalSpy renames(&panel, &PTZControlWidget::changeHikName);
+    // The window's answer: the device took the name.
+    QObject::connect(&panel, &PTZControlWidget::changeHikName,
+                     [this](int, const QString &name) { panel.vendorRenameAnswered(true, name); });
     struct Step {
         QString typed;
         bool sent;
@@ -296,6 +313,12 @@ TEST_F(PanelTest, RefusedLongRenameShowsTheNameBeforeIt)
         }
         EXPECT_EQ(m->presetName(0), QString::fromLatin1(s.shown)) << s.typed.toStdString();
     }
+    // Without an answer (no window to send it) the row goes back as well.
+    QObject::disconnect(&panel, &PTZControlWidget::changeHikName, nullptr, nullptr);
+    QLineEdit editor;
+    editor.setText("D");
+    panel.vendorView()->itemDelegate()->setModelData(&editor, m, m->index(0, 1));
+    EXPECT_EQ(m->presetName(0), QStringLiteral("zzzzzzzzzzzzzzzz"));
 }
 
 TEST_F(PanelTest, CruiseButtonsTakeRowZeroToStartAndFollowTheRunningState)

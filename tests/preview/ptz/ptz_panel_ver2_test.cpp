@@ -18,6 +18,8 @@
 #include <QDir>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QScreen>
+#include <QApplication>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTest>
@@ -167,6 +169,50 @@ TEST_F(Ver2Test, CameraPresetCruiseNeedsTraceModeAndSwitchingChannelStopsTheCrui
     previewEnv.removeChannel(&cam);
     previewEnv.removeChannel(&other);
     previewEnv.removeDevice(&ipc);
+}
+
+// Fitting the dialog to a camera's range keeps it where the window placed
+// it (beside the cell), whichever window is active; only a dialog that grew
+// past the screen's edge comes back onto it.
+TEST_F(Ver2Test, FittingTheDialogKeepsItWhereItWasPlaced)
+{
+    QWidget main;
+    main.setGeometry(200, 0, 500, 500);
+    main.show();
+    QWidget dialog;
+    auto *stack = new QStackedWidget(&dialog);
+    auto *own = new PTZControlWidgetVer2(stack);
+    stack->addWidget(own);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    own->applyRange(fullRange(), nullptr);
+    const QSize size = dialog.frameGeometry().size();
+    const QRect avail = dialog.screen()->availableGeometry();
+    struct Case {
+        const char *what;
+        QPoint placed;
+        bool kept;
+    };
+    // The test screen is hardly taller than the dialog: the places differ
+    // across.
+    ASSERT_LT(size.width() + 340, avail.width());
+    const Case cases[] = {
+        {"beside a cell", avail.topLeft() + QPoint(300, 0), true},
+        {"another spot", avail.topLeft() + QPoint(40, 0), true},
+        {"past the right edge", QPoint(avail.right() - 20, avail.top()), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        dialog.move(c.placed);
+        QApplication::setActiveWindow(&main);
+        own->applyRange(fullRange(), nullptr);
+        if (c.kept) {
+            EXPECT_EQ(dialog.pos(), c.placed);
+        } else {
+            EXPECT_LE(dialog.frameGeometry().right(), avail.right()) << "back on the screen";
+            EXPECT_GE(dialog.frameGeometry().left(), avail.left());
+        }
+    }
 }
 
 TEST_F(Ver2Test, WheelNeverChangesThePageListsButTheProtocolList)
@@ -574,10 +620,9 @@ TEST_F(Ver2TraceTest, ListModeAddPutsThePointIntoTheTraceAndTheWatchList)
     EXPECT_GE(panel->watchVariableBox()->findData(3), 0);
     EXPECT_TRUE(panel->traceCruiseButton()->isEnabled());
 
-    // A stored point whose preset is no longer set shows the first set preset.
+    // A stored point whose preset is no longer set makes no row.
     panel->traceBox()->setCurrentIndex(1);
-    ASSERT_EQ(panel->tracePointList()->count(), 1);
-    EXPECT_EQ(rowText(0), QStringLiteral("1"));
+    EXPECT_EQ(panel->tracePointList()->count(), 0);
 
     // Rows moved in the list go into the trace when it starts.
     panel->traceBox()->setCurrentIndex(2);
@@ -600,6 +645,57 @@ TEST_F(Ver2TraceTest, ListModeAddPutsThePointIntoTheTraceAndTheWatchList)
     EXPECT_EQ(sent[1].cmd, QStringLiteral("Ptz_Tour_Stop"));
     QTest::mouseClick(panel->traceCruiseButton(), Qt::LeftButton);
     EXPECT_EQ(sent[2].traceInterval, 0);
+}
+
+// List-mode Start sends the trace's points that are set presets, never a
+// point shown as another preset; with none it is refused and says so.
+TEST_F(Ver2TraceTest, ListModeStartSendsOnlySetPresetsAndRefusesAnEmptyTrace)
+{
+    struct Case {
+        const char *what;
+        bool presetsSet;       // presets 1, 4 and 7 set on the camera
+        QJsonArray stored;     // the camera's trace 1
+        QStringList rows;      // rows the list shows
+        QJsonArray sent;       // the trace that goes out; empty: refused
+    };
+    const Case cases[] = {
+        {"one point no longer set", true, {4, 9}, {"4"}, {4}},
+        {"all points set", true, {7, 1, 4}, {"7", "1", "4"}, {7, 1, 4}},
+        {"no point set", true, {2, 3}, {}, {}},
+        {"no preset set on the camera", false, {1, 4}, {}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        setUpRange("2.0");
+        if (!c.presetsSet)
+            panel->presetModel()->loadPresets(QJsonArray{QJsonObject{{"no", 1}, {"add", false}}});
+        panel->applyCruiseState(QJsonObject{{"trace_preset_point", QJsonArray{QJsonValue(c.stored)}},
+                                            {"trace_number", 0}});
+        QStringList rows;
+        for (int r = 0; r < panel->tracePointList()->count(); ++r)
+            rows << rowText(r);
+        EXPECT_EQ(rows, c.rows);
+        sent.clear();
+        previewEnv.toasts.clear();
+        record();
+        QTest::mouseClick(panel->traceCruiseButton(), Qt::LeftButton);
+        QObject::disconnect(panel, &PTZControlWidgetVer2::ptzNormalCtrlVer2, nullptr, nullptr);
+        if (c.sent.isEmpty()) {
+            EXPECT_TRUE(sent.isEmpty());
+            EXPECT_FALSE(panel->traceRunning());
+            ASSERT_EQ(previewEnv.toasts.size(), 1);
+            EXPECT_EQ(previewEnv.toasts.at(0).text, languageText(3523));
+            EXPECT_FALSE(previewEnv.toasts.at(0).success);
+            EXPECT_EQ(panel->traces().at(0).toArray(), c.stored) << "the camera's trace is kept";
+        } else {
+            ASSERT_EQ(sent.size(), 1);
+            EXPECT_EQ(sent[0].cmd, QStringLiteral("Ptz_Tour_Start"));
+            EXPECT_EQ(sent[0].tracePresetPoint.at(0).toArray(), c.sent);
+            EXPECT_TRUE(panel->traceRunning());
+            EXPECT_TRUE(previewEnv.toasts.isEmpty());
+            QTest::mouseClick(panel->traceCruiseButton(), Qt::LeftButton); // stop
+        }
+    }
 }
 
 TEST_F(Ver2TraceTest, WheelOverAListModeRowLeavesItsTracePoint)

@@ -15,6 +15,7 @@
 #include "ydvideoscreenlayout.h"
 
 #include <QJsonDocument>
+#include <QLineEdit>
 #include <QDir>
 #include <QSpinBox>
 #include <QSlider>
@@ -132,6 +133,51 @@ TEST_F(PtzSdkRoad, RefusedAndFailedCommandsAreShownAndNothingIsCounted)
     }
 }
 
+// A device logged out while the window is open has no device object:
+// nothing goes out, and the book and the table stay as the device has them.
+TEST_F(PtzSdkRoad, PresetRequestsWithoutADeviceObjectChangeNothing)
+{
+    win->ptzPresetRes(2, 16, 20, 50, 0, QString()); // preset 3 set at 20 s
+    ASSERT_TRUE(win->ptzPage()->presetIsSet(2));
+    const PtzPresetBook before = ptzPresetBook(channel(0));
+    const int sent = ptzRecords().size();
+    struct Case {
+        const char *what;
+        int row, type, time;
+    };
+    const Case cases[] = {{"a new preset", 4, 16, 30}, {"the known one again", 2, 16, 45}, {"its clear", 2, 17, 0}};
+    ydDev *conn = device->m_conn;
+    device->m_conn = nullptr;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        env.toasts.clear();
+        win->ptzPresetRes(c.row, c.type, c.time, 50, 0, QString());
+        const PtzPresetBook &book = ptzPresetBook(channel(0));
+        EXPECT_EQ(book.presetNumbers, before.presetNumbers);
+        EXPECT_EQ(book.presetTimes, before.presetTimes);
+        EXPECT_EQ(book.presetCount, before.presetCount);
+        EXPECT_TRUE(win->ptzPage()->presetIsSet(2));
+        EXPECT_FALSE(win->ptzPage()->presetIsSet(4));
+        EXPECT_EQ(win->ptzPage()->presetTable()->item(2, 1)->text(), QStringLiteral("20s"));
+        ASSERT_EQ(env.toasts.size(), 1);
+        EXPECT_EQ(env.toasts.at(0).text, languageText(2769));
+    }
+    device->m_conn = conn;
+    EXPECT_EQ(ptzRecords().size(), sent);
+}
+
+// The window's pads steer the camera it opened for: each camera's first
+// centre press is a start.
+TEST_F(PtzSdkRoad, PadsFollowTheSteeredCamera)
+{
+    for (int ch : {0, 1, 0}) {
+        win->openForChannel(channel(ch));
+        EXPECT_EQ(win->ptzPage()->pad()->steeredKey(), channel(ch)->id()) << ch;
+        EXPECT_EQ(win->ptzPageVer2()->disc()->steeredKey(), channel(ch)->id()) << ch;
+    }
+    EXPECT_NE(channel(0)->id(), channel(1)->id());
+}
+
 TEST_F(PtzSdkRoad, CruiseStartsAndStopsOnTheDevice)
 {
     win->ptzCruiseRes(20, true, 30);
@@ -142,6 +188,58 @@ TEST_F(PtzSdkRoad, CruiseStartsAndStopsOnTheDevice)
     EXPECT_EQ(words.at(4).toInt(), 30); // the speed the operator chose
     win->ptzCruiseRes(20, false, 30);
     EXPECT_FALSE(ptzState(0).value("cruise").toBool());
+}
+
+// The cruise dwell is the time of the steered camera's first preset, as its
+// book holds it (also when it was set before this window opened), or the
+// default dwell where that camera has none: never 0, never the time the
+// panel kept from another camera.
+TEST_F(PtzSdkRoad, CruiseDwellIsTheSteeredCamerasFirstPresetTimeOrTheDefault)
+{
+    YdDevParamWrap *wrap = device->paramWrap();
+    ASSERT_NE(wrap, nullptr);
+    ASSERT_GE(wrap->abilities.size(), 2);
+    for (int i = 0; i < 2; ++i)
+        wrap->abilities.at(i)->abilityBits |= 1u << 10; // PTZ cameras
+    struct Case {
+        const char *what;
+        int channel;
+        QMap<int, int> book; // of that channel, before the window opens it
+        int setSeconds;      // > 0: preset 1 then set from the panel with it
+        int dwell;
+    };
+    const Case cases[] = {
+        {"nothing known of preset 1", 0, {}, 0, 15},
+        {"preset 1 in the book before opening", 0, {{1, 40}}, 0, 40},
+        {"preset 1 set again from the panel", 0, {{1, 40}}, 60, 60},
+        {"another camera without preset times", 1, {}, 0, 15},
+        {"another camera with its own", 1, {{1, 25}, {2, 90}}, 0, 25},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        PtzPresetBook &book = ptzPresetBook(channel(c.channel));
+        book = PtzPresetBook();
+        for (auto it = c.book.begin(); it != c.book.end(); ++it) {
+            book.presetNumbers.append(it.key());
+            book.presetTimes[it.key()] = it.value();
+            ++book.presetCount;
+        }
+        win->openForChannel(channel(c.channel));
+        PTZControlWidget *panel = win->ptzPage();
+        ASSERT_EQ(win->currentPage(), 1);
+        panel->speedSlider()->setValue(50);
+        if (c.setSeconds > 0) {
+            panel->presetTable()->setCurrentCell(0, 0);
+            panel->intervalBox()->setValue(c.setSeconds);
+            QTest::mouseClick(panel->setButton(), Qt::LeftButton);
+        }
+        QTest::mouseClick(panel->cruisePlayButton(), Qt::LeftButton);
+        const QJsonArray words = ptzRecords().last().toArray().at(1).toArray();
+        EXPECT_EQ(words.at(1).toInt(), 0); // start
+        EXPECT_EQ(words.at(3).toInt(), c.dwell);
+        win->ptzCruiseRes(c.dwell, false, 50);
+    }
+    forgetPtzPresetBook(channel(1));
 }
 
 TEST_F(PtzSdkRoad, IpCameraAtThirtyTwoPresetsRefusesOnlyANewOne)
@@ -307,21 +405,77 @@ TEST_F(PtzVendorPresets, HikvisionNamesDecodeAndRenameWritesTheRecordBack)
     EXPECT_EQ(entries.at(1).token, QStringLiteral("2"));
 
     win->changehikPresetInfo(2, QStringLiteral("yard"));
-    win->changehikPresetInfo(777, QStringLiteral("nowhere"));
-    ASSERT_EQ(ptzEnv.vendorSets.size(), 2);
+    win->changehikPresetInfo(777, QStringLiteral("nowhere")); // no record read: nothing written
+    ASSERT_EQ(ptzEnv.vendorSets.size(), 1);
     const QByteArray sent = ptzEnv.vendorSets.at(0).second;
     QByteArray expected = hikRecord(2, "yard");
     EXPECT_EQ(sent, expected);
     EXPECT_EQ(win->vendorPresetStore().mid(104, 104), expected);
     EXPECT_EQ(QJsonDocument::fromJson(ptzEnv.vendorSets.at(0).first).object(),
               (QJsonObject{{"type", "PTZPreset"}, {"channel", 0}}));
-    EXPECT_EQ(ptzEnv.vendorSets.at(1).second, QByteArray(104, '\0'));
 
     // A name longer than the 32-byte field is cut between characters, so it
     // still reads back as the name and not as another encoding's text.
     win->changehikPresetInfo(1, QString(11, QChar(0x95e8)));
     const QByteArray field = win->vendorPresetStore().mid(8, 32);
     EXPECT_EQ(field, QString(10, QChar(0x95e8)).toUtf8() + QByteArray(2, '\0'));
+}
+
+// A rename typed into the vendor view: the row keeps the name the device
+// holds afterwards, the old one when it refused (and the record read stays
+// as the device has it), the name cut to its 32 bytes when it took it.
+TEST_F(PtzVendorPresets, HikvisionRenameShowsWhatTheDeviceKeeps)
+{
+    device->m_loginType = 1;
+    QByteArray store;
+    for (quint16 n = 1; n <= 300; ++n)
+        store += hikRecord(n, n == 1 ? QByteArray("gate") : QByteArray());
+    ptzEnv.vendorAnswer = [&](const QByteArray &, char *buffer, int size) {
+        std::memcpy(buffer, store.constData(), size_t(qMin(size, store.size())));
+        return 0;
+    };
+    win->openForChannel(channel(0));
+    PTZControlWidget *panel = win->ptzPage();
+    panel->setVendorPresetMode(true, 1);
+    ASSERT_TRUE(win->queryVendorPresets(device.get(), 0));
+    presetCruiseModel *m = panel->presetModel();
+    ASSERT_EQ(m->presetName(0), QStringLiteral("gate"));
+    const QString door(QChar(0x95e8));
+    struct Case {
+        const char *what;
+        QString typed;
+        int result; // of the device's set
+        QString shown;
+        int toast; // 0: none
+    };
+    const Case cases[] = {
+        {"taken", QStringLiteral("yard"), 0, QStringLiteral("yard"), 0},
+        {"refused", QStringLiteral("road"), -1, QStringLiteral("yard"), 2769},
+        {"refused for lack of rights", QStringLiteral("road"), -18, QStringLiteral("yard"), 180},
+        {"ten wide characters fit", door.repeated(10), 0, door.repeated(10), 0},
+        {"sixteen are cut to ten", door.repeated(16), 0, door.repeated(10), 0},
+        {"refused after a cut one", QStringLiteral("x"), -1, door.repeated(10), 2769},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ptzEnv.vendorSetResult = c.result;
+        env.toasts.clear();
+        const QByteArray storeBefore = win->vendorPresetStore();
+        QLineEdit editor;
+        editor.setText(c.typed);
+        panel->vendorView()->itemDelegate()->setModelData(&editor, m, m->index(0, 1));
+        EXPECT_EQ(m->presetName(0), c.shown);
+        EXPECT_EQ(panel->vendorEntries().at(0).name, c.shown);
+        if (c.toast) {
+            ASSERT_EQ(env.toasts.size(), 1);
+            EXPECT_EQ(env.toasts.at(0).text, languageText(c.toast));
+            EXPECT_EQ(win->vendorPresetStore(), storeBefore) << "the record keeps the device's name";
+        } else {
+            EXPECT_TRUE(env.toasts.isEmpty());
+            const QByteArray field = win->vendorPresetStore().mid(8, 32);
+            EXPECT_EQ(QString::fromUtf8(field.left(field.indexOf('\0') < 0 ? 32 : field.indexOf('\0'))), c.shown);
+        }
+    }
 }
 
 TEST_F(PtzVendorPresets, OtherFamiliesAndFailedReadsShowNoVendorList)

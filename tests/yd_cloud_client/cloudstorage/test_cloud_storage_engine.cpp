@@ -89,6 +89,7 @@ protected:
     {
         return "{\"begin time\":\"" + from + "\",\"end time\":\"" + to + "\"}";
     }
+    static uint64_t record_id(int r) { return r == 2 ? (uint64_t(1) << 32) + 7002 : uint64_t(7000 + r); }
     static std::string text_at(int minute, int second = 0)
     {
         char b[32];
@@ -98,13 +99,14 @@ protected:
 
     // Three recordings of ten one-second segments: r1 at minute 1, r2 at
     // minute 3, r3 at minute 5. A segment is a key frame and three others,
-    // its second half needing the key frame of its first segment.
+    // its second half needing the key frame of its first segment. The
+    // platform's record ids run past 32 bits: r3's does.
     void build_records()
     {
         std::mt19937 gen(11);
         uint32_t number = 0;
         for (int r = 0; r < 3; ++r) {
-            record_def rec{uint64_t(7000 + r), "dev/r" + std::to_string(r + 1) + "/", at(1 + 2 * r),
+            record_def rec{record_id(r), "dev/r" + std::to_string(r + 1) + "/", at(1 + 2 * r),
                            at(1 + 2 * r, 10), false, {}};
             for (int k = 0; k < 10; ++k)
                 rec.segs.push_back(make_seg(std::to_string(k) + ".seg", rec.s_time + k, k >= 5 ? 6 : 0, gen,
@@ -397,6 +399,43 @@ TEST_F(CloudStorageEngine, StartInsideASegmentFetchesItsReferenceKeyFrameFirst)
     ASSERT_NO_FATAL_FAILURE(expect_frames(got.frames, want));
 }
 
+// A start after the last segment's start but before its file's end lies in
+// that segment: it plays from there (with its reference key frame first),
+// rather than skipping the file and ending at once or going on at the next.
+TEST_F(CloudStorageEngine, StartInsideTheLastSegmentOfAFilePlaysThatSegment)
+{
+    // r2 and r3 end three seconds after their last segments' starts.
+    records[1].e_time = at(3, 12);
+    records[2].e_time = at(5, 12);
+    search();
+    struct row {
+        const char *what;
+        std::string from, to;
+        int rec;
+        std::vector<std::pair<int, int>> then; // records' segment ranges after the start segment
+    } rows[] = {
+        {"the only file of the window", text_at(5, 10), text_at(5, 12), 2, {}},
+        {"a file before another", text_at(3, 10), text_at(5, 10), 1, {{2, 9}}},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.what);
+        auto s = stream(kind_remote_cs);
+        ASSERT_EQ(net->start_playback(js(range_text(r.from, r.to)), s, "t"), 0);
+        ASSERT_TRUE(s->wait_for(ended));
+        const seen got = s->snapshot();
+        // Segment 9's key frame is segment 6's (1-based): position 5.
+        std::vector<bytes> want = frames_of(r.rec, 5, 5, true);
+        want[0][yd_frame_header::off_flags] = char(want[0][yd_frame_header::off_flags] | 1);
+        for (auto &f : frames_of(r.rec, 9, 9))
+            want.push_back(f);
+        for (const auto &[rec, to] : r.then)
+            for (auto &f : frames_of(rec, 0, to))
+                want.push_back(f);
+        ASSERT_NO_FATAL_FAILURE(expect_frames(got.frames, want));
+        ASSERT_EQ(net->stop_playback("t"), 0);
+    }
+}
+
 TEST_F(CloudStorageEngine, FastModesFetchOnlyTheKeyFrameOfEachSegment)
 {
     search();
@@ -422,19 +461,27 @@ TEST_F(CloudStorageEngine, FastModesFetchOnlyTheKeyFrameOfEachSegment)
 TEST_F(CloudStorageEngine, DownloadByFileTellsRisingPercentAndEnds)
 {
     search();
-    auto s = stream(kind_download_file);
-    ASSERT_EQ(net->start_download(js(R"({"id":7001})"), s, "t"), 0);
-    ASSERT_TRUE(s->wait_for(ended));
-    const seen got = s->snapshot();
-    const std::vector<bytes> want = frames_of(1, 0, 9);
-    ASSERT_NO_FATAL_FAILURE(expect_frames(got.frames, want));
-    ASSERT_EQ(got.percent.size(), 10u) << "one per delivered request";
-    for (size_t i = 1; i < got.percent.size(); ++i)
-        EXPECT_GT(got.percent[i], got.percent[i - 1]);
-    EXPECT_EQ(got.percent.back(), 100);
-    // A download asks for no address before the whole range is indexed.
-    const auto first_sign = std::find(paths.begin(), paths.end(), "/usr/get_presigned_url");
-    EXPECT_EQ(std::find(first_sign, paths.end(), "/usr/get_msg_index"), paths.end());
+    for (int rec : {1, 2}) {
+        SCOPED_TRACE(rec);
+        {
+            std::lock_guard<std::mutex> lock(iot_mutex);
+            paths.clear();
+        }
+        auto s = stream(kind_download_file);
+        ASSERT_EQ(net->start_download(js("{\"id\":" + std::to_string(record_id(rec)) + "}"), s, "t"), 0);
+        ASSERT_TRUE(s->wait_for(ended));
+        const seen got = s->snapshot();
+        const std::vector<bytes> want = frames_of(rec, 0, 9);
+        ASSERT_NO_FATAL_FAILURE(expect_frames(got.frames, want));
+        ASSERT_EQ(got.percent.size(), 10u) << "one per delivered request";
+        for (size_t i = 1; i < got.percent.size(); ++i)
+            EXPECT_GT(got.percent[i], got.percent[i - 1]);
+        EXPECT_EQ(got.percent.back(), 100);
+        // A download asks for no address before the whole range is indexed.
+        const auto first_sign = std::find(paths.begin(), paths.end(), "/usr/get_presigned_url");
+        EXPECT_EQ(std::find(first_sign, paths.end(), "/usr/get_msg_index"), paths.end());
+        ASSERT_EQ(net->stop_download(), 0);
+    }
 }
 
 TEST_F(CloudStorageEngine, StartsThatFindNothingToFetch)

@@ -546,25 +546,41 @@ TEST(DecoderPayload, RecordsThatAreNoFramesGiveNone)
     EXPECT_TRUE(yd_cloud::yd_frame_from_record(nullptr, 100).empty());
 }
 
-TEST(DecoderConfigRecord, AnSpsTooLongForTheRecordKeepsOnlyItsLength)
+// A configuration record goes whole or not at all: never a parameter set's
+// length without its bytes (the reader would take the PPS count and length
+// for SPS bytes). Room for the payload's own size always holds it.
+TEST(DecoderConfigRecord, ARecordIsWholeOrNotMade)
 {
-    for (size_t sps_length : {size_t(16), size_t(1016), size_t(1017), size_t(1500)}) {
-        SCOPED_TRACE(sps_length);
+    struct c {
+        size_t sps_length, capacity;
+        bool made;
+    };
+    const c cases[] = {
+        {16, 1024, true},   {1009, 1024, true},  {1010, 1024, false}, {1016, 1024, false},
+        {1017, 0, true},    {1500, 0, true},     {1500, 1514, false}, {60000, 0, true},
+    };
+    for (const c &k : cases) {
+        SCOPED_TRACE(k.sps_length);
         bytes payload{0, 0, 0, 1, 0x67, 0x64, 0x00, 0x1F};
-        payload.resize(4 + sps_length, 0x11);
-        payload.insert(payload.end(), {0, 0, 0, 1, 0x68, 0xEE, 0x3C, 0x80});
-        uint8_t out[1024] = {};
-        size_t length = sizeof out;
-        yd_cloud::build_avc_config_record(payload.data(), payload.size(), out, length);
-        ASSERT_GE(length, 8u);
-        EXPECT_EQ(out[0], 1);
-        EXPECT_EQ(out[1], 0x64);
-        EXPECT_EQ((size_t(out[6]) << 8) | out[7], sps_length);
-        const bool carried = sps_length <= 1016;
-        if (carried) {
-            EXPECT_EQ(std::memcmp(out + 8, payload.data() + 4, sps_length), 0);
+        payload.resize(4 + k.sps_length, 0x11);
+        const bytes pps{0x68, 0xEE, 0x3C, 0x80};
+        payload.insert(payload.end(), {0, 0, 0, 1});
+        payload.insert(payload.end(), pps.begin(), pps.end());
+        std::vector<uint8_t> out(k.capacity ? k.capacity : yd_cloud::config_record_room(payload.size()));
+        size_t length = out.size();
+        yd_cloud::build_avc_config_record(payload.data(), payload.size(), out.data(), length);
+        if (!k.made) {
+            EXPECT_EQ(length, 0u);
+            continue;
         }
-        EXPECT_EQ(length >= 8 + sps_length, carried);
+        ASSERT_EQ(length, 11 + k.sps_length + pps.size());
+        EXPECT_EQ(out[1], 0x64);
+        EXPECT_EQ((size_t(out[6]) << 8) | out[7], k.sps_length);
+        EXPECT_EQ(std::memcmp(out.data() + 8, payload.data() + 4, k.sps_length), 0);
+        const uint8_t *p = out.data() + 8 + k.sps_length;
+        EXPECT_EQ(p[0], 1) << "one PPS";
+        EXPECT_EQ((size_t(p[1]) << 8) | p[2], pps.size());
+        EXPECT_EQ(bytes(p + 3, p + 3 + pps.size()), pps);
     }
 }
 

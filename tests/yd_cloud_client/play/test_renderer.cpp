@@ -182,6 +182,39 @@ TEST(Renderer, SplitOverTwoWindows) {
   EXPECT_EQ(single.split_percent(), 100);
 }
 
+// Each window of a split draws its own part: neither a main window that
+// cannot draw (hidden, minimised) nor a top part of no rows keeps the second
+// window from showing its part.
+TEST(Renderer, TheSecondWindowDrawsWhateverTheMainWindowDid) {
+  struct c {
+    const char *what;
+    int percent;
+    bool main_visible;
+    bool main_drawn, second_drawn;
+  };
+  const c cases[] = {
+      {"both windows showing", 50, true, true, true},
+      {"the main window hidden", 50, false, false, true},
+      {"the whole picture in the second window", 0, true, false, true},
+      {"nothing left for the second window", 99, true, true, false},
+  };
+  for (const c &k : cases) {
+    placed_window top(32, 32), bottom(32, 32);
+    top.rec.visible = k.main_visible ? 1 : 0;
+    render_group group(&top.rec, nullptr, nullptr, &bottom.rec, k.percent);
+    const int32_t result = group.render(picture(32, 100, 235, 16, 50));
+    EXPECT_EQ(result, k.main_drawn || k.second_drawn ? 0 : 1) << k.what;
+    EXPECT_EQ(top.presented() > 0, k.main_drawn) << k.what;
+    EXPECT_EQ(bottom.presented() > 0, k.second_drawn) << k.what;
+    if (k.second_drawn) {
+      // The bottom part (black) fills the second window; at 0 % it is the
+      // whole picture, white rows above.
+      EXPECT_LT(red(bottom.at(16, 30)), 40) << k.what;
+      EXPECT_EQ(is_light(bottom.at(16, 1)), k.percent == 0) << k.what;
+    }
+  }
+}
+
 namespace {
 
 struct overlay_run {

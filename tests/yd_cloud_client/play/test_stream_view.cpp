@@ -791,22 +791,27 @@ TEST_F(StreamView, FisheyeModeAppliesAtTheFirstFisheyePictureAndControlsMoveTheV
     EXPECT_LT(mean_difference(plain, win.copy()), mean_difference(plain, dewarped));
 }
 
-TEST_F(StreamView, FisheyeModeWithASecondWindowNeedsBothRenderers)
+// A mode set before the first fisheye picture (the usual moment, right after
+// the start) is kept for both windows: when fisheye pictures come, the
+// second window dewarps as the main one does instead of showing the raw
+// circle until the mode is set again.
+TEST_F(StreamView, FisheyeModeSetBeforeTheFirstFisheyePictureReachesBothWindows)
 {
     memory_window &main = window(), &second = window();
     auto s = playing(&main, &second, 50);
-    EXPECT_EQ(s->set_fishsye_mode(FISHEYE_MODE_ORIGINAL), -1);
-    EXPECT_EQ(s->renders().second().fisheye_mode, fisheye_off) << "only the main window's mode is kept";
-    // Fisheye pictures: only the main window switches (the second keeps
-    // mode 41), so the mode reaches it but the answer is -1.
-    feed(*s, 10, 10, true);
-    ASSERT_TRUE(eventually([&] { return under_group_lock(*s, [](render_group &g) { return g.main().fisheye_renderer() != nullptr; }); }));
-    EXPECT_EQ(s->set_fishsye_mode(FISHEYE_MODE_PTZ), -1);
+    EXPECT_EQ(s->set_fishsye_mode(FISHEYE_MODE_PTZ), -1) << "nothing dewarps yet";
+    EXPECT_EQ(s->renders().main().fisheye_mode, FISHEYE_MODE_PTZ);
     EXPECT_EQ(s->renders().second().fisheye_mode, FISHEYE_MODE_PTZ);
-    // More fisheye pictures switch the second window too.
-    feed(*s, 20, 10, true);
-    ASSERT_TRUE(eventually([&] { return under_group_lock(*s, [](render_group &g) { return g.second().fisheye_renderer() != nullptr; }); }));
-    EXPECT_EQ(s->set_fishsye_mode(FISHEYE_MODE_PTZ), 0);
+    feed(*s, 10, 10, true);
+    auto applied = [&](bool second_window) {
+        return under_group_lock(*s, [&](render_group &g) {
+            video_fisheye *f = (second_window ? g.second() : g.main()).fisheye_renderer();
+            return f && f->applied_mode() == FISHEYE_MODE_PTZ;
+        });
+    };
+    ASSERT_TRUE(eventually([&] { return applied(false); }));
+    ASSERT_TRUE(eventually([&] { return applied(true); })) << "the second window dewarps too";
+    EXPECT_EQ(s->set_fishsye_mode(FISHEYE_MODE_PTZ), 0) << "both windows have their renderers";
     EXPECT_EQ(s->fisheye_ptz_control("{\"operation\": \"up\", \"speed\": 10, \"flag\": \"start\"}"), 0);
 }
 

@@ -35,9 +35,9 @@ constexpr int k_export_w = 176, k_export_h = 144;
 constexpr uint64_t k_export_base = 1700000000000000ull;
 
 // Three seconds of H.264 in our record file.
-std::string write_local_file(const record_test::temp_dir &dir)
+std::string write_local_file(const record_test::temp_dir &dir, const std::string &name = "local.ydf")
 {
-    const std::string path = dir.path("local.ydf");
+    const std::string path = dir.path(name);
     const auto units = record_test::make_video(dir, "libx264", 25, 5, k_export_w, k_export_h);
     yd_cloud::recorder w;
     if (w.open(path.c_str(), nullptr, 0, false) != 0)
@@ -546,6 +546,61 @@ TEST_F(StreamViewExports, FileInfoWithoutACoverToDecodeOrWithoutAFile)
     EXPECT_EQ(none.calls, 0) << "no callback for a file that gives no times";
     const yd_cloud_callback_param no_callback{"{}", nullptr, nullptr};
     EXPECT_EQ(yd_cloud_get_file_info(&no_callback), -8);
+}
+
+// The two file exports read our own recordings only. An MP4 the library
+// wrote opens for playback, but its time range there is its length from 0:
+// reported as a recording's times it would read 1970-01-01 00:00:00 to
+// 00:00:03. A recording keeps its times whatever its name says.
+TEST_F(StreamViewExports, FileTimesComeFromPrivateRecordFilesOnly)
+{
+    const std::string recording = write_local_file(dir);
+    const std::string mp4 = write_local_file(dir, "clip.mp4");
+    ASSERT_FALSE(recording.empty());
+    ASSERT_FALSE(mp4.empty());
+    {
+        yd_cloud::recorder r;
+        ASSERT_EQ(r.open(mp4.c_str(), nullptr, 0, true), 0);
+        ASSERT_TRUE(r.is_mp4()) << "the fixture is a real MP4";
+        uint64_t b = 1, e = 0;
+        ASSERT_EQ(r.file()->time_range(b, e), 0);
+        EXPECT_EQ(b, 0u) << "the range an MP4 gives in read mode";
+    }
+    const std::string renamed = dir.path("recording.mp4");
+    std::filesystem::copy_file(recording, renamed);
+
+    char expected[512];
+    ASSERT_EQ(yd_cloud_get_file_time(recording.c_str(), expected, sizeof expected), 0);
+    const std::string begin = "\"begin time millisecond\" : " + std::to_string((k_export_base + 500) / 1000);
+    ASSERT_NE(std::string(expected).find(begin), std::string::npos) << expected;
+
+    struct row {
+        const char *what;
+        std::string path;
+        int32_t time_result;
+        int32_t info_result;
+    };
+    const row rows[] = {
+        {"recording", recording, 0, 0},
+        {"recording named .mp4", renamed, 0, 0},
+        {"MP4 clip", mp4, -1, yd_cloud::recorder::error_open},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.what);
+        char buf[512] = "unchanged";
+        EXPECT_EQ(yd_cloud_get_file_time(r.path.c_str(), buf, sizeof buf), r.time_result);
+        EXPECT_STREQ(buf, r.time_result == 0 ? expected : "unchanged");
+
+        info_reports reports;
+        EXPECT_EQ(file_info("{\"file name\": \"" + r.path + "\", \"enable video cover\": true}", reports),
+                  r.info_result);
+        EXPECT_EQ(reports.calls, r.info_result == 0 ? 1 : 0);
+        if (r.info_result == 0) {
+            EXPECT_EQ(reports.info, expected);
+            EXPECT_FALSE(reports.cover.empty());
+        }
+        EXPECT_EQ(reports.info.find("1970-"), std::string::npos) << reports.info;
+    }
 }
 
 // An application that shuts the library down before it stops a playback

@@ -1,8 +1,8 @@
 // The playing streams over their core: pacing by time stamps and play mode
 // (on the manual clock), live catch-up, the drop policy, status texts, the
 // play time, the recording tap, the local file reader with its batches and
-// its seek, and the download stream's percent, end texts and file. Video is
-// real H.264 made by ffmpeg and drawn into memory windows.
+// its seek, and the facade around a cloud-storage download. Video is real
+// H.264 made by ffmpeg and drawn into memory windows.
 
 #include <gtest/gtest.h>
 
@@ -41,6 +41,7 @@
 #include "stream_kinds.h"
 #include "stream_play.h"
 #include "memory_window.h"
+#include "stream_test_util.h"
 #include "test_stream_loop.h"
 #include "yd_cloud_window.h"
 #include "yd_cloud_lifecycle.h"
@@ -50,84 +51,9 @@ using namespace yd_cloud;
 using cloud_test::eventually;
 using cloud_test::manual_time;
 using cloud_test::memory_window;
+using namespace stream_test;
 
 namespace {
-
-constexpr uint64_t k_base_time = 1700000000000000ull; // microseconds since 1970
-
-yd_frame media_frame(uint8_t type, uint32_t seq, uint64_t ts, const std::vector<uint8_t> &payload, uint16_t w = 176,
-                     uint16_t h = 144, uint8_t codec = 1)
-{
-    yd_frame f;
-    f.init_size(yd_frame_header::size + payload.size());
-    yd_frame_header hd;
-    hd.set_magic();
-    hd.set_frame_type(type);
-    hd.set_codec(codec);
-    hd.set_sequence(seq);
-    hd.set_payload_length(uint32_t(payload.size()));
-    hd.set_absolute_time(k_base_time + ts);
-    hd.set_time_stamp(ts);
-    if (type != yd_frame_header::type_audio) {
-        hd.set_width(w);
-        hd.set_height(h);
-    }
-    std::memcpy(f.data(), hd.bytes, yd_frame_header::size);
-    if (!payload.empty())
-        std::memcpy(f.data() + yd_frame_header::size, payload.data(), payload.size());
-    f.size = yd_frame_header::size + payload.size();
-    return f;
-}
-
-yd_frame event(int32_t kind, int32_t value = 0)
-{
-    yd_frame f;
-    f.type = kind;
-    f.value = value;
-    return f;
-}
-
-// What a stream told its caller, in order.
-struct status_log {
-    std::mutex m;
-    std::condition_variable cv;
-    std::vector<std::string> texts;
-    std::vector<int> percents;
-
-    static void callback(const char *json, void *user)
-    {
-        auto *self = static_cast<status_log *>(user);
-        Json::Value v;
-        ASSERT_TRUE(parse_json(json, &v));
-        std::lock_guard<std::mutex> lock(self->m);
-        self->texts.push_back(v["status"].asString());
-        self->percents.push_back(v.isMember("percent") ? v["percent"].asInt() : -1);
-        self->cv.notify_all();
-    }
-    size_t count(const std::string &text)
-    {
-        std::lock_guard<std::mutex> lock(m);
-        size_t n = 0;
-        for (auto &t : texts)
-            n += t == text;
-        return n;
-    }
-    bool wait_for(const std::string &text, size_t times = 1, int ms = 10000)
-    {
-        std::unique_lock<std::mutex> lock(m);
-        return cv.wait_for(lock, std::chrono::milliseconds(ms), [&] {
-            size_t n = 0;
-            for (auto &t : texts)
-                n += t == text;
-            return n >= times;
-        });
-    }
-    std::vector<std::string> snapshot()
-    {
-        std::lock_guard<std::mutex> lock(m);
-        return texts;
-    }
-};
 
 // H.264 made once for the whole program: 176x144, a key frame every 5.
 const std::vector<record_test::media_unit> &h264_units()
@@ -142,17 +68,6 @@ yd_frame video(size_t i, uint64_t step_us = 40000)
 {
     const auto &u = h264_units().at(i);
     return media_frame(u.key ? 'I' : 'P', uint32_t(i + 1), (i + 1) * step_us, u.payload);
-}
-
-std::vector<uint8_t> junk(size_t n) { return std::vector<uint8_t>(n, 0x5A); }
-
-stream_params params_with(status_log *log, void *window = nullptr)
-{
-    stream_params p;
-    p.status_callback = reinterpret_cast<void *>(&status_log::callback);
-    p.user = log;
-    p.window = window;
-    return p;
 }
 
 } // namespace
@@ -693,178 +608,6 @@ TEST(StreamKinds, FactoryMakesEachKind)
     EXPECT_EQ(sync->switch_stream_type("main"), -1);
     EXPECT_EQ(sync->set_play_mode(1, 1), -1);
     EXPECT_EQ(sync->open_sound(), -17);
-}
-
-// ---- downloads -----------------------------------------------------------------------------------
-
-class Download : public ::testing::Test {
-protected:
-    std::shared_ptr<stream_download> make(bool cloud, const std::string &json, int32_t *result, int32_t kind = 9)
-    {
-        stream_params p = params_with(&log);
-        p.cloud_storage = cloud;
-        auto s = std::make_shared<stream_download>(loop.ctx, kind, p);
-        Json::Value v;
-        EXPECT_TRUE(parse_json(json.c_str(), &v));
-        p2p_device_info dev;
-        dev.channel = 2;
-        *result = s->start(v, dev);
-        loop.drain();
-        return s;
-    }
-    std::vector<int> percents()
-    {
-        std::vector<int> out;
-        std::lock_guard<std::mutex> lock(log.m);
-        for (size_t i = 0; i < log.texts.size(); ++i)
-            if (log.texts[i] == "download percent")
-                out.push_back(log.percents[i]);
-        return out;
-    }
-    cloud_test::loop loop;
-    status_log log;
-    record_test::temp_dir dir;
-};
-
-TEST_F(Download, PercentFollowsTheBytesReceived)
-{
-    struct c {
-        const char *what;
-        uint64_t total;
-        std::vector<std::pair<uint8_t, size_t>> frames; // type, payload
-        std::vector<int> expected;
-    };
-    const c cases[] = {
-        {"three tenths", 1000, {{'I', 60}, {'P', 60}, {'P', 60}}, {10, 20, 30}},
-        {"unchanged percent told once", 10000, {{'I', 60}, {'P', 60}, {'P', 1}, {'P', 60}}, {1, 2, 3}},
-        {"past the total: 100 every frame", 100, {{'I', 60}, {'P', 60}, {'P', 60}}, {100, 100, 100}},
-        {"'P' frames before the key frame count too", 1000, {{'P', 60}, {'I', 60}}, {10, 20}},
-    };
-    for (const c &k : cases) {
-        log.texts.clear();
-        log.percents.clear();
-        int32_t r = 1;
-        const std::string json = "{\"file name\": \"" + dir.path("p.ydf") + "\", \"total_size\": " +
-                                 std::to_string(k.total) + "}";
-        auto s = make(false, json, &r);
-        ASSERT_EQ(r, 0);
-        EXPECT_EQ(s->unique_id(), "download_time_2");
-        uint32_t seq = 1;
-        for (auto &f : k.frames) {
-            s->input_frame(media_frame(f.first, seq, uint64_t(seq) * 40000, junk(f.second)));
-            ++seq;
-        }
-        loop.drain();
-        EXPECT_EQ(percents(), k.expected) << k.what;
-        s->stop(Json::Value());
-        loop.drain();
-    }
-}
-
-TEST_F(Download, StartNeedsTheTotalOfAPeerDownload)
-{
-    int32_t r = 0;
-    make(false, "{\"file name\": \"x.ydf\"}", &r);
-    EXPECT_EQ(r, -40);
-    make(false, "{\"file name\": \"x.ydf\", \"total_size\": 0}", &r);
-    EXPECT_EQ(r, -40);
-    make(true, "{\"file name\": \"x.ydf\"}", &r);
-    EXPECT_EQ(r, 0) << "cloud storage reports its own percent";
-}
-
-// Reads the output file back at the moment the caller hears "download ok".
-struct ok_probe {
-    static void callback(const char *json, void *user)
-    {
-        auto *self = static_cast<ok_probe *>(user);
-        if (std::strstr(json, "download ok")) {
-            recorder rd;
-            if (rd.open(self->path.c_str(), nullptr, 0, true) == 0)
-                for (yd_frame f = rd.read_frame(); f.type == media; f = rd.read_frame())
-                    self->types.push_back(f.data()[yd_frame_header::off_frame_type]);
-        }
-        status_log::callback(json, &self->log);
-    }
-    status_log log;
-    std::string path;
-    std::vector<uint8_t> types;
-};
-
-TEST_F(Download, CloudPercentsAreTheEnginesAndOkComesAfterTheFile)
-{
-    ok_probe probe;
-    probe.path = dir.path("cloud.ydf");
-    stream_params p;
-    p.status_callback = reinterpret_cast<void *>(&ok_probe::callback);
-    p.user = &probe;
-    p.cloud_storage = true;
-    p.by_file = true;
-    auto s = std::make_shared<stream_download>(loop.ctx, kind_download_file, p);
-    Json::Value v;
-    ASSERT_TRUE(parse_json(("{\"file name\": \"" + probe.path + "\", \"total_size\": 1}").c_str(), &v));
-    p2p_device_info dev;
-    dev.channel = 2;
-    ASSERT_EQ(s->start(v, dev), 0);
-    EXPECT_EQ(s->unique_id(), "download_file_2");
-    loop.drain();
-    s->input_frame(event(first_data));
-    uint32_t seq = 1;
-    for (uint8_t t : {'P', 'I', 'P', 'P', 'I', 'P'}) {
-        s->input_frame(media_frame(t, seq, uint64_t(seq) * 40000, junk(500)));
-        ++seq;
-    }
-    s->input_frame(event(progress, 37));
-    s->input_frame(event(progress, 90));
-    s->input_frame(event(end_of_data));
-    ASSERT_TRUE(probe.log.wait_for("download ok"));
-    const std::vector<std::string> expected = {"network frame arrieved", "download percent", "download percent",
-                                               "download percent", "file net end", "download ok"};
-    EXPECT_EQ(probe.log.snapshot(), expected);
-    {
-        std::lock_guard<std::mutex> lock(probe.log.m);
-        EXPECT_EQ(probe.log.percents[1], 37);
-        EXPECT_EQ(probe.log.percents[2], 90);
-        EXPECT_EQ(probe.log.percents[3], 100);
-    }
-    // Complete when told: the first 'P' had no key frame to start from.
-    EXPECT_EQ(probe.types, (std::vector<uint8_t>{'I', 'P', 'P', 'I', 'P'}));
-    s->stop(Json::Value());
-    loop.drain();
-}
-
-TEST_F(Download, UnopenableFileIsAnErrorNotOk)
-{
-    int32_t r = 1;
-    // A folder that cannot be made: a plain file stands in its place.
-    const std::string blocker = dir.path("plain_file");
-    std::fclose(std::fopen(blocker.c_str(), "w"));
-    auto s = make(true, "{\"file name\": \"" + blocker + "/x.ydf\"}", &r);
-    ASSERT_EQ(r, 0);
-    s->input_frame(media_frame('I', 1, 1, junk(10)));
-    s->input_frame(event(end_of_data));
-    ASSERT_TRUE(log.wait_for("file net end"));
-    loop.drain();
-    EXPECT_EQ(log.count("download ok"), 0u);
-    EXPECT_GE(log.count("download failed"), 1u);
-
-    // A stop before the end tells none of the end texts.
-    status_log other;
-    stream_params p = params_with(&other);
-    p.cloud_storage = true;
-    auto t = std::make_shared<stream_download>(loop.ctx, kind_download_time, p);
-    Json::Value v;
-    parse_json(("{\"file name\": \"" + dir.path("early.ydf") + "\"}").c_str(), &v);
-    ASSERT_EQ(t->start(v, p2p_device_info()), 0);
-    loop.drain();
-    t->input_frame(media_frame('I', 1, 1, junk(10)));
-    loop.drain();
-    t->stop(Json::Value());
-    t->input_frame(event(end_of_data));
-    loop.drain();
-    EXPECT_TRUE(other.snapshot().empty());
-    recorder rd;
-    EXPECT_EQ(rd.open(dir.path("early.ydf").c_str(), nullptr, 0, true), 0) << "the stop finished the file";
-    s->stop(Json::Value());
 }
 
 // ---- the facade around a cloud-storage download ------------------------------------------------

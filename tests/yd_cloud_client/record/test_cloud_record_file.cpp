@@ -581,6 +581,8 @@ TEST(Mp4Writer, AvcCComesFromTheFirstKeyFramesFirstKilobyte) {
   };
   const std::vector<uint8_t> slice = nal_payload(0x65, 200);
   const std::vector<uint8_t> big_sei = nal_payload(0x06, 1100);
+  // Within the first kilobyte, but a record of more than 1016 bytes.
+  const std::vector<uint8_t> big_sps = nal_payload(0x67, 1010);
   struct row {
     const char *name;
     std::vector<std::vector<uint8_t>> key_frames;
@@ -588,6 +590,7 @@ TEST(Mp4Writer, AvcCComesFromTheFirstKeyFramesFirstKilobyte) {
   };
   const row rows[] = {
       {"parameter sets in front of the slice", {cat({sps, pps, slice})}, true},
+      {"a long SPS: the record goes whole into the box", {cat({big_sps, pps, slice})}, true},
       {"parameter sets behind a long SEI", {cat({big_sei, sps, pps, slice})}, false},
       {"first key frame without them, a later one with", {slice, cat({sps, pps, slice})}, false},
   };
@@ -605,14 +608,15 @@ TEST(Mp4Writer, AvcCComesFromTheFirstKeyFramesFirstKilobyte) {
       EXPECT_EQ(86u, entry.size);
       continue;
     }
-    uint8_t want[64];
-    size_t n = sizeof want;
+    std::vector<uint8_t> want(yd_cloud::config_record_room(r.key_frames[0].size()));
+    size_t n = want.size();
     std::vector<uint8_t> key = r.key_frames[0];
-    build_avc_config_record(key.data(), key.size(), want, n);
+    build_avc_config_record(key.data(), key.size(), want.data(), n);
     ASSERT_GT(n, 0u);
     EXPECT_EQ(8 + n, avcc.size);
     EXPECT_EQ(86 + 8 + n, entry.size);
-    EXPECT_EQ(0, std::memcmp(f.bytes().data() + avcc.body, want, n));
+    ASSERT_LE(avcc.body + n, f.bytes().size());
+    EXPECT_EQ(0, std::memcmp(f.bytes().data() + avcc.body, want.data(), n));
   }
 }
 

@@ -170,7 +170,7 @@ TEST(RelayReply, MissingKeysReadAsZeroOnceAServerIsTaken)
     EXPECT_EQ(c.server_list[0].ip, "10.0.0.2");
     EXPECT_EQ(uint16_t(c.server_list[0].port), 70000 % 65536);
     EXPECT_EQ(c.server_list[0].time, 250u);
-    EXPECT_EQ(c.create_time, 0u);
+    EXPECT_EQ(c.create_time, 5000u) << "no pairing time keeps the default";
     EXPECT_EQ(c.free_heartbeat_time, 0u);
     EXPECT_EQ(c.work_heartbeat_timeout, 0u);
     EXPECT_TRUE(c.report_log);

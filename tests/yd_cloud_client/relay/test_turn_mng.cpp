@@ -177,8 +177,7 @@ TEST_F(TurnMngTest, PairTimeOutSpansTheSlowestServerAndReportsTheServerList)
 TEST_F(TurnMngTest, PairTimerTextNamesTheCreateTimeAndListsTheServers)
 {
     const std::vector<int> ports = start_relays(QJsonArray{QJsonObject{{"pair", "silent"}}});
-    // No create time: the sessions get no pairing time beyond their delay,
-    // which the manager's timer equals.
+    // No create time: the default pairing time follows the start delay.
     auto m = started(ports, {2000}, R"(,"report_log":false)");
     ASSERT_TRUE(yd::test::waitUntil([&] {
         uint32_t t = 0;
@@ -186,15 +185,55 @@ TEST_F(TurnMngTest, PairTimerTextNamesTheCreateTimeAndListsTheServers)
         return t != 0;
     }));
     on_mng(m, [&] {
-        EXPECT_EQ(m->pair_timeout_ms(), 2000u);
-        EXPECT_EQ(m->config()->create_time, 0u);
+        EXPECT_EQ(m->pair_timeout_ms(), 7000u);
+        EXPECT_EQ(m->config()->create_time, 5000u);
     });
-    clk->advance(2000);
+    clk->advance(6999);
+    on_mng(m, [] {});
+    EXPECT_EQ(statuses.size(), 0u);
+    clk->advance(1);
     const auto st = wait_statuses(1);
     ASSERT_GE(st.size(), 1u);
     EXPECT_EQ(st[0].status, pm_fail);
-    EXPECT_TRUE(st[0].msg == "timer_create_time_timeout:0" || st[0].msg == "all_turns_failed") << st[0].msg;
+    EXPECT_TRUE(st[0].msg == "timer_create_time_timeout:5000" || st[0].msg == "all_turns_failed") << st[0].msg;
     EXPECT_EQ(heads_for("/iot/p2p/relay/log").size(), 0) << "report_log false sends no report";
+}
+
+// A reply that names no usable pairing time still gives a relay that starts
+// at once the time to connect and pair.
+TEST_F(TurnMngTest, RepliesWithoutASanePairTimeStillPair)
+{
+    const struct {
+        const char *name;
+        const char *extra;
+    } cases[] = {
+        {"absent", ""},
+        {"zero", R"(,"create_time":0)"},
+        {"beyond any wait", R"(,"create_time":4000000000)"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        statuses.clear();
+        // The relay answers the pairing a moment later, as one across the
+        // internet would; the clock moves on while it does.
+        const std::vector<int> ports = start_relays(QJsonArray{QJsonObject{{"pair_delay_ms", 300}}});
+        auto m = started(ports, {0}, QLatin1String(c.extra));
+        ASSERT_TRUE(yd::test::waitUntil([&] {
+            bool r = false;
+            on_mng(m, [&] { r = !m->turns().empty(); });
+            return r;
+        }));
+        clk->advance(1);
+        const auto st = wait_statuses(1);
+        ASSERT_EQ(st.size(), 1u);
+        EXPECT_EQ(st[0].status, pm_success) << st[0].msg;
+        on_mng(m, [&] {
+            EXPECT_EQ(m->config()->create_time, 5000u);
+            EXPECT_EQ(m->pair_timeout_ms(), 5000u);
+        });
+        m->stop("case end");
+        on_mng(m, [] {});
+    }
 }
 
 // A wait that came due just as its timer was cancelled still completes

@@ -231,16 +231,43 @@ TEST_F(StunMngTest, ATimerThatCameDueAsItWasCancelledChangesNothing)
     });
 }
 
-TEST_F(StunMngTest, SettingsWithoutCreateTimeExpireThePairTimerAtOnce)
+// Settings that name no usable pairing time must not end the attempt before
+// a single answer could come back: the default pairing time stands in.
+TEST_F(StunMngTest, SettingsWithoutASanePairTimeKeepTheDefault)
 {
-    set_punch({{"ok", R"({"server_list":[{"ip":"198.18.0.10","port":3478}]})"}});
-    auto m = make_stun();
-    m->start("test");
-    ASSERT_TRUE(yd::test::waitUntil([&] {
+    const struct {
+        const char *name;
+        const char *create_time; // the member as the reply carries it, empty: none
+    } cases[] = {
+        {"absent", ""},
+        {"zero", R"(,"create_time":0)"},
+        {"negative", R"(,"create_time":-5000)"},
+        {"beyond any wait", R"(,"create_time":4000000000)"},
+        {"not a number", R"(,"create_time":"5000")"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        statuses.clear();
+        set_punch({{"ok", QStringLiteral(R"({"server_list":[{"ip":"198.18.0.10","port":3478}]%1})")
+                              .arg(QLatin1String(c.create_time))}});
+        auto m = make_stun();
+        m->start("test");
+        ASSERT_TRUE(yd::test::waitUntil([&] {
+            bool r = false;
+            on_loop(m, [&] { r = first_of(m) && first_of(m)->called("start:start_pair"); });
+            return r;
+        }));
         clk->advance(0);
-        return statuses.size() == 1;
-    }));
-    EXPECT_EQ(statuses.all()[0].msg, "timer_create_time_timeout:0");
+        clk->advance(4999);
+        drain_net_pool();
+        on_loop(m, [] {});
+        EXPECT_EQ(statuses.size(), 0u) << "still punching within the default pairing time";
+        clk->advance(1);
+        const auto st = wait_statuses(1);
+        ASSERT_EQ(st.size(), 1u);
+        EXPECT_EQ(st[0].msg, "timer_create_time_timeout:5000");
+        EXPECT_TRUE(yd::test::waitUntil([] { return p2p_util::instance().complex_free_slots() == 1; }));
+    }
     EXPECT_EQ(heads_for("/iot/p2p/punch/log").size(), 0) << "report_log absent means no report";
 }
 
@@ -420,10 +447,10 @@ TEST_F(StunMngTest, TheFirstFailureWithoutAWinnerReportsAllFailedAndStopsTheRest
         bool batch_fails;
         int reports;
     } rows[] = {
-        // A batch session fails: the fail report holds the first session's
-        // records; the first session itself failing leaves nothing to report.
+        // Whichever session fails first, the fail report holds the first
+        // session's records, gathered as the failure came in.
         {"batch session", true, 1},
-        {"first session", false, 0},
+        {"first session", false, 1},
     };
     for (const auto &r : rows) {
         SCOPED_TRACE(r.name);
@@ -683,6 +710,44 @@ TEST_F(StunMngTest, BatchPortProbesWalkTheAddressesForEachRandomPort)
     });
     clk->advance(5);
     on_loop(m, [&] { EXPECT_EQ(f->probes.size(), 6u) << "no probe after the stop"; });
+}
+
+// The clock counts whole milliseconds; a pace between them is kept on
+// average, not rounded to the next millisecond.
+TEST_F(StunMngTest, BatchProbesKeepTheirPaceBetweenWholeMilliseconds)
+{
+    const struct {
+        int send_packet_us;
+        int ms;
+        size_t probes;
+    } rows[] = {
+        {1000, 30, 30}, {1500, 30, 20}, {2500, 30, 12}, {300, 10, 33}, {200, 10, 50}, {0, 10, 10},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.send_packet_us);
+        auto m = punching(QStringLiteral(R"(,"times_per_ip":3,"send_packet_us":%1)").arg(r.send_packet_us));
+        fake_stun_session *f = nullptr;
+        on_loop(m, [&] {
+            f = first_of(m);
+            m->config()->batch_port_list = {{"203.0.113.5", 7000, 5}, {"203.0.113.6", 7001, 6}};
+            m->notify_start_batch_port();
+        });
+        ASSERT_TRUE(f);
+        for (int i = 0; i < r.ms; ++i) {
+            clk->advance(1);
+            on_loop(m, [] {});
+        }
+        on_loop(m, [&] {
+            EXPECT_EQ(f->probes.size(), r.probes);
+            m->notify_stop_batch();
+        });
+        m->stop("next", 0);
+        on_loop(m, [] {});
+        // The token goes back with the manager.
+        stun_managers.clear();
+        m.reset();
+        ASSERT_TRUE(yd::test::waitUntil([] { return p2p_util::instance().complex_free_slots() == 1; }));
+    }
 }
 
 TEST_F(StunMngTest, ATickAlreadyDueWhenBatchPunchingStopsSendsNothing)

@@ -8,7 +8,8 @@ State lives in the device state dict of http_api_device.py under "colour"
 "colour_default" (the values a reset gives) and "lights" (channel key ->
 values); the face command {"cmd": "device", "set": {...}} replaces them.
 A set for an unknown channel or a value out of its range is refused with
-{"result": "error"} and changes nothing, as devices do.
+{"result": "error"} and changes nothing, as devices do. "colour_default_answer",
+when set and not null, is the whole answer to a reset (a refusal, an answer without data).
 """
 import copy
 
@@ -68,6 +69,8 @@ def answer(s, path, req):
         colour = _state(s, 'colour')
         return {'result': 'success', 'data': {'channel_info': {k: colour[k] for k in _channels(data) if k in colour}}}
     if path == '/API/ChannelConfig/Color/Default':
+        if s.get('colour_default_answer') is not None:
+            return s['colour_default_answer']
         colour = _state(s, 'colour')
         keys = [k for k in _channels(data) if k in colour]
         if not keys:

@@ -1,0 +1,114 @@
+#pragma once
+// What the playing-stream tests feed a stream and hear from it: media frames
+// with their header filled in, source events, and the status texts a stream
+// tells its caller, in order.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "json_util.h"
+#include "stream_base.h"
+#include "yd_frame.h"
+#include "yd_frame_header.h"
+
+namespace stream_test {
+
+using yd_cloud::stream_params;
+using yd_cloud::yd_frame;
+using yd_cloud::yd_frame_header;
+
+inline constexpr uint64_t k_base_time = 1700000000000000ull; // microseconds since 1970
+
+inline yd_frame media_frame(uint8_t type, uint32_t seq, uint64_t ts, const std::vector<uint8_t> &payload, uint16_t w = 176,
+                     uint16_t h = 144, uint8_t codec = 1)
+{
+    yd_frame f;
+    f.init_size(yd_frame_header::size + payload.size());
+    yd_frame_header hd;
+    hd.set_magic();
+    hd.set_frame_type(type);
+    hd.set_codec(codec);
+    hd.set_sequence(seq);
+    hd.set_payload_length(uint32_t(payload.size()));
+    hd.set_absolute_time(k_base_time + ts);
+    hd.set_time_stamp(ts);
+    if (type != yd_frame_header::type_audio) {
+        hd.set_width(w);
+        hd.set_height(h);
+    }
+    std::memcpy(f.data(), hd.bytes, yd_frame_header::size);
+    if (!payload.empty())
+        std::memcpy(f.data() + yd_frame_header::size, payload.data(), payload.size());
+    f.size = yd_frame_header::size + payload.size();
+    return f;
+}
+
+inline yd_frame event(int32_t kind, int32_t value = 0)
+{
+    yd_frame f;
+    f.type = kind;
+    f.value = value;
+    return f;
+}
+
+// What a stream told its caller, in order.
+struct status_log {
+    std::mutex m;
+    std::condition_variable cv;
+    std::vector<std::string> texts;
+    std::vector<int> percents;
+
+    static void callback(const char *json, void *user)
+    {
+        auto *self = static_cast<status_log *>(user);
+        Json::Value v;
+        ASSERT_TRUE(parse_json(json, &v));
+        std::lock_guard<std::mutex> lock(self->m);
+        self->texts.push_back(v["status"].asString());
+        self->percents.push_back(v.isMember("percent") ? v["percent"].asInt() : -1);
+        self->cv.notify_all();
+    }
+    size_t count(const std::string &text)
+    {
+        std::lock_guard<std::mutex> lock(m);
+        size_t n = 0;
+        for (auto &t : texts)
+            n += t == text;
+        return n;
+    }
+    bool wait_for(const std::string &text, size_t times = 1, int ms = 10000)
+    {
+        std::unique_lock<std::mutex> lock(m);
+        return cv.wait_for(lock, std::chrono::milliseconds(ms), [&] {
+            size_t n = 0;
+            for (auto &t : texts)
+                n += t == text;
+            return n >= times;
+        });
+    }
+    std::vector<std::string> snapshot()
+    {
+        std::lock_guard<std::mutex> lock(m);
+        return texts;
+    }
+};
+
+inline std::vector<uint8_t> junk(size_t n) { return std::vector<uint8_t>(n, 0x5A); }
+
+inline stream_params params_with(status_log *log, void *window = nullptr)
+{
+    stream_params p;
+    p.status_callback = reinterpret_cast<void *>(&status_log::callback);
+    p.user = log;
+    p.window = window;
+    return p;
+}
+
+} // namespace stream_test
