@@ -10,6 +10,9 @@
 
 namespace {
 
+// The disk alarm kind's "disk ok" report.
+constexpr int kDiskRecoveredText = 3525;
+
 std::atomic<quint64> g_nextId{0};
 
 struct StateTexts {
@@ -147,8 +150,16 @@ void alarm_modelitem::setAlarmInfo(DeviceIteminfo *device, const AlarmCacheEntry
             logStatement = env->alarmLogStatement(kind, channel, time, state);
     }
 
-    if (kind == yd_alarm::KindDisk)
+    // A disk report is a fault unless it is the device's "disk ok" (state
+    // 0): that one is the recovery and is told as such, so the list does
+    // not show it as a second fault or ring the alarm sound for it again.
+    if (kind == yd_alarm::KindDisk) {
+        if (state == 0) {
+            text = textOf(kDiskRecoveredText);
+            return;
+        }
         state = 1;
+    }
     // texts: 34 35 84 85 102 114 115 120 121 144 146 177 178 184 185 188 189 248 249 255 256 294 295 305 307 918 1131 1132 1331 1332 1720 1810 1811 1812 1813 1814 1815 1816 1817 1818 1819 1820 1821 2222 2487 2488 2489 2490 2491 2492 2493 2494 2676 2677 2679 2680 2723 2724 2725 2726 2727 2728
     text = textOf(stateTextId(kind, state));
 }

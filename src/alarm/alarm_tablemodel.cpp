@@ -173,9 +173,11 @@ AlarmLogStatement alarm_tablemodel::addAlarm(DeviceIteminfo *device, const Alarm
         if (DeviceLoginMode != 0)
             queueSound(row, row->state == 1);
         if (config) {
+            // An unchecked kind drops this channel's row only: another
+            // channel of the same alarm has its own marks.
             if (m_hooks.alarmKindCheckFlag && kindEntry(config->Checkbox, entry.kind) == 0) {
                 delete row;
-                return out;
+                continue;
             }
             row->level = kindEntry(config->AlarmLevel, entry.kind);
             const bool armed = m_hooks.isArmedNow ? m_hooks.isArmedNow(config, entry.kind) : config->isArmedNow(entry.kind);
@@ -188,11 +190,9 @@ AlarmLogStatement alarm_tablemodel::addAlarm(DeviceIteminfo *device, const Alarm
                         startAlarmRecord(channel, s, row, device);
                     if (config->TriggerCapture.has(entry.kind) && !hook(m_hooks.captureBlocked))
                         queueCapture(channel, s, row);
-                    if (config->TriggerPopup.has(entry.kind) && hook(m_hooks.popupMode) != 0) {
-                        if (!m_startupDone) {
-                            delete row;
-                            return out;
-                        }
+                    // No pop-up over the start-up; the alarm itself, whose
+                    // recording and snapshot have begun, is still listed.
+                    if (config->TriggerPopup.has(entry.kind) && hook(m_hooks.popupMode) != 0 && m_startupDone) {
                         const bool ai = m_hooks.aiPopupDetailsFlag &&
                                         (entry.kind == yd_alarm::KindPlate || entry.kind == yd_alarm::KindFace);
                         showPopup(channel, s, row, ai ? entry.json : QJsonObject());

@@ -341,7 +341,7 @@ void AlarmConfigPage::buildLinkageTab(QWidget *tab)
     connect(m_btnSave, &QPushButton::clicked, m_linkModel, &ydAlarmLinkModel::SaveAlarmConfig);
     connect(m_devTree, &ydDevTreeView::showDevChannel, m_linkModel, &ydAlarmLinkModel::updateDevChannel);
     connect(m_kindCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), m_linkModel,
-            &ydAlarmLinkModel::RefreshAlarmConfig);
+            &ydAlarmLinkModel::showAlarmKind);
     connect(m_linkDelegate, &YdAlarmLinkDelegate::setAIGroupReq, this, &AlarmConfigPage::setAIGroup);
 }
 
@@ -798,6 +798,14 @@ void AlarmConfigPage::refreshArmInfo()
     m_awaiting.clear();
     m_refreshFailures.clear();
     m_refreshing = true;
+    // The answers a former refresh still waits for are no longer wanted: a
+    // device that never answers (one that cannot be disarmed) kept two more
+    // connections for every click.
+    for (const auto &c : qAsConst(m_armAnswers)) {
+        disconnect(c.first);
+        disconnect(c.second);
+    }
+    m_armAnswers.clear();
     for (const QPointer<DeviceIteminfo> &d : m_armModel->devices()) {
         if (!d)
             continue;
@@ -805,15 +813,15 @@ void AlarmConfigPage::refreshArmInfo()
         DeviceIteminfo *device = d;
         // One answer counts once, a state or a failure: both connections go
         // with the first.
-        auto *once = new std::pair<QMetaObject::Connection, QMetaObject::Connection>;
-        const auto answered = [this, device, once](bool ok) {
-            disconnect(once->first);
-            disconnect(once->second);
-            delete once;
+        const auto answered = [this, device](bool ok) {
+            const auto c = m_armAnswers.take(device);
+            disconnect(c.first);
+            disconnect(c.second);
             armingReply(device, ok);
         };
-        once->first = connect(device, &DeviceIteminfo::sendGetArmInfo, this, [answered] { answered(true); });
-        once->second = connect(device, &DeviceIteminfo::sendGetArmInfoFailed, this, [answered] { answered(false); });
+        m_armAnswers.insert(device,
+                            {connect(device, &DeviceIteminfo::sendGetArmInfo, this, [answered] { answered(true); }),
+                             connect(device, &DeviceIteminfo::sendGetArmInfoFailed, this, [answered] { answered(false); })});
         if (m_hooks.supportsDisarming && m_hooks.supportsDisarming(d) && m_hooks.queryArming)
             m_hooks.queryArming(d);
     }

@@ -8,7 +8,9 @@
 #include "ydalarmlinkmodel.h"
 
 #include <QFrame>
+#include <QHash>
 #include <QMap>
+#include <QPair>
 #include <QPointer>
 #include <QVector>
 
@@ -237,4 +239,6 @@ private:
     QList<DeviceIteminfo *> m_awaiting;
     // The devices that did not tell their state to the running refresh.
     QList<DeviceIteminfo *> m_refreshFailures;
+    // The running refresh's connections to each listed device's answers.
+    QHash<DeviceIteminfo *, QPair<QMetaObject::Connection, QMetaObject::Connection>> m_armAnswers;
 };

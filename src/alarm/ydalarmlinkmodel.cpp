@@ -9,6 +9,8 @@ namespace {
 
 // The arming switch's column ("Disarmed") and what its two states mean.
 constexpr int kDisarmedHeaderText = 3500, kArmedTipText = 3501, kDisarmedTipText = 3502;
+// Rows a save left out because they have no stored record to write to.
+constexpr int kNoRecordText = 3524;
 
 template <class F, class... A> auto linkHook(const F &f, A &&...a) -> decltype(f(std::forward<A>(a)...))
 {
@@ -43,17 +45,7 @@ void setEntry(QVector<quint8> &list, int kind, int value)
 // Device kinds that get no linkage rows: switches and IP speakers.
 bool linkableDevice(const DeviceIteminfo *d) { return d->m_devType != 7 && d->m_devType != 1000; }
 
-void copyLinkage(YdChannelAlarmConfig *to, const YdChannelAlarmConfig *from)
-{
-    to->TriggerCapture = from->TriggerCapture;
-    to->TriggerRecord = from->TriggerRecord;
-    to->TriggerPopup = from->TriggerPopup;
-    to->TriggerSound = from->TriggerSound;
-    to->ScheduleID = from->ScheduleID;
-    to->TriggerEmail = from->TriggerEmail;
-    to->AlarmLevel = from->AlarmLevel;
-    to->Checkbox = from->Checkbox;
-}
+void copyLinkage(YdChannelAlarmConfig *to, const YdChannelAlarmConfig *from) { to->takeLinkage(*from); }
 
 } // namespace
 
@@ -265,16 +257,35 @@ void ydAlarmLinkModel::CheckColumnChange(int check)
 
 void ydAlarmLinkModel::RefreshAlarmConfig()
 {
+    bool reloaded = true;
     if (m_channelMode) {
         QList<ydChannelData *> channels;
         for (const QPointer<ydChannelData> &c : m_channels)
             if (c)
                 channels.append(c);
-        updateDevChannel(channels);
+        reloaded = updateDevChannel(channels);
     } else {
         updateDevLogin();
     }
-    linkHook(m_hooks.toast, languageText(209), true);
+    // After a refusal (its own toast said why) no success follows it.
+    if (reloaded)
+        linkHook(m_hooks.toast, languageText(209), true);
+}
+
+void ydAlarmLinkModel::showAlarmKind()
+{
+    const int kind = linkHook(m_hooks.currentAlarmKind);
+    // Channel rows cannot show a kind set on device rows only: those rows
+    // are refused and the device rows shown, as on a refresh.
+    if (m_channelMode && kind == 17) {
+        updateDevChannel({});
+        return;
+    }
+    beginResetModel();
+    m_alarmKind = kind;
+    updateHeaderCheckState();
+    endResetModel();
+    linkHook(m_hooks.rowsLoaded, m_alarmKind, m_channelMode ? 1 : 0);
 }
 
 void ydAlarmLinkModel::updateDevLogin()
@@ -295,23 +306,23 @@ void ydAlarmLinkModel::updateDevLogin()
     linkHook(m_hooks.rowsLoaded, m_alarmKind, 0);
 }
 
-void ydAlarmLinkModel::updateDevChannel(QList<ydChannelData *> channels)
+bool ydAlarmLinkModel::updateDevChannel(QList<ydChannelData *> channels)
 {
     m_alarmKind = linkHook(m_hooks.currentAlarmKind);
     if (m_alarmKind == 17) {
         // Device connection lost is configured on device rows only.
         linkHook(m_hooks.toast, languageText(2457), false);
         updateDevLogin();
-        return;
+        return false;
     }
     if (channels.isEmpty()) {
         updateDevLogin();
-        return;
+        return true;
     }
     DeviceIteminfo *device = linkHook(m_hooks.deviceOfChannel, channels.first());
     if (!device || !device->isOnline()) {
         linkHook(m_hooks.toast, languageText(2407), false);
-        return;
+        return false;
     }
     beginResetModel();
     clearRows();
@@ -331,6 +342,7 @@ void ydAlarmLinkModel::updateDevChannel(QList<ydChannelData *> channels)
     updateHeaderCheckState();
     endResetModel();
     linkHook(m_hooks.rowsLoaded, m_alarmKind, 1);
+    return true;
 }
 
 bool ydAlarmLinkModel::deviceOffline(quint64 deviceId) const
@@ -342,23 +354,38 @@ bool ydAlarmLinkModel::deviceOffline(quint64 deviceId) const
 void ydAlarmLinkModel::SaveAlarmConfig()
 {
     m_unsaved.clear();
+    QStringList offline, unstored;
+    QList<YdChannelAlarmConfig *> created;
+    int stored = 0;
     auto &map = channelAlarmConfigMap();
     for (const YdChannelAlarmConfig *row : qAsConst(m_rows)) {
+        const QString name = m_channelMode ? row->deviceName + QLatin1Char(' ') + row->channelName : row->deviceName;
         if (m_channelMode && deviceOffline(m_deviceId)) {
             // The device went offline: none of its channel rows is saved.
             for (const YdChannelAlarmConfig *r : qAsConst(m_rows))
-                m_unsaved << r->deviceName + QLatin1Char(' ') + r->channelName;
+                offline << r->deviceName + QLatin1Char(' ') + r->channelName;
             break;
         }
         if (!m_channelMode && deviceOffline(row->ChannelID)) {
-            m_unsaved << row->deviceName;
+            offline << name;
             continue;
         }
+        // A row without its stored record (not made yet, or its insert
+        // failed) is stored as a new record; where that cannot be done it
+        // is named, never taken as saved.
         YdChannelAlarmConfig *record = map.value(ChannelConfigKey(row->ChannelID, row->isChannel));
-        if (!record)
+        if (record) {
+            record->modified = true;
+            copyLinkage(record, row);
+            ++stored;
+        } else if (m_hooks.saveWithNew) {
+            auto *fresh = new YdChannelAlarmConfig(row->ChannelID, row->isChannel);
+            copyLinkage(fresh, row);
+            created.append(fresh);
+        } else {
+            unstored << name;
             continue;
-        record->modified = true;
-        copyLinkage(record, row);
+        }
         if (m_channelMode)
             continue;
         for (quint64 channelId : linkHook(m_hooks.channelsOfDevice, row->ChannelID)) {
@@ -368,14 +395,21 @@ void ydAlarmLinkModel::SaveAlarmConfig()
             }
         }
     }
-    if (!m_unsaved.isEmpty()) {
-        // Say which rows were left out rather than dropping them silently.
-        linkHook(m_hooks.toast, languageText(3456).arg(m_unsaved.join(QStringLiteral(", "))), false);
+    // Say which rows were left out rather than dropping them silently.
+    if (!offline.isEmpty())
+        linkHook(m_hooks.toast, languageText(3456).arg(offline.join(QStringLiteral(", "))), false);
+    if (!unstored.isEmpty())
+        linkHook(m_hooks.toast, languageText(kNoRecordText).arg(unstored.join(QStringLiteral(", "))), false);
+    m_unsaved = offline + unstored;
+    if (!m_unsaved.isEmpty())
         emit notSaved(m_unsaved);
-    }
-    if (m_channelMode && !m_unsaved.isEmpty())
+    // The save's answer says "saved": only when something is written.
+    if (stored == 0 && created.isEmpty())
         return;
-    linkHook(m_hooks.saveModified);
+    if (created.isEmpty())
+        linkHook(m_hooks.saveModified);
+    else
+        m_hooks.saveWithNew(created);
     linkHook(m_hooks.busy, kSaveBusySeconds);
 }
 

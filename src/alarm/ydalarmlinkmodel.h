@@ -42,6 +42,9 @@ struct AlarmLinkHooks {
     std::function<void(int seconds)> busy;
     // Writes the modified records (the cache's save).
     std::function<void()> saveModified;
+    // The same, also storing the given records (taken over), which have no
+    // stored row yet. Unset: rows without a record are named as not saved.
+    std::function<void(const QList<YdChannelAlarmConfig *> &)> saveWithNew;
     // Whether the model's page is the window's current page.
     std::function<bool()> pageShown;
     std::function<bool()> deviceLoginMode;
@@ -86,13 +89,14 @@ public:
     bool channelMode() const { return m_channelMode; }
     QTimer &reloadTimer() { return m_reloadTimer; }
     // The names of the rows the last save left out because their device
-    // was offline (empty after a complete save).
+    // was offline or they had no stored record (empty after a complete save).
     const QStringList &lastUnsaved() const { return m_unsaved; }
     void updateHeaderCheckState();
 
 signals:
     void checkStateToHeaderView(int);
-    // A save left rows out: their devices were offline.
+    // A save left rows out: their devices were offline, or their records
+    // were not stored.
     void notSaved(const QStringList &names);
 
 public slots:
@@ -101,9 +105,14 @@ public slots:
     void AlarmAllOn();
     void AlarmAllOff();
     void RefreshAlarmConfig();
+    // Shows the selector's kind on the rows as they are: their unsaved
+    // edits of every kind stay for the next save.
+    void showAlarmKind();
     void SaveAlarmConfig();
     void updateDevLogin();
-    void updateDevChannel(QList<ydChannelData *> channels);
+    // False when the rows were refused (device offline, or a kind set on
+    // device rows only).
+    bool updateDevChannel(QList<ydChannelData *> channels);
     void CheckColumnChange(int check);
     // The device list's status change: reload the rows later while the page
     // is not shown.

@@ -215,10 +215,11 @@ QVector<quint64> parseScheduleIds(const QString &text)
     return sharedIfEqual(out, defaultScheduleIds());
 }
 
-QVector<quint8> parseByteList(const QString &text)
+QVector<quint8> parseByteList(const QString &text, quint8 missing)
 {
-    QVector<quint8> out(kLinkedKinds, quint8(0));
-    forEachPart(text, [&](int i, const QStringRef &part) { out[i] = quint8(partValue(part, false)); });
+    QVector<quint8> out(kLinkedKinds, missing);
+    if (!text.isEmpty())
+        forEachPart(text, [&](int i, const QStringRef &part) { out[i] = quint8(partValue(part, false)); });
     for (const quint8 common : {0, 1})
         if (out == defaultBytes(common))
             return defaultBytes(common);
@@ -287,6 +288,25 @@ YdChannelAlarmConfig::YdChannelAlarmConfig(const YdChannelAlarmConfig &o)
     , channelName(o.channelName)
     , selected(o.selected)
 {
+}
+
+void YdChannelAlarmConfig::takeLinkage(const YdChannelAlarmConfig &from)
+{
+    TriggerCapture = from.TriggerCapture;
+    TriggerRecord = from.TriggerRecord;
+    TriggerPopup = from.TriggerPopup;
+    TriggerSound = from.TriggerSound;
+    ScheduleID = from.ScheduleID;
+    TriggerEmail = from.TriggerEmail;
+    AlarmLevel = from.AlarmLevel;
+    Checkbox = from.Checkbox;
+}
+
+bool YdChannelAlarmConfig::sameLinkage(const YdChannelAlarmConfig &o) const
+{
+    return TriggerCapture == o.TriggerCapture && TriggerRecord == o.TriggerRecord && TriggerPopup == o.TriggerPopup
+        && TriggerSound == o.TriggerSound && ScheduleID == o.ScheduleID && TriggerEmail == o.TriggerEmail
+        && AlarmLevel == o.AlarmLevel && Checkbox == o.Checkbox;
 }
 
 void YdChannelAlarmConfig::fillDefaults()
@@ -398,7 +418,9 @@ QList<YdChannelAlarmConfig *> YdChannelAlarmConfigTable::readAll(ydDataBase *db,
         r->isChannel = q.integer(12) != 0;
         r->TriggerEmail = AlarmKindSet::fromBlob(q.bytes(13));
         r->AlarmLevel = parseByteList(q.text(14));
-        r->Checkbox = parseByteList(q.text(15));
+        // A kind without a mark (a row from before the column, or from
+        // before the kind) counts as checked, as a new record has it.
+        r->Checkbox = parseByteList(q.text(15), 1);
         out.append(r);
     });
     if (!*ok) {
@@ -460,15 +482,43 @@ bool YdChannelAlarmConfigTable::writeRecords(ydDataBase *db, const QList<YdChann
     return ok;
 }
 
-void YdChannelAlarmConfigTable::saveModified(const QList<YdChannelAlarmConfig *> &copies)
+void YdChannelAlarmConfigTable::saveModified(const QList<YdChannelAlarmConfig *> &copies,
+                                             const QList<YdChannelAlarmConfig *> &newRecords)
 {
     // The copies go with the job, also with one dropped unrun.
     auto owned = std::make_shared<OwnedRecords>(copies);
+    auto added = std::make_shared<OwnedRecords>(newRecords);
     const QPointer<ydChannelAlarm> cache(m_cache);
-    yddb::alarmDb()->postSql([cache, owned](ydDataBase *db) {
-        const bool ok = writeRecords(db, owned->records);
+    yddb::alarmDb()->postSql([cache, owned, added](ydDataBase *db) {
+        bool ok = writeRecords(db, owned->records);
+        if (db && !added->records.isEmpty() && !insertRecords(db, added->records, cache))
+            ok = false;
         ydChannelAlarm::emitOnGuiThread(cache, [ok](ydChannelAlarm *c) { emit c->ModifyChnConfigReq(ok); });
     });
+}
+
+bool YdChannelAlarmConfigTable::insertRecords(ydDataBase *db, const QList<YdChannelAlarmConfig *> &records,
+                                              const QPointer<ydChannelAlarm> &cache)
+{
+    SqlTransaction t(db);
+    bool ok = false;
+    const QSet<ChannelConfigKey> have = existingRows(db, &ok);
+    if (!ok)
+        return false;
+    QList<YdChannelAlarmConfig *> kept;
+    for (const YdChannelAlarmConfig *r : records) {
+        // A row made meanwhile is not doubled; this save did not reach it.
+        YdChannelAlarmConfig *made = have.contains(ChannelConfigKey(r->ChannelID, r->isChannel))
+                                         ? nullptr
+                                         : insertDefaultConfig(db, r->ChannelID, r->isChannel, r);
+        if (made)
+            kept.append(made);
+        else
+            ok = false;
+    }
+    if (!kept.isEmpty())
+        ydChannelAlarm::handOverRecords(cache, kept);
+    return ok;
 }
 
 void YdChannelAlarmConfigTable::deleteConfig(quint64 id, bool isChannel)
@@ -515,9 +565,12 @@ bool YdChannelAlarmConfigTable::insertChannelDefaults(const QList<AlarmChannelRe
     });
 }
 
-YdChannelAlarmConfig *YdChannelAlarmConfigTable::insertDefaultConfig(ydDataBase *db, quint64 id, bool isChannel)
+YdChannelAlarmConfig *YdChannelAlarmConfigTable::insertDefaultConfig(ydDataBase *db, quint64 id, bool isChannel,
+                                                                     const YdChannelAlarmConfig *like)
 {
     auto *r = new YdChannelAlarmConfig(id, isChannel);
+    if (like)
+        r->takeLinkage(*like);
     QSqlQuery q(db->database());
     q.prepare(QLatin1String(kInsert));
     q.bindValue(QStringLiteral(":ChannelID"), qint64(id));
@@ -561,25 +614,56 @@ void YdChannelAlarmConfigTable::addDefaultConfigs(ydDataBase *db, const QList<Al
         return;   // unknown what exists: adding could make second rows
     QList<YdChannelAlarmConfig *> kept;
     QList<quint64> devices;
-    QSet<quint64> devicesSeen;
-    auto add = [&](quint64 id, bool isChannel) {
+    QHash<quint64, QList<quint64>> storedChannels; // of each device, the channels that had a row
+    auto add = [&](quint64 id, bool isChannel, const YdChannelAlarmConfig *like) {
         const ChannelConfigKey key(id, isChannel);
         if (have.contains(key))
             return;
-        if (YdChannelAlarmConfig *r = insertDefaultConfig(db, id, isChannel)) {
+        if (YdChannelAlarmConfig *r = insertDefaultConfig(db, id, isChannel, like)) {
             have.insert(key);
             kept.append(r);
         }
     };
     for (const AlarmChannelRef &c : channels) {
-        if (!devicesSeen.contains(c.deviceId)) {
-            devicesSeen.insert(c.deviceId);
+        if (!storedChannels.contains(c.deviceId))
             devices.append(c.deviceId);
-        }
-        add(c.channelId, true);
+        QList<quint64> &stored = storedChannels[c.deviceId];
+        if (have.contains(ChannelConfigKey(c.channelId, true)))
+            stored.append(c.channelId);
+        add(c.channelId, true, nullptr);
     }
-    for (quint64 d : qAsConst(devices))
-        add(d, false);
+    // A device that lacks its row while its channels have theirs (a table
+    // kept from before device rows): the row the page shows and copies to
+    // the channels starts as what they hold when they all hold the same, so
+    // a save from the device view does not put defaults over them.
+    QHash<quint64, YdChannelAlarmConfig *> storedRows;
+    bool storedRead = false;
+    for (quint64 d : qAsConst(devices)) {
+        const QList<quint64> &stored = storedChannels[d];
+        if (have.contains(ChannelConfigKey(d, false)) || stored.isEmpty()) {
+            add(d, false, nullptr);
+            continue;
+        }
+        if (!storedRead) {
+            storedRead = true;
+            bool read = false;
+            for (YdChannelAlarmConfig *r : readAll(db, &read))
+                if (r->isChannel && !storedRows.contains(r->ChannelID))
+                    storedRows.insert(r->ChannelID, r);
+                else
+                    delete r;
+        }
+        const YdChannelAlarmConfig *like = storedRows.value(stored.first());
+        for (quint64 c : stored) {
+            const YdChannelAlarmConfig *other = storedRows.value(c);
+            if (!like || !other || !like->sameLinkage(*other)) {
+                like = nullptr;
+                break;
+            }
+        }
+        add(d, false, like);
+    }
+    qDeleteAll(storedRows);
     if (!kept.isEmpty())
         ydChannelAlarm::handOverRecords(cache, kept);
 }
@@ -758,8 +842,14 @@ void ydChannelAlarm::createMissingConfigs(const QList<AlarmChannelRef> &channels
 {
     m_pendingChannels.clear();
     const auto &map = channelAlarmConfigMap();
+    // A device without its own row (a table kept from before device rows)
+    // is passed with all its channels: its row is made from theirs.
+    QSet<quint64> deviceLacksRow;
     for (const AlarmChannelRef &c : channels)
-        if (!map.contains(ChannelConfigKey(c.channelId, true)))
+        if (!map.contains(ChannelConfigKey(c.deviceId, false)))
+            deviceLacksRow.insert(c.deviceId);
+    for (const AlarmChannelRef &c : channels)
+        if (deviceLacksRow.contains(c.deviceId) || !map.contains(ChannelConfigKey(c.channelId, true)))
             m_pendingChannels.append(c);
     if (m_pendingChannels.isEmpty())
         return;
@@ -771,14 +861,14 @@ void ydChannelAlarm::createMissingConfigs(const QList<AlarmChannelRef> &channels
     });
 }
 
-void ydChannelAlarm::saveModified()
+void ydChannelAlarm::saveModified(const QList<YdChannelAlarmConfig *> &newRecords)
 {
     QList<YdChannelAlarmConfig *> copies;
     const auto &map = channelAlarmConfigMap();
     for (auto it = map.constBegin(); it != map.constEnd(); ++it)
         if (it.value()->modified)
             copies.append(new YdChannelAlarmConfig(*it.value()));
-    m_table->saveModified(copies);
+    m_table->saveModified(copies, newRecords);
 }
 
 void ydChannelAlarm::resetSchedules(const QList<quint64> &scheduleIds)

@@ -43,8 +43,8 @@ QString joinIdList(const QVector<quint64> &ids);
 QString joinByteList(const QVector<quint8> &bytes);
 // Exactly 58 entries; missing ones default (2 for AI kinds, else 1).
 QVector<quint64> parseScheduleIds(const QString &text);
-// Exactly 58 entries; missing ones 0.
-QVector<quint8> parseByteList(const QString &text);
+// Exactly 58 entries; missing ones `missing` (a NULL text gives them all).
+QVector<quint8> parseByteList(const QString &text, quint8 missing = 0);
 
 // The half-hour cell of the week grid (Sunday 00:00 is cell 0).
 int scheduleCellOf(const QDateTime &t);
@@ -64,6 +64,10 @@ public:
     // The same against the schedule model's templates (or, before the model
     // is made, the templates loaded at start-up).
     bool isArmedNow(int kind) const;
+    // What the linkage page shows and edits per kind: the trigger sets, the
+    // schedules, levels and check marks.
+    void takeLinkage(const YdChannelAlarmConfig &from);
+    bool sameLinkage(const YdChannelAlarmConfig &other) const;
 
     quint64 ID = 0;
     quint64 ChannelID = 0;
@@ -119,7 +123,11 @@ public:
     void loadAll(QObject *receiver);
     // Writes the given copies (taken on the GUI thread), frees them, and
     // answers with ModifyChnConfigReq on the cache.
-    void saveModified(const QList<YdChannelAlarmConfig *> &copies);
+    // `newRecords` (the table's, freed with the job) have no row yet: each
+    // is inserted and handed to the cache; one whose key has a row by then
+    // makes the answer false.
+    void saveModified(const QList<YdChannelAlarmConfig *> &copies,
+                      const QList<YdChannelAlarmConfig *> &newRecords = {});
     void deleteConfig(quint64 id, bool isChannel);
     void deleteConfigsAsync(const QList<quint64> &ids, bool isChannel);
     // Blocking, in a transaction: a default channel row for each channel.
@@ -129,7 +137,9 @@ public:
     // and their devices that have none, handed to `cache` on the GUI thread.
     static void addDefaultConfigs(ydDataBase *db, const QList<AlarmChannelRef> &channels,
                                   const QPointer<ydChannelAlarm> &cache);
-    static YdChannelAlarmConfig *insertDefaultConfig(ydDataBase *db, quint64 id, bool isChannel);
+    // A default row, or one with the linkage of `like` when given.
+    static YdChannelAlarmConfig *insertDefaultConfig(ydDataBase *db, quint64 id, bool isChannel,
+                                                     const YdChannelAlarmConfig *like = nullptr);
     // The (ChannelID, isChannel) pairs that have a row; `ok` false (and no
     // pairs) when the table could not be read.
     static QSet<ChannelConfigKey> existingRows(ydDataBase *db, bool *ok);
@@ -139,6 +149,8 @@ public:
     // Job bodies, on the worker thread.
     static QList<YdChannelAlarmConfig *> readAll(ydDataBase *db, bool *ok);
     static bool writeRecords(ydDataBase *db, const QList<YdChannelAlarmConfig *> &records);
+    static bool insertRecords(ydDataBase *db, const QList<YdChannelAlarmConfig *> &records,
+                              const QPointer<ydChannelAlarm> &cache);
 
 private:
     ydChannelAlarm *m_cache;
@@ -175,8 +187,9 @@ public:
     void createMissingConfigs(const QList<AlarmChannelRef> &channels);
     // Copies the modified records here, on the GUI thread, and has the
     // worker write the copies: a page editing a record meanwhile cannot
-    // tear what is written.
-    void saveModified();
+    // tear what is written. `newRecords` (taken over) are records the map
+    // lacks: their rows are made with the save, and the map takes them.
+    void saveModified(const QList<YdChannelAlarmConfig *> &newRecords = {});
     void resetSchedules(const QList<quint64> &scheduleIds);
     int countAlarmRecordChannels() const;
 

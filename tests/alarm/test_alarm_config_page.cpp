@@ -157,6 +157,18 @@ protected:
         page->show();
         QApplication::processEvents();
     }
+    // Gives the devices the ids 1, 2, ... and their online states, as the
+    // linkage rows need them; with `deviceRecords` each gets its device record.
+    void numberDevices(bool deviceRecords)
+    {
+        for (size_t i = 0; i < devices.size(); ++i) {
+            devices[i]->m_id = qint64(i + 1);
+            devices[i]->m_connStatus = online[i] ? 1 : 0;
+            devices[i]->m_devType = 0;
+            if (deviceRecords)
+                channelAlarmConfigMap().insert(ChannelConfigKey(i + 1, false), new YdChannelAlarmConfig(i + 1, false));
+        }
+    }
     QPushButton *button(const char *formName) const
     {
         for (QPushButton *b : page->findChildren<QPushButton *>())
@@ -736,11 +748,7 @@ TEST_F(ConfigPageTest, TheArmingListFollowsStatusChangesWhileShown)
 TEST_F(ConfigPageTest, TheLinkageRowsReloadAfterStatusChangesWhileThePageIsHidden)
 {
     YdEquipmentModel deviceList;
-    for (size_t i = 0; i < devices.size(); ++i) {
-        devices[i]->m_id = qint64(i + 1);
-        devices[i]->m_connStatus = online[i] ? 1 : 0;
-        devices[i]->m_devType = 0;
-    }
+    numberDevices(false);
     AlarmConfigHooks h = hooks();
     h.equipment = &deviceList;
     h.link.devices = h.devices;
@@ -779,13 +787,34 @@ TEST_F(ConfigPageTest, ARefreshEndsWithTheToastWhenEveryListedDeviceAnswered)
     EXPECT_EQ(armedRows(), (QStringList{"NVR-0=0", "NVR-1=0"}));
 }
 
+// Each refresh waits on each listed device's answer once: the connections
+// of a refresh still waiting are dropped by the next, so a device that never
+// answers does not gather two more with every click.
+TEST_F(ConfigPageTest, RepeatedRefreshesKeepOneWaitPerDevice)
+{
+    struct Peek : QObject {
+        static int receiversOf(const QObject *o, const char *signal) { return (o->*(&Peek::receivers))(signal); }
+    };
+    makePage();
+    page->tabs()->setCurrentIndex(2);
+    const int before = Peek::receiversOf(devices[0].get(), SIGNAL(sendGetArmInfo()));
+    const int beforeFailed = Peek::receiversOf(devices[0].get(), SIGNAL(sendGetArmInfoFailed()));
+    for (int click = 0; click < 3; ++click)
+        page->metaObject()->invokeMethod(page.get(), "refreshArmInfo");
+    EXPECT_EQ(Peek::receiversOf(devices[0].get(), SIGNAL(sendGetArmInfo())), before + 1);
+    EXPECT_EQ(Peek::receiversOf(devices[0].get(), SIGNAL(sendGetArmInfoFailed())), beforeFailed + 1);
+    emit devices[0]->sendGetArmInfo();
+    emit devices[1]->sendGetArmInfo();
+    EXPECT_EQ(page->replyCount(), 2);
+    EXPECT_EQ(lastToast(), QStringLiteral("t209"));
+    // An answer takes its device's connections with it.
+    EXPECT_EQ(Peek::receiversOf(devices[0].get(), SIGNAL(sendGetArmInfo())), before);
+    EXPECT_EQ(Peek::receiversOf(devices[0].get(), SIGNAL(sendGetArmInfoFailed())), beforeFailed);
+}
+
 TEST_F(ConfigPageTest, TheLinkageSearchMarksRowsAndAiGroupsReachTheChannelRecords)
 {
-    for (size_t i = 0; i < devices.size(); ++i) {
-        devices[i]->m_id = qint64(i + 1);
-        devices[i]->m_connStatus = online[i] ? 1 : 0;
-        devices[i]->m_devType = 0;
-    }
+    numberDevices(false);
     devices[0]->m_aiGroupMap = {{1, QStringLiteral("VIP")}, {2, QStringLiteral("Staff")}};
     devices[0]->m_aiGroupMap2 = {{5, QStringLiteral("Cars")}};
     for (quint64 id : {101u, 102u})
@@ -860,12 +889,7 @@ TEST_F(ConfigPageTest, TheLinkageSearchMarksRowsAndAiGroupsReachTheChannelRecord
 // the "always" schedule; "all off" and a save take them back.
 TEST_F(ConfigPageTest, AllOnForAKindIsSavedIntoTheChannelsOfEachDevice)
 {
-    for (size_t i = 0; i < devices.size(); ++i) {
-        devices[i]->m_id = qint64(i + 1);
-        devices[i]->m_connStatus = online[i] ? 1 : 0;
-        devices[i]->m_devType = 0;
-        channelAlarmConfigMap().insert(ChannelConfigKey(i + 1, false), new YdChannelAlarmConfig(i + 1, false));
-    }
+    numberDevices(true);
     for (quint64 id : {101u, 102u, 201u})
         channelAlarmConfigMap().insert(ChannelConfigKey(id, true), new YdChannelAlarmConfig(id, true));
     int saves = 0;
@@ -898,6 +922,42 @@ TEST_F(ConfigPageTest, AllOnForAKindIsSavedIntoTheChannelsOfEachDevice)
         }
     }
     EXPECT_EQ(saves, 2);
+}
+
+// The operator sets one kind, picks another, sets it and saves once: both
+// kinds are stored (picking the kind reloaded the rows and threw the first
+// kind's edits away without a word).
+TEST_F(ConfigPageTest, PickingAnotherKindKeepsTheUnsavedEdits)
+{
+    numberDevices(true);
+    for (quint64 id : {101u, 102u})
+        channelAlarmConfigMap().insert(ChannelConfigKey(id, true), new YdChannelAlarmConfig(id, true));
+    AlarmConfigHooks h = hooks();
+    h.link.devices = h.devices;
+    h.link.channelsOfDevice = [](quint64 id) { return id == 1 ? QList<quint64>{101, 102} : QList<quint64>{}; };
+    page = std::make_unique<AlarmConfigPage>(nullptr, h);
+    page->show();
+    QApplication::processEvents();
+    ASSERT_EQ(page->currentAlarmKind(), 0);
+    button("m_btnAllOn")->click();
+    page->kindSelector()->setCurrentIndex(3);
+    ASSERT_EQ(page->currentAlarmKind(), 2);
+    EXPECT_EQ(page->linkModel()->alarmKind(), 2);
+    button("m_btnAllOn")->click();
+    button("m_btnSave")->click();
+    for (quint64 id : {101u, 102u}) {
+        const YdChannelAlarmConfig *r = channelAlarmConfigMap().value(ChannelConfigKey(id, true));
+        for (int kind : {0, 2}) {
+            EXPECT_TRUE(r->TriggerRecord.has(kind)) << id << " kind " << kind;
+            EXPECT_EQ(r->ScheduleID[kind], 2u) << id << " kind " << kind;
+        }
+    }
+    // The table shows the picked kind's values.
+    page->kindSelector()->setCurrentIndex(2);
+    ASSERT_EQ(page->currentAlarmKind(), 1);
+    ydAlarmLinkModel *m = page->linkModel();
+    EXPECT_EQ(m->alarmKind(), 1);
+    EXPECT_FALSE(m->rows().first()->TriggerRecord.has(1));
 }
 
 TEST_F(ConfigPageTest, ScreenshotsOfEachTab)

@@ -16,6 +16,7 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -28,7 +29,7 @@ protected:
     {
         QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<resources>\n";
         for (int i = 0; i < 4000; ++i) // past the last text number
-            xml += "<string>t" + QByteArray::number(i) + (i == 3456 ? " %1" : "") + "</string>\n";
+            xml += "<string>t" + QByteArray::number(i) + (i == 3456 || i == 3524 ? " %1" : "") + "</string>\n";
         xml += "</resources>\n";
         loadLanguageTable(dir.write(QStringLiteral("lang.xml"), xml));
         clearMap();
@@ -265,16 +266,49 @@ TEST_F(AlarmLinkModels, SavingADeviceRowWritesItsCachedChannelsToo)
     EXPECT_TRUE(toasts.isEmpty());
     EXPECT_TRUE(m->lastUnsaved().isEmpty());
 
-    // A row whose record is missing shows the defaults and is not saved.
+    // A row whose record is missing shows the defaults; it is not saved and
+    // is named as not saved (it was left out while the save said "saved").
     auto c = make();
     c->updateDevChannel(channelList({11, 12}));
     ASSERT_EQ(c->rowCount(), 2);
     EXPECT_EQ(c->data(c->index(1, 2)).toString(), "ch12");
     EXPECT_EQ(c->rows().at(1)->ScheduleID, YdChannelAlarmConfig(12, true).ScheduleID);
     c->AlarmAllOff();
+    QSignalSpy notSaved(c.get(), &ydAlarmLinkModel::notSaved);
     c->SaveAlarmConfig();
     EXPECT_FALSE(channelAlarmConfigMap().contains(ChannelConfigKey(12, true)));
     EXPECT_FALSE(record(11, true)->TriggerEmail.has(3)) << "channel rows overwrite the channel record";
+    EXPECT_EQ(saves, 2) << "the stored row is still saved";
+    EXPECT_EQ(c->lastUnsaved(), QStringList{"dev1 ch12"});
+    EXPECT_EQ(notSaved.count(), 1);
+    EXPECT_EQ(toasts, QStringList{"fail t3524 dev1 ch12"});
+}
+
+// When no row of a save has a stored record nothing is written, so the
+// save's own "saved" answer (and its busy wait) never comes.
+TEST_F(AlarmLinkModels, ASaveWithNothingStoredSaysSoAndWritesNothing)
+{
+    const struct {
+        const char *what;
+        std::function<void(ydAlarmLinkModel &)> show;
+        QStringList unsaved;
+    } cases[] = {
+        {"device rows", [](ydAlarmLinkModel &) {}, {"dev1", "dev2"}},
+        {"channel rows", [this](ydAlarmLinkModel &m) { m.updateDevChannel(channelList({12})); }, {"dev1 ch12"}},
+    };
+    for (const auto &c : cases) {
+        clearMap();
+        toasts.clear();
+        saves = busySeconds = 0;
+        auto m = make();
+        c.show(*m);
+        m->AlarmAllOn();
+        m->SaveAlarmConfig();
+        EXPECT_EQ(saves, 0) << c.what;
+        EXPECT_EQ(busySeconds, 0) << c.what;
+        EXPECT_EQ(m->lastUnsaved(), c.unsaved) << c.what;
+        EXPECT_EQ(toasts, QStringList{"fail t3524 " + c.unsaved.join(", ")}) << c.what;
+    }
 }
 
 TEST_F(AlarmLinkModels, ASaveWithADeviceOfflineReportsWhatWasNotSaved)
@@ -305,6 +339,54 @@ TEST_F(AlarmLinkModels, ASaveWithADeviceOfflineReportsWhatWasNotSaved)
     EXPECT_EQ(toasts, QStringList{"fail t3456 dev1 ch11"});
 }
 
+// Where the cache can store new records, a row without one is stored as a
+// new record with the operator's values, in the same save.
+TEST_F(AlarmLinkModels, ARowWithoutARecordIsStoredAsANewOne)
+{
+    AlarmLinkHooks h = hooks();
+    QList<QPair<quint64, bool>> created;
+    QList<bool> createdLinked;
+    h.saveWithNew = [&](const QList<YdChannelAlarmConfig *> &records) {
+        for (YdChannelAlarmConfig *r : records) {
+            created << qMakePair(r->ChannelID, r->isChannel);
+            createdLinked << r->TriggerRecord.has(3);
+        }
+        qDeleteAll(records);
+    };
+    const struct {
+        const char *what;
+        std::function<void(ydAlarmLinkModel &)> show;
+        bool dropDevice2;
+        QList<QPair<quint64, bool>> created;
+        bool channel11Saved;
+    } cases[] = {
+        {"channel rows", [this](ydAlarmLinkModel &m) { m.updateDevChannel(channelList({11, 12})); }, false,
+         {qMakePair(quint64(12), true)}, true},
+        {"device rows", [](ydAlarmLinkModel &) {}, true, {qMakePair(quint64(2), false)}, true},
+    };
+    for (const auto &c : cases) {
+        for (YdChannelAlarmConfig *r : qAsConst(channelAlarmConfigMap()))
+            r->modified = false;
+        if (c.dropDevice2)
+            delete channelAlarmConfigMap().take(ChannelConfigKey(2, false));
+        created.clear();
+        createdLinked.clear();
+        toasts.clear();
+        saves = busySeconds = 0;
+        ydAlarmLinkModel m(h);
+        c.show(m);
+        m.AlarmAllOn();
+        m.SaveAlarmConfig();
+        EXPECT_EQ(created, c.created) << c.what;
+        EXPECT_EQ(createdLinked, QVector<bool>(c.created.size(), true).toList()) << c.what;
+        EXPECT_EQ(saves, 0) << c.what << ": one save, with the new records";
+        EXPECT_EQ(busySeconds, 35) << c.what;
+        EXPECT_TRUE(m.lastUnsaved().isEmpty()) << c.what;
+        EXPECT_TRUE(toasts.isEmpty()) << c.what;
+        EXPECT_EQ(record(11, true)->modified, c.channel11Saved) << c.what;
+    }
+}
+
 TEST_F(AlarmLinkModels, ChannelRowsNeedAnOnlineDeviceAndNotTheConnectionLostKind)
 {
     auto m = make();
@@ -319,15 +401,33 @@ TEST_F(AlarmLinkModels, ChannelRowsNeedAnOnlineDeviceAndNotTheConnectionLostKind
     toasts.clear();
     device(1)->m_connStatus = 0;
     m->RefreshAlarmConfig();
-    EXPECT_EQ(toasts, (QStringList{"fail t2407", "ok t209"}));
+    EXPECT_EQ(toasts, QStringList{"fail t2407"}) << "a refusal is not followed by a success";
     EXPECT_EQ(m->rowCount(), 2);
     device(1)->m_connStatus = 1;
+    toasts.clear();
+    m->RefreshAlarmConfig();
+    EXPECT_EQ(toasts, QStringList{"ok t209"});
     // Kind 17 is set on device rows only.
     kind = 17;
     m->updateDevChannel(channelList({11}));
     EXPECT_FALSE(m->channelMode());
     EXPECT_EQ(toasts.last(), "fail t2457");
     EXPECT_EQ(m->alarmKind(), 17);
+    // A refresh of channel rows with that kind shown, or picking that kind
+    // while they are shown, is refused the same way: device rows, no success.
+    const std::pair<const char *, void (ydAlarmLinkModel::*)()> ways[] = {
+        {"refresh", &ydAlarmLinkModel::RefreshAlarmConfig}, {"kind picked", &ydAlarmLinkModel::showAlarmKind}};
+    for (const auto &way : ways) {
+        kind = 3;
+        m->updateDevChannel(channelList({11}));
+        ASSERT_TRUE(m->channelMode()) << way.first;
+        kind = 17;
+        toasts.clear();
+        (m.get()->*way.second)();
+        EXPECT_FALSE(m->channelMode()) << way.first;
+        EXPECT_EQ(toasts, QStringList{"fail t2457"}) << way.first;
+        EXPECT_EQ(loaded.last(), "17/0") << way.first;
+    }
     // An empty list is device mode too.
     kind = 4;
     m->updateDevChannel({});

@@ -480,32 +480,63 @@ TEST_F(AlarmList, PopupModesAndTheStartUpGate)
     advance(alarm_tablemodel::kPopupHoldMs);
     EXPECT_FALSE(model->popupHeld(channels[0].get()));
 
-    // Before the splash screen was seen hidden a pop-up alarm is dropped.
+    // Before the splash screen was seen hidden only the pop-up is left out:
+    // the alarm is listed with its other actions, and every channel of the
+    // entry is handled (dropping the row left its recording and snapshot
+    // running for an alarm nobody saw, and skipped the channels after it).
     SetUp();
     splashHidden = false;
-    configs[0]->TriggerPopup.set(0);
-    configs[0]->TriggerRecord.set(0);
+    model->hooks().channelsForAlarm = [this](DeviceIteminfo *, int) {
+        return QList<ydChannelData *>{channels[0].get(), channels[1].get()};
+    };
+    for (int ch : {0, 1}) {
+        configs[ch]->TriggerPopup.set(0);
+        configs[ch]->TriggerRecord.set(0);
+    }
+    configs[0]->TriggerSound.set(0);
     alarm(0, 0, 1);
-    EXPECT_TRUE(model->rows().isEmpty());
+    EXPECT_EQ(model->rows().size(), 2);
     EXPECT_EQ(countCalls("popup "), 0);
-    EXPECT_EQ(countCalls("record "), 1); // asked for before the pop-up
+    EXPECT_EQ(countCalls("record "), 2);
+    EXPECT_EQ(played, QStringList{"sound/motiondetection"});
     splashHidden = true;
     alarm(0, 0, 1);
-    EXPECT_EQ(model->rows().size(), 1);
+    EXPECT_EQ(model->rows().size(), 4);
     EXPECT_EQ(countCalls("popup 100"), 1);
+    EXPECT_EQ(countCalls("popup 101"), 1);
 }
 
+// An unchecked kind drops that channel's row only: the next channel of the
+// same alarm, with the kind checked, is listed (it was skipped before).
 TEST_F(AlarmList, KindCheckFlagDropsUncheckedKinds)
 {
     model->hooks().alarmKindCheckFlag = true;
-    configs[0]->Checkbox[0] = 0;
-    configs[0]->Checkbox[1] = 1;
-    configs[0]->AlarmLevel[1] = 2;
-    alarm(0, 0, 1);
-    EXPECT_TRUE(model->rows().isEmpty());
-    alarm(0, 1, 1);
-    ASSERT_EQ(model->rows().size(), 1);
-    EXPECT_EQ(model->rows().first()->level, 2);
+    model->hooks().channelsForAlarm = [this](DeviceIteminfo *, int) {
+        return QList<ydChannelData *>{channels[0].get(), channels[1].get()};
+    };
+    const struct {
+        int kind;
+        quint8 check0, check1;
+        QList<int> listed; // channel indexes of the rows, newest first
+    } cases[] = {
+        {0, 0, 1, {1}},
+        {0, 1, 0, {0}},
+        {0, 0, 0, {}},
+        {1, 1, 1, {1, 0}},
+    };
+    for (const auto &c : cases) {
+        model->clearAll();
+        configs[0]->Checkbox[c.kind] = c.check0;
+        configs[1]->Checkbox[c.kind] = c.check1;
+        configs[0]->AlarmLevel[c.kind] = 2;
+        alarm(0, c.kind, 1);
+        QList<int> listed;
+        for (const alarm_modelitem *r : model->rows()) {
+            listed << r->channel->channelIndex();
+            EXPECT_EQ(r->level, r->channel == channels[0].get() ? 2 : 0) << c.kind;
+        }
+        EXPECT_EQ(listed, c.listed) << c.kind << " " << int(c.check0) << int(c.check1);
+    }
 }
 
 TEST_F(AlarmList, FiltersAlwaysShowDeviceLevelKindsAndTrimTo500)

@@ -62,7 +62,7 @@ protected:
     void SetUp() override
     {
         QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<resources>\n";
-        for (int i = 0; i < 3000; ++i)
+        for (int i = 0; i < 3600; ++i)
             xml += "<string>t" + QByteArray::number(i) + "</string>\n";
         xml += "</resources>\n";
         loadLanguageTable(dir.write(QStringLiteral("lang.xml"), xml));
@@ -114,14 +114,20 @@ TEST_F(AlarmRows, TextsFollowKindAndState)
     }
 }
 
-TEST_F(AlarmRows, DiskAlarmNeedsNoChannelAndIsAlwaysOn)
+// The device's "disk ok" report (state 0) is its recovery, told as such:
+// made a second "Disk error" row at state 1, it could not be told from the
+// fault and rang the alarm sound again.
+TEST_F(AlarmRows, DiskAlarmNeedsNoChannelAndItsRecoveryIsTold)
 {
-    for (int state : {0, 1, 7}) {
-        const auto r = row(3, state, false);
+    const struct {
+        int state, rowState, text;
+    } cases[] = {{0, 0, 3525}, {1, 1, 102}, {7, 1, 102}};
+    for (const auto &c : cases) {
+        const auto r = row(3, c.state, false);
         EXPECT_TRUE(r->valid);
         EXPECT_TRUE(r->channelName.isEmpty());
-        EXPECT_EQ(r->state, 1);
-        EXPECT_EQ(r->text, t(102));
+        EXPECT_EQ(r->state, c.rowState) << c.state;
+        EXPECT_EQ(r->text, t(c.text)) << c.state;
         EXPECT_EQ(r->deviceName, "Gate");
     }
     // Any other channel alarm without its channel is discarded, unlogged.

@@ -35,6 +35,16 @@ bool isAi(int k)
     return (k >= 24 && k <= 35) || (k >= 49 && k <= 57);
 }
 
+// What the linkage page shows of a record, as one comparable text.
+QString linkageOf(const YdChannelAlarmConfig &r)
+{
+    QStringList parts;
+    for (const AlarmKindSet *k : {&r.TriggerCapture, &r.TriggerRecord, &r.TriggerPopup, &r.TriggerSound, &r.TriggerEmail})
+        parts << QString::fromLatin1(k->toBlob().toHex());
+    parts << joinIdList(r.ScheduleID) << joinByteList(r.AlarmLevel) << joinByteList(r.Checkbox);
+    return parts.join(QLatin1Char('|'));
+}
+
 TEST(LinkageRecordForms, KindSetsStoreSixteenLittleEndianBytes)
 {
     AlarmKindSet s;
@@ -335,11 +345,13 @@ TEST_F(LinkageTable, SchemaUpgradeKeepsTheRowsOfAnOldTable)
         EXPECT_EQ(a->ScheduleID[k], isAi(k) ? 2u : 1u) << k;
         EXPECT_EQ(a->TriggerCapture.has(k), isAi(k)) << k;
     }
-    // The new columns read as nothing: no e-mail, level 0, unchecked.
+    // The new columns read as nothing: no e-mail, level 0; a kind without a
+    // mark is checked, as a new record has it (read as unchecked, every
+    // alarm of a kept channel was dropped where the marks are tested).
     EXPECT_TRUE(a->TriggerEmail.isEmpty());
     for (int k = 0; k < 58; ++k) {
         EXPECT_EQ(a->AlarmLevel[k], 0);
-        EXPECT_EQ(a->Checkbox[k], 0);
+        EXPECT_EQ(a->Checkbox[k], 1) << k;
     }
     ASSERT_NE(record(32), nullptr);
     EXPECT_TRUE(record(32)->TriggerPopup.has(1));
@@ -347,6 +359,47 @@ TEST_F(LinkageTable, SchemaUpgradeKeepsTheRowsOfAnOldTable)
     // A second upgrade changes nothing.
     upgrade();
     EXPECT_EQ(rows("SELECT count(*) FROM TChannelAlarmConfig")[0][0].toInt(), 2);
+}
+
+// The kept rows are channel rows; each device gets its own row once the
+// channels are known, as its channels hold it when they agree, else the
+// defaults. Without it the device view showed defaults and saved nothing.
+TEST_F(LinkageTable, DevicesOfAKeptTableGetTheirRowFromTheirChannels)
+{
+    exec({"CREATE TABLE TChannelAlarmConfig(ID INTEGER PRIMARY KEY AUTOINCREMENT, ChannelID INTEGER, "
+          "TriggerCapture BLOB, TriggerRecord BLOB, TriggerPopup BLOB, TriggerSound BLOB, AlarmType INTEGER, "
+          "IntelligentBit BIGINT, AIFDAlarm TEXT, AILPDAlarm TEXT, AIBit BIGINT, ScheduleID TEXT)",
+          // device 3: channels that differ; device 4: two alike; device 5: one channel
+          "INSERT INTO TChannelAlarmConfig(ChannelID, TriggerRecord, ScheduleID) VALUES (31, x'01', '7')",
+          "INSERT INTO TChannelAlarmConfig(ChannelID, TriggerRecord, ScheduleID) VALUES (32, x'02', '7')",
+          "INSERT INTO TChannelAlarmConfig(ChannelID, TriggerPopup, ScheduleID) VALUES (41, x'04', '2,7')",
+          "INSERT INTO TChannelAlarmConfig(ChannelID, TriggerPopup, ScheduleID) VALUES (42, x'04', '2,7')",
+          "INSERT INTO TChannelAlarmConfig(ChannelID, TriggerSound, ScheduleID) VALUES (51, x'08', '1,1,9')"});
+    upgrade();
+    ASSERT_TRUE(load());
+    const QList<AlarmChannelRef> site{{31, 3}, {32, 3}, {41, 4}, {42, 4}, {51, 5}, {61, 6}};
+    cache->createMissingConfigs(site);
+    ASSERT_TRUE(waitUntil([&] { return channelAlarmConfigMap().size() == 10; }));
+    const YdChannelAlarmConfig fresh(0, false);
+    struct Case {
+        quint64 device;
+        quint64 like; // the channel whose linkage the device row holds, 0: the defaults
+    } cases[] = {{3, 0}, {4, 41}, {5, 51}, {6, 0}};
+    for (const Case &c : cases) {
+        const YdChannelAlarmConfig *d = record(c.device, false);
+        ASSERT_NE(d, nullptr) << c.device;
+        const YdChannelAlarmConfig *like = c.like ? record(c.like) : &fresh;
+        ASSERT_NE(like, nullptr) << c.device;
+        EXPECT_EQ(linkageOf(*d), linkageOf(*like)) << c.device;
+    }
+    EXPECT_TRUE(record(4, false)->TriggerPopup.has(2));
+    EXPECT_EQ(record(5, false)->ScheduleID[2], 9u);
+    // Stored, and only once: the next start finds them.
+    EXPECT_EQ(rows("SELECT count(*) FROM TChannelAlarmConfig WHERE isChannel = 0")[0][0].toInt(), 4);
+    cache->createMissingConfigs(site);
+    drainWorker();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(rows("SELECT count(*) FROM TChannelAlarmConfig")[0][0].toInt(), 10);
 }
 
 TEST_F(LinkageTable, LaterColumnsAreAddedToATableThatLacksThem)
@@ -390,6 +443,45 @@ TEST_F(LinkageTable, ALaterLoadOfANewTableKeepsTheSavedRecordsAndAddsNoRows)
     // The record pages point at stays; the loaded copies are freed.
     EXPECT_EQ(record(11), held);
     EXPECT_EQ(YdChannelAlarmConfig::liveCount(), liveBefore + channelAlarmConfigMap().size());
+}
+
+// A save can bring records the map lacks: their rows are made with the
+// operator's values and the map takes them; a key that has a row by then is
+// not doubled and the answer says the save did not all go through.
+TEST_F(LinkageTable, ASaveStoresRecordsThatHadNoRow)
+{
+    upgrade();
+    cache->createMissingConfigs({{11, 1}});
+    ASSERT_TRUE(waitUntil([&] { return channelAlarmConfigMap().size() == 2; }));
+    QSignalSpy answer(cache.get(), &ydChannelAlarm::ModifyChnConfigReq);
+    const struct {
+        quint64 id;
+        bool isChannel;
+        bool ok;
+        int rows; // in the table afterwards
+    } cases[] = {{12, true, true, 3}, {2, false, true, 4}, {11, true, false, 4}};
+    for (const auto &c : cases) {
+        answer.clear();
+        auto *fresh = new YdChannelAlarmConfig(c.id, c.isChannel);
+        fresh->TriggerPopup.set(5);
+        fresh->AlarmLevel[5] = 2;
+        cache->saveModified({fresh});
+        ASSERT_TRUE(waitUntil([&] { return answer.size() == 1; })) << c.id;
+        EXPECT_EQ(answer[0][0].toBool(), c.ok) << c.id;
+        EXPECT_EQ(rows("SELECT count(*) FROM TChannelAlarmConfig")[0][0].toInt(), c.rows) << c.id;
+        const YdChannelAlarmConfig *r = record(c.id, c.isChannel);
+        ASSERT_NE(r, nullptr) << c.id;
+        EXPECT_EQ(r->TriggerPopup.has(5), c.ok) << c.id << ": the map's record is the stored one";
+        if (c.ok)
+            EXPECT_EQ(rows(QStringLiteral("SELECT AlarmLevel FROM TChannelAlarmConfig WHERE ChannelID = %1 AND "
+                                          "isChannel = %2")
+                               .arg(c.id)
+                               .arg(int(c.isChannel)))[0][0]
+                          .toString()
+                          .section(QLatin1Char(','), 5, 5),
+                      "2")
+                << c.id;
+    }
 }
 
 TEST_F(LinkageTable, TheWorkerSavesTheRecordsAsTheyWereWhenTheSaveWasAsked)

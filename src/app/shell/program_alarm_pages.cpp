@@ -70,6 +70,12 @@ AlarmConfigHooks programAlarmConfigHooks()
         if (ydChannelAlarm *c = Model_ServiceLocator::channelAlarm())
             c->saveModified();
     };
+    l.saveWithNew = [](const QList<YdChannelAlarmConfig *> &records) {
+        if (ydChannelAlarm *c = Model_ServiceLocator::channelAlarm())
+            c->saveModified(records);
+        else
+            qDeleteAll(records);
+    };
     l.deviceLoginMode = [] { return DeviceLoginMode != 0; };
 
     // The device records answer for themselves (the page's defaults).
