@@ -384,7 +384,7 @@ TEST_F(FileWorkTest, SeveralFilesUnderAnotherExtensionAreRefusedAndNothingIsWrit
         lrtest::clearLastToast();
         FileManagementWork work;
         work.saveAs(c.list, c.video);
-        EXPECT_EQ(lastToast(), "t111");
+        EXPECT_EQ(lastToast(), "t3526");
         EXPECT_FALSE(work.thread_()->isRunning()) << "no copy started";
         EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty());
     }
