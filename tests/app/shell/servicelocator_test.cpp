@@ -374,6 +374,58 @@ TEST_F(ServiceLocator, TheSpeakerCachesReloadOnceTheDevicesAreInAndGoWithTheLoca
     DataBaseWrap::release("Alarm");
 }
 
+// The alarm audio load deletes the rows of speakers the device list does
+// not hold; a device list whose read failed holds none, and must not count
+// every speaker's rows as orphans. A good load still prunes real orphans.
+TEST_F(ServiceLocator, AFailedDeviceLoadDeletesNoSpeakerAlarmAudio)
+{
+    const QString alarm = dir.file("Alarm.db");
+    ASSERT_TRUE(QFile::copy(yd::test::binDir() + "/sqldatabase/Alarm.db", alarm));
+    QFile::setPermissions(alarm, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    DataBaseWrap::instance("Alarm")->open(alarm);
+    const qint64 hall = qint64(addListedDevice(QStringLiteral("Hall speaker"), 0, 1000));
+    const qint64 gone = hall + 1000;
+    QList<SpeakerAlarmConfig> rows;
+    for (const qint64 id : {hall, gone}) {
+        SpeakerAlarmConfig row;
+        row.DeviceID = id;
+        row.number = 1;
+        row.AlarmType = 3;
+        row.Type = SpeakerAlarmConfig::File;
+        row.Path = QStringLiteral("/srv/audio/siren.wav");
+        rows << row;
+    }
+    ASSERT_TRUE(ydSpeakerAlarmConfigTable().insertConfigs(rows));
+    const auto storedIds = [] {
+        QList<qint64> ids;
+        DataBaseWrap::instance("Alarm")->sendSql([&ids](ydDataBase *db) {
+            QSqlQuery q(db->database());
+            q.exec(QStringLiteral("SELECT DeviceID FROM TSpeakerAlarmConfig ORDER BY DeviceID"));
+            while (q.next())
+                ids << q.value(0).toLongLong();
+        });
+        return ids;
+    };
+
+    ProgramDeviceModels models;
+    Model_ServiceLocator::installDeviceModels(&models);
+    {
+        Model_ServiceLocator locator;
+        locator.createModels();
+        ASSERT_NE(ydSpeakerAlarmConfig::instance(), nullptr);
+        QCoreApplication::postEvent(&locator, new QDataBaseEvent(1030, 3, false, nullptr));
+        QTest::qWait(500);
+        EXPECT_EQ(storedIds(), (QList<qint64>{hall, gone})) << "a failed device read deleted alarm audio";
+
+        YdEquipmentModel *list = Model_ServiceLocator::equipmentModel();
+        Model_ServiceLocator::startLoading(&locator);
+        ASSERT_TRUE(yd::test::waitUntil([&] { return list->rowCount() == 1; }, 10000));
+        EXPECT_TRUE(yd::test::waitUntil([&] { return storedIds() == QList<qint64>{hall}; }, 10000))
+            << "after a good read only the unlisted speaker's rows go";
+    }
+    DataBaseWrap::release("Alarm");
+}
+
 // Page 7 of the program is the alarm configuration page, not the plain page
 // of an unbuilt subsystem: three tabs in the standard build, four where the
 // build has the IP speaker feature; its speaker camera list edits the
