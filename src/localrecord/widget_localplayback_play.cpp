@@ -68,7 +68,8 @@ int Widget_LocalPlayback::lastCellOfLayout(int layoutId)
     case 4: return 8;
     case 5:
     case 6: return 9;
-    case 7: return 12;
+    case 7:
+    case 8: return 12;
     case 9: return 13;
     case 10: return 15;
     case 11: return 16;

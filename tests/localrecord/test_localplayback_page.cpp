@@ -132,6 +132,14 @@ TEST_F(LocalPlaybackPage, LayoutsShowTheirCellsAndKeepTheSelectionWhileItIsShown
     EXPECT_EQ(page->currentCell(), cell(5));
     page->setScreenLayout(1);   // four cells: back to place 0
     EXPECT_EQ(page->currentCell(), cell(0));
+    // The last place every layout shows keeps its selection.
+    for (int id = 1; id < counts.size() - 1; ++id) {
+        SCOPED_TRACE(id);
+        page->setScreenLayout(counts.size() - 1);
+        cell(counts.at(id) - 1)->setSelected(true);
+        page->setScreenLayout(id);
+        EXPECT_EQ(page->currentCell(), cell(counts.at(id) - 1));
+    }
 }
 
 TEST_F(LocalPlaybackPage, DoubleClicksMaximiseAndRestoreAndSwapsChangeThePlaces)
