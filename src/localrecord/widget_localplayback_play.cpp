@@ -345,8 +345,11 @@ void Widget_LocalPlayback::normalPlayVideo()
 void Widget_LocalPlayback::pausePlayback(const QString &operation)
 {
     if (m_syncMode) {
-        if (m_group && local_session_set_play_mode(0, m_group, lpp_operationJson(operation).constData()) >= 0)
-            setPlayOrPauseState(false, 1);
+        // A pause the group refused leaves the cells playing: they are not
+        // marked paused, and their clips go on.
+        if (!m_group || local_session_set_play_mode(0, m_group, lpp_operationJson(operation).constData()) < 0)
+            return;
+        setPlayOrPauseState(false, 1);
         for (Widget_LocalPlayback_Video *c : qAsConst(m_cells)) {
             if (c->clipRecording())
                 c->toggleClipRecord();

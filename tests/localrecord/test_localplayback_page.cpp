@@ -405,6 +405,26 @@ TEST_F(LocalPlaybackPage, ARefusedSynchronousGroupClosesItsMembersAndLeavesThePa
     EXPECT_EQ(page->syncGroup(), nullptr);
 }
 
+// A pause the group refuses changes nothing: the cells play on and none
+// counts as paused.
+TEST_F(LocalPlaybackPage, ARefusedGroupPauseLeavesEveryCellPlaying)
+{
+    fill(0, 0);
+    fill(1, 1);
+    page->toggleSyncMode();
+    ASSERT_TRUE(page->syncMode());
+    page->playVideo();
+    ASSERT_NE(page->syncGroup(), nullptr);
+    const int state = page->playButtonState();
+    // The group refuses an operation its player has no code for.
+    page->pausePlayback(QStringLiteral("no such operation"));
+    EXPECT_EQ(page->playButtonState(), state);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_FALSE(cell(i)->isPaused()) << i;
+    page->stopVideo();
+    EXPECT_EQ(page->syncGroup(), nullptr);
+}
+
 TEST_F(LocalPlaybackPage, AnyMessageOfTheGroupEndsSynchronousPlayback)
 {
     fill(0, 0);
