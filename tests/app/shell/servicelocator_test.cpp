@@ -306,6 +306,19 @@ TEST_F(ServiceLocator, FinishedParameterRequestsReachTheDeviceList)
     sdk_destroy_device_context(0, context);
 }
 
+// An alarm audio row of `speaker`: a file for alarm kind 3.
+SpeakerAlarmConfig sirenRow(qint64 speaker, int plays)
+{
+    SpeakerAlarmConfig row;
+    row.DeviceID = speaker;
+    row.number = 1;
+    row.AlarmType = 3;
+    row.Type = SpeakerAlarmConfig::File;
+    row.Path = QStringLiteral("/srv/audio/siren.wav");
+    row.PlayCount = plays;
+    return row;
+}
+
 // The speaker caches follow the device list: once the devices are in, the
 // relation cache names the speaker of its stored camera channel and the
 // alarm audio cache holds the speaker's stored row (kept, since its speaker
@@ -322,13 +335,7 @@ TEST_F(ServiceLocator, TheSpeakerCachesReloadOnceTheDevicesAreInAndGoWithTheLoca
     const qint64 served = channelRowId(QStringLiteral("Gate CH2"));
     ASSERT_GT(served, 0);
     ASSERT_TRUE(ydSpeakerChannelTable().insertRelations({{hall, {served}}}));
-    SpeakerAlarmConfig row;
-    row.DeviceID = hall;
-    row.number = 1;
-    row.AlarmType = 3;
-    row.Type = SpeakerAlarmConfig::File;
-    row.Path = QStringLiteral("/srv/audio/siren.wav");
-    row.PlayCount = 2;
+    const SpeakerAlarmConfig row = sirenRow(hall, 2);
     ASSERT_TRUE(ydSpeakerAlarmConfigTable().insertConfigs({row}));
 
     ProgramDeviceModels models;
@@ -385,17 +392,7 @@ TEST_F(ServiceLocator, AFailedDeviceLoadDeletesNoSpeakerAlarmAudio)
     DataBaseWrap::instance("Alarm")->open(alarm);
     const qint64 hall = qint64(addListedDevice(QStringLiteral("Hall speaker"), 0, 1000));
     const qint64 gone = hall + 1000;
-    QList<SpeakerAlarmConfig> rows;
-    for (const qint64 id : {hall, gone}) {
-        SpeakerAlarmConfig row;
-        row.DeviceID = id;
-        row.number = 1;
-        row.AlarmType = 3;
-        row.Type = SpeakerAlarmConfig::File;
-        row.Path = QStringLiteral("/srv/audio/siren.wav");
-        rows << row;
-    }
-    ASSERT_TRUE(ydSpeakerAlarmConfigTable().insertConfigs(rows));
+    ASSERT_TRUE(ydSpeakerAlarmConfigTable().insertConfigs({sirenRow(hall, 1), sirenRow(gone, 1)}));
     const auto storedIds = [] {
         QList<qint64> ids;
         DataBaseWrap::instance("Alarm")->sendSql([&ids](ydDataBase *db) {
