@@ -239,6 +239,14 @@ bool LocalPlaybackRecordSearch::searchDay()
         toast(languageText(NoChannelText));
         return false;
     }
+    // A playing cell refuses the search before anything is dropped: its
+    // channel and files are what it plays, seeks and logs the stop of.
+    for (LocalPlaybackSearchCell *c : qAsConst(m_cells)) {
+        if (c->isPlaying()) {
+            toast(languageText(StopPlaybackText));
+            return false;
+        }
+    }
     for (LocalPlaybackSearchCell *c : qAsConst(m_cells))
         c->clearFiles();
     if (!m_calendar || !m_calendar->hasMarkedDays()) {
@@ -249,12 +257,6 @@ bool LocalPlaybackRecordSearch::searchDay()
     if (!day.isValid()) {
         toast(languageText(NoSelectedDayText));
         return false;
-    }
-    for (LocalPlaybackSearchCell *c : qAsConst(m_cells)) {
-        if (c->isPlaying()) {
-            toast(languageText(StopPlaybackText));
-            return false;
-        }
     }
 
     ++m_generation;

@@ -317,7 +317,10 @@ void LocalRecOperatModel::stopCheckedJob(bool quitting)
     }
     for (ydChannelData *c : rows) {
         qDebug() << "ch name:" << c->name() << "ID:" << c->id() << "addr:" << static_cast<void *>(c);
-        if (localRecordMarksOf(c).checkState == 0)
+        // A started channel whose box was unchecked still records: it stops
+        // too, or its file is left open (at close, for good).
+        const LocalRecordMarks m = localRecordMarksOf(c);
+        if (m.checkState == 0 && !m.isStart)
             continue;
         setLocalRecordStarted(c, false);
         op->stopRecordFile(c, LocalRecStatus::Stopped, quitting, true);

@@ -147,8 +147,10 @@ void localrecordscheduleModelMng::fillStrategyList(QListWidget *list)
 
 bool localrecordscheduleModelMng::saveStrategy(YdLocalRecordStrategy *strategy)
 {
+    // The recorder follows only what the database took.
     const bool ok = YdLocalRecordStrategyTable().updateStrategy(strategy);
-    publish();
+    if (ok)
+        publish();
     return ok;
 }
 

@@ -318,6 +318,13 @@ void localrecordscheduleWidget::SaveConcreteStrategy()
     YdLocalRecordStrategy *s = currentStrategy();
     if (!s)
         return;
+    // A refused store puts the strategy back as it was: the object stays
+    // what the database holds, and the edits stay on the page.
+    std::unique_ptr<PlanGrid> oldPlan = s->plan ? std::make_unique<PlanGrid>(*s->plan) : nullptr;
+    const auto oldSegments = s->daySegments;
+    const int oldStream = s->LocalRecordStreamType;
+    const int oldType = s->RecordType;
+    const int oldMinutes = s->switchFileTime;
     if (!s->plan)
         s->plan = std::make_unique<PlanGrid>();
     std::copy(m_board->grid(), m_board->grid() + kPlanCells, s->plan->begin());
@@ -329,6 +336,11 @@ void localrecordscheduleWidget::SaveConcreteStrategy()
     // The bindings change only once the strategy is stored: a refused store
     // must not leave channels bound (and recording) to what was not saved.
     if (!m_schedules->saveStrategy(s)) {
+        s->plan = std::move(oldPlan);
+        s->daySegments = oldSegments;
+        s->LocalRecordStreamType = oldStream;
+        s->RecordType = oldType;
+        s->switchFileTime = oldMinutes;
         spToast(kNotSavedText);
         return;
     }

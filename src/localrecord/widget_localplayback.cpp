@@ -171,6 +171,10 @@ Widget_LocalPlayback::Widget_LocalPlayback(QWidget *parent) : QFrame(parent)
 
 Widget_LocalPlayback::~Widget_LocalPlayback()
 {
+    // The record type drop-down tells its choice when its pop-up hides, which
+    // the widget base does after this page's own members are gone.
+    if (m_recordCombo)
+        m_recordCombo->disconnect(this);
     if (m_syncMode)
         stopVideo();
     else

@@ -59,9 +59,10 @@ Widget_LocalPlayback_Controlbar::~Widget_LocalPlayback_Controlbar()
     if (m_hideTimer->isActive())
         m_hideTimer->stop();
     // The bar may live on a cell that outlives this controller.
-    if (m_bar && m_bar->parent() != this)
-        delete m_bar;
+    delete m_bar.data();
 }
+
+Widget_Video_Controlbar *Widget_LocalPlayback_Controlbar::floatingBar() const { return m_bar.data(); }
 
 void Widget_LocalPlayback_Controlbar::setCell(LocalPlaybackBarCell *cell)
 {
@@ -76,7 +77,7 @@ LocalPlaybackBarCell *Widget_LocalPlayback_Controlbar::cellOf(QObject *o) const
 
 void Widget_LocalPlayback_Controlbar::attachTo(LocalPlaybackBarCell *cell)
 {
-    if (!cell)
+    if (!cell || !m_bar)
         return;
     QWidget *w = cell->barWidget();
     if (m_bar->parentWidget() != w)
@@ -88,6 +89,8 @@ void Widget_LocalPlayback_Controlbar::attachTo(LocalPlaybackBarCell *cell)
 
 void Widget_LocalPlayback_Controlbar::hideBar()
 {
+    if (!m_bar)
+        return;
     m_bar->hide();
     m_bar->hideMenu();
     if (m_cell && m_cellWidget)
@@ -96,6 +99,8 @@ void Widget_LocalPlayback_Controlbar::hideBar()
 
 void Widget_LocalPlayback_Controlbar::setHidden(bool hide)
 {
+    if (!m_bar)
+        return;
     if (hide) {
         if (!m_bar->isHidden())
             hideBar();
@@ -113,13 +118,13 @@ void Widget_LocalPlayback_Controlbar::setHidden(bool hide)
 
 void Widget_LocalPlayback_Controlbar::refreshZoomButton()
 {
-    if (m_cell && m_cellWidget)
+    if (m_bar && m_cell && m_cellWidget)
         m_zoom->setVisible(m_cell->barOnOwnPlayer());
 }
 
 void Widget_LocalPlayback_Controlbar::refreshButtons(LocalPlaybackBarCell *cell)
 {
-    if (!cell)
+    if (!cell || !m_bar)
         return;
     const bool playing = cell->barIsPlaying();
     m_zoom->setChecked(cell->barDigitalZoomOn());
@@ -132,6 +137,9 @@ void Widget_LocalPlayback_Controlbar::refreshButtons(LocalPlaybackBarCell *cell)
 void Widget_LocalPlayback_Controlbar::setRecordIcon(bool recording)
 {
     m_recordPicture = QLatin1String(recording ? kLpBarRecording : kLpBarRecordIdle);
+    // The buttons are the bar's: gone with it.
+    if (!m_bar)
+        return;
     m_record->setImage(imagePath(m_recordPicture), QString(), 4, 2);
 }
 
@@ -170,7 +178,7 @@ QPoint Widget_LocalPlayback_Controlbar::cursorInVideos(LocalPlaybackBarCell *cel
 
 void Widget_LocalPlayback_Controlbar::checkHide()
 {
-    if (m_bar->isHidden() || !m_cell || !m_cellWidget)
+    if (!m_bar || m_bar->isHidden() || !m_cell || !m_cellWidget)
         return;
     if (m_cellWidget->geometry().contains(cursorInVideos(m_cell)))
         return;
@@ -182,7 +190,7 @@ void Widget_LocalPlayback_Controlbar::checkHide()
 bool Widget_LocalPlayback_Controlbar::eventFilter(QObject *watched, QEvent *event)
 {
     LocalPlaybackBarCell *cell = cellOf(watched);
-    if (!cell)
+    if (!cell || !m_bar)
         return QWidget::eventFilter(watched, event);
 
     // A cell's own controller follows its cell's enter and leave.

@@ -55,7 +55,7 @@ public:
     void refreshButtons(LocalPlaybackBarCell *cell);
     void setRecordIcon(bool recording);
 
-    Widget_Video_Controlbar *floatingBar() const { return m_bar; }
+    Widget_Video_Controlbar *floatingBar() const;
     YdClientSvgPushBtn *captureButton() const { return m_capture; }
     YdClientSvgPushBtn *recordButton() const { return m_record; }
     YdClientSvgPushBtn *zoomButton() const { return m_zoom; }
@@ -82,7 +82,9 @@ private:
     YdClientSvgPushBtn *m_capture = nullptr;
     YdClientSvgPushBtn *m_record = nullptr;
     QPointer<QWidget> m_videos;
-    Widget_Video_Controlbar *m_bar = nullptr;
+    // Lives on the cell it serves, so it goes with that cell when the cell
+    // goes first; the controller frees it only while it is still there.
+    QPointer<Widget_Video_Controlbar> m_bar;
     LocalPlaybackBarCell *m_cell = nullptr;
     QPointer<QWidget> m_cellWidget;
     LocalPlaybackBarCell *m_ownCell = nullptr;

@@ -148,7 +148,12 @@ bool YdLoDownloadFileModel::setData(const QModelIndex &index, const QVariant &va
     if (!index.isValid() || role != SelectedRole || index.row() >= m_records.size())
         return false;
     const int row = index.row();
+    // A file that could not be read cannot be exported: it is not chosen.
+    if (value.toInt() == 2 && sizeOf(row) < 0)
+        return false;
     if (value.toInt() == 2) {
+        if (m_selected.contains(row))
+            return true;
         m_selected << row;
         m_records.at(row)->exportMark = 1;
     } else {
@@ -157,7 +162,11 @@ bool YdLoDownloadFileModel::setData(const QModelIndex &index, const QVariant &va
     }
     beginResetModel();
     endResetModel();
-    emit checkStateToHeaderView(m_selected.isEmpty() ? 0 : m_selected.size() == m_records.size() ? 2 : 1);
+    // "All" is every row that can be chosen.
+    int choosable = 0;
+    for (int r = 0; r < m_records.size(); ++r)
+        choosable += sizeOf(r) >= 0 ? 1 : 0;
+    emit checkStateToHeaderView(m_selected.isEmpty() ? 0 : m_selected.size() == choosable ? 2 : 1);
     return true;
 }
 
@@ -167,19 +176,20 @@ void YdLoDownloadFileModel::headerViewStateToTable(int state)
     double total = state == 2 ? 0 : -1;
     for (int row = 0; row < m_records.size(); ++row) {
         YdLocalRecordFileInfo *r = m_records.at(row);
-        if (total != -1) {
-            const double mib = sizeOf(row);
-            if (mib < 0)
-                return; // the rows before it stay marked; no size is reported
-            total += mib;
-        }
-        r->exportMark = state == 2 ? 1 : 0;
-        if (state == 2)
+        // A file that could not be read is passed over, and the rest are
+        // still chosen and counted.
+        const bool chosen = state == 2 && sizeOf(row) >= 0;
+        if (chosen)
+            total += sizeOf(row);
+        r->exportMark = chosen ? 1 : 0;
+        if (chosen)
             m_selected << row;
     }
     emit updateSelectFileSizeReq(total > 0 ? total : 0);
     beginResetModel();
     endResetModel();
+    if (state == 2 && m_selected.isEmpty())
+        emit checkStateToHeaderView(0);
 }
 
 // ---- the delegate -------------------------------------------------------------------------------
@@ -427,9 +437,8 @@ void widget_localplayback_downloadrecord_file::tableItemChangedRsp(int state)
         if (row >= m_files.size())
             continue;
         const double mib = m_model->sizeOf(row);
-        if (mib < 0)
-            return;
-        total += mib;
+        if (mib > 0)
+            total += mib;
     }
     updateSelectFileSizeRes(total);
 }
@@ -458,7 +467,11 @@ void widget_localplayback_downloadrecord_file::downloadFile()
         lpx_toast(NothingSelectedText);
         return;
     }
-    if (!QFileInfo(m_folder).isDir()) {
+    // The folder is the one the edit shows, typed or chosen.
+    const QString typed = QDir::fromNativeSeparators(m_edit->text().trimmed());
+    if (typed != m_folder)
+        setDestinationFolder(typed);
+    if (m_folder.isEmpty() || !QFileInfo(m_folder).isDir()) {
         lpx_toast(NoFolderText);
         return;
     }

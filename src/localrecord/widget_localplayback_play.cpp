@@ -68,7 +68,8 @@ int Widget_LocalPlayback::lastCellOfLayout(int layoutId)
     case 4: return 8;
     case 5:
     case 6: return 9;
-    case 7: return 12;
+    case 7:
+    case 8: return 12;
     case 9: return 13;
     case 10: return 15;
     case 11: return 16;
@@ -344,8 +345,11 @@ void Widget_LocalPlayback::normalPlayVideo()
 void Widget_LocalPlayback::pausePlayback(const QString &operation)
 {
     if (m_syncMode) {
-        if (m_group && local_session_set_play_mode(0, m_group, lpp_operationJson(operation).constData()) >= 0)
-            setPlayOrPauseState(false, 1);
+        // A pause the group refused leaves the cells playing: they are not
+        // marked paused, and their clips go on.
+        if (!m_group || local_session_set_play_mode(0, m_group, lpp_operationJson(operation).constData()) < 0)
+            return;
+        setPlayOrPauseState(false, 1);
         for (Widget_LocalPlayback_Video *c : qAsConst(m_cells)) {
             if (c->clipRecording())
                 c->toggleClipRecord();

@@ -169,7 +169,9 @@ void ydLocalSetRecPath::SaveDiskChange()
 {
     QMutexLocker lock(&diskListMutex);
     Model_Settings *s = Model_Settings::instance();
-    if (s && Model_Settings::qsettings())
+    // A stored value that no row offers (another build's choice) shows no
+    // row; it stays as stored until the operator picks one.
+    if (s && Model_Settings::qsettings() && m_overwrite->currentIndex() >= 0)
         Model_Settings::qsettings()->setValue(s->localRecordOverwriteIndex.key, m_overwrite->currentData().toInt());
     m_disks->SaveDiskChangeState();
     emit doneRequest(1, nullptr);

@@ -155,6 +155,9 @@ bool ydLocalTreeModel::setData(const QModelIndex &index, const QVariant &value, 
     if (!item)
         return false;
     const int v = value.toInt();
+    // Checking a checked item again changes nothing: it holds one place.
+    if (v == 2 && m_checked.contains(item))
+        return true;
     if (v == 2 && m_checked.size() >= Model_Settings::maxPlaybackChannels()) {
         if (Model_MsgHelper *m = Model_MsgHelper::instance())
             m->showMessage(languageText(kLimitText), false, 0, false, 3000, true);

@@ -213,8 +213,14 @@ bool IPSpeakerManager::startTalk(DeviceIteminfo *speaker, qint64 channel, QStrin
     if (!speaker)
         return false;
     watch(speaker);
-    if (linkOf(speaker).mode == PlayFile)
-        emit ipSpeakerStatusSig(linkOf(speaker).owner, speaker, TakenAway, QString(), 0, 0);
+    // The cell that talked or played is told before the link changes hands:
+    // a cell left believing it still talks would end the new talk with its
+    // own hang-up.
+    {
+        const Link &old = linkOf(speaker);
+        if (old.mode == PlayFile || old.mode == Talk)
+            emit ipSpeakerStatusSig(old.owner, speaker, TakenAway, QString(), 0, 0);
+    }
     // The alarm audio playing now is cut; the audio still queued waits for
     // the talk's end.
     stopCurrentTalk(speaker);

@@ -642,8 +642,12 @@ void Widget_VoicePrompts::onBtnOKClicked()
             c[i] = kNoPrompt;
             continue;
         }
-        if (!row->hasPrompt())
+        // A shown row without prompt has none, also when its prompt was
+        // removed while the dialog was open.
+        if (!row->hasPrompt()) {
+            c[i] = kNoPrompt;
             continue;
+        }
         c[i] = i;
         const auto span = row->period();
         if (span.first >= span.second) {

@@ -12,6 +12,7 @@
 #include <QCursor>
 #include <QDir>
 #include <QEnterEvent>
+#include <QPointer>
 #include <QTest>
 
 using lrtest::LocalRecordTest;
@@ -200,4 +201,32 @@ TEST_F(LocalPlaybackBar, ThePageControllerFollowsThePointerAndNeverEatsEvents)
     QEvent hide(QEvent::Hide);
     EXPECT_FALSE(page.eventFilter(cells[1], &hide));
     EXPECT_TRUE(page.floatingBar()->isHidden());
+}
+
+// The page's controller moves its floating bar into the cell under the
+// pointer; at shut-down the cells and the controller go in either order, and
+// the bar is freed once, by whichever goes first.
+TEST_F(LocalPlaybackBar, ThePageBarIsFreedOnceWhicheverGoesFirst)
+{
+    for (const bool cellFirst : {true, false}) {
+        SCOPED_TRACE(cellFirst ? "cell first" : "controller first");
+        auto *host = new BarCell(&grid);
+        host->setGeometry(0, 300, 400, 300);
+        host->show();
+        auto *page = new Widget_LocalPlayback_Controlbar(&grid);
+        page->setVideosWidget(&grid);
+        host->installEventFilter(page);
+        enter(host);
+        ASSERT_EQ(page->cell(), host);
+        QPointer<QWidget> bar = page->floatingBar();
+        ASSERT_EQ(bar->parentWidget(), host) << "the bar sits on the cell it serves";
+        if (cellFirst) {
+            delete host;
+            delete page;
+        } else {
+            delete page;
+            delete host;
+        }
+        EXPECT_TRUE(bar.isNull());
+    }
 }

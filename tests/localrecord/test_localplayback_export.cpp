@@ -23,6 +23,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -158,11 +159,73 @@ TEST_F(LocalExportDialog, TimesAndSizesOfTheRows)
     EXPECT_EQ(m->index(1, 2).data().toString(), "2024-03-15 11:05:00");
     EXPECT_EQ(m->index(0, 3).data().toString(), "1.00M");
     EXPECT_EQ(m->index(2, 3).data().toInt(), 1);   // cannot be opened
-    // Select-all stops at the file it cannot read: no size is shown.
+    // Select-all passes over the file it cannot read and counts the rest;
+    // that file cannot be chosen on its own either.
     dialog->headerCheckBox()->click();
-    EXPECT_EQ(dialog->selectedSizeLabel()->text(), "0M");
+    EXPECT_EQ(header(), Qt::Checked);
+    EXPECT_EQ(dialog->model()->selectedRows(), (QList<int>{0, 1}));
+    EXPECT_EQ(dialog->selectedSizeLabel()->text(), "3.00M");
     EXPECT_EQ(records[0]->exportMark, 1);
     EXPECT_EQ(records[1]->exportMark, 1);
+    EXPECT_EQ(records[2]->exportMark, 0);
+    clickRow(2);
+    EXPECT_EQ(records[2]->exportMark, 0);
+    EXPECT_EQ(dialog->selectedSizeLabel()->text(), "3.00M");
+    clickRow(0);
+    EXPECT_EQ(header(), Qt::PartiallyChecked);
+    EXPECT_EQ(dialog->selectedSizeLabel()->text(), "2.00M");
+    clickRow(0);
+    EXPECT_EQ(header(), Qt::Checked);
+    // The size the free-space test weighs is the shown one: 3 MiB + 10 do
+    // not fit in 12.
+    freeMiB = 12;
+    dialog->setDestinationFolder(out);
+    lrtest::clearLastToast();
+    dialog->exportButton()->click();
+    EXPECT_EQ(lastToast(), languageText(1059));
+    dialog->headerCheckBox()->click();
+    EXPECT_EQ(header(), Qt::Unchecked);
+    EXPECT_TRUE(dialog->model()->selectedRows().isEmpty());
+}
+
+// The folder the edit shows is the one exported to, typed or chosen.
+TEST_F(LocalExportDialog, TheTypedFolderIsTheOneExportedTo)
+{
+    const QString other = dir.file("typed");
+    QDir().mkpath(other);
+    struct Case {
+        const char *name;
+        QString typed;
+        int done;
+        int toast;
+    } cases[] = {
+        {"another folder", other, 1, 0},
+        {"a folder that is not there", dir.file("nowhere"), 0, 1058},
+        {"nothing", QString(), 0, 1058},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        dialog.reset(new widget_localplayback_downloadrecord_file);
+        dialog->show();
+        dialog->setChannelFiles(nullptr, records);
+        dialog->setDestinationFolder(out);
+        clickRow(0);
+        auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("m_pLineEditDownload"));
+        ASSERT_NE(edit, nullptr);
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Delete);
+        QTest::keyClicks(edit, c.typed);
+        QList<int> done;
+        QObject::connect(dialog.get(), &Widget_DialogBase::doneRequest, [&done](int r, QObject *) { done << r; });
+        lrtest::clearLastToast();
+        dialog->exportButton()->click();
+        EXPECT_EQ(done.size(), c.done);
+        if (c.toast)
+            EXPECT_EQ(lastToast(), languageText(c.toast));
+        for (const QString &path : dialog->destinationMap.keys())
+            EXPECT_EQ(QFileInfo(path).absolutePath(), QFileInfo(other).absoluteFilePath());
+        EXPECT_EQ(dialog->destinationMap.size(), c.done);
+    }
 }
 
 TEST_F(LocalExportDialog, RefusalsSayWhyAndKeepTheDialogOpen)

@@ -132,6 +132,14 @@ TEST_F(LocalPlaybackPage, LayoutsShowTheirCellsAndKeepTheSelectionWhileItIsShown
     EXPECT_EQ(page->currentCell(), cell(5));
     page->setScreenLayout(1);   // four cells: back to place 0
     EXPECT_EQ(page->currentCell(), cell(0));
+    // The last place every layout shows keeps its selection.
+    for (int id = 1; id < counts.size() - 1; ++id) {
+        SCOPED_TRACE(id);
+        page->setScreenLayout(counts.size() - 1);
+        cell(counts.at(id) - 1)->setSelected(true);
+        page->setScreenLayout(id);
+        EXPECT_EQ(page->currentCell(), cell(counts.at(id) - 1));
+    }
 }
 
 TEST_F(LocalPlaybackPage, DoubleClicksMaximiseAndRestoreAndSwapsChangeThePlaces)
@@ -393,6 +401,26 @@ TEST_F(LocalPlaybackPage, ARefusedSynchronousGroupClosesItsMembersAndLeavesThePa
     ASSERT_NE(page->syncGroup(), nullptr);
     EXPECT_TRUE(cell(0)->isPlaying());
     EXPECT_TRUE(cell(1)->isPlaying());
+    page->stopVideo();
+    EXPECT_EQ(page->syncGroup(), nullptr);
+}
+
+// A pause the group refuses changes nothing: the cells play on and none
+// counts as paused.
+TEST_F(LocalPlaybackPage, ARefusedGroupPauseLeavesEveryCellPlaying)
+{
+    fill(0, 0);
+    fill(1, 1);
+    page->toggleSyncMode();
+    ASSERT_TRUE(page->syncMode());
+    page->playVideo();
+    ASSERT_NE(page->syncGroup(), nullptr);
+    const int state = page->playButtonState();
+    // The group refuses an operation its player has no code for.
+    page->pausePlayback(QStringLiteral("no such operation"));
+    EXPECT_EQ(page->playButtonState(), state);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_FALSE(cell(i)->isPaused()) << i;
     page->stopVideo();
     EXPECT_EQ(page->syncGroup(), nullptr);
 }

@@ -363,10 +363,20 @@ TEST_F(LocalPlaybackSearch, RefusedSearchesSayWhy)
         calendar->markRecordDay(QDate(2024, 3, 15));
         calendar->setSelectedDate(QDate(2024, 3, 15));
         lrtest::clearLastToast();
+        // A cell that shows an earlier search's files.
+        cell(3)->clearFiles();
+        cell(3)->channel = {51, "fifty-one"};
+        cell(3)->files.append(new YdLocalRecordFileInfo);
         c.arrange();
         EXPECT_FALSE(search->searchDay()) << c.what;
         EXPECT_EQ(lastToast(), c.toast) << c.what;
         EXPECT_TRUE(idle()) << c.what;
+        // Refused because a cell plays: the playing cell keeps its channel
+        // and files, and so does every other cell.
+        if (c.toast == languageText(LocalPlaybackRecordSearch::StopPlaybackText)) {
+            EXPECT_EQ(cell(3)->fileCount(), 1) << c.what;
+            EXPECT_EQ(cell(3)->channel.id, 51u) << c.what;
+        }
     }
     // A search that finds nothing says so.
     checked = {{52, "none"}};

@@ -160,7 +160,7 @@ TEST_F(OperatModel, StartSetsOnlyCheckedChannelsThatAreNotStarted)
     EXPECT_EQ(model.startedCount(), 2);
 }
 
-TEST_F(OperatModel, StopAtCloseStoresTheFlagsBeforeClearingThem)
+TEST_F(OperatModel, StopAtCloseStoresTheFlagsThenStopsEveryStartedChannel)
 {
     YdLocalRecordStrategy *s = schedules.addStrategy("all day");
     for (int d = 0; d < 7; ++d)
@@ -191,14 +191,18 @@ TEST_F(OperatModel, StopAtCloseStoresTheFlagsBeforeClearingThem)
                      "(SELECT * FROM TLocalRecordSchedule ORDER BY ChannelID)")
                   .toString(),
               "1:1:1 2:1:0 3:0:1");
-    // Checked channels stop; the unchecked started one keeps its flag.
-    EXPECT_FALSE(localRecordMarksOf(devices.findChannel(1)).isStart);
-    EXPECT_TRUE(localRecordMarksOf(devices.findChannel(3)).isStart);
-    EXPECT_FALSE(op.hasSession(devices.findChannel(1)));
-    EXPECT_TRUE(op.hasSession(devices.findChannel(3)));
-    EXPECT_EQ(model.statusOf(1), LocalRecStatus::Stopped);
-    EXPECT_EQ(model.statusOf(2), LocalRecStatus::Stopped);
-    EXPECT_EQ(scalar("SELECT count(*) FROM TLocalRecordFileInfo_20240311 WHERE EndTime != ''").toInt(), 1);
+    // Checked channels stop, and so does a started one whose box the
+    // operator unchecked: its file is finished with its times.
+    ASSERT_TRUE(scalar("SELECT count(*) FROM TLocalRecordFileInfo_20240311").toInt() == 2);
+    for (quint64 id : {1, 2, 3}) {
+        SCOPED_TRACE(id);
+        EXPECT_FALSE(localRecordMarksOf(devices.findChannel(id)).isStart);
+        EXPECT_FALSE(op.hasSession(devices.findChannel(id)));
+        EXPECT_EQ(model.statusOf(id), LocalRecStatus::Stopped);
+    }
+    EXPECT_EQ(scalar("SELECT count(*) FROM TLocalRecordFileInfo_20240311 WHERE EndTime != '' AND StartTime != ''")
+                  .toInt(),
+              2);
 
     // A stop from the table answers with its completion and stores nothing.
     setLocalRecordStarted(devices.findChannel(1), true);

@@ -201,7 +201,7 @@ TEST_F(SchedulePage, SavingStoresTheStrategyAndMovesTheTickedChannels)
 
 // A strategy the database refuses to store binds nothing: no channel
 // changes its strategy in memory, no binding job runs, no row is written.
-TEST_F(SchedulePage, ARefusedStrategyStoreLeavesTheBindingsAsTheyWere)
+TEST_F(SchedulePage, ARefusedStrategyStoreLeavesTheStrategyAndBindingsAsTheyWere)
 {
     open();
     YdLocalRecordStrategy *shown = page->currentStrategy();
@@ -212,12 +212,24 @@ TEST_F(SchedulePage, ARefusedStrategyStoreLeavesTheBindingsAsTheyWere)
                            "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
     });
     tick(channels[0], 2);
+    const int minutes = shown->switchFileTime;
+    const int stream = shown->LocalRecordStreamType;
+    page->intervalBox()->setValue(minutes + 12);
     QSignalSpy answered(&operations, &LocalRecOperatModel::dbSchedulesNotify);
     page->saveButton()->click();
     EXPECT_EQ(lrtest::lastToastText(), languageText(973));
     EXPECT_EQ(channels[0]->recordScheduleId, -1);
     EXPECT_FALSE(answered.wait(300));
     EXPECT_EQ(bindings(), QString());
+    // Neither the strategy nor what the recorder follows took the refused edit.
+    EXPECT_EQ(shown->switchFileTime, minutes);
+    EXPECT_EQ(shown->LocalRecordStreamType, stream);
+    const auto snap = schedules.snapshot();
+    ASSERT_TRUE(snap);
+    const StrategySchedule *live = localrecordscheduleModelMng::find(*snap, shown->ID);
+    ASSERT_NE(live, nullptr);
+    EXPECT_EQ(live->switchFileTime, minutes);
+    EXPECT_EQ(page->intervalBox()->value(), minutes + 12) << "the operator's edit stays on the page";
 }
 
 TEST_F(SchedulePage, ClickingTheShownStrategyKeepsUnsavedEdits)

@@ -60,14 +60,20 @@ TEST_F(RecordPathPage, SavingStoresTheOverwriteChoiceAndEndsWithOne)
         bool twoDays;
         int stored;
         int selected; // -1: none
+        int pick;     // the row the operator chooses, -1: none
         int saved;    // what a save stores
-    } cases[] = {{false, 7, 4, 7}, {true, 7, 5, 7}, {false, 2, -1, 0}, {true, 2, 3, 2}, {false, -1, 0, -1}};
+    } cases[] = {{false, 7, 4, -1, 7}, {true, 7, 5, -1, 7}, {true, 2, 3, -1, 2}, {false, -1, 0, -1, -1},
+                 // A stored value no row offers is kept unless the operator
+                 // chooses another.
+                 {false, 2, -1, -1, 2}, {false, 2, -1, 4, 7}};
     for (const Case &c : cases) {
         yd::services::setCustomerFlagLookup([two = c.twoDays](int) { return two; });
         set(settings()->localRecordOverwriteIndex, c.stored);
         ydLocalSetRecPath page(nullptr, &disks);
         EXPECT_EQ(page.overwriteChoice()->count(), c.twoDays ? 11 : 10);
         EXPECT_EQ(page.overwriteChoice()->currentIndex(), c.selected) << c.stored;
+        if (c.pick >= 0)
+            page.overwriteChoice()->setCurrentIndex(c.pick);
         QList<int> done;
         QObject::connect(&page, &ydLocalSetRecPath::doneRequest, [&](ResultType r, QObject *) { done << r; });
         page.saveButton()->click();

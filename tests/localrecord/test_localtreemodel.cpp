@@ -157,6 +157,16 @@ TEST_F(LocalTreeModelTest, TicksStopAtThePlaybackLimitWithAToastAndUntickingFree
     EXPECT_TRUE(asked.last().at(1).toBool());
     EXPECT_EQ(asked.last().at(0).value<ydItemData *>(), static_cast<ydItemData *>(last.internalPointer()));
     EXPECT_EQ(model.checkedItems().size(), limit);
+
+    // Ticking a ticked item again takes no second place and asks nothing;
+    // one untick then frees its place.
+    const int before = asked.count();
+    EXPECT_TRUE(model.setData(last, 2, 366));
+    EXPECT_EQ(model.checkedItems().size(), limit);
+    EXPECT_EQ(asked.count(), before);
+    model.setData(last, 0, 366);
+    EXPECT_EQ(model.checkedItems().size(), limit - 1);
+    EXPECT_FALSE(model.checkedItems().contains(static_cast<ydItemData *>(last.internalPointer())));
 }
 
 TEST_F(LocalTreeModelTest, TheTickBoxTogglesOnALeftPressInsideItAndNeverForOtherButtonsOrHiddenBoxes)

@@ -361,3 +361,42 @@ TEST_F(SpeakerLinks, ATalkOrPlayOfACellCutsTheAlarmAudioAndTheQueuedAudioResumes
 }
 
 } // namespace
+
+namespace {
+
+// A talk takes the speaker from the cell that talked or played on it; that
+// cell is told first (code 103) and hands the speaker back as cells do. The
+// new talk goes on: the old user's hand-back happened before it started.
+TEST_F(SpeakerLinks, ATalkTakingTheSpeakerTellsItsFormerUserWhoseHandBackLeavesTheNewTalk)
+{
+    QObject::connect(manager.get(), &IPSpeakerManager::ipSpeakerStatusSig,
+                     [this](QObject *owner, DeviceIteminfo *sp, int code, const QString &, int, int) {
+                         if (code == IPSpeakerManager::TakenAway && owner == &cellA)
+                             manager->stopPlayFile(sp);
+                     });
+    const QString tone = makeTone(dir, 500, 0.2);
+    struct Case {
+        const char *first;
+        bool talk;
+    } cases[] = {{"talk", true}, {"file play", false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.first);
+        heard.clear();
+        QString error;
+        if (c.talk)
+            ASSERT_TRUE(manager->startTalk(speaker, 3, &error, &cellA));
+        else
+            ASSERT_TRUE(manager->playFile(speaker, 3, &error, tone, -1, &cellA));
+        ASSERT_TRUE(waitUntil([&] { return heardCode(&cellA, IPSpeakerManager::Connected); }));
+        ASSERT_TRUE(manager->startTalk(speaker, 4, &error, &cellB));
+        EXPECT_TRUE(heardCode(&cellA, IPSpeakerManager::TakenAway));
+        EXPECT_EQ(manager->modeOf(speaker), IPSpeakerManager::Talk);
+        EXPECT_EQ(manager->channelOf(speaker), 4);
+        ASSERT_TRUE(waitUntil([&] { return heardCode(&cellB, IPSpeakerManager::Connected); }));
+        EXPECT_FALSE(heardCode(&cellB, IPSpeakerManager::TakenAway));
+        manager->stopPlayFile(speaker);
+        ASSERT_TRUE(waitUntil([&] { return manager->modeOf(speaker) == 0; }));
+    }
+}
+
+} // namespace

@@ -406,6 +406,11 @@ TEST_F(VoicePromptSim, RepliesReachTheRowThatAsked)
     EXPECT_EQ(indexes, (QList<int>{1, 3, 5}));
     EXPECT_EQ(toasts, (QStringList{"+" + languageText(2292), "+" + languageText(2292), "+" + languageText(2292)}));
     EXPECT_TRUE(state().value("vp_prompts").toObject().value("AiFace").toObject().isEmpty());
+    // OK stores the periods as the rows show them: without their prompts.
+    ASSERT_EQ(record.VoicePromptsChn.at(3).toInt(), 3);
+    QTest::mouseClick(dialog->okButton(), Qt::LeftButton);
+    for (int i : {1, 3, 5})
+        EXPECT_EQ(record.VoicePromptsChn.at(i).toInt(), 255) << i;
 
     // A refused remove keeps the prompt and says so.
     dialog.reset();

@@ -569,8 +569,11 @@ void Model_ServiceLocator::customEvent(QEvent *event)
         return;
     Objects &o = objects();
     // The speaker caches follow the device list: the relations first, as the
-    // alarm audio rows are looked up through the speaker a channel has.
-    if (int(event->type()) == 1030) {
+    // alarm audio rows are looked up through the speaker a channel has. A
+    // device list that could not be read says nothing about which speakers
+    // exist: the alarm audio load would take every speaker's rows for
+    // orphans and delete them.
+    if (int(event->type()) == 1030 && db->ok()) {
         if (m_speakerRelation)
             m_speakerRelation->reload();
         if (m_speakerAlarmConfig)

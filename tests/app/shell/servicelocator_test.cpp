@@ -306,6 +306,19 @@ TEST_F(ServiceLocator, FinishedParameterRequestsReachTheDeviceList)
     sdk_destroy_device_context(0, context);
 }
 
+// An alarm audio row of `speaker`: a file for alarm kind 3.
+SpeakerAlarmConfig sirenRow(qint64 speaker, int plays)
+{
+    SpeakerAlarmConfig row;
+    row.DeviceID = speaker;
+    row.number = 1;
+    row.AlarmType = 3;
+    row.Type = SpeakerAlarmConfig::File;
+    row.Path = QStringLiteral("/srv/audio/siren.wav");
+    row.PlayCount = plays;
+    return row;
+}
+
 // The speaker caches follow the device list: once the devices are in, the
 // relation cache names the speaker of its stored camera channel and the
 // alarm audio cache holds the speaker's stored row (kept, since its speaker
@@ -322,13 +335,7 @@ TEST_F(ServiceLocator, TheSpeakerCachesReloadOnceTheDevicesAreInAndGoWithTheLoca
     const qint64 served = channelRowId(QStringLiteral("Gate CH2"));
     ASSERT_GT(served, 0);
     ASSERT_TRUE(ydSpeakerChannelTable().insertRelations({{hall, {served}}}));
-    SpeakerAlarmConfig row;
-    row.DeviceID = hall;
-    row.number = 1;
-    row.AlarmType = 3;
-    row.Type = SpeakerAlarmConfig::File;
-    row.Path = QStringLiteral("/srv/audio/siren.wav");
-    row.PlayCount = 2;
+    const SpeakerAlarmConfig row = sirenRow(hall, 2);
     ASSERT_TRUE(ydSpeakerAlarmConfigTable().insertConfigs({row}));
 
     ProgramDeviceModels models;
@@ -371,6 +378,48 @@ TEST_F(ServiceLocator, TheSpeakerCachesReloadOnceTheDevicesAreInAndGoWithTheLoca
     EXPECT_EQ(Model_ServiceLocator::ipcRelationModel(), nullptr);
     EXPECT_EQ(ydSpeakerRelation::instance(), nullptr);
     EXPECT_EQ(ydSpeakerAlarmConfig::instance(), nullptr);
+    DataBaseWrap::release("Alarm");
+}
+
+// The alarm audio load deletes the rows of speakers the device list does
+// not hold; a device list whose read failed holds none, and must not count
+// every speaker's rows as orphans. A good load still prunes real orphans.
+TEST_F(ServiceLocator, AFailedDeviceLoadDeletesNoSpeakerAlarmAudio)
+{
+    const QString alarm = dir.file("Alarm.db");
+    ASSERT_TRUE(QFile::copy(yd::test::binDir() + "/sqldatabase/Alarm.db", alarm));
+    QFile::setPermissions(alarm, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    DataBaseWrap::instance("Alarm")->open(alarm);
+    const qint64 hall = qint64(addListedDevice(QStringLiteral("Hall speaker"), 0, 1000));
+    const qint64 gone = hall + 1000;
+    ASSERT_TRUE(ydSpeakerAlarmConfigTable().insertConfigs({sirenRow(hall, 1), sirenRow(gone, 1)}));
+    const auto storedIds = [] {
+        QList<qint64> ids;
+        DataBaseWrap::instance("Alarm")->sendSql([&ids](ydDataBase *db) {
+            QSqlQuery q(db->database());
+            q.exec(QStringLiteral("SELECT DeviceID FROM TSpeakerAlarmConfig ORDER BY DeviceID"));
+            while (q.next())
+                ids << q.value(0).toLongLong();
+        });
+        return ids;
+    };
+
+    ProgramDeviceModels models;
+    Model_ServiceLocator::installDeviceModels(&models);
+    {
+        Model_ServiceLocator locator;
+        locator.createModels();
+        ASSERT_NE(ydSpeakerAlarmConfig::instance(), nullptr);
+        QCoreApplication::postEvent(&locator, new QDataBaseEvent(1030, 3, false, nullptr));
+        QTest::qWait(500);
+        EXPECT_EQ(storedIds(), (QList<qint64>{hall, gone})) << "a failed device read deleted alarm audio";
+
+        YdEquipmentModel *list = Model_ServiceLocator::equipmentModel();
+        Model_ServiceLocator::startLoading(&locator);
+        ASSERT_TRUE(yd::test::waitUntil([&] { return list->rowCount() == 1; }, 10000));
+        EXPECT_TRUE(yd::test::waitUntil([&] { return storedIds() == QList<qint64>{hall}; }, 10000))
+            << "after a good read only the unlisted speaker's rows go";
+    }
     DataBaseWrap::release("Alarm");
 }
 
