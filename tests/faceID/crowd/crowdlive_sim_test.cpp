@@ -4,7 +4,8 @@
 // the page and the chosen tile name; a late clear answer never overwrites a
 // newer poll; a failing recorder leaves what is shown and a refused
 // clearing says so; a search is charted, tabled and exported, a refused
-// one keeps the figures and a part answer draws what arrived; screenshots.
+// one keeps the figures and a part answer draws what arrived, a late answer
+// of an earlier search is never shown with a newer one's period; screenshots.
 #include "crowd_sim_support.h"
 #include "crowdsetup_support.h"
 
@@ -499,6 +500,47 @@ TEST_F(CrowdLiveSim, ARefusedOrPartAnsweredSearchKeepsOrDrawsOnlyWhatArrived)
             EXPECT_EQ(s.m_pWidEnter->values(), enter);
         }
     }
+}
+
+TEST_F(CrowdLiveSim, ALateAnswerOfAnEarlierSearchIsNeverShownWithTheNewerPeriod)
+{
+    ASSERT_TRUE(start());
+    makePage();
+    ASSERT_TRUE(waitUntil([&] { return !live()->todayChannels().isEmpty() && allDone(kStatistics); }, 15000));
+    QMetaObject::invokeMethod(form().m_pBtnSearch, "btnClicked");
+    const auto &s = search()->form();
+    QListWidgetItem *all = s.m_pListWidgetChannel->item(0);
+    QTest::mouseClick(s.m_pListWidgetChannel->viewport(), Qt::LeftButton, {},
+                      s.m_pListWidgetChannel->visualItemRect(all).topLeft() + QPoint(10, 8));
+    ASSERT_EQ(all->checkState(), Qt::Checked);
+    // A day search the recorder answers late, then a week search answered
+    // at once; the day's answer comes after the week's is shown.
+    const int asked = requests(kStatistics).size();
+    setMode(kStatistics, {{"mode", "auto"}, {"gate", "day"}});
+    s.m_pComDate->setCurrentIndex(0);
+    s.m_pDateTimeEdit->setDate(QDate(2024, 3, 4));
+    QTest::mouseClick(s.m_pBtnSearch, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return requests(kStatistics).size() > asked; }, 10000));
+    setMode(kStatistics, {{"mode", "auto"}});
+    s.m_pComDate->setCurrentIndex(1);
+    s.m_pDateTimeEdit->setDate(QDate(2024, 3, 20));
+    QTest::mouseClick(s.m_pBtnSearch, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return search()->enterSeries().size() == 7; }, 10000));
+    sim.command("http_api", "open_gate", {{"gate", "day"}});
+    ASSERT_TRUE(waitUntil([&] {
+        const QJsonObject day = requests(kStatistics).at(asked);
+        return day.value("done").toBool() || day.value("write_failed").toBool();
+    }, 10000));
+    QTest::qWait(300);
+    // What is shown, its period and the export's labels are the week's.
+    EXPECT_EQ(search()->enterSeries().size(), 7);
+    EXPECT_EQ(search()->tableModel()->rowCount(), 7);
+    for (const QJsonArray &series : search()->channelSeries())
+        EXPECT_EQ(series.size(), 7);
+    EXPECT_EQ(search()->bucketCount(), 7);
+    EXPECT_EQ(search()->searchDate(), "2024-03-20");
+    // The dropped search's wait ended with it.
+    EXPECT_EQ(busy.hidden, busy.shown);
 }
 
 } // namespace
