@@ -76,6 +76,20 @@ protected:
         ASSERT_NO_FATAL_FAILURE(clickDevice());
         stopPollTimer();
     }
+    // The search page, once today's figures are in (every later statistics
+    // request is the search's), with every channel chosen by the all-entry.
+    void openSearchOnAllChannels()
+    {
+        ASSERT_NO_FATAL_FAILURE(makePage());
+        ASSERT_TRUE(waitUntil([&] { return !live()->todayChannels().isEmpty() && allDone(kStatistics); }, 15000));
+        QMetaObject::invokeMethod(form().m_pBtnSearch, "btnClicked");
+        const auto &s = search()->form();
+        ASSERT_EQ(s.m_pListWidgetChannel->count(), 1 + simChannels().size());
+        QListWidgetItem *all = s.m_pListWidgetChannel->item(0);
+        QTest::mouseClick(s.m_pListWidgetChannel->viewport(), Qt::LeftButton, {},
+                          s.m_pListWidgetChannel->visualItemRect(all).topLeft() + QPoint(10, 8));
+        ASSERT_EQ(all->checkState(), Qt::Checked);
+    }
     const ydAIScene::Form &form() const { return page->form(); }
     ydSceneSearch *search() const { return page->form().m_pSearchScene; }
     bool allDone(const char *path)
@@ -368,17 +382,9 @@ TEST_F(CrowdLiveSim, AFailingRecorderLeavesWhatIsShownAndNamesAFailedClearing)
 TEST_F(CrowdLiveSim, ASearchIsChartedTabledAndExported)
 {
     ASSERT_TRUE(start());
-    makePage();
-    // Today's figures are in: every later statistics request is the search's.
-    ASSERT_TRUE(waitUntil([&] { return !live()->todayChannels().isEmpty() && allDone(kStatistics); }, 15000));
-    QMetaObject::invokeMethod(form().m_pBtnSearch, "btnClicked");
+    // All channels, a month report.
+    ASSERT_NO_FATAL_FAILURE(openSearchOnAllChannels());
     const auto &s = search()->form();
-    ASSERT_EQ(s.m_pListWidgetChannel->count(), 1 + simChannels().size());
-    // All channels (the all-entry), a month report.
-    QListWidgetItem *all = s.m_pListWidgetChannel->item(0);
-    QTest::mouseClick(s.m_pListWidgetChannel->viewport(), Qt::LeftButton, {},
-                      s.m_pListWidgetChannel->visualItemRect(all).topLeft() + QPoint(10, 8));
-    ASSERT_EQ(all->checkState(), Qt::Checked);
     s.m_pComDate->setCurrentIndex(2);
     s.m_pDateTimeEdit->setDate(QDate(2024, 2, 10));
     QTest::mouseClick(s.m_pBtnSearch, Qt::LeftButton);
@@ -440,15 +446,8 @@ TEST_F(CrowdLiveSim, ASearchIsChartedTabledAndExported)
 TEST_F(CrowdLiveSim, ARefusedOrPartAnsweredSearchKeepsOrDrawsOnlyWhatArrived)
 {
     ASSERT_TRUE(start());
-    makePage();
-    ASSERT_TRUE(waitUntil([&] { return !live()->todayChannels().isEmpty() && allDone(kStatistics); }, 15000));
-    QMetaObject::invokeMethod(form().m_pBtnSearch, "btnClicked");
+    ASSERT_NO_FATAL_FAILURE(openSearchOnAllChannels());
     const auto &s = search()->form();
-    ASSERT_EQ(s.m_pListWidgetChannel->count(), 1 + simChannels().size());
-    QListWidgetItem *all = s.m_pListWidgetChannel->item(0);
-    QTest::mouseClick(s.m_pListWidgetChannel->viewport(), Qt::LeftButton, {},
-                      s.m_pListWidgetChannel->visualItemRect(all).topLeft() + QPoint(10, 8));
-    ASSERT_EQ(all->checkState(), Qt::Checked);
     const int first = simChannels().firstKey();
     const QJsonArray partNum{QJsonObject{{"EnterCnt", 6}, {"ExitCnt", 2}, {"StayCnt", 4}},
                              QJsonObject{{"EnterCnt", 3}, {"ExitCnt", 1}, {"StayCnt", 2}}};
@@ -505,14 +504,8 @@ TEST_F(CrowdLiveSim, ARefusedOrPartAnsweredSearchKeepsOrDrawsOnlyWhatArrived)
 TEST_F(CrowdLiveSim, ALateAnswerOfAnEarlierSearchIsNeverShownWithTheNewerPeriod)
 {
     ASSERT_TRUE(start());
-    makePage();
-    ASSERT_TRUE(waitUntil([&] { return !live()->todayChannels().isEmpty() && allDone(kStatistics); }, 15000));
-    QMetaObject::invokeMethod(form().m_pBtnSearch, "btnClicked");
+    ASSERT_NO_FATAL_FAILURE(openSearchOnAllChannels());
     const auto &s = search()->form();
-    QListWidgetItem *all = s.m_pListWidgetChannel->item(0);
-    QTest::mouseClick(s.m_pListWidgetChannel->viewport(), Qt::LeftButton, {},
-                      s.m_pListWidgetChannel->visualItemRect(all).topLeft() + QPoint(10, 8));
-    ASSERT_EQ(all->checkState(), Qt::Checked);
     // A day search the recorder answers late, then a week search answered
     // at once; the day's answer comes after the week's is shown.
     const int asked = requests(kStatistics).size();
