@@ -81,8 +81,10 @@ public:
     // ---- AI request hub and pages ----
     virtual DeviceAiReplyReceiver *globalAiHub() { return nullptr; }
     // Device-login mode: the recover-password set-up page filled with
-    // `range`, in a modal dialog titled with UI text 1759; true when
-    // accepted, with its JSON in `result`.
+    // `range`, in a modal dialog titled with UI text 1759; true when the
+    // operator chose the device's ways (those ticked, or with OK and none
+    // ticked every way off), with their JSON in `result`; false when he
+    // chose nothing (Cancel, a close, a transfer key that never came).
     virtual bool runRecoverPasswordSetup(DeviceIteminfo *, const QJsonObject &range, QJsonObject *result)
     {
         return false;

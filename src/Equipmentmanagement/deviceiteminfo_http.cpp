@@ -208,13 +208,12 @@ void DeviceIteminfo::routeRecoverRange(int index, QJsonObject obj, int res)
     const QJsonValue data = obj.value(QLatin1String("data"));
     if (res != 0 || !data.isObject() || data.toObject().isEmpty())
         return;
+    // The ways change only on the operator's choice: Cancel, a close or a
+    // transfer key that never came send nothing (all ways off, and the
+    // device's success toast, would read as his choice).
     QJsonObject chosen;
-    if (!DeviceApiEnv::instance()->runRecoverPasswordSetup(this, data.toObject(), &chosen)) {
-        chosen = QJsonObject{{"answer_flag", false},
-                             {"email_flag", false},
-                             {"certificate_flag", false},
-                             {"super_pwd_flag", false}};
-    }
+    if (!DeviceApiEnv::instance()->runRecoverPasswordSetup(this, data.toObject(), &chosen))
+        return;
     postHttpRequest(QStringLiteral("/API/RecoverPassword/Set"), QJsonObject{{"data", chosen}, {"version", "1.0"}},
                     176, 20);
 }

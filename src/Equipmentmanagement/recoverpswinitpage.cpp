@@ -368,6 +368,23 @@ void recoverPswInitPage::setWaysEnabled(bool on)
     m_pSuperCodeChk->setEnabled(on);
 }
 
+bool recoverPswInitPage::chosenSettings(int dialogResult, QJsonObject *out) const
+{
+    QJsonObject chosen;
+    if (dialogResult == 1)
+        chosen = m_recoverSettings;
+    else if (m_noWayChosen)
+        chosen = QJsonObject{{"answer_flag", false},
+                             {"email_flag", false},
+                             {"certificate_flag", false},
+                             {"super_pwd_flag", false}};
+    else
+        return false;
+    if (out)
+        *out = chosen;
+    return true;
+}
+
 void recoverPswInitPage::onOkBtnClicked()
 {
     if (!m_pQuestionChk->isChecked() && !m_pAuthChkBox->isChecked() && !m_pSuperCodeChk->isChecked()) {

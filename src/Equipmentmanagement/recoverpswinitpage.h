@@ -56,6 +56,11 @@ public:
     // The page ended on OK with no way ticked: the operator chose no way at
     // all (unlike Cancel, a close or a key that never came).
     bool noWayChosen() const { return m_noWayChosen; }
+    // What the operator chose once the page's dialog ended with
+    // `dialogResult`: the ways ticked (OK with the key in), every way off
+    // (OK with none ticked); false when he chose nothing (Cancel, a close, a
+    // key that never came), and the device's ways must stay as they are.
+    bool chosenSettings(int dialogResult, QJsonObject *out) const;
     // The settings go to the device over verified HTTPS: only then may the
     // answers of a device without password encryption go, in clear.
     void setVerifiedTransport(bool on) { m_verifiedTransport = on; }

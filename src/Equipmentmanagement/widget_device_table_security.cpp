@@ -110,8 +110,9 @@ void widget_device_table::recvGetRangeSlot(int index, QJsonObject obj, int res)
     // operator's choice, the ways ticked or, with OK, none at all. Cancel, a
     // close or a transfer key that never came leave them as they are.
     recoverPswInitPage *init = page->initPage();
-    if (init && page->currentPage() == 1 && (r == 1 || init->noWayChosen()))
-        sendRecoverSettings(d, init->settings(), r, false);
+    QJsonObject chosen;
+    if (init && page->currentPage() == 1 && init->chosenSettings(r, &chosen))
+        sendRecoverSettings(d, chosen, 1, false);
 }
 
 // ---- setting up recovery after a first password -----------------------------

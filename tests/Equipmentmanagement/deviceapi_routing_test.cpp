@@ -273,17 +273,46 @@ TEST_F(DeviceApiTest, RecoverPasswordAndTagRepliesInDeviceLoginMode)
     ASSERT_TRUE(settle());
     EXPECT_FALSE(paths().contains("/API/RecoverPassword/Set")); // empty data: nothing
 
+    // The device's ways change only on the operator's choice.
+    const QJsonObject allOff{{"answer_flag", false}, {"email_flag", false}, {"certificate_flag", false},
+                             {"super_pwd_flag", false}};
+    const QJsonObject questions{{"answer_flag", true}, {"email_flag", false}, {"certificate_flag", false},
+                                {"super_pwd_flag", false}, {"questions", QJsonArray{1, 2, 3}},
+                                {"answers", QJsonArray{"a", "b", "c"}}};
+    const struct Case {
+        const char *what;
+        std::optional<QJsonObject> choice;
+    } cases[] = {
+        {"cancelled, closed or the key never came", std::nullopt},
+        {"OK with no way ticked", allOff},
+        {"OK with the questions ticked", questions},
+    };
     mode("/API/RecoverPassword/Range", "auto");
-    dev->postHttpRequest("/API/RecoverPassword/Range", QJsonObject(), 173, 20);
-    ASSERT_TRUE(yd::test::waitUntil([&] { return paths().contains("/API/RecoverPassword/Set"); }));
-    ASSERT_TRUE(settle());
-    const QJsonObject set = lastBody("/API/RecoverPassword/Set");
-    EXPECT_EQ(set.value("version").toString(), "1.0");
-    EXPECT_EQ(set.value("data").toObject(), (QJsonObject{{"answer_flag", false}, {"email_flag", false},
-                                                         {"certificate_flag", false}, {"super_pwd_flag", false}}));
-    // The set reply (index 176) shows the success toast.
-    EXPECT_EQ(recEnv.calls.last().what, "toast");
-    EXPECT_EQ(recEnv.calls.last().obj.value("text").toString(), languageText(273));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        apiEnv.recoverChoice = c.choice;
+        sim.command("http_api", "clear");
+        recEnv.calls.clear();
+        dev->postHttpRequest("/API/RecoverPassword/Range", QJsonObject(), 173, 20);
+        ASSERT_TRUE(yd::test::waitUntil([&] { return paths().contains("/API/RecoverPassword/Range"); }));
+        ASSERT_TRUE(settle());
+        ASSERT_FALSE(apiEnv.calls.isEmpty());
+        EXPECT_EQ(apiEnv.calls.last().what, "recoverSetup");
+        if (!c.choice) {
+            EXPECT_FALSE(paths().contains("/API/RecoverPassword/Set"));
+            EXPECT_TRUE(recEnv.calls.isEmpty());
+            continue;
+        }
+        ASSERT_TRUE(yd::test::waitUntil([&] { return paths().contains("/API/RecoverPassword/Set"); }));
+        ASSERT_TRUE(settle());
+        const QJsonObject set = lastBody("/API/RecoverPassword/Set");
+        EXPECT_EQ(set.value("version").toString(), "1.0");
+        EXPECT_EQ(set.value("data").toObject(), *c.choice);
+        // The set reply (index 176) shows the success toast.
+        ASSERT_FALSE(recEnv.calls.isEmpty());
+        EXPECT_EQ(recEnv.calls.last().what, "toast");
+        EXPECT_EQ(recEnv.calls.last().obj.value("text").toString(), languageText(273));
+    }
     DeviceLoginMode = 0;
 
     mode("/API/Tag/Add", "reply", {{"body", QJsonObject{{"result", "success"}}}});

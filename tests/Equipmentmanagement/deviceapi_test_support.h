@@ -16,6 +16,8 @@
 #include "yddevparamwrap.h"
 #include "ydnetworkserial.h"
 
+#include <optional>
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
@@ -93,6 +95,16 @@ struct RecordingApiEnv : DeviceApiEnv {
     {
         dialogs.append(spec);
         return dialogResult;
+    }
+    // The recovery set-up of device-login mode: what the operator chose,
+    // none (Cancel, a close, a key that never came) by default.
+    std::optional<QJsonObject> recoverChoice;
+    bool runRecoverPasswordSetup(DeviceIteminfo *, const QJsonObject &range, QJsonObject *result) override
+    {
+        calls.append({"recoverSetup", range});
+        if (recoverChoice && result)
+            *result = *recoverChoice;
+        return recoverChoice.has_value();
     }
     void storeChannelNames(const QList<ydChannelData *> &channels) override
     {

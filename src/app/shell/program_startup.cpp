@@ -286,11 +286,8 @@ public:
         page->setRecoverRange(range);
         QWidget *parent = QApplication::activeWindow();
         Dialog_Base frame(page, languageText(1759), parent ? parent : firstMainWindow);
-        if (frame.exec() != 1)
-            return false;
-        if (result)
-            *result = page->settings();
-        return true;
+        const int r = frame.exec();
+        return page->chosenSettings(r, result);
     }
 };
 

@@ -689,6 +689,15 @@ void ydSceneSearch::onSearchClicked()
                                         {QStringLiteral("GrpObjType"), groupTypes}}}};
     if (!m_device->m_httpObj)
         return;
+    // One search is answered at a time: the period and date kept are those
+    // of the request now sent, so an earlier search still on its way would
+    // be averaged and exported with them. It is dropped unanswered, and the
+    // wait it showed ends with it.
+    if (m_device->m_httpObj->hasPendingRequest(kStatisticsIndex)) {
+        m_device->m_httpObj->abortRequests(kStatisticsIndex);
+        if (ydAIScene::BusyIndicator *busy = ydAIScene::busyIndicatorOf())
+            busy->hideWaiting();
+    }
     if (m_device->m_httpObj->postJson(QLatin1String(kStatisticsPath), body, kStatisticsIndex, kTimeout, -1))
         if (ydAIScene::BusyIndicator *busy = ydAIScene::busyIndicatorOf())
             busy->showWaiting(this, kBusySeconds);

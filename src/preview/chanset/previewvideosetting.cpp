@@ -342,6 +342,7 @@ void PreviewVideoSetting::dropSetsOfGoneDevice()
         return;
     m_pendingSets = 0;
     m_osdApplyIdle = true;
+    m_osdApplyWaitsForRead = false;
     ui.m_pBtnApply->setEnabled(true);
     setAnswered(false);
 }

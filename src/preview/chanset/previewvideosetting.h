@@ -191,6 +191,9 @@ private:
     void querySdkOsd();
     void applySdkOsd(const QByteArray &payload);
     void fillSdkOsdRecord();
+    // Parameter road: the page as the device holds it now, with this
+    // channel's element of the operator's values, goes back to the device.
+    void sendSdkOsdOver(const QByteArray &payload);
     void onSyncName();
     void onModifyLocalName();
     void onTabChanged(int index);
@@ -305,6 +308,8 @@ private:
     QTimer *m_sendTimer = nullptr;
     int m_pendingSets = 0;
     bool m_osdApplyIdle = true;
+    // Parameter road: an Apply waits for the page read again before it.
+    bool m_osdApplyWaitsForRead = false;
     bool m_lightsLoaded = true, m_colourLoaded = true, m_osdLoaded = true;
     bool m_loadsSucceeded = true;
     bool m_loadingDone = false;

@@ -172,6 +172,10 @@ bool PreviewVideoSetting::osdTimeFromRecordFlag() const
 
 void PreviewVideoSetting::applySdkOsd(const QByteArray &payload)
 {
+    if (m_osdApplyWaitsForRead) {
+        sendSdkOsdOver(payload);
+        return;
+    }
     m_osdLoaded = true;
     const QJsonDocument doc = yd::json::parse(payload);
     const int ch = m_channel ? m_channel->channelIndex() : -1;
@@ -350,40 +354,13 @@ void PreviewVideoSetting::setLiveInfo()
     m_osdApplyIdle = false;
     ui.m_pBtnApply->setEnabled(false);
     if (m_road == Road::Param) {
+        // The page holds every channel's OSD, and other clients (or the
+        // device's own web page) may have changed other channels since it
+        // was read: it is read again, and only this channel's element is
+        // replaced in what the device holds now.
         fillSdkOsdRecord();
-        const OsdValues &v = m_osdValues;
-        QJsonObject e{{"ChnNameFlag", v.chnNameFlag},     {"PreviewTimeFlag", v.previewTimeFlag},
-                      {"RecTimeFlag", v.recTimeFlag},     {"TimeMode", v.timeMode},
-                      {"DateMode", v.dateMode},           {"ChnNamePos_X", v.namePosX},
-                      {"ChnNamePos_Y", v.namePosY},       {"DateTimePos_X", v.timePosX},
-                      {"DateTimePos_Y", v.timePosY}};
-        static const char *const copied[] = {
-            "Covert", "FlickerCtrl", "DisplayRule", "WaterMark", "WaterMaskPosX", "WaterMaskPosY", "AHD_QESwitch",
-            "ChnName2Enable", "NewOsdLenEnable", "NewChNameStrlen", "ChnNamePosX2", "ChnNamePosY2",
-            "ShowChnNameFlag2", "MulitRowOsdPosX", "MulitRowOsdPosY", "ShowMulitRowOsdEnable", "ShowMulitRowOsdFlag",
-            "TypeAlignment", "FontSize", "ChnName2", "MulitRowOsdContent", "MulitRowOsdContent2", "ColorArr"};
-        for (const char *k : copied) {
-            const QJsonValue val = m_osdElement.value(QLatin1String(k));
-            e.insert(QLatin1String(k), val.isUndefined() ? QJsonValue() : val);
-        }
-        // Some devices name their transparency "fgAlpha"; the page of the
-        // SDK reports it as "Transparent", and a set without it clears it.
-        QJsonValue alpha = m_osdElement.value(QLatin1String("Transparent"));
-        if (alpha.isUndefined() || alpha.isNull())
-            alpha = m_osdElement.value(QLatin1String("fgAlpha"));
-        e.insert(QStringLiteral("Transparent"), alpha.isUndefined() ? QJsonValue() : alpha);
-        if (v.newNameFlag == kNewNameFlag) {
-            m_osdName = QString::fromUtf8(v.newChName);
-            e.insert(QStringLiteral("NewChName"), m_osdName);
-        } else {
-            m_osdName = QString::fromUtf8(v.chnName);
-            e.insert(QStringLiteral("ChnName"), m_osdName);
-        }
-        m_osdArray[m_channel->channelIndex()] = e;
-        const QJsonObject header{{"message", kPageOsd}, {"type", 2000}, {"data", ""}};
-        m_devObject->setParam(QString::fromUtf8(QJsonDocument(header).toJson(QJsonDocument::Compact)),
-                              QString::fromUtf8(QJsonDocument(m_osdArray).toJson(QJsonDocument::Compact)), kPageOsd,
-                              this);
+        m_osdApplyWaitsForRead = true;
+        querySdkOsd();
     } else {
         const QPoint np = m_view->toDevice(m_view->namePos);
         const QPoint tp = m_view->toDevice(m_view->timePos);
@@ -410,6 +387,55 @@ void PreviewVideoSetting::setLiveInfo()
             QJsonObject{{"data", QJsonObject{{"channel_info", QJsonObject{{m_channelKey, m_httpOsdChannel}}}}}});
     }
     showInfoText(languageText(19));
+}
+
+void PreviewVideoSetting::sendSdkOsdOver(const QByteArray &payload)
+{
+    m_osdApplyWaitsForRead = false;
+    const QJsonDocument doc = yd::json::parse(payload);
+    const int ch = m_channel ? m_channel->channelIndex() : -1;
+    if (!m_devObject || !doc.isArray() || ch < 0 || ch >= doc.array().size() ||
+        doc.array().at(ch).toObject().isEmpty()) {
+        // Without the page as it is now nothing is sent: the Apply failed.
+        osdSetResult(false);
+        setAnswered(false);
+        return;
+    }
+    m_osdArray = doc.array();
+    m_osdElement = m_osdArray.at(ch).toObject();
+    const OsdValues &v = m_osdValues;
+    QJsonObject e{{"ChnNameFlag", v.chnNameFlag},     {"PreviewTimeFlag", v.previewTimeFlag},
+                  {"RecTimeFlag", v.recTimeFlag},     {"TimeMode", v.timeMode},
+                  {"DateMode", v.dateMode},           {"ChnNamePos_X", v.namePosX},
+                  {"ChnNamePos_Y", v.namePosY},       {"DateTimePos_X", v.timePosX},
+                  {"DateTimePos_Y", v.timePosY}};
+    static const char *const copied[] = {
+        "Covert", "FlickerCtrl", "DisplayRule", "WaterMark", "WaterMaskPosX", "WaterMaskPosY", "AHD_QESwitch",
+        "ChnName2Enable", "NewOsdLenEnable", "NewChNameStrlen", "ChnNamePosX2", "ChnNamePosY2",
+        "ShowChnNameFlag2", "MulitRowOsdPosX", "MulitRowOsdPosY", "ShowMulitRowOsdEnable", "ShowMulitRowOsdFlag",
+        "TypeAlignment", "FontSize", "ChnName2", "MulitRowOsdContent", "MulitRowOsdContent2", "ColorArr"};
+    for (const char *k : copied) {
+        const QJsonValue val = m_osdElement.value(QLatin1String(k));
+        e.insert(QLatin1String(k), val.isUndefined() ? QJsonValue() : val);
+    }
+    // Some devices name their transparency "fgAlpha"; the page of the
+    // SDK reports it as "Transparent", and a set without it clears it.
+    QJsonValue alpha = m_osdElement.value(QLatin1String("Transparent"));
+    if (alpha.isUndefined() || alpha.isNull())
+        alpha = m_osdElement.value(QLatin1String("fgAlpha"));
+    e.insert(QStringLiteral("Transparent"), alpha.isUndefined() ? QJsonValue() : alpha);
+    if (v.newNameFlag == kNewNameFlag) {
+        m_osdName = QString::fromUtf8(v.newChName);
+        e.insert(QStringLiteral("NewChName"), m_osdName);
+    } else {
+        m_osdName = QString::fromUtf8(v.chnName);
+        e.insert(QStringLiteral("ChnName"), m_osdName);
+    }
+    m_osdArray[ch] = e;
+    const QJsonObject header{{"message", kPageOsd}, {"type", 2000}, {"data", ""}};
+    m_devObject->setParam(QString::fromUtf8(QJsonDocument(header).toJson(QJsonDocument::Compact)),
+                          QString::fromUtf8(QJsonDocument(m_osdArray).toJson(QJsonDocument::Compact)), kPageOsd,
+                          this);
 }
 
 void PreviewVideoSetting::fillSdkOsdRecord()

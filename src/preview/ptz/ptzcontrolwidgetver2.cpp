@@ -674,8 +674,14 @@ void PTZControlWidgetVer2::applyRange(const QJsonObject &data, ydChannelData *ch
             recvStackIndexChanged(0);
         }
     } else {
+        comboxMode->blockSignals(true);
+        comboxMode->clear();
+        comboxMode->blockSignals(false);
         comboxMode->hide();
     }
+    // A camera without cruise modes has no mode page: the one an earlier
+    // camera left would steer this camera's cruises it does not offer.
+    stackedWidget->setVisible(comboxMode->count() > 0);
     // 9. Preset cruise controls.
     const bool cruise = m_isIpc ? itemsContain(advanced, "Mode_Trace")
                                 : (data.contains("preset_point_cruise_btn") &&

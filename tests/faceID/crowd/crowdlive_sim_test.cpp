@@ -4,7 +4,8 @@
 // the page and the chosen tile name; a late clear answer never overwrites a
 // newer poll; a failing recorder leaves what is shown and a refused
 // clearing says so; a search is charted, tabled and exported, a refused
-// one keeps the figures and a part answer draws what arrived; screenshots.
+// one keeps the figures and a part answer draws what arrived, a late answer
+// of an earlier search is never shown with a newer one's period; screenshots.
 #include "crowd_sim_support.h"
 #include "crowdsetup_support.h"
 
@@ -74,6 +75,20 @@ protected:
         showPage({1400, 800});
         ASSERT_NO_FATAL_FAILURE(clickDevice());
         stopPollTimer();
+    }
+    // The search page, once today's figures are in (every later statistics
+    // request is the search's), with every channel chosen by the all-entry.
+    void openSearchOnAllChannels()
+    {
+        ASSERT_NO_FATAL_FAILURE(makePage());
+        ASSERT_TRUE(waitUntil([&] { return !live()->todayChannels().isEmpty() && allDone(kStatistics); }, 15000));
+        QMetaObject::invokeMethod(form().m_pBtnSearch, "btnClicked");
+        const auto &s = search()->form();
+        ASSERT_EQ(s.m_pListWidgetChannel->count(), 1 + simChannels().size());
+        QListWidgetItem *all = s.m_pListWidgetChannel->item(0);
+        QTest::mouseClick(s.m_pListWidgetChannel->viewport(), Qt::LeftButton, {},
+                          s.m_pListWidgetChannel->visualItemRect(all).topLeft() + QPoint(10, 8));
+        ASSERT_EQ(all->checkState(), Qt::Checked);
     }
     const ydAIScene::Form &form() const { return page->form(); }
     ydSceneSearch *search() const { return page->form().m_pSearchScene; }
@@ -367,17 +382,9 @@ TEST_F(CrowdLiveSim, AFailingRecorderLeavesWhatIsShownAndNamesAFailedClearing)
 TEST_F(CrowdLiveSim, ASearchIsChartedTabledAndExported)
 {
     ASSERT_TRUE(start());
-    makePage();
-    // Today's figures are in: every later statistics request is the search's.
-    ASSERT_TRUE(waitUntil([&] { return !live()->todayChannels().isEmpty() && allDone(kStatistics); }, 15000));
-    QMetaObject::invokeMethod(form().m_pBtnSearch, "btnClicked");
+    // All channels, a month report.
+    ASSERT_NO_FATAL_FAILURE(openSearchOnAllChannels());
     const auto &s = search()->form();
-    ASSERT_EQ(s.m_pListWidgetChannel->count(), 1 + simChannels().size());
-    // All channels (the all-entry), a month report.
-    QListWidgetItem *all = s.m_pListWidgetChannel->item(0);
-    QTest::mouseClick(s.m_pListWidgetChannel->viewport(), Qt::LeftButton, {},
-                      s.m_pListWidgetChannel->visualItemRect(all).topLeft() + QPoint(10, 8));
-    ASSERT_EQ(all->checkState(), Qt::Checked);
     s.m_pComDate->setCurrentIndex(2);
     s.m_pDateTimeEdit->setDate(QDate(2024, 2, 10));
     QTest::mouseClick(s.m_pBtnSearch, Qt::LeftButton);
@@ -439,15 +446,8 @@ TEST_F(CrowdLiveSim, ASearchIsChartedTabledAndExported)
 TEST_F(CrowdLiveSim, ARefusedOrPartAnsweredSearchKeepsOrDrawsOnlyWhatArrived)
 {
     ASSERT_TRUE(start());
-    makePage();
-    ASSERT_TRUE(waitUntil([&] { return !live()->todayChannels().isEmpty() && allDone(kStatistics); }, 15000));
-    QMetaObject::invokeMethod(form().m_pBtnSearch, "btnClicked");
+    ASSERT_NO_FATAL_FAILURE(openSearchOnAllChannels());
     const auto &s = search()->form();
-    ASSERT_EQ(s.m_pListWidgetChannel->count(), 1 + simChannels().size());
-    QListWidgetItem *all = s.m_pListWidgetChannel->item(0);
-    QTest::mouseClick(s.m_pListWidgetChannel->viewport(), Qt::LeftButton, {},
-                      s.m_pListWidgetChannel->visualItemRect(all).topLeft() + QPoint(10, 8));
-    ASSERT_EQ(all->checkState(), Qt::Checked);
     const int first = simChannels().firstKey();
     const QJsonArray partNum{QJsonObject{{"EnterCnt", 6}, {"ExitCnt", 2}, {"StayCnt", 4}},
                              QJsonObject{{"EnterCnt", 3}, {"ExitCnt", 1}, {"StayCnt", 2}}};
@@ -499,6 +499,41 @@ TEST_F(CrowdLiveSim, ARefusedOrPartAnsweredSearchKeepsOrDrawsOnlyWhatArrived)
             EXPECT_EQ(s.m_pWidEnter->values(), enter);
         }
     }
+}
+
+TEST_F(CrowdLiveSim, ALateAnswerOfAnEarlierSearchIsNeverShownWithTheNewerPeriod)
+{
+    ASSERT_TRUE(start());
+    ASSERT_NO_FATAL_FAILURE(openSearchOnAllChannels());
+    const auto &s = search()->form();
+    // A day search the recorder answers late, then a week search answered
+    // at once; the day's answer comes after the week's is shown.
+    const int asked = requests(kStatistics).size();
+    setMode(kStatistics, {{"mode", "auto"}, {"gate", "day"}});
+    s.m_pComDate->setCurrentIndex(0);
+    s.m_pDateTimeEdit->setDate(QDate(2024, 3, 4));
+    QTest::mouseClick(s.m_pBtnSearch, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return requests(kStatistics).size() > asked; }, 10000));
+    setMode(kStatistics, {{"mode", "auto"}});
+    s.m_pComDate->setCurrentIndex(1);
+    s.m_pDateTimeEdit->setDate(QDate(2024, 3, 20));
+    QTest::mouseClick(s.m_pBtnSearch, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return search()->enterSeries().size() == 7; }, 10000));
+    sim.command("http_api", "open_gate", {{"gate", "day"}});
+    ASSERT_TRUE(waitUntil([&] {
+        const QJsonObject day = requests(kStatistics).at(asked);
+        return day.value("done").toBool() || day.value("write_failed").toBool();
+    }, 10000));
+    QTest::qWait(300);
+    // What is shown, its period and the export's labels are the week's.
+    EXPECT_EQ(search()->enterSeries().size(), 7);
+    EXPECT_EQ(search()->tableModel()->rowCount(), 7);
+    for (const QJsonArray &series : search()->channelSeries())
+        EXPECT_EQ(series.size(), 7);
+    EXPECT_EQ(search()->bucketCount(), 7);
+    EXPECT_EQ(search()->searchDate(), "2024-03-20");
+    // The dropped search's wait ended with it.
+    EXPECT_EQ(busy.hidden, busy.shown);
 }
 
 } // namespace

@@ -424,6 +424,36 @@ TEST_F(SnapPickerLateSim, APictureOfThePageLeftStaysOutOfTheNextPage)
     EXPECT_EQ(ydPicSelwidget::busy()->pendingWaits(), 0);
 }
 
+TEST_F(SnapPickerLateSim, AnEmptyAnswerOfThePageLeftIsNotCountedForTheNextPage)
+{
+    // The first snapshot asked is gone from the recorder: its late answer
+    // is an empty list, which names no snapshot of any page.
+    setDevice({{"ai_snap_gone", QJsonArray{snapId(0)}}});
+    ASSERT_TRUE(searchUntilFirstPictureAsked());
+    QStringList page2;
+    for (int i = 28; i < 40; ++i)
+        page2 << snapId(i);
+    // Each time the grid is drawn, what it shows.
+    QStringList drawn;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        const QString now = tileIds().join(' ');
+        if (!now.isEmpty() && (drawn.isEmpty() || drawn.last() != now))
+            drawn << now;
+    });
+    watch.start(0);
+    openGateSoon();
+    QTest::mouseClick(f().m_pBtnNext, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil(
+        [&] { return bodies(kById).size() == 13 && tileIds().size() == 12 && picker->pendingReplies() <= 0; }, 20000));
+    QTest::qWait(300);
+    watch.stop();
+    EXPECT_EQ(tileIds().join(' '), page2.join(' '));
+    EXPECT_EQ(drawn.join(" | ").toStdString(), page2.join(' ').toStdString()) << "the page is drawn once, whole";
+    EXPECT_EQ(picker->pendingReplies(), 0);
+    EXPECT_EQ(ydPicSelwidget::busy()->pendingWaits(), 0);
+}
+
 TEST_F(SnapPickerLateSim, APageOfTheSearchBeforeDoesNotFillTheNextSearchsGrid)
 {
     ASSERT_TRUE(searchUntilFirstPictureAsked());

@@ -108,6 +108,54 @@ TEST_F(PanelParam, OsdNameGoesBackInTheFieldItCameFrom)
     }
 }
 
+TEST_F(PanelParam, ApplyPutsThisChannelIntoTheOsdPageAsTheDeviceHoldsItNow)
+{
+    // The page holds every channel's OSD. Between the panel's opening and
+    // Apply another client renames channel 2, or the page cannot be read.
+    QJsonObject renamed = osdElement("Back door", 0);
+    renamed["FontSize"] = 5;
+    const struct Case {
+        const char *what;
+        QJsonArray pageAtApply; // empty: the page cannot be read
+        bool sent;
+    } cases[] = {
+        {"another channel changed", QJsonArray{osdElement("Door", 0), renamed}, true},
+        {"unchanged", QJsonArray{osdElement("Door", 0), osdElement("Yard", 0)}, true},
+        {"the page cannot be read", QJsonArray{}, false},
+    };
+    ASSERT_TRUE(startDevice(2));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ParamPages::install();
+        defaultPages();
+        PreviewVideoSetting *p = openPanel();
+        {
+            std::lock_guard<std::mutex> lock(ParamPages::mu);
+            if (c.pageAtApply.isEmpty())
+                ParamPages::pages.remove(PreviewVideoSetting::kPageOsd);
+        }
+        if (!c.pageAtApply.isEmpty())
+            setPage(PreviewVideoSetting::kPageOsd, c.pageAtApply);
+        p->form().lineEdit_name->setText("Porch");
+        QTest::mouseClick(p->form().m_pBtnApply, Qt::LeftButton);
+        if (!c.sent) {
+            ASSERT_TRUE(waitUntil([&] { return infoText(p) == languageText(17); }, 10000));
+            settleParams();
+            EXPECT_TRUE(ParamPages::setsOf(PreviewVideoSetting::kPageOsd).isEmpty());
+            EXPECT_TRUE(p->form().m_pBtnApply->isEnabled());
+            panel.reset();
+            continue;
+        }
+        const QList<QJsonObject> sets = waitSets(PreviewVideoSetting::kPageOsd, 1);
+        ASSERT_TRUE(waitUntil([&] { return infoText(p) == languageText(18); }, 10000));
+        const QJsonArray array = sets.last().value("array").toArray();
+        ASSERT_EQ(array.size(), 2);
+        EXPECT_EQ(array.at(0).toObject().value("ChnName").toString(), "Porch");
+        EXPECT_EQ(array.at(1).toObject(), c.pageAtApply.at(1).toObject());
+        panel.reset();
+    }
+}
+
 TEST_F(PanelParam, ColourMaximaFollowTheDeviceKind)
 {
     struct Case {

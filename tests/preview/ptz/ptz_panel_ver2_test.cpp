@@ -140,6 +140,38 @@ TEST_F(Ver2Test, RangeShowsOnlyWhatTheDeviceOffers)
     EXPECT_TRUE(panel->speedPlus()->isVisible());
 }
 
+TEST_F(Ver2Test, ACameraWithoutCruiseModesKeepsNoModePageOfTheCameraBefore)
+{
+    // The panel serves camera after camera: each shows the mode pages of
+    // its own cruise modes, or none.
+    const auto without = [this](const QJsonValue &advanced) {
+        QJsonObject r = fullRange();
+        if (advanced.isUndefined())
+            r.remove("advanced_mode");
+        else
+            r["advanced_mode"] = advanced;
+        return r;
+    };
+    const struct Case {
+        const char *camera;
+        QJsonObject range;
+        int modes;
+    } cases[] = {
+        {"cruise modes", fullRange(), 3},
+        {"no advanced_mode", without(QJsonValue(QJsonValue::Undefined)), 0},
+        {"line scan only", without(items({"Mode_Line_Scan"})), 1},
+        {"advanced_mode without a known mode", without(items({"Mode_Unknown"})), 0},
+        {"cruise modes again", fullRange(), 3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.camera);
+        panel->applyRange(c.range, nullptr);
+        EXPECT_EQ(panel->modeBox()->count(), c.modes);
+        EXPECT_EQ(panel->modeBox()->isVisible(), c.range.contains("advanced_mode"));
+        EXPECT_EQ(panel->pages()->isVisible(), c.modes > 0);
+    }
+}
+
 TEST_F(Ver2Test, CameraPresetCruiseNeedsTraceModeAndSwitchingChannelStopsTheCruise)
 {
     ydChannelData cam, other;

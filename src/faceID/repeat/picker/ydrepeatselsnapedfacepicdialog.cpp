@@ -161,8 +161,7 @@ YdRepeatSelSnapedFacePicDialog::~YdRepeatSelSnapedFacePicDialog()
 {
     // The page's picture requests still queued on the device would answer
     // into nothing; they are dropped with the dialog.
-    if (device && !tunnel())
-        device->removeQueuedRequests(kRequestIndex, QLatin1String(kByIdId));
+    dropQueuedPictures();
     delete ui;
     freeAll(compareFaces);
     freeAll(pageRecords);
@@ -344,10 +343,10 @@ void YdRepeatSelSnapedFacePicDialog::startSearch()
     uuidList.clear();
     // The page on show is left: its pictures still queued are not fetched,
     // and those already asked are no longer waited for.
+    dropQueuedPictures();
     askedPageIds.clear();
+    pageMsgId.clear();
     pendingByIdReplies = 0;
-    if (device && !tunnel())
-        device->removeQueuedRequests(kRequestIndex, QLatin1String(kByIdId));
     const QList<QJsonObject> checked = gridChecked();
     ui->m_pWidSelPic->addSnapedFacePics({}, {});
     ui->m_pLabPage->setText(QStringLiteral("/%1").arg(0));
@@ -421,14 +420,25 @@ void YdRepeatSelSnapedFacePicDialog::sendGetSnapedFacesRequest()
                                                                                   {"WithFeature", 0}}));
 }
 
+void YdRepeatSelSnapedFacePicDialog::dropQueuedPictures()
+{
+    if (device && !tunnel() && !pageMsgId.isEmpty())
+        device->removeQueuedRequests(kRequestIndex, pageMsgId);
+}
+
 void YdRepeatSelSnapedFacePicDialog::sendGetByIdRequests(const QStringList &ids)
 {
+    // A page asked before this one is still being fetched: its requests
+    // give way to the new page's.
+    dropQueuedPictures();
     pendingByIdReplies = 0;
     freeAll(pageRecords);
     askedPageIds = QSet<QString>(ids.cbegin(), ids.cend());
+    pageMsgId.clear();
     if (ids.isEmpty() || !device)
         return;
-    QJsonObject data{{"MsgId", QLatin1String(kByIdId)}, {"Engine", faceSearchEngine}, {"WithFaceImage", 1},
+    pageMsgId = QLatin1String(kByIdId) + QLatin1Char('_') + QString::number(++pageSerial);
+    QJsonObject data{{"MsgId", pageMsgId}, {"Engine", faceSearchEngine}, {"WithFaceImage", 1},
                      {"WithBodyImage", 0}, {"WithBackgroud", 0}, {"WithFeature", 1}};
     bool sent = false;
     if (tunnel()) {
@@ -436,9 +446,6 @@ void YdRepeatSelSnapedFacePicDialog::sendGetByIdRequests(const QStringList &ids)
         sent = device->m_faceOperate && device->m_faceOperate->OnOperateRsp(envelope("AI_searchSnapedFacesById", data),
                                                                              device);
     } else {
-        // A page asked before this one is still being fetched: its requests
-        // give way to the new page's.
-        device->removeQueuedRequests(kRequestIndex, QLatin1String(kByIdId));
         for (const QString &id : ids) {
             data.insert(QStringLiteral("UUIds"), QJsonArray{id});
             // Only a request the device took is waited for.
@@ -476,7 +483,7 @@ void YdRepeatSelSnapedFacePicDialog::RepeatVisitor_rspSlot(QJsonObject obj)
         onAddCompareFacesReply(d);
     else if (id == QLatin1String(kByIndexId))
         onGetSnapedFacesReply(d);
-    else if (id == QLatin1String(kByIdId))
+    else if (id.startsWith(QLatin1String(kByIdId)))
         onSnapedFacesByIdReply(d);
 }
 
@@ -524,19 +531,17 @@ void YdRepeatSelSnapedFacePicDialog::onGetSnapedFacesReply(const QJsonObject &d)
 
 void YdRepeatSelSnapedFacePicDialog::onSnapedFacesByIdReply(const QJsonObject &d)
 {
-    // No page asked (a new search has started): the answer is of a page
-    // left, and nothing waits for it.
-    if (askedPageIds.isEmpty())
+    // An answer of a page or search left since (an empty one too, which
+    // names no snapshot) counts for nothing: only the page on show waits.
+    if (pageMsgId.isEmpty() || d.value(QLatin1String("MsgId")).toString() != pageMsgId)
         return;
     const QJsonArray records = d.value(QLatin1String("SnapedFaceInfo")).toArray();
-    bool ofThisPage = records.isEmpty();
     for (const QJsonValue &v : records) {
         const QJsonObject o = v.toObject();
         const QJsonValue uuid = o.value(QLatin1String("UUId"));
-        // A picture asked for another page, answered after that page was left.
+        // A snapshot the page did not ask for.
         if (!uuid.isNull() && !uuid.isUndefined() && !askedPageIds.contains(uuid.toVariant().toString()))
             continue;
-        ofThisPage = true;
         // A snapshot already on the page counts for nothing. The rest of the
         // answer is still taken: a recorder that repeats every record would
         // otherwise never complete its page.
@@ -548,8 +553,6 @@ void YdRepeatSelSnapedFacePicDialog::onSnapedFacesByIdReply(const QJsonObject &d
             continue;
         pageRecords.append(new QJsonObject(o));
     }
-    if (!ofThisPage)
-        return;
     // Over HTTP one reply comes per snapshot asked: replies are counted, not
     // the records they bring, since a snapshot the recorder no longer holds
     // comes back as an empty list.

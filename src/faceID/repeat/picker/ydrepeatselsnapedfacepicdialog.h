@@ -139,9 +139,15 @@ private:
     QPointer<DeviceIteminfo> device;
     SelChannelWidget *channelPicker = nullptr;
     int pendingByIdReplies = 0;
-    // The snapshots the page on show was asked for: an answer to a request
-    // of a page or search left since brings none of them and is left out.
+    // The snapshots the page on show was asked for; a record of another
+    // snapshot is left out.
     QSet<QString> askedPageIds;
+    // The message id the page on show asked its pictures under (empty when
+    // none is asked): the recorder answers with it, so an answer of a page
+    // or search left since, empty ones included, is told from the page's.
+    QString pageMsgId;
+    quint32 pageSerial = 0;
+    void dropQueuedPictures();
     Form *ui = nullptr;
     QPointer<FaceOperateObj> m_hub;
     bool m_busyShown = false;
