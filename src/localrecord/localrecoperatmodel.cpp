@@ -317,10 +317,11 @@ void LocalRecOperatModel::stopCheckedJob(bool quitting)
     }
     for (ydChannelData *c : rows) {
         qDebug() << "ch name:" << c->name() << "ID:" << c->id() << "addr:" << static_cast<void *>(c);
-        // A started channel whose box was unchecked still records: it stops
-        // too, or its file is left open (at close, for good).
+        // The table's Stop is for the ticked channels: the operator unticks
+        // those that are to go on recording. At close a started channel
+        // whose box was unticked stops too, or its file is left open for good.
         const LocalRecordMarks m = localRecordMarksOf(c);
-        if (m.checkState == 0 && !m.isStart)
+        if (m.checkState == 0 && !(quitting && m.isStart))
             continue;
         setLocalRecordStarted(c, false);
         op->stopRecordFile(c, LocalRecStatus::Stopped, quitting, true);

@@ -17,6 +17,7 @@
 #include "widget_localplayback_videos.h"
 #include "ydchanneldata.h"
 #include "ydclientsvgpushbtn.h"
+#include "ydcombobox.h"
 #include "ydfisheyemodewidget.h"
 #include "ydrecordtypewidget.h"
 #include "yddatetimeedit.h"
@@ -179,6 +180,26 @@ TEST_F(LocalPlaybackPage, DoubleClicksMaximiseAndRestoreAndSwapsChangeThePlaces)
     EXPECT_EQ(page->cells().indexOf(a), 1);
     EXPECT_EQ(page->layoutId(), 0);
     EXPECT_EQ(shownCells(), 1);
+}
+
+// A page closed while its record type drop-down is open: the drop-down tells
+// its choice as its pop-up hides, which happens once the page's own parts
+// are gone; the page must no longer take it (a sanitized build reports the
+// call into the half-destroyed page).
+TEST_F(LocalPlaybackPage, ClosingThePageWithTheRecordTypeListOpenReachesNothingOfIt)
+{
+    std::unique_ptr<Widget_LocalPlayback> other(new Widget_LocalPlayback);
+    other->resize(1280, 800);
+    other->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(other.get()));
+    CheckComboBox *combo = other->recordTypeCombo();
+    ASSERT_NE(combo, nullptr);
+    combo->showPopup();
+    QSignalSpy told(combo, &CheckComboBox::chkChange);
+    other.reset();
+    // The drop-down did tell its choice on the way out; nothing of the page
+    // took it (under the sanitizers, the old page's handler was reported).
+    EXPECT_LE(told.size(), 1);
 }
 
 TEST_F(LocalPlaybackPage, TheContextMenuOffersWhatTheCurrentCellCanDo)

@@ -211,6 +211,32 @@ TEST_F(OperatModel, StopAtCloseStoresTheFlagsThenStopsEveryStartedChannel)
     EXPECT_EQ(scalar("SELECT IsStart FROM TLocalRecordSchedule WHERE ChannelID = 1").toInt(), 1);
 }
 
+// The table's Stop stops the ticked channels only: the operator unticks the
+// channels that are to go on recording.
+TEST_F(OperatModel, StopFromTheTableLeavesUntickedChannelsRecording)
+{
+    YdLocalRecordStrategy *s = schedules.addStrategy("all day");
+    for (int d = 0; d < 7; ++d)
+        s->daySegments.insert(d, {{QTime(0, 0), QTime(23, 59)}});
+    schedules.saveStrategy(s);
+    enrol(1, 2, true, s->ID);
+    enrol(3, 0, true, s->ID);
+    model.setRecordRootPath(dir.file("rec"));
+    {
+        std::lock_guard<std::recursive_mutex> lock(model.recordLock());
+        op.checkChannels();
+    }
+    ASSERT_TRUE(op.hasSession(devices.findChannel(1)));
+    ASSERT_TRUE(op.hasSession(devices.findChannel(3)));
+    QSignalSpy complete(&model, &LocalRecOperatModel::StopRecordComplete);
+    model.stopCheckedJob(false);
+    EXPECT_EQ(complete.size(), 1);
+    EXPECT_FALSE(localRecordMarksOf(devices.findChannel(1)).isStart);
+    EXPECT_FALSE(op.hasSession(devices.findChannel(1)));
+    EXPECT_TRUE(localRecordMarksOf(devices.findChannel(3)).isStart);
+    EXPECT_TRUE(op.hasSession(devices.findChannel(3)));
+}
+
 TEST_F(OperatModel, SavingBindingsReplacesTheRowsAndTellsTheResult)
 {
     LocalRecordBindings before;
