@@ -382,13 +382,22 @@ TEST_P(RepeatSearchTest, TheBusyIndicatorEndsWithTheResult)
             ++details;
     });
 
+    // What the recorder's hub reported failed: its own message goes to the
+    // program's toasts, not the page's, and a failure ends the search empty.
+    QStringList failed;
+    QObject::connect(d->m_faceOperate, &FaceOperateObj::Req_Failed, &page,
+                     [&](int index) { failed << QString::number(index); });
+
     // Each action returns once its wait is over.
     QElapsedTimer clock;
     clock.start();
     page.OnSearchClick();
     EXPECT_LT(clock.elapsed(), 20000) << "the search's wait outlived its result";
     EXPECT_FALSE(page.searching());
-    ASSERT_EQ(page.shownVisitors().size(), 4);
+    // An empty result names the way the search ended.
+    ASSERT_EQ(page.shownVisitors().size(), 4)
+        << "toasts: " << toasts.join("; ").toStdString() << "; failed requests: " << failed.join(", ").toStdString()
+        << "; busy waits: " << waits << "; after " << clock.elapsed() << " ms";
     EXPECT_EQ(waiting.pendingWaits(), 0);
     EXPECT_GT(waits, 0);
 

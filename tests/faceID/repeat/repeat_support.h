@@ -183,13 +183,20 @@ protected:
         tree->addChannels(channels);
     }
     yd::test::DevSimProcess &simOf(DeviceIteminfo *d) { return d == gate ? gateSim : sim; }
+    // A simulator starved by a loaded machine answers late (its start allows
+    // a minute for the same reason): its answer is waited for, and a state
+    // it did not take fails the test where it was set, not as an empty
+    // search later on.
+    static constexpr int kCommandMs = 60000;
     void setState(DeviceIteminfo *d, const QJsonObject &state)
     {
-        simOf(d).command("http_api", "device", {{"set", state}});
+        const QJsonObject reply = simOf(d).command("http_api", "device", {{"set", state}}, kCommandMs);
+        if (!reply.value("ok").toBool())
+            ADD_FAILURE() << "the simulator of " << d->m_name.toStdString() << " did not take the state";
     }
     QJsonObject deviceState(DeviceIteminfo *d)
     {
-        return simOf(d).command("http_api", "device").value("device").toObject();
+        return simOf(d).command("http_api", "device", {}, kCommandMs).value("device").toObject();
     }
     // The "data" of every request the recorder got for `path` (the tunnel's
     // requests are found by what they stand for).
@@ -202,7 +209,7 @@ protected:
                     out << o;
             return out;
         }
-        for (const QJsonValue &v : simOf(d).command("http_api", "requests").value("requests").toArray()) {
+        for (const QJsonValue &v : simOf(d).command("http_api", "requests", {}, kCommandMs).value("requests").toArray()) {
             if (v.toObject().value("path").toString() != path)
                 continue;
             const QJsonObject body = QJsonDocument::fromJson(v.toObject().value("body").toString().toUtf8()).object();
