@@ -70,8 +70,8 @@ public:
     void AnalysisSwitchLog(const QJsonObject &reply);
     static QString switchDateText(const QString &received);
     static QString replyProblem(const QJsonObject &reply);
-    // The workbook path of a chosen file name: the name cut before its
-    // first dot, then ".xlsx"; dots in folder names stay.
+    // The workbook path of a chosen file name: the whole name, every dot
+    // kept, with ".xlsx" added unless it ends so already (in any case).
     static QString exportFileName(const QString &chosen);
     static bool confirmReplace(QWidget *parent, const QString &path);
     void setPageCount(int rows);

@@ -11,18 +11,19 @@ namespace {
 constexpr uint32_t kNetBaseUseIpv6 = 265;
 
 // Every key of the 511 record but the credential texts and the switch-port
-// addresses, which a write takes by rules of their own (below).
+// addresses, which a write takes by rules of their own (below). An address
+// octet is 0 to 255: its byte would take -1 too and send it as 255.
 constexpr Field kNetBaseBase[] = {
-    items(u8("IPAddr", 4), 4),
-    items(u8("NetMask", 8), 4),
-    items(u8("GateWay", 12), 4),
+    items(u8("IPAddr", 4).within(0, 255), 4),
+    items(u8("NetMask", 8).within(0, 255), 4),
+    items(u8("GateWay", 12).within(0, 255), 4),
     u32("Port", 16).port(),
     u32("WebPort", 20).port(),
     u8("NetworkMode", 24),
     u8("UseUPNP", 25),
     u16("MobilePort", 26).port(),
-    items(u8("dns1", 28), 4),
-    items(u8("dns2", 32), 4),
+    items(u8("dns1", 28).within(0, 255), 4),
+    items(u8("dns2", 32).within(0, 255), 4),
     u8("EncodeFlag", 252),
     u8("PPPoEState", 254).readOnly(),
     items(u8("PPPoEIPaddr", 255), 4).readOnly(),
@@ -37,7 +38,7 @@ constexpr Field kNetBaseBase[] = {
     u8("Connect_Procotol", 271),
     u8("WifiStation", 272).readOnly(),
     u8("EnableWifi", 273),
-    items(u8("WifiIPAdrr", 274), 4),
+    items(u8("WifiIPAdrr", 274).within(0, 255), 4),
     u8("DnsType", 278).optional().conv(Conv::Unsigned),
     u16("ClientAutoExtPort", 364).conv(Conv::Unsigned).port(),
     u16("WebAutoExtPort", 366).conv(Conv::Unsigned).port(),

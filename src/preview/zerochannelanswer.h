@@ -138,6 +138,11 @@ inline ZeroChannelAction zeroChannelAction(const ZeroChannelState &s, bool maxim
         a.encode = s.channels.at(window);
         if (!httpRoad && a.encode == zerochannel::kEmptyWindow)
             return a;
+        // The SDK road's record always holds 32 windows, zero-filled where
+        // the recorder gives none; a channel shows in one window only, so a
+        // 0 repeating an earlier window's is such a filled window.
+        if (!httpRoad && a.encode == 0 && s.channels.mid(0, window).contains(0))
+            return a;
         a.previewMode = 1;
     }
     a.send = true;

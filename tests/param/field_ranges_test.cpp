@@ -86,6 +86,20 @@ TEST_F(FieldRanges, AValueItsFieldCannotHoldIsRefusedNamedAndNeverSent)
         {524, 1000, 2000, R"({"DSTSet": {"StartDate": [2256, 1, 1]}})", "StartDate", "range", 256, 0, 255},
         {505, 1000, 2000, R"([{}, {"UserRtsp": 2}])", "UserRtsp", "range", 2, 0, 1},
         {596, -1, 2000, R"({"time out": 3000000000})", "time out", "range", 3000000000, INT32_MIN, INT32_MAX},
+        // The network page's addresses: an octet is 0 to 255, though its
+        // byte would take -1 (and send 255).
+        {511, 1000, 2000, R"({"IPAddr": [{"item": 192}, {"item": 168}, {"item": 1}, {"item": -1}]})", "IPAddr", "range",
+         -1, 0, 255},
+        {511, 1000, 2000, R"({"NetMask": [{"item": -1}, {"item": 255}, {"item": 255}, {"item": 0}]})", "NetMask",
+         "range", -1, 0, 255},
+        {511, 1000, 2000, R"({"GateWay": [{"item": 192}, {"item": -88}, {"item": 1}, {"item": 1}]})", "GateWay",
+         "range", -88, 0, 255},
+        {511, 1000, 2000, R"({"dns1": [{"item": 8}, {"item": 8}, {"item": -128}, {"item": 8}]})", "dns1", "range", -128,
+         0, 255},
+        {511, 1000, 2000, R"({"dns2": [{"item": 1}, {"item": 1}, {"item": 1}, {"item": 256}]})", "dns2", "range", 256, 0,
+         255},
+        {511, 1000, 2000, R"({"WifiIPAdrr": [{"item": 10}, {"item": 0}, {"item": 0}, {"item": -2}]})", "WifiIPAdrr",
+         "range", -2, 0, 255},
         // Ports in four bytes, and one in two.
         {511, 1000, 2000, R"({"Port": 70000})", "Port", "range", 70000, 0, 65535},
         {511, 1000, 2000, R"({"MobilePort": 70000})", "MobilePort", "range", 70000, 0, 65535},
@@ -112,6 +126,8 @@ TEST_F(FieldRanges, AValueItsFieldCannotHoldIsRefusedNamedAndNeverSent)
     EXPECT_EQ(set(514, 2000, R"({"SMTP": ")" + smtp37.substr(0, 35) + R"(", "Port": 65535})"), 0);
     ASSERT_EQ(query(713, 1000), 0);
     EXPECT_EQ(set(713, 2000, R"({"IPAddr": [192, 168, 1, 255], "SwitchMode": 255})"), 0);
+    ASSERT_EQ(query(511, 1000), 0);
+    EXPECT_EQ(set(511, 2000, R"({"IPAddr": [{"item": 192}, {"item": 168}, {"item": 1}, {"item": 255}]})"), 0);
     EXPECT_EQ(ydw::take_set_refusal(), "");
 }
 

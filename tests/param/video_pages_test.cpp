@@ -261,6 +261,29 @@ TEST_F(VideoPages, RegionsOfInterestOfTheThreeStreams)
     EXPECT_EQ(query(591, 1000), -1);
 }
 
+// A set naming the main stream only, on a device of three streams: the sub
+// and mobile streams go back as read. Zeros in their place cleared their
+// regions and sent them as a second main stream with no frame rate.
+TEST_F(VideoPages, ARegionsSetOfTheMainStreamKeepsTheOtherTwo)
+{
+    ASSERT_TRUE(startPages({"video_roi"}));
+    ASSERT_EQ(query(591, 1000), 0);
+    ASSERT_EQ(answer["data"].size(), 3u);
+    const Json::Value read = answer["data"];
+    ASSERT_NE(read[1]["StreamType"].asUInt(), 0u) << "the fixture's sub stream is no main stream";
+    ASSERT_NE(read[2]["Maxfps"].asUInt(), 0u);
+    Json::Value main = read[0];
+    main["roi"][0]["ROILevel"] = main["roi"][0]["ROILevel"].asUInt() == 3u ? 1 : 3;
+    Json::Value data(Json::objectValue);
+    data["data"].append(main);
+    ASSERT_EQ(set(591, 2000, data), 0);
+    ASSERT_EQ(query(591, 1000), 0);
+    ASSERT_EQ(answer["data"].size(), 3u);
+    EXPECT_EQ(answer["data"][0], main) << "the main stream as sent";
+    EXPECT_EQ(answer["data"][1], read[1]) << "the sub stream as read";
+    EXPECT_EQ(answer["data"][2], read[2]) << "the mobile stream as read";
+}
+
 TEST_F(VideoPages, OutputsAndZeroChannelAreOneRecordEach)
 {
     ASSERT_TRUE(startPages({"video_output", "video_zero"}));

@@ -557,6 +557,20 @@ TEST_F(DownloadWindows, ClipWindowKeepsEachWindowsOwnRange)
     w.downloadFile();
     EXPECT_EQ(ranges(), (QStringList{"0 08:00-12:00", "1 09:00-10:30"}));
 
+    // Fields a caller fills without their change signal are typed times too,
+    // and the span they opened on again is no typed time.
+    auto fillQuietly = [&w](QTime begin, QTime end) {
+        const QSignalBlocker quietStart(w.startEdit()), quietEnd(w.endEdit());
+        w.startEdit()->setTime(begin);
+        w.endEdit()->setTime(end);
+    };
+    fillQuietly(QTime(9, 30, 0), QTime(10, 15, 0));
+    w.downloadFile();
+    EXPECT_EQ(ranges(), (QStringList{"0 09:30-10:15", "1 09:30-10:15"}));
+    fillQuietly(QTime(8, 0, 0), QTime(12, 0, 0));
+    w.downloadFile();
+    EXPECT_EQ(ranges(), (QStringList{"0 08:00-12:00", "1 09:00-10:30"}));
+
     w.startEdit()->setTime(QTime(10, 0, 0));
     w.downloadFile();
     EXPECT_EQ(ranges(), (QStringList{"0 10:00-12:00", "1 10:00-10:30"}));

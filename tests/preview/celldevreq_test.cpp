@@ -617,11 +617,17 @@ TEST_F(ZeroChannel, TheSdkRoadCarriesTheSameChoiceAsABinaryRecord)
     } cases[] = {
         {6, 0, QJsonArray{0, 1, 2, 3, 4, 32}, false, 0.97, 0.97, -1, 0}, // an empty window
         {6, 0, QJsonArray{0, 1, 2, 3, 4, 5}, false, 0.97, 0.97, 5, 1},
-        {9, 0, QJsonArray{7}, false, 0.97, 0.97, 0, 1},                  // the record's unused window: channel 0
+        // The record holds 32 windows; those the recorder gives no channel
+        // are zero-filled, and a channel shows in one window only: a 0 that
+        // repeats an earlier window's is no choice.
+        {9, 0, QJsonArray{7}, false, 0.97, 0.97, -1, 0},
+        {4, 0, QJsonArray{3, 0, 0, 0}, false, 0.97, 0.97, -1, 0},
+        {4, 0, QJsonArray{3, 0, 1, 2}, false, 0.9, 0.3, 0, 1}, // channel 0 in one window
         {4, 1, QJsonArray{}, true, 0.5, 0.5, 200, 0},
     };
     QJsonArray expected;
     for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.split) + " " + QJsonDocument(c.list).toJson(QJsonDocument::Compact).toStdString());
         sim.command("sdk", "set",
                     QJsonObject{{"config", QJsonObject{{"zero_channel", QJsonObject{{"split_mode", c.split},
                                                                                     {"preview_mode", c.preview},
@@ -636,6 +642,11 @@ TEST_F(ZeroChannel, TheSdkRoadCarriesTheSameChoiceAsABinaryRecord)
             // as a gap the next set would have filled.
             ASSERT_TRUE(waitUntil([&] { return sdkStats().value("zero_channel_sets").toArray().size() == expected.size(); }));
             EXPECT_EQ(sdkStats().value("zero_channel_sets").toArray(), expected);
+        } else {
+            // The answer is handled before the next press: it would take
+            // that press's window.
+            EXPECT_FALSE(waitUntil([&] { return sdkStats().value("zero_channel_sets").toArray().size() > expected.size(); }, 500))
+                << "nothing is sent";
         }
     }
     EXPECT_TRUE(sdkStats().value("zero_channel_refused").toArray().isEmpty());

@@ -18,6 +18,15 @@ namespace ydhik {
 
 namespace {
 
+// Clears a copy of a secret about to go out of scope; a plain memset of a
+// dying local may be left out by the compiler.
+void wipe(char *p, size_t n)
+{
+    volatile char *v = p;
+    while (n--)
+        *v++ = 0;
+}
+
 std::mutex &live_lock()
 {
     static std::mutex m;
@@ -382,6 +391,10 @@ std::atomic<int> hik_device::login_retry_ms{8000};
 // one counts.
 void hik_device::send_login()
 {
+    // The answer of an earlier attempt clears the password under the lock
+    // (on the callback's thread) while a retry may be starting here: the SDK
+    // is handed a copy taken under the lock, wiped once the SDK has it.
+    hik_login_record attempt{};
     {
         std::lock_guard<std::recursive_mutex> g(sdk().lock);
         if (!sdk().registry.count(this))
@@ -390,9 +403,11 @@ void hik_device::send_login()
         login_attempt = ++sdk().last_attempt;
         sdk().attempts[login_attempt] = this;
         login.user_value = reinterpret_cast<void *>(login_attempt);
+        attempt = login;
     }
     hik_device_info_ex ignored{};
-    NET_DVR_Login_V40(&login, &ignored);
+    NET_DVR_Login_V40(&attempt, &ignored);
+    wipe(attempt.password, sizeof attempt.password);
 }
 
 void hik_device::ask_login_again()

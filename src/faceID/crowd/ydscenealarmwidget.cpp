@@ -33,29 +33,43 @@ QHBoxLayout *controlRow(QWidget *control)
 
 QString unit() { return languageText(TextUnit); }
 
-// Makes the stored value current. A value the recorder holds that is not one
+// The stored value as a count of seconds: digits only, as the recorder
+// writes them.
+bool storedSeconds(const QString &value, int &seconds)
+{
+    if (value.isEmpty())
+        return false;
+    for (const QChar c : value)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    bool ok = false;
+    seconds = value.toInt(&ok);
+    return ok;
+}
+
+// Makes the stored value current. A time the recorder holds that is not one
 // of the offered entries becomes an entry of its own, placed by its number,
 // so that confirming the dialog for another change writes it back unchanged.
+// What is no time at all gets the first entry: an entry of the unit alone
+// would be written back as an empty time.
 void selectStored(YdXPComboBox *box, const QString &value, int firstSeconds)
 {
-    const QString text = value + unit();
-    int at = box->findText(text);
-    if (at < 0) {
-        bool ok = false;
-        const int seconds = value.toInt(&ok);
+    int at = box->findText(value + unit());
+    int seconds = 0;
+    if (at < 0 && !storedSeconds(value, seconds)) {
+        at = 0;
+    } else if (at < 0) {
         at = box->count();
-        if (ok) {
-            for (int i = firstSeconds; i < box->count(); ++i) {
-                QString entry = box->itemText(i);
-                if (!unit().isEmpty())
-                    entry.remove(unit(), Qt::CaseSensitive);
-                if (entry.toInt() > seconds) {
-                    at = i;
-                    break;
-                }
+        for (int i = firstSeconds; i < box->count(); ++i) {
+            QString entry = box->itemText(i);
+            if (!unit().isEmpty())
+                entry.remove(unit(), Qt::CaseSensitive);
+            if (entry.toInt() > seconds) {
+                at = i;
+                break;
             }
         }
-        box->insertItem(at, text);
+        box->insertItem(at, value + unit());
     }
     box->setCurrentIndex(at);
 }

@@ -574,6 +574,12 @@ TEST(CrowdAlarmDialog, StoredValuesShowAsEntriesAndReadBack)
         {"15", "15" + u, "15", "15" + u, "15"},
         {"5", "5" + u, "5", "5" + u, "5"},
         {"120", "120" + u, "120", "120" + u, "120"},
+        // No time at all: the first entry, never an entry of the unit alone
+        // read back as an empty time.
+        {"abc", languageText(70), "0", "10" + u, "10"},
+        {"1.5", languageText(70), "0", "10" + u, "10"},
+        {"-5", languageText(70), "0", "10" + u, "10"},
+        {" ", languageText(70), "0", "10" + u, "10"},
         {"", "", "", "", ""},
     };
     for (const auto &c : cases) {
