@@ -9,6 +9,7 @@
 #include "../Equipmentmanagement/record_fixture.h"
 
 #include "device_login_mode.h"
+#include "deviceapienv.h"
 #include "deviceiteminfo.h"
 #include "deviceloginitems.h"
 #include "language_text.h"
@@ -379,6 +380,23 @@ TEST_F(DeviceLoginTest, DeviceWithoutPasswordGetsAnEncryptedFirstPasswordAndLogs
 
 TEST_F(DeviceLoginTest, FirstPasswordOfARecoveringDeviceRunsTheRecoverySetUpFirst)
 {
+    // The operator ticks the security questions in the recovery set-up.
+    struct ChoosingEnv : DeviceApiEnv {
+        QJsonObject range;
+        bool runRecoverPasswordSetup(DeviceIteminfo *, const QJsonObject &r, QJsonObject *result) override
+        {
+            range = r;
+            *result = QJsonObject{{"answer_flag", true}, {"email_flag", false}, {"certificate_flag", false},
+                                  {"super_pwd_flag", false}};
+            return true;
+        }
+    } env;
+    DeviceApiEnv *before = DeviceApiEnv::instance();
+    DeviceApiEnv::install(&env);
+    struct Restore {
+        DeviceApiEnv *env;
+        ~Restore() { DeviceApiEnv::install(env); }
+    } restore{before};
     ASSERT_TRUE(startDeviceWithoutPassword(0, true));
     auto *it = makeItems();
     loginWithoutPassword();
@@ -389,6 +407,8 @@ TEST_F(DeviceLoginTest, FirstPasswordOfARecoveringDeviceRunsTheRecoverySetUpFirs
     // the chosen recovery ways; the window stays on the password page.
     ASSERT_TRUE(waitUntil([&] { return !requests("/API/RecoverPassword/Set").isEmpty(); }));
     EXPECT_EQ(requests("/API/RecoverPassword/Range").size(), 1);
+    EXPECT_FALSE(env.range.isEmpty());
+    EXPECT_TRUE(requests("/API/RecoverPassword/Set").first()["data"].toObject()["answer_flag"].toBool());
     EXPECT_EQ(simPassword(), "Plain1234");
     EXPECT_EQ(it->deviceLoginItem()->m_password, "Plain1234");
     EXPECT_EQ(window->m_EdtDevicePwd->text(), "Plain1234");
