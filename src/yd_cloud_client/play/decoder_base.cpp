@@ -77,6 +77,22 @@ decoder_base::decoder_base(int32_t mode) : m_mode(mode)
     YDC_INFO(play, "[{}] create", m_log_prefix);
 }
 
+void decoder_base::set_did(const std::string &did)
+{
+    if (did.empty() || did == "empty")
+        return;
+    m_log_prefix = fmt::format("this:{}, did:{}, type:{}", static_cast<const void *>(this), did, m_name);
+}
+
+void decode_slot::set_did(const std::string &did)
+{
+    if (did.empty() || did == "empty")
+        return;
+    m_did = did;
+    if (m_decoder)
+        m_decoder->set_did(did);
+}
+
 decoder_base::~decoder_base()
 {
     YDC_INFO(play, "[{}] destroy", m_log_prefix);
@@ -98,6 +114,8 @@ int decode_slot::decode(yd_frame &frame, yd_picture &out)
         m_last_height = height;
         // Made before the old one goes, so the two are never the same object.
         std::unique_ptr<decoder_base> next(new (std::nothrow) decoder_ffmpeg(m_mode));
+        if (next)
+            next->set_did(m_did);
         m_decoder = std::move(next);
     }
     if (!m_decoder)

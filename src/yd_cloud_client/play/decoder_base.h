@@ -52,6 +52,9 @@ public:
     int32_t state() const { return m_state; }
     const std::string &name() const { return m_name; }
     const std::string &log_prefix() const { return m_log_prefix; }
+    // Puts the stream's device id into the log prefix; an empty id or
+    // "empty" changes nothing.
+    void set_did(const std::string &did);
 
 protected:
     int32_t m_mode;
@@ -73,9 +76,14 @@ public:
 
     int32_t mode() const { return m_mode; }
     decoder_base *decoder() const { return m_decoder.get(); }
+    // The device id of the stream, for the log prefix of this decoder and of
+    // every later one.
+    void set_did(const std::string &did);
+    const std::string &did() const { return m_did; }
 
 private:
     int32_t m_mode;
+    std::string m_did = "empty";
     std::unique_ptr<decoder_base> m_decoder;
     int32_t m_last_frame_number = 0;
     int16_t m_last_width = 0;

@@ -83,6 +83,13 @@ render_target::render_target(void *window, draw_callback callback, void *user) :
 
 render_target::~render_target() = default;
 
+void render_target::set_did(const std::string &did) {
+  if (did.empty() || did == "empty") return;
+  did_ = did;
+  if (ddraw_) ddraw_->set_did(did);
+  if (fisheye_) fisheye_->set_did(did);
+}
+
 video_base *render_target::renderer() const {
   if (ddraw_) return ddraw_.get();
   return fisheye_.get();
@@ -101,6 +108,7 @@ int32_t render_target::render(const yd_picture &picture) {
       }
       // Callback, proportion and uploaded pictures go with the window; the
       // crop does not.
+      made->set_did(did_);
       if (ddraw_) made->take_over(*ddraw_);
       ddraw_.reset();
       fisheye_ = std::move(made);
@@ -115,6 +123,7 @@ int32_t render_target::render(const yd_picture &picture) {
     } catch (...) {
       return 2;
     }
+    made->set_did(did_);
     if (fisheye_) made->take_over(*fisheye_);
     fisheye_.reset();
     ddraw_ = std::move(made);
@@ -152,6 +161,12 @@ render_group::render_group(void *window, draw_callback callback, void *user, voi
                            int32_t split_percent)
     : main_(window, callback, user), second_(second_window), has_second_(second_window != nullptr) {
   set_split_percent(split_percent);
+}
+
+void render_group::set_did(const std::string &did) {
+  std::lock_guard<std::mutex> hold(lock_);
+  main_.set_did(did);
+  second_.set_did(did);
 }
 
 void render_group::set_split_percent(int32_t percent) {

@@ -61,9 +61,13 @@ public:
   // The renderer the window has now (either kind), or null.
   video_base *renderer() const;
   int32_t fisheye_mode = fisheye_off;
+  // The stream's device id, for the log prefix of the window's renderer and
+  // of every one that replaces it.
+  void set_did(const std::string &did);
 
 private:
   void *window_;
+  std::string did_ = "empty";
   std::unique_ptr<video_ddraw> ddraw_;
   std::unique_ptr<video_fisheye> fisheye_;
 };
@@ -82,6 +86,8 @@ public:
   // Mouse and PTZ controls of fisheye windows: 0 accepted, -1 otherwise.
   int32_t fisheye_control(const FishEyeControl &record);
   void set_split_percent(int32_t percent);
+  // Both windows' renderers, under the group's lock.
+  void set_did(const std::string &did);
   int32_t split_percent() const { return split_percent_; }
   bool has_second_window() const { return has_second_; }
 

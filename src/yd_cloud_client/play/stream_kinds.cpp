@@ -34,7 +34,7 @@ uint64_t time_string_to_usec(const std::string &text)
 void stream_live::take_start_options(const Json::Value &json, const p2p_device_info &dev)
 {
     set_identity(dev);
-    audio().set_did(did());
+    hand_did_to_parts(did());
     if (ydjson::flag_or(ydjson::at(json, "disable hardware decode"), false))
         set_decoder_mode(software_only);
 }

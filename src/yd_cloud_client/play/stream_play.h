@@ -120,7 +120,21 @@ public:
 protected:
     // The decoder's mode for the kinds that let the caller turn off
     // hardware decoding.
-    void set_decoder_mode(int32_t mode) { m_decode_slot = decode_slot(mode); }
+    void set_decoder_mode(int32_t mode)
+    {
+        decode_slot next(mode);
+        next.set_did(m_decode_slot.did());
+        m_decode_slot = std::move(next);
+    }
+    // The device id into the log prefixes of the decoder, both windows'
+    // renderers and the audio pump, so their lines tell which device's
+    // stream they belong to.
+    void hand_did_to_parts(const std::string &did)
+    {
+        m_decode_slot.set_did(did);
+        m_render_group.set_did(did);
+        m_audio.set_did(did);
+    }
     // The input step itself, for a kind that posts its events to the stream
     // loop on its own terms (on the stream loop only).
     void input_on_loop(yd_frame &frame) { input_step(frame); }

@@ -82,6 +82,11 @@ video_base::video_base(int32_t kind, render_target *owner, void *window, const c
   YDC_INFO(play, "[{}] create", log_prefix_);
 }
 
+void video_base::set_did(const std::string &did) {
+  if (did.empty() || did == "empty") return;
+  log_prefix_ = fmt::format("this:{}, did:{}, type:{}", static_cast<const void *>(this), did, name_);
+}
+
 video_base::~video_base() {
   for (int i = 1; i < picture_slots; ++i) free_slot(slots_[i]);
   YDC_INFO(play, "[{}] destroy", log_prefix_);

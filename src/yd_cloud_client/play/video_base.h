@@ -78,6 +78,10 @@ public:
 
   int32_t kind() const { return kind_; }
   const std::string &name() const { return name_; }
+  const std::string &log_prefix() const { return log_prefix_; }
+  // Puts the stream's device id into the log prefix; an empty id or
+  // "empty" changes nothing.
+  void set_did(const std::string &did);
   int32_t proportion() const { return proportion_; }
   int32_t video_width() const { return video_width_; }
   int32_t video_height() const { return video_height_; }

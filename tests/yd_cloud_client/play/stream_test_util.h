@@ -5,15 +5,21 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "json_util.h"
+#include "log.h"
 #include "stream_base.h"
 #include "yd_frame.h"
 #include "yd_frame_header.h"
@@ -110,5 +116,41 @@ inline stream_params params_with(status_log *log, void *window = nullptr)
     p.window = window;
     return p;
 }
+
+// How many times `what` stands in `text` (overlapping ones too).
+inline size_t occurrences(const std::string &text, const std::string &what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+// The library logger writing to a file of its own for one test.
+struct library_log {
+    // Of this process only: ctest runs the suite's groups side by side, and a
+    // shared file was removed and rewritten under another group's reading.
+    std::string path = ::testing::TempDir() + "library_log_" + std::to_string(getpid()) + ".txt";
+    library_log()
+    {
+        std::remove(path.c_str());
+        yd_cloud::log::start(yd_cloud::log::instance(), path, 1, 1);
+    }
+    // Everything written so far; the logger is released first, so every line
+    // on its way is in the file.
+    std::string text()
+    {
+        yd_cloud::log::release(yd_cloud::log::instance());
+        std::ifstream in(path);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    ~library_log()
+    {
+        yd_cloud::log::release(yd_cloud::log::instance());
+        std::remove(path.c_str());
+    }
+};
 
 } // namespace stream_test

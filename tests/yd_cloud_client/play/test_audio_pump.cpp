@@ -28,6 +28,7 @@
 #include "audio_wrapper.h"
 #include "global_config.h"
 #include "log.h"
+#include "stream_test_util.h"
 #include "ydjson.h"
 
 using namespace yd_cloud;
@@ -54,33 +55,9 @@ struct pump_back_end {
   ~pump_back_end() { unsetenv("YD_CLOUD_AUDIO"); }
 };
 
-// The library logger writing to a file of its own for one test.
-struct pump_log {
-  // Of this process only: ctest runs the suite's groups side by side, and a
-  // shared file was removed and rewritten under another group's reading.
-  std::string path = ::testing::TempDir() + "audio_pump_log_" + std::to_string(getpid()) + ".txt";
-  pump_log() {
-    std::remove(path.c_str());
-    log::start(log::instance(), path, 1, 1);
-  }
-  std::string text() {
-    log::release(log::instance());
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  ~pump_log() {
-    log::release(log::instance());
-    std::remove(path.c_str());
-  }
-};
+using pump_log = stream_test::library_log;
 
-size_t occurrences(const std::string &text, const std::string &what) {
-  size_t n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
+using stream_test::occurrences;
 
 std::vector<uint8_t> file_bytes(const std::string &p) {
   std::ifstream f(p, std::ios::binary);

@@ -1239,3 +1239,58 @@ TEST_F(StreamCore, LiveViewCatchesUpOnABacklog)
     EXPECT_EQ(got, (std::vector<int>{30, 30, 30, 30, 34, 34, 34}));
     s->stop(Json::Value());
 }
+
+// The device id of a started stream reaches the log lines of its decoder and
+// of both windows' renderers, also when the start switched the decoder to
+// software (the slot is replaced then).
+TEST_F(StreamCore, TheDeviceIdIsInTheDecoderAndRendererLogLines)
+{
+    struct row {
+        const char *what;
+        int32_t kind;
+        bool software;
+        const char *did;
+    } rows[] = {
+        {"live view", kind_live, false, "LOGDID-LIVE"},
+        {"live view, software decoding", kind_live, true, "LOGDID-SOFT"},
+        {"remote playback", kind_remote, false, "LOGDID-REMOTE"},
+    };
+    for (const row &r : rows) {
+        library_log lg;
+        memory_window second;
+        std::weak_ptr<stream_live> left;
+        {
+            stream_params p = params_with(&log, &window.rec);
+            p.second_window = &second.rec;
+            p.split_percent = 50;
+            std::shared_ptr<stream_live> s;
+            if (r.kind == kind_live)
+                s = std::make_shared<stream_live>(loop.ctx, kind_live, p);
+            else
+                s = std::make_shared<stream_remote>(loop.ctx, kind_remote, p);
+            left = s;
+            p2p_device_info dev;
+            dev.did = r.did;
+            Json::Value start(Json::objectValue);
+            start["disable hardware decode"] = r.software;
+            ASSERT_EQ(s->start(start, dev), 0) << r.what;
+            const uint64_t shown = window.presented();
+            s->input_frame(event(first_data));
+            for (size_t i = 0; i < 5; ++i)
+                s->input_frame(video(i));
+            ASSERT_TRUE(eventually([&] { return window.presented() > shown && second.presented() > 0; })) << r.what;
+            EXPECT_EQ(s->slot().mode(), r.software ? software_only : hardware_first) << r.what;
+            s->stop(Json::Value());
+        }
+        ASSERT_TRUE(eventually([&] {
+            loop.drain();
+            return left.expired();
+        })) << r.what;
+        const std::string text = lg.text();
+        const std::string did = std::string("did:") + r.did;
+        EXPECT_EQ(occurrences(text, did + ", type:decoder_ffmpeg] destroy"), 1u) << r.what;
+        EXPECT_EQ(occurrences(text, did + ", type:video_ddraw] destroy"), 2u) << r.what << ": both windows";
+        EXPECT_EQ(occurrences(text, "did:empty, type:decoder_ffmpeg] destroy"), 0u) << r.what;
+        EXPECT_EQ(occurrences(text, "did:empty, type:video_ddraw] destroy"), 0u) << r.what;
+    }
+}
