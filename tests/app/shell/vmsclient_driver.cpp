@@ -315,11 +315,20 @@ void checkNothingLeft(QWidget *window, const QImage &before, const QString &wher
 {
     if (!demoWalk() || g_dialogShot.isNull() || before.isNull())
         return;
-    // The repaints the close asked for.
+    // The repaints the close asked for. The X server tells the window what
+    // the dialog uncovered in its own time: on a loaded machine that comes
+    // after the first look, so a picture still showing the dialog is looked
+    // at again for a while; what is still there then stays there.
     walk::settle();
-    const QImage after = painted(window);
     const QRect area(window->mapFromGlobal(g_dialogRect.topLeft()), g_dialogRect.size());
-    if (walk::stillShowsDialog(before, g_dialogShot, after, area))
+    QElapsedTimer waited;
+    waited.start();
+    bool shows = walk::stillShowsDialog(before, g_dialogShot, painted(window), area);
+    while (shows && waited.elapsed() < 3000) {
+        QTest::qWait(100);
+        shows = walk::stillShowsDialog(before, g_dialogShot, painted(window), area);
+    }
+    if (shows)
         report("LEFTOVER " + where + ": the window still shows the closed dialog");
     g_dialogShot = QImage();
 }
