@@ -300,6 +300,52 @@ TEST_F(LogPage, ExportWritesTheFilteredRowsOfAllPages)
     EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM TSystemLog WHERE LogType = 6")).toInt(), 1);
 }
 
+// A device's rows export their seven columns; the recording column reads
+// as the table shows it, in the operator's language.
+TEST_F(LogPage, ExportOfDeviceRowsWritesTheRecordingTextTheTableShows)
+{
+    struct Case {
+        const char *description;
+        bool recorded;
+    } cases[] = {{"with a recording", true}, {"without one", false}, {"recorded too", true}};
+    QList<YdLogBaseClass *> rows;
+    for (const Case &c : cases) {
+        auto *r = new YdLogBaseClass;
+        r->deviceName = QStringLiteral("NVR one");
+        r->channelName = QStringLiteral("Door");
+        r->typeText = QStringLiteral("Alarm");
+        r->happenTime = QStringLiteral("03/02/2024 08:00:00");
+        r->description = QLatin1String(c.description);
+        r->recordFlag = c.recorded;
+        r->detailText = QStringLiteral("detail");
+        rows << r;
+    }
+    page->logsModel()->setLogs(rows, 0, false);
+    page->FilterLogBykey();
+    ASSERT_TRUE(page->m_pBtnBackup->isEnabled());
+    const QString path = dir.file(QStringLiteral("device.xlsx"));
+    page->setExportPathChooser([&] { return path; });
+    env.toasts.clear();
+    QTest::mouseClick(page->m_pBtnBackup, Qt::LeftButton);
+    ASSERT_EQ(env.toasts, QStringList{path});
+    const QJsonArray sheet = readWorkbook(path);
+    ASSERT_EQ(sheet.size(), 4);
+    EXPECT_EQ(sheet[0].toArray().toVariantList(),
+              (QVariantList{"t478", "t479", "t481", "t482", "t483", "t2543", "t2544"}));
+    for (int i = 0; i < 3; ++i) {
+        const Case &c = cases[i];
+        SCOPED_TRACE(c.description);
+        const QVariantList r = sheet[i + 1].toArray().toVariantList();
+        ASSERT_EQ(r.size(), 7);
+        EXPECT_EQ(r[4].toString(), QLatin1String(c.description));
+        // What the table's recording column shows, the cell unwritten without one.
+        EXPECT_EQ(r[5].isNull(), !c.recorded);
+        EXPECT_EQ(r[5].toString(), c.recorded ? QStringLiteral("t2545") : QString());
+        EXPECT_EQ(r[5].toString(), page->logsModel()->index(i, 6).data().toString());
+        EXPECT_EQ(r[6].toString(), QStringLiteral("detail"));
+    }
+}
+
 TEST_F(LogPage, EntriesWrittenByThreadsAtOnceAreAllFoundThroughThePager)
 {
     constexpr int kThreads = 4, kEach = 40;
