@@ -46,7 +46,8 @@ constexpr int kTooManyRows = 4000;
 // The tree filter of pages that pick channels whose logs are searched.
 constexpr int kLogTreeFilterMode = 1;
 enum PageText { TextAll = 14, TextBadPage = 192, TextItems = 472, TextStartNotEarlier = 473, TextNoDevice = 474,
-             TextNoChannel = 1115, TextTickChannels = 3506, TextTooMany = 1211, TextDeviceFailed = 3448 };
+             TextNoChannel = 1115, TextTickChannels = 3506, TextTooMany = 1211, TextDeviceFailed = 3448,
+             TextLogSearchFailed = 3527 };
 
 // The device log main types: text and type code.
 QList<QPair<int, int>> deviceTypes()
@@ -446,7 +447,7 @@ void YdLogPage::customEvent(QEvent *e)
         toast(TextTooMany);
     // What arrived is shown; the operator is told the rest did not.
     if (failed)
-        toast(TextDeviceFailed);
+        toast(m_answerLocal ? TextLogSearchFailed : TextDeviceFailed);
     LogEnv::instance()->hideWaiting();
 }
 

@@ -246,6 +246,35 @@ TEST_F(LogPage, ChecksBeforeASearch)
     QCoreApplication::sendPostedEvents();
 }
 
+// A search whose statement fails (the table gone, the file damaged) is told
+// as a failure, not shown as a search that found nothing.
+TEST_F(LogPage, AFailedLocalSearchSaysSo)
+{
+    struct Case {
+        const char *table;
+        int main, sub;
+    } cases[] = {{"TSystemLog", 2, 0}, {"TOperationLog", 1, 2}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.table);
+        chooseMain(c.main);
+        page->m_pComSubType->setCurrentIndex(c.sub);
+        exec(QStringLiteral("ALTER TABLE %1 RENAME TO Gone").arg(QLatin1String(c.table)));
+        env.toasts.clear();
+        QTest::mouseClick(page->m_pBtnSearch, Qt::LeftButton);
+        ASSERT_TRUE(yd::test::waitUntil([&] { return !page->waitTimer->isActive(); }));
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(env.toasts, QStringList{"t3527"});
+        EXPECT_EQ(page->logsModel()->filteredCount(), 0);
+        EXPECT_EQ(env.waits, 0) << "the wait ends with the failure";
+        exec(QStringLiteral("ALTER TABLE Gone RENAME TO %1").arg(QLatin1String(c.table)));
+        // The same search over the table back finds its rows, no failure told.
+        env.toasts.clear();
+        QTest::mouseClick(page->m_pBtnSearch, Qt::LeftButton);
+        ASSERT_TRUE(yd::test::waitUntil([&] { return !page->waitTimer->isActive(); }));
+        EXPECT_EQ(env.toasts, QStringList{});
+    }
+}
+
 TEST_F(LogPage, DeviceTabHidesLocalControls)
 {
     QTabBar *bar = page->m_pTabWidget->tabBar();
