@@ -275,6 +275,61 @@ TEST_F(LogPage, AFailedLocalSearchSaysSo)
     }
 }
 
+// The user list follows the account list: it is read again each time the
+// page is shown, the account picked stays picked under a new name, and a
+// search for an account deleted meanwhile says so instead of doing nothing.
+TEST_F(LogPage, TheUserListFollowsTheAccounts)
+{
+    const LogUser admin{1, QStringLiteral("admin"), 0}, oneil{2, QStringLiteral("o'neil"), 1};
+    struct Case {
+        const char *what;
+        QString picked;          // picked before the accounts change
+        QList<LogUser> accounts; // after the change
+        bool reshow;             // the page is hidden and shown again
+        QStringList listed;      // the list after a search
+        QString current;
+        QStringList toasts;      // of that search
+    } cases[] = {
+        {"an account added", "", {admin, oneil, {3, "carol", 1}}, true, {"t14", "admin", "o'neil", "carol"}, "t14", {}},
+        {"the account picked renamed", "o'neil", {admin, {2, "oneil", 1}}, true, {"t14", "admin", "oneil"}, "oneil", {}},
+        {"the account picked deleted", "o'neil", {admin}, true, {"t14", "admin"}, "t14", {}},
+        {"deleted while the page is shown", "o'neil", {admin}, false, {"t14", "admin"}, "t14", {"t889"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        env.accounts_ = {admin, oneil};
+        page.reset(new YdLogPage(nullptr, &tree));
+        page->show();
+        page->m_pDateStart->setDateTime(kFrom);
+        page->m_pDateEnd->setDateTime(kTo);
+        chooseMain(2);
+        if (!c.picked.isEmpty())
+            page->m_pComUser->setCurrentIndex(page->m_pComUser->findText(c.picked));
+        // A row of an earlier search is on the page.
+        auto *earlier = new YdSystemLog;
+        earlier->happenTime = QStringLiteral("2026-01-01 00:00:00");
+        page->logsModel()->setLogs({earlier});
+        page->logsModel()->showPage(1, QString(), true);
+        env.accounts_ = c.accounts;
+        if (c.reshow) {
+            page->hide();
+            page->show();
+        }
+        env.toasts.clear();
+        QTest::mouseClick(page->m_pBtnSearch, Qt::LeftButton);
+        ASSERT_TRUE(yd::test::waitUntil([&] { return !page->waitTimer->isActive(); }));
+        QCoreApplication::sendPostedEvents();
+        QStringList listed;
+        for (int i = 0; i < page->m_pComUser->count(); ++i)
+            listed << page->m_pComUser->itemText(i);
+        EXPECT_EQ(listed, c.listed);
+        EXPECT_EQ(page->m_pComUser->currentText(), c.current);
+        EXPECT_EQ(env.toasts, c.toasts);
+        if (!c.toasts.isEmpty())
+            EXPECT_EQ(page->logsModel()->filteredCount(), 0) << "the earlier search's rows do not answer this one";
+    }
+}
+
 TEST_F(LogPage, DeviceTabHidesLocalControls)
 {
     QTabBar *bar = page->m_pTabWidget->tabBar();
