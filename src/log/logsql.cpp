@@ -130,11 +130,15 @@ void postSearch(const LogStatement &statement, QObject *receiver, const RowReade
         // every record from thread to thread). A failed step leaves no
         // partial answer.
         auto rows = std::make_shared<DbRows>();
-        if (db && !db->selectRows(statement.sql, statement.values, [&](const DbRow &row) { rows->append(row); }))
+        // No database or a statement that fails is told as such: the page
+        // must not show it as a search that found nothing.
+        const bool failed =
+            !db || !db->selectRows(statement.sql, statement.values, [&](const DbRow &row) { rows->append(row); });
+        if (failed)
             rows->clear();
         // The rows reach the GUI thread through the hand-over the thread
         // sanitizer sees (a queued call of Qt's orders them out of its sight).
-        zez::runOnAppThread([target, rows, reader] {
+        zez::runOnAppThread([target, rows, reader, failed] {
             if (!target)
                 return;
             QList<YdLogBaseClass *> records;
@@ -146,6 +150,7 @@ void postSearch(const LogStatement &statement, QObject *receiver, const RowReade
             // thread: no second pass of the event loop, and no moment
             // in which the receiver could go with the records unfreed.
             QlogEvent answer(QlogEvent::kType, records, target);
+            answer.failed = failed;
             QCoreApplication::sendEvent(target, &answer);
         });
     });

@@ -57,8 +57,8 @@ LogStatement selectStatement(const QString &table, const QString &columns, const
 // as the worker read it), or null for a row that gives none.
 using RowReader = std::function<YdLogBaseClass *(const DbRow &row)>;
 // Posts the search to the "Alarm" connection; its records reach `receiver`
-// in one QlogEvent, an empty list when the statement fails or the connection
-// is not there yet. A receiver gone by then gets nothing; without a receiver
+// in one QlogEvent, an empty list marked failed when the statement fails or
+// the connection is not there yet. A receiver gone by then gets nothing; without a receiver
 // nothing runs.
 void postSearch(const LogStatement &statement, QObject *receiver, const RowReader &reader);
 

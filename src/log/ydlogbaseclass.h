@@ -69,6 +69,7 @@ public:
     QList<YdLogBaseClass *> logs;
     QObject *receiver;
     // A device search the device refused, did not answer or answered in
-    // part: `logs` holds what did arrive.
+    // part (`logs` holds what did arrive), or a local search whose statement
+    // failed (`logs` is empty).
     bool failed = false;
 };

@@ -46,7 +46,8 @@ constexpr int kTooManyRows = 4000;
 // The tree filter of pages that pick channels whose logs are searched.
 constexpr int kLogTreeFilterMode = 1;
 enum PageText { TextAll = 14, TextBadPage = 192, TextItems = 472, TextStartNotEarlier = 473, TextNoDevice = 474,
-             TextNoChannel = 1115, TextTickChannels = 3506, TextTooMany = 1211, TextDeviceFailed = 3448 };
+             TextNoChannel = 1115, TextTickChannels = 3506, TextTooMany = 1211, TextDeviceFailed = 3448,
+             TextLogSearchFailed = 3527, TextNoUser = 889 };
 
 // The device log main types: text and type code.
 QList<QPair<int, int>> deviceTypes()
@@ -137,6 +138,26 @@ YdLogPage::YdLogPage(QWidget *parent, QAbstractItemModel *treeModel) : QFrame(pa
     connect(m_pListDev, &QListWidget::currentItemChanged, this, [this] { dropDeviceSearch(); });
 }
 
+void YdLogPage::refreshUsers()
+{
+    // Each item carries its account's identifier: the account picked stays
+    // picked when it was renamed meanwhile, and goes with it when deleted.
+    const QVariant picked = m_pComUser->currentIndex() > 0 ? m_pComUser->currentData() : QVariant();
+    m_pComUser->clear();
+    m_pComUser->addItem(languageText(TextAll));
+    for (const LogUser &u : LogEnv::instance()->accounts())
+        m_pComUser->addItem(u.name, u.id);
+    m_pComUser->setCurrentIndex(picked.isValid() ? qMax(0, m_pComUser->findData(picked)) : 0);
+}
+
+void YdLogPage::showEvent(QShowEvent *e)
+{
+    // Accounts are added, renamed and deleted on other pages while this one
+    // is hidden.
+    refreshUsers();
+    QFrame::showEvent(e);
+}
+
 void YdLogPage::dropDeviceSearch()
 {
     if (!m_remoteLog->searchPending())
@@ -188,9 +209,7 @@ void YdLogPage::buildControls()
     m_pComMainType->setObjectName(QStringLiteral("m_pComMainType"));
     m_pComSubType->setObjectName(QStringLiteral("m_pComSubType"));
     m_pComUser->setObjectName(QStringLiteral("m_pComUser"));
-    m_pComUser->addItem(languageText(TextAll));
-    for (const LogUser &u : LogEnv::instance()->accounts())
-        m_pComUser->addItem(u.name);
+    refreshUsers();
     resetTypeCombos(0);
 
     const QDate today = QDate::currentDate();
@@ -357,10 +376,17 @@ bool YdLogPage::localSearch(int mainPos)
     const LogUser *given = nullptr;
     if (m_pComUser->currentIndex() > 0) {
         const QList<LogUser> accounts = env->accounts();
-        const QString name = m_pComUser->currentText();
-        auto it = std::find_if(accounts.begin(), accounts.end(), [&](const LogUser &u) { return u.name == name; });
-        if (it == accounts.end())
+        const qint64 id = m_pComUser->currentData().toLongLong();
+        auto it = std::find_if(accounts.begin(), accounts.end(), [&](const LogUser &u) { return u.id == id; });
+        if (it == accounts.end()) {
+            // Deleted while the page was shown: the list is read again, and
+            // the last search's rows do not answer this one.
+            refreshUsers();
+            toast(TextNoUser);
+            m_logsModel->setLogs({});
+            FilterLogBykey();
             return false;
+        }
         user = *it;
         given = &user;
     }
@@ -446,7 +472,7 @@ void YdLogPage::customEvent(QEvent *e)
         toast(TextTooMany);
     // What arrived is shown; the operator is told the rest did not.
     if (failed)
-        toast(TextDeviceFailed);
+        toast(m_answerLocal ? TextLogSearchFailed : TextDeviceFailed);
     LogEnv::instance()->hideWaiting();
 }
 

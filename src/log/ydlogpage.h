@@ -70,9 +70,12 @@ public slots:
 protected:
     void customEvent(QEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
+    void showEvent(QShowEvent *e) override;
 
 private:
     void buildControls();
+    // The user list read again from the accounts, the one picked kept.
+    void refreshUsers();
     void resetTypeCombos(int tab);
     void tabClicked(int index);
     void setPagerVisible(bool on);

@@ -16,7 +16,8 @@
 #include <QFileInfo>
 
 namespace {
-enum ExportText { kBackupTitle = 757, kReplaceText = 3496 };
+// kRecordedText: the recording column as the table shows it.
+enum ExportText { kBackupTitle = 757, kReplaceText = 3496, kRecordedText = 2545 };
 } // namespace
 
 QString YdLogPage::exportFileName(const QString &chosen)
@@ -73,7 +74,7 @@ void YdLogPage::backupBtnOnClicked()
         doc.write(row, 5, r->description);
         if (deviceRows) {
             if (r->recordFlag)
-                doc.write(row, 6, QStringLiteral("has record"));
+                doc.write(row, 6, languageText(kRecordedText));
             doc.write(row, 7, r->detailText);
         }
     }

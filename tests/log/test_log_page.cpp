@@ -246,6 +246,90 @@ TEST_F(LogPage, ChecksBeforeASearch)
     QCoreApplication::sendPostedEvents();
 }
 
+// A search whose statement fails (the table gone, the file damaged) is told
+// as a failure, not shown as a search that found nothing.
+TEST_F(LogPage, AFailedLocalSearchSaysSo)
+{
+    struct Case {
+        const char *table;
+        int main, sub;
+    } cases[] = {{"TSystemLog", 2, 0}, {"TOperationLog", 1, 2}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.table);
+        chooseMain(c.main);
+        page->m_pComSubType->setCurrentIndex(c.sub);
+        exec(QStringLiteral("ALTER TABLE %1 RENAME TO Gone").arg(QLatin1String(c.table)));
+        env.toasts.clear();
+        QTest::mouseClick(page->m_pBtnSearch, Qt::LeftButton);
+        ASSERT_TRUE(yd::test::waitUntil([&] { return !page->waitTimer->isActive(); }));
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(env.toasts, QStringList{"t3527"});
+        EXPECT_EQ(page->logsModel()->filteredCount(), 0);
+        EXPECT_EQ(env.waits, 0) << "the wait ends with the failure";
+        exec(QStringLiteral("ALTER TABLE Gone RENAME TO %1").arg(QLatin1String(c.table)));
+        // The same search over the table back finds its rows, no failure told.
+        env.toasts.clear();
+        QTest::mouseClick(page->m_pBtnSearch, Qt::LeftButton);
+        ASSERT_TRUE(yd::test::waitUntil([&] { return !page->waitTimer->isActive(); }));
+        EXPECT_EQ(env.toasts, QStringList{});
+    }
+}
+
+// The user list follows the account list: it is read again each time the
+// page is shown, the account picked stays picked under a new name, and a
+// search for an account deleted meanwhile says so instead of doing nothing.
+TEST_F(LogPage, TheUserListFollowsTheAccounts)
+{
+    const LogUser admin{1, QStringLiteral("admin"), 0}, oneil{2, QStringLiteral("o'neil"), 1};
+    struct Case {
+        const char *what;
+        QString picked;          // picked before the accounts change
+        QList<LogUser> accounts; // after the change
+        bool reshow;             // the page is hidden and shown again
+        QStringList listed;      // the list after a search
+        QString current;
+        QStringList toasts;      // of that search
+    } cases[] = {
+        {"an account added", "", {admin, oneil, {3, "carol", 1}}, true, {"t14", "admin", "o'neil", "carol"}, "t14", {}},
+        {"the account picked renamed", "o'neil", {admin, {2, "oneil", 1}}, true, {"t14", "admin", "oneil"}, "oneil", {}},
+        {"the account picked deleted", "o'neil", {admin}, true, {"t14", "admin"}, "t14", {}},
+        {"deleted while the page is shown", "o'neil", {admin}, false, {"t14", "admin"}, "t14", {"t889"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        env.accounts_ = {admin, oneil};
+        page.reset(new YdLogPage(nullptr, &tree));
+        page->show();
+        page->m_pDateStart->setDateTime(kFrom);
+        page->m_pDateEnd->setDateTime(kTo);
+        chooseMain(2);
+        if (!c.picked.isEmpty())
+            page->m_pComUser->setCurrentIndex(page->m_pComUser->findText(c.picked));
+        // A row of an earlier search is on the page.
+        auto *earlier = new YdSystemLog;
+        earlier->happenTime = QStringLiteral("2026-01-01 00:00:00");
+        page->logsModel()->setLogs({earlier});
+        page->logsModel()->showPage(1, QString(), true);
+        env.accounts_ = c.accounts;
+        if (c.reshow) {
+            page->hide();
+            page->show();
+        }
+        env.toasts.clear();
+        QTest::mouseClick(page->m_pBtnSearch, Qt::LeftButton);
+        ASSERT_TRUE(yd::test::waitUntil([&] { return !page->waitTimer->isActive(); }));
+        QCoreApplication::sendPostedEvents();
+        QStringList listed;
+        for (int i = 0; i < page->m_pComUser->count(); ++i)
+            listed << page->m_pComUser->itemText(i);
+        EXPECT_EQ(listed, c.listed);
+        EXPECT_EQ(page->m_pComUser->currentText(), c.current);
+        EXPECT_EQ(env.toasts, c.toasts);
+        if (!c.toasts.isEmpty())
+            EXPECT_EQ(page->logsModel()->filteredCount(), 0) << "the earlier search's rows do not answer this one";
+    }
+}
+
 TEST_F(LogPage, DeviceTabHidesLocalControls)
 {
     QTabBar *bar = page->m_pTabWidget->tabBar();
@@ -298,6 +382,52 @@ TEST_F(LogPage, ExportWritesTheFilteredRowsOfAllPages)
     EXPECT_EQ(env.toasts, QStringList{"t470"});
     flush();
     EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM TSystemLog WHERE LogType = 6")).toInt(), 1);
+}
+
+// A device's rows export their seven columns; the recording column reads
+// as the table shows it, in the operator's language.
+TEST_F(LogPage, ExportOfDeviceRowsWritesTheRecordingTextTheTableShows)
+{
+    struct Case {
+        const char *description;
+        bool recorded;
+    } cases[] = {{"with a recording", true}, {"without one", false}, {"recorded too", true}};
+    QList<YdLogBaseClass *> rows;
+    for (const Case &c : cases) {
+        auto *r = new YdLogBaseClass;
+        r->deviceName = QStringLiteral("NVR one");
+        r->channelName = QStringLiteral("Door");
+        r->typeText = QStringLiteral("Alarm");
+        r->happenTime = QStringLiteral("03/02/2024 08:00:00");
+        r->description = QLatin1String(c.description);
+        r->recordFlag = c.recorded;
+        r->detailText = QStringLiteral("detail");
+        rows << r;
+    }
+    page->logsModel()->setLogs(rows, 0, false);
+    page->FilterLogBykey();
+    ASSERT_TRUE(page->m_pBtnBackup->isEnabled());
+    const QString path = dir.file(QStringLiteral("device.xlsx"));
+    page->setExportPathChooser([&] { return path; });
+    env.toasts.clear();
+    QTest::mouseClick(page->m_pBtnBackup, Qt::LeftButton);
+    ASSERT_EQ(env.toasts, QStringList{path});
+    const QJsonArray sheet = readWorkbook(path);
+    ASSERT_EQ(sheet.size(), 4);
+    EXPECT_EQ(sheet[0].toArray().toVariantList(),
+              (QVariantList{"t478", "t479", "t481", "t482", "t483", "t2543", "t2544"}));
+    for (int i = 0; i < 3; ++i) {
+        const Case &c = cases[i];
+        SCOPED_TRACE(c.description);
+        const QVariantList r = sheet[i + 1].toArray().toVariantList();
+        ASSERT_EQ(r.size(), 7);
+        EXPECT_EQ(r[4].toString(), QLatin1String(c.description));
+        // What the table's recording column shows, the cell unwritten without one.
+        EXPECT_EQ(r[5].isNull(), !c.recorded);
+        EXPECT_EQ(r[5].toString(), c.recorded ? QStringLiteral("t2545") : QString());
+        EXPECT_EQ(r[5].toString(), page->logsModel()->index(i, 6).data().toString());
+        EXPECT_EQ(r[6].toString(), QStringLiteral("detail"));
+    }
 }
 
 TEST_F(LogPage, EntriesWrittenByThreadsAtOnceAreAllFoundThroughThePager)
