@@ -260,17 +260,17 @@ int device::channel_count_locked() const {
     return c ? c : m_nvc->profile_count;
 }
 
-bool device::read_profiles(nvc_dev *dev) {
-    return dev->media2 && m_prefer_media2 ? NVC_Get_Profiles2(dev) == 0 : NVC_Get_profiles(dev) == 0;
+int device::read_profiles(nvc_dev *dev) {
+    return dev->media2 && m_prefer_media2 ? NVC_Get_Profiles2(dev) : NVC_Get_profiles(dev);
 }
 
-bool device::read_media(nvc_dev *dev) {
+int device::read_media(nvc_dev *dev) {
     if (dev->media2 && m_prefer_media2)
         NVC_Get_Media2ServiceCapbility(dev, m_media_caps);
-    else if (NVC_Get_ServiceCapbility(dev, m_media_caps) != 0)
-        return false;
-    if (!read_profiles(dev))
-        return false;
+    else if (int r = NVC_Get_ServiceCapbility(dev, m_media_caps); r != 0)
+        return r;
+    if (int r = read_profiles(dev); r != 0)
+        return r;
     // A device that names no video source count (no DeviceIO, no inputs)
     // still streams its profiles: its channels are the video sources the
     // profiles name, and the profiles are read again into the new tables.
@@ -279,7 +279,7 @@ bool device::read_media(nvc_dev *dev) {
         nvc_free_profiles(dev);
         return read_profiles(dev);
     }
-    return true;
+    return 0;
 }
 
 int device::fetch_stream_uris(nvc_dev *dev) {
@@ -334,7 +334,7 @@ void device::login_thread() {
             bool media_ok;
             {
                 std::unique_lock<std::shared_mutex> g(m_context_lock);
-                media_ok = read_media(m_nvc);
+                media_ok = read_media(m_nvc) == 0;
             }
             if (!media_ok) {
                 disconnect(0);
@@ -362,34 +362,47 @@ void device::login_thread() {
             std::lock_guard<std::mutex> g(m_lock);
             count = channel_count_locked();
         }
+        // A refusal of the credentials while online (the password was
+        // changed or the account removed on the camera) is reported as the
+        // refused login it is, not as a lost device.
         if (count <= 1) {
             int r;
             {
                 std::unique_lock<std::shared_mutex> c(m_context_lock);
                 r = NVC_Get_Service(m_nvc);
+                // A camera answers GetServices to anyone, before a login, so
+                // it alone would keep a session whose credentials the camera
+                // now refuses online for good, showing nothing. The device's
+                // information needs the login; only its refusal counts here,
+                // as GetServices has just shown the camera is reachable.
+                nvc_device_info info{};
+                if (r == 0 && NVC_Get_DeviceInfo(m_nvc, &info) == 401)
+                    r = 401;
             }
             if (r != 0) {
-                disconnect(0);
+                disconnect(r == 401 ? 104 : 0);
                 continue;
             }
             wait_login();
             continue;
         }
         uint8_t policy = 0, pull = 0;
-        bool ok;
+        int r;
         {
             std::unique_lock<std::shared_mutex> c(m_context_lock);
-            ok = NVC_Get_Service(m_nvc) == 0 && NVC_Event_GetCap(m_nvc, &policy, &pull) == 0;
-            if (ok) {
+            r = NVC_Get_Service(m_nvc);
+            if (r == 0)
+                r = NVC_Event_GetCap(m_nvc, &policy, &pull);
+            if (r == 0) {
                 // Callers that read the profile table hold the context lock
                 // shared, so it is never released under them.
                 nvc_free_profiles(m_nvc);
                 reset_fresh_channels();
-                ok = read_media(m_nvc);
+                r = read_media(m_nvc);
             }
         }
-        if (!ok) {
-            disconnect(0);
+        if (r != 0) {
+            disconnect(r == 401 ? 104 : 0);
             continue;
         }
         if (m_profile_snapshot == 0 || channels_changed()) {

@@ -127,8 +127,9 @@ private:
     void event_thread(uint8_t policy, uint8_t pull);
     bool channels_changed();
     void reset_fresh_channels();
-    bool read_media(nvc_dev *dev);
-    bool read_profiles(nvc_dev *dev);
+    // 0, or the code of the call that failed (401: credentials refused).
+    int read_media(nvc_dev *dev);
+    int read_profiles(nvc_dev *dev);
     int fetch_stream_uris(nvc_dev *dev);
     void wait_login();
     void wait_event();

@@ -43,14 +43,33 @@ struct Online {
             return false;
         const onvif_connect_param p = rec.param("127.0.0.1", sim.port());
         h = YdOnvifConnectionStart(&p);
-        return rec.waitFor([&] { return rec.statuses.size() >= 2; }) && rec.statusCopy().back() == 101;
+        if (!rec.waitFor([&] { return rec.statuses.size() >= 2; }) || rec.statusCopy().back() != 101)
+            return false;
+        // The keep-alive's first pass follows the login at once; a test that
+        // clears the record must not cut it in two.
+        return yd::test::waitUntilAsking(
+            [&] {
+                QStringList ops = sim.ops();
+                ops.removeAll("PullMessages");
+                const int second = ops.indexOf("GetServices", ops.indexOf("GetServices") + 1);
+                return second >= 0 && second + 1 < ops.size();
+            },
+            50, 10000);
     }
     QStringList deviceOps() {
         QStringList ops;
+        QString previous;
         for (const auto &r : sim.requests()) {
             const QString op = r.toObject().value("op").toString();
-            if (op != "GetServices" && op != "PullMessages" && op != "GetServiceCapabilities" && op != "GetProfiles" &&
-                op != "GetEventProperties" && op != "CreatePullPointSubscription" && op != "GetCapabilities")
+            // The keep-alive asks for the device information right after
+            // GetServices, both under the context lock a parameter call waits
+            // for; only the event thread's pull can come between them.
+            const bool keep_alive = op == "GetDeviceInformation" && previous == "GetServices";
+            if (op != "PullMessages")
+                previous = op;
+            if (!keep_alive && op != "GetServices" && op != "PullMessages" && op != "GetServiceCapabilities" &&
+                op != "GetProfiles" && op != "GetEventProperties" && op != "CreatePullPointSubscription" &&
+                op != "GetCapabilities")
                 ops << op;
         }
         return ops;

@@ -450,6 +450,58 @@ TEST(Session, LostDeviceIsReportedAndLoggedInAgain) {
     EXPECT_EQ(std::vector<int>(s.begin(), s.begin() + 5), (std::vector<int>{0, 101, 2, 0, 101}));
 }
 
+// The camera's account changes while the session is online. GetServices is
+// answered to anyone (as cameras do for the calls made before a login), so
+// the keep-alive must notice the refusal elsewhere and report the refused
+// login (104, then 2) at once, for one channel as for several; a camera whose
+// credentials stand stays online.
+TEST(Session, CredentialsRefusedWhileOnlineEndTheSession) {
+    QJsonArray three;
+    for (int c = 1; c <= 3; ++c)
+        three.append(QJsonObject{{"token", QString("Profile_%1").arg(c)}, {"source", QString("VS%1").arg(c)}});
+    struct Case {
+        const char *name;
+        int channels;
+        const char *password;  // the camera's password once online
+    } cases[] = {
+        {"one channel, password changed", 1, "changed"},
+        {"one channel, password kept", 1, "admin"},
+        {"three channels, password changed", 3, "changed"},
+        {"three channels, password kept", 3, "admin"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        OnvifSim sim;
+        QJsonObject config{{"auth", QJsonArray{"digest"}}, {"open_ops", QJsonArray{"GetServices"}}};
+        if (c.channels > 1) {
+            config["video_sources"] = c.channels;
+            config["profiles"] = three;
+        }
+        ASSERT_TRUE(sim.start(config));
+        Recorder rec;
+        auto dev = startSession(sim, rec);
+        ASSERT_TRUE(loggedIn(rec));
+        ASSERT_EQ(rec.statusCopy(), (std::vector<int>{0, 101}));
+        sim.set({{"password", c.password}});
+        if (std::string(c.password) != "admin") {
+            // Well within a few keep-alive periods (300 ms here).
+            EXPECT_TRUE(rec.waitFor([&] { return rec.statuses.size() >= 4; }, 3000));
+            EXPECT_FALSE(dev->online());
+            dev->stop();
+            auto s = rec.statusCopy();
+            s.resize(4);  // the reports of the next login attempts aside
+            EXPECT_EQ(s, (std::vector<int>{0, 101, 104, 2}));
+            continue;
+        }
+        // Several keep-alive passes go by without a report.
+        const int passes = sim.ops().count("GetServices");
+        ASSERT_TRUE(yd::test::waitUntilAsking([&] { return sim.ops().count("GetServices") >= passes + 3; }, 100, 5000));
+        EXPECT_TRUE(dev->online());
+        dev->stop();
+        EXPECT_EQ(rec.statusCopy(), (std::vector<int>{0, 101}));
+    }
+}
+
 // The operator stops a session while it is still letting go of a lost
 // device: the event thread is unsubscribing from a slow device and the login
 // thread waits for it. Both stops must wait for it in turn.

@@ -24,6 +24,10 @@ Configuration keys (all optional):
   clock_offset              seconds added to the host clock for the device clock
   clock_auth                the clock query needs the same authentication as
                             every other call (default: open to everyone)
+  open_ops                  operations answered to anyone, without
+                            authentication, as a camera may answer the calls
+                            a client makes before it logs in (e.g.
+                            ["GetServices"])
   fixed_time                a device clock that stands still (seconds since 1970)
   date_header               false: answers carry no HTTP Date header
   wsse_window               accepted distance of Created from the device clock
@@ -567,7 +571,8 @@ class Face:
         # The clock query is open to everyone, as the standard allows, unless
         # the device guards it like every other call (clock_auth).
         open_clock = op == 'GetSystemDateAndTime' and not self.cfg.get('clock_auth')
-        verdict = True if open_clock else self.authorised(handler, method, root)
+        open_op = open_clock or op in (self.cfg.get('open_ops') or [])
+        verdict = True if open_op else self.authorised(handler, method, root)
         if verdict is not True:
             self.refuse(handler, verdict == 'stale')
             return
