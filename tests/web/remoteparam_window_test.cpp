@@ -313,8 +313,9 @@ TEST_F(OnvifWindowTest, RebootAndRestoreGoOutOnlyAfterThePasswordAndRebootCounts
         QMetaObject::invokeMethod(maintain->countdownTimer(), "timeout");
     EXPECT_FALSE(maintain->countdownTimer()->isActive());
     EXPECT_TRUE(window->m_pBtnInfo->isEnabled());
-    EXPECT_TRUE(waitUntil([&] { return ops().contains("GetDeviceInformation") || ops().contains("GetCapabilities"); },
-                          15000))
+    // A login opens with the capabilities (the keep-alive asks for the
+    // device information too, so that alone would not tell a new login).
+    EXPECT_TRUE(waitUntil([&] { return ops().contains("GetCapabilities"); }, 15000))
         << "no new login reached the device: " << ops().join(",").toStdString();
     EXPECT_TRUE(waitUntil([&] { return device->m_connStatus == 1; }, 15000));
 }
