@@ -1,10 +1,14 @@
-// How the SOAP layer reads what a camera sends.
+// How the SOAP layer reads what a camera sends: durations and references.
 
+#include "nvc_api.h"
+#include "nvc_types.h"
 #include "soapH.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstring>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -94,4 +98,57 @@ TEST(SoapDuration, WhatIsWrittenReadsBackToTheSameCount) {
     EXPECT_STREQ(soap_xsd__duration2s(s, 2 * kD + kH), "P2DT01H00M00S");
     EXPECT_STREQ(soap_xsd__duration2s(s, -500), "-PT00H00M00.500S");
     soap_free(s);
+}
+
+// A reply is read as a plain tree: an element that names another by
+// reference is not filled from it (a reply could otherwise forge a profile
+// out of an element the schema does not have), and a reference to nothing
+// does not fail the reply.
+TEST(SoapReply, ReferencesBetweenElementsAreNotFollowed) {
+    const std::string head =
+        "<?xml version=\"1.0\"?><s:Envelope xmlns:s=\"http://www.w3.org/2003/05/soap-envelope\" "
+        "xmlns:tt=\"http://www.onvif.org/ver10/schema\" xmlns:trt=\"http://www.onvif.org/ver10/media/wsdl\">"
+        "<s:Body><trt:GetProfilesResponse><trt:Profiles token=\"Profile_1\" fixed=\"true\"><tt:Name>main</tt:Name>"
+        "</trt:Profiles>";
+    const std::string tail = "</trt:GetProfilesResponse></s:Body></s:Envelope>";
+    const struct Case {
+        const char *what;
+        std::string body;
+    } cases[] = {
+        {"back reference",
+         "<tt:Profile id=\"shadow\" token=\"Forged\"><tt:Name>forged</tt:Name></tt:Profile>"
+         "<trt:Profiles ref=\"shadow\"/>"},
+        {"forward reference",
+         "<trt:Profiles href=\"#shadow\"/><tt:Profile id=\"shadow\" token=\"Forged\"><tt:Name>forged</tt:Name>"
+         "</tt:Profile>"},
+        {"reference to nothing", "<trt:Profiles ref=\"nowhere\"/>"},
+    };
+    for (const Case &c : cases) {
+        const std::string xml = head + c.body + tail;
+        const std::string answer = "HTTP/1.1 200 OK\r\nContent-Type: application/soap+xml\r\nContent-Length: " +
+                                   std::to_string(xml.size()) + "\r\n\r\n" + xml;
+        nvc_dev d{};
+        nvc_copy(d.address, "127.0.0.1");
+        d.http_port = 1;
+        soap *s = creat_soap(&d, 0);
+        ASSERT_NE(s, nullptr);
+        std::istringstream in(answer);
+        s->is = &in;
+        _trt__GetProfilesResponse r;
+        const bool read = !soap_begin_recv(s) && !soap_envelope_begin_in(s) && !soap_recv_header(s) &&
+                          !soap_body_begin_in(s) &&
+                          soap_get__trt__GetProfilesResponse(s, &r, "trt:GetProfilesResponse", nullptr) &&
+                          !soap_body_end_in(s) && !soap_envelope_end_in(s) && !soap_end_recv(s);
+        EXPECT_TRUE(read) << c.what << ": error " << s->error;
+        ASSERT_EQ(r.Profiles.size(), 2u) << c.what;
+        ASSERT_NE(r.Profiles[0], nullptr);
+        EXPECT_STREQ(r.Profiles[0]->token, "Profile_1") << c.what;
+        for (const tt__Profile *p : r.Profiles) {
+            ASSERT_NE(p, nullptr) << c.what;
+            EXPECT_FALSE(p->token && !std::strcmp(p->token, "Forged")) << c.what;
+            EXPECT_FALSE(p->Name && !std::strcmp(p->Name, "forged")) << c.what;
+        }
+        s->is = nullptr;
+        nvc_free_soap(s);
+    }
 }
