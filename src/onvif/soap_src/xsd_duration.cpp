@@ -27,6 +27,9 @@ constexpr uint64_t kYear = 360 * kDay;
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
+// Designators are read in either case: cameras have sent "pt5s" and the
+// reader before this one took it.
+char upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
 
 // Reads a run of digits at `s` into `n`; false when there is none or it
 // does not fit.
@@ -85,9 +88,9 @@ template <size_t N> bool read_component(const char *&s, const unit (&units)[N], 
             return false;
         fraction = read_fraction_ms(s);
     }
-    while (*next < N && units[*next].designator != *s)
+    while (*next < N && units[*next].designator != upper(*s))
         ++*next;
-    if (*next == N || (has_fraction && *s != 'S') || !add_units(total, n, units[*next].ms) ||
+    if (*next == N || (has_fraction && upper(*s) != 'S') || !add_units(total, n, units[*next].ms) ||
         __builtin_add_overflow(*total, fraction, total))
         return false;
     ++s;
@@ -98,22 +101,22 @@ template <size_t N> bool read_component(const char *&s, const unit (&units)[N], 
 // The magnitude in milliseconds of the text after the sign; false when it
 // is not a duration or overflows.
 bool parse_magnitude(const char *s, uint64_t *total) {
-    if (*s++ != 'P')
+    if (upper(*s++) != 'P')
         return false;
     *total = 0;
-    bool any = false;
-    for (size_t next = 0; is_digit(*s); any = true)
+    // A duration that names no field ("P", "PT", "P1DT") is read as the
+    // fields it names, as the reader before this one did: the schema wants
+    // one, but a camera's whole reply is not refused for it.
+    for (size_t next = 0; is_digit(*s);)
         if (!read_component(s, kDateUnits, &next, total))
             return false;
-    if (*s == 'T') {
+    if (upper(*s) == 'T') {
         ++s;
-        if (!is_digit(*s))
-            return false; // a time part names at least one field
-        for (size_t next = 0; is_digit(*s); any = true)
+        for (size_t next = 0; is_digit(*s);)
             if (!read_component(s, kTimeUnits, &next, total))
                 return false;
     }
-    return any && *s == '\0';
+    return *s == '\0';
 }
 
 } // namespace

@@ -28,6 +28,7 @@ TEST(SoapDuration, ReadsTheLexicalFormAndRefusesWhatIsNotOneOrDoesNotFit) {
         {"-PT0.5S", true, -500},
         {"P1DT1S", true, kD + kS},
         {"PT36H", true, 36 * kH},
+        {"pt5s", true, 5 * kS},
         {"P0D", true, 0},
         {"PT0S", true, 0},
         {"PT01M05S", true, kMin + 5 * kS},
@@ -47,11 +48,11 @@ TEST(SoapDuration, ReadsTheLexicalFormAndRefusesWhatIsNotOneOrDoesNotFit) {
         // Not a duration.
         {"", false, 0},
         {"abc", false, 0},
-        {"P", false, 0},
-        {"PT", false, 0},
-        {"P1DT", false, 0},
+        {"P", true, 0}, // no field named: read as nothing, as before
+        {"PT", true, 0},
+        {"P1DT", true, kD},
         {"1S", false, 0},
-        {"p1d", false, 0},
+        {"p1d", true, kD}, // designators in either case
         {"+PT1S", false, 0},
         {"P-1D", false, 0},
         {"PT1H1H", false, 0},
