@@ -18,6 +18,7 @@ void read_reply(const char *data, size_t size, Get get) {
     soap *s = soap_new();
     soap_set_namespaces(s, onvif_soap::default_namespaces());
     soap_set_mode(s, SOAP_C_UTFSTRING);
+    nvc_read_replies_as_tree(s); // as the client's own contexts read
     std::istringstream in(std::string(data, size));
     s->is = &in;
     Resp resp;

@@ -30,6 +30,11 @@ void nvc_set_context_hook(nvc_context_hook hook);
 // caller fills what it knows. Released by nvc_dev_close.
 nvc_dev *nvc_dev_new(const nvc_dev_open_param *param);
 void nvc_free_soap(soap *soap);
+// Makes a context read a reply as the plain XML tree a document/literal
+// service sends: id and href/ref attributes are left unread, so a reply
+// cannot make the runtime share, forge or chase elements by reference.
+// Every context that reads a device's words gets it.
+void nvc_read_replies_as_tree(soap *soap);
 void nvc_make_endpoint(const char *xaddr, char endpoint[256], const nvc_dev *dev);
 void nvc_device_service_endpoint(const nvc_dev *dev, char endpoint[256]);
 int nvc_add_username_token(soap *soap, const char *message_id, const char *user, const char *password,

@@ -95,6 +95,7 @@ soap *new_discovery_soap(int timeout) {
     soap_set_namespaces(ctx, onvif_soap::discovery_namespaces());
     ctx->recv_timeout = ctx->send_timeout = ctx->connect_timeout = timeout > 0 ? timeout : 5;
     soap_set_mode(ctx, SOAP_C_UTFSTRING);
+    nvc_read_replies_as_tree(ctx);
     return ctx;
 }
 

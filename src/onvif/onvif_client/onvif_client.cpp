@@ -297,6 +297,7 @@ soap *creat_soap(nvc_dev *dev, int namespace_variant) {
     default_parse_header.compare_exchange_strong(runtime, ctx->fparsehdr);
     ctx->fparsehdr = bounded_parse_header;
     soap_set_mode(ctx, SOAP_C_UTFSTRING);
+    nvc_read_replies_as_tree(ctx);
     if (dev->https) {
         const char *ca = dev->ca_file[0] ? dev->ca_file : nullptr;
         if (soap_ssl_client_context(ctx, SOAP_SSL_DEFAULT, nullptr, nullptr, ca, nullptr, nullptr)) {
@@ -323,6 +324,13 @@ soap *creat_soap(nvc_dev *dev, int namespace_variant) {
     if (context_hook)
         context_hook(ctx);
     return ctx;
+}
+
+void nvc_read_replies_as_tree(soap *ctx) {
+    // ONVIF is document/literal: multi-reference encoding has no place in a
+    // reply, and the runtime's handling of an id met inside an element it
+    // skips copies a string onto itself.
+    soap_set_imode(ctx, SOAP_XML_TREE);
 }
 
 void nvc_free_soap(soap *ctx) {
