@@ -63,21 +63,33 @@ void ydSpeakerAlarmConfig::toast(const QString &text)
         h->showMessage(text, false, 0, false, 3000);
 }
 
-void ydSpeakerAlarmConfig::reload() { ydSpeakerAlarmConfigTable().loadAll(&m_pending, this); }
+void ydSpeakerAlarmConfig::reload()
+{
+    m_loads.append(std::make_shared<QList<SpeakerAlarmConfig>>());
+    ydSpeakerAlarmConfigTable().loadAll(m_loads.last(), this);
+}
 
 void ydSpeakerAlarmConfig::customEvent(QEvent *event)
 {
     auto *e = dynamic_cast<QDataBaseEvent *>(event);
-    if (!e || int(event->type()) != SpeakerDbEvent::AlarmConfig || e->status() != DbStatus::Loaded)
+    if (!e || int(event->type()) != SpeakerDbEvent::AlarmConfig || e->status() != DbStatus::Loaded ||
+        m_loads.isEmpty())
         return;
+    const std::shared_ptr<QList<SpeakerAlarmConfig>> rows = m_loads.takeFirst();
+    // A table that could not be read keeps what the cache holds.
+    if (!e->ok())
+        return;
+    // Every device-list load reads the whole table again: its rows replace
+    // the cached ones.
+    QMap<DeviceIteminfo *, QList<SpeakerAlarmConfig>> loaded;
     QList<SpeakerAlarmConfig> orphans;
-    for (const SpeakerAlarmConfig &row : qAsConst(m_pending)) {
+    for (const SpeakerAlarmConfig &row : qAsConst(*rows)) {
         if (DeviceIteminfo *speaker = deviceById(row.DeviceID))
-            m_cache[speaker].append(row);
+            loaded[speaker].append(row);
         else
             orphans.append(row);
     }
-    m_pending.clear();
+    m_cache = loaded;
     if (!orphans.isEmpty())
         ydSpeakerAlarmConfigTable().deleteConfigs(orphans);
 }

@@ -11,6 +11,7 @@
 #include <QMap>
 #include <QObject>
 #include <functional>
+#include <memory>
 
 class DeviceIteminfo;
 class IPSpeakerManager;
@@ -49,7 +50,9 @@ private:
     textToAudioFileManager *tts() const;
     void toast(const QString &text);
 
-    QList<SpeakerAlarmConfig> m_pending;
+    // One list per load asked, answered in the order asked: a load's answer
+    // takes its own rows only.
+    QList<std::shared_ptr<QList<SpeakerAlarmConfig>>> m_loads;
     QMap<DeviceIteminfo *, QList<SpeakerAlarmConfig>> m_cache;
     textToAudioFileManager *m_tts = nullptr;
     std::function<void(const QString &)> m_toast;

@@ -92,10 +92,10 @@ void postLoaded(QPointer<QObject> receiver, int type, bool ok)
 
 // ---- TSpeakerAlarmConfig ----------------------------------------------------------
 
-void ydSpeakerAlarmConfigTable::loadAll(QList<SpeakerAlarmConfig> *pending, QObject *receiver)
+void ydSpeakerAlarmConfigTable::loadAll(std::shared_ptr<QList<SpeakerAlarmConfig>> rows, QObject *receiver)
 {
     QPointer<QObject> to(receiver);
-    alarmDb()->postSql([pending, to](ydDataBase *db) {
+    alarmDb()->postSql([pending = std::move(rows), to](ydDataBase *db) {
         db->exec(QString::fromLatin1(kConfigCreate));
         QSqlQuery q(db->database());
         const bool ok = q.exec(QString::fromLatin1(kConfigSelect));

@@ -11,6 +11,7 @@
 #include <QMetaType>
 #include <QObject>
 #include <QString>
+#include <memory>
 
 namespace SpeakerDbEvent {
 enum : int { Channels = 1059, AlarmConfig = 1060 };
@@ -38,9 +39,10 @@ using SpeakerChannelMap = QMap<qint64, QList<qint64>>;
 class ydSpeakerAlarmConfigTable : public QObject {
     Q_OBJECT
 public:
-    // Queued: creates the table when missing, reads every row into `pending`
-    // and posts event 1060 (status 3) to `receiver`.
-    void loadAll(QList<SpeakerAlarmConfig> *pending, QObject *receiver);
+    // Queued: creates the table when missing, reads every row into `rows`
+    // (a list of this load alone) and posts event 1060 (status 3) to
+    // `receiver`.
+    void loadAll(std::shared_ptr<QList<SpeakerAlarmConfig>> rows, QObject *receiver);
     // Blocking; false when a row failed, and then nothing is kept.
     bool insertConfigs(const QList<SpeakerAlarmConfig> &rows);
     bool updateConfigs(const QList<SpeakerAlarmConfig> &rows);

@@ -221,6 +221,44 @@ TEST_F(SpeakerCaches, RowsOfSpeakersNoLongerListedGoAtLoad)
     EXPECT_EQ(alarmScalar("SELECT COUNT(*) FROM TSpeakerAlarmConfig").toInt(), 1);
 }
 
+TEST_F(SpeakerCaches, EachDeviceListLoadReplacesTheRowsItFound)
+{
+    QList<SpeakerAlarmConfig> rows = configs->configsOfSpeaker(speaker);
+    rows[1].AlarmType = 5;
+    rows[1].Path = "/sounds/gate.wav";
+    ASSERT_TRUE(configs->saveConfigs(speaker, rows));
+    struct Case {
+        const char *name;
+        int loads;
+        bool answeredInTurn; // each load answered before the next is asked
+    };
+    const Case cases[] = {
+        {"one load", 1, true},
+        {"a second device list after the first was taken in", 2, true},
+        {"two loads asked before either answered", 2, false},
+        {"three loads asked together", 3, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ydSpeakerAlarmConfig cache;
+        auto answer = [this, &cache] {
+            DataBaseWrap::instance("Alarm")->sendSql([](ydDataBase *) {});
+            flushDatabase();
+            QCoreApplication::sendPostedEvents(&cache);
+        };
+        for (int i = 0; i < c.loads; ++i) {
+            cache.reload();
+            if (c.answeredInTurn)
+                answer();
+        }
+        answer();
+        QList<SpeakerAlarmConfig> loaded = cache.configsOfSpeaker(speaker);
+        std::sort(loaded.begin(), loaded.end(), [](const auto &a, const auto &b) { return a.number < b.number; });
+        ASSERT_EQ(loaded.size(), rows.size());
+        EXPECT_EQ(loaded, rows);
+    }
+}
+
 TEST_F(SpeakerCaches, RelationsAreStoredAndFollowTheirChannelsAndDevices)
 {
     QString message;
