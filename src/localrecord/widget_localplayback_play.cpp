@@ -276,8 +276,12 @@ void Widget_LocalPlayback::playVideo()
                     m_members << c->session();
             }
         }
-        if (m_cells.isEmpty())
+        if (!m_group && m_members.isEmpty()) {
+            // No cell holds files: nothing plays, and the page stays as it
+            // was (the calendar and the mode switch usable).
+            button(QStringLiteral("mode"))->setEnabled(true);
             return;
+        }
         if (!m_group && !m_members.isEmpty()) {
             ++m_groupSerial;
             m_group = (lpp_syncOpener ? lpp_syncOpener : &local_session_open_sync_playback)(
@@ -312,8 +316,13 @@ void Widget_LocalPlayback::playVideo()
         if (!cell)
             return;
         cell->openLocalPlayback(0);
+        if (!cell->isPlaying()) {
+            // Nothing to play (no files): the page stays as it was.
+            button(QStringLiteral("mode"))->setEnabled(!anyCellPlays());
+            return;
+        }
         applyVolumeTo(cell);
-        if (cell->isPlaying() && !cell->isPaused())
+        if (!cell->isPaused())
             setPlayOrPauseState(true, 2);
     }
     setCalendarEnabled(false);

@@ -426,6 +426,31 @@ TEST_F(LocalPlaybackPage, ARefusedSynchronousGroupClosesItsMembersAndLeavesThePa
     EXPECT_EQ(page->syncGroup(), nullptr);
 }
 
+// Play with nothing to play leaves the page as it was: the mode switch and
+// the calendar stay usable, nothing counts as playing.
+TEST_F(LocalPlaybackPage, PlayWithNoFilesLeavesTheModeAndTheCalendarUsable)
+{
+    struct Case {
+        const char *name;
+        bool sync;
+    };
+    const Case cases[] = {{"synchronous", true}, {"individual", false}};
+    ASSERT_NE(page->calendar(), nullptr);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (page->syncMode() != c.sync)
+            page->toggleSyncMode();
+        ASSERT_EQ(page->syncMode(), c.sync);
+        page->playVideo();
+        EXPECT_EQ(page->syncGroup(), nullptr);
+        for (Widget_LocalPlayback_Video *v : page->cells())
+            EXPECT_FALSE(v->isPlaying());
+        EXPECT_EQ(page->playButtonState(), 0);
+        EXPECT_TRUE(btn("mode")->isEnabled());
+        EXPECT_TRUE(page->calendar()->isEnabled());
+    }
+}
+
 // A pause the group refuses changes nothing: the cells play on and none
 // counts as paused.
 TEST_F(LocalPlaybackPage, ARefusedGroupPauseLeavesEveryCellPlaying)
