@@ -128,6 +128,8 @@ ydLocalSetRecPath::ydLocalSetRecPath(QWidget *parent, ydLocalRecDiskModel *disks
             &YdEquipmentHeadView::onCheckStateChangeToTable);
     {
         QMutexLocker lock(&diskListMutex);
+        for (const SavePathRow &r : qAsConst(m_disks->rows()))
+            m_shownRows.append({r.path, r.checkState});
         m_disks->refreshView();
     }
     m_table->resizeColumnsToContents();
@@ -137,6 +139,22 @@ ydLocalSetRecPath::ydLocalSetRecPath(QWidget *parent, ydLocalRecDiskModel *disks
     connect(m_save, &QPushButton::clicked, this, &ydLocalSetRecPath::SaveDiskChange);
     connect(m_delegate, &ydlocaldiskdelegate::ModifyPath, this, &ydLocalSetRecPath::ModifyVideoPath);
     connect(m_delegate, &ydlocaldiskdelegate::ChangePath, this, &ydLocalSetRecPath::ModifyVideoPath);
+}
+
+ydLocalSetRecPath::~ydLocalSetRecPath()
+{
+    if (m_saved)
+        return;
+    QMutexLocker lock(&diskListMutex);
+    QList<SavePathRow> &rows = m_disks->rows();
+    // Rows rebuilt meanwhile came from the records again: nothing to undo.
+    if (rows.size() != m_shownRows.size())
+        return;
+    for (int i = 0; i < rows.size(); ++i) {
+        rows[i].path = m_shownRows.at(i).first;
+        rows[i].checkState = m_shownRows.at(i).second;
+    }
+    m_disks->refreshView();
 }
 
 void ydLocalSetRecPath::ModifyVideoPath(int Row)
@@ -173,7 +191,7 @@ void ydLocalSetRecPath::SaveDiskChange()
     // row; it stays as stored until the operator picks one.
     if (s && Model_Settings::qsettings() && m_overwrite->currentIndex() >= 0)
         Model_Settings::qsettings()->setValue(s->localRecordOverwriteIndex.key, m_overwrite->currentData().toInt());
-    m_disks->SaveDiskChangeState();
+    m_saved = m_disks->applyRows();
     emit doneRequest(1, nullptr);
 }
 

@@ -6,6 +6,9 @@
 
 #include "widget_dialogbase.h"
 
+#include <QList>
+#include <QPair>
+#include <QString>
 #include <functional>
 
 class QPushButton;
@@ -20,6 +23,8 @@ class ydLocalSetRecPath : public Widget_DialogBase {
 public:
     // Null: the program's disk model.
     explicit ydLocalSetRecPath(QWidget *parent = nullptr, ydLocalRecDiskModel *disks = nullptr);
+    // Closed without a save that took: the rows go back to what they were.
+    ~ydLocalSetRecPath() override;
 
     // The folder chooser (directories only) starting at a folder; empty
     // when cancelled. Tests install their own.
@@ -45,6 +50,10 @@ private:
     QTableView *m_table = nullptr;
     YdEquipmentHeadView *m_header = nullptr;
     ydlocaldiskdelegate *m_delegate = nullptr;
+    // The rows' folders and ticks as the page found them; the settings
+    // page shows and saves the same rows.
+    QList<QPair<QString, int>> m_shownRows;
+    bool m_saved = false;
 };
 
 // The overwrite periods offered (text number, value of the setting).

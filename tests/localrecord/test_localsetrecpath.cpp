@@ -149,6 +149,43 @@ TEST_F(RecordPathPage, FolderChangesStayOnTheDiskUnlessTheRowIsACustomFolder)
     EXPECT_EQ(starts.size(), 1);
 }
 
+// The page edits the disk model the settings page shows and saves too: a
+// page closed without Save leaves the rows as they were, a saved one keeps
+// what the operator chose.
+TEST_F(RecordPathPage, APageClosedWithoutSaveLeavesTheRowsAsTheyWere)
+{
+    const QString home = dir.file("home");
+    QDir().mkpath(home + "/a/b");
+    struct Case {
+        const char *name;
+        bool save;
+    } cases[] = {{"closed without save", false}, {"saved", true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            QMutexLocker lock(&diskListMutex);
+            disks.rows().clear();
+        }
+        const int custom = addRow(home + "/a/", true);
+        const int disk = addRow(home + "/a/", false);
+        ydLocalSetRecPath::setFolderChooser([&](QWidget *, const QString &) { return home + "/a/b"; });
+        {
+            ydLocalSetRecPath page(nullptr, &disks);
+            page.ModifyVideoPath(custom);
+            page.ModifyVideoPath(disk);
+            ASSERT_TRUE(disks.setData(disks.index(disk, 0), 2, Qt::CheckStateRole));
+            ASSERT_EQ(rowPath(custom), home + "/a/b");
+            if (c.save)
+                page.saveButton()->click();
+        }
+        const QString expected = c.save ? home + "/a/b" : home + "/a/";
+        EXPECT_EQ(rowPath(custom).toStdString(), expected.toStdString());
+        EXPECT_EQ(rowPath(disk).toStdString(), expected.toStdString());
+        QMutexLocker lock(&diskListMutex);
+        EXPECT_EQ(disks.rows().at(disk).checkState, c.save ? 2 : 0);
+    }
+}
+
 TEST_F(RecordPathPage, OtherColumnsShareWhatTheFirstFourLeave)
 {
     ydLocalSetRecPath page(nullptr, &disks);
