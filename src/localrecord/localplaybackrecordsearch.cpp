@@ -286,6 +286,10 @@ bool LocalPlaybackRecordSearch::searchDay()
         }
     }
     if (m_expected == 0) {
+        // Channels searched with nothing to ask (no index of the day for
+        // the kinds chosen) found nothing, and the operator is told so.
+        if (m_searchedCells > 0)
+            toast(languageText(NothingFoundText));
         showNoRightChannels();
         return false;
     }

@@ -353,6 +353,15 @@ TEST_F(LocalPlaybackSearch, RefusedSearchesSayWhy)
         {"begin not before end", [&] { search->setDayTimes(QTime(10, 0), QTime(10, 0)); },
          languageText(LocalPlaybackRecordSearch::TimeOrderText)},
         {"no right", [&] { refused = {51}; }, "fifty-one " + languageText(LocalPlaybackRecordSearch::NoRightText)},
+        // Scheduled records only, of a day without their index table:
+        // nothing to search at all.
+        {"nothing to search",
+         [&] {
+             search->setRecordTypes({LocalPlaybackRecordSearch::ScheduledRecords});
+             calendar->markRecordDay(QDate(2024, 3, 16));
+             calendar->setSelectedDate(QDate(2024, 3, 16));
+         },
+         languageText(LocalPlaybackRecordSearch::NothingFoundText)},
     };
     for (const Case &c : cases) {
         checked = {{51, "fifty-one"}};
@@ -360,6 +369,7 @@ TEST_F(LocalPlaybackSearch, RefusedSearchesSayWhy)
         for (auto &cl : cells)
             cl->playing = false;
         search->setDayTimes(QTime(0, 0), QTime(23, 59, 59));
+        search->setRecordTypes({LocalPlaybackRecordSearch::ScheduledRecords, LocalPlaybackRecordSearch::ManualRecords});
         calendar->markRecordDay(QDate(2024, 3, 15));
         calendar->setSelectedDate(QDate(2024, 3, 15));
         lrtest::clearLastToast();
@@ -379,6 +389,8 @@ TEST_F(LocalPlaybackSearch, RefusedSearchesSayWhy)
         }
     }
     // A search that finds nothing says so.
+    search->setRecordTypes({LocalPlaybackRecordSearch::ScheduledRecords, LocalPlaybackRecordSearch::ManualRecords});
+    calendar->setSelectedDate(QDate(2024, 3, 15));
     checked = {{52, "none"}};
     QSignalSpy finished(search.get(), &LocalPlaybackRecordSearch::searchFinished);
     lrtest::clearLastToast();
