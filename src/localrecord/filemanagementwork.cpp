@@ -355,13 +355,13 @@ void FileManagementWork::saveAs(const QStringList &list, bool isVideo)
             return;
         }
     }
-    // Several files are copied as they are: under another extension they
-    // would be files of one format named as another, which no player or
-    // viewer opens. Only one file at a time is converted.
+    // Several files, and pictures, are copied as they are: under another
+    // extension they would be files of one format named as another, which
+    // no player or viewer opens. Only one recording at a time is converted.
     const int targetDot = target.lastIndexOf(QLatin1Char('.'));
     const QString targetExt =
         targetDot > target.lastIndexOf(QLatin1Char('/')) ? target.mid(targetDot + 1) : QString();
-    for (int i = 0; list.size() > 2 && i + 1 < list.size(); ++i) {
+    for (int i = 0; i + 1 < list.size(); ++i) {
         const QString &source = list.at(i);
         const int dot = source.lastIndexOf(QLatin1Char('.'));
         const QString sourceExt = dot > source.lastIndexOf(QLatin1Char('/')) ? source.mid(dot + 1) : QString();

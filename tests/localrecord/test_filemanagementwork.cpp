@@ -361,8 +361,8 @@ TEST_F(FileWorkTest, SavingSeveralFilesNumbersTheCopiesAndToastsTheFirst)
     }
 }
 
-// Several files are copied as they are: under another extension they would
-// be raw files named as another format, told as saved.
+// Several files, and pictures, are copied as they are: under another
+// extension they would be raw files named as another format, told as saved.
 TEST_F(FileWorkTest, SeveralFilesUnderAnotherExtensionAreRefusedAndNothingIsWritten)
 {
     const QString folder = dir.file("G");
@@ -378,6 +378,8 @@ TEST_F(FileWorkTest, SeveralFilesUnderAnotherExtensionAreRefusedAndNothingIsWrit
         {"recordings as mp4", {rf1, rf2, folder + "/clip.mp4"}, true},
         {"pictures as another kind", {png, png, folder + "/shot.bmp"}, false},
         {"one of them differs", {png, jpg, folder + "/shot.png"}, false},
+        // Pictures have no converter: one alone is refused as well.
+        {"one picture as another kind", {png, folder + "/shot.jpg"}, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
