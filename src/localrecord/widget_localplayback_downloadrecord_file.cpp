@@ -234,10 +234,11 @@ bool YdLoDownloadFileDelegate::editorEvent(QEvent *event, QAbstractItemModel *mo
 
 // ---- the dialog ------------------------------------------------------------------------------------
 
-std::function<quint64(const QString &)> &widget_localplayback_downloadrecord_file::freeSpaceReader()
+std::function<qint64(const QString &)> &widget_localplayback_downloadrecord_file::freeSpaceReader()
 {
-    static std::function<quint64(const QString &)> reader = [](const QString &folder) {
-        return YdLocalDiskInfo::instance()->getFreeSpaceMB(folder);
+    static std::function<qint64(const QString &)> reader = [](const QString &folder) {
+        quint64 free = 0;
+        return YdLocalDiskInfo::instance()->readFreeSpaceMB(folder, &free) ? qint64(free) : qint64(-1);
     };
     return reader;
 }
@@ -407,11 +408,12 @@ QString widget_localplayback_downloadrecord_file::selectedText(double mib)
 
 void widget_localplayback_downloadrecord_file::updateFreeSpace()
 {
-    m_freeMiB = m_folder.isEmpty() ? 0 : freeSpaceReader()(m_folder);
-    const bool known = m_freeMiB != 0;
-    m_free->setVisible(known);
-    m_freeSize->setVisible(known);
-    if (known)
+    const qint64 read = m_folder.isEmpty() ? -1 : freeSpaceReader()(m_folder);
+    m_freeKnown = read >= 0;
+    m_freeMiB = m_freeKnown ? quint64(read) : 0;
+    m_free->setVisible(m_freeKnown);
+    m_freeSize->setVisible(m_freeKnown);
+    if (m_freeKnown)
         m_freeSize->setText(freeText(m_freeMiB));
 }
 
@@ -473,6 +475,12 @@ void widget_localplayback_downloadrecord_file::downloadFile()
         setDestinationFolder(typed);
     if (m_folder.isEmpty() || !QFileInfo(m_folder).isDir()) {
         lpx_toast(NoFolderText);
+        return;
+    }
+    // Free space that could not be read is no full disk: the operator is
+    // told which it is.
+    if (!m_freeKnown) {
+        lpx_toast(FreeSpaceUnknownText);
         return;
     }
     if (!(double(m_freeMiB) > m_selectedMiB + 10)) {

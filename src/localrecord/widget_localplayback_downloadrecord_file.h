@@ -87,7 +87,8 @@ class widget_localplayback_downloadrecord_file : public Widget_DialogBase {
     Q_OBJECT
 public:
     enum Text { TitleText = 72, DownloadToText = 2687, SelectedSizeText = 771, FreeText = 899, DownloadText = 73,
-                NothingSelectedText = 905, NoFolderText = 1058, NoFreeSpaceText = 1059 };
+                NothingSelectedText = 905, NoFolderText = 1058, NoFreeSpaceText = 1059,
+                FreeSpaceUnknownText = 3528 };
     enum Format { OwnFormat = 0, AviFormat = 1, Mp4Format = 2 };
 
     explicit widget_localplayback_downloadrecord_file(QWidget *parent = nullptr);
@@ -114,8 +115,9 @@ public:
     // Free space as the label shows it.
     static QString freeText(quint64 mib);
     static QString selectedText(double mib);
-    // Reads the destination volume's free space (tests may replace it).
-    static std::function<quint64(const QString &)> &freeSpaceReader();
+    // Reads the destination volume's free space in MiB, negative when it
+    // could not be read (tests may replace it).
+    static std::function<qint64(const QString &)> &freeSpaceReader();
 
 signals:
     void headerViewStateChange(int state);
@@ -136,6 +138,7 @@ private:
     int m_format = OwnFormat;
     double m_selectedMiB = 0;
     quint64 m_freeMiB = 0;
+    bool m_freeKnown = false;
     YdLoDownloadFileModel *m_model = nullptr;
     YdLoDownloadFileDelegate *m_delegate = nullptr;
     QCheckBox *m_header = nullptr;

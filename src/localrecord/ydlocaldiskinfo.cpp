@@ -271,12 +271,19 @@ YdLocalDiskInfo *YdLocalDiskInfo::instance()
 
 quint64 YdLocalDiskInfo::getFreeSpaceMB(const QString &path)
 {
+    quint64 free = 0;
+    return readFreeSpaceMB(path, &free) ? free : 0;
+}
+
+bool YdLocalDiskInfo::readFreeSpaceMB(const QString &path, quint64 *free)
+{
     struct statvfs s {};
     if (path.isEmpty() || ::statvfs(QFile::encodeName(path).constData(), &s) != 0) {
         qDebug() << "ERROR: Call to statvfs() failed." << path;
-        return 0;
+        return false;
     }
-    return (quint64(s.f_bavail) * quint64(s.f_frsize)) >> 20;
+    *free = (quint64(s.f_bavail) * quint64(s.f_frsize)) >> 20;
+    return true;
 }
 
 bool YdLocalDiskInfo::getDiskSpaceMB(const QString &path, quint64 &total, quint64 &free)

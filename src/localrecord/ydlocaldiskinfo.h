@@ -58,6 +58,9 @@ public:
     // All free bytes of the filesystem holding `path` (not only those
     // available to this user), in MiB; 0 when the query fails.
     quint64 getFreeSpaceMB(const QString &path);
+    // The same, false (output untouched) when the query fails: a volume
+    // that is full reads 0 as well.
+    bool readFreeSpaceMB(const QString &path, quint64 *free);
     // Total and free size of the filesystem of `path`'s drive root; false
     // (outputs untouched) when the query fails.
     bool getDiskSpaceMB(const QString &path, quint64 &total, quint64 &free);

@@ -74,8 +74,8 @@ protected:
     }
     Qt::CheckState header() const { return dialog->headerCheckBox()->checkState(); }
 
-    quint64 freeMiB = 100000;
-    std::function<quint64(const QString &)> saved;
+    qint64 freeMiB = 100000; // negative: could not be read
+    std::function<qint64(const QString &)> saved;
     QString out;
     QList<YdLocalRecordFileInfo *> records;
     std::unique_ptr<widget_localplayback_downloadrecord_file> dialog;
@@ -238,13 +238,14 @@ TEST_F(LocalExportDialog, RefusalsSayWhyAndKeepTheDialogOpen)
     struct Case {
         const char *name;
         QString folder;
-        quint64 free;
+        qint64 free;
         int text;
     } cases[] = {
         {"missing folder", dir.file("nowhere"), 100000, 1058},
         {"a file, not a folder", records[0]->filePath, 100000, 1058},
         {"exactly 10 MiB more than chosen", out, 12, 1059},
-        {"free space unknown", out, 0, 1059},
+        {"a full volume", out, 0, 1059},
+        {"free space that could not be read", out, -1, 3528},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

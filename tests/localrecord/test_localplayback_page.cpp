@@ -566,7 +566,7 @@ TEST_F(LocalPlaybackPage, AnAcceptedExportHandsOneEntryPerChosenFileToTheIntake)
     const QString out = dir.file("export");
     QDir().mkpath(out);
     const auto savedReader = widget_localplayback_downloadrecord_file::freeSpaceReader();
-    widget_localplayback_downloadrecord_file::freeSpaceReader() = [](const QString &) { return quint64(100000); };
+    widget_localplayback_downloadrecord_file::freeSpaceReader() = [](const QString &) { return qint64(100000); };
     struct Case {
         const char *name;
         bool accept;
