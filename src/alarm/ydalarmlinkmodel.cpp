@@ -64,7 +64,19 @@ ydAlarmLinkModel::ydAlarmLinkModel(const AlarmLinkHooks &hooks, QObject *parent)
     updateDevLogin();
 }
 
-ydAlarmLinkModel::~ydAlarmLinkModel() { qDeleteAll(m_rows); }
+ydAlarmLinkModel::~ydAlarmLinkModel()
+{
+    qDeleteAll(m_rows);
+    qDeleteAll(m_heldRows);
+}
+
+void ydAlarmLinkModel::dropHeldRows()
+{
+    qDeleteAll(m_heldRows);
+    m_heldRows.clear();
+    m_heldChannels.clear();
+    m_heldDeviceId = 0;
+}
 
 void ydAlarmLinkModel::clearRows()
 {
@@ -276,22 +288,43 @@ void ydAlarmLinkModel::showAlarmKind()
 {
     const int kind = linkHook(m_hooks.currentAlarmKind);
     // Channel rows cannot show a kind set on device rows only: those rows
-    // are refused and the device rows shown, as on a refresh.
+    // are refused and the device rows shown, as on a refresh, but the
+    // operator's unsaved channel edits are kept for the next kind.
     if (m_channelMode && kind == 17) {
-        updateDevChannel({});
+        linkHook(m_hooks.toast, languageText(2457), false);
+        loadDeviceRows(true);
         return;
     }
     beginResetModel();
     m_alarmKind = kind;
+    if (!m_channelMode && !m_heldRows.isEmpty() && kind != 17) {
+        clearRows();
+        m_rows = m_heldRows;
+        m_heldRows.clear();
+        m_channels = m_heldChannels;
+        m_deviceId = m_heldDeviceId;
+        m_channelMode = true;
+        dropHeldRows();
+    }
     updateHeaderCheckState();
     endResetModel();
     linkHook(m_hooks.rowsLoaded, m_alarmKind, m_channelMode ? 1 : 0);
 }
 
-void ydAlarmLinkModel::updateDevLogin()
+void ydAlarmLinkModel::updateDevLogin() { loadDeviceRows(false); }
+
+void ydAlarmLinkModel::loadDeviceRows(bool holdChannelRows)
 {
     beginResetModel();
-    clearRows();
+    dropHeldRows();
+    if (holdChannelRows && m_channelMode) {
+        m_heldRows = m_rows;
+        m_rows.clear();
+        m_heldChannels = m_channels;
+        m_heldDeviceId = m_deviceId;
+    } else {
+        clearRows();
+    }
     m_channelMode = false;
     m_alarmKind = linkHook(m_hooks.currentAlarmKind);
     for (DeviceIteminfo *d : linkHook(m_hooks.devices)) {
@@ -326,6 +359,7 @@ bool ydAlarmLinkModel::updateDevChannel(QList<ydChannelData *> channels)
     }
     beginResetModel();
     clearRows();
+    dropHeldRows();
     m_channelMode = true;
     m_deviceId = quint64(device->m_id);
     m_channels.clear();
@@ -406,6 +440,10 @@ void ydAlarmLinkModel::SaveAlarmConfig()
     // The save's answer says "saved": only when something is written.
     if (stored == 0 && created.isEmpty())
         return;
+    // A device row's save covers every channel of the device: channel rows
+    // put aside would show, and save again, what it replaced.
+    if (!m_channelMode)
+        dropHeldRows();
     if (created.isEmpty())
         linkHook(m_hooks.saveModified);
     else

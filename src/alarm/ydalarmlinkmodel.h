@@ -106,7 +106,9 @@ public slots:
     void AlarmAllOff();
     void RefreshAlarmConfig();
     // Shows the selector's kind on the rows as they are: their unsaved
-    // edits of every kind stay for the next save.
+    // edits of every kind stay for the next save. A kind set on device rows
+    // only puts the channel rows aside, edits and all, and the next other
+    // kind picked brings them back.
     void showAlarmKind();
     void SaveAlarmConfig();
     void updateDevLogin();
@@ -121,6 +123,10 @@ public slots:
 private:
     YdChannelAlarmConfig *rowRecord(quint64 id, bool isChannel) const;
     void clearRows();
+    void dropHeldRows();
+    // Device rows; with holdChannelRows the channel rows shown are kept
+    // aside rather than dropped.
+    void loadDeviceRows(bool holdChannelRows);
     void setAll(bool on);
     bool deviceOffline(quint64 deviceId) const;
     AlarmKindSet *columnSet(YdChannelAlarmConfig *r, int column) const;
@@ -133,6 +139,10 @@ private:
     bool m_channelMode = false;
     quint64 m_deviceId = 0;
     QList<QPointer<ydChannelData>> m_channels;
+    // The channel rows put aside while a device-only kind is shown.
+    QList<YdChannelAlarmConfig *> m_heldRows;
+    QList<QPointer<ydChannelData>> m_heldChannels;
+    quint64 m_heldDeviceId = 0;
     QTimer m_reloadTimer;
     QMap<int, QString> m_levelNames;
     QStringList m_unsaved;

@@ -914,27 +914,33 @@ void Widget_Event_Playback::buildLocalRows()
 
 void Widget_Event_Playback::searchTimeOut() { finishSearch(); }
 
+void Widget_Event_Playback::clearSearchedDayMarks()
+{
+    // Only a day the search covered whole shows that it holds nothing; a few
+    // minutes of one say nothing of the rest. Every such day of the range
+    // loses its mark, in the calendar and in the local index.
+    const QDateTime from = m_pDateStart->dateTime();
+    const QDateTime to = m_pDateEnd->dateTime();
+    const std::array<quint64, 2> mask{{m_options->localRecordTypeMask().low, m_options->localRecordTypeMask().high}};
+    QList<qint64> ids;
+    for (ydChannelData *c : searchChannels())
+        ids << qint64(c->id());
+    for (QDate day = from.date(); day.isValid() && day <= to.date(); day = day.addDays(1)) {
+        if (from > QDateTime(day, QTime(0, 0, 0)) || to < QDateTime(day, QTime(23, 59, 59)))
+            continue;
+        m_askingEdit->unmarkRecordDay(day);
+        YdLocalAlarmTable().clearChannelDayMarks(day, ids, mask, 1);
+    }
+}
+
 void Widget_Event_Playback::finishSearch()
 {
     if (m_searchKind == 1) {
         if (m_results.isEmpty()) {
             if (!m_noAuthorityFlag || !m_remote) {
                 toast(kEvtToastNothing);
-                if (!m_remote && m_askingEdit && m_askingEdit->calendar()) {
-                    const QDate day = m_askingEdit->dateTime().date();
-                    // Only a search over the whole day shows that it holds nothing.
-                    const bool wholeDay = m_pDateStart->dateTime() <= QDateTime(day, QTime(0, 0, 0)) &&
-                                          m_pDateEnd->dateTime() >= QDateTime(day, QTime(23, 59, 59));
-                    if (wholeDay && m_askingEdit->isSelectedDayMarked()) {
-                        m_askingEdit->unmarkRecordDay(day);
-                        std::array<quint64, 2> mask{{m_options->localRecordTypeMask().low,
-                                                     m_options->localRecordTypeMask().high}};
-                        QList<qint64> ids;
-                        for (ydChannelData *c : searchChannels())
-                            ids << qint64(c->id());
-                        YdLocalAlarmTable().clearChannelDayMarks(day, ids, mask, 1);
-                    }
-                }
+                if (!m_remote && m_askingEdit && m_askingEdit->calendar())
+                    clearSearchedDayMarks();
             } else {
                 QString text;
                 QList<int> refused = m_noAuthority.values();

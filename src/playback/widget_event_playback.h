@@ -175,6 +175,7 @@ private:
     void monthResult(Pending &p, bool hasPayload, const QByteArray &payload);
     void localAnswer(quint64 serial, const QList<YdLocalRecordFileInfo *> &files, const QDate &tableDay);
     void buildLocalRows();
+    void clearSearchedDayMarks();
     void finishSearch();
     QList<recordInfo> pageSlice(int page);
     void showPage(int page);

@@ -435,6 +435,53 @@ TEST_F(AlarmLinkModels, ChannelRowsNeedAnOnlineDeviceAndNotTheConnectionLostKind
     EXPECT_EQ(loaded.last(), "4/0");
 }
 
+// Picking the device-only kind over channel rows shows the device rows, but
+// the operator's unsaved channel edits come back with the next kind picked;
+// only a reload or a device save in between lets them go.
+TEST_F(AlarmLinkModels, UnsavedChannelEditsOutliveTheDeviceOnlyKind)
+{
+    const struct {
+        const char *what;
+        std::function<void(ydAlarmLinkModel &)> between;
+        bool channelRowsBack;
+    } cases[] = {
+        {"nothing in between", [](ydAlarmLinkModel &) {}, true},
+        {"device row edited", [](ydAlarmLinkModel &m) { m.setData(m.index(0, ydAlarmLinkModel::ColLevel), 2); }, true},
+        {"refresh", [](ydAlarmLinkModel &m) { m.RefreshAlarmConfig(); }, false},
+        {"device rows saved", [](ydAlarmLinkModel &m) { m.SaveAlarmConfig(); }, false},
+    };
+    for (const auto &c : cases) {
+        const YdChannelAlarmConfig fresh(11, true);
+        record(11, true)->takeLinkage(fresh);
+        for (YdChannelAlarmConfig *r : qAsConst(channelAlarmConfigMap()))
+            r->modified = false;
+        kind = 3;
+        auto m = make();
+        ASSERT_TRUE(m->updateDevChannel(channelList({11, 12})));
+        m->setData(m->index(1, ydAlarmLinkModel::ColLevel), 3);
+        m->AlarmRowChange(0, 1);
+        kind = 17;
+        m->showAlarmKind();
+        ASSERT_FALSE(m->channelMode()) << c.what;
+        c.between(*m);
+        kind = 5;
+        loaded.clear();
+        m->showAlarmKind();
+        EXPECT_EQ(m->channelMode(), c.channelRowsBack) << c.what;
+        EXPECT_EQ(loaded, QStringList{c.channelRowsBack ? "5/1" : "5/0"}) << c.what;
+        if (!c.channelRowsBack)
+            continue;
+        ASSERT_EQ(m->rowCount(), 2) << c.what;
+        EXPECT_EQ(m->rows().at(0)->ChannelID, 11u) << c.what;
+        EXPECT_TRUE(m->rows().at(0)->TriggerRecord.has(3)) << c.what;
+        EXPECT_EQ(m->rows().at(1)->AlarmLevel[3], 3) << c.what;
+        EXPECT_EQ(record(11, true)->modified, false) << c.what << ": nothing stored yet";
+        // The kept rows are still the device's channel rows for a save.
+        m->SaveAlarmConfig();
+        EXPECT_TRUE(record(11, true)->TriggerRecord.has(3)) << c.what;
+    }
+}
+
 TEST_F(AlarmLinkModels, StatusChangesReloadTheRowsLaterOnlyWhileThePageIsHidden)
 {
     struct Case {

@@ -253,37 +253,50 @@ TEST_F(EventLocalSim, AQuickSecondMonthTurnIsNotEndedByTheFirst)
     EXPECT_EQ(stops.count(), 1);
 }
 
-// A local search that finds nothing takes the day's mark away only when it
-// covered the whole day: a few minutes of it say nothing of the rest.
-TEST_F(EventLocalSim, APartOfADayFoundEmptyKeepsTheDaysMark)
+// A local search that finds nothing takes a day's mark away only when it
+// covered that whole day: a few minutes of one say nothing of the rest. Over
+// several days every day covered whole loses its mark, not only the first.
+TEST_F(EventLocalSim, ADayFoundEmptyLosesItsMarkOnlyWhenSearchedWhole)
 {
     ASSERT_TRUE(start(kThreeRows));
-    YdLocalAlarmTable().markDay(QDate(2026, 12, 3), qint64(channel(0)->id()), 41, 1);
     QTest::mouseClick(tab->modeButton(), Qt::LeftButton);
     check(0, true);
-    auto showDay = [&] {
+    const QList<QDate> recorded{QDate(2026, 12, 3), QDate(2026, 12, 4)};
+    auto showMonth = [&] {
         tab->startEdit()->calendar()->setSelectedDate(QDate(2026, 12, 3));
         return awaitStop([&] { emit tab->startEdit()->monthChanged(QDate(2026, 12, 3)); });
     };
+    auto markedDays = [&] {
+        QList<QDate> out;
+        for (const YdCalendarButton *cell : tab->startEdit()->calendar()->inner()->dayCells())
+            if (cell->isMarked() && cell->date().month() == 12)
+                out << cell->date();
+        return out;
+    };
     struct Case {
         const char *name, *from, *to;
-        bool markedAfter;
+        QList<QDate> markedAfter;
     } cases[] = {
-        {"ten minutes", "2026-12-03 10:00:00", "2026-12-03 10:10:00", true},
-        {"the whole day", "2026-12-03 00:00:00", "2026-12-03 23:59:59", false},
+        {"ten minutes", "2026-12-03 10:00:00", "2026-12-03 10:10:00", recorded},
+        {"the whole day", "2026-12-03 00:00:00", "2026-12-03 23:59:59", {QDate(2026, 12, 4)}},
+        {"two whole days", "2026-12-03 00:00:00", "2026-12-04 23:59:59", {}},
+        {"a day and a half", "2026-12-03 00:00:00", "2026-12-04 12:00:00", {QDate(2026, 12, 4)}},
+        {"from the day before's noon", "2026-12-02 12:00:00", "2026-12-04 23:59:59", {}},
     };
     for (const Case &c : cases) {
+        for (const QDate &d : recorded)
+            YdLocalAlarmTable().markDay(d, qint64(channel(0)->id()), 41, 1);
         tab->startEdit()->setDateTime(evTime(c.from));
         tab->endEdit()->setDateTime(evTime(c.to));
-        ASSERT_TRUE(showDay()) << c.name;
-        ASSERT_TRUE(tab->startEdit()->isSelectedDayMarked()) << c.name;
+        ASSERT_TRUE(showMonth()) << c.name;
+        ASSERT_EQ(markedDays(), recorded) << c.name;
         pbEnv.toasts.clear();
         ASSERT_TRUE(search()) << c.name;
         EXPECT_TRUE(lastToastIs(152)) << c.name;
-        EXPECT_EQ(tab->startEdit()->isSelectedDayMarked(), c.markedAfter) << c.name;
-        // The index keeps the day as well, for the next month shown.
-        ASSERT_TRUE(showDay()) << c.name;
-        EXPECT_EQ(tab->startEdit()->isSelectedDayMarked(), c.markedAfter) << c.name;
+        EXPECT_EQ(markedDays(), c.markedAfter) << c.name;
+        // The index keeps the days as well, for the next month shown.
+        ASSERT_TRUE(showMonth()) << c.name;
+        EXPECT_EQ(markedDays(), c.markedAfter) << c.name;
     }
 }
 

@@ -168,7 +168,7 @@ TEST_F(P2pConfigTest, RelayReplyReadsServersWithTheirTimes)
     EXPECT_EQ(turn.create_time, 11u);
     EXPECT_EQ(turn.free_heartbeat_timeout, 13u);
     EXPECT_EQ(turn.work_heartbeat_time, 14u);
-    EXPECT_EQ(turn.work_heartbeat_timeout, 0u) << "absent keys read as 0";
+    EXPECT_EQ(turn.work_heartbeat_timeout, 5000u) << "an absent heartbeat value keeps its default";
     EXPECT_TRUE(turn.report_log);
     EXPECT_EQ(turn.random, 5u);
     EXPECT_EQ(turn.id, "relay-7");

@@ -24,6 +24,14 @@ uint32_t u32_of(const Json::Value &obj, const char *key)
     return ydjson::int_or<uint32_t>(ydjson::at(obj, key), 0);
 }
 
+// The reply's value of `key`, or `fallback` where it is absent, unreadable
+// or 0.
+uint32_t u32_or_default(const Json::Value &obj, const char *key, uint32_t fallback)
+{
+    const uint32_t v = u32_of(obj, key);
+    return v != 0 ? v : fallback;
+}
+
 // The pairing time of the reply, or the default where the reply names none
 // that could pair anything (see k_max_create_time_ms).
 uint32_t create_time_of(const std::string &log_prefix, const Json::Value &obj)
@@ -165,10 +173,14 @@ bool p2p_turn_config::init_iot_config(const std::string &log_prefix, const Json:
         return false;
     }
     create_time = create_time_of(log_prefix, reply);
-    free_heartbeat_time = u32_of(reply, "free_heartbeat_time");
-    free_heartbeat_timeout = u32_of(reply, "free_heartbeat_timeout");
-    work_heartbeat_time = u32_of(reply, "work_heartbeat_time");
-    work_heartbeat_timeout = u32_of(reply, "work_heartbeat_timeout");
+    // A heartbeat value the reply leaves out (or gives as 0) keeps the
+    // record's default: the pair request tells the relay these time-outs, and
+    // a 0 there is no time-out the session itself would keep.
+    const p2p_turn_config defaults;
+    free_heartbeat_time = u32_or_default(reply, "free_heartbeat_time", defaults.free_heartbeat_time);
+    free_heartbeat_timeout = u32_or_default(reply, "free_heartbeat_timeout", defaults.free_heartbeat_timeout);
+    work_heartbeat_time = u32_or_default(reply, "work_heartbeat_time", defaults.work_heartbeat_time);
+    work_heartbeat_timeout = u32_or_default(reply, "work_heartbeat_timeout", defaults.work_heartbeat_timeout);
     report_log = ydjson::flag_or(reply["report_log"], false);
     uuid = string_of(reply, "uuid");
     random = ydjson::int_or<uint64_t>(reply["random"], 0);

@@ -160,7 +160,7 @@ TEST(RelayReply, RefusedRepliesNameTheirReason)
     }
 }
 
-TEST(RelayReply, MissingKeysReadAsZeroOnceAServerIsTaken)
+TEST(RelayReply, MissingKeysReadAsEmptyOrTheirDefaultsOnceAServerIsTaken)
 {
     p2p_turn_config c;
     const std::string body = R"({"server_list":[{"ip":"","port":1},{"ip":"10.0.0.2","port":70000,"time":250}],)"
@@ -171,8 +171,8 @@ TEST(RelayReply, MissingKeysReadAsZeroOnceAServerIsTaken)
     EXPECT_EQ(uint16_t(c.server_list[0].port), 70000 % 65536);
     EXPECT_EQ(c.server_list[0].time, 250u);
     EXPECT_EQ(c.create_time, 5000u) << "no pairing time keeps the default";
-    EXPECT_EQ(c.free_heartbeat_time, 0u);
-    EXPECT_EQ(c.work_heartbeat_timeout, 0u);
+    EXPECT_EQ(c.free_heartbeat_time, 40000u) << "no heartbeat values keep the defaults";
+    EXPECT_EQ(c.work_heartbeat_timeout, 5000u);
     EXPECT_TRUE(c.report_log);
     EXPECT_EQ(c.random, 18446744073709551615ull);
     EXPECT_EQ(c.id, "pair-id");

@@ -594,6 +594,45 @@ TEST_F(TurnSessionTest, EachStreamKindSendsItsBusinessRequestAndBatchedKindsGetP
     }
 }
 
+// The platform's relay reply as read into the settings: a heartbeat value it
+// leaves out, or gives as 0, goes to the relay as the default, not as 0.
+TEST_F(TurnSessionTest, HeartbeatValuesTheReplyLeavesOutReachTheRelayAsTheDefaults)
+{
+    const std::vector<int> ports = start_relays(QJsonArray{QJsonObject{}});
+    ASSERT_EQ(ports.size(), 1u);
+    struct row {
+        const char *what, *values;
+        int work_to, free_to;
+        uint32_t free_hb;
+    } rows[] = {
+        {"none given", "", 5000, 60000, 40000},
+        {"all given", R"(, "work_heartbeat_timeout": 7000, "free_heartbeat_timeout": 30000,
+                          "free_heartbeat_time": 20000, "work_heartbeat_time": 2000)", 7000, 30000, 20000},
+        {"given as 0", R"(, "work_heartbeat_timeout": 0, "free_heartbeat_timeout": 0, "free_heartbeat_time": 0)", 5000,
+         60000, 40000},
+    };
+    int pairs_seen = 0;
+    for (const row &r : rows) {
+        const std::string text = fmt::format(R"({{"server_list": [{{"ip": "127.0.0.1", "port": {}}}], "id": "{}",
+                                                "random": {}, "create_time": 5000{}}})",
+                                             ports[0], k_pair_id, k_random, r.values);
+        Json::Value reply;
+        ASSERT_TRUE(parse_json(text.c_str(), text.size(), &reply)) << r.what;
+        auto config = std::make_shared<p2p_turn_config>();
+        ASSERT_TRUE(config->init_iot_config("t", reply)) << r.what;
+        auto s = make_session(ports[0], config);
+        ASSERT_TRUE(paired(s)) << r.what;
+        on_loop(s, [&] { EXPECT_EQ(s->heart_beat_interval(), r.free_hb) << r.what; });
+        const QJsonArray pairs = relay_log(0).value("pair_requests").toArray();
+        ASSERT_EQ(pairs.size(), ++pairs_seen) << r.what;
+        const QJsonObject p = pairs.last().toObject();
+        EXPECT_EQ(p.value("work_heartbeat_timeout").toInt(), r.work_to) << r.what;
+        EXPECT_EQ(p.value("free_heartbeat_timeout").toInt(), r.free_to) << r.what;
+        EXPECT_EQ(p.value("create_time").toInt(), 5000) << r.what;
+        on_loop(s, [&] { s->stop("test_end"); });
+    }
+}
+
 TEST_F(TurnSessionTest, PairingTimeOutsComeFromTheSettingsWithinTheirBounds)
 {
     struct row {
