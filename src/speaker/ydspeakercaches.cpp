@@ -206,16 +206,25 @@ IPSpeakerManager *ydSpeakerRelation::manager() const
     return m_manager ? m_manager : IPSpeakerManager::instance();
 }
 
-void ydSpeakerRelation::reload() { ydSpeakerChannelTable().loadAll(&m_pending, this); }
+void ydSpeakerRelation::reload()
+{
+    m_loads.append(std::make_shared<SpeakerChannelMap>());
+    ydSpeakerChannelTable().loadAll(m_loads.last(), this);
+}
 
 void ydSpeakerRelation::customEvent(QEvent *event)
 {
     auto *e = dynamic_cast<QDataBaseEvent *>(event);
-    if (!e || int(event->type()) != SpeakerDbEvent::Channels || e->status() != DbStatus::Loaded)
+    if (!e || int(event->type()) != SpeakerDbEvent::Channels || e->status() != DbStatus::Loaded ||
+        m_loads.isEmpty())
+        return;
+    const std::shared_ptr<SpeakerChannelMap> rows = m_loads.takeFirst();
+    // A table that could not be read keeps the relations the cache holds.
+    if (!e->ok())
         return;
     m_cache.clear();
     ydTreeModel *tree = ydTreeModel::instance();
-    for (auto it = m_pending.cbegin(); it != m_pending.cend(); ++it) {
+    for (auto it = rows->cbegin(); it != rows->cend(); ++it) {
         DeviceIteminfo *speaker = deviceById(it.key());
         if (!speaker)
             continue;
@@ -226,7 +235,6 @@ void ydSpeakerRelation::customEvent(QEvent *event)
                 list.append(channel);
             }
     }
-    m_pending.clear();
 }
 
 DeviceIteminfo *ydSpeakerRelation::speakerForChannel(const ydChannelData *channel) const

@@ -94,7 +94,9 @@ private:
     void watch(ydChannelData *channel);
     void channelDestroyed(QObject *object);
 
-    SpeakerChannelMap m_pending;
+    // One map a load, answered in the order asked: two loads never share
+    // the rows they read.
+    QList<std::shared_ptr<SpeakerChannelMap>> m_loads;
     QMap<DeviceIteminfo *, QList<ydChannelData *>> m_cache;
     // The watched records by their QObject address, taken while they live.
     QHash<QObject *, ydChannelData *> m_watched;

@@ -159,10 +159,10 @@ bool ydSpeakerAlarmConfigTable::saveConfigs(const QList<SpeakerAlarmConfig> &row
 
 // ---- TSpeakerChannel ---------------------------------------------------------------
 
-void ydSpeakerChannelTable::loadAll(SpeakerChannelMap *pending, QObject *receiver)
+void ydSpeakerChannelTable::loadAll(std::shared_ptr<SpeakerChannelMap> rows, QObject *receiver)
 {
     QPointer<QObject> to(receiver);
-    baseDb()->postSql([pending, to](ydDataBase *db) {
+    baseDb()->postSql([pending = std::move(rows), to](ydDataBase *db) {
         db->exec(QString::fromLatin1(kChannelCreate));
         QSqlQuery q(db->database());
         const bool ok = q.exec(QString::fromLatin1(kChannelSelect));

@@ -57,7 +57,7 @@ class ydSpeakerChannelTable : public QObject {
 public:
     // Queued: creates the table when missing, reads every relation into
     // `pending` (each channel once per speaker) and posts event 1059.
-    void loadAll(SpeakerChannelMap *pending, QObject *receiver);
+    void loadAll(std::shared_ptr<SpeakerChannelMap> pending, QObject *receiver);
     bool insertRelations(const SpeakerChannelMap &relations);
     bool deleteRelations(const SpeakerChannelMap &relations);
     // Deletes and inserts in one transaction: all or nothing.

@@ -259,6 +259,39 @@ TEST_F(SpeakerCaches, EachDeviceListLoadReplacesTheRowsItFound)
     }
 }
 
+// The relations too: loads asked before the first answered each read their
+// own rows, and the last answer leaves every relation in place.
+TEST_F(SpeakerCaches, EachLoadOfTheRelationsReadsItsOwnRows)
+{
+    QString message;
+    ASSERT_TRUE(relation->setSpeakerChannels(speaker, {channels[0], channels[1]}, &message));
+    const struct {
+        const char *name;
+        int loads;
+        bool answeredInTurn;
+    } cases[] = {
+        {"one load", 1, true},
+        {"a second load after the first was taken in", 2, true},
+        {"two loads asked before either answered", 2, false},
+        {"three loads asked together", 3, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ydSpeakerRelation cache;
+        auto answer = [this, &cache] {
+            flushDatabase();
+            QCoreApplication::sendPostedEvents(&cache);
+        };
+        for (int i = 0; i < c.loads; ++i) {
+            cache.reload();
+            if (c.answeredInTurn)
+                answer();
+        }
+        answer();
+        EXPECT_EQ(cache.channelsOfSpeaker(speaker), (QList<ydChannelData *>{channels[0], channels[1]}));
+    }
+}
+
 TEST_F(SpeakerCaches, RelationsAreStoredAndFollowTheirChannelsAndDevices)
 {
     QString message;
