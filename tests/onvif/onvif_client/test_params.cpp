@@ -46,15 +46,24 @@ struct Online {
         if (!rec.waitFor([&] { return rec.statuses.size() >= 2; }) || rec.statusCopy().back() != 101)
             return false;
         // The keep-alive's first pass follows the login at once; a test that
-        // clears the record must not cut it in two.
-        return yd::test::waitUntilAsking(
+        // clears the record must not cut it in two. Its device information
+        // query (a camera of one channel) comes after its GetServices.
+        const auto secondServices = [&] {
+            QStringList ops = sim.ops();
+            ops.removeAll("PullMessages");
+            return ops.indexOf("GetServices", ops.indexOf("GetServices") + 1);
+        };
+        if (!yd::test::waitUntilAsking([&] { return secondServices() >= 0 && secondServices() + 1 < sim.ops().size(); },
+                                       50, 10000))
+            return false;
+        yd::test::waitUntilAsking(
             [&] {
                 QStringList ops = sim.ops();
                 ops.removeAll("PullMessages");
-                const int second = ops.indexOf("GetServices", ops.indexOf("GetServices") + 1);
-                return second >= 0 && second + 1 < ops.size();
+                return ops.indexOf("GetDeviceInformation", secondServices()) > secondServices();
             },
-            50, 10000);
+            50, 2000);
+        return true;
     }
     QStringList deviceOps() {
         QStringList ops;
