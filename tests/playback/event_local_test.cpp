@@ -211,11 +211,7 @@ TEST_F(EventLocalSim, AMonthShownMarksTheDaysThisClientRecorded)
         bool marked;
     } cases[] = {{"2026-12-03 00:00:00", true}, {"2026-12-05 00:00:00", false}, {"2026-12-04 00:00:00", false}};
     for (const Case &c : cases) {
-        QSignalSpy stops(tab.get(), &Widget_Event_Playback::EventStopDialog);
-        tab->startEdit()->setDateTime(evTime(c.day));
-        tab->startEdit()->calendar()->setSelectedDate(evTime(c.day).date());
-        emit tab->startEdit()->monthChanged(evTime(c.day).date());
-        ASSERT_TRUE(waitUntil([&] { return stops.count() > 0; }, 20000)) << c.day;
+        ASSERT_TRUE(awaitStop([&] { showMonthOf(tab->startEdit(), c.day); })) << c.day;
         EXPECT_EQ(tab->startEdit()->isSelectedDayMarked(), c.marked) << c.day;
     }
 
@@ -427,13 +423,7 @@ TEST_F(EventLocalSim, ALocalRowPlaysAndIsBackedUpFromItsFile)
     answerBackup();
     clickButton(0, YdEventPlayBackModel::BackupColumn);
     device->m_connStatus = 1;
-    ydPBBackupRecordModel *m = queue.model();
-    ASSERT_EQ(m->rowCount(), 1);
-    ASSERT_TRUE(waitUntil([&] { return DownloadState::isEnd(m->task(0)->state); }, 60000));
-    EXPECT_EQ(m->task(0)->state, DownloadState::Finished);
-    const VideoProbe p = probeVideo(m->task(0)->targetPath);
-    EXPECT_EQ(p.codec, "h264");
-    EXPECT_NEAR(p.duration, 4.0, 1.0);
+    expectOneFinishedBackup(queue.model(), 4.0);
 }
 
 } // namespace

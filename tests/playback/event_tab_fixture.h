@@ -105,6 +105,17 @@ protected:
         edit->calendar()->setSelectedDate(evTime(day).date());
         emit edit->monthChanged(evTime(day).date());
     }
+    // The queue's one backup ends finished, an H.264 video of about
+    // `seconds`.
+    static void expectOneFinishedBackup(ydPBBackupRecordModel *m, double seconds)
+    {
+        ASSERT_EQ(m->rowCount(), 1);
+        ASSERT_TRUE(waitUntil([&] { return DownloadState::isEnd(m->task(0)->state); }, 60000));
+        EXPECT_EQ(m->task(0)->state, DownloadState::Finished);
+        const VideoProbe p = probeVideo(m->task(0)->targetPath);
+        EXPECT_EQ(p.codec, "h264");
+        EXPECT_NEAR(p.duration, seconds, 1.0);
+    }
     bool awaitStop(const std::function<void()> &act)
     {
         QSignalSpy stops(tab.get(), &Widget_Event_Playback::EventStopDialog);

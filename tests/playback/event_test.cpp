@@ -371,12 +371,9 @@ TEST_F(EventTabSim, RecordingsAreFoundPlayedLockedAndBackedUp)
     ASSERT_EQ(backups.count(), 1);
     EXPECT_TRUE(backups.first().at(1).toBool()) << "device records";
     ydPBBackupRecordModel *m = queue.model();
-    ASSERT_EQ(m->rowCount(), 1);
-    ASSERT_TRUE(waitUntil([&] { return DownloadState::isEnd(m->task(0)->state); }, 60000));
-    EXPECT_EQ(m->task(0)->state, DownloadState::Finished);
-    const VideoProbe p = probeVideo(m->task(0)->targetPath);
-    EXPECT_EQ(p.codec, "h264");
-    EXPECT_NEAR(p.duration, 12.0, 1.0);
+    expectOneFinishedBackup(m, 12.0);
+    if (HasFatalFailure())
+        return;
 
     // Play the 12:00 row: the one-window playback in event mode plays it in
     // the frame of the row's channel, after searching ten minutes either
@@ -878,11 +875,7 @@ TEST_F(EventTabSim, AMonthShownMarksTheDaysWithRecordings)
     } cases[] = {{"2026-12-01 23:59:59", true}, {"2026-12-02 23:59:59", false}};
     for (const Case &c : cases) {
         // The end edit's calendar shows its day's month and asks for it.
-        QSignalSpy stops(tab.get(), &Widget_Event_Playback::EventStopDialog);
-        tab->endEdit()->setDateTime(evTime(c.day));
-        tab->endEdit()->calendar()->setSelectedDate(evTime(c.day).date());
-        emit tab->endEdit()->monthChanged(evTime(c.day).date());
-        ASSERT_TRUE(waitUntil([&] { return stops.count() > 0; }, 20000)) << c.day;
+        ASSERT_TRUE(awaitStop([&] { showMonthOf(tab->endEdit(), c.day); })) << c.day;
         EXPECT_EQ(tab->endEdit()->isSelectedDayMarked(), c.marked) << c.day;
         EXPECT_FALSE(tab->startEdit()->isSelectedDayMarked()) << "only the calendar that asked " << c.day;
         EXPECT_EQ(tab->pendingSearches(), 0) << c.day;
@@ -892,18 +885,12 @@ TEST_F(EventTabSim, AMonthShownMarksTheDaysWithRecordings)
     // recorder is not asked.
     {
         pbEnv.denied = {PlaybackRight::Download};
-        QSignalSpy stops(tab.get(), &Widget_Event_Playback::EventStopDialog);
-        tab->endEdit()->setDateTime(evTime(cases[0].day));
-        tab->endEdit()->calendar()->setSelectedDate(evTime(cases[0].day).date());
-        emit tab->endEdit()->monthChanged(evTime(cases[0].day).date());
-        ASSERT_TRUE(waitUntil([&] { return stops.count() > 0; }, 20000));
+        ASSERT_TRUE(awaitStop([&] { showMonthOf(tab->endEdit(), cases[0].day); }));
         EXPECT_TRUE(tab->endEdit()->isSelectedDayMarked()) << "marked without the download right";
     }
     pbEnv.denied = {PlaybackRight::Playback};
     QSignalSpy stops(tab.get(), &Widget_Event_Playback::EventStopDialog);
-    tab->endEdit()->setDateTime(evTime(cases[0].day));
-    tab->endEdit()->calendar()->setSelectedDate(evTime(cases[0].day).date());
-    emit tab->endEdit()->monthChanged(evTime(cases[0].day).date());
+    showMonthOf(tab->endEdit(), cases[0].day);
     EXPECT_EQ(tab->pendingSearches(), 0);
     QCoreApplication::processEvents();
     EXPECT_EQ(stops.count(), 0);

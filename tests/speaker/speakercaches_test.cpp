@@ -70,12 +70,37 @@ protected:
     std::unique_ptr<Cache> reloaded()
     {
         auto cache = std::make_unique<Cache>();
-        cache->reload();
-        // The load answers with its event; flushing both workers lets it arrive.
-        DataBaseWrap::instance("Alarm")->sendSql([](ydDataBase *) {});
-        flushDatabase();
-        QCoreApplication::sendPostedEvents(cache.get());
+        load(*cache, kLoadCases[0]);
         return cache;
+    }
+
+    // The loads of a device list in the ways they can meet: each answered
+    // before the next is asked, or several asked before any answered.
+    struct LoadCase {
+        const char *name;
+        int loads;
+        bool answeredInTurn;
+    };
+    static constexpr LoadCase kLoadCases[] = {
+        {"one load", 1, true},
+        {"a second load after the first was taken in", 2, true},
+        {"two loads asked before either answered", 2, false},
+        {"three loads asked together", 3, false},
+    };
+    template <class Cache> void load(Cache &cache, const LoadCase &c)
+    {
+        // A load answers with its event; flushing both workers lets it arrive.
+        auto answer = [this, &cache] {
+            DataBaseWrap::instance("Alarm")->sendSql([](ydDataBase *) {});
+            flushDatabase();
+            QCoreApplication::sendPostedEvents(&cache);
+        };
+        for (int i = 0; i < c.loads; ++i) {
+            cache.reload();
+            if (c.answeredInTurn)
+                answer();
+        }
+        answer();
     }
 
     qint64 speakerId = 0, otherSpeakerId = 0, cameraId = 0;
@@ -227,31 +252,10 @@ TEST_F(SpeakerCaches, EachDeviceListLoadReplacesTheRowsItFound)
     rows[1].AlarmType = 5;
     rows[1].Path = "/sounds/gate.wav";
     ASSERT_TRUE(configs->saveConfigs(speaker, rows));
-    struct Case {
-        const char *name;
-        int loads;
-        bool answeredInTurn; // each load answered before the next is asked
-    };
-    const Case cases[] = {
-        {"one load", 1, true},
-        {"a second device list after the first was taken in", 2, true},
-        {"two loads asked before either answered", 2, false},
-        {"three loads asked together", 3, false},
-    };
-    for (const Case &c : cases) {
+    for (const LoadCase &c : kLoadCases) {
         SCOPED_TRACE(c.name);
         ydSpeakerAlarmConfig cache;
-        auto answer = [this, &cache] {
-            DataBaseWrap::instance("Alarm")->sendSql([](ydDataBase *) {});
-            flushDatabase();
-            QCoreApplication::sendPostedEvents(&cache);
-        };
-        for (int i = 0; i < c.loads; ++i) {
-            cache.reload();
-            if (c.answeredInTurn)
-                answer();
-        }
-        answer();
+        load(cache, c);
         QList<SpeakerAlarmConfig> loaded = cache.configsOfSpeaker(speaker);
         std::sort(loaded.begin(), loaded.end(), [](const auto &a, const auto &b) { return a.number < b.number; });
         ASSERT_EQ(loaded.size(), rows.size());
@@ -265,29 +269,10 @@ TEST_F(SpeakerCaches, EachLoadOfTheRelationsReadsItsOwnRows)
 {
     QString message;
     ASSERT_TRUE(relation->setSpeakerChannels(speaker, {channels[0], channels[1]}, &message));
-    const struct {
-        const char *name;
-        int loads;
-        bool answeredInTurn;
-    } cases[] = {
-        {"one load", 1, true},
-        {"a second load after the first was taken in", 2, true},
-        {"two loads asked before either answered", 2, false},
-        {"three loads asked together", 3, false},
-    };
-    for (const auto &c : cases) {
+    for (const LoadCase &c : kLoadCases) {
         SCOPED_TRACE(c.name);
         ydSpeakerRelation cache;
-        auto answer = [this, &cache] {
-            flushDatabase();
-            QCoreApplication::sendPostedEvents(&cache);
-        };
-        for (int i = 0; i < c.loads; ++i) {
-            cache.reload();
-            if (c.answeredInTurn)
-                answer();
-        }
-        answer();
+        load(cache, c);
         EXPECT_EQ(cache.channelsOfSpeaker(speaker), (QList<ydChannelData *>{channels[0], channels[1]}));
     }
 }
