@@ -6,6 +6,7 @@
 #include "test_support.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -353,6 +354,16 @@ TEST(CloudIoContext, SyncPostRunsInlineOnItsOwnThreadAndWaitsElsewhere)
     t.ctx.sync_post([&] { where = std::this_thread::get_id(); ++ran; }, "test", __LINE__);
     EXPECT_EQ(ran.load(), 1) << "returns only after the function ran";
     EXPECT_EQ(where, t.t.get_id());
+    // A call that outlasts the caller's short watch before it sleeps: the
+    // caller still returns only after it ran.
+    std::atomic<bool> slow_done{false};
+    t.ctx.sync_post(
+        [&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            slow_done = true;
+        },
+        "slow", __LINE__);
+    EXPECT_TRUE(slow_done.load());
 
     bool inner_inline = false;
     t.ctx.sync_post(

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #ifdef __linux__
@@ -31,11 +32,40 @@ struct io_context::sync_entry {
     sync_entry *next;
 };
 
+namespace {
+
+// How long a sync_post caller watches for its call to finish before it
+// sleeps. Most calls are short bodies on an idle loop, done within the time
+// the loop's thread takes to wake; a caller that went to sleep meanwhile
+// pays two more context switches for its own wake-up, which on a virtual
+// machine cost more CPU than the call itself. Past this bound the caller
+// sleeps as before, so a long call costs at most this much more. With a
+// single processor the loop cannot run while the caller watches: no spin.
+constexpr std::chrono::microseconds k_spin_bound{50};
+
+bool spinning_pays()
+{
+    static const bool pays = std::thread::hardware_concurrency() > 1;
+    return pays;
+}
+
+inline void cpu_relax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+
+} // namespace
+
 // The one-shot completion a sync_post caller waits on. It lives on the
 // caller's stack (the caller does not return before it fired), so a post
-// allocates nothing for it. The waiter sleeps on a futex and the handler
-// wakes it only when it is asleep: no mutex, no condition variable, and no
-// wake-up call at all when the handler finished before the caller slept.
+// allocates nothing for it. The waiter first watches the state for a short
+// bound, then sleeps on a futex, and the handler wakes it only when it is
+// asleep: no mutex, no condition variable, and no wake-up call at all when
+// the handler finished before the caller slept.
 class io_context::sync_entry::completion {
 public:
     void fire()
@@ -52,6 +82,16 @@ public:
 
     void wait()
     {
+        if (spinning_pays()) {
+            const auto until = std::chrono::steady_clock::now() + k_spin_bound;
+            for (unsigned i = 1;; ++i) {
+                if (m_state.load(std::memory_order_acquire) == k_done)
+                    return;
+                cpu_relax();
+                if (i % 64 == 0 && std::chrono::steady_clock::now() >= until)
+                    break;
+            }
+        }
 #ifdef __linux__
         uint32_t expected = k_pending;
         if (!m_state.compare_exchange_strong(expected, k_sleeping, std::memory_order_acq_rel))
