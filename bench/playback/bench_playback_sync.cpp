@@ -237,13 +237,14 @@ Figures run(BenchEnv &env, double seconds)
         };
         const quint64 n0 = drawn();
         // The players' own workers decode and scale (a paced player takes
-        // no pool thread); the device's worker and the threads it started
-        // (which inherit its name) read the streams off TCP.
+        // no pool thread); the network's threads read the streams off TCP:
+        // started by the window's thread as it opens the sessions, or by the
+        // device's worker, they go under those threads' names.
         const SteadyWindow window = steadyWindow(seconds, true);
         f.wallSeconds = window.wallSeconds;
         f.frames = drawn() - n0;
         f.cpuPerFrame = f.frames ? window.cpuSeconds / double(f.frames) : 0;
-        f.parts = cpuParts(window, {"ydDevThread"}).perFrame(double(f.frames));
+        f.parts = cpuParts(window, {"ydDevThread", processThreadName()}).perFrame(double(f.frames));
         f.byThread = byThreadText(window, double(f.frames));
         f.windowSize = windows[0]->videoSurface()->size();
 
@@ -443,7 +444,7 @@ int main(int argc, char **argv)
                 paced / ref, f.wallSeconds > 0 ? f.frames / double(kWindows) / f.wallSeconds : 0.0, f.wallSeconds);
     const CpuParts &parts = f.parts;
     std::printf("  where ours went, CPU ms a frame: decoding threads (the players' own, and the pool's) %.4f, the "
-                "device's threads (reading the streams) %.4f, the window's thread (drawing, the GUI) %.4f, other %.4f; "
+                "network's threads (reading the streams) %.4f, the window's thread (drawing, the GUI) %.4f, other %.4f; "
                 "in all %.4f; by thread name: %s\n",
                 parts.decoding * 1e3, parts.reading * 1e3, parts.drawing * 1e3, parts.other * 1e3, parts.all * 1e3,
                 qPrintable(f.byThread));
