@@ -442,15 +442,11 @@ int main(int argc, char **argv)
                 qPrintable(scale), paced.cpu, paced.frames, p * 1e3, paced_rate, fps, paced.slowest_speed, paced.wall,
                 ours.frames / double(channels) / seconds, seconds, s > 0 ? p / s : 0.0);
     const benchsim::CpuParts &parts = ours.parts, &parts_d = decode_only.parts;
-    std::printf("where ours went, CPU ms a frame (decode + draw): decoding threads (the pool's and the players' own) "
-                "%.4f, the network's threads (reading the streams) %.4f, the window's thread (drawing, the GUI) %.4f, "
-                "other %.4f, in all %.4f; by thread name: %s\n",
-                parts.decoding * 1e3, parts.reading * 1e3, parts.drawing * 1e3, parts.other * 1e3, parts.all * 1e3,
-                qPrintable(ours.by_thread));
-    std::printf("where ours went, CPU ms a frame (decode only): decoding threads %.4f, reading %.4f, the window's "
-                "thread %.4f, other %.4f, in all %.4f; by thread name: %s\n",
-                parts_d.decoding * 1e3, parts_d.reading * 1e3, parts_d.drawing * 1e3, parts_d.other * 1e3,
-                parts_d.all * 1e3, qPrintable(decode_only.by_thread));
+    std::printf("where ours went, CPU ms a frame (%s): decode + draw %s, in all %.4f (by thread name: %s); decode "
+                "only %s, in all %.4f (by thread name: %s)\n",
+                benchsim::kPartsMeaning, qPrintable(benchsim::partsText(parts)), parts.all * 1e3,
+                qPrintable(ours.by_thread), qPrintable(benchsim::partsText(parts_d)), parts_d.all * 1e3,
+                qPrintable(decode_only.by_thread));
     if (ours.drawing < channels)
         std::printf("warning: only %d of %d channels drew in the window\n", ours.drawing, channels);
     // The target holds the work both sides do: the decoding threads against
@@ -458,11 +454,10 @@ int main(int argc, char **argv)
     // parts.
     std::printf("bench_decode_channels: decoding threads' CPU (decode + draw) %.2f ms/frame against the flat-out "
                 "reference ffmpeg -threads 1 -filter_threads 1 -vf %s -f null doing their work %.2f ms/frame: ratio "
-                "%.2f (target <= 1.10); the whole process (no target of its own) %.2f ms/frame, ratio %.2f: decoding "
-                "%.2f, reading %.2f, drawing %.2f, other %.2f; decode only, the decoding threads' ratio %.2f\n",
+                "%.2f (target <= 1.10); the whole process (no target of its own) %.2f ms/frame, ratio %.2f: %s; "
+                "decode only, the decoding threads' ratio %.2f\n",
                 parts.decoding * 1e3, qPrintable(scale), s * 1e3, s > 0 ? parts.decoding / s : 0.0, a * 1e3,
-                s > 0 ? a / s : 0.0, parts.decoding * 1e3, parts.reading * 1e3, parts.drawing * 1e3, parts.other * 1e3,
-                s > 0 ? parts_d.decoding / s : 0.0);
+                s > 0 ? a / s : 0.0, qPrintable(benchsim::partsText(parts, 2)), s > 0 ? parts_d.decoding / s : 0.0);
     std::printf("bench_decode_channels: ours decode+draw %.2f ms CPU/frame, decode only %.2f ms CPU/frame; reference "
                 "ffmpeg -threads 1 -filter_threads 1 -vf %s -f null decoding the same clip and scaling it to the cells "
                 "%.2f ms CPU/frame; the whole process's ratio decode+draw %.2f (no target of its own); decoding alone (the reference before), "

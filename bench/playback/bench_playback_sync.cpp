@@ -443,20 +443,16 @@ int main(int argc, char **argv)
                 qPrintable(scale), paced, kWindows, perProcess, pacedRate, pacedSpeed, f.cpuPerFrame / paced,
                 paced / ref, f.wallSeconds > 0 ? f.frames / double(kWindows) / f.wallSeconds : 0.0, f.wallSeconds);
     const CpuParts &parts = f.parts;
-    std::printf("  where ours went, CPU ms a frame: decoding threads (the players' own, and the pool's) %.4f, the "
-                "network's threads (reading the streams) %.4f, the window's thread (drawing, the GUI) %.4f, other %.4f; "
-                "in all %.4f; by thread name: %s\n",
-                parts.decoding * 1e3, parts.reading * 1e3, parts.drawing * 1e3, parts.other * 1e3, parts.all * 1e3,
-                qPrintable(f.byThread));
+    std::printf("  where ours went, CPU ms a frame (%s): %s, in all %.4f (by thread name: %s)\n", kPartsMeaning,
+                qPrintable(partsText(parts)), parts.all * 1e3, qPrintable(f.byThread));
     // The target holds the work both sides do: the decoding threads against
     // the flat-out reference; the whole process is printed beside it in its
     // parts.
     std::printf("bench_playback_sync: decoding threads' CPU per frame %.4f ms against the flat-out reference ffmpeg "
                 "-threads 1 -filter_threads 1 -vf %s -f null doing their work %.4f ms: ratio %.2f (target <= 1.10); "
-                "the whole process (no target of its own) %.4f ms, ratio %.2f: decoding %.4f, reading %.4f, drawing "
-                "%.4f, other %.4f\n",
+                "the whole process (no target of its own) %.4f ms, ratio %.2f: %s\n",
                 parts.decoding * 1e3, qPrintable(scale), ref * 1e3, parts.decoding / ref, parts.all * 1e3,
-                f.cpuPerFrame / ref, parts.decoding * 1e3, parts.reading * 1e3, parts.drawing * 1e3, parts.other * 1e3);
+                f.cpuPerFrame / ref, qPrintable(partsText(parts)));
     std::printf("bench_playback_sync: CPU s per displayed frame %.5f; reference ffmpeg -threads 1 -filter_threads 1 -vf %s -f null "
                 "decoding the same stream and scaling it to the windows %.5f CPU s per frame; the whole process's ratio %.2f "
                 "(no target of its own; decoding alone, the reference before: %.5f, ratio %.2f); seek to first picture median %.0f ms, worst %.0f ms; "

@@ -169,6 +169,21 @@ inline CpuParts cpuParts(const SteadyWindow &w, const QStringList &readers)
     return p;
 }
 
+// A frame's parts (see perFrame) in CPU ms, for a benchmark's lines.
+inline QString partsText(const CpuParts &perFrame, int decimals = 4)
+{
+    return QString("decoding %1, reading %2, drawing %3, other %4")
+        .arg(perFrame.decoding * 1e3, 0, 'f', decimals)
+        .arg(perFrame.reading * 1e3, 0, 'f', decimals)
+        .arg(perFrame.drawing * 1e3, 0, 'f', decimals)
+        .arg(perFrame.other * 1e3, 0, 'f', decimals);
+}
+
+// What the parts hold, said once beside them.
+const char *const kPartsMeaning = "decoding: the pool's threads and the players' own workers, decoding and scaling; "
+                                  "reading: the network's threads; drawing: the window's thread, the GUI; other: the "
+                                  "rest of the process's clock";
+
 // The window's CPU by thread name, largest first, in CPU ms a frame: what
 // each part above holds, for the log.
 inline QString byThreadText(const SteadyWindow &w, double frames)
