@@ -426,8 +426,8 @@ int main(int argc, char **argv)
         const double inTurn = median(w.refs);
         const double inTurnRatio = median(pairs);
         std::printf("%d-cell wall (%s H.264, stream %d, cells %dx%d): %ld frames displayed (%ld draw calls) in %.1f s, "
-                    "%.5f CPU s/frame; ffmpeg -threads 1 -filter_threads 1 -vf %s -f null %.5f CPU s/frame; ratio %.2f (decoding "
-                    "alone: ffmpeg -threads 1 -f null %.5f, ratio %.2f; before: threaded ffmpeg -f null %.5f CPU "
+                    "%.5f CPU s/frame; ffmpeg -threads 1 -filter_threads 1 -vf %s -f null %.5f CPU s/frame; the whole "
+                    "process's ratio %.2f (no target; decoding alone: ffmpeg -threads 1 -f null %.5f, ratio %.2f; before: threaded ffmpeg -f null %.5f CPU "
                     "s/frame, ratio %.2f)\n",
                     r.cells, r.size, r.stream, w.cellSize.width(), w.cellSize.height(), w.frames, w.draws, seconds,
                     w.cpuPerFrame, qPrintable(scale), ref, w.cpuPerFrame / ref, decodeOnly, w.cpuPerFrame / decodeOnly,
@@ -500,8 +500,7 @@ int main(int argc, char **argv)
                 qPrintable(inTurnRatios.join(", ")), qPrintable(shares.join("; ")));
     std::printf("bench_live_wall: CPU s per displayed frame %s; first picture %s; reference ffmpeg -threads 1 "
                 "-filter_threads 1 decoding the same streams and scaling them to the cells (%s) %s CPU s per frame; "
-                "ratio %s "
-                "(decoding alone, ffmpeg -threads 1 -f null: %s, ratio %s; the reference before, threaded ffmpeg "
+                "the whole process's ratio %s (no target; decoding alone, ffmpeg -threads 1 -f null: %s, ratio %s; the reference before, threaded ffmpeg "
                 "-f null: %s CPU s per frame, ratio %s)\n",
                 qPrintable(ours.join(", ")), qPrintable(firsts.join("; ")), qPrintable(scales.join(", ")),
                 qPrintable(theirs.join(" / ")), qPrintable(ratios.join(", ")), qPrintable(decodeTheirs.join(" / ")),
