@@ -20,11 +20,12 @@
 // draws, and once more with the player only decoding (a picture callback
 // instead of a window), which shows what drawing costs; ffmpeg's from the
 // children's rusage of 16 processes decoding as many frames each as a
-// channel did (at least 1000), less their start-up. The target holds the
-// decoding threads alone (the pool's and the players' own workers: decoding
-// and scaling, the reference's work) against the flat-out reference; the
-// whole process is printed beside it in parts (reading, drawing, other). The references run
-// `ffmpeg -threads 1`: our player decodes each channel on one thread.
+// channel did (at least 1000), less their start-up. The references run
+// `ffmpeg -threads 1`: our player decodes each channel on one thread. The
+// target holds the decoding threads alone (the pool's and the players' own
+// workers: decoding and scaling, the reference's work) against the flat-out
+// reference; the whole process is printed beside it in its parts (reading,
+// drawing, other).
 #include "bench_thread_cpu.h"
 #include "sdk_facade.h"
 #include "ydnet.h"
