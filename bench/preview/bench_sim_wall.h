@@ -3,6 +3,7 @@
 // CPU clock, an event-loop pump, the preview environment with an all-rights
 // user, a quiet device-record environment, and the simulated device logged
 // in with its channels.
+#include "bench_thread_cpu.h"
 #include "device_login_mode.h"
 #include "devicerecordenv.h"
 #include "deviceiteminfo.h"
@@ -29,89 +30,6 @@
 #include <unistd.h>
 
 namespace benchsim {
-
-// CPU seconds (user and system) of RUSAGE_SELF or RUSAGE_CHILDREN.
-inline double cpu(int who)
-{
-    rusage u{};
-    getrusage(who, &u);
-    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-inline void pump(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-// This process's CPU seconds over a steady window of `seconds` of the event
-// loop, and the window's own wall time; the caller reads its counters right
-// before and after.
-// Each thread of this process: its name and the CPU time it has run (the
-// scheduler's nanoseconds), by thread id.
-struct ThreadTime {
-    QString name;
-    double seconds = 0;
-};
-inline QMap<qint64, ThreadTime> threadTimes()
-{
-    QMap<qint64, ThreadTime> all;
-    const qint64 self = getpid();
-    for (const QString &tid : QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile stat("/proc/self/task/" + tid + "/schedstat"), comm("/proc/self/task/" + tid + "/comm");
-        if (!stat.open(QIODevice::ReadOnly) || !comm.open(QIODevice::ReadOnly))
-            continue; // ended meanwhile
-        bool ok = false;
-        const double ns = QString::fromLatin1(stat.readAll()).section(' ', 0, 0).toDouble(&ok);
-        if (!ok)
-            continue;
-        // The process's first thread runs the event loop: the window's thread.
-        const QString name = tid.toLongLong() == self ? QStringLiteral("window") : QString::fromLatin1(comm.readAll()).trimmed();
-        all.insert(tid.toLongLong(), {name, ns / 1e9});
-    }
-    return all;
-}
-
-// Where a window's CPU went, by thread name: what each thread ran between
-// the two snapshots (a thread made meanwhile counts from zero). A thread
-// that ended meanwhile is not seen at the end: what it had run by the first
-// snapshot goes to `gone`, by name, for a caller that learns its final time
-// elsewhere; otherwise its share is in what the process's own clock has
-// beyond the names.
-inline QMap<QString, double> cpuByThreadName(const QMap<qint64, ThreadTime> &before, const QMap<qint64, ThreadTime> &after,
-                                             QMap<QString, double> *gone = nullptr)
-{
-    QMap<QString, double> by;
-    for (auto it = after.begin(); it != after.end(); ++it)
-        by[it->name] += it->seconds - before.value(it.key()).seconds;
-    if (gone)
-        for (auto it = before.begin(); it != before.end(); ++it)
-            if (!after.contains(it.key()))
-                (*gone)[it->name] += it->seconds;
-    return by;
-}
-
-struct SteadyWindow {
-    double cpuSeconds = 0;
-    double wallSeconds = 0;
-    QMap<QString, double> byThread; // CPU seconds by thread name
-    QMap<QString, double> gone;     // see cpuByThreadName
-};
-
-inline SteadyWindow steadyWindow(double seconds)
-{
-    const QMap<qint64, ThreadTime> t0 = threadTimes();
-    const double c0 = cpu(RUSAGE_SELF);
-    QElapsedTimer clock;
-    clock.start();
-    pump(int(seconds * 1000));
-    const double c1 = cpu(RUSAGE_SELF);
-    const double wall = clock.nsecsElapsed() / 1e9;
-    SteadyWindow w{c1 - c0, wall, {}, {}};
-    w.byThread = cpuByThreadName(t0, threadTimes(), &w.gone);
-    return w;
-}
 
 class BenchEnv : public YdPreviewEnv {
 public:

@@ -1,12 +1,44 @@
 #include "decode_pool.h"
 
 #include <algorithm>
+#include <set>
 #include <system_error>
 
 #include <pthread.h>
+#include <sys/syscall.h>
 #include <time.h>
+#include <unistd.h>
 
 namespace ydplay {
+
+namespace {
+
+std::mutex& markedMutex() {
+  static std::mutex m;
+  return m;
+}
+
+std::set<long>& marked() {
+  static std::set<long> ids;
+  return ids;
+}
+
+}  // namespace
+
+DecodingThreadMark::DecodingThreadMark() : id_(long(syscall(SYS_gettid))) {
+  std::lock_guard<std::mutex> lock(markedMutex());
+  marked().insert(id_);
+}
+
+DecodingThreadMark::~DecodingThreadMark() {
+  std::lock_guard<std::mutex> lock(markedMutex());
+  marked().erase(id_);
+}
+
+std::vector<long> DecodingThreadMark::threadIds() {
+  std::lock_guard<std::mutex> lock(markedMutex());
+  return {marked().begin(), marked().end()};
+}
 
 DecodePool::DecodePool(Settings settings) : settings_(settings) {}
 

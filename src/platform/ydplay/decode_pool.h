@@ -34,6 +34,24 @@ class PooledWork {
   virtual bool runTurn() = 0;
 };
 
+// Marks the thread it lives on, for as long as it lives, as one that decodes
+// pictures outside the pool (a player's own worker, which decodes what the
+// pool does not take): the benchmarks tell these threads' CPU apart from the
+// stream threads' by their ids, their names being inherited from whichever
+// thread started the player.
+class DecodingThreadMark {
+ public:
+  DecodingThreadMark();
+  ~DecodingThreadMark();
+  DecodingThreadMark(const DecodingThreadMark&) = delete;
+  DecodingThreadMark& operator=(const DecodingThreadMark&) = delete;
+  // The kernel's ids of the marked threads now alive.
+  static std::vector<long> threadIds();
+
+ private:
+  long id_;
+};
+
 class DecodePool {
  public:
   using clock = std::chrono::steady_clock;

@@ -309,7 +309,7 @@ int Player::start() {
   // Such a picture's thread leaves the decoders open to a run started before
   // it is done: the new run starts them afresh all the same.
   clearDecoderRequested_.store(true);
-  thread_ = std::thread([self = shared_from_this()] { self->run(); });
+  thread_ = std::thread([self = shared_from_this()] { const DecodingThreadMark mark; self->run(); });
   return 0;
 }
 

@@ -1445,3 +1445,35 @@ TEST(Player, APictureCallbackHeldKeepsNoOtherStreamWaiting) {
   EXPECT_EQ(YdPlayDestroyPlayInstance(other), 0);
   EXPECT_EQ(YdPlayDestroyPlayInstance(holding), 0);
 }
+
+// A fed playback decodes on the player's own worker, not the pool: that
+// thread is marked for as long as the player runs (the benchmarks count the
+// decoding threads' CPU by these marks), and no longer once it stops.
+TEST(Player, APacedPlayerDecodesOnAThreadMarkedAsDecodingUntilItStops) {
+  NEED_FFMPEG();
+  yd::test::TempDir dir;
+  const auto frames = videoClip(2, 10, 10, 10, 96, 64, kT0, dir.path());
+  const std::vector<long> before = ydplay::DecodingThreadMark::threadIds();
+  struct Seen {
+    std::atomic<int> pictures{0}, unmarked{0};
+  } seen;
+  const YdPlayPort port = YdPlayCreatePlayInstance(YDPLAY_KIND_PLAYBACK);
+  YdPlayPictureInfo info{};
+  info.callback = [](const YdPlayPicture*, void* user) {
+    auto* s = static_cast<Seen*>(user);
+    const std::vector<long> ids = ydplay::DecodingThreadMark::threadIds();
+    if (std::find(ids.begin(), ids.end(), long(gettid())) == ids.end()) ++s->unmarked;
+    ++s->pictures;
+  };
+  info.user = &seen;
+  YdPlayRegisterPictureCallback(port, &info);
+  YdPlaySetPlayModeEx(port, YDPLAY_MODE_FAST16, 0);
+  YdPlayStartPlay(port);
+  feed(port, frames);
+  ASSERT_TRUE(waitUntil([&] { return seen.pictures.load() >= 5; }, 20000));
+  EXPECT_EQ(seen.unmarked.load(), 0) << "pictures decoded on an unmarked thread";
+  EXPECT_EQ(ydplay::DecodingThreadMark::threadIds().size(), before.size() + 1);
+  YdPlayStopPlay(port);
+  EXPECT_EQ(ydplay::DecodingThreadMark::threadIds(), before);
+  YdPlayDestroyPlayInstance(port);
+}
