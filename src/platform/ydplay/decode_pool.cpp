@@ -51,11 +51,7 @@ DecodePool::~DecodePool() {
 }
 
 DecodePool& DecodePool::shared() {
-  static DecodePool pool([] {
-    Settings s;
-    s.gather = std::chrono::microseconds(1500);
-    return s;
-  }());
+  static DecodePool pool;
   return pool;
 }
 
@@ -67,11 +63,6 @@ std::size_t DecodePool::threads() const {
 std::size_t DecodePool::threadsMade() const {
   std::lock_guard<std::mutex> lock(m_);
   return made_;
-}
-
-std::size_t DecodePool::wakeUps() const {
-  std::lock_guard<std::mutex> lock(m_);
-  return wakeUps_;
 }
 
 std::chrono::nanoseconds DecodePool::endedThreadsCpu() const {
@@ -120,7 +111,6 @@ void DecodePool::helpLocked(clock::time_point now) {
     idle_.pop_back();
     w->woken = true;
     ++running_;
-    ++wakeUps_;
     lastCalled_ = now;
     w->cv.notify_one();
     return;
@@ -146,7 +136,6 @@ bool DecodePool::makeThreadLocked() {
   ++threads_;
   ++running_;
   ++made_;
-  ++wakeUps_;
   return true;
 }
 
@@ -154,10 +143,8 @@ void DecodePool::run(const std::shared_ptr<Worker>& self) {
   // Named for the profiler and the debugger, among the stream threads.
   pthread_setname_np(pthread_self(), "yd-decode");
   std::unique_lock<std::mutex> lock(m_);
-  bool gathered = false;
   while (!stopping_) {
     if (!queue_.empty()) {
-      gathered = false;
       Item item = std::move(queue_.front());
       queue_.pop_front();
       helpLocked(clock::now());
@@ -169,22 +156,6 @@ void DecodePool::run(const std::shared_ptr<Worker>& self) {
       }
       lock.lock();
       if (more && !stopping_) queue_.push_back(Item{std::move(item.work), clock::now()});
-      continue;
-    }
-    // A 640x360 picture takes a quarter of a millisecond, and a wall of 64
-    // of them brings the next about half a millisecond later: gone idle
-    // after each, a thread was woken for nearly every picture (some 900
-    // wake-ups a second, each a system call on the stream's thread that
-    // brought it and a switch on this one). Still counted running, it waits
-    // here for what comes within the gather (no other thread is called for
-    // it, as the gather is shorter than the lag) and takes it all; when
-    // nothing came it goes idle.
-    if (settings_.gather.count() > 0 && !gathered && !gathering_) {
-      gathered = true;
-      gathering_ = true;
-      self->cv.wait_for(lock, settings_.gather, [this] { return stopping_; });
-      gathering_ = false;
-      ++wakeUps_;
       continue;
     }
     --running_;

@@ -8,10 +8,7 @@
 // keep up with them: a thread is woken, or made, only when the oldest work
 // has waited longer than `lag` and no other was called in the last `lag`,
 // the most recently idle thread is woken first (its caches are the
-// warmest), and a thread left idle for `idleExit` ends. A thread that has
-// emptied the queue waits `gather` for more before it goes idle, so that a
-// wall's pictures, coming a fraction of a millisecond apart, are taken a few
-// at a time rather than each by a thread woken for it.
+// warmest), and a thread left idle for `idleExit` ends.
 // So the pool grows with the wall's load and shrinks back when it falls.
 #pragma once
 
@@ -64,10 +61,6 @@ class DecodePool {
     std::chrono::milliseconds idleExit{2000};
     // 0: 16, or twice the cores where that is more (see helpLocked).
     std::size_t maxThreads = 0;
-    // How long a thread that has just emptied the queue waits for more
-    // before it goes idle (0: it goes idle at once; see run). Shorter than
-    // the lag, so that the work that comes meanwhile calls no other thread.
-    std::chrono::microseconds gather{0};
   };
 
   explicit DecodePool(Settings settings);
@@ -92,9 +85,6 @@ class DecodePool {
   // Threads made since the pool was (a thread that ended and was made again
   // counts twice).
   std::size_t threadsMade() const;
-  // Times a thread was woken or made for work that came, or came back from
-  // its gather.
-  std::size_t wakeUps() const;
   // CPU time the threads that ended had used: with the live threads' own
   // clocks, what the pool's decoding has cost (for the benchmarks).
   std::chrono::nanoseconds endedThreadsCpu() const;
@@ -122,9 +112,7 @@ class DecodePool {
   std::condition_variable allEnded_;
   std::deque<Item> queue_;
   std::vector<std::shared_ptr<Worker>> idle_;  // the last to go idle at the back
-  std::size_t threads_ = 0, running_ = 0, made_ = 0, wakeUps_ = 0;
-  // A running thread waiting out its gather (one at a time).
-  bool gathering_ = false;
+  std::size_t threads_ = 0, running_ = 0, made_ = 0;
   std::chrono::nanoseconds endedCpu_{0};
   bool stopping_ = false;
   // When a thread was last woken or made for work that waited.

@@ -143,44 +143,6 @@ TEST(DecodePool, PicturesThatComeTogetherCallThreadsALagApart) {
   for (auto& w : works) EXPECT_LT(w->longestWait.count(), 40000) << "a picture waited " << w->longestWait.count() << " us";
 }
 
-// A wall of small pictures: eight streams' pictures, each a short turn,
-// coming one every 300 us in all. A thread that went idle once it had
-// emptied the queue was woken for nearly every picture, its caches cold each
-// time; one that waits out the gather takes them a few at a time. What comes
-// meanwhile waits no more than the gather and a turn or two, and no one work
-// runs on two threads at once.
-TEST(DecodePool, PicturesCloseTogetherAreTakenWithoutAWakeUpEach) {
-  DecodePool::Settings settings{milliseconds(2), seconds(5), 0};
-  settings.gather = microseconds(1500);
-  DecodePool pool(settings);
-  std::vector<std::shared_ptr<Work>> works;
-  for (int i = 0; i < 8; ++i) works.push_back(std::make_shared<Work>(microseconds(20)));
-  constexpr int kPictures = 400;
-  int brought = 0;
-  for (int i = 0; brought < kPictures && i < 20 * kPictures; ++i) {
-    const auto& w = works[static_cast<std::size_t>(i) % works.size()];
-    if (w->left.load() == 0) {
-      w->left = 1;
-      w->queued();
-      pool.schedule(w);
-      ++brought;
-    }
-    std::this_thread::sleep_for(microseconds(300));
-  }
-  ASSERT_EQ(brought, kPictures);
-  EXPECT_TRUE(waitUntil([&] {
-    int done = 0;
-    for (auto& w : works) done += w->done.load();
-    return done == kPictures;
-  }, 5000));
-  EXPECT_LE(pool.wakeUps(), std::size_t(kPictures / 2)) << "a thread was woken for most pictures";
-  for (auto& w : works) {
-    EXPECT_EQ(w->overlaps.load(), 0) << "one work ran on two threads at once";
-    // Generous for a loaded machine's sleeps.
-    EXPECT_LT(w->longestWait.count(), 40000) << "a picture waited " << w->longestWait.count() << " us";
-  }
-}
-
 // A turn that blocks (its owner's callback waits on something) keeps no
 // other work waiting once its owner's next picture comes; once all is done the threads end, and
 // work whose owner went before its turn is dropped.
