@@ -13,14 +13,17 @@ namespace ydplay {
 
 namespace {
 
+// Both never destroyed: a player's worker left to end on its own (its stop
+// was asked from its own callback) may take its mark off during the
+// program's exit, after the statics have gone.
 std::mutex& markedMutex() {
-  static std::mutex m;
-  return m;
+  static std::mutex* m = new std::mutex;
+  return *m;
 }
 
 std::set<long>& marked() {
-  static std::set<long> ids;
-  return ids;
+  static std::set<long>* ids = new std::set<long>;
+  return *ids;
 }
 
 }  // namespace

@@ -85,8 +85,15 @@ public:
         if (spinning_pays()) {
             const auto until = std::chrono::steady_clock::now() + k_spin_bound;
             for (unsigned i = 1;; ++i) {
-                if (m_state.load(std::memory_order_acquire) == k_done)
+                if (m_state.load(std::memory_order_acquire) == k_done) {
+#ifndef __linux__
+                    // The handler sets the state under the mutex and still
+                    // notifies under it: this stack, which holds both, may
+                    // go only once it has let the mutex go.
+                    std::lock_guard<std::mutex> lock(m_mutex);
+#endif
                     return;
+                }
                 cpu_relax();
                 if (i % 64 == 0 && std::chrono::steady_clock::now() >= until)
                     break;
