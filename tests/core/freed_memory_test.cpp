@@ -11,6 +11,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -67,5 +69,81 @@ TEST(FreedMemory, TheReturnerGivesBackTheHolesOfAFragmentedHeap)
         EXPECT_TRUE(p[0] == char(i & 0x7f) && p[kSize / 2] == char(i & 0x7f) && p[kSize - 1] == char(i & 0x7f))
             << "block " << i;
         std::free(blocks[size_t(i)]);
+    }
+}
+
+namespace {
+
+// Resident KiB given back by freeing `count` blocks of `size` bytes, each
+// followed by a small block that stays (so that every hole is inside the
+// heap); the small blocks keep their bytes. kNotAllocated when malloc
+// failed.
+constexpr long kNotAllocated = std::numeric_limits<long>::min();
+long givenBackByFreeing(int count, size_t size)
+{
+    std::vector<char *> large;
+    std::vector<char *> kept;
+    for (int i = 0; i < count; ++i) {
+        auto *p = static_cast<char *>(std::malloc(size));
+        auto *k = static_cast<char *>(std::malloc(512));
+        if (!p || !k)
+            return kNotAllocated;
+        std::memset(p, 0x5a, size);
+        std::memset(k, i & 0x7f, 512);
+        large.push_back(p);
+        kept.push_back(k);
+    }
+    const long before = yd::residentKiB();
+    for (char *p : large)
+        std::free(p);
+    const long after = yd::residentKiB();
+    for (size_t i = 0; i < kept.size(); ++i) {
+        EXPECT_TRUE(kept[i][0] == char(i & 0x7f) && kept[i][511] == char(i & 0x7f)) << "block " << i;
+        std::free(kept[i]);
+    }
+    return before - after;
+}
+
+} // namespace
+
+// Pictures of about 100 KB, 50 a second, most dropped again within seconds
+// between the ones the cards keep: while a returner lives their pages go
+// back when they are freed, not at its next return (30 s later, after the
+// holes have filled again). With no returner left, glibc keeps such blocks
+// in its heap again, as it does before the first.
+TEST(FreedMemory, LargeBlocksGoBackWhenFreedWhileAReturnerLives)
+{
+#if !defined(__GLIBC__)
+    GTEST_SKIP() << "only glibc keeps the pages of freed blocks";
+#endif
+    if (kOwnAllocator)
+        GTEST_SKIP() << "the sanitizer's allocator keeps its own freed pages";
+    constexpr int kBlocks = 256;
+    constexpr size_t kSize = 100 * 1024; // under glibc's own mmap threshold
+    constexpr long kFreedKiB = long(kBlocks * kSize / 1024);
+    struct Case {
+        const char *name;
+        int returners;
+        bool givenBack;
+    };
+    const Case cases[] = {
+        {"with a returner", 1, true},
+        {"with two returners", 2, true},
+        {"after the returners are gone", 0, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::unique_ptr<yd::FreedMemoryReturner>> returners;
+        // Their first return is far off: nothing here waits for it.
+        for (int i = 0; i < c.returners; ++i)
+            returners.push_back(std::make_unique<yd::FreedMemoryReturner>(3600 * 1000));
+        const long back = givenBackByFreeing(kBlocks, kSize);
+        ASSERT_NE(back, kNotAllocated);
+        if (c.givenBack)
+            EXPECT_GE(back, kFreedKiB * 4 / 5) << back << " KiB of " << kFreedKiB << " KiB given back";
+        else
+            EXPECT_LT(back, kFreedKiB / 5) << back << " KiB of " << kFreedKiB << " KiB given back";
+        for (const auto &r : returners)
+            EXPECT_EQ(r->returns(), 0);
     }
 }
