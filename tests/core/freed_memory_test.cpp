@@ -74,32 +74,30 @@ TEST(FreedMemory, TheReturnerGivesBackTheHolesOfAFragmentedHeap)
 
 namespace {
 
-// Resident KiB given back by freeing `count` blocks of `size` bytes, each
-// followed by a small block that stays (so that every hole is inside the
-// heap); the small blocks keep their bytes. kNotAllocated when malloc
-// failed.
+// Resident KiB given back by freeing `count` blocks of `size` bytes, every
+// other one of 2 * count + 1 (so that every hole lies between two blocks
+// that stay, wherever the heap put them); the others keep their bytes.
+// kNotAllocated when malloc failed.
 constexpr long kNotAllocated = std::numeric_limits<long>::min();
 long givenBackByFreeing(int count, size_t size)
 {
-    std::vector<char *> large;
-    std::vector<char *> kept;
-    for (int i = 0; i < count; ++i) {
+    std::vector<char *> blocks;
+    for (int i = 0; i < 2 * count + 1; ++i) {
         auto *p = static_cast<char *>(std::malloc(size));
-        auto *k = static_cast<char *>(std::malloc(512));
-        if (!p || !k)
+        if (!p)
             return kNotAllocated;
-        std::memset(p, 0x5a, size);
-        std::memset(k, i & 0x7f, 512);
-        large.push_back(p);
-        kept.push_back(k);
+        std::memset(p, i & 0x7f, size);
+        blocks.push_back(p);
     }
     const long before = yd::residentKiB();
-    for (char *p : large)
-        std::free(p);
+    for (size_t i = 1; i < blocks.size(); i += 2)
+        std::free(blocks[i]);
     const long after = yd::residentKiB();
-    for (size_t i = 0; i < kept.size(); ++i) {
-        EXPECT_TRUE(kept[i][0] == char(i & 0x7f) && kept[i][511] == char(i & 0x7f)) << "block " << i;
-        std::free(kept[i]);
+    for (size_t i = 0; i < blocks.size(); i += 2) {
+        const char *p = blocks[i];
+        EXPECT_TRUE(p[0] == char(i & 0x7f) && p[size / 2] == char(i & 0x7f) && p[size - 1] == char(i & 0x7f))
+            << "block " << i;
+        std::free(blocks[i]);
     }
     return before - after;
 }
