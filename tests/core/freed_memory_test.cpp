@@ -30,15 +30,23 @@ constexpr bool kOwnAllocator = false;
 constexpr bool kOwnAllocator = false;
 #endif
 
+// Only glibc's own allocator keeps what these tests look for.
+class FreedMemory : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+#if !defined(__GLIBC__)
+        GTEST_SKIP() << "only glibc keeps the pages of freed blocks";
+#endif
+        if (kOwnAllocator)
+            GTEST_SKIP() << "the sanitizer's allocator keeps its own freed pages";
+    }
+};
+
 } // namespace
 
-TEST(FreedMemory, TheReturnerGivesBackTheHolesOfAFragmentedHeap)
+TEST_F(FreedMemory, TheReturnerGivesBackTheHolesOfAFragmentedHeap)
 {
-#if !defined(__GLIBC__)
-    GTEST_SKIP() << "only glibc keeps the pages of freed blocks";
-#endif
-    if (kOwnAllocator)
-        GTEST_SKIP() << "the sanitizer's allocator keeps its own freed pages";
     constexpr int kBlocks = 1024;
     constexpr size_t kSize = 64 * 1024; // under glibc's mmap threshold: from the heap
     std::vector<char *> blocks;
@@ -109,13 +117,8 @@ long givenBackByFreeing(int count, size_t size)
 // back when they are freed, not at its next return (30 s later, after the
 // holes have filled again). With no returner left, glibc keeps such blocks
 // in its heap again, as it does before the first.
-TEST(FreedMemory, LargeBlocksGoBackWhenFreedWhileAReturnerLives)
+TEST_F(FreedMemory, LargeBlocksGoBackWhenFreedWhileAReturnerLives)
 {
-#if !defined(__GLIBC__)
-    GTEST_SKIP() << "only glibc keeps the pages of freed blocks";
-#endif
-    if (kOwnAllocator)
-        GTEST_SKIP() << "the sanitizer's allocator keeps its own freed pages";
     constexpr int kBlocks = 256;
     constexpr size_t kSize = 100 * 1024; // under glibc's own mmap threshold
     constexpr long kFreedKiB = long(kBlocks * kSize / 1024);
