@@ -2,11 +2,35 @@
 
 #include <QFile>
 
+#include <atomic>
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
 
 namespace yd {
+
+namespace {
+
+// The returners alive: the first maps large blocks of their own, the last
+// gone leaves glibc's own threshold again.
+std::atomic<int> g_returners{0};
+
+#if defined(__GLIBC__)
+// glibc's smallest threshold of its own (it only ever raises it).
+constexpr int kGlibcMmapThreshold = 128 * 1024;
+#endif
+
+void mapLargeBlocks(bool on)
+{
+#if defined(__GLIBC__)
+    mallopt(M_MMAP_THRESHOLD, on ? kMappedBlockBytes : kGlibcMmapThreshold);
+#else
+    (void)on;
+#endif
+}
+
+} // namespace
 
 bool returnFreedMemory()
 {
@@ -32,6 +56,8 @@ long residentKiB()
 
 FreedMemoryReturner::FreedMemoryReturner(int intervalMs, QObject *parent) : QObject(parent)
 {
+    if (g_returners.fetch_add(1) == 0)
+        mapLargeBlocks(true);
     // A coarse timer: the moment does not matter, only that it comes.
     m_timer.setTimerType(Qt::VeryCoarseTimer);
     connect(&m_timer, &QTimer::timeout, this, [this] {
@@ -39,6 +65,12 @@ FreedMemoryReturner::FreedMemoryReturner(int intervalMs, QObject *parent) : QObj
             ++m_returns;
     });
     m_timer.start(intervalMs);
+}
+
+FreedMemoryReturner::~FreedMemoryReturner()
+{
+    if (g_returners.fetch_sub(1) == 1)
+        mapLargeBlocks(false);
 }
 
 } // namespace yd

@@ -7,6 +7,15 @@
 // beside the cards that keep some of them) then grows although what it holds
 // does not: ten minutes of such reports left 8 to 14 MB of freed pages
 // resident. Other C libraries give such pages back themselves.
+//
+// Returning them every 30 s still left the heap's resident size a saw of
+// some megabytes (the holes filled again between two returns) whose floor
+// crept up as long-lived pictures landed between short-lived blocks. So
+// while a returner lives, blocks of kMappedBlockBytes and more (pictures,
+// their texts, decoded images) are mapped of their own and go back to the
+// system the moment they are freed; glibc would otherwise raise its
+// threshold past them at the first such block freed and keep them all in
+// the heap.
 
 #include <QObject>
 #include <QTimer>
@@ -21,12 +30,18 @@ bool returnFreedMemory();
 // say (Linux's /proc/self/status).
 long residentKiB();
 
+// The smallest block mapped of its own while a returner lives.
+constexpr int kMappedBlockBytes = 64 * 1024;
+
 // Calls returnFreedMemory every `intervalMs` while it lives, on the thread
-// it lives on (about 2 ms over a heap of 250 MB).
+// it lives on (about 2 ms over a heap of 250 MB), and has blocks of
+// kMappedBlockBytes and more mapped of their own (glibc) until the last
+// returner is gone.
 class FreedMemoryReturner : public QObject {
 public:
     static constexpr int kIntervalMs = 30000;
     explicit FreedMemoryReturner(int intervalMs = kIntervalMs, QObject *parent = nullptr);
+    ~FreedMemoryReturner() override;
     int returns() const { return m_returns; }
 
 private:

@@ -1,6 +1,7 @@
 #include "livefacealarm.h"
 
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -207,6 +208,16 @@ bool unescaped(const char *text, int size, QByteArray *out)
     return true;
 }
 
+// The length of the raw text of picture member `key` in `raw`, or past
+// any limit when `raw` has none.
+int rawSizeOf(const QVector<LiveFaceAlarm::RawText> *raw, const QString &key)
+{
+    for (int i = 0; raw && i < raw->size(); ++i)
+        if (key == raw->at(i).key)
+            return raw->at(i).size;
+    return std::numeric_limits<int>::max();
+}
+
 } // namespace
 
 bool LiveFaceAlarm::isPictureKey(QLatin1String key)
@@ -291,8 +302,12 @@ LiveFaceAlarm::LiveFaceAlarm(const QJsonObject &report, const QVector<RawText> *
         const QString key = it.key();
         const QJsonValue value = it.value();
         // A text longer than any card takes is never decoded: it stays in
-        // the report as it came, which shows no picture, as before.
-        if (!value.isString() || !isPictureKey(key) || value.toString().size() > kMaxPictureText) {
+        // the report as it came, which shows no picture, as before. Its raw
+        // text is at least as long as the value (escapes only shorten it),
+        // so within the limit it answers without a copy of the value, which
+        // is twice the picture's size as UTF-16, for every picture.
+        if (!value.isString() || !isPictureKey(key) ||
+            (rawSizeOf(raw, key) > kMaxPictureText && value.toString().size() > kMaxPictureText)) {
             m_report.insert(key, value);
             continue;
         }

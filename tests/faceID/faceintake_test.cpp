@@ -726,21 +726,48 @@ TEST_F(FaceIntakeSimTest, PushedReportsOfARecorderReachTheFaceFeed)
 
 // A picture text longer than any card takes is never decoded: it stays in
 // the report as it came (the dialogs still get it), and no picture is made.
+// The same from the report's own text, where a text with escapes is longer
+// than the value it gives.
 TEST(LiveFaceAlarmBound, APictureTextPastTheLimitIsKeptAsTextAndNotDecoded)
 {
     const QString atLimit(LiveFaceAlarm::kMaxPictureText, QLatin1Char('A'));
     const QString past = atLimit + QStringLiteral("AAAA");
+    // At the limit with its last two characters "/", which the device may
+    // send escaped ("\/"): its raw text is past the limit.
+    const QString slashes = atLimit.left(atLimit.size() - 2) + QStringLiteral("//");
     const struct {
         const char *what;
         QString text;
+        bool fromText;
+        bool escaped;
         bool decoded;
-    } cases[] = {{"at the limit", atLimit, true}, {"past the limit", past, false}};
+    } cases[] = {
+        {"at the limit", atLimit, false, false, true},
+        {"past the limit", past, false, false, false},
+        {"at the limit, from the report's text", atLimit, true, false, true},
+        {"past the limit, from the report's text", past, true, false, false},
+        {"at the limit, escaped in the report's text", slashes, true, true, true},
+    };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        const LiveFaceAlarm a(QJsonObject{{"Image2", c.text}, {"SnapId", 1}});
+        const QJsonObject element{{"Image2", c.text}, {"SnapId", 1}};
+        QByteArray json = QJsonDocument(QJsonObject{{"FaceInfo", QJsonArray{element}}}).toJson(QJsonDocument::Compact);
+        if (c.escaped)
+            json.replace("/", "\\/");
+        const QJsonObject parsed = QJsonDocument::fromJson(json).object();
+        ASSERT_EQ(parsed.value("FaceInfo").toArray().at(0).toObject().value("Image2").toString(), c.text);
+        const LiveFaceAlarm::RawReportTexts raw = LiveFaceAlarm::scanPictureTexts(json);
+        ASSERT_NE(raw.of("FaceInfo"), nullptr);
+        ASSERT_EQ(raw.of("FaceInfo")->size(), 1);
+        const QVector<LiveFaceAlarm::RawText> &texts = raw.of("FaceInfo")->at(0);
+        ASSERT_EQ(texts.size(), 1);
+        EXPECT_EQ(texts[0].size, c.text.size() + (c.escaped ? 2 : 0));
+        const LiveFaceAlarm a = c.fromText
+                                    ? LiveFaceAlarm(parsed.value("FaceInfo").toArray().at(0).toObject(), &texts)
+                                    : LiveFaceAlarm(element);
         EXPECT_EQ(a.hasPicture(QLatin1String("Image2")), c.decoded);
         EXPECT_EQ(a.report().contains(QLatin1String("Image2")), !c.decoded);
-        EXPECT_EQ(a.picture(QLatin1String("Image2")).size(), c.decoded ? c.text.size() / 4 * 3 : 0);
+        EXPECT_EQ(a.picture(QLatin1String("Image2")), c.decoded ? QByteArray::fromBase64(c.text.toLatin1()) : QByteArray());
         EXPECT_EQ(a.toJson().value(QLatin1String("Image2")).toString().size(), c.text.size());
         EXPECT_EQ(a.pictureText(QLatin1String("Image2")).size(), c.text.size());
     }
