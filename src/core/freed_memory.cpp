@@ -13,7 +13,8 @@ namespace yd {
 namespace {
 
 // The returners alive: the first maps large blocks of their own, the last
-// gone leaves glibc's own threshold again.
+// gone puts the threshold back at glibc's starting value (fixed from then
+// on: glibc stops moving it itself once it was set).
 std::atomic<int> g_returners{0};
 
 #if defined(__GLIBC__)
