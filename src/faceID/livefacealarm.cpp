@@ -339,6 +339,12 @@ LiveFaceAlarm::LiveFaceAlarm(const QJsonObject &report, const QVector<RawText> *
         }
         if (!decoded) {
             const QString text = value.toString();
+            // The raw text bounded the value above only where it was found;
+            // the value itself is held to the limit here all the same.
+            if (text.size() > kMaxPictureText) {
+                m_report.insert(key, value);
+                continue;
+            }
             picture.bytes = QByteArray::fromBase64(text.toLatin1());
             picture.textSize = text.size();
         }

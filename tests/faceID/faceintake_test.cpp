@@ -771,4 +771,13 @@ TEST(LiveFaceAlarmBound, APictureTextPastTheLimitIsKeptAsTextAndNotDecoded)
         EXPECT_EQ(a.toJson().value(QLatin1String("Image2")).toString().size(), c.text.size());
         EXPECT_EQ(a.pictureText(QLatin1String("Image2")).size(), c.text.size());
     }
+    // A raw text that does not read (a character past ASCII in an escape)
+    // sends the picture to its parsed value: a value past the limit stays
+    // text, whatever size the raw text gave.
+    const QByteArray unreadable("\\u00e9AAAA");
+    const LiveFaceAlarm::RawText shortRaw{QLatin1String("Image2"), unreadable.constData(), int(unreadable.size())};
+    const QVector<LiveFaceAlarm::RawText> texts{shortRaw};
+    const LiveFaceAlarm a(QJsonObject{{"Image2", past}, {"SnapId", 1}}, &texts);
+    EXPECT_FALSE(a.hasPicture(QLatin1String("Image2")));
+    EXPECT_EQ(a.report().value(QLatin1String("Image2")).toString().size(), past.size());
 }
