@@ -10,7 +10,7 @@
 //   own CPU over the worst gap;
 // - resident-memory growth from the end of the first minute (or of the
 //   first sixth of a shorter run) to the end (flat is the goal). The face
-//   panel's side gives freed heap pages back every 30 s, as the program does
+//   panel's side gives freed heap pages back every 10 s, as the program does
 //   (yd::FreedMemoryReturner); without that, glibc kept them resident.
 //
 // Usage: bench_face_list [reports per second] [seconds] [picture KB]

@@ -39,7 +39,10 @@ constexpr int kMappedBlockBytes = 64 * 1024;
 // returner is gone.
 class FreedMemoryReturner : public QObject {
 public:
-    static constexpr int kIntervalMs = 30000;
+    // Below the mapped size freed pages still fill up between two returns, a
+    // saw the resident size rides on: returned every 10 s rather than 30 s the
+    // saw is smaller, for about 2 ms of the thread's time each return.
+    static constexpr int kIntervalMs = 10000;
     explicit FreedMemoryReturner(int intervalMs = kIntervalMs, QObject *parent = nullptr);
     ~FreedMemoryReturner() override;
     int returns() const { return m_returns; }
