@@ -320,6 +320,65 @@ TEST_F(IotTest, LoginThatTimesOutTellsQueuedRequests)
     EXPECT_EQ(login.all()[0].reason, "yd_cloud_timeout");
 }
 
+namespace {
+
+// Notes every callback; the first queued request's stops the manager from
+// inside the callback (on the manager's thread, so the stop runs inline).
+struct inline_stop_probe {
+    std::shared_ptr<client_mng_iot> m;
+    int32_t login_seq = 0;
+    Recorder<std::string> events;
+    static void on_result(const yd_cloud_operate_result *r)
+    {
+        auto *p = static_cast<inline_stop_probe *>(r->user);
+        const bool first = p->events.size() == 0;
+        p->events.add(std::string(r->seq == p->login_seq ? "login: " : "request: ") + (r->reason ? r->reason : ""));
+        if (first && r->seq != p->login_seq) {
+            p->m->stop();
+            p->events.add("stop returned");
+        }
+    }
+};
+
+} // namespace
+
+TEST_F(IotTest, AStopFromTheCallbackOfARequestQueuedBehindTheLoginEndsTheNotices)
+{
+    // The login goes (cancelled or timed out) and the requests queued behind
+    // it are told one after the other; once a callback has stopped the
+    // manager, no other callback comes.
+    const struct {
+        const char *what;
+        bool cancel;
+        const char *told;
+    } rows[] = {
+        {"login cancelled", true, "request: yd_cloud_login_canceled"},
+        {"login timed out", false, "request: yd_cloud_login_timeout"},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.what);
+        sim.command("set_behaviour", {{"url", "/usr/auth_pwd"}, {"mode", "drop"}});
+        inline_stop_probe probe;
+        probe.m = make_manager();
+        auto call_probe = [&](const char *url, const char *body, int timeout_s) {
+            yd_cloud_operate_call_param p{url, body, nullptr, timeout_s, &inline_stop_probe::on_result, &probe, 0};
+            return probe.m->call_impl(&p, nullptr);
+        };
+        probe.login_seq = call_probe("/usr/auth_pwd", R"({"pwd":"secret"})", r.cancel ? 0 : 3);
+        for (int i = 0; i < 3; ++i)
+            call_probe("/usr/get_terminals", "{}", 0);
+        ASSERT_TRUE(wait_status(probe.m, status_inited));
+        if (r.cancel)
+            probe.m->cancel(probe.login_seq);
+        else
+            advance_seconds(*clk, 3);
+        ASSERT_TRUE(yd::test::waitUntil([&] { return probe.events.size() >= 2; }));
+        drain_net_pool();
+        EXPECT_EQ(probe.events.all(), (std::vector<std::string>{r.told, "stop returned"}));
+        probe.m.reset();
+    }
+}
+
 TEST_F(IotTest, TokenLoginWithABodyThatIsNotJsonIsToldNotDropped)
 {
     auto m = make_manager();

@@ -680,12 +680,20 @@ void client_mng_iot::cancel_in_loop(int32_t seq, cancel_reason why, bool drop_pu
         auto pending = std::move(m_iot_queue_requests);
         m_iot_queue_requests.clear();
         for (auto &p : pending) {
+            // One of these callbacks may have stopped the manager: what is
+            // left then gets no callback, as after any stop.
+            if (!is_running())
+                break;
             m_requests.erase(p->seq);
             m_deadline_queue.erase(p->seq);
             p->notify(why == cancel_reason::timeout ? reason::login_timeout : reason::login_canceled, 0, 0, nullptr, 0,
                       nullptr, 0);
         }
     }
+    // Stopped by a callback above (or by a stop under way): the stop tells
+    // nobody and closes the sessions itself.
+    if (!is_running())
+        return;
     if (why == cancel_reason::timeout)
         r->notify(reason::timeout, 0, 0, nullptr, 0, nullptr, 0);
     if (m_once_queue_requests.empty())
