@@ -114,7 +114,7 @@ long givenBackByFreeing(int count, size_t size)
 
 // Pictures of about 100 KB, 50 a second, most dropped again within seconds
 // between the ones the cards keep: while a returner lives their pages go
-// back when they are freed, not at its next return (30 s later, after the
+// back when they are freed, not at its next return (10 s later, after the
 // holes have filled again). With no returner left, glibc keeps such blocks
 // in its heap again, as it does before the first.
 TEST_F(FreedMemory, LargeBlocksGoBackWhenFreedWhileAReturnerLives)
