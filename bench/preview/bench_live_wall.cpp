@@ -449,11 +449,14 @@ int main(int argc, char **argv)
         // Where ours went: the decoding threads do the reference's work
         // (decode, and shrink to the cell); the device's threads read the
         // streams off TCP and the window's thread draws the pictures, which
-        // the reference, reading a file and writing nothing, does not.
+        // the reference, reading a file and writing nothing, does not. The
+        // players' own workers are not counted with the decoding threads
+        // here (a live player's pictures go to the pool): their share is in
+        // "other threads".
         const double perFrame = w.windowsFrames ? 1.0 / w.windowsFrames : 0;
-        const double decoding = w.byThread.value("yd-decode") * perFrame;
+        const double decoding = w.byThread.value(kPoolThreads) * perFrame;
         const double readers = w.byThread.value("ydDevThread") * perFrame;
-        const double window = w.byThread.value("window") * perFrame;
+        const double window = w.byThread.value(kWindowThread) * perFrame;
         double named = 0;
         for (double v : w.byThread)
             named += v;
